@@ -1,0 +1,61 @@
+# Project-wide build settings and the helpers every folder uses.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+find_program(DRAVIN_CCACHE ccache)
+if(DRAVIN_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${DRAVIN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${DRAVIN_CCACHE})
+endif()
+
+# Elements change their layout class in place, so the compiler must not treat
+# the storage of an object as dead before its constructor runs; float results
+# must not depend on the optimiser.
+add_compile_options(
+  -Wall -Wextra -Wno-unused-parameter
+  -ffp-contract=off
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-lifetime-dse>
+  # __FILE__ is relative to the source root, so reports name files the same
+  # way in every checkout ("engine/tool/tl_array.h").
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
+)
+
+if(DRAVIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# dravin_library(<name> <sources>...)
+#   One static library per engine folder; headers are included by their path
+#   from the source root ("engine/tool/tl_array.h").
+function(dravin_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# dravin_test(<name> SOURCES <files>... LIBS <libs>...)
+#   One GoogleTest executable, registered with CTest under its own name.
+function(dravin_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+endfunction()
+
+# dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
+function(dravin_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()

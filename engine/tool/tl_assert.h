@@ -1,0 +1,35 @@
+// The engine's one check-and-report hook.
+//
+// Every "report and go on" of the engine goes through tool::assert_report:
+// the check's expression text, the source file's stem (its path from the
+// source root without the extension, "engine/tool/tl_array") and the line.
+// The default hook writes one line to stderr and returns; the operation that
+// reported then continues with its documented safe result. Release builds
+// keep the checks.
+#pragma once
+
+namespace tool {
+
+using assert_hook_t = void (*)(const char* expr, const char* file_stem, unsigned line);
+
+// Installs a hook; null restores the default one. Returns the previous hook.
+// Safe to call from any thread.
+assert_hook_t set_assert_hook(assert_hook_t hook) noexcept;
+
+// The stem of a __FILE__ path: the extension dropped. Returns the number of
+// characters written to `out` (always zero-terminated, cut at `out_size`-1).
+unsigned file_stem(const char* path, char* out, unsigned out_size) noexcept;
+
+// Reports a failed check through the installed hook.
+void assert_report(const char* expr, const char* file, unsigned line) noexcept;
+
+} // namespace tool
+
+// Checks `cond`; when it is false the expression text is reported. The
+// macro's value is the condition, so callers can branch on it:
+//   if (!TOOL_ASSERT(index < size)) return spare();
+#define TOOL_ASSERT(cond) \
+  ((cond) ? true : (::tool::assert_report(#cond, __FILE__, __LINE__), false))
+
+// Reports a given text (for checks whose text is not the tested expression).
+#define TOOL_REPORT(text) ::tool::assert_report(text, __FILE__, __LINE__)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and
+# runs every test. Any sanitizer report fails its test; CTest's summary is the
+# last thing printed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/setup.sh"
+
+build="$root/build/ci"
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIN_SANITIZE=ON \
+      -DDRAVIN_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 1500
