@@ -9,6 +9,8 @@ packages=(
   g++ cmake ninja-build pkg-config python3 ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Unicode character database (table generator and its tests)
+  unicode-data
   # libraries the engine links
   libuv1-dev
 )

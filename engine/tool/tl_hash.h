@@ -1,0 +1,276 @@
+// The associative containers of the utility library.
+//
+// tool::hash_table<K,V>: a bucket count fixed by the owner at construction,
+// each bucket an array of (hash, key, index) entries; the values live in one
+// array in insertion order and keep their index until a remove.
+//
+// tool::dictionary<K,V,N>: an ordered list of (key, value) items, searched
+// linearly while small and through an index of N buckets once it holds six
+// or more; items may also be positional (pushed without a key). It never
+// removes a single key; clear() drops everything.
+//
+// Keys are hashed and compared through tool::key_traits<K> (tl_basic.h):
+// integers, enumerations, pointers and text slices have instances; a key type
+// of its own (the variant value, the strings) plugs in by specialising
+// tool::key_traits<K> with hash, equal and is_positional, or a table may be
+// given another traits class as its last template argument. Neither
+// container locks; owners guard shared tables.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_basic.h"
+
+namespace tool {
+
+namespace detail {
+// h % n for a fixed n through a reciprocal computed once (no division per
+// lookup); exact for every 32-bit h and every n >= 1.
+inline uint64_t reciprocal(uint32_t n) { return ~uint64_t(0) / n + 1; }
+inline uint32_t mod_by(uint32_t h, uint64_t reciprocal, uint32_t n) {
+  return uint32_t((static_cast<unsigned __int128>(reciprocal * h) * n) >> 64);
+}
+} // namespace detail
+
+template <class K, class V, class KT = key_traits<K>> class hash_table {
+ public:
+  struct entry {
+    uint32_t hash;
+    K key;
+    int index;
+  };
+
+  explicit hash_table(uint32_t buckets)
+      : _n(buckets ? buckets : 1), _buckets(new array<entry>[_n]), _mod(detail::reciprocal(_n)) {}
+  virtual ~hash_table() {
+    clear();
+    delete[] _buckets;
+  }
+  hash_table(const hash_table&) = delete;
+  hash_table& operator=(const hash_table&) = delete;
+
+  // Index of the key's value; -1 when absent and create is false, otherwise
+  // a new default value at the next index.
+  int get_index(const K& key, bool create) {
+    const uint32_t h = KT::hash(key);
+    array<entry>& b = _buckets[bucket_of(h)];
+    const int i = scan(b, h, key);
+    if (i >= 0 || !create) return i;
+    const int index = _values.size();
+    if (_values.push(V()) < 0) return -1;
+    b.push(entry{h, key, index});
+    return index;
+  }
+  V* get(const K& key, bool create) {
+    const int i = get_index(key, create);
+    return i < 0 ? nullptr : &_values[i];
+  }
+  V& operator[](const K& key) {
+    const int i = get_index(key, true);
+    return i < 0 ? spare_element<V>() : _values[i];
+  }
+  bool find(const K& key, V& out) const {
+    const uint32_t h = KT::hash(key);
+    const int i = scan(_buckets[bucket_of(h)], h, key);
+    if (i < 0) return false;
+    out = _values[i];
+    return true;
+  }
+  V& get_or_create(const K& key, bool& created) {
+    const int before = _values.size();
+    V& v = (*this)[key];
+    created = _values.size() != before;
+    return v;
+  }
+  // Empties every bucket and the values (the arrays keep their blocks).
+  void clear() {
+    if (!_values.size()) return;
+    for (uint32_t i = 0; i < _n; ++i) _buckets[i].clear();
+    _values.clear();
+  }
+  // Removes the key and its value; later values move down one place, and
+  // the stored indexes above the removed one follow them.
+  void remove(const K& key) {
+    const uint32_t h = KT::hash(key);
+    array<entry>& b = _buckets[bucket_of(h)];
+    const entry* e = b.head();
+    const int n = b.size();
+    int at = -1;
+    for (int j = 0; j < n; ++j) {
+      if (e[j].hash == h && KT::equal(e[j].key, key)) {
+        at = j;
+        break;
+      }
+    }
+    if (at < 0) return;
+    const int index = e[at].index;
+    _values.remove(index);
+    b.remove(at);
+    for (uint32_t i = 0; i < _n; ++i) {
+      entry* p = _buckets[i].head();
+      const int m = _buckets[i].size();
+      for (int j = 0; j < m; ++j)
+        if (p[j].index > index) --p[j].index;
+    }
+  }
+
+  // The values in insertion order.
+  const array<V>& values() const { return _values; }
+
+ private:
+  // The bucket of a hash: h % n.
+  uint32_t bucket_of(uint32_t h) const { return detail::mod_by(h, _mod, _n); }
+
+  static int scan(const array<entry>& b, uint32_t h, const K& key) {
+    const entry* e = b.head();
+    const int n = b.size();
+    for (int j = 0; j < n; ++j)
+      if (e[j].hash == h && KT::equal(e[j].key, key)) return e[j].index;
+    return -1;
+  }
+
+  uint32_t _n;
+  array<entry>* _buckets;
+  array<V> _values;
+  uint64_t _mod;  // reciprocal of _n for bucket_of
+};
+
+template <class K, class V, int N = 11, class KT = key_traits<K>> class dictionary {
+ public:
+  using item = pair<K, V>;  // first: the key, second: the value
+
+  explicit dictionary(int capacity = 0) { reserve_for(capacity); }
+  dictionary(const dictionary& d) {
+    reserve_for(d.size());
+    merge(d);
+  }
+  dictionary& operator=(const dictionary& d) {
+    if (&d == this) return *this;  // clearing first would lose the items
+    clear();
+    reserve_for(d.size());
+    merge(d);
+    return *this;
+  }
+  virtual ~dictionary() { clear(); }
+
+  // Index of the item with an equal key; -1 when absent and create is false,
+  // otherwise a new item with a default value appended.
+  int get_index(const K& key, bool create) {
+    const int i = lookup(key);
+    if (i >= 0 || !create) return i;
+    const int index = _items.size();
+    if (_items.push(item(key, V())) < 0) return -1;
+    if (_heads) {
+      link(index);
+    } else if (_items.size() >= 6) {
+      _heads = new node*[N]();
+      for (int j = 0; j < _items.size(); ++j) link(j);
+    }
+    return index;
+  }
+  V& operator[](const K& key) {
+    const int i = get_index(key, true);
+    return i < 0 ? spare_element<V>() : _items[i].second;
+  }
+  bool find(const K& key, V& out) const {
+    const int i = lookup(key);
+    if (i < 0) return false;
+    out = _items[i].second;
+    return true;
+  }
+  // Appends a positional item: a default key, not entered into the index.
+  void push(const V& value) { _items.push(item(K(), value)); }
+
+  int size() const { return _items.size(); }
+  const K& key(int i) const { return _items[i].first; }
+  V& value(int i) { return _items[i].second; }
+  const V& value(int i) const { return _items[i].second; }
+
+  void clear() {
+    if (_heads) {
+      for (int b = N - 1; b >= 0; --b) {
+        node* n = _heads[b];
+        while (n) {
+          node* next = n->next;
+          delete n;
+          n = next;
+        }
+      }
+      delete[] _heads;
+      _heads = nullptr;
+    }
+    _items.clear();
+  }
+
+  // Adds the other's items in order: positional ones are pushed, keyed ones
+  // stored by key (replacing an existing value).
+  void merge(const dictionary& d) {
+    for (int i = 0; i < d.size(); ++i) {
+      if (KT::is_positional(d.key(i))) push(d.value(i));
+      else (*this)[d.key(i)] = d.value(i);
+    }
+  }
+
+  // Named items may stand in any order; positional items must stand at the
+  // same positions.
+  bool operator==(const dictionary& d) const {
+    if (size() != d.size()) return false;
+    for (int i = 0; i < size(); ++i) {
+      if (KT::is_positional(key(i))) {
+        if (!KT::equal(d.key(i), key(i)) || !(d.value(i) == value(i))) return false;
+      } else {
+        const int j = d.lookup(key(i));
+        if (j < 0 || !(d.value(j) == value(i))) return false;
+      }
+    }
+    return true;
+  }
+  bool operator!=(const dictionary& d) const { return !(*this == d); }
+
+  uint32_t hash() const {
+    uint32_t seed = uint32_t(size());
+    for (int i = 0; i < size(); ++i) {
+      uint32_t h = hash_combine(33, KT::hash(key(i)));
+      h = hash_combine(h, key_traits<V>::hash(value(i)));
+      seed = hash_combine(seed, h);
+    }
+    return seed;
+  }
+
+  // Whether the bucket index exists (six or more items, or a reserved
+  // capacity of six or more).
+  bool is_indexed() const { return _heads != nullptr; }
+
+ private:
+  struct node {
+    int index;
+    node* next;
+  };
+
+  void reserve_for(int capacity) {
+    if (capacity >= 6) _heads = new node*[N]();
+    if (capacity > 0) _items.reserve(capacity);
+  }
+  void link(int index) {
+    node*& head = _heads[KT::hash(_items[index].first) % uint32_t(N)];
+    head = new node{index, head};
+  }
+  int lookup(const K& key) const {
+    if (_heads) {
+      for (const node* n = _heads[KT::hash(key) % uint32_t(N)]; n; n = n->next)
+        if (KT::equal(_items[n->index].first, key)) return n->index;
+      return -1;
+    }
+    const item* it = _items.head();
+    const int count = _items.size();
+    for (int i = 0; i < count; ++i)
+      if (KT::equal(it[i].first, key)) return i;
+    return -1;
+  }
+
+  node** _heads = nullptr;
+  array<item> _items;
+};
+
+} // namespace tool

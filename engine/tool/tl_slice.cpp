@@ -1,0 +1,151 @@
+#include "engine/tool/tl_slice.h"
+
+namespace tool {
+
+bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
+  if (!s.length) return false;
+  const char16_t* p = s.start;
+  const char16_t* const e = s.start + s.length;
+  bool negative = false;
+  // The sign comes before any white space.
+  if (*p == u'-') {
+    negative = true;
+    ++p;
+  } else if (*p == u'+') {
+    ++p;
+  }
+  while (p < e && is_space(*p)) ++p;
+
+  uint32_t digits = 0;
+  if (radix) {
+    if (radix == 16 && e - p >= 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) p += 2;
+  } else if (p < e && *p == u'0') {
+    ++p;
+    ++digits;
+    if (p + 1 < e && (*p == u'x' || *p == u'X') && is_xdigit(p[1])) {
+      ++p;
+      radix = 16;
+    } else {
+      radix = 8;
+    }
+  } else {
+    radix = 10;
+  }
+
+  uint32_t v = 0;
+  if (radix == 16) {
+    for (; p < e && is_xdigit(*p); ++p, ++digits) {
+      const char16_t c = *p;
+      const uint32_t d = c <= u'9' ? uint32_t(c - u'0') : uint32_t((c & ~0x20) - u'A' + 10);
+      v = v * 16 + d;
+    }
+  } else {
+    for (; p < e && *p >= u'0' && *p <= u'9'; ++p, ++digits) {
+      const uint32_t d = uint32_t(*p - u'0');
+      if (d >= radix) break;
+      v = v * radix + d;
+    }
+  }
+
+  s = slice<char16_t>(p, uint32_t(e - p));
+  if (!digits) return false;
+  out = int32_t(negative ? 0u - v : v);
+  return true;
+}
+
+namespace {
+
+// Matching of one '[...]' class. `p` points just after the '['. Returns the
+// pattern position after the class (after its ']', or at the terminator).
+template <class C>
+const C* match_class(const C* p, C ch, bool& member) {
+  using U = std::make_unsigned_t<C>;
+  const U c = U(ch);
+  bool negate = false;
+  bool listed = false;
+  if (*p == C('^')) {
+    negate = true;
+    ++p;
+  }
+  if (*p == C('-')) {
+    listed |= c == U('-');
+    ++p;
+  }
+  while (*p && *p != C(']')) {
+    if (*p == C('\\') && p[1]) {
+      listed |= c == U(p[1]);
+      p += 2;
+    } else if (p[1] == C('-') && p[2] && p[2] != C(']')) {
+      const U lo = U(p[0]), hi = U(p[2]);
+      listed |= lo <= c && c <= hi;
+      p += 3;
+    } else {
+      listed |= c == U(*p);
+      ++p;
+    }
+  }
+  if (*p == C(']')) ++p;
+  member = negate ? !listed : listed;
+  return p;
+}
+
+template <class C>
+int match(slice<C> text, const C* pattern) {
+  const C* t = text.start;
+  const C* te = text.start;
+  for (uint32_t i = 0; i < text.length && text.start[i]; ++i) ++te;  // ends at the first zero
+  static const C empty_pattern[1] = {C(0)};
+  const C* p = pattern ? pattern : empty_pattern;
+
+  const C* star_p = nullptr;  // pattern just after the last '*'
+  const C* star_t = nullptr;  // text position where that '*' was met
+
+  for (;;) {
+    if (*p == C('*')) {
+      star_p = ++p;
+      star_t = t;
+      continue;
+    }
+    if (t == te) return *p == 0 ? 0 : -1;
+
+    const C c = *t;
+    bool ok = false;
+    const C* next = p;
+    if (*p == 0) {
+      ok = false;  // pattern exhausted while text remains
+    } else if (*p == C('\\')) {
+      if (p[1]) {
+        ok = c == p[1];
+        next = p + 2;
+      }
+    } else if (*p == C('[') && p[1] != C(']')) {
+      next = match_class(p + 1, c, ok);
+    } else if (*p == C('?')) {
+      ok = true;
+      next = p + 1;
+    } else if (*p == C('#')) {
+      ok = c >= C('0') && c <= C('9');
+      next = p + 1;
+    } else {
+      ok = c == *p;
+      next = p + 1;
+    }
+
+    if (ok) {
+      ++t;
+      p = next;
+      continue;
+    }
+    if (!star_p) return -1;
+    // Let the last '*' take one more character and try again from there.
+    t = ++star_t;
+    p = star_p;
+  }
+}
+
+} // namespace
+
+int wildcard_match(slice<char> text, const char* pattern) { return match(text, pattern); }
+int wildcard_match(slice<char16_t> text, const char16_t* pattern) { return match(text, pattern); }
+
+} // namespace tool
