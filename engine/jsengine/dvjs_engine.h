@@ -1,0 +1,518 @@
+/* The script engine's public interface: the value word, its tags and
+   reference counting, runtimes, contexts, classes, jobs, atoms, strings and
+   objects. One header for the engine, the script host and every binding; it
+   compiles as C and as C++. A runtime and all its values belong to the
+   thread that created the runtime. */
+#ifndef DVJS_ENGINE_H
+#define DVJS_ENGINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define JS_FORMAT_PRINTF(a, b) __attribute__((format(printf, a, b)))
+#else
+#define JS_FORMAT_PRINTF(a, b)
+#endif
+
+typedef int JS_BOOL;
+typedef struct JSRuntime JSRuntime;
+typedef struct JSContext JSContext;
+typedef struct JSObject JSObject;
+typedef struct JSModuleDef JSModuleDef;
+typedef uint32_t JSClassID;
+typedef uint32_t JSAtom;
+
+/* ---- the value word ----------------------------------------------------------
+   One 64-bit word. When bits 63..52 are not all zero it is a finite double
+   stored as the complement of its IEEE-754 bits; otherwise bits 51..48 are
+   the tag and bits 47..0 the payload. Tags 8..15 carry the full 48-bit
+   address of a block that begins with a signed 32-bit reference count. */
+typedef uint64_t JSValue;
+typedef JSValue JSValueConst;
+
+enum {
+  JS_TAG_UNINITIALIZED = 0,
+  JS_TAG_INT = 1,
+  JS_TAG_BOOL = 2,
+  JS_TAG_NULL = 3,
+  JS_TAG_UNDEFINED = 4,
+  JS_TAG_CATCH_OFFSET = 5,
+  JS_TAG_EXCEPTION = 6,
+  JS_TAG_FLOAT64 = 7,
+  /* the tags below carry a reference-counted pointer */
+  JS_TAG_OBJECT = 8,
+  JS_TAG_FUNCTION_BYTECODE = 9,
+  JS_TAG_MODULE = 10,
+  JS_TAG_STRING = 11,
+  JS_TAG_SYMBOL = 12,
+  JS_TAG_BIG_FLOAT = 13,
+  JS_TAG_BIG_INT = 14,
+  JS_TAG_BIG_DECIMAL = 15
+};
+
+/* payloads of JS_TAG_FLOAT64 words for the doubles that cannot be stored
+   complemented */
+enum { JS_FLOAT64_PAYLOAD_NAN = 0, JS_FLOAT64_PAYLOAD_NEG_INF = 1, JS_FLOAT64_PAYLOAD_POS_INF = 2 };
+
+typedef struct JSRefCountHeader {
+  int ref_count;
+} JSRefCountHeader;
+
+#define JS_VALUE_PAYLOAD_MASK ((uint64_t)0xFFFFFFFFFFFFull)
+#define JS_MKVAL(tag, val) (((uint64_t)(tag) << 48) | (uint64_t)(uint32_t)(val))
+#define JS_MKPTR(tag, p) (((uint64_t)(tag) << 48) | ((uint64_t)(uintptr_t)(p) & JS_VALUE_PAYLOAD_MASK))
+
+#define JS_UNINITIALIZED ((JSValue)0)
+#define JS_FALSE JS_MKVAL(JS_TAG_BOOL, 0)
+#define JS_TRUE JS_MKVAL(JS_TAG_BOOL, 1)
+#define JS_NULL JS_MKVAL(JS_TAG_NULL, 0)
+#define JS_UNDEFINED JS_MKVAL(JS_TAG_UNDEFINED, 0)
+#define JS_EXCEPTION JS_MKVAL(JS_TAG_EXCEPTION, 0)
+#define JS_NAN JS_MKVAL(JS_TAG_FLOAT64, JS_FLOAT64_PAYLOAD_NAN)
+
+static inline int JS_VALUE_GET_TAG(JSValue v) {
+  if ((v >> 52) != 0) return JS_TAG_FLOAT64;
+  return (int)((v >> 48) & 0xF);
+}
+static inline int32_t JS_VALUE_GET_INT(JSValue v) { return (int32_t)(uint32_t)v; }
+static inline int JS_VALUE_GET_BOOL(JSValue v) { return (int)(uint32_t)v; }
+static inline void* JS_VALUE_GET_PTR(JSValue v) { return (void*)(uintptr_t)(v & JS_VALUE_PAYLOAD_MASK); }
+
+static inline double JS_VALUE_GET_FLOAT64(JSValue v) {
+  double d;
+  if ((v >> 52) != 0) {
+    uint64_t bits = ~v;
+    memcpy(&d, &bits, sizeof(d));
+    return d;
+  } else {
+    uint64_t payload = v & JS_VALUE_PAYLOAD_MASK;
+    uint64_t bits;
+    if (payload == JS_FLOAT64_PAYLOAD_NAN)
+      bits = 0x7FF8000000000000ull;
+    else if (payload == JS_FLOAT64_PAYLOAD_POS_INF)
+      bits = 0x7FF0000000000000ull;
+    else
+      bits = 0xFFF0000000000000ull;
+    memcpy(&d, &bits, sizeof(d));
+    return d;
+  }
+}
+
+/* tags 8..15: bits 63..51 are exactly 0...01 */
+#define JS_VALUE_HAS_REF_COUNT(v) (((uint64_t)(v) >> 51) == 1)
+
+static inline JSValue JS_NewBool(JSContext* ctx, int val) {
+  (void)ctx;
+  return JS_MKVAL(JS_TAG_BOOL, val != 0);
+}
+static inline JSValue JS_NewInt32(JSContext* ctx, int32_t val) {
+  (void)ctx;
+  return JS_MKVAL(JS_TAG_INT, val);
+}
+static inline JSValue JS_NewCatchOffset(JSContext* ctx, int32_t val) {
+  (void)ctx;
+  return JS_MKVAL(JS_TAG_CATCH_OFFSET, val);
+}
+
+/* A double word with no integer test. */
+static inline JSValue __JS_NewFloat64(JSContext* ctx, double d) {
+  uint64_t bits;
+  (void)ctx;
+  memcpy(&bits, &d, sizeof(bits));
+  if (((bits >> 52) & 0x7FF) != 0x7FF) return ~bits;
+  if ((bits & 0x000FFFFFFFFFFFFFull) != 0) return JS_MKVAL(JS_TAG_FLOAT64, JS_FLOAT64_PAYLOAD_NAN);
+  return JS_MKVAL(JS_TAG_FLOAT64, (bits >> 63) ? JS_FLOAT64_PAYLOAD_NEG_INF : JS_FLOAT64_PAYLOAD_POS_INF);
+}
+
+/* An integer word when the double converts to int32 and back to the very
+   same bits (so -0, NaN and out-of-range numbers stay doubles). */
+static inline JSValue JS_NewFloat64(JSContext* ctx, double d) {
+  if (d >= -2147483648.0 && d <= 2147483647.0) {
+    int32_t i = (int32_t)d;
+    double back = (double)i;
+    if (memcmp(&back, &d, sizeof(d)) == 0) return JS_MKVAL(JS_TAG_INT, i);
+  }
+  return __JS_NewFloat64(ctx, d);
+}
+
+static inline JSValue JS_NewInt64(JSContext* ctx, int64_t v) {
+  if (v == (int32_t)v) return JS_MKVAL(JS_TAG_INT, (int32_t)v);
+  return __JS_NewFloat64(ctx, (double)v);
+}
+
+static inline JSValue JS_NewUint32(JSContext* ctx, uint32_t v) {
+  if (v <= 0x7FFFFFFF) return JS_MKVAL(JS_TAG_INT, (int32_t)v);
+  return __JS_NewFloat64(ctx, (double)v);
+}
+
+static inline JS_BOOL JS_IsNumber(JSValueConst v) {
+  int tag = JS_VALUE_GET_TAG(v);
+  return tag == JS_TAG_INT || tag == JS_TAG_FLOAT64;
+}
+static inline JS_BOOL JS_IsUninitialized(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_UNINITIALIZED; }
+static inline JS_BOOL JS_IsNull(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_NULL; }
+static inline JS_BOOL JS_IsUndefined(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_UNDEFINED; }
+static inline JS_BOOL JS_IsException(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_EXCEPTION; }
+static inline JS_BOOL JS_IsObject(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_OBJECT; }
+static inline JS_BOOL JS_IsString(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_STRING; }
+static inline JS_BOOL JS_IsSymbol(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_SYMBOL; }
+static inline JS_BOOL JS_IsBool(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_BOOL; }
+JS_BOOL JS_IsEmptyString(JSValueConst v);
+
+/* Releases a block whose count has reached zero. */
+void __JS_FreeValue(JSContext* ctx, JSValue v);
+void __JS_FreeValueRT(JSRuntime* rt, JSValue v);
+
+static inline JSValue JS_DupValue(JSContext* ctx, JSValueConst v) {
+  (void)ctx;
+  if (JS_VALUE_HAS_REF_COUNT(v)) ((JSRefCountHeader*)JS_VALUE_GET_PTR(v))->ref_count++;
+  return v;
+}
+static inline JSValue JS_DupValueRT(JSRuntime* rt, JSValueConst v) {
+  (void)rt;
+  if (JS_VALUE_HAS_REF_COUNT(v)) ((JSRefCountHeader*)JS_VALUE_GET_PTR(v))->ref_count++;
+  return v;
+}
+static inline void JS_FreeValue(JSContext* ctx, JSValue v) {
+  if (JS_VALUE_HAS_REF_COUNT(v)) {
+    JSRefCountHeader* p = (JSRefCountHeader*)JS_VALUE_GET_PTR(v);
+    if (--p->ref_count <= 0) __JS_FreeValue(ctx, v);
+  }
+}
+static inline void JS_FreeValueRT(JSRuntime* rt, JSValue v) {
+  if (JS_VALUE_HAS_REF_COUNT(v)) {
+    JSRefCountHeader* p = (JSRefCountHeader*)JS_VALUE_GET_PTR(v);
+    if (--p->ref_count <= 0) __JS_FreeValueRT(rt, v);
+  }
+}
+
+/* New big-number blocks holding zero; JS_EXCEPTION after "out of memory". */
+JSValue JS_NewBigFloat(JSContext* ctx);
+JSValue JS_NewBigInt(JSContext* ctx);
+JSValue JS_NewBigDecimal(JSContext* ctx);
+
+/* ---- memory ----------------------------------------------------------------------- */
+
+typedef struct JSMallocState {
+  size_t malloc_count; /* live blocks */
+  size_t malloc_size;  /* bytes charged for the live blocks */
+  size_t malloc_limit; /* ceiling for malloc_size; all ones: no limit */
+  void* opaque;        /* the embedder's pointer */
+} JSMallocState;
+
+typedef struct JSMallocFunctions {
+  void* (*js_malloc)(JSMallocState* s, size_t size);
+  void (*js_free)(JSMallocState* s, void* ptr);
+  void* (*js_realloc)(JSMallocState* s, void* ptr, size_t size);
+  size_t (*js_malloc_usable_size)(const void* ptr);
+} JSMallocFunctions;
+
+void JS_SetMemoryLimit(JSRuntime* rt, size_t limit);
+void* js_malloc_rt(JSRuntime* rt, size_t size);
+void js_free_rt(JSRuntime* rt, void* ptr);
+void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size);
+size_t js_malloc_usable_size_rt(JSRuntime* rt, const void* ptr);
+void* js_mallocz_rt(JSRuntime* rt, size_t size);
+void* js_malloc(JSContext* ctx, size_t size);
+void js_free(JSContext* ctx, void* ptr);
+void* js_realloc(JSContext* ctx, void* ptr, size_t size);
+void* js_realloc2(JSContext* ctx, void* ptr, size_t size, size_t* pslack);
+size_t js_malloc_usable_size(JSContext* ctx, const void* ptr);
+void* js_mallocz(JSContext* ctx, size_t size);
+char* js_strdup(JSContext* ctx, const char* str);
+char* js_strndup(JSContext* ctx, const char* s, size_t n);
+
+/* ---- runtimes ---------------------------------------------------------------------- */
+
+typedef int JSInterruptHandler(JSRuntime* rt, void* opaque);
+typedef void JSHostPromiseRejectionTracker(JSContext* ctx, JSValueConst promise, JSValueConst reason,
+                                           JS_BOOL is_handled, void* opaque);
+typedef char* JSModuleNormalizeFunc(JSContext* ctx, const char* module_base_name, const char* module_name,
+                                    void* opaque);
+typedef JSModuleDef* JSModuleLoaderFunc(JSContext* ctx, const char* module_name, void* opaque);
+/* Text for a named character entity of JSX text (the name without "&" and
+   ";"), valid until the next call; null when the host has none. */
+typedef const char16_t* JSJSXEntityResolver(JSContext* ctx, const char* name);
+/* Called by the object dump for a native object's opaque pointer. */
+typedef void JSObjectDumpHook(JSClassID class_id, void* opaque);
+
+typedef struct JSSharedArrayBufferFunctions {
+  void* (*sab_alloc)(void* opaque, size_t size);
+  void (*sab_free)(void* opaque, void* ptr);
+  void (*sab_dup)(void* opaque, void* ptr);
+  void* sab_opaque;
+} JSSharedArrayBufferFunctions;
+
+JSRuntime* JS_NewRuntime(void);
+JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque);
+void JS_FreeRuntime(JSRuntime* rt);
+void JS_ClearRuntime(JSRuntime* rt);
+void* JS_GetRuntimeOpaque(JSRuntime* rt);
+void JS_SetRuntimeOpaque(JSRuntime* rt, void* opaque);
+void JS_SetInterruptHandler(JSRuntime* rt, JSInterruptHandler* cb, void* opaque);
+void JS_SetHostPromiseRejectionTracker(JSRuntime* rt, JSHostPromiseRejectionTracker* cb, void* opaque);
+void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize,
+                            JSModuleLoaderFunc* module_loader, void* opaque);
+void JS_SetCanBlock(JSRuntime* rt, JS_BOOL can_block);
+void JS_SetSharedArrayBufferFunctions(JSRuntime* rt, const JSSharedArrayBufferFunctions* sf);
+void JS_SetGCThreshold(JSRuntime* rt, size_t gc_threshold);
+void JS_SetMaxStackSize(JSRuntime* rt, size_t stack_size);
+void JS_UpdateStackTop(JSRuntime* rt);
+void JS_SetJSXEntityResolver(JSRuntime* rt, JSJSXEntityResolver* resolver);
+void JS_SetObjectDumpHook(JSRuntime* rt, JSObjectDumpHook* hook);
+
+/* ---- contexts ----------------------------------------------------------------------- */
+
+typedef void JSContextFinalizer(JSRuntime* rt, JSContext* ctx);
+/* Debugger callback: file-name atom, line, bytecode position, kind 0
+   (line marker) or 1 (computed from the position table). */
+typedef void JSDebugHook(JSContext* ctx, JSAtom file_name, int line, int pc, int kind);
+
+JSContext* JS_NewContext(JSRuntime* rt);
+JSContext* JS_NewContextRaw(JSRuntime* rt);
+JSContext* JS_DupContext(JSContext* ctx);
+void JS_FreeContext(JSContext* ctx);
+JSRuntime* JS_GetRuntime(JSContext* ctx);
+void* JS_GetContextOpaque(JSContext* ctx);
+void JS_SetContextOpaque(JSContext* ctx, void* opaque);
+void JS_SetContextFinalizer(JSContext* ctx, JSContextFinalizer* finalizer);
+void JS_SetDebugHook(JSContext* ctx, JSDebugHook* hook);
+void JS_SetDebugMode(JSContext* ctx, int flag);
+void JS_EnableBignumExt(JSContext* ctx, JS_BOOL enable);
+JSContext* JS_GetFunctionRealm(JSContext* ctx, JSValueConst func_obj);
+JSValue JS_GetGlobalObject(JSContext* ctx);
+int JS_GetStackDepth(JSContext* ctx);
+JSValueConst JS_GetActiveFunction(JSContext* ctx);
+
+/* ---- classes ------------------------------------------------------------------------- */
+
+typedef struct JSPropertyDescriptor {
+  int flags;
+  JSValue value;
+  JSValue getter;
+  JSValue setter;
+} JSPropertyDescriptor;
+
+typedef struct JSPropertyEnum {
+  JS_BOOL is_enumerable;
+  JSAtom atom;
+} JSPropertyEnum;
+
+/* Exotic behaviour of a class. define_own_property and has_property may
+   answer 12345: not handled, the ordinary behaviour runs. */
+#define JS_EXOTIC_NOT_HANDLED 12345
+typedef struct JSClassExoticMethods {
+  int (*get_own_property)(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop);
+  int (*get_own_property_names)(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSValueConst obj);
+  int (*delete_property)(JSContext* ctx, JSValueConst obj, JSAtom prop);
+  int (*define_own_property)(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val,
+                             JSValueConst getter, JSValueConst setter, int flags);
+  int (*has_property)(JSContext* ctx, JSValueConst obj, JSAtom atom);
+  JSValue (*get_property)(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValueConst receiver);
+  int (*set_property)(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValueConst value,
+                      JSValueConst receiver, int flags);
+} JSClassExoticMethods;
+
+typedef struct JSGCObjectHeader JSGCObjectHeader;
+typedef void JS_MarkFunc(JSRuntime* rt, JSGCObjectHeader* gp);
+typedef void JSClassFinalizer(JSRuntime* rt, JSValue val);
+typedef void JSClassGCMark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+#define JS_CALL_FLAG_CONSTRUCTOR (1 << 0)
+#define JS_CALL_FLAG_COPY_ARGV (1 << 1)
+#define JS_CALL_FLAG_GENERATOR (1 << 2)
+typedef JSValue JSClassCall(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc,
+                            JSValueConst* argv, int flags);
+
+typedef struct JSClassDef {
+  const char* class_name;
+  JSClassFinalizer* finalizer;
+  JSClassGCMark* gc_mark;
+  JSClassCall* call;
+  const JSClassExoticMethods* exotic;
+} JSClassDef;
+
+JSClassID JS_NewClassID(JSClassID* pclass_id);
+int JS_NewClass(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def);
+JS_BOOL JS_IsRegisteredClass(JSRuntime* rt, JSClassID class_id);
+JSValue JS_GetClassProto(JSContext* ctx, JSClassID class_id);
+void JS_SetClassProto(JSContext* ctx, JSClassID class_id, JSValue obj);
+JSValue JS_GetClassName(JSContext* ctx, JSClassID class_id);
+
+/* ---- jobs ------------------------------------------------------------------------------ */
+
+typedef JSValue JSJobFunc(JSContext* ctx, int argc, JSValueConst* argv);
+int JS_EnqueueJob(JSContext* ctx, JSJobFunc* job_func, int argc, JSValueConst* argv);
+JS_BOOL JS_IsJobPending(JSRuntime* rt);
+int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx);
+
+/* ---- garbage collection ------------------------------------------------------------- */
+
+void JS_RunGC(JSRuntime* rt);
+JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj);
+void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+
+/* ---- persistence records -------------------------------------------------------------- */
+
+enum {
+  JS_PERSISTENT_NOT_LOADED = 1,
+  JS_PERSISTENT_LOADING = 2,
+  JS_PERSISTENT_LOADED = 3,
+  JS_PERSISTENT_MODIFIED = 4
+};
+
+/* The persistent storage's side, registered once at start-up for the whole
+   process: the class id of its own objects, its loader (fills a stub and
+   sets status 3) and its release hook (writes back a modified object and
+   removes the record). Null restores "no storage". */
+typedef struct JSPersistentStorageHooks {
+  JSClassID storage_class_id;
+  int (*load)(JSContext* ctx, JSValueConst obj);
+  int (*release)(JSRuntime* rt, JSObject* p, JSValueConst obj);
+} JSPersistentStorageHooks;
+
+void JS_SetPersistentStorageHooks(const JSPersistentStorageHooks* hooks);
+int JS_SetPersistent(JSContext* ctx, JSValueConst obj, void* storage, void* handle, int status);
+int JS_SetPersistentRT(JSRuntime* rt, JSValueConst obj, void* storage, void* handle, int status);
+void** JS_GetPersistentHandleRef(JSValueConst obj);
+void JS_SetPersistentStatus(JSValueConst obj, int status);
+
+/* ---- atoms --------------------------------------------------------------------------- */
+
+#define JS_ATOM_NULL 0
+
+JSAtom JS_NewAtomLen(JSContext* ctx, const char* str, size_t len);
+JSAtom JS_NewAtom(JSContext* ctx, const char* str);
+JSAtom JS_NewAtomUInt32(JSContext* ctx, uint32_t n);
+JSAtom JS_NewAtomInt64(JSContext* ctx, int64_t n);
+JSValue JS_NewAtomString(JSContext* ctx, const char* str);
+JSAtom JS_NewStringAtomRT(JSRuntime* rt, const char* str, int len);
+JSAtom JS_NewSymbolAtomRT(JSRuntime* rt, const char* str, int len);
+JSAtom JS_DupAtom(JSContext* ctx, JSAtom v);
+JSAtom JS_DupAtomRT(JSRuntime* rt, JSAtom v);
+void JS_FreeAtom(JSContext* ctx, JSAtom v);
+void JS_FreeAtomRT(JSRuntime* rt, JSAtom v);
+JSValue JS_AtomToValue(JSContext* ctx, JSAtom atom);
+JSValue JS_AtomToString(JSContext* ctx, JSAtom atom);
+const char* JS_AtomToCString(JSContext* ctx, JSAtom atom);
+
+/* ---- strings ------------------------------------------------------------------------- */
+
+JSValue JS_NewStringLen(JSContext* ctx, const char* buf, size_t buf_len);
+JSValue JS_NewString(JSContext* ctx, const char* str);
+const char* JS_ToCStringLen2(JSContext* ctx, size_t* plen, JSValueConst val, JS_BOOL cesu8);
+const char* JS_ToCStringLen(JSContext* ctx, size_t* plen, JSValueConst val);
+const char* JS_ToCString(JSContext* ctx, JSValueConst val);
+void JS_FreeCString(JSContext* ctx, const char* ptr);
+JSValue JS_ToString(JSContext* ctx, JSValueConst val);
+JSValue JS_ToPropertyKey(JSContext* ctx, JSValueConst val);
+JSValue JS_ToQuotedString(JSContext* ctx, JSValueConst val);
+
+/* ---- objects ------------------------------------------------------------------------- */
+
+/* property flags kept in a shape entry */
+#define JS_PROP_CONFIGURABLE (1 << 0)
+#define JS_PROP_WRITABLE (1 << 1)
+#define JS_PROP_ENUMERABLE (1 << 2)
+#define JS_PROP_C_W_E (JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE)
+#define JS_PROP_LENGTH (1 << 3)
+#define JS_PROP_TMASK (3 << 4)
+#define JS_PROP_NORMAL (0 << 4)
+#define JS_PROP_GETSET (1 << 4)
+#define JS_PROP_VARREF (2 << 4)
+#define JS_PROP_AUTOINIT (3 << 4)
+/* flags that only travel in the flags argument of property operations */
+#define JS_PROP_HAS_SHIFT 8
+#define JS_PROP_HAS_CONFIGURABLE (1 << 8)
+#define JS_PROP_HAS_WRITABLE (1 << 9)
+#define JS_PROP_HAS_ENUMERABLE (1 << 10)
+#define JS_PROP_HAS_GET (1 << 11)
+#define JS_PROP_HAS_SET (1 << 12)
+#define JS_PROP_HAS_VALUE (1 << 13)
+#define JS_PROP_THROW (1 << 14)
+#define JS_PROP_THROW_STRICT (1 << 15)
+#define JS_PROP_NO_ADD (1 << 16)
+#define JS_PROP_NO_EXOTIC (1 << 17)
+
+JSValue JS_NewObjectProtoClass(JSContext* ctx, JSValueConst proto, JSClassID class_id);
+JSValue JS_NewObjectClass(JSContext* ctx, int class_id);
+JSValue JS_NewObjectProto(JSContext* ctx, JSValueConst proto);
+JSValue JS_NewObject(JSContext* ctx);
+JSValue JS_NewArray(JSContext* ctx);
+JSValue JS_NewError(JSContext* ctx);
+JSValue JS_NewDate(JSContext* ctx, double epoch_ms);
+void JS_SetOpaque(JSValue obj, void* opaque);
+void* JS_GetOpaque(JSValueConst obj, JSClassID class_id);
+void* JS_GetOpaque2(JSContext* ctx, JSValueConst obj, JSClassID class_id);
+JSClassID JS_GetClassID(JSValueConst obj, void** popaque);
+int JS_SetObjectData(JSContext* ctx, JSValueConst obj, JSValue val);
+int JS_IsArray(JSContext* ctx, JSValueConst val);
+int JS_IsExtensible(JSContext* ctx, JSValueConst obj);
+JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val);
+JS_BOOL JS_IsDate(JSContext* ctx, JSValueConst val, double* pvalue);
+int JS_ThisTimeValue(JSContext* ctx, double* valp, JSValueConst this_val);
+int JS_SetPrototype(JSContext* ctx, JSValueConst obj, JSValueConst proto_val);
+uint8_t* JS_GetArrayBuffer(JSContext* ctx, size_t* psize, JSValueConst obj);
+
+/* native functions */
+typedef JSValue JSCFunction(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+typedef JSValue JSCFunctionMagic(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+typedef JSValue JSCFunctionData(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic,
+                                JSValue* func_data);
+
+/* calling kinds of native functions */
+typedef enum JSCFunctionEnum {
+  JS_CFUNC_generic,
+  JS_CFUNC_generic_magic,
+  JS_CFUNC_constructor,
+  JS_CFUNC_constructor_magic,
+  JS_CFUNC_constructor_or_func,
+  JS_CFUNC_constructor_or_func_magic,
+  JS_CFUNC_f_f,
+  JS_CFUNC_f_f_f,
+  JS_CFUNC_getter,
+  JS_CFUNC_setter,
+  JS_CFUNC_getter_magic,
+  JS_CFUNC_setter_magic,
+  JS_CFUNC_iterator_next
+} JSCFunctionEnum;
+
+JSValue JS_NewCFunction2(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
+                         int magic);
+JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, int magic, int data_len,
+                            JSValueConst* data);
+
+/* ---- errors -------------------------------------------------------------------------- */
+
+JSValue JS_Throw(JSContext* ctx, JSValue obj);
+JSValue JS_GetException(JSContext* ctx);
+JSValue JS_ThrowSyntaxError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowTypeError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowReferenceError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowRangeError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowInternalError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowAssertionError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
+JSValue JS_ThrowOutOfMemory(JSContext* ctx);
+void JS_SetUncatchableError(JSContext* ctx, JSValueConst val, JS_BOOL flag);
+
+/* ---- diagnostics --------------------------------------------------------------------- */
+
+/* Every leak report and debug dump of the engine goes to one output sink;
+   each call delivers one formatted piece of text. Null restores the default
+   sink (standard error). */
+typedef void JSDebugOutputFunc(void* opaque, const char* text);
+void JS_SetDebugOutput(JSDebugOutputFunc* func, void* opaque);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* DVJS_ENGINE_H */

@@ -1,0 +1,1059 @@
+// The script engine's internal header, shared by the engine's own files:
+// the runtime and context records, the collector header and lists, atoms,
+// strings, shapes and objects, the records of the built-in classes, and the
+// internal routines each file offers the others.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/js_bignum.h"
+#include "engine/jsengine/js_cutils.h"
+#include "engine/jsengine/js_list.h"
+
+static_assert(sizeof(void*) == 8, "the engine is built for 64-bit targets");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the engine is built for little-endian targets");
+
+// ---- invariants and diagnostics ----------------------------------------------------
+
+// A broken engine invariant: the expression text, file and line go to the
+// debug output and the process stops.
+[[noreturn]] void js_assert_fail(const char* expr, const char* file, int line);
+#define js_assert(cond) ((cond) ? (void)0 : js_assert_fail(#cond, __FILE__, __LINE__))
+// A fatal internal error (a value of a kind the engine never makes).
+[[noreturn]] void js_abort(void);
+
+// Formats one piece into a 2048-byte buffer (cut to it) and sends it to the
+// debug output sink.
+void js_debug_printf(const char* fmt, ...) JS_PRINTF_FORMAT(1, 2);
+
+// ---- predefined atoms --------------------------------------------------------------
+
+enum {
+  __JS_ATOM_NULL = JS_ATOM_NULL,
+#define DEF(name, str) JS_ATOM_##name,
+#define DEF_PRIVATE(name, str) JS_ATOM_##name,
+#define DEF_SYMBOL(name, str) JS_ATOM_##name,
+#include "engine/jsengine/js_atom_list.h"
+#undef DEF
+#undef DEF_PRIVATE
+#undef DEF_SYMBOL
+  JS_ATOM_END,
+};
+static_assert(JS_ATOM_length == 52 && JS_ATOM_Private_brand == 216 && JS_ATOM_Symbol_toPrimitive == 217 &&
+                  JS_ATOM_Symbol_tag == 231 && JS_ATOM_END == 232,
+              "the predefined atoms keep their numbers");
+
+#define JS_ATOM_TAG_INT (1U << 31)
+#define JS_ATOM_MAX_INT (JS_ATOM_TAG_INT - 1)
+#define JS_ATOM_MAX ((1U << 30) - 1)
+#define JS_ATOM_HASH_MASK ((1U << 30) - 1)
+#define JS_ATOM_HASH_SYMBOL 0
+#define JS_ATOM_HASH_PRIVATE 1
+
+enum JSAtomTypeEnum {
+  JS_ATOM_TYPE_STRING = 1,
+  JS_ATOM_TYPE_GLOBAL_SYMBOL,
+  JS_ATOM_TYPE_SYMBOL,
+  JS_ATOM_TYPE_PRIVATE,  // requested only; stored as a symbol with hash 1
+};
+
+enum JSAtomKindEnum {
+  JS_ATOM_KIND_STRING,
+  JS_ATOM_KIND_SYMBOL,
+  JS_ATOM_KIND_PRIVATE,
+};
+
+// ---- class ids -------------------------------------------------------------------------
+
+enum {
+  JS_CLASS_OBJECT = 1,
+  JS_CLASS_ARRAY,
+  JS_CLASS_ERROR,
+  JS_CLASS_NUMBER,
+  JS_CLASS_STRING,
+  JS_CLASS_BOOLEAN,
+  JS_CLASS_SYMBOL,
+  JS_CLASS_ARGUMENTS,
+  JS_CLASS_MAPPED_ARGUMENTS,
+  JS_CLASS_DATE,
+  JS_CLASS_MODULE_NS,
+  JS_CLASS_C_FUNCTION,
+  JS_CLASS_BYTECODE_FUNCTION,
+  JS_CLASS_BOUND_FUNCTION,
+  JS_CLASS_C_FUNCTION_DATA,
+  JS_CLASS_GENERATOR_FUNCTION,
+  JS_CLASS_FOR_IN_ITERATOR,
+  JS_CLASS_REGEXP,
+  JS_CLASS_ARRAY_BUFFER,
+  JS_CLASS_SHARED_ARRAY_BUFFER,
+  JS_CLASS_UINT8C_ARRAY,
+  JS_CLASS_INT8_ARRAY,
+  JS_CLASS_UINT8_ARRAY,
+  JS_CLASS_INT16_ARRAY,
+  JS_CLASS_UINT16_ARRAY,
+  JS_CLASS_INT32_ARRAY,
+  JS_CLASS_UINT32_ARRAY,
+  JS_CLASS_BIG_INT64_ARRAY,
+  JS_CLASS_BIG_UINT64_ARRAY,
+  JS_CLASS_FLOAT32_ARRAY,
+  JS_CLASS_FLOAT64_ARRAY,
+  JS_CLASS_DATAVIEW,
+  JS_CLASS_BIG_INT,
+  JS_CLASS_BIG_FLOAT,
+  JS_CLASS_FLOAT_ENV,
+  JS_CLASS_BIG_DECIMAL,
+  JS_CLASS_OPERATOR_SET,
+  JS_CLASS_MAP,
+  JS_CLASS_SET,
+  JS_CLASS_WEAKMAP,
+  JS_CLASS_WEAKSET,
+  JS_CLASS_MAP_ITERATOR,
+  JS_CLASS_SET_ITERATOR,
+  JS_CLASS_ARRAY_ITERATOR,
+  JS_CLASS_STRING_ITERATOR,
+  JS_CLASS_REGEXP_STRING_ITERATOR,
+  JS_CLASS_GENERATOR,
+  // registered by the intrinsic installers
+  JS_CLASS_PROXY,
+  JS_CLASS_PROMISE,
+  JS_CLASS_PROMISE_RESOLVE_FUNCTION,
+  JS_CLASS_PROMISE_REJECT_FUNCTION,
+  JS_CLASS_ASYNC_FUNCTION,
+  JS_CLASS_ASYNC_FUNCTION_RESOLVE,
+  JS_CLASS_ASYNC_FUNCTION_REJECT,
+  JS_CLASS_ASYNC_FROM_SYNC_ITERATOR,
+  JS_CLASS_ASYNC_GENERATOR_FUNCTION,
+  JS_CLASS_ASYNC_GENERATOR,
+  JS_CLASS_INIT_COUNT,
+};
+static_assert(JS_CLASS_GENERATOR == 47 && JS_CLASS_PROXY == 48 && JS_CLASS_INIT_COUNT == 58,
+              "the built-in class ids are fixed");
+
+static inline bool js_class_has_bytecode(JSClassID class_id) {
+  return class_id == JS_CLASS_BYTECODE_FUNCTION || class_id == JS_CLASS_GENERATOR_FUNCTION ||
+         class_id == JS_CLASS_ASYNC_FUNCTION || class_id == JS_CLASS_ASYNC_GENERATOR_FUNCTION;
+}
+static inline bool js_class_is_typed_array(JSClassID class_id) {
+  return class_id >= JS_CLASS_UINT8C_ARRAY && class_id <= JS_CLASS_FLOAT64_ARRAY;
+}
+
+// native error classes
+enum JSErrorEnum {
+  JS_EVAL_ERROR,
+  JS_RANGE_ERROR,
+  JS_REFERENCE_ERROR,
+  JS_SYNTAX_ERROR,
+  JS_TYPE_ERROR,
+  JS_URI_ERROR,
+  JS_INTERNAL_ERROR,
+  JS_AGGREGATE_ERROR,
+  JS_ASSERTION_ERROR,
+  JS_NATIVE_ERROR_COUNT,
+};
+
+// ---- collector -----------------------------------------------------------------------------
+
+enum JSGCObjectTypeEnum {
+  JS_GC_OBJ_TYPE_JS_OBJECT,
+  JS_GC_OBJ_TYPE_FUNCTION_BYTECODE,
+  JS_GC_OBJ_TYPE_SHAPE,
+  JS_GC_OBJ_TYPE_VAR_REF,
+  JS_GC_OBJ_TYPE_ASYNC_FUNCTION,
+  JS_GC_OBJ_TYPE_JS_CONTEXT,
+};
+
+enum JSGCPhaseEnum {
+  JS_GC_PHASE_NONE,
+  JS_GC_PHASE_DECREF,
+  JS_GC_PHASE_REMOVE_CYCLES,
+};
+
+// The start of every collectable block.
+struct JSGCObjectHeader {
+  int ref_count;
+  uint8_t gc_obj_type;  // JSGCObjectTypeEnum
+  uint8_t mark;         // used by the collector only
+  list_head link;
+};
+
+// ---- numeric-operation tables --------------------------------------------------------------
+
+struct JSNumericOperations {
+  JSValue (*to_string)(JSContext* ctx, JSValueConst val);
+  JSValue (*from_string)(JSContext* ctx, const char* buf, int radix, int flags, slimb_t* pexponent);
+  int (*unary_arith)(JSContext* ctx, JSValue* pres, int op, JSValue op1);
+  int (*binary_arith)(JSContext* ctx, int op, JSValue* pres, JSValue op1, JSValue op2);
+  int (*compare)(JSContext* ctx, int op, JSValue op1, JSValue op2);
+  JSValue (*mul_pow10_to_float64)(JSContext* ctx, const bf_t* a, int64_t exponent);
+  int (*mul_pow10)(JSContext* ctx, JSValue* sp);
+};
+
+// Fills every entry but compare with the refusing entries.
+void set_dummy_numeric_ops(JSNumericOperations* ops);
+
+// ---- runtime and context ------------------------------------------------------------------
+
+struct JSString;
+typedef JSString JSAtomStruct;
+struct JSShape;
+struct JSStackFrame;
+
+struct JSClass {
+  uint32_t class_id;  // 0 marks a free slot
+  JSAtom class_name;
+  JSClassFinalizer* finalizer;
+  JSClassGCMark* gc_mark;
+  JSClassCall* call;
+  const JSClassExoticMethods* exotic;
+};
+
+struct JSRuntime {
+  JSMallocFunctions mf;
+  JSMallocState malloc_state;
+  const char* rt_info;  // prefix of the leak report lines, null by default
+
+  int atom_hash_size;  // power of two
+  int atom_count;
+  int atom_size;
+  int atom_count_resize;  // atom_count at which the hash table doubles
+  uint32_t* atom_hash;
+  JSAtomStruct** atom_array;  // a free entry holds next free index * 2 + 1
+  int atom_free_index;        // 0 when the free list is empty
+
+  int class_count;
+  JSClass* class_array;
+
+  list_head context_list;
+
+  list_head gc_obj_list;
+  list_head gc_zero_ref_count_list;
+  list_head tmp_obj_list;
+  uint8_t gc_phase;  // JSGCPhaseEnum
+  size_t malloc_gc_threshold;
+
+  list_head string_list;  // every live string block, atoms included
+
+  // native-stack check (the stack grows toward lower addresses)
+  uintptr_t stack_size;   // budget in bytes; 0 switches the check off
+  uintptr_t stack_top;    // position recorded by JS_UpdateStackTop
+  uintptr_t stack_limit;  // lowest position running code may reach; 0: off
+  uintptr_t stack_floor;  // lowest safe position of the thread's real stack
+
+  JSValue current_exception;  // JS_NULL when none
+  uint8_t in_out_of_memory;
+  JSStackFrame* current_stack_frame;
+
+  JSInterruptHandler* interrupt_handler;
+  void* interrupt_opaque;
+  JSHostPromiseRejectionTracker* host_promise_rejection_tracker;
+  void* host_promise_rejection_tracker_opaque;
+
+  list_head job_list;
+
+  JSModuleNormalizeFunc* module_normalize_func;
+  JSModuleLoaderFunc* module_loader_func;
+  void* module_loader_opaque;
+
+  uint8_t can_block;
+  JSSharedArrayBufferFunctions sab_funcs;
+
+  int shape_hash_bits;
+  int shape_hash_size;
+  int shape_hash_count;
+  JSShape** shape_hash;
+
+  bf_context_t bf_ctx;
+  JSNumericOperations bigint_ops;
+  JSNumericOperations bigfloat_ops;
+  JSNumericOperations bigdecimal_ops;
+  uint32_t operator_count;
+
+  JSValue jsx_func;
+  JSValue jsx_translate_text;
+  JSValue jsx_translate_node;
+  JSValue jsx_translate_tags;
+  const char* translation_file_name;
+  int translation_line_no;
+  char translation_context[256];
+  JSJSXEntityResolver* jsx_entity_resolver;
+
+  JSObjectDumpHook* object_dump_hook;
+  void* user_opaque;
+};
+
+struct JSFloatEnvState {
+  limb_t prec;
+  bf_flags_t flags;
+  unsigned int status;
+};
+
+struct JSContext {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_JS_CONTEXT
+  JSRuntime* rt;
+  list_head link;  // in rt->context_list
+
+  uint16_t binary_object_count;
+  size_t binary_object_size;
+
+  JSShape* array_shape;  // initial shape of arrays
+
+  JSValue* class_proto;  // one per class id, JS_NULL when unset
+  JSValue function_proto;
+  JSValue function_ctor;
+  JSValue array_ctor;
+  JSValue regexp_ctor;
+  JSValue promise_ctor;
+  JSValue native_error_proto[JS_NATIVE_ERROR_COUNT];
+  JSValue iterator_proto;
+  JSValue async_iterator_proto;
+  JSValue array_proto_values;
+  JSValue throw_type_error;
+  JSValue eval_obj;
+
+  JSValue global_obj;
+  JSValue global_var_obj;
+
+  uint64_t random_state;
+  bf_context_t* bf_ctx;
+  JSFloatEnvState fp_env;
+  uint8_t bignum_ext;
+  uint8_t allow_operator_overloading;
+
+  int interrupt_counter;
+
+  list_head loaded_modules;
+
+  JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
+  JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
+                           const char* filename, int flags, int scope_idx);
+  JSDebugHook* debug_hook;
+  int debug_mode;
+  void* user_opaque;
+  JSContextFinalizer* finalizer;
+};
+
+#define JS_INTERRUPT_COUNTER_INIT 10000
+#define JS_DEFAULT_STACK_SIZE (256 * 1024)
+#define JS_DEFAULT_GC_THRESHOLD (256 * 1024)
+
+struct JSJobEntry {
+  list_head link;
+  JSContext* ctx;  // the context the job runs in; no reference held
+  JSJobFunc* job_func;
+  int argc;
+  JSValue argv[];
+};
+
+// ---- strings -------------------------------------------------------------------------------
+
+#define JS_STRING_LEN_MAX ((1 << 30) - 1)
+
+// One heap block: the header, then `len` bytes and a zero byte (8-bit), or
+// `len` 16-bit units (16-bit). An atom is a string block too.
+struct JSString {
+  JSRefCountHeader header;
+  uint32_t len : 31;
+  uint32_t is_wide_char : 1;
+  uint32_t hash : 30;      // atom hash; 0 for a plain string
+  uint32_t atom_type : 2;  // 0 for a plain string, else JSAtomTypeEnum
+  uint32_t hash_next;      // atom chain, or a symbol's own number
+  list_head link;          // in rt->string_list
+};
+static_assert(sizeof(JSString) % 8 == 0, "characters follow the header");
+
+static inline uint8_t* js_str8(JSString* p) { return reinterpret_cast<uint8_t*>(p + 1); }
+static inline const uint8_t* js_str8(const JSString* p) { return reinterpret_cast<const uint8_t*>(p + 1); }
+static inline char16_t* js_str16(JSString* p) { return reinterpret_cast<char16_t*>(p + 1); }
+static inline const char16_t* js_str16(const JSString* p) { return reinterpret_cast<const char16_t*>(p + 1); }
+static inline JSString* js_string_from_chars(const void* chars) {
+  return const_cast<JSString*>(reinterpret_cast<const JSString*>(chars)) - 1;
+}
+static inline size_t js_string_block_size(uint32_t len, int is_wide) {
+  return sizeof(JSString) + (static_cast<size_t>(len) << is_wide) + 1 - is_wide;
+}
+
+#define JS_VALUE_GET_STRING(v) (static_cast<JSString*>(JS_VALUE_GET_PTR(v)))
+
+// A string under construction; lives on the caller's stack.
+struct StringBuffer {
+  JSContext* ctx;
+  JSString* str;  // its len field is set only at the end
+  int len;
+  int size;
+  int is_wide_char;
+  int error_status;
+};
+
+// ---- shapes and objects -------------------------------------------------------------------
+
+struct JSShapeProperty {
+  uint32_t hash_next : 26;  // 1-based index of the next older entry of the bucket
+  uint32_t flags : 6;       // JS_PROP_XXX
+  JSAtom atom;              // JS_ATOM_NULL for a deleted entry
+};
+
+struct JSShape {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_SHAPE
+  uint8_t is_hashed;        // in the runtime's shape table: shared, never changed in place
+  uint8_t has_small_array_index;
+  uint32_t hash;
+  uint32_t prop_hash_mask;
+  int prop_size;
+  int prop_count;  // deleted entries included
+  int deleted_prop_count;
+  JSShape* shape_hash_next;
+  JSObject* proto;
+  // followed by prop_size JSShapeProperty entries
+};
+
+static inline JSShapeProperty* get_shape_prop(JSShape* sh) { return reinterpret_cast<JSShapeProperty*>(sh + 1); }
+// Bucket h of the key table is the word h + 1 positions before the record.
+static inline uint32_t* prop_hash_end(JSShape* sh) { return reinterpret_cast<uint32_t*>(sh); }
+
+struct JSVarRef;
+struct JSFunctionBytecode;
+struct JSTypedArray;
+struct JSMapRecord;
+
+union JSProperty {
+  JSValue value;
+  struct {
+    JSObject* getter;  // null when none
+    JSObject* setter;
+  } getset;
+  JSVarRef* var_ref;
+  struct {
+    uintptr_t realm_and_id;  // owning context, lazy-init id in the low 2 bits
+    void* opaque;
+  } init;
+};
+
+#define JS_PROP_INITIAL_SIZE 2
+#define JS_PROP_INITIAL_HASH_SIZE 4
+#define JS_SHAPE_INITIAL_HASH_BITS 4
+
+struct JSPersistentRecord {
+  void* storage;
+  void* handle;
+  int status;
+};
+
+union JSCFunctionType {
+  JSCFunction* generic;
+  JSCFunctionMagic* generic_magic;
+  void* ptr;
+};
+
+struct JSObject {
+  JSGCObjectHeader header;
+  uint16_t class_id;
+  uint8_t extensible : 1;
+  uint8_t free_mark : 1;  // being freed by the collector: not live
+  uint8_t is_exotic : 1;
+  uint8_t fast_array : 1;
+  uint8_t is_constructor : 1;
+  uint8_t is_uncatchable_error : 1;
+  uint8_t is_HTMLDDA : 1;
+  JSShape* shape;
+  JSProperty* prop;
+  JSMapRecord* first_weak_ref;
+  union {
+    void* opaque;
+    struct JSBoundFunction* bound_function;
+    struct JSDataFunctionRecord* c_function_data_record;
+    struct JSForInIterator* for_in_iterator;
+    struct JSArrayBuffer* array_buffer;
+    JSTypedArray* typed_array;  // DataView
+    struct JSFloatEnvState* float_env;
+    struct JSOperatorSet* operator_set;
+    struct JSMapState* map_state;
+    struct JSMapIteratorData* map_iterator_data;
+    struct JSArrayIteratorData* array_iterator_data;
+    struct JSRegExpStringIteratorData* regexp_string_iterator_data;
+    struct JSGeneratorRecord* generator_data;
+    struct JSProxyData* proxy_data;
+    struct JSAsyncFunctionRecord* async_function_data;
+    JSValue object_data;  // Number, String, Boolean, Symbol, Date, BigInt, BigFloat, BigDecimal
+    struct {
+      union {
+        uint32_t size;
+        JSTypedArray* typed_array;
+      } u1;
+      union {
+        JSValue* values;
+        void* ptr;
+        uint8_t* uint8_ptr;
+      } u;
+      uint32_t count;
+    } array;  // Array, Arguments, typed arrays
+    struct {
+      JSFunctionBytecode* function_bytecode;
+      JSVarRef** var_refs;
+      JSObject* home_object;
+    } func;
+    struct {
+      JSContext* realm;
+      JSCFunctionType c_function;
+      uint8_t length;
+      uint8_t cproto;
+      int16_t magic;
+    } cfunc;
+    struct {
+      JSString* pattern;
+      JSString* bytecode;
+    } regexp;
+  } u;
+  JSPersistentRecord* persistent;
+};
+
+#define JS_VALUE_GET_OBJ(v) (static_cast<JSObject*>(JS_VALUE_GET_PTR(v)))
+
+static inline JSObject* get_proto_obj(JSValueConst proto_val) {
+  return JS_VALUE_GET_TAG(proto_val) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(proto_val) : nullptr;
+}
+
+// ---- opcodes ---------------------------------------------------------------------------------
+
+enum OPCodeFormat {
+#define FMT(f) OP_FMT_##f,
+#include "engine/jsengine/js_opcode.h"
+};
+
+enum OPCodeEnum {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) OP_##id,
+#define def(id, size, n_pop, n_push, f)
+#include "engine/jsengine/js_opcode.h"
+  OP_COUNT,  // the run-time opcodes, short forms included
+  // the compile-time opcodes overlap the short forms
+  OP_TEMP_START = OP_nop + 1,
+  OP___dummy = OP_TEMP_START - 1,
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f)
+#define def(id, size, n_pop, n_push, f) OP_##id,
+#include "engine/jsengine/js_opcode.h"
+  OP_TEMP_END,
+};
+static_assert(OP_nop == 182 && OP_COUNT == 249 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
+
+struct JSOpCode {
+  uint8_t size;  // in bytes, opcode included
+  uint8_t n_pop;
+  uint8_t n_push;
+  uint8_t fmt;  // OPCodeFormat
+};
+// 263 entries: the run-time opcodes, the compile-time opcodes, the short forms
+extern const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)];
+// The entry of an opcode of final code.
+static inline const JSOpCode& short_opcode_info(int op) {
+  return opcode_info[op >= OP_TEMP_START ? op + (OP_TEMP_END - OP_TEMP_START) : op];
+}
+
+// ---- closures, frames and compiled functions -----------------------------------------------
+
+struct JSVarRef {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_VAR_REF once detached; its link
+                            // chains an attached reference into its frame's list
+  uint8_t is_detached;
+  uint8_t is_arg;
+  uint16_t var_idx;
+  JSValue* pvalue;  // a slot of the running frame, or &value
+  JSValue value;
+};
+
+struct JSStackFrame {
+  JSStackFrame* prev_frame;
+  JSValue cur_func;
+  JSValue* arg_buf;
+  JSValue* var_buf;
+  list_head var_ref_list;  // attached closure variable references
+  const uint8_t* cur_pc;
+  int arg_count;
+  int js_mode;
+  JSValue* cur_sp;  // saved operand-stack top of a suspended frame; null while running
+};
+
+#define JS_MODE_STRICT (1 << 0)
+#define JS_MODE_STRIP (1 << 1)
+#define JS_MODE_MATH (1 << 2)
+
+struct JSVarDef {
+  JSAtom var_name;
+  int scope_level;
+  int scope_next;
+  uint8_t is_const : 1;
+  uint8_t is_lexical : 1;
+  uint8_t is_captured : 1;
+  uint8_t var_kind : 4;
+  int func_pool_idx : 24;
+};
+
+struct JSClosureVar {
+  uint8_t is_local : 1;
+  uint8_t is_arg : 1;
+  uint8_t is_const : 1;
+  uint8_t is_lexical : 1;
+  uint8_t var_kind : 4;
+  uint16_t var_idx;
+  JSAtom var_name;
+};
+
+struct JSFunctionBytecode {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_FUNCTION_BYTECODE
+  uint8_t js_mode;
+  uint8_t has_prototype : 1;
+  uint8_t has_simple_parameter_list : 1;
+  uint8_t is_derived_class_constructor : 1;
+  uint8_t need_home_object : 1;
+  uint8_t func_kind : 2;
+  uint8_t new_target_allowed : 1;
+  uint8_t super_call_allowed : 1;
+  uint8_t super_allowed : 1;
+  uint8_t arguments_allowed : 1;
+  uint8_t has_debug : 1;
+  uint8_t backtrace_barrier : 1;
+  uint8_t read_only_bytecode : 1;
+  uint8_t* byte_code_buf;
+  int byte_code_len;
+  JSAtom func_name;
+  JSVarDef* vardefs;  // arguments then locals; null when stripped
+  JSClosureVar* closure_var;
+  uint16_t arg_count;
+  uint16_t var_count;
+  uint16_t defined_arg_count;
+  uint16_t stack_size;
+  JSContext* realm;
+  JSValue* cpool;
+  int cpool_count;
+  int closure_var_count;
+  struct {
+    JSAtom filename;
+    int line_num;
+    int source_len;
+    int pc2line_len;
+    uint8_t* pc2line_buf;
+    char* source;
+  } debug;  // valid when has_debug
+};
+
+// The frame state of a generator, async function or async generator.
+struct JSAsyncFunctionState {
+  JSValue this_val;
+  int argc;
+  int throw_flag;
+  JSStackFrame frame;
+};
+
+// A suspended async function call (kind JS_GC_OBJ_TYPE_ASYNC_FUNCTION).
+struct JSAsyncFunctionRecord {
+  JSGCObjectHeader header;
+  JSValue resolving_funcs[2];
+  int is_active;  // func_state is valid
+  JSAsyncFunctionState func_state;
+};
+
+enum JSGeneratorStateEnum {
+  JS_GENERATOR_STATE_SUSPENDED_START,
+  JS_GENERATOR_STATE_SUSPENDED_YIELD,
+  JS_GENERATOR_STATE_SUSPENDED_YIELD_STAR,
+  JS_GENERATOR_STATE_EXECUTING,
+  JS_GENERATOR_STATE_COMPLETED,
+};
+
+struct JSGeneratorRecord {
+  int state;  // JSGeneratorStateEnum
+  JSAsyncFunctionState func_state;  // valid unless completed
+};
+
+// ---- records of the built-in classes ------------------------------------------------------
+
+struct JSBoundFunction {
+  JSValue func_obj;
+  JSValue this_val;
+  int argc;
+  JSValue argv[];
+};
+
+struct JSDataFunctionRecord {
+  JSCFunctionData* func;
+  uint8_t length;
+  int data_len;
+  int16_t magic;
+  JSValue data[];
+};
+
+struct JSForInIterator {
+  JSValue obj;
+  int is_array;
+  uint32_t array_length;
+  uint32_t idx;
+};
+
+typedef void JSFreeArrayBufferDataFunc(JSRuntime* rt, void* opaque, void* ptr);
+
+struct JSArrayBuffer {
+  int byte_length;
+  uint8_t detached;
+  uint8_t shared;
+  uint8_t* data;
+  list_head array_list;  // the typed arrays and DataViews on the buffer
+  void* opaque;
+  JSFreeArrayBufferDataFunc* free_func;
+};
+
+struct JSTypedArray {
+  list_head link;  // in the buffer's array_list
+  JSObject* obj;
+  JSObject* buffer;
+  uint32_t offset;
+  uint32_t length;
+};
+
+// the overloadable operators: 14 binary, 5 unary
+#define JS_OVOP_COUNT 19
+#define JS_OVOP_BINARY_COUNT 14
+
+struct JSOperatorPairEntry {
+  uint32_t serial;  // the other set's serial
+  JSObject* ops[JS_OVOP_BINARY_COUNT];
+};
+
+struct JSOperatorPairTable {
+  int count;
+  JSOperatorPairEntry* tab;
+};
+
+struct JSOperatorSet {
+  uint32_t serial;
+  int is_primitive;
+  JSObject* own_ops[JS_OVOP_COUNT];
+  JSOperatorPairTable left_ops;
+  JSOperatorPairTable right_ops;
+};
+
+struct JSMapState;
+
+struct JSMapRecord {
+  int ref_count;  // the map's own hold plus one per iterator on the record
+  int empty;      // deleted
+  JSMapState* map;
+  JSMapRecord* next_weak_ref;  // next weak record of the same key object
+  list_head link;              // in map->records
+  list_head hash_link;         // in its hash bucket
+  JSValue key;
+  JSValue value;
+};
+
+struct JSMapState {
+  int is_weak;
+  list_head records;  // every record in insertion order
+  uint32_t record_count;
+  list_head* buckets;  // the hash chains
+  uint32_t bucket_count;
+  uint32_t resize_threshold;  // record_count at which the buckets grow
+};
+
+enum JSIteratorKindEnum {
+  JS_ITERATOR_KIND_KEY,
+  JS_ITERATOR_KIND_VALUE,
+  JS_ITERATOR_KIND_KEY_AND_VALUE,
+};
+
+struct JSMapIteratorData {
+  JSValue map;  // the iterated collection; undefined once exhausted
+  int kind;
+  JSMapRecord* current;  // the record last returned, held
+};
+
+struct JSArrayIteratorData {
+  JSValue iterated;
+  int kind;
+  uint32_t index;
+};
+
+struct JSRegExpStringIteratorData {
+  JSValue iterating_regexp;
+  JSValue iterated_string;
+  int global;
+  int unicode;
+  int done;
+};
+
+struct JSProxyData {
+  JSValue target;
+  JSValue handler;
+  uint8_t is_func;
+  uint8_t is_revoked;
+};
+
+// big-number blocks of tags 13 to 15
+struct JSBigFloat {
+  JSRefCountHeader header;
+  bf_t num;
+};
+struct JSBigDecimal {
+  JSRefCountHeader header;
+  bfdec_t num;
+};
+
+// ---- memory (js_memory.cpp) ---------------------------------------------------------------
+
+#define MALLOC_OVERHEAD 8
+extern const JSMallocFunctions js_def_malloc_funcs;
+void* js_bf_realloc(void* opaque, void* ptr, size_t size);
+void* lre_realloc(void* opaque, void* ptr, size_t size);
+int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size);
+int js_resize_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size);
+size_t js_malloc_usable_size_unknown(const void* ptr);
+
+// ---- runtime (js_runtime.cpp) --------------------------------------------------------------
+
+int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def, JSAtom name);
+void update_stack_limit(JSRuntime* rt);
+bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size);
+uintptr_t js_get_stack_pointer(void);
+int js_poll_interrupts(JSContext* ctx);
+int __js_poll_interrupts(JSContext* ctx);
+void JS_AddIntrinsicBasicObjects(JSContext* ctx);
+
+// ---- collector (js_gc.cpp) ----------------------------------------------------------------
+
+void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type);
+void remove_gc_object(JSGCObjectHeader* h);
+void free_zero_refcount(JSRuntime* rt);
+void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp);
+void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func);
+void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func);
+void js_trigger_gc(JSRuntime* rt, size_t size);
+void gc_decref(JSRuntime* rt);
+void reset_weak_ref(JSRuntime* rt, JSObject* p);
+void delete_weak_ref(JSRuntime* rt, JSMapRecord* mr);
+JSMapRecord* map_add_record(JSContext* ctx, JSMapState* s, JSValueConst key);
+void map_decref_record(JSRuntime* rt, JSMapRecord* mr);
+uint32_t map_hash_key(JSValueConst key);
+void map_hash_resize(JSContext* ctx, JSMapState* s);
+JSValue map_normalize_key(JSContext* ctx, JSValueConst key);
+JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
+void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
+void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
+void free_var_ref(JSRuntime* rt, JSVarRef* var_ref);
+int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj,
+                    int argc, JSValueConst* argv);
+void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func);
+void async_func_free(JSRuntime* rt, JSAsyncFunctionState* s);
+void js_async_function_release(JSRuntime* rt, JSAsyncFunctionRecord* s);
+void free_generator_stack_rt(JSRuntime* rt, JSGeneratorRecord* s);
+void free_generator_stack(JSContext* ctx, JSGeneratorRecord* s);
+void js_free_shape(JSRuntime* rt, JSShape* sh);
+void js_free_shape0(JSRuntime* rt, JSShape* sh);
+// finalizers and mark functions of the built-in classes 1 to 47
+struct JSClassShortDef {
+  JSAtom class_name;
+  JSClassFinalizer* finalizer;
+  JSClassGCMark* gc_mark;
+};
+extern const JSClassShortDef js_std_class_def[];
+void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val);
+void js_bytecode_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+// finalizers and marks of the classes that the intrinsic installers register
+void js_proxy_finalizer(JSRuntime* rt, JSValue val);
+void js_proxy_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+void js_async_function_resumer_finalizer(JSRuntime* rt, JSValue val);
+void js_async_function_resumer_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+
+// ---- persistence (js_persistent.cpp) -------------------------------------------------------
+
+bool js_is_persistable(JSValueConst val);
+int js_is_persistent(JSValueConst val, void** pstorage, void** phandle);
+int js_load_persistent(JSContext* ctx, JSValueConst obj);
+int js_release_persistent(JSRuntime* rt, JSObject* p, JSValueConst obj);
+// The reading and modifying rules that the property operations and the
+// modifying Array methods apply before they look at or change an object.
+void js_persistent_read_rule(JSContext* ctx, JSObject* p);
+void js_persistent_modify_rule(JSContext* ctx, JSObject* p);
+
+// ---- atoms (js_atom.cpp) --------------------------------------------------------------------
+
+static inline bool __JS_AtomIsConst(JSAtom v) { return static_cast<int32_t>(v) < JS_ATOM_END; }
+static inline bool __JS_AtomIsTaggedInt(JSAtom v) { return (v & JS_ATOM_TAG_INT) != 0; }
+static inline JSAtom __JS_AtomFromUInt32(uint32_t v) { return v | JS_ATOM_TAG_INT; }
+static inline uint32_t __JS_AtomToUInt32(JSAtom atom) { return atom & ~JS_ATOM_TAG_INT; }
+static inline bool atom_is_free(const JSAtomStruct* p) { return (reinterpret_cast<uintptr_t>(p) & 1) != 0; }
+static inline JSAtomStruct* atom_set_free(uint32_t v) {
+  return reinterpret_cast<JSAtomStruct*>((static_cast<uintptr_t>(v) << 1) | 1);
+}
+static inline uint32_t atom_get_free(const JSAtomStruct* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 1);
+}
+
+int JS_InitAtoms(JSRuntime* rt);
+int JS_ResizeAtomHash(JSRuntime* rt, int new_hash_size);
+JSAtom __JS_NewAtom(JSRuntime* rt, JSString* str, int atom_type);
+JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type);
+JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type);
+JSAtom JS_NewAtomStr(JSContext* ctx, JSString* p);
+void __JS_FreeAtom(JSRuntime* rt, uint32_t i);
+void JS_FreeAtomStruct(JSRuntime* rt, JSAtomStruct* p);
+int js_get_atom_index(JSRuntime* rt, JSAtomStruct* p);
+JSValue JS_NewSymbol(JSContext* ctx, JSString* p, int atom_type);
+JSValue JS_NewSymbolFromAtom(JSContext* ctx, JSAtom descr, int atom_type);
+JSAtom js_symbol_to_atom(JSContext* ctx, JSValue val);
+const char* JS_AtomGetStrRT(JSRuntime* rt, char* buf, int buf_size, JSAtom atom);
+const char* JS_AtomGetStr(JSContext* ctx, char* buf, int buf_size, JSAtom atom);
+JSValue __JS_AtomToValue(JSContext* ctx, JSAtom atom, bool force_string);
+bool JS_AtomIsArrayIndex(JSContext* ctx, uint32_t* pval, JSAtom atom);
+JSValue JS_AtomIsNumericIndex1(JSContext* ctx, JSAtom atom);
+int JS_AtomIsNumericIndex(JSContext* ctx, JSAtom atom);
+int JS_AtomGetKind(JSContext* ctx, JSAtom v);
+bool JS_AtomSymbolHasDescription(JSContext* ctx, JSAtom v);
+bool JS_AtomIsSymbolOrPrivate(JSContext* ctx, JSAtom v);
+int num_keys_cmp(const void* p1, const void* p2, void* opaque);
+uint32_t hash_string8(const uint8_t* str, size_t len, uint32_t h);
+uint32_t hash_string16(const char16_t* str, size_t len, uint32_t h);
+uint32_t hash_string(const JSString* str, uint32_t h);
+bool is_num_string(uint32_t* pval, const JSString* p);
+#define ATOM_GET_STR_BUF_SIZE 64
+
+// ---- strings (js_string.cpp) -----------------------------------------------------------------
+
+JSString* js_alloc_string_rt(JSRuntime* rt, int max_len, int is_wide_char);
+JSString* js_alloc_string(JSContext* ctx, int max_len, int is_wide_char);
+void js_free_string(JSRuntime* rt, JSString* str);
+JSValue js_new_string8_len(JSContext* ctx, const char* buf, int len);
+JSValue js_new_string16_len(JSContext* ctx, const char16_t* buf, int len);
+JSValue js_new_string8(JSContext* ctx, const char* buf);
+JSValue js_new_string_char(JSContext* ctx, uint16_t c);
+JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end);
+void copy_str16(char16_t* dst, const JSString* p, int offset, int len);
+int64_t string_advance_index(JSString* p, int64_t index, bool unicode);
+int js_string_memcmp(const JSString* p1, const JSString* p2, int len);
+int js_string_compare(JSContext* ctx, const JSString* p1, const JSString* p2);
+int memcmp16(const char16_t* s1, const char16_t* s2, int len);
+int memcmp16_8(const char16_t* s1, const uint8_t* s2, int len);
+static inline int string_get(const JSString* p, int idx) {
+  return p->is_wide_char ? js_str16(p)[idx] : js_str8(p)[idx];
+}
+int string_getc(const JSString* p, int* pidx);
+int string_get_hex(const JSString* p, int k, int n);
+int string_indexof_char(const JSString* p, int c, int from);
+int to_digit(int c);
+JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToPropertyKey);
+JSValue JS_ToStringFree(JSContext* ctx, JSValue val);
+JSValue JS_ToStringCheckObject(JSContext* ctx, JSValueConst val);
+JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2);
+JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2);
+JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const char* str3);
+
+int string_buffer_init2(JSContext* ctx, StringBuffer* s, int size, int is_wide);
+int string_buffer_init(JSContext* ctx, StringBuffer* s, int size);
+void string_buffer_free(StringBuffer* s);
+int string_buffer_putc8(StringBuffer* s, uint32_t c);
+int string_buffer_putc16(StringBuffer* s, uint32_t c);
+int string_buffer_putc(StringBuffer* s, uint32_t c);
+int string_buffer_write8(StringBuffer* s, const uint8_t* p, int len);
+int string_buffer_write16(StringBuffer* s, const char16_t* p, int len);
+int string_buffer_puts8(StringBuffer* s, const char* str);
+int string_buffer_concat(StringBuffer* s, const JSString* p, uint32_t from, uint32_t to);
+int string_buffer_concat_value(StringBuffer* s, JSValueConst v);
+int string_buffer_concat_value_free(StringBuffer* s, JSValue v);
+int string_buffer_fill(StringBuffer* s, int c, int count);
+JSValue string_buffer_end(StringBuffer* s);
+
+// URI helpers of the global functions
+bool isURIReserved(int c);
+bool isURIUnescaped(int c, bool isComponent);
+bool isUnescaped(int c);
+int encodeURI_hex(StringBuffer* b, int c);
+int hex_decode(JSContext* ctx, JSString* p, int k);
+
+// ---- numbers to text (js_number.cpp) ---------------------------------------------------------
+
+#define JS_DTOA_BUF_SIZE 128
+enum {
+  JS_DTOA_VAR_FORMAT = 0,
+  JS_DTOA_FIXED_FORMAT = 1,
+  JS_DTOA_FRAC_FORMAT = 2,
+  JS_DTOA_FORCE_EXP = 4,
+};
+void js_dtoa1(char* buf, double d, int radix, int n_digits, int flags);
+JSValue js_dtoa(JSContext* ctx, double d, int radix, int n_digits, int flags);
+char* i64toa(char* buf_end, int64_t n, unsigned int base);
+
+// ---- shapes and objects (js_shape.cpp, js_object.cpp) ------------------------------------------
+
+int init_shape_hash(JSRuntime* rt);
+JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size);
+JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
+JSShape* js_dup_shape(JSShape* sh);
+JSShape* clone_shape(JSContext* ctx, JSShape* sh1);
+JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
+JSShape* find_hashed_shape_prop(JSRuntime* rt, JSShape* sh, JSAtom atom, int prop_flags);
+int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
+int compact_properties(JSContext* ctx, JSObject* p);
+int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, int prop_flags);
+JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags);
+JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom);
+JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom);
+int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs);
+int js_update_property_flags(JSContext* ctx, JSObject* p, JSShapeProperty** pprs, int flags);
+void set_value(JSContext* ctx, JSValue* pval, JSValue new_val);
+void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags);
+uint32_t shape_hash(uint32_t h, uint32_t val);
+uint32_t shape_initial_hash(JSObject* proto);
+// A shape block: the key-table buckets (padded to 8 bytes at their front),
+// the record, then the entries.
+static inline size_t shape_hash_bytes(size_t hash_size) { return (hash_size * sizeof(uint32_t) + 7) & ~size_t(7); }
+static inline size_t get_shape_size(size_t hash_size, size_t prop_size) {
+  return shape_hash_bytes(hash_size) + sizeof(JSShape) + prop_size * sizeof(JSShapeProperty);
+}
+static inline void* get_alloc_from_shape(JSShape* sh) {
+  return reinterpret_cast<uint8_t*>(sh) - shape_hash_bytes(sh->prop_hash_mask + 1);
+}
+static inline JSShape* get_shape_from_alloc(void* sh_alloc, size_t hash_size) {
+  return reinterpret_cast<JSShape*>(static_cast<uint8_t*>(sh_alloc) + shape_hash_bytes(hash_size));
+}
+static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
+  return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));
+}
+static inline int js_autoinit_get_id(JSProperty* pr) { return static_cast<int>(pr->init.realm_and_id & 3); }
+
+JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
+int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
+// Adds a new own data property to an ordinary object that does not have it
+// yet (used while objects are built); the value is taken over.
+int js_add_fresh_property_value(JSContext* ctx, JSObject* p, JSAtom prop, JSValue val, int flags);
+JSValue JS_NewCFunction3(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
+                         int magic, JSValueConst proto_val);
+int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len);
+int js_proxy_isArray(JSContext* ctx, JSValueConst obj);
+JSValue js_get_function_name(JSContext* ctx, JSValueConst func);
+
+// ---- errors (js_error.cpp) ------------------------------------------------------------------
+
+JSValue JS_ThrowError(JSContext* ctx, JSErrorEnum error_num, const char* fmt, va_list ap);
+JSValue JS_ThrowStackOverflow(JSContext* ctx);
+JSValue JS_ThrowTypeErrorInvalidClass(JSContext* ctx, int class_id);
+JSValue JS_ThrowTypeErrorNotAnObject(JSContext* ctx);
+JSValue JS_ThrowTypeErrorDetachedArrayBuffer(JSContext* ctx);
+JSValue JS_ThrowTypeErrorRevokedProxy(JSContext* ctx);
+int js_throw_URIError(JSContext* ctx, const char* fmt, ...) JS_PRINTF_FORMAT(2, 3);
+void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num,
+                     int backtrace_flags);
+#define JS_BACKTRACE_FLAG_SKIP_FIRST_LEVEL (1 << 0)
+#define JS_BACKTRACE_FLAG_SINGLE_LEVEL (1 << 1)
+int find_line_num(JSContext* ctx, JSFunctionBytecode* b, uint32_t pc_value);
+JSFunctionBytecode* JS_GetFunctionBytecode(JSValueConst val);
+
+// ---- dumps (js_dump.cpp) ------------------------------------------------------------------------
+
+void JS_DumpValueShort(JSRuntime* rt, JSValueConst val);
+void JS_DumpString(JSRuntime* rt, const JSString* p);
+void JS_DumpObjectHeader(JSRuntime* rt);
+void JS_DumpObject(JSRuntime* rt, JSObject* p);
+void JS_DumpGCObject(JSRuntime* rt, JSGCObjectHeader* p);

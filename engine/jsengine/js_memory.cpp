@@ -1,0 +1,168 @@
+// Memory of a script runtime: the default allocator with its accounting and
+// limit, and the runtime-level and context-level wrappers.
+#include <limits.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include "engine/jsengine/js_internal.h"
+
+// ---- default allocator ---------------------------------------------------------------------
+
+static size_t js_def_malloc_usable_size(const void* ptr) { return malloc_usable_size(const_cast<void*>(ptr)); }
+
+static void* js_def_malloc(JSMallocState* s, size_t size) {
+  // Callers never request zero bytes; reallocation handles 0 itself.
+  js_assert(size != 0);
+  if (size > s->malloc_limit || s->malloc_size > s->malloc_limit - size) return nullptr;
+  void* ptr = malloc(size);
+  if (!ptr) return nullptr;
+  s->malloc_count++;
+  s->malloc_size += js_def_malloc_usable_size(ptr) + MALLOC_OVERHEAD;
+  return ptr;
+}
+
+static void js_def_free(JSMallocState* s, void* ptr) {
+  if (!ptr) return;
+  s->malloc_count--;
+  s->malloc_size -= js_def_malloc_usable_size(ptr) + MALLOC_OVERHEAD;
+  free(ptr);
+}
+
+static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
+  if (!ptr) {
+    if (size == 0) return nullptr;
+    return js_def_malloc(s, size);
+  }
+  size_t old_size = js_def_malloc_usable_size(ptr);
+  if (size == 0) {
+    s->malloc_count--;
+    s->malloc_size -= old_size + MALLOC_OVERHEAD;
+    free(ptr);
+    return nullptr;
+  }
+  // Only growth is charged against the limit: shrinking never fails on it.
+  if (size > old_size) {
+    size_t extra = size - old_size;
+    if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
+  }
+  ptr = realloc(ptr, size);
+  if (!ptr) return nullptr;
+  s->malloc_size += js_def_malloc_usable_size(ptr) - old_size;
+  return ptr;
+}
+
+const JSMallocFunctions js_def_malloc_funcs = {
+    js_def_malloc,
+    js_def_free,
+    js_def_realloc,
+    js_def_malloc_usable_size,
+};
+
+size_t js_malloc_usable_size_unknown(const void*) { return 0; }
+
+void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
+
+// ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
+
+void* js_malloc_rt(JSRuntime* rt, size_t size) { return rt->mf.js_malloc(&rt->malloc_state, size); }
+
+void js_free_rt(JSRuntime* rt, void* ptr) { rt->mf.js_free(&rt->malloc_state, ptr); }
+
+void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
+  return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
+}
+
+size_t js_malloc_usable_size_rt(JSRuntime* rt, const void* ptr) { return rt->mf.js_malloc_usable_size(ptr); }
+
+void* js_mallocz_rt(JSRuntime* rt, size_t size) {
+  void* ptr = js_malloc_rt(rt, size);
+  if (!ptr) return nullptr;
+  return memset(ptr, 0, size);
+}
+
+// The allocation hooks of the big-number context (opaque: the runtime) and
+// of the regular-expression engine (opaque: the context).
+void* js_bf_realloc(void* opaque, void* ptr, size_t size) {
+  return js_realloc_rt(static_cast<JSRuntime*>(opaque), ptr, size);
+}
+
+void* lre_realloc(void* opaque, void* ptr, size_t size) {
+  return js_realloc_rt(static_cast<JSContext*>(opaque)->rt, ptr, size);
+}
+
+// ---- context-level wrappers: they throw "out of memory" on failure --------------------------
+
+void* js_malloc(JSContext* ctx, size_t size) {
+  void* ptr = js_malloc_rt(ctx->rt, size);
+  if (!ptr) {
+    JS_ThrowOutOfMemory(ctx);
+    return nullptr;
+  }
+  return ptr;
+}
+
+void* js_mallocz(JSContext* ctx, size_t size) {
+  void* ptr = js_mallocz_rt(ctx->rt, size);
+  if (!ptr) {
+    JS_ThrowOutOfMemory(ctx);
+    return nullptr;
+  }
+  return ptr;
+}
+
+void js_free(JSContext* ctx, void* ptr) { js_free_rt(ctx->rt, ptr); }
+
+void* js_realloc(JSContext* ctx, void* ptr, size_t size) {
+  void* ret = js_realloc_rt(ctx->rt, ptr, size);
+  if (!ret && size != 0) {
+    JS_ThrowOutOfMemory(ctx);
+    return nullptr;
+  }
+  return ret;
+}
+
+void* js_realloc2(JSContext* ctx, void* ptr, size_t size, size_t* pslack) {
+  void* ret = js_realloc_rt(ctx->rt, ptr, size);
+  if (!ret && size != 0) {
+    JS_ThrowOutOfMemory(ctx);
+    return nullptr;
+  }
+  if (pslack) {
+    size_t new_size = js_malloc_usable_size_rt(ctx->rt, ret);
+    *pslack = new_size > size ? new_size - size : 0;
+  }
+  return ret;
+}
+
+size_t js_malloc_usable_size(JSContext* ctx, const void* ptr) { return js_malloc_usable_size_rt(ctx->rt, ptr); }
+
+// Growth step of the engine's growable arrays: at least by half, plus the
+// whole elements that the allocator's slack holds.
+int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size) {
+  int64_t grown = static_cast<int64_t>(*psize) * 3 / 2;
+  int64_t new_size = req_size > grown ? req_size : grown;
+  if (new_size > INT_MAX) new_size = INT_MAX;
+  size_t slack;
+  void* new_array = js_realloc2(ctx, *parray, static_cast<size_t>(new_size) * elem_size, &slack);
+  if (!new_array) return -1;
+  new_size += slack / static_cast<size_t>(elem_size);
+  if (new_size > INT_MAX) new_size = INT_MAX;
+  *psize = static_cast<int>(new_size);
+  *parray = new_array;
+  return 0;
+}
+
+int js_resize_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size) {
+  if (req_size > *psize) return js_realloc_array(ctx, parray, elem_size, psize, req_size);
+  return 0;
+}
+
+char* js_strndup(JSContext* ctx, const char* s, size_t n) {
+  char* ptr = static_cast<char*>(js_malloc(ctx, n + 1));
+  if (!ptr) return nullptr;
+  if (n) memcpy(ptr, s, n);
+  ptr[n] = '\0';
+  return ptr;
+}
+
+char* js_strdup(JSContext* ctx, const char* str) { return js_strndup(ctx, str, strlen(str)); }

@@ -1,0 +1,200 @@
+// Errors: the error objects of the native error classes, the pending
+// exception, backtraces over interpreter frames and the line-number table.
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::own_value;
+using jstest::take_error;
+using jstest::utf8;
+
+using Errors = js_fixture;
+
+TEST_F(Errors, AnErrorObjectCarriesItsClassAndMessage) {
+  EXPECT_EQ(JS_ThrowRangeError(ctx, "value %d out of %s", 7, "range"), JS_EXCEPTION);
+  JSValue e = JS_GetException(ctx);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  JSObject* p = JS_VALUE_GET_OBJ(e);
+  EXPECT_EQ(p->class_id, JS_CLASS_ERROR);
+  EXPECT_EQ(p->shape->proto, JS_VALUE_GET_OBJ(ctx->native_error_proto[JS_RANGE_ERROR]));
+  EXPECT_EQ(utf8(ctx, own_value(e, JS_ATOM_message)), "value 7 out of range");
+  EXPECT_EQ(jstest::own_flags(e, JS_ATOM_message), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  // raised outside any script frame: the backtrace is added at once, empty
+  EXPECT_EQ(utf8(ctx, own_value(e, JS_ATOM_stack)), "");
+  JS_FreeValue(ctx, e);
+
+  const struct {
+    JSValue (*thrower)(JSContext*, const char*, ...);
+    const char* name;
+  } kinds[] = {{JS_ThrowSyntaxError, "SyntaxError"},     {JS_ThrowTypeError, "TypeError"},
+               {JS_ThrowReferenceError, "ReferenceError"}, {JS_ThrowInternalError, "InternalError"},
+               {JS_ThrowAssertionError, "Assertion failed"}};
+  for (const auto& k : kinds) {
+    k.thrower(ctx, "%s", "m");
+    EXPECT_EQ(take_error(ctx), std::string(k.name) + ": m");
+  }
+  EXPECT_EQ(js_throw_URIError(ctx, "u"), -1);
+  EXPECT_EQ(take_error(ctx), "URIError: u");
+  JS_ThrowStackOverflow(ctx);
+  EXPECT_EQ(take_error(ctx), "InternalError: stack overflow");
+}
+
+TEST_F(Errors, MessagesAreCutAt255Bytes) {
+  std::string long_text(300, 'x');
+  JS_ThrowTypeError(ctx, "%s", long_text.c_str());
+  EXPECT_EQ(take_error(ctx), "TypeError: " + std::string(255, 'x'));
+}
+
+TEST_F(Errors, ThrowingReplacesThePendingValue) {
+  JSValue first = JS_NewString(ctx, "first");
+  JS_Throw(ctx, first);
+  JS_Throw(ctx, JS_NewInt32(ctx, 2));  // the first is released
+  EXPECT_EQ(JS_GetException(ctx), JS_NewInt32(ctx, 2));
+  EXPECT_EQ(JS_GetException(ctx), JS_NULL);
+}
+
+TEST_F(Errors, OnlyErrorObjectsBecomeUncatchable) {
+  JSValue plain = JS_NewObject(ctx);
+  JS_SetUncatchableError(ctx, plain, 1);
+  EXPECT_FALSE(JS_VALUE_GET_OBJ(plain)->is_uncatchable_error);
+  JS_ThrowInternalError(ctx, "x");
+  JSValue e = JS_GetException(ctx);
+  JS_SetUncatchableError(ctx, e, 3);
+  EXPECT_TRUE(JS_VALUE_GET_OBJ(e)->is_uncatchable_error);
+  JS_SetUncatchableError(ctx, JS_NewInt32(ctx, 1), 1);
+  JS_FreeValue(ctx, e);
+  JS_FreeValue(ctx, plain);
+}
+
+// A compiled function with debug information whose line table says: from
+// position 0 line `first`, from 10 first + 2, from 70 first + 40.
+struct debug_function {
+  JSFunctionBytecode b = {};
+  uint8_t code[100] = {};
+  DynBuf table;
+
+  debug_function(JSContext* ctx, const char* file, int first, int barrier = 0) {
+    b.header.ref_count = 1;
+    b.has_debug = 1;
+    b.backtrace_barrier = barrier;
+    b.byte_code_buf = code;
+    b.byte_code_len = sizeof(code);
+    b.debug.line_num = first;
+    b.debug.filename = JS_NewAtom(ctx, file);
+    dbuf_init(&table);
+    dbuf_putc(&table, static_cast<uint8_t>((2 + 1) + 10 * 5 + 1));  // +10 positions, +2 lines
+    dbuf_putc(&table, 0);                                             // long form
+    dbuf_put_leb128(&table, 60);
+    dbuf_put_sleb128(&table, 38);
+    b.debug.pc2line_buf = table.buf;
+    b.debug.pc2line_len = static_cast<int>(table.size);
+  }
+  void release(JSContext* ctx) {
+    JS_FreeAtom(ctx, b.debug.filename);
+    dbuf_free(&table);
+  }
+};
+
+TEST_F(Errors, LineNumbersFromTheTable) {
+  debug_function f(ctx, "file.js", 5);
+  EXPECT_EQ(find_line_num(ctx, &f.b, 0), 5);
+  EXPECT_EQ(find_line_num(ctx, &f.b, 9), 5);  // before the first entry: the first line
+  EXPECT_EQ(find_line_num(ctx, &f.b, 10), 7);
+  EXPECT_EQ(find_line_num(ctx, &f.b, 69), 7);
+  EXPECT_EQ(find_line_num(ctx, &f.b, 70), 45);
+  EXPECT_EQ(find_line_num(ctx, &f.b, 5000), 45);
+  // a malformed long entry gives the first line
+  uint8_t broken[] = {0, 0x80};
+  f.b.debug.pc2line_buf = broken;
+  f.b.debug.pc2line_len = 2;
+  EXPECT_EQ(find_line_num(ctx, &f.b, 50), 5);
+  f.b.has_debug = 0;
+  EXPECT_EQ(find_line_num(ctx, &f.b, 50), -1);
+  f.release(ctx);
+}
+
+// A function object over a compiled function record that the test owns.
+JSValue function_over(JSContext* ctx, JSFunctionBytecode* b, const char* name) {
+  JSValue fn = JS_NewObjectProtoClass(ctx, ctx->function_proto, JS_CLASS_BYTECODE_FUNCTION);
+  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(fn), JS_ATOM_name, JS_NewString(ctx, name), JS_PROP_CONFIGURABLE);
+  JS_VALUE_GET_OBJ(fn)->u.func.function_bytecode = b;
+  return fn;
+}
+void release_function(JSContext* ctx, JSValue fn) {
+  JS_VALUE_GET_OBJ(fn)->u.func.function_bytecode = nullptr;  // owned by the test
+  JS_FreeValue(ctx, fn);
+}
+
+TEST_F(Errors, BacktracesListTheFramesOutwards) {
+  // the records of this test live on the stack: no collection may walk them
+  JS_SetGCThreshold(rt, SIZE_MAX);
+  debug_function script(ctx, "app.js", 1);
+  debug_function barrier(ctx, "eval.js", 3, 1);
+  JSValue native = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
+                                    "nativeFn", 0, JS_CFUNC_generic, 0);
+  JSValue scripted = function_over(ctx, &script.b, "main");
+  JSValue guarded = function_over(ctx, &barrier.b, "");
+  JSValue outermost = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
+                                       "notListed", 0, JS_CFUNC_generic, 0);
+  JSValue numbered = JS_NewObject(ctx);
+  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(numbered), JS_ATOM_name, JS_NewInt32(ctx, 5), JS_PROP_C_W_E);
+
+  JSStackFrame frames[5] = {};
+  frames[0].cur_func = native;
+  frames[1].cur_func = numbered;
+  frames[2].cur_func = scripted;
+  frames[2].cur_pc = script.code + 71;  // the instruction at 70
+  frames[3].cur_func = guarded;
+  frames[3].cur_pc = barrier.code + 1;
+  frames[4].cur_func = outermost;
+  for (int i = 0; i < 4; i++) frames[i].prev_frame = &frames[i + 1];
+  rt->current_stack_frame = &frames[0];
+
+  JSValue err = JS_NewError(ctx);
+  build_backtrace(ctx, err, nullptr, 0, 0);
+  EXPECT_EQ(utf8(ctx, own_value(err, JS_ATOM_stack)),
+            "    at nativeFn (native)\n"
+            "    at <anonymous> (native)\n"
+            "    at main (app.js:41)\n"
+            "    at <anonymous> (eval.js:3)\n");  // the barrier ends the walk
+  JS_FreeValue(ctx, err);
+
+  err = JS_NewError(ctx);
+  build_backtrace(ctx, err, "input.js", 12, JS_BACKTRACE_FLAG_SKIP_FIRST_LEVEL);
+  EXPECT_EQ(utf8(ctx, own_value(err, JS_ATOM_stack)),
+            "    at input.js:12\n"
+            "    at <anonymous> (native)\n"
+            "    at main (app.js:41)\n"
+            "    at <anonymous> (eval.js:3)\n");
+  EXPECT_EQ(utf8(ctx, own_value(err, JS_ATOM_fileName)), "input.js");
+  EXPECT_EQ(own_value(err, JS_ATOM_lineNumber), JS_NewInt32(ctx, 12));
+  JS_FreeValue(ctx, err);
+
+  err = JS_NewError(ctx);
+  build_backtrace(ctx, err, "only.js", -1, JS_BACKTRACE_FLAG_SINGLE_LEVEL);
+  EXPECT_EQ(utf8(ctx, own_value(err, JS_ATOM_stack)), "    at only.js\n");
+  JS_FreeValue(ctx, err);
+
+  // while a bytecode function runs, the interpreter adds the backtrace later
+  rt->current_stack_frame = &frames[2];
+  JS_ThrowTypeError(ctx, "inside");
+  JSValue e = JS_GetException(ctx);
+  EXPECT_EQ(own_value(e, JS_ATOM_stack), JS_UNINITIALIZED);
+  JS_FreeValue(ctx, e);
+  // without debug information a script frame shows only its name
+  script.b.has_debug = 0;
+  err = JS_NewError(ctx);
+  build_backtrace(ctx, err, nullptr, 0, 0);
+  EXPECT_EQ(utf8(ctx, own_value(err, JS_ATOM_stack)), "    at main\n    at <anonymous> (eval.js:3)\n");
+  JS_FreeValue(ctx, err);
+  rt->current_stack_frame = nullptr;
+
+  release_function(ctx, scripted);
+  release_function(ctx, guarded);
+  for (JSValue v : {native, outermost, numbered}) JS_FreeValue(ctx, v);
+  script.release(ctx);
+  barrier.release(ctx);
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+// The collector: freeing through the zero-count list, cycle collection
+// with class finalizers and marks, weak-map entries, closure variable
+// references and suspended frames.
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+
+// A native class whose objects hold one value and count their finalizers.
+struct holder {
+  JSValue held = JS_UNDEFINED;
+};
+int holder_finalized = 0;
+bool holder_saw_itself_live = true;
+JSClassID holder_class_id = 0;
+
+void holder_finalizer(JSRuntime* rt, JSValue val) {
+  holder_finalized++;
+  holder_saw_itself_live = JS_IsLiveObject(rt, val);
+  auto* h = static_cast<holder*>(JS_GetOpaque(val, holder_class_id));
+  if (!h) return;
+  JS_FreeValueRT(rt, h->held);
+  delete h;
+}
+
+void holder_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  auto* h = static_cast<holder*>(JS_GetOpaque(val, holder_class_id));
+  if (h) JS_MarkValue(rt, h->held, mark_func);
+}
+
+class Collector : public js_fixture {
+ protected:
+  void SetUp() override {
+    js_fixture::SetUp();
+    JS_NewClassID(&holder_class_id);
+    JSClassDef def = {"Holder", holder_finalizer, holder_mark, nullptr, nullptr};
+    ASSERT_EQ(JS_NewClass(rt, holder_class_id, &def), 0);
+    holder_finalized = 0;
+  }
+  JSValue new_holder(JSValue held = JS_UNDEFINED) {
+    JSValue obj = JS_NewObjectClass(ctx, holder_class_id);
+    auto* h = new holder;
+    h->held = held;
+    JS_SetOpaque(obj, h);
+    return obj;
+  }
+  static holder* of(JSValueConst obj) { return static_cast<holder*>(JS_GetOpaque(obj, holder_class_id)); }
+  bool on_gc_list(JSValueConst obj) {
+    list_head* el;
+    list_for_each(el, &rt->gc_obj_list) {
+      if (list_entry(el, JSGCObjectHeader, link) == JS_VALUE_GET_PTR(obj)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(Collector, ACycleOfNativeObjectsIsReclaimed) {
+  JSValue a = new_holder();
+  JSValue b = new_holder(JS_DupValue(ctx, a));
+  of(a)->held = JS_DupValue(ctx, b);
+  JSGCObjectHeader* pa = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(a));
+  JS_FreeValue(ctx, a);
+  JS_FreeValue(ctx, b);
+  EXPECT_EQ(holder_finalized, 0);  // counting alone cannot free a cycle
+  EXPECT_EQ(pa->ref_count, 1);
+  JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 2);
+  EXPECT_FALSE(holder_saw_itself_live);  // finalizers see a dying object
+  JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 2);  // once each
+}
+
+TEST_F(Collector, ObjectsHeldFromNativeCodeSurviveWithWhatTheyReach) {
+  JSValue leaf = new_holder();
+  JSValue root = new_holder(JS_DupValue(ctx, leaf));
+  of(leaf)->held = JS_DupValue(ctx, root);  // a cycle, held from here
+  JS_FreeValue(ctx, leaf);
+  for (int i = 0; i < 3; i++) JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 0);
+  EXPECT_TRUE(on_gc_list(root));
+  EXPECT_TRUE(on_gc_list(of(root)->held));
+  EXPECT_EQ(JS_VALUE_GET_OBJ(root)->header.ref_count, 2);  // the true counts are restored
+  JS_FreeValue(ctx, root);
+  JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 2);
+}
+
+TEST_F(Collector, ALongChainDiesWithoutRecursion) {
+  const int n = 200000;
+  JSValue head = new_holder();
+  JSValue cur = JS_DupValue(ctx, head);
+  for (int i = 0; i < n; i++) {
+    JSValue next = new_holder();
+    of(cur)->held = JS_DupValue(ctx, next);
+    JS_FreeValue(ctx, cur);
+    cur = next;
+  }
+  JS_FreeValue(ctx, cur);
+  JS_FreeValue(ctx, head);
+  EXPECT_EQ(holder_finalized, n + 1);
+  EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list));
+}
+
+TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {
+  JSValue a = new_holder();
+  of(a)->held = JS_DupValue(ctx, a);  // garbage once released
+  JS_FreeValue(ctx, a);
+  JS_SetGCThreshold(rt, 0);
+  JSValue b = JS_NewObject(ctx);  // every creation asks the trigger
+  EXPECT_EQ(holder_finalized, 1);
+  JS_FreeValue(ctx, b);
+  JS_SetGCThreshold(rt, 0);
+  js_trigger_gc(rt, 0);
+  size_t used = rt->malloc_state.malloc_size;
+  EXPECT_EQ(rt->malloc_gc_threshold, used + used / 2);
+  js_trigger_gc(rt, used / 2);  // below the threshold: nothing changes
+  EXPECT_EQ(rt->malloc_gc_threshold, used + used / 2);
+}
+
+// A weak map made as the Map built-ins make one.
+JSValue new_weak_map(JSContext* ctx) {
+  JSValue map = JS_NewObjectClass(ctx, JS_CLASS_WEAKMAP);
+  auto* s = static_cast<JSMapState*>(js_mallocz(ctx, sizeof(JSMapState)));
+  s->is_weak = 1;
+  init_list_head(&s->records);
+  s->bucket_count = 1;
+  s->buckets = static_cast<list_head*>(js_malloc(ctx, sizeof(list_head)));
+  init_list_head(&s->buckets[0]);
+  s->resize_threshold = 4;
+  JS_SetOpaque(map, s);
+  return map;
+}
+
+TEST_F(Collector, AWeakMapEntryGoesWithItsKey) {
+  JSValue map = new_weak_map(ctx);
+  JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;
+  JSValue key = JS_NewObject(ctx);
+  JSValue kept_key = JS_NewObject(ctx);
+  JSValue value = new_holder();
+  JSMapRecord* mr = map_add_record(ctx, s, key);
+  ASSERT_NE(mr, nullptr);
+  mr->value = JS_DupValue(ctx, value);
+  map_add_record(ctx, s, kept_key)->value = JS_NewInt32(ctx, 1);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(key)->header.ref_count, 1);  // the key is not counted
+  EXPECT_EQ(JS_VALUE_GET_OBJ(key)->first_weak_ref, mr);
+  EXPECT_EQ(s->record_count, 2u);
+  JS_FreeValue(ctx, value);
+  EXPECT_EQ(holder_finalized, 0);  // the map holds the value
+
+  JS_FreeValue(ctx, key);
+  EXPECT_EQ(holder_finalized, 1);  // the entry went, its value released
+  EXPECT_EQ(s->record_count, 1u);
+  int left = 0;
+  list_head* el;
+  list_for_each(el, &s->records) left++;
+  EXPECT_EQ(left, 1);
+  // the map keeps working for new keys
+  JSValue key2 = JS_NewObject(ctx);
+  map_add_record(ctx, s, key2)->value = JS_NewInt32(ctx, 2);
+  EXPECT_EQ(s->record_count, 2u);
+  JS_FreeValue(ctx, map);  // the map dies first: the keys' chains are cleared
+  EXPECT_EQ(JS_VALUE_GET_OBJ(kept_key)->first_weak_ref, nullptr);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(key2)->first_weak_ref, nullptr);
+  JS_FreeValue(ctx, kept_key);
+  JS_FreeValue(ctx, key2);
+}
+
+TEST_F(Collector, WeakMapBucketsGrowAndEveryNaNHashesAlike) {
+  JSValue map = new_weak_map(ctx);
+  JSMapState* s = JS_VALUE_GET_OBJ(map)->u.map_state;
+  std::vector<JSValue> keys;
+  for (int i = 0; i < 20; i++) {
+    keys.push_back(JS_NewObject(ctx));
+    map_add_record(ctx, s, keys.back());
+  }
+  EXPECT_GE(s->bucket_count, 8u);
+  EXPECT_EQ(s->resize_threshold, s->bucket_count * 2);
+  // every record is in the bucket of its key
+  list_head* el;
+  list_for_each(el, &s->records) {
+    JSMapRecord* mr = list_entry(el, JSMapRecord, link);
+    uint32_t h = map_hash_key(mr->key) & (s->bucket_count - 1);
+    bool found = false;
+    list_head* el2;
+    list_for_each(el2, &s->buckets[h]) found |= el2 == &mr->hash_link;
+    EXPECT_TRUE(found);
+  }
+  for (JSValue k : keys) JS_FreeValue(ctx, k);
+  EXPECT_EQ(s->record_count, 0u);
+  JS_FreeValue(ctx, map);
+
+  EXPECT_EQ(map_hash_key(JS_NewInt32(ctx, 1)), map_hash_key(__JS_NewFloat64(ctx, 1.0)));
+  EXPECT_EQ(map_normalize_key(ctx, __JS_NewFloat64(ctx, -0.0)), JS_NewInt32(ctx, 0));
+  EXPECT_NE(map_hash_key(JS_TRUE), map_hash_key(JS_NewInt32(ctx, 1)));
+}
+
+TEST_F(Collector, AMapIteratorKeepsADeletedRecordUntilItLetsGo) {
+  JSValue map = JS_NewObjectClass(ctx, JS_CLASS_MAP);
+  auto* s = static_cast<JSMapState*>(js_mallocz(ctx, sizeof(JSMapState)));
+  init_list_head(&s->records);
+  s->bucket_count = 1;
+  s->buckets = static_cast<list_head*>(js_malloc(ctx, sizeof(list_head)));
+  init_list_head(&s->buckets[0]);
+  s->resize_threshold = 4;
+  JS_SetOpaque(map, s);
+  JSValue key = JS_NewObject(ctx);
+  JSMapRecord* mr = map_add_record(ctx, s, key);
+  mr->value = JS_NewString(ctx, "value");
+  JS_FreeValue(ctx, key);  // the map counts its key
+
+  JSValue it = JS_NewObjectClass(ctx, JS_CLASS_MAP_ITERATOR);
+  auto* itd = static_cast<JSMapIteratorData*>(js_mallocz(ctx, sizeof(JSMapIteratorData)));
+  itd->map = JS_DupValue(ctx, map);
+  itd->current = mr;
+  mr->ref_count++;
+  JS_SetOpaque(it, itd);
+
+  // delete the record while the iterator stands on it
+  list_del(&mr->hash_link);
+  JS_FreeValue(ctx, mr->key);
+  JS_FreeValue(ctx, mr->value);
+  mr->key = mr->value = JS_UNDEFINED;
+  mr->empty = 1;
+  s->record_count--;
+  map_decref_record(rt, mr);  // the map's own hold
+  EXPECT_FALSE(list_empty(&s->records));  // kept for the iterator
+  JS_FreeValue(ctx, it);  // the iterator's finalizer lets go
+  EXPECT_TRUE(list_empty(&s->records));
+  JS_FreeValue(ctx, map);
+}
+
+struct buffer_free_log {
+  int calls = 0;
+};
+void count_buffer_free(JSRuntime* rt, void* opaque, void* ptr) {
+  static_cast<buffer_free_log*>(opaque)->calls++;
+  js_free_rt(rt, ptr);
+}
+
+TEST_F(Collector, ATypedArrayAndItsBufferDieInOneCollection) {
+  buffer_free_log log;
+  JSValue buffer = JS_NewObjectClass(ctx, JS_CLASS_ARRAY_BUFFER);
+  auto* abuf = static_cast<JSArrayBuffer*>(js_mallocz(ctx, sizeof(JSArrayBuffer)));
+  abuf->byte_length = 16;
+  abuf->data = static_cast<uint8_t*>(js_mallocz(ctx, 16));
+  init_list_head(&abuf->array_list);
+  abuf->opaque = &log;
+  abuf->free_func = count_buffer_free;
+  JS_SetOpaque(buffer, abuf);
+
+  JSValue view = JS_NewObjectClass(ctx, JS_CLASS_UINT8_ARRAY);
+  auto* ta = static_cast<JSTypedArray*>(js_mallocz(ctx, sizeof(JSTypedArray)));
+  ta->obj = JS_VALUE_GET_OBJ(view);
+  ta->buffer = JS_VALUE_GET_OBJ(JS_DupValue(ctx, buffer));
+  ta->length = 16;
+  list_add_tail(&ta->link, &abuf->array_list);
+  JSObject* pv = JS_VALUE_GET_OBJ(view);
+  pv->u.array.u1.typed_array = ta;
+  pv->u.array.u.uint8_ptr = abuf->data;
+  pv->u.array.count = 16;
+
+  size_t size;
+  EXPECT_EQ(JS_GetArrayBuffer(ctx, &size, buffer), abuf->data);
+  EXPECT_EQ(size, 16u);
+  // the buffer points back at its view: a cycle
+  ASSERT_EQ(js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(buffer), JS_ATOM_value, JS_DupValue(ctx, view),
+                                        JS_PROP_C_W_E),
+            0);
+  JS_FreeValue(ctx, view);
+  JS_FreeValue(ctx, buffer);
+  EXPECT_EQ(log.calls, 0);
+  JS_RunGC(rt);
+  EXPECT_EQ(log.calls, 1);
+
+  // a detached buffer
+  JSValue b2 = JS_NewObjectClass(ctx, JS_CLASS_SHARED_ARRAY_BUFFER);
+  auto* a2 = static_cast<JSArrayBuffer*>(js_mallocz(ctx, sizeof(JSArrayBuffer)));
+  a2->detached = 1;
+  a2->shared = 1;
+  init_list_head(&a2->array_list);
+  JS_SetOpaque(b2, a2);
+  size = 99;
+  EXPECT_EQ(JS_GetArrayBuffer(ctx, &size, b2), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(jstest::take_error(ctx), "TypeError: ArrayBuffer is detached");
+  EXPECT_EQ(JS_GetArrayBuffer(ctx, &size, JS_NewInt32(ctx, 1)), nullptr);
+  EXPECT_EQ(jstest::take_error(ctx), "TypeError: ArrayBuffer object expected");
+  JS_FreeValue(ctx, b2);
+}
+
+// A compiled function made by hand: its code pushes an atom, so freeing
+// the function must release that atom.
+JSValue make_bytecode_function(JSContext* ctx, JSAtom atom, int arg_count, int var_count, int stack_size,
+                               int closure_var_count = 0) {
+  const int code_len = 6;
+  size_t closure_bytes = sizeof(JSClosureVar) * closure_var_count;
+  auto* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, sizeof(JSFunctionBytecode) + closure_bytes + code_len));
+  b->header.ref_count = 1;
+  b->closure_var = reinterpret_cast<JSClosureVar*>(b + 1);
+  b->closure_var_count = closure_var_count;
+  b->byte_code_buf = reinterpret_cast<uint8_t*>(b + 1) + closure_bytes;
+  b->byte_code_len = code_len;
+  b->byte_code_buf[0] = OP_push_atom_value;
+  memcpy(b->byte_code_buf + 1, &atom, 4);
+  b->byte_code_buf[5] = OP_return;
+  b->arg_count = arg_count;
+  b->var_count = var_count;
+  b->stack_size = stack_size;
+  b->realm = JS_DupContext(ctx);
+  b->func_name = JS_NewAtom(ctx, "generated");
+  add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+  JSValue func = JS_NewObjectProtoClass(ctx, ctx->function_proto, JS_CLASS_BYTECODE_FUNCTION);
+  JS_VALUE_GET_OBJ(func)->u.func.function_bytecode = b;
+  return func;
+}
+
+TEST_F(Collector, FreeingACompiledFunctionReleasesTheAtomsOfItsCode) {
+  JSAtom atom = JS_NewAtom(ctx, "only-in-the-code");
+  int count_before = rt->atom_count;
+  JSValue func = make_bytecode_function(ctx, atom, 0, 0, 1);  // the code owns the reference
+  EXPECT_EQ(JS_GetFunctionRealm(ctx, func), ctx);
+  JS_FreeValue(ctx, func);
+  EXPECT_EQ(rt->atom_count, count_before - 1);  // the code's atom and the name are gone
+}
+
+TEST_F(Collector, ASuspendedGeneratorInACycleIsReclaimed) {
+  JSValue func = make_bytecode_function(ctx, JS_ATOM_length, 1, 2, 3);
+  JSValue gen = JS_NewObjectClass(ctx, JS_CLASS_GENERATOR);
+  auto* s = static_cast<JSGeneratorRecord*>(js_mallocz(ctx, sizeof(JSGeneratorRecord)));
+  JS_SetOpaque(gen, s);
+  JSValue arg = JS_NewString(ctx, "argument");
+  ASSERT_EQ(async_func_init(ctx, &s->func_state, func, JS_UNDEFINED, 1, &arg), 0);
+  JS_FreeValue(ctx, arg);
+  JSStackFrame* sf = &s->func_state.frame;
+  EXPECT_EQ(sf->arg_count, 1);
+  EXPECT_EQ(sf->var_buf[0], JS_UNDEFINED);
+  EXPECT_EQ(sf->cur_sp, sf->var_buf + 2);  // the operand stack starts empty
+  EXPECT_EQ(sf->cur_pc, JS_VALUE_GET_OBJ(func)->u.func.function_bytecode->byte_code_buf);
+  // the frame's local holds the generator itself
+  sf->var_buf[1] = JS_DupValue(ctx, gen);
+  JS_FreeValue(ctx, func);
+  JS_FreeValue(ctx, gen);
+  EXPECT_EQ(s->state, JS_GENERATOR_STATE_SUSPENDED_START);
+  JS_RunGC(rt);
+  // freed: the fixture's leak report would show what stayed
+}
+
+TEST_F(Collector, EndingACompletedGeneratorDoesNothing) {
+  JSValue func = make_bytecode_function(ctx, JS_ATOM_length, 0, 0, 1);
+  JSValue gen = JS_NewObjectClass(ctx, JS_CLASS_GENERATOR);
+  auto* s = static_cast<JSGeneratorRecord*>(js_mallocz(ctx, sizeof(JSGeneratorRecord)));
+  JS_SetOpaque(gen, s);
+  ASSERT_EQ(async_func_init(ctx, &s->func_state, func, JS_UNDEFINED, 0, nullptr), 0);
+  free_generator_stack(ctx, s);
+  EXPECT_EQ(s->state, JS_GENERATOR_STATE_COMPLETED);
+  free_generator_stack(ctx, s);  // harmless a second time
+  JS_FreeValue(ctx, func);
+  JS_FreeValue(ctx, gen);  // the finalizer only frees the state
+}
+
+TEST_F(Collector, ClosureReferencesDetachAndJoinTheCollector) {
+  JSValue args[2] = {JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 2)};
+  JSValue vars[1] = {JS_NewString(ctx, "local")};
+  JSStackFrame sf = {};
+  sf.arg_buf = args;
+  sf.var_buf = vars;
+  init_list_head(&sf.var_ref_list);
+  JSVarRef* r1 = get_var_ref(ctx, &sf, 0, false);
+  JSVarRef* r2 = get_var_ref(ctx, &sf, 0, false);
+  JSVarRef* r3 = get_var_ref(ctx, &sf, 1, true);
+  EXPECT_EQ(r1, r2);  // one reference per variable
+  EXPECT_EQ(r1->header.ref_count, 2);
+  EXPECT_EQ(r1->pvalue, &vars[0]);
+  EXPECT_EQ(r3->pvalue, &args[1]);
+  close_lexical_var(ctx, &sf, 1, true);
+  EXPECT_TRUE(r3->is_detached);
+  EXPECT_EQ(r3->value, JS_NewInt32(ctx, 2));
+  close_var_refs(rt, &sf);
+  EXPECT_TRUE(r1->is_detached);
+  EXPECT_EQ(r1->pvalue, &r1->value);
+  JS_FreeValue(ctx, vars[0]);  // the frame ends; the reference keeps its copy
+  EXPECT_EQ(jstest::utf8(ctx, r1->value), "local");
+
+  // a function whose closure variable holds the function itself: a cycle
+  // through a detached reference
+  JSValue func = make_bytecode_function(ctx, JS_ATOM_length, 0, 0, 1, 1);
+  JSObject* pf = JS_VALUE_GET_OBJ(func);
+  pf->u.func.var_refs = static_cast<JSVarRef**>(js_malloc(ctx, sizeof(JSVarRef*)));
+  pf->u.func.var_refs[0] = r1;
+  set_value(ctx, &r1->value, JS_DupValue(ctx, func));
+  free_var_ref(rt, r2);  // the function keeps r1's other reference
+  free_var_ref(rt, r3);
+  JS_FreeValue(ctx, func);
+  JS_RunGC(rt);
+}
+
+TEST_F(Collector, GarbageHeldOnlyByTheContextDiesWithIt) {
+  JSContext* c = JS_NewContext(rt);
+  JSValue obj = JS_NewObject(c);
+  JS_SetClassProto(c, JS_CLASS_DATE, JS_DupValue(c, obj));
+  JSValue fn = JS_NewCFunction2(c, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "g",
+                                0, JS_CFUNC_generic, 0);
+  // the context's own prototype array points at a function of the context
+  ASSERT_EQ(js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(obj), JS_ATOM_value, fn, JS_PROP_C_W_E), 0);
+  JS_FreeValue(c, obj);
+  JS_FreeContext(c);
+  JS_RunGC(rt);
+  list_head* el;
+  list_for_each(el, &rt->context_list) EXPECT_NE(list_entry(el, JSContext, link), c);
+}
+
+TEST_F(Collector, DumpedKindsOfCollectorRecords) {
+  JSGCObjectHeader h = {};
+  h.ref_count = 3;
+  h.gc_obj_type = 9;
+  output.text.clear();
+  JS_DumpGCObject(rt, &h);
+  char expected[64];
+  snprintf(expected, sizeof(expected), "%14p %4d [unknown 9]\n", static_cast<void*>(&h), 3);
+  EXPECT_EQ(output.text, expected);
+  output.text.clear();
+  h.gc_obj_type = JS_GC_OBJ_TYPE_SHAPE;
+  JS_DumpGCObject(rt, &h);
+  EXPECT_NE(output.text.find("[shape]"), std::string::npos);
+  output.text.clear();
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Test support for the script engine: a fixture with a runtime and a
+// context whose debug output is captured, so that every test ends with an
+// empty leak report, and small helpers to look at values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/jsengine/js_internal.h"
+
+namespace jstest {
+
+// Collects the engine's debug output.
+struct output_capture {
+  std::string text;
+  output_capture() { JS_SetDebugOutput(sink, this); }
+  ~output_capture() { JS_SetDebugOutput(nullptr, nullptr); }
+  output_capture(const output_capture&) = delete;
+  output_capture& operator=(const output_capture&) = delete;
+  static void sink(void* opaque, const char* piece) { static_cast<output_capture*>(opaque)->text += piece; }
+};
+
+// The UTF-8 text of a value (converted by the engine), or "<exception>".
+inline std::string utf8(JSContext* ctx, JSValueConst v) {
+  size_t len;
+  const char* s = JS_ToCStringLen(ctx, &len, v);
+  if (!s) return "<exception>";
+  std::string r(s, len);
+  JS_FreeCString(ctx, s);
+  return r;
+}
+
+// The 16-bit units of a string value.
+inline std::u16string units(JSValueConst v) {
+  JSString* p = JS_VALUE_GET_STRING(v);
+  std::u16string r;
+  for (uint32_t i = 0; i < p->len; i++) r += static_cast<char16_t>(string_get(p, i));
+  return r;
+}
+
+// An own plain data property read straight from the object's slot.
+inline JSValue own_value(JSValueConst obj, JSAtom atom) {
+  JSProperty* pr;
+  JSShapeProperty* prs = find_own_property(&pr, JS_VALUE_GET_OBJ(obj), atom);
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return JS_UNINITIALIZED;
+  return pr->value;
+}
+
+inline int own_flags(JSValueConst obj, JSAtom atom) {
+  JSShapeProperty* prs = find_own_property1(JS_VALUE_GET_OBJ(obj), atom);
+  return prs ? static_cast<int>(prs->flags) : -1;
+}
+
+// The pending exception, taken, as "Name: message" (the name read from the
+// error's prototype), or "null" when null was thrown.
+inline std::string take_error(JSContext* ctx) {
+  JSValue e = JS_GetException(ctx);
+  std::string r;
+  if (JS_IsNull(e)) {
+    r = "null";
+  } else if (JS_IsObject(e)) {
+    JSObject* proto = JS_VALUE_GET_OBJ(e)->shape->proto;
+    JSValue name = proto ? own_value(JS_MKPTR(JS_TAG_OBJECT, proto), JS_ATOM_name) : JS_UNINITIALIZED;
+    r = (JS_IsString(name) ? utf8(ctx, name) : std::string("?")) + ": " + utf8(ctx, own_value(e, JS_ATOM_message));
+  } else {
+    r = "<not an error>";
+  }
+  JS_FreeValue(ctx, e);
+  return r;
+}
+
+inline bool exception_pending(JSContext* ctx) { return !JS_IsNull(ctx->rt->current_exception); }
+
+// A runtime and a context; the leak report of the runtime's end must be
+// empty, and nothing else may be written to the debug output.
+class js_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt = JS_NewRuntime();
+    ASSERT_NE(rt, nullptr);
+    ctx = JS_NewContext(rt);
+    ASSERT_NE(ctx, nullptr);
+  }
+  void TearDown() override {
+    if (ctx) JS_FreeContext(ctx);
+    if (rt) JS_FreeRuntime(rt);
+    EXPECT_EQ(output.text, "") << "the engine reported leaks or wrote diagnostics";
+  }
+  output_capture output;
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+};
+
+// An allocator table whose blocks report a usable size rounded up to 32
+// bytes, and which can be told to fail after a number of allocations.
+struct test_allocator {
+  static inline long fail_after = -1;  // -1: never fail
+  static inline long live_blocks = 0;
+
+  static size_t rounded(size_t size) { return (size + 31) & ~size_t(31); }
+  static void* block_of(void* user) { return static_cast<char*>(user) - 16; }
+  static bool may_allocate() {
+    if (fail_after < 0) return true;
+    if (fail_after == 0) return false;
+    fail_after--;
+    return true;
+  }
+  static void* alloc(JSMallocState* s, size_t size) {
+    if (!may_allocate()) return nullptr;
+    size_t r = rounded(size);
+    if (s->malloc_size + r > s->malloc_limit) return nullptr;
+    char* b = static_cast<char*>(malloc(r + 16));
+    if (!b) return nullptr;
+    memcpy(b, &r, sizeof(r));
+    s->malloc_count++;
+    s->malloc_size += r;
+    live_blocks++;
+    return b + 16;
+  }
+  static void release(JSMallocState* s, void* ptr) {
+    if (!ptr) return;
+    s->malloc_count--;
+    s->malloc_size -= usable(ptr);
+    live_blocks--;
+    free(block_of(ptr));
+  }
+  static void* realloc_(JSMallocState* s, void* ptr, size_t size) {
+    if (!ptr) return size ? alloc(s, size) : nullptr;
+    if (size == 0) {
+      release(s, ptr);
+      return nullptr;
+    }
+    size_t old = usable(ptr);
+    size_t r = rounded(size);
+    if (r > old && !may_allocate()) return nullptr;
+    char* b = static_cast<char*>(realloc(block_of(ptr), r + 16));
+    if (!b) return nullptr;
+    memcpy(b, &r, sizeof(r));
+    s->malloc_size += r - old;
+    return b + 16;
+  }
+  static size_t usable(const void* ptr) {
+    size_t r;
+    memcpy(&r, static_cast<const char*>(ptr) - 16, sizeof(r));
+    return r;
+  }
+  static const JSMallocFunctions* table() {
+    static const JSMallocFunctions mf = {alloc, release, realloc_, usable};
+    return &mf;
+  }
+};
+
+} // namespace jstest

@@ -1,0 +1,223 @@
+// The runtime's allocator: accounting, the memory limit, the wrappers and
+// the growth of the engine's arrays, and the out-of-memory error.
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::take_error;
+
+using Memory = js_fixture;
+
+TEST_F(Memory, LimitRefusesAllocationsPastIt) {
+  JSMallocState* s = &rt->malloc_state;
+  JS_SetMemoryLimit(rt, s->malloc_size + 100);
+  EXPECT_EQ(js_malloc_rt(rt, 101), nullptr);
+  size_t count = s->malloc_count;
+  void* small = js_malloc_rt(rt, 50);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(s->malloc_count, count + 1);
+  // shrinking never fails on the limit
+  JS_SetMemoryLimit(rt, 0);
+  void* shrunk = js_realloc_rt(rt, small, 10);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(js_realloc_rt(rt, shrunk, 4096), nullptr);  // growth does
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  js_free_rt(rt, shrunk);
+  EXPECT_EQ(s->malloc_count, count);
+}
+
+TEST_F(Memory, ReallocationOfZeroBytes) {
+  JSMallocState* s = &rt->malloc_state;
+  size_t count = s->malloc_count, size = s->malloc_size;
+  EXPECT_EQ(js_realloc_rt(rt, nullptr, 0), nullptr);
+  EXPECT_EQ(s->malloc_count, count);
+  EXPECT_EQ(s->malloc_size, size);
+  void* p = js_malloc_rt(rt, 40);
+  EXPECT_GT(s->malloc_size, size);
+  EXPECT_EQ(js_realloc_rt(rt, p, 0), nullptr);  // frees
+  EXPECT_EQ(s->malloc_count, count);
+  EXPECT_EQ(s->malloc_size, size);
+  // through the context a null answer for 0 bytes is no error
+  void* q = js_malloc(ctx, 16);
+  EXPECT_EQ(js_realloc(ctx, q, 0), nullptr);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+}
+
+TEST_F(Memory, ContextWrappersThrowOutOfMemory) {
+  JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 64 * 1024);
+  EXPECT_EQ(js_malloc(ctx, 1 << 20), nullptr);
+  EXPECT_EQ(take_error(ctx), "InternalError: out of memory");
+  EXPECT_EQ(js_mallocz(ctx, 1 << 20), nullptr);
+  EXPECT_EQ(take_error(ctx), "InternalError: out of memory");
+  void* p = js_malloc(ctx, 8);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(js_realloc(ctx, p, 1 << 20), nullptr);
+  EXPECT_EQ(take_error(ctx), "InternalError: out of memory");
+  EXPECT_EQ(js_strndup(ctx, "abc", 1 << 20), nullptr);
+  EXPECT_EQ(take_error(ctx), "InternalError: out of memory");
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  js_free(ctx, p);  // the old block stayed valid
+}
+
+TEST_F(Memory, OutOfMemoryDoesNotRecurse) {
+  // With no room at all, building the error fails too: the construction
+  // gives up and null is left pending.
+  JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size);
+  EXPECT_EQ(js_malloc(ctx, 16), nullptr);
+  EXPECT_EQ(rt->in_out_of_memory, 0);
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  EXPECT_EQ(take_error(ctx), "null");
+  // while the flag is set nothing is thrown at all
+  JS_Throw(ctx, JS_NewInt32(ctx, 7));
+  rt->in_out_of_memory = 1;
+  EXPECT_EQ(JS_ThrowOutOfMemory(ctx), JS_EXCEPTION);
+  rt->in_out_of_memory = 0;
+  EXPECT_EQ(JS_GetException(ctx), JS_NewInt32(ctx, 7));
+}
+
+TEST_F(Memory, StrndupCopiesAndTerminates) {
+  char* empty = js_strndup(ctx, "xyz", 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty[0], '\0');
+  js_free(ctx, empty);
+  char* part = js_strndup(ctx, "hello world", 5);
+  EXPECT_STREQ(part, "hello");
+  js_free(ctx, part);
+  char* all = js_strdup(ctx, "copy");
+  EXPECT_STREQ(all, "copy");
+  js_free(ctx, all);
+}
+
+// A runtime over an allocator whose blocks are rounded to 32 bytes, so that
+// the slack is known.
+class RoundedAllocator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jstest::test_allocator::fail_after = -1;
+    rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+    ASSERT_NE(rt, nullptr);
+    ctx = JS_NewContext(rt);
+    ASSERT_NE(ctx, nullptr);
+  }
+  void TearDown() override {
+    JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+    EXPECT_EQ(output.text, "");
+    EXPECT_EQ(jstest::test_allocator::live_blocks, 0);
+  }
+  jstest::output_capture output;
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+};
+
+TEST_F(RoundedAllocator, ResizeArrayGrowsByHalfAndUsesTheSlack) {
+  int32_t* arr = nullptr;
+  int size = 0;
+  // empty array, request 1: room for 1, plus whole elements of slack
+  ASSERT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 4, &size, 1), 0);
+  EXPECT_EQ(size, 8);  // 4 bytes asked, 32 usable
+  js_free(ctx, arr);
+
+  arr = nullptr;
+  size = 0;
+  ASSERT_EQ(js_realloc_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 10), 0);
+  EXPECT_EQ(size, 11);  // 200 bytes asked, 224 usable: one more element
+  size = 10;           // pretend 10 elements are allocated
+  void* before = arr;
+  EXPECT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 10), 0);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(arr, before);
+  ASSERT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 11), 0);
+  EXPECT_EQ(size, 16);  // 15 elements = 300 bytes, 320 usable: one more
+  js_free(ctx, arr);
+
+  size_t slack = 99;
+  void* p = js_realloc2(ctx, nullptr, 33, &slack);
+  EXPECT_EQ(slack, 31u);
+  js_free(ctx, p);
+}
+
+TEST(RuntimeAccounting, UnknownUsableSizeChargesOnlyTheOverhead) {
+  jstest::output_capture output;
+  static JSMallocFunctions mf = *jstest::test_allocator::table();
+  mf.js_malloc_usable_size = nullptr;
+  JSRuntime* rt = JS_NewRuntime2(&mf, nullptr);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(js_malloc_usable_size_rt(rt, rt), 0u);
+  JSContext* ctx = JS_NewContext(rt);
+  size_t slack = 5;
+  void* p = js_realloc2(ctx, nullptr, 10, &slack);
+  EXPECT_EQ(slack, 0u);
+  js_free(ctx, p);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+  EXPECT_EQ(jstest::test_allocator::live_blocks, 0);
+}
+
+TEST(RuntimeAccounting, TheRuntimeRecordIsTheFirstCountedBlock) {
+  JSRuntime* rt = JS_NewRuntime();
+  // everything the runtime allocated is counted, its own record included
+  EXPECT_GT(rt->malloc_state.malloc_count, 1u);
+  EXPECT_EQ(rt->malloc_state.malloc_limit, SIZE_MAX);
+  EXPECT_EQ(rt->malloc_gc_threshold, size_t(256 * 1024));
+  JS_FreeRuntime(rt);
+}
+
+TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
+  for (int blocks : {1, 2}) {
+    jstest::output_capture output;
+    JSRuntime* rt = JS_NewRuntime();
+    std::vector<void*> leaked;
+    for (int i = 0; i < blocks; i++) leaked.push_back(js_malloc_rt(rt, 100));
+    // only the leaked blocks and the record remain once the runtime's own
+    // blocks are freed
+    size_t lost = 0;
+    for (void* p : leaked) lost += js_malloc_usable_size_rt(rt, p) + MALLOC_OVERHEAD;
+    size_t record = js_malloc_usable_size_rt(rt, rt) + MALLOC_OVERHEAD;
+    JS_FreeRuntime(rt);
+    char expected[128];
+    snprintf(expected, sizeof(expected), "Memory leak: %zu bytes lost in %d block%s\n",
+             lost + record - sizeof(JSRuntime), blocks, blocks == 1 ? "" : "s");
+    EXPECT_EQ(output.text, expected);
+    for (void* p : leaked) free(p);  // the default allocator's blocks
+  }
+}
+
+TEST(RuntimeCreation, EveryFailurePointLeavesNothingBehind) {
+  jstest::output_capture output;
+  bool created = false;
+  for (long n = 0; !created && n < 2000; n++) {
+    jstest::test_allocator::fail_after = n;
+    JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+    jstest::test_allocator::fail_after = -1;
+    if (rt) {
+      created = true;
+      JS_FreeRuntime(rt);
+    }
+    ASSERT_EQ(jstest::test_allocator::live_blocks, 0) << "after failing at allocation " << n;
+  }
+  EXPECT_TRUE(created);
+  EXPECT_EQ(output.text, "");
+}
+
+TEST(RuntimeCreation, ContextCreationFailuresAreCleanedUp) {
+  jstest::output_capture output;
+  bool complete = false;
+  for (long n = 0; !complete && n < 2000; n++) {
+    JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+    ASSERT_NE(rt, nullptr);
+    jstest::test_allocator::fail_after = n;
+    JSContext* ctx = JS_NewContext(rt);
+    complete = jstest::test_allocator::fail_after > 0;  // nothing failed
+    jstest::test_allocator::fail_after = -1;
+    if (ctx) JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+    ASSERT_EQ(jstest::test_allocator::live_blocks, 0) << "after failing at allocation " << n;
+    ASSERT_EQ(output.text, "") << "after failing at allocation " << n;
+  }
+  EXPECT_TRUE(complete);
+}
+
+} // namespace

@@ -1,0 +1,308 @@
+// Shapes and objects: sharing, growth, private copies, compaction,
+// prototypes and the class data of objects.
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::take_error;
+
+class Shapes : public js_fixture {
+ protected:
+  JSObject* obj(JSValueConst v) { return JS_VALUE_GET_OBJ(v); }
+  void add(JSValueConst o, JSAtom atom, int value, int flags = JS_PROP_C_W_E) {
+    ASSERT_EQ(js_add_fresh_property_value(ctx, obj(o), atom, JS_NewInt32(ctx, value), flags), 0);
+  }
+  JSAtom atom(const std::string& name) { return JS_NewAtom(ctx, name.c_str()); }
+  int bucket_count(JSValueConst o) { return static_cast<int>(obj(o)->shape->prop_hash_mask) + 1; }
+  // The deletion step of the property core: the entry's atom is cleared
+  // and the slot released.
+  void delete_own(JSValueConst o, JSAtom a) {
+    JSObject* p = obj(o);
+    JSShapeProperty* prs = find_own_property1(p, a);
+    ASSERT_NE(prs, nullptr);
+    ASSERT_EQ(js_shape_prepare_update(ctx, p, &prs), 0);
+    int i = static_cast<int>(prs - get_shape_prop(p->shape));
+    free_property(rt, &p->prop[i], prs->flags);
+    p->prop[i].value = JS_UNDEFINED;
+    JS_FreeAtom(ctx, prs->atom);
+    prs->atom = JS_ATOM_NULL;
+    prs->flags = 0;
+    p->shape->deleted_prop_count++;
+  }
+};
+
+TEST_F(Shapes, ObjectsBuiltAlikeShareOneShape) {
+  JSValue proto = JS_NewObject(ctx);
+  JSValue a = JS_NewObjectProto(ctx, proto);
+  JSValue b = JS_NewObjectProto(ctx, proto);
+  JSValue c = JS_NewObjectProto(ctx, proto);
+  EXPECT_EQ(obj(a)->shape, obj(b)->shape);  // one empty shape per prototype
+  add(a, JS_ATOM_value, 1);
+  add(a, JS_ATOM_name, 2);
+  add(b, JS_ATOM_value, 3);
+  add(b, JS_ATOM_name, 4);
+  add(c, JS_ATOM_name, 5);
+  add(c, JS_ATOM_value, 6);
+  EXPECT_EQ(obj(a)->shape, obj(b)->shape);
+  EXPECT_TRUE(obj(a)->shape->is_hashed);
+  EXPECT_NE(obj(a)->shape, obj(c)->shape);  // another order, another shape
+  JSValue d = JS_NewObjectProto(ctx, proto);
+  add(d, JS_ATOM_value, 7, JS_PROP_WRITABLE);  // other flags, another shape
+  add(d, JS_ATOM_name, 8);
+  EXPECT_NE(obj(a)->shape, obj(d)->shape);
+
+  // changing a flag of one object gives it a private copy
+  JSShape* shared = obj(a)->shape;
+  JSShapeProperty* prs = find_own_property1(obj(b), JS_ATOM_value);
+  ASSERT_EQ(js_update_property_flags(ctx, obj(b), &prs, JS_PROP_ENUMERABLE), 0);
+  EXPECT_NE(obj(b)->shape, shared);
+  EXPECT_FALSE(obj(b)->shape->is_hashed);
+  EXPECT_EQ(obj(a)->shape, shared);
+  EXPECT_EQ(jstest::own_flags(a, JS_ATOM_value), JS_PROP_C_W_E);
+  EXPECT_EQ(jstest::own_flags(b, JS_ATOM_value), JS_PROP_ENUMERABLE);
+  EXPECT_EQ(jstest::own_value(b, JS_ATOM_value), JS_NewInt32(ctx, 3));
+  // the sole owner of a hashed shape takes it out of the table instead
+  JSShape* own = obj(c)->shape;
+  EXPECT_EQ(own->header.ref_count, 1);
+  prs = find_own_property1(obj(c), JS_ATOM_name);
+  ASSERT_EQ(js_update_property_flags(ctx, obj(c), &prs, JS_PROP_CONFIGURABLE), 0);
+  EXPECT_EQ(obj(c)->shape, own);
+  EXPECT_FALSE(own->is_hashed);
+  for (JSValue v : {proto, a, b, c, d}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
+  JSValue proto = JS_NewObject(ctx);
+  JSValue o = JS_NewObjectProto(ctx, proto);
+  struct step {
+    int props, prop_size, buckets;
+  };
+  std::vector<step> seen;
+  for (int i = 0; i < 10; i++) {
+    add(o, atom("k" + std::to_string(i)), i);
+    JS_FreeAtom(ctx, get_shape_prop(obj(o)->shape)[i].atom);
+    seen.push_back({i + 1, obj(o)->shape->prop_size, bucket_count(o)});
+  }
+  const step expected[] = {{1, 2, 4}, {2, 2, 4}, {3, 3, 4},  {4, 4, 4},   {5, 6, 8},
+                           {6, 6, 8}, {7, 9, 16}, {8, 9, 16}, {9, 9, 16}, {10, 13, 16}};
+  for (int i = 0; i < 10; i++) {
+    EXPECT_EQ(seen[i].prop_size, expected[i].prop_size) << "after " << i + 1;
+    EXPECT_EQ(seen[i].buckets, expected[i].buckets) << "after " << i + 1;
+  }
+  // a second object built the same way moves along the same shapes
+  JSValue o2 = JS_NewObjectProto(ctx, proto);
+  for (int i = 0; i < 10; i++) {
+    JSAtom a = atom("k" + std::to_string(i));
+    add(o2, a, i);
+    JS_FreeAtom(ctx, a);
+  }
+  EXPECT_EQ(obj(o2)->shape, obj(o)->shape);
+  for (int i = 0; i < 10; i++) {
+    JSAtom a = atom("k" + std::to_string(i));
+    EXPECT_EQ(jstest::own_value(o2, a), JS_NewInt32(ctx, i));
+    JS_FreeAtom(ctx, a);
+  }
+  JS_FreeValue(ctx, o);
+  JS_FreeValue(ctx, o2);
+  JS_FreeValue(ctx, proto);
+}
+
+TEST_F(Shapes, CompactionDropsDeletedEntries) {
+  JSValue o = JS_NewObject(ctx);
+  std::vector<JSAtom> atoms;
+  for (int i = 0; i < 16; i++) {
+    atoms.push_back(atom("p" + std::to_string(i)));
+    add(o, atoms.back(), i * 10);
+  }
+  EXPECT_EQ(obj(o)->shape->prop_size, 19);
+  EXPECT_EQ(bucket_count(o), 32);
+  for (int i = 0; i < 16; i += 2) delete_own(o, atoms[i]);
+  ASSERT_EQ(compact_properties(ctx, obj(o)), 0);
+  JSShape* sh = obj(o)->shape;
+  EXPECT_EQ(sh->prop_count, 8);
+  EXPECT_EQ(sh->prop_size, 8);
+  EXPECT_EQ(sh->deleted_prop_count, 0);
+  EXPECT_EQ(bucket_count(o), 8);
+  for (int j = 0; j < 8; j++) {
+    // the live entries keep their order, and their slots moved with them
+    EXPECT_EQ(get_shape_prop(sh)[j].atom, atoms[2 * j + 1]);
+    EXPECT_EQ(jstest::own_value(o, atoms[2 * j + 1]), JS_NewInt32(ctx, (2 * j + 1) * 10));
+  }
+  EXPECT_EQ(find_own_property1(obj(o), atoms[0]), nullptr);
+  // adding after compaction grows again
+  JSAtom extra = atom("extra");
+  add(o, extra, 99);
+  EXPECT_EQ(jstest::own_value(o, extra), JS_NewInt32(ctx, 99));
+  JS_FreeAtom(ctx, extra);
+  for (JSAtom a : atoms) JS_FreeAtom(ctx, a);
+  JS_FreeValue(ctx, o);
+}
+
+TEST_F(Shapes, CompactionKeepsAtLeastTwoSlots) {
+  JSValue o = JS_NewObject(ctx);
+  add(o, JS_ATOM_value, 1);
+  add(o, JS_ATOM_name, 2);
+  add(o, JS_ATOM_length, 3);
+  delete_own(o, JS_ATOM_value);
+  delete_own(o, JS_ATOM_name);
+  ASSERT_EQ(compact_properties(ctx, obj(o)), 0);
+  EXPECT_EQ(obj(o)->shape->prop_size, 2);
+  EXPECT_EQ(obj(o)->shape->prop_count, 1);
+  EXPECT_EQ(jstest::own_value(o, JS_ATOM_length), JS_NewInt32(ctx, 3));
+  JS_FreeValue(ctx, o);
+}
+
+TEST_F(Shapes, TheShapeTableGrowsWhenHalfFull) {
+  int bits = rt->shape_hash_bits;
+  std::vector<JSValue> objs;
+  for (int i = 0; i < 64; i++) {
+    JSValue proto = JS_NewObject(ctx);
+    objs.push_back(JS_NewObjectProto(ctx, proto));  // one new shape per prototype
+    JS_FreeValue(ctx, proto);
+  }
+  EXPECT_GT(rt->shape_hash_bits, bits);
+  EXPECT_LE(2 * rt->shape_hash_count, rt->shape_hash_size);
+  for (JSValue v : objs) {
+    JSObject* proto = obj(v)->shape->proto;
+    EXPECT_EQ(find_hashed_shape_proto(rt, proto), obj(v)->shape);
+    JS_FreeValue(ctx, v);
+  }
+}
+
+TEST_F(Shapes, SettingPrototypes) {
+  JSValue a = JS_NewObject(ctx);
+  JSValue b = JS_NewObjectProto(ctx, a);
+  JSValue c = JS_NewObjectProto(ctx, b);
+  EXPECT_EQ(JS_SetPrototype(ctx, a, c), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: circular prototype chain");
+  EXPECT_EQ(JS_SetPrototypeInternal(ctx, a, c, false), 0);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  EXPECT_EQ(JS_SetPrototype(ctx, c, a), 1);  // same object: the shape is no longer shared
+  EXPECT_EQ(obj(c)->shape->proto, obj(a));
+  EXPECT_FALSE(obj(c)->shape->is_hashed);
+  EXPECT_EQ(JS_SetPrototype(ctx, c, a), 1);
+  EXPECT_EQ(JS_SetPrototype(ctx, c, JS_NULL), 1);
+  EXPECT_EQ(obj(c)->shape->proto, nullptr);
+  obj(b)->extensible = 0;
+  EXPECT_EQ(JS_SetPrototype(ctx, b, JS_NULL), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: object is not extensible");
+  EXPECT_EQ(JS_SetPrototypeInternal(ctx, b, JS_NULL, false), 0);
+  EXPECT_EQ(JS_SetPrototype(ctx, b, a), 1);  // unchanged
+  EXPECT_EQ(JS_SetPrototype(ctx, JS_NewInt32(ctx, 1), a), 1);  // a primitive: nothing to do
+  EXPECT_EQ(JS_SetPrototype(ctx, JS_UNDEFINED, a), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  EXPECT_EQ(JS_SetPrototype(ctx, a, JS_NewInt32(ctx, 1)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  EXPECT_EQ(JS_SetPrototypeInternal(ctx, JS_NewInt32(ctx, 1), a, false), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  for (JSValue v : {a, b, c}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Shapes, OpaquesAndClassIds) {
+  JSValue map = JS_NewObjectClass(ctx, JS_CLASS_MAP);
+  int payload;
+  EXPECT_EQ(JS_GetClassID(map, nullptr), static_cast<JSClassID>(JS_CLASS_MAP));
+  void* out = &payload;
+  EXPECT_EQ(JS_GetClassID(JS_NewInt32(ctx, 1), &out), 0u);
+  EXPECT_EQ(out, nullptr);
+  JSValue set = JS_NewObjectClass(ctx, JS_CLASS_SET);
+  EXPECT_EQ(JS_GetOpaque2(ctx, set, JS_CLASS_MAP), nullptr);
+  EXPECT_EQ(take_error(ctx), "TypeError: Map object expected");
+  EXPECT_EQ(JS_GetOpaque2(ctx, JS_NewInt32(ctx, 3), JS_CLASS_WEAKMAP), nullptr);
+  EXPECT_EQ(take_error(ctx), "TypeError: WeakMap object expected");
+  JS_SetOpaque(JS_NewInt32(ctx, 1), &payload);  // ignored for non-objects
+  JS_FreeValue(ctx, map);
+  JS_FreeValue(ctx, set);
+}
+
+TEST_F(Shapes, ObjectDataOfWrapperClasses) {
+  JSValue plain = JS_NewObject(ctx);
+  JSValue str = JS_NewString(ctx, "given away");
+  EXPECT_EQ(JS_SetObjectData(ctx, plain, str), -1);  // the value is released
+  EXPECT_EQ(take_error(ctx), "TypeError: invalid object type");
+  EXPECT_EQ(JS_SetObjectData(ctx, JS_EXCEPTION, JS_NewString(ctx, "released too")), -1);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  JSValue num = JS_NewObjectClass(ctx, JS_CLASS_NUMBER);
+  EXPECT_EQ(obj(num)->u.object_data, JS_UNDEFINED);
+  EXPECT_EQ(JS_SetObjectData(ctx, num, JS_NewString(ctx, "replaced")), 0);
+  EXPECT_EQ(JS_SetObjectData(ctx, num, JS_NewInt32(ctx, 5)), 0);
+  EXPECT_EQ(obj(num)->u.object_data, JS_NewInt32(ctx, 5));
+  JS_FreeValue(ctx, num);
+  JS_FreeValue(ctx, plain);
+
+  JSValue date = JS_NewDate(ctx, 1000.0);
+  EXPECT_EQ(obj(date)->u.object_data, JS_NewInt32(ctx, 1000));
+  double t = 0;
+  EXPECT_TRUE(JS_IsDate(ctx, date, &t));
+  EXPECT_EQ(t, 1000.0);
+  JSValue frac = JS_NewDate(ctx, 1.5e12);
+  EXPECT_EQ(JS_ThisTimeValue(ctx, &t, frac), 0);
+  EXPECT_EQ(t, 1.5e12);
+  JSValue neg_zero = JS_NewDate(ctx, -0.0);
+  EXPECT_EQ(JS_VALUE_GET_TAG(obj(neg_zero)->u.object_data), JS_TAG_FLOAT64);
+  EXPECT_FALSE(JS_IsDate(ctx, plain = JS_NewObject(ctx), nullptr));
+  EXPECT_EQ(JS_ThisTimeValue(ctx, &t, plain), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not a Date object");
+  for (JSValue v : {date, frac, neg_zero, plain}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Shapes, ArraysAndFunctions) {
+  JSValue arr = JS_NewArray(ctx);
+  JSObject* p = obj(arr);
+  EXPECT_EQ(p->class_id, JS_CLASS_ARRAY);
+  EXPECT_TRUE(p->fast_array && p->is_exotic);
+  EXPECT_EQ(p->shape, ctx->array_shape);
+  EXPECT_EQ(p->prop[0].value, JS_NewInt32(ctx, 0));
+  EXPECT_EQ(JS_IsArray(ctx, arr), 1);
+  EXPECT_EQ(JS_IsArray(ctx, JS_NewInt32(ctx, 1)), 0);
+  // an array of another prototype gets its own length property
+  JSValue odd = JS_NewObjectProtoClass(ctx, JS_NULL, JS_CLASS_ARRAY);
+  EXPECT_EQ(jstest::own_value(odd, JS_ATOM_length), JS_NewInt32(ctx, 0));
+  EXPECT_EQ(jstest::own_flags(odd, JS_ATOM_length), JS_PROP_WRITABLE | JS_PROP_LENGTH);
+  JSValue plain = JS_NewObject(ctx);
+  EXPECT_EQ(JS_IsArray(ctx, plain), 0);
+  EXPECT_EQ(JS_IsExtensible(ctx, plain), 1);
+  EXPECT_EQ(JS_IsExtensible(ctx, JS_NewInt32(ctx, 1)), 0);
+
+  JSValue f = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
+                               "ctor", 2, JS_CFUNC_constructor_or_func, 0);
+  EXPECT_TRUE(JS_IsFunction(ctx, f));
+  EXPECT_TRUE(obj(f)->is_constructor);
+  EXPECT_EQ(jstest::own_value(f, JS_ATOM_length), JS_NewInt32(ctx, 2));
+  EXPECT_EQ(jstest::utf8(ctx, jstest::own_value(f, JS_ATOM_name)), "ctor");
+  EXPECT_FALSE(JS_IsFunction(ctx, plain));
+  JSValue data[2] = {JS_NewString(ctx, "slot"), JS_NewInt32(ctx, 1)};
+  JSValue fd = JS_NewCFunctionData(ctx, [](JSContext*, JSValueConst, int, JSValueConst*, int, JSValue*) {
+    return JS_UNDEFINED;
+  }, 1, 7, 2, data);
+  JS_FreeValue(ctx, data[0]);
+  auto* rec = obj(fd)->u.c_function_data_record;
+  EXPECT_EQ(rec->data_len, 2);
+  EXPECT_EQ(rec->magic, 7);
+  EXPECT_EQ(jstest::utf8(ctx, rec->data[0]), "slot");
+  EXPECT_EQ(jstest::utf8(ctx, jstest::own_value(fd, JS_ATOM_name)), "");
+  EXPECT_FALSE(obj(fd)->is_constructor);
+  // a class with a call handler answers as a function
+  JSClassID callable_id = 0;
+  JS_NewClassID(&callable_id);
+  JSClassDef def = {"Callable", nullptr, nullptr,
+                    [](JSContext*, JSValueConst, JSValueConst, int, JSValueConst*, int) { return JS_UNDEFINED; },
+                    nullptr};
+  ASSERT_EQ(JS_NewClass(rt, callable_id, &def), 0);
+  JSValue callable = JS_NewObjectClass(ctx, callable_id);
+  EXPECT_TRUE(JS_IsFunction(ctx, callable));
+  for (JSValue v : {arr, odd, plain, f, fd, callable}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {
+  JSValue proto = JS_NewObject(ctx);
+  JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size);
+  EXPECT_TRUE(JS_IsException(JS_NewObjectProto(ctx, proto)));
+  EXPECT_TRUE(JS_IsException(JS_NewArray(ctx)));
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  JS_FreeValue(ctx, JS_GetException(ctx));
+  JS_FreeValue(ctx, proto);
+}
+
+} // namespace

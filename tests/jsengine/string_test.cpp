@@ -1,0 +1,402 @@
+// Strings: UTF-8 in and out, conversions of values, quoting, the string
+// buffer, comparison, substrings, concatenation and the URI helpers.
+#include <cmath>
+
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::take_error;
+using jstest::units;
+using jstest::utf8;
+
+using Strings = js_fixture;
+
+TEST_F(Strings, Utf8IsDecodedAsThePartsSay) {
+  struct {
+    std::string bytes;
+    std::u16string expected;
+    bool wide;
+  } cases[] = {
+      {"plain ascii", u"plain ascii", false},
+      {"\xc3\xa9", u"\u00e9", false},  // stays 8-bit: every character below 256
+      {"caf\xc3\xa9!", u"caf\u00e9!", false},
+      {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
+      {"\xe2\x82\xac", u"\u20ac", true},
+      {"\xed\xa0\x80", std::u16string(1, char16_t(0xD800)), true},  // a surrogate stays one unit
+      {"\xff" "A", u"\ufffdA", true},
+      {"\x80" "AB", u"\ufffdB", true},  // the byte after a stray continuation is skipped too
+      {"\xc0\x80" "Z", u"\ufffdZ", true},  // overlong zero
+      {"\xf4\x90\x80\x80" "Z", u"\ufffdZ", true},  // beyond U+10FFFF
+      {"\xf8\x88\x80\x80\x80" "Z", u"\ufffdZ", true},  // a five-byte form
+      {"\xe2\x82", u"\ufffd", true},  // cut short
+      {"", u"", false},
+  };
+  for (const auto& c : cases) {
+    JSValue v = JS_NewStringLen(ctx, c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(JS_IsString(v));
+    EXPECT_EQ(units(v), c.expected) << c.bytes;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(JS_VALUE_GET_STRING(v)->is_wide_char, c.wide ? 1u : 0u) << c.bytes;
+    }
+    JS_FreeValue(ctx, v);
+  }
+  JSValue empty = JS_NewString(ctx, "");
+  EXPECT_TRUE(JS_IsEmptyString(empty));
+  EXPECT_EQ(JS_VALUE_GET_STRING(empty), ctx->rt->atom_array[JS_ATOM_empty_string]);
+  JS_FreeValue(ctx, empty);
+}
+
+TEST_F(Strings, TextIsEncodedToUtf8) {
+  JSValue ascii = JS_NewString(ctx, "abc");
+  size_t len = 99;
+  const char* s = JS_ToCStringLen(ctx, &len, ascii);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(s), js_str8(JS_VALUE_GET_STRING(ascii)));  // no copy
+  EXPECT_EQ(len, 3u);
+  EXPECT_EQ(JS_VALUE_GET_STRING(ascii)->header.ref_count, 2);  // held until freed
+  JS_FreeCString(ctx, s);
+  EXPECT_EQ(JS_VALUE_GET_STRING(ascii)->header.ref_count, 1);
+  JS_FreeValue(ctx, ascii);
+
+  const struct {
+    std::u16string units;
+    bool cesu8;
+    std::string expected;
+  } cases[] = {
+      {u"\xd83d\xde00", false, "\xf0\x9f\x98\x80"},
+      {u"\xd83d\xde00", true, "\xed\xa0\xbd\xed\xb8\x80"},
+      {std::u16string(1, char16_t(0xDC00)), false, "\xed\xb0\x80"},
+      {std::u16string(1, char16_t(0xD800)) + u"x", false, "\xed\xa0\x80x"},
+      {u"\u00e9\u20ac", false, "\xc3\xa9\xe2\x82\xac"},
+  };
+  for (const auto& c : cases) {
+    JSValue v = js_new_string16_len(ctx, c.units.data(), static_cast<int>(c.units.size()));
+    const char* out = JS_ToCStringLen2(ctx, &len, v, c.cesu8);
+    EXPECT_EQ(std::string(out, len), c.expected);
+    EXPECT_EQ(out[len], '\0');
+    JS_FreeCString(ctx, out);
+    JS_FreeValue(ctx, v);
+  }
+  // an 8-bit text with characters above 127
+  JSValue latin = JS_NewString(ctx, "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(utf8(ctx, latin), "\xc3\xa9t\xc3\xa9");
+  JS_FreeValue(ctx, latin);
+  // other values are converted first
+  EXPECT_EQ(utf8(ctx, JS_NewInt32(ctx, -42)), "-42");
+  EXPECT_EQ(utf8(ctx, JS_TRUE), "true");
+  JS_FreeCString(ctx, nullptr);
+}
+
+TEST_F(Strings, FailedConversionsGiveNullAndLengthZero) {
+  JSValue sym = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
+  size_t len = 5;
+  EXPECT_EQ(JS_ToCStringLen(ctx, &len, sym), nullptr);
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot convert symbol to string");
+  JS_FreeValue(ctx, sym);
+}
+
+TEST_F(Strings, ValuesToStrings) {
+  const struct {
+    JSValue v;
+    const char* text;
+  } cases[] = {
+      {JS_NewInt32(ctx, INT32_MIN), "-2147483648"},
+      {__JS_NewFloat64(ctx, -0.0), "0"},
+      {__JS_NewFloat64(ctx, 0.1), "0.1"},
+      {__JS_NewFloat64(ctx, 1e21), "1e+21"},
+      {__JS_NewFloat64(ctx, 1e20), "100000000000000000000"},
+      {__JS_NewFloat64(ctx, 1e-7), "1e-7"},
+      {__JS_NewFloat64(ctx, 0.000001), "0.000001"},
+      {__JS_NewFloat64(ctx, 123.456), "123.456"},
+      {__JS_NewFloat64(ctx, 9007199254740992.0), "9007199254740992"},
+      {__JS_NewFloat64(ctx, 5e-324), "5e-324"},
+      {__JS_NewFloat64(ctx, -1.5e300), "-1.5e+300"},
+      {JS_NAN, "NaN"},
+      {JS_NewFloat64(ctx, -INFINITY), "-Infinity"},
+      {JS_FALSE, "false"},
+      {JS_NULL, "null"},
+      {JS_UNDEFINED, "undefined"},
+      {JS_MKVAL(JS_TAG_CATCH_OFFSET, 0), "[unsupported type]"},
+  };
+  for (const auto& c : cases) {
+    JSValue s = JS_ToString(ctx, c.v);
+    EXPECT_EQ(utf8(ctx, s), c.text);
+    JS_FreeValue(ctx, s);
+  }
+  EXPECT_EQ(JS_ToString(ctx, JS_EXCEPTION), JS_EXCEPTION);
+
+  JSValue sym = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
+  EXPECT_TRUE(JS_IsException(JS_ToString(ctx, sym)));
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot convert symbol to string");
+  JSValue key = JS_ToPropertyKey(ctx, sym);
+  EXPECT_EQ(key, sym);
+  JS_FreeValue(ctx, key);
+  JS_FreeValue(ctx, sym);
+
+  // an object has no conversion method it could call
+  JSValue obj = JS_NewObject(ctx);
+  EXPECT_TRUE(JS_IsException(JS_ToString(ctx, obj)));
+  EXPECT_EQ(take_error(ctx), "TypeError: toPrimitive");
+  JS_FreeValue(ctx, obj);
+}
+
+TEST_F(Strings, Numbers) {
+  const struct {
+    double d;
+    int radix, n_digits, flags;
+    const char* text;
+  } cases[] = {
+      {255, 16, 0, JS_DTOA_VAR_FORMAT, "ff"},
+      {-5, 2, 0, JS_DTOA_VAR_FORMAT, "-101"},
+      {0.5, 16, 0, JS_DTOA_VAR_FORMAT, "0.5"},
+      {1.005, 10, 2, JS_DTOA_FRAC_FORMAT, "1.00"},
+      {-0.0, 10, 2, JS_DTOA_FRAC_FORMAT, "0.00"},
+      {123.456, 10, 4, JS_DTOA_FIXED_FORMAT, "123.5"},
+      {123.456, 10, 2, JS_DTOA_FIXED_FORMAT, "1.2e+2"},
+      {0.00001234, 10, 2, JS_DTOA_FIXED_FORMAT, "0.000012"},
+      {123.456, 10, 3, JS_DTOA_FIXED_FORMAT | JS_DTOA_FORCE_EXP, "1.23e+2"},
+      {0.5, 10, 0, JS_DTOA_FORCE_EXP, "5e-1"},
+  };
+  for (const auto& c : cases) {
+    char buf[JS_DTOA_BUF_SIZE];
+    js_dtoa1(buf, c.d, c.radix, c.n_digits, c.flags);
+    EXPECT_STREQ(buf, c.text) << c.d;
+  }
+}
+
+TEST_F(Strings, Quoting) {
+  JSValue s = js_new_string16_len(ctx, u"a\t\x01\"\\\xd83d\xde00\xdc00", 8);
+  JSValue q = JS_ToQuotedString(ctx, s);
+  EXPECT_EQ(utf8(ctx, q), "\"a\\t\\u0001\\\"\\\\\xf0\x9f\x98\x80\\udc00\"");
+  JS_FreeValue(ctx, q);
+  JS_FreeValue(ctx, s);
+  EXPECT_TRUE(JS_IsException(JS_ToQuotedString(ctx, JS_NULL)));
+  EXPECT_EQ(take_error(ctx), "TypeError: null or undefined are forbidden");
+  JSValue n = JS_ToQuotedString(ctx, JS_NewInt32(ctx, 12));
+  EXPECT_EQ(utf8(ctx, n), "\"12\"");
+  JS_FreeValue(ctx, n);
+}
+
+TEST_F(Strings, BufferWidensLazily) {
+  StringBuffer b;
+  string_buffer_init(ctx, &b, 4);
+  for (int i = 0; i < 10; i++) string_buffer_putc8(&b, 'a' + i);
+  EXPECT_EQ(b.is_wide_char, 0);
+  string_buffer_putc16(&b, 0x100);
+  EXPECT_EQ(b.is_wide_char, 1);
+  JSValue s = string_buffer_end(&b);
+  EXPECT_EQ(units(s), u"abcdefghij\u0100");
+  EXPECT_EQ(JS_VALUE_GET_STRING(s)->is_wide_char, 1u);
+  JS_FreeValue(ctx, s);
+
+  string_buffer_init(ctx, &b, 0);
+  JSValue e = string_buffer_end(&b);
+  EXPECT_EQ(JS_VALUE_GET_STRING(e), ctx->rt->atom_array[JS_ATOM_empty_string]);
+  JS_FreeValue(ctx, e);
+
+  string_buffer_init(ctx, &b, 2);
+  string_buffer_putc(&b, 0x1F600);
+  const char16_t latin[] = u"\u00e9\u00ff";
+  string_buffer_write16(&b, latin, 2);
+  string_buffer_puts8(&b, "xy");
+  string_buffer_fill(&b, '-', 3);
+  JSValue part = JS_NewString(ctx, "0123456789");
+  string_buffer_concat(&b, JS_VALUE_GET_STRING(part), 2, 5);
+  string_buffer_concat(&b, JS_VALUE_GET_STRING(part), 5, 5);
+  string_buffer_concat_value(&b, JS_NewInt32(ctx, 7));
+  string_buffer_concat_value_free(&b, part);
+  JSValue all = string_buffer_end(&b);
+  EXPECT_EQ(units(all), u"\xd83d\xde00\u00e9\u00ffxy---23470123456789");
+  JS_FreeValue(ctx, all);
+
+  // units that all fit in a byte keep the buffer 8-bit
+  string_buffer_init(ctx, &b, 1);
+  string_buffer_write16(&b, latin, 2);
+  EXPECT_EQ(b.is_wide_char, 0);
+  JSValue narrow = string_buffer_end(&b);
+  EXPECT_EQ(JS_VALUE_GET_STRING(narrow)->is_wide_char, 0u);
+  JS_FreeValue(ctx, narrow);
+}
+
+TEST_F(Strings, BufferErrorsAreSticky) {
+  StringBuffer b;
+  string_buffer_init(ctx, &b, 4);
+  string_buffer_puts8(&b, "ab");
+  EXPECT_EQ(string_buffer_fill(&b, 'x', JS_STRING_LEN_MAX), -1);
+  EXPECT_EQ(b.error_status, -1);
+  EXPECT_EQ(string_buffer_putc8(&b, 'c'), -1);
+  EXPECT_EQ(string_buffer_concat_value_free(&b, JS_NewString(ctx, "released")), -1);
+  EXPECT_TRUE(JS_IsException(string_buffer_end(&b)));
+  EXPECT_EQ(take_error(ctx), "InternalError: string too long");
+
+  string_buffer_init(ctx, &b, 4);
+  string_buffer_puts8(&b, "abandoned");
+  string_buffer_free(&b);  // a buffer given up without ending it
+}
+
+TEST_F(Strings, ComparisonAcrossWidths) {
+  JSValue ab = JS_NewString(ctx, "ab");
+  JSValue abc = JS_NewString(ctx, "abc");
+  JSValue ab16 = js_new_string16_len(ctx, u"ab", 2);
+  JSValue ac16 = js_new_string16_len(ctx, u"ac", 2);
+  auto str = [](JSValue v) { return JS_VALUE_GET_STRING(v); };
+  EXPECT_EQ(js_string_compare(ctx, str(ab), str(abc)), -1);
+  EXPECT_EQ(js_string_compare(ctx, str(abc), str(ab)), 1);
+  EXPECT_EQ(js_string_compare(ctx, str(ab), str(ab16)), 0);
+  EXPECT_LT(js_string_compare(ctx, str(ab), str(ac16)), 0);
+  EXPECT_GT(js_string_compare(ctx, str(ac16), str(ab)), 0);
+  EXPECT_EQ(memcmp16_8(u"ab", reinterpret_cast<const uint8_t*>("ac"), 2), -1);
+  for (JSValue v : {ab, abc, ab16, ac16}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Strings, SubstringsAndCharacters) {
+  JSValue w = js_new_string16_len(ctx, u"x\u00e9y\u20acz", 5);
+  JSString* p = JS_VALUE_GET_STRING(w);
+  JSValue narrow = js_sub_string(ctx, p, 0, 3);
+  EXPECT_EQ(JS_VALUE_GET_STRING(narrow)->is_wide_char, 0u);  // every character fits
+  EXPECT_EQ(units(narrow), u"x\u00e9y");
+  JSValue wide = js_sub_string(ctx, p, 2, 5);
+  EXPECT_EQ(JS_VALUE_GET_STRING(wide)->is_wide_char, 1u);
+  JSValue whole = js_sub_string(ctx, p, 0, 5);
+  EXPECT_EQ(whole, w);
+  JSValue none = js_sub_string(ctx, p, 3, 3);
+  EXPECT_TRUE(JS_IsEmptyString(none));
+  for (JSValue v : {narrow, wide, whole, none}) JS_FreeValue(ctx, v);
+
+  EXPECT_EQ(string_indexof_char(p, 0x20ac, 0), 3);
+  EXPECT_EQ(string_indexof_char(p, 'z', 4), 4);
+  EXPECT_EQ(string_indexof_char(p, 'x', 1), -1);
+  JSValue c1 = js_new_string_char(ctx, 0xe9);
+  JSValue c2 = js_new_string_char(ctx, 0x20ac);
+  EXPECT_EQ(JS_VALUE_GET_STRING(c1)->is_wide_char, 0u);
+  EXPECT_EQ(JS_VALUE_GET_STRING(c2)->is_wide_char, 1u);
+  JS_FreeValue(ctx, c1);
+  JS_FreeValue(ctx, c2);
+  JS_FreeValue(ctx, w);
+
+  JSValue pair = js_new_string16_len(ctx, u"\xd83d\xde00", 2);
+  JSString* pp = JS_VALUE_GET_STRING(pair);
+  EXPECT_EQ(string_advance_index(pp, 0, true), 2);
+  EXPECT_EQ(string_advance_index(pp, 0, false), 1);
+  EXPECT_EQ(string_advance_index(pp, 2, true), 3);
+  int idx = 0;
+  EXPECT_EQ(string_getc(pp, &idx), 0x1F600);
+  EXPECT_EQ(idx, 2);
+  JSValue hex = JS_NewString(ctx, "1aF9g");
+  EXPECT_EQ(string_get_hex(JS_VALUE_GET_STRING(hex), 0, 4), 0x1af9);
+  EXPECT_EQ(string_get_hex(JS_VALUE_GET_STRING(hex), 2, 3), -1);
+  EXPECT_EQ(string_advance_index(JS_VALUE_GET_STRING(hex), 0, true), 1);
+  JS_FreeValue(ctx, hex);
+  JS_FreeValue(ctx, pair);
+  EXPECT_EQ(to_digit('9'), 9);
+  EXPECT_EQ(to_digit('a'), 10);
+  EXPECT_EQ(to_digit('Z'), 35);
+  EXPECT_EQ(to_digit('/'), 36);
+  EXPECT_EQ(to_digit('{'), 36);
+}
+
+TEST_F(Strings, Concatenation) {
+  JSValue s = JS_ConcatStrings(ctx, JS_NewString(ctx, "ab"), js_new_string16_len(ctx, u"\u20ac", 1));
+  EXPECT_EQ(units(s), u"ab\u20ac");
+  JS_FreeValue(ctx, s);
+  JSValue n = JS_ConcatStrings(ctx, JS_NewInt32(ctx, 4), JS_NewString(ctx, "2"));
+  EXPECT_EQ(utf8(ctx, n), "42");
+  JS_FreeValue(ctx, n);
+  JSValue keep = JS_NewString(ctx, "same");
+  JSValue r = JS_ConcatStrings(ctx, JS_DupValue(ctx, keep), JS_AtomToString(ctx, JS_ATOM_empty_string));
+  EXPECT_EQ(r, keep);  // an empty second string gives the first
+  JS_FreeValue(ctx, r);
+  JS_FreeValue(ctx, keep);
+  JSValue sym = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
+  JSValue bad = JS_ConcatStrings(ctx, JS_NewString(ctx, "x"), sym);
+  EXPECT_TRUE(JS_IsException(bad));
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot convert symbol to string");
+  JSValue s3 = JS_ConcatString3(ctx, "Symbol(", js_new_string16_len(ctx, u"\u20ac", 1), ")");
+  EXPECT_EQ(units(s3), u"Symbol(\u20ac)");
+  JS_FreeValue(ctx, s3);
+  JSValue too_long_a = JS_NewString(ctx, "a");
+  JSString* fake = JS_VALUE_GET_STRING(too_long_a);
+  uint32_t real_len = fake->len;
+  fake->len = JS_STRING_LEN_MAX;  // only the length is read before the refusal
+  EXPECT_TRUE(JS_IsException(JS_ConcatString1(ctx, fake, fake)));
+  fake->len = real_len;
+  EXPECT_EQ(take_error(ctx), "InternalError: string too long");
+  JS_FreeValue(ctx, too_long_a);
+}
+
+TEST(StringsWithSlack, AppendInPlaceButNeverIntoAnAtom) {
+  jstest::output_capture output;
+  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  JSValue a = JS_NewString(ctx, "ab");
+  JSString* before = JS_VALUE_GET_STRING(a);
+  JSValue r = JS_ConcatStrings(ctx, a, JS_NewString(ctx, "cd"));
+  EXPECT_EQ(JS_VALUE_GET_STRING(r), before);  // the allocator's spare room was used
+  EXPECT_EQ(utf8(ctx, r), "abcd");
+  JS_FreeValue(ctx, r);
+
+  // A string value that is the last holder of an atom is not changed in
+  // place: the atom table hashes its text.
+  JSValue atom_str = JS_NewAtomString(ctx, "interned-text");
+  JSString* atom_block = JS_VALUE_GET_STRING(atom_str);
+  EXPECT_EQ(atom_block->header.ref_count, 1);
+  JSValue joined = JS_ConcatStrings(ctx, atom_str, JS_NewString(ctx, "!"));
+  EXPECT_EQ(utf8(ctx, joined), "interned-text!");
+  EXPECT_EQ(JS_VALUE_GET_STRING(joined)->atom_type, 0u);
+  JSAtom again = JS_NewAtom(ctx, "interned-text!");
+  JSValue again_str = JS_AtomToString(ctx, again);
+  EXPECT_NE(JS_VALUE_GET_STRING(again_str), JS_VALUE_GET_STRING(joined));
+  JS_FreeValue(ctx, again_str);
+  JS_FreeAtom(ctx, again);
+  JS_FreeValue(ctx, joined);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+}
+
+TEST_F(Strings, UriHelpers) {
+  EXPECT_TRUE(isUnescaped('*'));
+  EXPECT_TRUE(isUnescaped('/'));
+  EXPECT_TRUE(isUnescaped('z'));
+  EXPECT_FALSE(isUnescaped(' '));
+  EXPECT_FALSE(isUnescaped('~'));
+  EXPECT_FALSE(isUnescaped(0x100 + '*'));
+  EXPECT_TRUE(isURIReserved('#'));
+  EXPECT_FALSE(isURIReserved('a'));
+  EXPECT_TRUE(isURIUnescaped('~', true));
+  EXPECT_FALSE(isURIUnescaped(';', true));
+  EXPECT_TRUE(isURIUnescaped(';', false));
+
+  StringBuffer b;
+  string_buffer_init(ctx, &b, 0);
+  encodeURI_hex(&b, 0x41);
+  encodeURI_hex(&b, 0x1234);
+  encodeURI_hex(&b, 0xff);
+  JSValue enc = string_buffer_end(&b);
+  EXPECT_EQ(utf8(ctx, enc), "%41%u1234%FF");
+  JS_FreeValue(ctx, enc);
+
+  const struct {
+    const char* text;
+    int pos;
+    int value;
+    const char* error;
+  } cases[] = {{"%41", 0, 0x41, nullptr},
+               {"x%4a", 1, 0x4a, nullptr},
+               {"%4", 0, -1, "URIError: expecting hex digit"},
+               {"%4G", 0, -1, "URIError: expecting hex digit"},
+               {"x41", 0, -1, "URIError: expecting %"},
+               {"%", 1, -1, "URIError: expecting %"}};
+  for (const auto& c : cases) {
+    JSValue s = JS_NewString(ctx, c.text);
+    EXPECT_EQ(hex_decode(ctx, JS_VALUE_GET_STRING(s), c.pos), c.value) << c.text;
+    if (c.error) {
+      EXPECT_EQ(take_error(ctx), c.error);
+    }
+    JS_FreeValue(ctx, s);
+  }
+}
+
+} // namespace
