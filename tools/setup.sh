@@ -12,7 +12,17 @@ packages=(
   # Unicode character database (table generator and its tests)
   unicode-data
   # libraries the engine links
-  libuv1-dev
+  libuv1-dev zlib1g-dev
+  # archive peers of the tests and benchmarks (LZF, zip, gzip, md5sum)
+  liblzf-dev zip unzip gzip coreutils
+  # JSON peer of the JSON benchmark (header-only)
+  rapidjson-dev
+  # TLS streams; the system's CA bundle; the TLS peer of the connection tests
+  libmbedtls-dev ca-certificates openssl
+  # locale formatting and collation of the platform layer (national-language area)
+  libicu-dev
+  # sound output of the platform layer (loaded at run time) and its configuration
+  libasound2 libasound2-data
 )
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #ifndef __cplusplus
 #include <uchar.h>
@@ -485,10 +486,255 @@ typedef enum JSCFunctionEnum {
   JS_CFUNC_iterator_next
 } JSCFunctionEnum;
 
+/* The entry points of native functions, one member per calling kind. */
+typedef union JSCFunctionType {
+  JSCFunction* generic;
+  JSValue (*generic_magic)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+  JSCFunction* constructor;
+  JSValue (*constructor_magic)(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic);
+  JSCFunction* constructor_or_func;
+  JSValue (*constructor_or_func_magic)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
+                                       int magic);
+  double (*f_f)(double);
+  double (*f_f_f)(double, double);
+  JSValue (*getter)(JSContext* ctx, JSValueConst this_val);
+  JSValue (*setter)(JSContext* ctx, JSValueConst this_val, JSValueConst val);
+  JSValue (*getter_magic)(JSContext* ctx, JSValueConst this_val, int magic);
+  JSValue (*setter_magic)(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic);
+  JSValue (*iterator_next)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone,
+                           int magic);
+  void* ptr;
+} JSCFunctionType;
+
 JSValue JS_NewCFunction2(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
                          int magic);
+JSValue JS_NewCFunction(JSContext* ctx, JSCFunction* func, const char* name, int length);
 JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, int magic, int data_len,
                             JSValueConst* data);
+JSValue JS_GetCFunctionData(JSContext* ctx, JSValueConst func, int index);
+JSValue JS_NewGlobalCConstructor(JSContext* ctx, const char* name, JSCFunction* func, int length,
+                                 JSValueConst proto);
+JSValue JS_NewGlobalCConstructorOnly(JSContext* ctx, const char* name, JSCFunction* func, int length,
+                                     JSValueConst proto);
+void JS_NewGlobalCConstructor2(JSContext* ctx, JSValue func_obj, const char* name, JSValueConst proto);
+void JS_SetConstructor(JSContext* ctx, JSValueConst func_obj, JSValueConst proto);
+void JS_SetConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst proto, int proto_flags, int ctor_flags);
+JS_BOOL JS_IsSameFunction(JSContext* ctx, JSValueConst a, JSValueConst b);
+JS_BOOL JS_SameValue(JSContext* ctx, JSValueConst a, JSValueConst b);
+
+/* ---- property lists ------------------------------------------------------------------
+   Static tables that describe the members of a native class or module.
+   Functions, strings and nested objects become lazily made properties. */
+
+#define JS_DEF_CFUNC 0
+#define JS_DEF_CGETSET 1
+#define JS_DEF_CGETSET_MAGIC 2
+#define JS_DEF_PROP_STRING 3
+#define JS_DEF_PROP_INT32 4
+#define JS_DEF_PROP_INT64 5
+#define JS_DEF_PROP_DOUBLE 6
+#define JS_DEF_PROP_UNDEFINED 7
+#define JS_DEF_OBJECT 8
+#define JS_DEF_ALIAS 9
+
+typedef struct JSCFunctionListEntry {
+  const char* name; /* "[Symbol.xxx]" names a well-known symbol */
+  uint8_t prop_flags;
+  uint8_t def_type;
+  int16_t magic;
+  union {
+    struct {
+      uint8_t length;
+      uint8_t cproto;
+      JSCFunctionType cfunc;
+    } func;
+    struct {
+      JSCFunctionType get;
+      JSCFunctionType set;
+    } getset;
+    const char* str;
+    int32_t i32;
+    int64_t i64;
+    double f64;
+    struct {
+      const struct JSCFunctionListEntry* tab;
+      int len;
+    } prop_list;
+    struct {
+      const char* name;
+      int base; /* -1 the object itself, 0 the global object, 1 Array.prototype */
+    } alias;
+  } u;
+} JSCFunctionListEntry;
+
+/* Every field is named so that the tables compile as C and as C++. */
+#define JS_DEF_ENTRY_(n, flags, type, m) .name = n, .prop_flags = (flags), .def_type = (type), .magic = (m)
+#define JS_CFUNC_DEF(n, length, func1) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), \
+    .u = {.func = {length, JS_CFUNC_generic, {.generic = func1}}} }
+#define JS_CFUNC_MAGIC_DEF(n, length, func1, m) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), \
+    .u = {.func = {length, JS_CFUNC_generic_magic, {.generic_magic = func1}}} }
+#define JS_CFUNC_SPECIAL_DEF(n, length, kind, func1) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), \
+    .u = {.func = {length, JS_CFUNC_##kind, {.kind = func1}}} }
+#define JS_ITERATOR_NEXT_DEF(n, length, func1, m) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), \
+    .u = {.func = {length, JS_CFUNC_iterator_next, {.iterator_next = func1}}} }
+#define JS_CGETSET_DEF(n, fgetter, fsetter) \
+  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET, 0), \
+    .u = {.getset = {{.getter = fgetter}, {.setter = fsetter}}} }
+#define JS_CGETSET_MAGIC_DEF(n, fgetter, fsetter, m) \
+  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET_MAGIC, m), \
+    .u = {.getset = {{.getter_magic = fgetter}, {.setter_magic = fsetter}}} }
+#define JS_PROP_STRING_DEF(n, cstr, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_STRING, 0), .u = {.str = cstr} }
+#define JS_PROP_INT32_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT32, 0), .u = {.i32 = val} }
+#define JS_PROP_INT64_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT64, 0), .u = {.i64 = val} }
+#define JS_PROP_DOUBLE_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_DOUBLE, 0), .u = {.f64 = val} }
+#define JS_PROP_UNDEFINED_DEF(n, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_UNDEFINED, 0), .u = {.i32 = 0} }
+#define JS_OBJECT_DEF(n, tab, len, flags) \
+  { JS_DEF_ENTRY_(n, flags, JS_DEF_OBJECT, 0), .u = {.prop_list = {tab, len}} }
+#define JS_ALIAS_DEF(n, from) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, -1}} }
+#define JS_ALIAS_BASE_DEF(n, from, base) \
+  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, base}} }
+
+void JS_SetPropertyFunctionList(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry* tab, int len);
+
+/* ---- properties ------------------------------------------------------------------------
+   Operations answer -1 (exception pending), 0 (refused) or 1 (done); a
+   refusal throws instead when the flags hold JS_PROP_THROW, or
+   JS_PROP_THROW_STRICT while strict code runs. Write and define
+   operations whose value argument is not JSValueConst take it over. */
+
+JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValueConst this_obj,
+                               JS_BOOL throw_ref_error);
+JSValue JS_GetProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop);
+JSValue JS_GetPropertyStr(JSContext* ctx, JSValueConst this_obj, const char* prop);
+JSValue JS_GetPropertyUint32(JSContext* ctx, JSValueConst this_obj, uint32_t idx);
+JSValue JS_GetPropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx);
+JSValue JS_GetTagProperty(JSContext* ctx, JSValueConst obj);
+int JS_GetOwnProperty(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop);
+int JS_HasProperty(JSContext* ctx, JSValueConst obj, JSAtom prop);
+
+int JS_SetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val, JSValueConst this_obj,
+                           int flags);
+int JS_SetProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValue val);
+int JS_SetPropertyStr(JSContext* ctx, JSValueConst this_obj, const char* prop, JSValue val);
+int JS_SetPropertyUint32(JSContext* ctx, JSValueConst this_obj, uint32_t idx, JSValue val);
+int JS_SetPropertyInt64(JSContext* ctx, JSValueConst this_obj, int64_t idx, JSValue val);
+
+int JS_DefineProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val, JSValueConst getter,
+                      JSValueConst setter, int flags);
+int JS_DefinePropertyValue(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValue val, int flags);
+int JS_DefinePropertyValueStr(JSContext* ctx, JSValueConst this_obj, const char* prop, JSValue val, int flags);
+int JS_DefinePropertyValueUint32(JSContext* ctx, JSValueConst this_obj, uint32_t idx, JSValue val, int flags);
+int JS_DefinePropertyValueInt64(JSContext* ctx, JSValueConst this_obj, int64_t idx, JSValue val, int flags);
+int JS_DefinePropertyGetSet(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValue getter, JSValue setter,
+                            int flags);
+int JS_DefinePropertyDesc(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst desc, int flags);
+int JS_DeleteProperty(JSContext* ctx, JSValueConst obj, JSAtom prop, int flags);
+int JS_PreventExtensions(JSContext* ctx, JSValueConst obj);
+
+/* own-key filters */
+#define JS_GPN_STRING_MASK (1 << 0)
+#define JS_GPN_SYMBOL_MASK (1 << 1)
+#define JS_GPN_PRIVATE_MASK (1 << 2)
+#define JS_GPN_ENUM_ONLY (1 << 4)
+#define JS_GPN_SET_ENUM (1 << 5)
+
+int JS_GetOwnPropertyNames(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSValueConst obj, int flags);
+void JS_FreePropertyEnum(JSContext* ctx, JSPropertyEnum* tab, uint32_t len);
+
+/* ---- conversions ------------------------------------------------------------------------ */
+
+int JS_ToBool(JSContext* ctx, JSValueConst val); /* -1 for the exception value */
+int JS_ToInt32(JSContext* ctx, int32_t* pres, JSValueConst val);
+int JS_ToUint32(JSContext* ctx, uint32_t* pres, JSValueConst val);
+int JS_ToInt64(JSContext* ctx, int64_t* pres, JSValueConst val);
+int JS_ToInt64Ext(JSContext* ctx, int64_t* pres, JSValueConst val);
+int JS_ToIndex(JSContext* ctx, uint64_t* plen, JSValueConst val);
+int JS_ToFloat64(JSContext* ctx, double* pres, JSValueConst val);
+int JS_ToBigInt64(JSContext* ctx, int64_t* pres, JSValueConst val);
+JSValue JS_ToNumber(JSContext* ctx, JSValueConst val);
+JSValue JS_ToObject(JSContext* ctx, JSValueConst val);
+JSValue JS_ToPrimitive(JSContext* ctx, JSValueConst val, int hint);
+JSAtom JS_ValueToAtom(JSContext* ctx, JSValueConst val);
+JSValue JS_NewBigInt64(JSContext* ctx, int64_t v);
+JSValue JS_NewBigUint64(JSContext* ctx, uint64_t v);
+
+/* The host's hook for numeric literals that end in a unit suffix: given the
+   number read so far and the position behind its digits, it stores its
+   value, moves the position past the unit and answers non-zero; or it
+   answers 0 and leaves the position. */
+typedef int JSNumberSuffixHook(JSContext* ctx, double num, const char** pp, JSValue* pval);
+void JS_SetNumberSuffixHook(JSRuntime* rt, JSNumberSuffixHook* hook);
+
+/* ---- calls and iteration ------------------------------------------------------------------ */
+
+JSValue JS_Call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv);
+JSValue JS_CallFree(JSContext* ctx, JSValue func_obj, JSValueConst this_obj, int argc, JSValueConst* argv);
+JSValue JS_Invoke(JSContext* ctx, JSValueConst this_val, JSAtom atom, int argc, JSValueConst* argv);
+JSValue JS_InvokeFree(JSContext* ctx, JSValue this_val, JSAtom atom, int argc, JSValueConst* argv);
+JSValue JS_CallConstructor(JSContext* ctx, JSValueConst func_obj, int argc, JSValueConst* argv);
+JSValue JS_CallConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
+                            JSValueConst* argv);
+JSValue JS_IteratorNext(JSContext* ctx, JSValueConst enum_obj, JSValueConst method, int argc, JSValueConst* argv,
+                        JS_BOOL* pdone);
+int JS_IteratorClose(JSContext* ctx, JSValueConst enum_obj, JS_BOOL is_exception_pending);
+
+/* ---- object tests and accessors ------------------------------------------------------------- */
+
+JS_BOOL JS_IsConstructor(JSContext* ctx, JSValueConst val);
+JS_BOOL JS_SetConstructorBit(JSContext* ctx, JSValueConst func_obj, JS_BOOL val);
+JS_BOOL JS_IsError(JSContext* ctx, JSValueConst val);
+JS_BOOL JS_IsUncatchableError(JSContext* ctx, JSValueConst val);
+void JS_SetIsHTMLDDA(JSContext* ctx, JSValueConst obj);
+JS_BOOL JS_IsPlainObject(JSContext* ctx, JSValueConst val);
+int JS_IsArrayWithTag(JSContext* ctx, JSValueConst val);
+JS_BOOL JS_IsFunctionOfContext(JSContext* ctx, JSValueConst val);
+JSValue JS_GetPrototype(JSContext* ctx, JSValueConst val);
+JSValue JS_GetPrototypeFree(JSContext* ctx, JSValue val);
+JSValue JS_GetDateProto(JSContext* ctx);
+JSValue JS_GetConstructorName(JSContext* ctx, JSValueConst val);
+JSValue JS_GetClassNameOfInstance(JSContext* ctx, JSValueConst obj);
+JS_BOOL JS_GetFastArray(JSContext* ctx, JSValueConst obj, JSValue** arrpp, uint32_t* countp);
+int JS_GetLength(JSContext* ctx, int64_t* pres, JSValueConst obj);
+JSValue JS_NewArrayLike(JSContext* ctx, int count, JSValueConst* values);
+void JS_SetObjectOpaque(JSObject* p, void* opaque);
+
+/* ---- array buffers and typed arrays ---------------------------------------------------------- */
+
+typedef void JSFreeArrayBufferDataFunc(JSRuntime* rt, void* opaque, void* ptr);
+JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func,
+                          void* opaque, JS_BOOL is_shared);
+JSValue JS_NewArrayBufferCopy(JSContext* ctx, const uint8_t* buf, size_t len);
+void JS_DetachArrayBuffer(JSContext* ctx, JSValueConst obj);
+JS_BOOL JS_TryGetArrayBuffer(JSContext* ctx, JSValueConst obj, uint8_t** pdata, size_t* psize);
+JSValue JS_GetTypedArrayBuffer(JSContext* ctx, JSValueConst obj, size_t* pbyte_offset, size_t* pbyte_length,
+                               size_t* pbytes_per_element);
+JS_BOOL JS_GetTypedArrayType(JSContext* ctx, JSValueConst obj, uint8_t* ptype);
+
+/* ---- memory usage ---------------------------------------------------------------------------- */
+
+typedef struct JSMemoryUsage {
+  int64_t malloc_size, malloc_limit, memory_used_size;
+  int64_t malloc_count;
+  int64_t memory_used_count;
+  int64_t atom_count, atom_size;
+  int64_t string_count, string_size;
+  int64_t obj_count, obj_size;
+  int64_t prop_count, prop_size;
+  int64_t shape_count, shape_size;
+  int64_t js_func_count, js_func_size, js_func_code_size;
+  int64_t js_func_pc2line_count, js_func_pc2line_size;
+  int64_t c_func_count, array_count;
+  int64_t fast_array_count, fast_array_elements;
+  int64_t binary_object_count, binary_object_size;
+} JSMemoryUsage;
+
+void JS_ComputeMemoryUsage(JSRuntime* rt, JSMemoryUsage* s);
+void JS_DumpMemoryUsage(FILE* fp, const JSMemoryUsage* s, JSRuntime* rt);
 
 /* ---- errors -------------------------------------------------------------------------- */
 
@@ -502,6 +748,24 @@ JSValue JS_ThrowInternalError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PR
 JSValue JS_ThrowAssertionError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
 JSValue JS_ThrowOutOfMemory(JSContext* ctx);
 void JS_SetUncatchableError(JSContext* ctx, JSValueConst val, JS_BOOL flag);
+
+/* ---- stack inspection for the debugging module ----------------------------------------------
+   Levels count frames from the innermost (0). */
+
+typedef struct JSStackFrameInfo {
+  int is_native;        /* 1: the frame's function has no bytecode */
+  JSValue function_name; /* own "name" when a plain string, else undefined */
+  int first_line;
+  JSValue file_name; /* string, or undefined */
+  int current_line;  /* -1 when unknown */
+} JSStackFrameInfo;
+
+int JS_GetStackFrameInfo(JSContext* ctx, int level, JSStackFrameInfo* info);
+JSValue JS_BuildStackFrameList(JSContext* ctx, const uint8_t* pc);
+JSValue JS_GetLocalVariables(JSContext* ctx, int level);
+JSValue JS_GetClosureVariables(JSContext* ctx, int level);
+int64_t JS_GetCallSiteKey(JSContext* ctx);
+JSAtom JS_GetScriptOrModuleName(JSContext* ctx, int n_stack_levels);
 
 /* ---- diagnostics --------------------------------------------------------------------- */
 

@@ -96,3 +96,23 @@ static inline int bf_is_finite(const bf_t* a) { return a->expn < BF_EXP_INF; }
 static inline int bf_is_nan(const bf_t* a) { return a->expn == BF_EXP_NAN; }
 static inline int bf_is_zero(const bf_t* a) { return a->expn == BF_EXP_ZERO; }
 static inline void bf_neg(bf_t* r) { r->sign ^= 1; }
+
+// integer conversions and comparisons
+#define BF_GET_INT_MOD (1 << 0)  // reduce modulo 2^32 or 2^64 instead of saturating
+int bf_resize(bf_t* r, limb_t len);
+void bf_set_zero(bf_t* r, int is_neg);
+void bf_set_nan(bf_t* r);
+void bf_set_inf(bf_t* r, int is_neg);
+int bf_set_ui(bf_t* r, uint64_t a);
+int bf_set_si(bf_t* r, int64_t a);
+// 0 when a was an integer in range; the result is the truncated value,
+// reduced or saturated
+int bf_get_int32(int* pres, const bf_t* a, int flags);
+int bf_get_int64(int64_t* pres, const bf_t* a, int flags);
+// -1, 0 or 1; bf_cmp answers 2 when either is NaN and makes -0 equal +0,
+// bf_cmp_full orders NaN last and -0 before +0
+int bf_cmp(const bf_t* a, const bf_t* b);
+int bf_cmp_full(const bf_t* a, const bf_t* b);
+static inline bool bf_cmp_eq(const bf_t* a, const bf_t* b) { return bf_cmp(a, b) == 0; }
+static inline bool bf_cmp_lt(const bf_t* a, const bf_t* b) { return bf_cmp(a, b) < 0; }
+static inline bool bf_cmp_le(const bf_t* a, const bf_t* b) { return bf_cmp(a, b) <= 0; }

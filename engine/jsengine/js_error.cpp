@@ -41,8 +41,7 @@ JSValue JS_ThrowError(JSContext* ctx, JSErrorEnum error_num, const char* fmt, va
   } else {
     JSValue msg = JS_NewString(ctx, buf);
     if (JS_IsException(msg) ||
-        js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(obj), JS_ATOM_message, msg,
-                                    JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0) {
+        JS_DefinePropertyValue(ctx, obj, JS_ATOM_message, msg, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0) {
       // an error without its message is not thrown: null takes its place
       JS_FreeValue(ctx, obj);
       obj = JS_NULL;
@@ -55,6 +54,14 @@ JSValue JS_ThrowError(JSContext* ctx, JSErrorEnum error_num, const char* fmt, va
 
 static JSValue js_throw_error_fmt(JSContext* ctx, JSErrorEnum error_num, const char* fmt, va_list ap) {
   return JS_ThrowError(ctx, error_num, fmt, ap);
+}
+
+static JSValue js_throw_error_printf(JSContext* ctx, JSErrorEnum error_num, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  JSValue val = JS_ThrowError(ctx, error_num, fmt, ap);
+  va_end(ap);
+  return val;
 }
 
 #define DEFINE_THROW(name, error_num)                      \
@@ -110,6 +117,100 @@ JSValue JS_ThrowTypeErrorDetachedArrayBuffer(JSContext* ctx) {
 }
 
 JSValue JS_ThrowTypeErrorRevokedProxy(JSContext* ctx) { return JS_ThrowTypeError(ctx, "revoked proxy"); }
+
+JSValue JS_ThrowTypeErrorNotASymbol(JSContext* ctx) { return JS_ThrowTypeError(ctx, "not a symbol"); }
+
+int JS_ThrowTypeErrorOrFalse(JSContext* ctx, int flags, const char* fmt, ...) {
+  if ((flags & JS_PROP_THROW) || ((flags & JS_PROP_THROW_STRICT) && is_strict_mode(ctx))) {
+    va_list ap;
+    va_start(ap, fmt);
+    JS_ThrowError(ctx, JS_TYPE_ERROR, fmt, ap);
+    va_end(ap);
+    return -1;
+  }
+  return 0;
+}
+
+int JS_ThrowTypeErrorReadOnly(JSContext* ctx, int flags, JSAtom atom) {
+  char buf[ATOM_GET_STR_BUF_SIZE];
+  return JS_ThrowTypeErrorOrFalse(ctx, flags, "'%s' is read-only", JS_AtomGetStr(ctx, buf, sizeof(buf), atom));
+}
+
+// The atom's text fills the single %s of the format.
+static JSValue throw_error_atom(JSContext* ctx, JSErrorEnum error_num, const char* fmt, JSAtom atom) {
+  char buf[ATOM_GET_STR_BUF_SIZE];
+  const char* text = JS_AtomGetStr(ctx, buf, sizeof(buf), atom);
+  return js_throw_error_printf(ctx, error_num, fmt, text);
+}
+
+JSValue JS_ThrowTypeErrorAtom(JSContext* ctx, const char* fmt, JSAtom atom) {
+  return throw_error_atom(ctx, JS_TYPE_ERROR, fmt, atom);
+}
+
+JSValue JS_ThrowSyntaxErrorAtom(JSContext* ctx, JSAtom atom, const char* fmt) {
+  return throw_error_atom(ctx, JS_SYNTAX_ERROR, fmt, atom);
+}
+
+JSValue JS_ThrowTypeErrorPrivateNotFound(JSContext* ctx, JSAtom atom) {
+  return JS_ThrowTypeErrorAtom(ctx, "private class field '%s' does not exist", atom);
+}
+
+JSValue JS_ThrowSyntaxErrorVarRedeclaration(JSContext* ctx, JSAtom prop) {
+  return JS_ThrowSyntaxErrorAtom(ctx, prop, "redeclaration of '%s'");
+}
+
+JSValue JS_ThrowReferenceErrorNotDefined(JSContext* ctx, JSAtom name) {
+  return throw_error_atom(ctx, JS_REFERENCE_ERROR, "'%s' is not defined", name);
+}
+
+JSValue JS_ThrowReferenceErrorUninitialized(JSContext* ctx, JSAtom name) {
+  if (name == JS_ATOM_NULL) return JS_ThrowReferenceError(ctx, "%s is not initialized", "lexical variable");
+  return throw_error_atom(ctx, JS_REFERENCE_ERROR, "%s is not initialized", name);
+}
+
+// ---- argument checks -------------------------------------------------------------------------------
+
+int lre_check_stack_overflow(void* opaque, size_t alloca_size) {
+  return js_check_stack_overflow(static_cast<JSContext*>(opaque)->rt, alloca_size);
+}
+
+int check_function(JSContext* ctx, JSValueConst obj) {
+  if (JS_IsFunction(ctx, obj)) return 0;
+  JS_ThrowTypeError(ctx, "not a function");
+  return -1;
+}
+
+int check_regexp_g_flag(JSContext* ctx, JSValueConst regexp) {
+  int ret = js_is_regexp(ctx, regexp);
+  if (ret < 0) return -1;
+  if (ret) {
+    JSValue flags = JS_GetProperty(ctx, regexp, JS_ATOM_flags);
+    if (JS_IsException(flags)) return -1;
+    if (JS_IsUndefined(flags) || JS_IsNull(flags)) {
+      JS_ThrowTypeError(ctx, "cannot convert to object");
+      return -1;
+    }
+    flags = JS_ToStringFree(ctx, flags);
+    if (JS_IsException(flags)) return -1;
+    int has_g = string_indexof_char(JS_VALUE_GET_STRING(flags), 'g', 0) >= 0;
+    JS_FreeValue(ctx, flags);
+    if (!has_g) {
+      JS_ThrowTypeError(ctx, "regexp must have the 'g' flag");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+JSValue js_thisSymbolValue(JSContext* ctx, JSValueConst this_val) {
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_SYMBOL) return JS_DupValue(ctx, this_val);
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(this_val);
+    if (p->class_id == JS_CLASS_SYMBOL && JS_VALUE_GET_TAG(p->u.object_data) == JS_TAG_SYMBOL)
+      return JS_DupValue(ctx, p->u.object_data);
+  }
+  return JS_ThrowTypeErrorNotASymbol(ctx);
+}
 
 void JS_SetUncatchableError(JSContext*, JSValueConst val, JS_BOOL flag) {
   if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return;
@@ -180,7 +281,7 @@ static void* js_dbuf_realloc(void* opaque, void* ptr, size_t size) {
 // is (the property is missing).
 static void define_error_property(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValue val) {
   if (JS_IsException(val)) return;
-  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(obj), atom, val, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
 }
 
 void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num,
@@ -233,4 +334,137 @@ void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filenam
   }
   dbuf_free(&dbuf);
   define_error_property(ctx, error_obj, JS_ATOM_stack, str);
+}
+
+// ---- stack inspection -----------------------------------------------------------------------------------
+
+// The frame that many levels out from the innermost, or null.
+static JSStackFrame* frame_at_level(JSContext* ctx, int level) {
+  JSStackFrame* sf = ctx->rt->current_stack_frame;
+  for (int i = 0; sf && i < level; i++) sf = sf->prev_frame;
+  return level < 0 ? nullptr : sf;
+}
+
+// The line of a bytecode frame at its position, or -1.
+static int frame_line(JSContext* ctx, JSFunctionBytecode* b, const uint8_t* pc) {
+  if (!pc) return -1;
+  return find_line_num(ctx, b, static_cast<uint32_t>(pc - b->byte_code_buf - 1));
+}
+
+JSAtom JS_GetScriptOrModuleName(JSContext* ctx, int n_stack_levels) {
+  JSStackFrame* sf = frame_at_level(ctx, n_stack_levels);
+  if (!sf) return JS_ATOM_NULL;
+  JSFunctionBytecode* b = JS_GetFunctionBytecode(sf->cur_func);
+  if (!b || !b->has_debug) return JS_ATOM_NULL;
+  return JS_DupAtom(ctx, b->debug.filename);
+}
+
+int JS_GetStackFrameInfo(JSContext* ctx, int level, JSStackFrameInfo* info) {
+  int depth = 0;
+  for (JSStackFrame* sf = ctx->rt->current_stack_frame; sf; sf = sf->prev_frame, depth++) {
+    if (depth != level) continue;
+    JSFunctionBytecode* b = JS_GetFunctionBytecode(sf->cur_func);
+    info->is_native = b == nullptr;
+    info->function_name = js_get_function_name(ctx, sf->cur_func);
+    info->file_name = JS_UNDEFINED;
+    info->current_line = -1;
+    if (b && b->has_debug) {
+      info->first_line = b->debug.line_num;
+      info->file_name = JS_AtomToString(ctx, b->debug.filename);
+      info->current_line = frame_line(ctx, b, sf->cur_pc);
+    }
+    if (b && b->backtrace_barrier) return level;
+  }
+  return depth;
+}
+
+JSValue JS_BuildStackFrameList(JSContext* ctx, const uint8_t* pc) {
+  JSValue list = JS_NewArray(ctx);
+  if (JS_IsException(list)) return list;
+  int level = 0;
+  for (JSStackFrame* sf = ctx->rt->current_stack_frame; sf; sf = sf->prev_frame, level++) {
+    JSValue frame = JS_NewObject(ctx);
+    if (JS_IsException(frame)) goto fail;
+    if (JS_SetPropertyUint32(ctx, list, level, frame) < 0) goto fail;
+    if (JS_SetPropertyStr(ctx, frame, "id", JS_NewInt32(ctx, level)) < 0) goto fail;
+    JSFunctionBytecode* b = JS_GetFunctionBytecode(sf->cur_func);
+    JSValue name;
+    if (!b) {
+      name = JS_NewString(ctx, "(native)");
+    } else {
+      name = js_get_function_name(ctx, sf->cur_func);
+      if (JS_IsUndefined(name) || JS_IsEmptyString(name)) {
+        JS_FreeValue(ctx, name);
+        name = JS_NewString(ctx, "<anonymous>");
+      }
+    }
+    if (JS_SetPropertyStr(ctx, frame, "name", name) < 0) goto fail;
+    if (b && b->has_debug) {
+      if (JS_SetPropertyStr(ctx, frame, "filename", JS_AtomToString(ctx, b->debug.filename)) < 0) goto fail;
+      int line = frame_line(ctx, b, level == 0 && pc ? pc : sf->cur_pc);
+      if (line >= 0 && JS_SetPropertyStr(ctx, frame, "lineno", JS_NewInt32(ctx, line)) < 0) goto fail;
+    }
+  }
+  return list;
+fail:
+  JS_FreeValue(ctx, list);
+  return JS_EXCEPTION;
+}
+
+JSValue JS_GetLocalVariables(JSContext* ctx, int level) {
+  JSValue obj = JS_NewObject(ctx);
+  if (JS_IsException(obj)) return obj;
+  JSValue ex = ctx->rt->current_exception;
+  if (level == 0 && !JS_IsNull(ex) && !JS_IsUndefined(ex)) {
+    if (JS_SetPropertyStr(ctx, obj, "<exception>", JS_DupValue(ctx, ex)) < 0) goto fail;
+  }
+  {
+    JSStackFrame* sf = frame_at_level(ctx, level);
+    JSFunctionBytecode* b = sf ? JS_GetFunctionBytecode(sf->cur_func) : nullptr;
+    if (!b) return obj;
+    if (sf->this_ptr && *sf->this_ptr != ctx->global_obj) {
+      if (JS_SetProperty(ctx, obj, JS_ATOM_this, JS_DupValue(ctx, *sf->this_ptr)) < 0) goto fail;
+    }
+    if (b->vardefs) {
+      // arguments first, then the locals
+      for (int i = 0; i < b->arg_count + b->var_count; i++) {
+        JSValue val = i < b->arg_count ? sf->arg_buf[i] : sf->var_buf[i - b->arg_count];
+        if (JS_IsUninitialized(val)) continue;
+        if (JS_SetProperty(ctx, obj, b->vardefs[i].var_name, JS_DupValue(ctx, val)) < 0) goto fail;
+      }
+    }
+  }
+  return obj;
+fail:
+  JS_FreeValue(ctx, obj);
+  return JS_EXCEPTION;
+}
+
+JSValue JS_GetClosureVariables(JSContext* ctx, int level) {
+  JSValue obj = JS_NewObject(ctx);
+  if (JS_IsException(obj)) return obj;
+  JSStackFrame* sf = frame_at_level(ctx, level);
+  JSFunctionBytecode* b = sf ? JS_GetFunctionBytecode(sf->cur_func) : nullptr;
+  if (!b) return obj;
+  JSVarRef** var_refs = JS_VALUE_GET_OBJ(sf->cur_func)->u.func.var_refs;
+  if (!var_refs) return obj;
+  for (int i = 0; i < b->closure_var_count; i++) {
+    JSVarRef* var_ref = var_refs[i];
+    if (!var_ref) continue;  // not captured yet
+    JSValue val = *var_ref->pvalue;
+    if (JS_IsUninitialized(val)) continue;
+    if (JS_SetProperty(ctx, obj, b->closure_var[i].var_name, JS_DupValue(ctx, val)) < 0) {
+      JS_FreeValue(ctx, obj);
+      return JS_EXCEPTION;
+    }
+  }
+  return obj;
+}
+
+int64_t JS_GetCallSiteKey(JSContext* ctx) {
+  JSStackFrame* sf = frame_at_level(ctx, 1);
+  if (!sf) return 0;
+  JSFunctionBytecode* b = JS_GetFunctionBytecode(sf->cur_func);
+  if (!b) return 0;
+  return (static_cast<int64_t>(b->func_name) << 32) + (sf->cur_pc - b->byte_code_buf);
 }

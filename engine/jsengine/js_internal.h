@@ -283,6 +283,7 @@ struct JSRuntime {
   JSJSXEntityResolver* jsx_entity_resolver;
 
   JSObjectDumpHook* object_dump_hook;
+  JSNumberSuffixHook* number_suffix_hook;
   void* user_opaque;
 };
 
@@ -443,10 +444,10 @@ struct JSPersistentRecord {
   int status;
 };
 
-union JSCFunctionType {
-  JSCFunction* generic;
-  JSCFunctionMagic* generic_magic;
-  void* ptr;
+// the data of a RegExp object: its source and its compiled program
+struct JSRegExpRecord {
+  JSString* pattern;
+  JSString* bytecode;
 };
 
 struct JSObject {
@@ -503,10 +504,7 @@ struct JSObject {
       uint8_t cproto;
       int16_t magic;
     } cfunc;
-    struct {
-      JSString* pattern;
-      JSString* bytecode;
-    } regexp;
+    JSRegExpRecord regexp;
   } u;
   JSPersistentRecord* persistent;
 };
@@ -576,6 +574,7 @@ struct JSStackFrame {
   int arg_count;
   int js_mode;
   JSValue* cur_sp;  // saved operand-stack top of a suspended frame; null while running
+  JSValue* this_ptr;  // where the call's this value is; null when unknown
 };
 
 #define JS_MODE_STRICT (1 << 0)
@@ -693,8 +692,6 @@ struct JSForInIterator {
   uint32_t array_length;
   uint32_t idx;
 };
-
-typedef void JSFreeArrayBufferDataFunc(JSRuntime* rt, void* opaque, void* ptr);
 
 struct JSArrayBuffer {
   int byte_length;
@@ -975,6 +972,9 @@ int hex_decode(JSContext* ctx, JSString* p, int k);
 // ---- numbers to text (js_number.cpp) ---------------------------------------------------------
 
 #define JS_DTOA_BUF_SIZE 128
+// The radix form of a non-integer can be long (more than a thousand binary
+// digits): js_dtoa1 needs a buffer of this size when the radix is not 10.
+#define JS_DTOA_RADIX_BUF_SIZE 2400
 enum {
   JS_DTOA_VAR_FORMAT = 0,
   JS_DTOA_FIXED_FORMAT = 1,
@@ -1025,9 +1025,6 @@ static inline int js_autoinit_get_id(JSProperty* pr) { return static_cast<int>(p
 
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
 int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
-// Adds a new own data property to an ordinary object that does not have it
-// yet (used while objects are built); the value is taken over.
-int js_add_fresh_property_value(JSContext* ctx, JSObject* p, JSAtom prop, JSValue val, int flags);
 JSValue JS_NewCFunction3(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
                          int magic, JSValueConst proto_val);
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len);
@@ -1057,3 +1054,249 @@ void JS_DumpString(JSRuntime* rt, const JSString* p);
 void JS_DumpObjectHeader(JSRuntime* rt);
 void JS_DumpObject(JSRuntime* rt, JSObject* p);
 void JS_DumpGCObject(JSRuntime* rt, JSGCObjectHeader* p);
+
+// ---- conversions (js_conv.cpp) ------------------------------------------------------------------
+
+enum {
+  HINT_STRING = 0,
+  HINT_NUMBER = 1,
+  HINT_NONE = 2,
+  HINT_FORCE_ORDINARY = 0x10,  // skip Symbol.toPrimitive
+};
+enum JSToNumberHintEnum {
+  TON_FLAG_NUMBER,   // big numbers are refused
+  TON_FLAG_NUMERIC,  // big numbers pass through
+};
+enum JSStrictEqModeEnum {
+  JS_EQ_STRICT,
+  JS_EQ_SAME_VALUE,
+  JS_EQ_SAME_VALUE_ZERO,
+};
+
+bool is_strict_mode(JSContext* ctx);
+bool is_math_mode(JSContext* ctx);
+JSValue JS_ToPrimitiveFree(JSContext* ctx, JSValue val, int hint);
+JSValue JS_ToNumberHintFree(JSContext* ctx, JSValue val, JSToNumberHintEnum flag);
+JSValue JS_ToNumberFree(JSContext* ctx, JSValue val);
+JSValue JS_ToNumericFree(JSContext* ctx, JSValue val);
+JSValue JS_ToNumeric(JSContext* ctx, JSValueConst val);
+int __JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val);
+int JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val);
+int JS_ToInt32Free(JSContext* ctx, int32_t* pres, JSValue val);
+int JS_ToUint32Free(JSContext* ctx, uint32_t* pres, JSValue val);
+int JS_ToInt32SatFree(JSContext* ctx, int* pres, JSValue val);
+int JS_ToInt32Sat(JSContext* ctx, int* pres, JSValueConst val);
+int JS_ToInt32Clamp(JSContext* ctx, int* pres, JSValueConst val, int min, int max, int min_offset);
+int JS_ToInt64SatFree(JSContext* ctx, int64_t* pres, JSValue val);
+int JS_ToInt64Sat(JSContext* ctx, int64_t* pres, JSValueConst val);
+int JS_ToInt64Clamp(JSContext* ctx, int64_t* pres, JSValueConst val, int64_t min, int64_t max, int64_t neg_offset);
+int JS_ToLengthFree(JSContext* ctx, int64_t* plen, JSValue val);
+int JS_ToInt64Free(JSContext* ctx, int64_t* pres, JSValue val);
+int JS_ToUint8ClampFree(JSContext* ctx, int32_t* pres, JSValue val);
+int JS_ToBoolFree(JSContext* ctx, JSValue val);
+JSValue JS_ToObjectFree(JSContext* ctx, JSValue val);
+JSValue JS_ToLocaleStringFree(JSContext* ctx, JSValue val);
+JSValue JS_ToQuotedStringFree(JSContext* ctx, JSValue val);
+int skip_spaces(const char* pc);
+bool lre_is_space(int c);
+bool js_strict_eq2(JSContext* ctx, JSValue op1, JSValue op2, JSStrictEqModeEnum eq_mode);
+bool js_same_value(JSContext* ctx, JSValueConst op1, JSValueConst op2);
+bool js_same_value_zero(JSContext* ctx, JSValueConst op1, JSValueConst op2);
+int js_strict_eq_slow(JSContext* ctx, JSValue* sp, bool is_neq);
+int JS_ToBigInt64Free(JSContext* ctx, int64_t* pres, JSValue val);
+JSValue JS_NewBigInt64_1(JSContext* ctx, int64_t v);
+
+// throw-or-false helpers of the property operations
+int JS_ThrowTypeErrorOrFalse(JSContext* ctx, int flags, const char* fmt, ...) JS_PRINTF_FORMAT(3, 4);
+int JS_ThrowTypeErrorReadOnly(JSContext* ctx, int flags, JSAtom atom);
+JSValue JS_ThrowTypeErrorAtom(JSContext* ctx, const char* fmt, JSAtom atom);
+JSValue JS_ThrowSyntaxErrorAtom(JSContext* ctx, JSAtom atom, const char* fmt);
+JSValue JS_ThrowTypeErrorPrivateNotFound(JSContext* ctx, JSAtom atom);
+JSValue JS_ThrowTypeErrorNotASymbol(JSContext* ctx);
+JSValue JS_ThrowSyntaxErrorVarRedeclaration(JSContext* ctx, JSAtom prop);
+JSValue JS_ThrowReferenceErrorNotDefined(JSContext* ctx, JSAtom name);
+JSValue JS_ThrowReferenceErrorUninitialized(JSContext* ctx, JSAtom name);
+
+// ---- property reading (js_property_read.cpp) ------------------------------------------------------
+
+JSValue JS_GetPrototypePrimitive(JSContext* ctx, JSValueConst val);
+JSValue JS_GetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop);
+int JS_GetOwnPropertyInternal(JSContext* ctx, JSPropertyDescriptor* desc, JSObject* p, JSAtom prop);
+void js_free_desc(JSContext* ctx, JSPropertyDescriptor* desc);
+int JS_AutoInitProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSProperty* pr, JSShapeProperty* prs);
+
+// ---- property writing (js_property_write.cpp) -----------------------------------------------------
+
+int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSValue val, int flags);
+int JS_SetGlobalVar(JSContext* ctx, JSAtom prop, JSValue val, int flag);
+int call_setter(JSContext* ctx, JSObject* setter, JSValueConst this_obj, JSValue val, int flags);
+
+// ---- property definition, deletion and own keys (js_property_define.cpp) ---------------------------
+
+int get_prop_flags(int flags, int def_flags);
+bool check_define_prop_flags(int prop_flags, int flags);
+int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val, JSValueConst getter,
+                      JSValueConst setter, int flags);
+int JS_DefinePropertyValueValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSValue val, int flags);
+int JS_CreateDataPropertyIndex(JSContext* ctx, JSValueConst this_obj, int64_t idx, JSValue val, int flags);
+int js_obj_to_desc(JSContext* ctx, JSPropertyDescriptor* d, JSValueConst desc);
+int delete_property(JSContext* ctx, JSObject* p, JSAtom atom);
+int JS_DeletePropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, int flags);
+int JS_DefinePrivateField(JSContext* ctx, JSValueConst obj, JSValueConst name, JSValue val);
+JSValue JS_GetPrivateField(JSContext* ctx, JSValueConst obj, JSValueConst name);
+int JS_SetPrivateField(JSContext* ctx, JSValueConst obj, JSValueConst name, JSValue val);
+int JS_GetOwnPropertyNamesInternal(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSObject* p, int flags);
+JSValue JS_GetOwnPropertyNames2(JSContext* ctx, JSValueConst obj1, int flags, int kind);
+
+// ---- property lists, lazy properties and native functions (js_funclist.cpp) ------------------------
+
+enum JSAutoInitIDEnum {
+  JS_AUTOINIT_ID_PROTOTYPE,
+  JS_AUTOINIT_ID_MODULE_NS,
+  JS_AUTOINIT_ID_PROP,
+};
+int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id,
+                              void* opaque, int flags);
+int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAtom atom, const JSCFunctionListEntry* e);
+JSAtom find_atom(JSContext* ctx, const char* name);
+JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom atom, int id, void* opaque);
+
+// ---- calls (js_call.cpp) ----------------------------------------------------------------------------
+
+JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
+                        JSValueConst new_target, int argc, JSValueConst* argv, int flags);
+JSValue JS_CallConstructorInternal(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
+                                   JSValueConst* argv, int flags);
+JSValue js_call_c_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                           JSValueConst* argv, int flags);
+JSValue js_call_bound_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                               JSValueConst* argv, int flags);
+JSValue js_c_function_data_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc,
+                                JSValueConst* argv, int flags);
+JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg);
+void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len);
+JSValue JS_IteratorNext2(JSContext* ctx, JSValueConst enum_obj, JSValueConst method, int argc, JSValueConst* argv,
+                         int* pdone);
+JSValue js_build_rest(JSContext* ctx, int first, int argc, JSValueConst* argv);
+int js_iterator_get_value_done(JSContext* ctx, JSValue* sp);
+JSObject* get_typed_array(JSContext* ctx, JSValueConst this_val, bool is_dataview);
+JSRegExpRecord* js_get_regexp(JSContext* ctx, JSValueConst obj, bool throw_error);
+int64_t floor_div64(int64_t a, int64_t b);
+int getTimezoneOffset(int64_t time);
+int string_get_month(JSString* sp, int p, const char* month_names, int count);
+bool is_safe_integer(double d);
+void put_u64(uint8_t* tab, uint64_t val);
+
+// ---- arrays (js_array.cpp) --------------------------------------------------------------------------
+
+int JS_ToArrayLengthFree(JSContext* ctx, uint32_t* plen, JSValue val, bool is_array_ctor);
+int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags);
+int add_fast_array_element(JSContext* ctx, JSObject* p, JSValue val, int flags);
+int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len);
+int convert_fast_array_to_array(JSContext* ctx, JSObject* p);
+int JS_TryGetPropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, JSValue* pval);
+int JS_isConcatSpreadable(JSContext* ctx, JSValueConst obj);
+bool js_is_fast_array(JSContext* ctx, JSValueConst obj);
+int js_get_length32(JSContext* ctx, uint32_t* pres, JSValueConst obj);
+int js_get_length64(JSContext* ctx, int64_t* pres, JSValueConst obj);
+// a slot of the generic array sort
+struct ValueSlot {
+  JSValue val;
+  JSString* str;  // the cached string form, null until needed
+  int64_t pos;    // position before sorting
+};
+struct array_sort_context {
+  JSContext* ctx;
+  int exception;
+  int has_method;
+  JSValueConst method;
+};
+int js_array_cmp_generic(const void* a, const void* b, void* opaque);
+
+// ---- exotic objects (js_exotic.cpp) -------------------------------------------------------------------
+
+JSProxyData* get_proxy_method(JSContext* ctx, JSValue* pmethod, JSValueConst obj, JSAtom name);
+int find_prop_key(const JSPropertyEnum* tab, int n, JSAtom atom);
+uint32_t js_string_obj_get_length(JSContext* ctx, JSValueConst obj);
+bool typed_array_is_detached(JSContext* ctx, JSObject* p);
+int validate_typed_array(JSContext* ctx, JSValueConst this_val);
+int typed_array_size_log2(JSClassID class_id);
+int js_typed_array_get_length_internal(JSContext* ctx, JSValueConst obj);
+JSValue js_typed_array_set_internal(JSContext* ctx, JSValueConst dst, JSValueConst src, JSValueConst off);
+typedef JSValue (*TypedArrayElementReader)(JSContext* ctx, const void* ptr);
+extern const TypedArrayElementReader js_typed_array_readers[JS_CLASS_FLOAT64_ARRAY - JS_CLASS_UINT8C_ARRAY + 1];
+typedef int (*TypedArrayElementCompare)(const void* a, const void* b, void* opaque);
+extern const TypedArrayElementCompare js_typed_array_comparators[JS_CLASS_FLOAT64_ARRAY - JS_CLASS_UINT8C_ARRAY + 1];
+struct TA_sort_context {
+  JSContext* ctx;
+  int exception;
+  JSValueConst array_ptr;
+  JSValueConst cmp;
+  TypedArrayElementReader getfun;
+  uint8_t* array_ptr_data;
+  int elt_size;
+};
+int js_TA_cmp_generic(const void* a, const void* b, void* opaque);
+int js_cmp_doubles(double x, double y);
+JSValue js_shared_array_buffer_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
+JSValue js_throw_type_error(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id);
+JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
+                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque,
+                                     bool alloc_flag);
+JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id);
+void js_array_buffer_free(JSRuntime* rt, void* opaque, void* ptr);
+
+// ---- helpers of the built-ins (js_builtin_helpers.cpp) -------------------------------------------------
+
+JSValue js_create_iterator_result(JSContext* ctx, JSValue val, bool done);
+JSValue JS_IteratorGetCompleteValue(JSContext* ctx, JSValueConst obj, bool* pdone);
+JSValue internalize_json_property(JSContext* ctx, JSValueConst holder, JSAtom name, JSValueConst reviver);
+// the state of one JSON serialisation
+struct JSONStringifyContext {
+  JSValueConst replacer_func;
+  JSValue stack;
+  JSValue property_list;
+  JSValue gap;
+  JSValue empty;
+  StringBuffer* b;
+};
+JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst holder, JSValue val,
+                      JSValueConst key);
+int js_has_unscopable(JSContext* ctx, JSValueConst obj, JSAtom atom);
+int js_is_regexp(JSContext* ctx, JSValueConst obj);
+int remainingElementsCount_add(JSContext* ctx, JSValueConst resolve_element_env, int addend);
+
+// ---- text to numbers (js_number.cpp) ------------------------------------------------------------------
+
+#define ATOD_INT_ONLY (1 << 0)
+#define ATOD_ACCEPT_BIN_OCT (1 << 2)
+#define ATOD_ACCEPT_LEGACY_OCTAL (1 << 4)
+#define ATOD_ACCEPT_UNDERSCORES (1 << 5)
+#define ATOD_ACCEPT_SUFFIX (1 << 6)
+#define ATOD_TYPE_MASK (3 << 7)
+#define ATOD_TYPE_FLOAT64 (0 << 7)
+#define ATOD_TYPE_BIG_INT (1 << 7)
+#define ATOD_TYPE_BIG_FLOAT (2 << 7)
+#define ATOD_TYPE_BIG_DECIMAL (3 << 7)
+#define ATOD_MODE_BIGINT (1 << 9)
+#define ATOD_ACCEPT_PREFIX_AFTER_SIGN (1 << 10)
+
+JSValue js_atof(JSContext* ctx, const char* str, const char** pp, int radix, int flags);
+JSValue js_atof2(JSContext* ctx, const char* str, const char** pp, int radix, int flags, slimb_t* pexponent);
+double js_strtod(const char* p, int radix, bool is_float);
+static inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+int js_get_radix(JSContext* ctx, JSValueConst val);
+
+// ---- errors (js_error.cpp) ------------------------------------------------------------------------------
+
+int lre_check_stack_overflow(void* opaque, size_t alloca_size);
+int check_function(JSContext* ctx, JSValueConst obj);
+int check_regexp_g_flag(JSContext* ctx, JSValueConst regexp);
+JSValue js_thisSymbolValue(JSContext* ctx, JSValueConst this_val);
+
+// ---- strings that need property access (js_string.cpp) -----------------------------------------------------
+
+JSValue js_string___GetSubstitution(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_string_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
+JSValue js_string_CodePointRange(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);

@@ -330,3 +330,119 @@ uint8_t* JS_GetArrayBuffer(JSContext* ctx, size_t* psize, JSValueConst obj) {
   *psize = 0;
   return nullptr;
 }
+
+// ---- objects made for a constructor --------------------------------------------------------------
+
+// The realm whose class prototypes serve a constructor without a usable
+// "prototype"; null after "revoked proxy".
+static JSContext* js_ctor_realm(JSContext* ctx, JSValueConst ctor) {
+  if (JS_VALUE_GET_TAG(ctor) != JS_TAG_OBJECT) return ctx;
+  JSObject* p = JS_VALUE_GET_OBJ(ctor);
+  switch (p->class_id) {
+    case JS_CLASS_C_FUNCTION:
+      return p->u.cfunc.realm;
+    case JS_CLASS_BYTECODE_FUNCTION:
+    case JS_CLASS_GENERATOR_FUNCTION:
+    case JS_CLASS_ASYNC_FUNCTION:
+    case JS_CLASS_ASYNC_GENERATOR_FUNCTION:
+      return p->u.func.function_bytecode->realm;
+    case JS_CLASS_BOUND_FUNCTION:
+      return js_ctor_realm(ctx, p->u.bound_function->func_obj);
+    case JS_CLASS_PROXY: {
+      JSProxyData* s = p->u.proxy_data;
+      if (!s) return ctx;
+      if (s->is_revoked) {
+        JS_ThrowTypeErrorRevokedProxy(ctx);
+        return nullptr;
+      }
+      return js_ctor_realm(ctx, s->target);
+    }
+    default:
+      return ctx;
+  }
+}
+
+JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
+  JSValue proto;
+  if (JS_IsUndefined(ctor)) {
+    proto = JS_DupValue(ctx, ctx->class_proto[class_id]);
+  } else {
+    proto = JS_GetProperty(ctx, ctor, JS_ATOM_prototype);
+    if (JS_IsException(proto)) return proto;
+    if (!JS_IsObject(proto)) {
+      JS_FreeValue(ctx, proto);
+      JSContext* realm = js_ctor_realm(ctx, ctor);
+      if (!realm) return JS_EXCEPTION;
+      proto = JS_DupValue(ctx, realm->class_proto[class_id]);
+    }
+  }
+  JSValue obj = JS_NewObjectProtoClass(ctx, proto, class_id);
+  JS_FreeValue(ctx, proto);
+  return obj;
+}
+
+// ---- array buffers -------------------------------------------------------------------------------------
+
+void js_array_buffer_free(JSRuntime* rt, void*, void* ptr) { js_free_rt(rt, ptr); }
+
+JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
+                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque,
+                                     bool alloc_flag) {
+  JSRuntime* rt = ctx->rt;
+  JSValue obj = js_create_from_ctor(ctx, new_target, class_id);
+  if (JS_IsException(obj)) return obj;
+  if (len > INT32_MAX) {
+    JS_ThrowRangeError(ctx, "invalid array buffer length");
+    goto fail;
+  }
+  {
+    JSArrayBuffer* abuf = static_cast<JSArrayBuffer*>(js_malloc(ctx, sizeof(*abuf)));
+    if (!abuf) goto fail;
+    abuf->byte_length = static_cast<int>(len);
+    abuf->detached = false;
+    abuf->shared = class_id == JS_CLASS_SHARED_ARRAY_BUFFER;
+    init_list_head(&abuf->array_list);
+    abuf->opaque = opaque;
+    abuf->free_func = free_func;
+    if (alloc_flag) {
+      size_t size = len > 0 ? static_cast<size_t>(len) : 1;
+      if (class_id == JS_CLASS_SHARED_ARRAY_BUFFER && rt->sab_funcs.sab_alloc) {
+        abuf->data = static_cast<uint8_t*>(rt->sab_funcs.sab_alloc(rt->sab_funcs.sab_opaque, size));
+        if (abuf->data) memset(abuf->data, 0, len);
+      } else {
+        abuf->data = static_cast<uint8_t*>(js_mallocz_rt(rt, size));
+      }
+      if (!abuf->data) {
+        js_free(ctx, abuf);
+        JS_ThrowOutOfMemory(ctx);
+        goto fail;
+      }
+      if (buf) memcpy(abuf->data, buf, len);
+    } else {
+      if (class_id == JS_CLASS_SHARED_ARRAY_BUFFER && rt->sab_funcs.sab_dup)
+        rt->sab_funcs.sab_dup(rt->sab_funcs.sab_opaque, buf);
+      abuf->data = buf;
+    }
+    JS_SetOpaque(obj, abuf);
+    return obj;
+  }
+fail:
+  JS_FreeValue(ctx, obj);
+  return JS_EXCEPTION;
+}
+
+JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id) {
+  return js_array_buffer_constructor3(ctx, new_target, len, class_id, nullptr, js_array_buffer_free, nullptr, true);
+}
+
+JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func,
+                          void* opaque, JS_BOOL is_shared) {
+  return js_array_buffer_constructor3(ctx, JS_UNDEFINED, len,
+                                      is_shared ? JS_CLASS_SHARED_ARRAY_BUFFER : JS_CLASS_ARRAY_BUFFER, buf,
+                                      free_func, opaque, false);
+}
+
+JSValue JS_NewArrayBufferCopy(JSContext* ctx, const uint8_t* buf, size_t len) {
+  return js_array_buffer_constructor3(ctx, JS_UNDEFINED, len, JS_CLASS_ARRAY_BUFFER, const_cast<uint8_t*>(buf),
+                                      js_array_buffer_free, nullptr, true);
+}

@@ -4,11 +4,11 @@
 #include "engine/jsengine/js_internal.h"
 
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len) {
-  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
-  if (js_add_fresh_property_value(ctx, p, JS_ATOM_length, JS_NewInt32(ctx, len), JS_PROP_CONFIGURABLE) < 0) return -1;
+  if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_length, JS_NewInt32(ctx, len), JS_PROP_CONFIGURABLE) < 0)
+    return -1;
   JSValue name_val = JS_AtomToString(ctx, name);
   if (JS_IsException(name_val)) return -1;
-  return js_add_fresh_property_value(ctx, p, JS_ATOM_name, name_val, JS_PROP_CONFIGURABLE);
+  return JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_name, name_val, JS_PROP_CONFIGURABLE);
 }
 
 JSValue JS_NewCFunction3(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
@@ -65,6 +65,35 @@ JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, i
 // Function.prototype itself: a function that answers undefined.
 static JSValue js_function_proto(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
+// Error.prototype.toString: name and message joined by ": " when both are
+// non-empty.
+static JSValue js_error_toString(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  if (!JS_IsObject(this_val)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue name = JS_GetProperty(ctx, this_val, JS_ATOM_name);
+  if (JS_IsUndefined(name))
+    name = JS_AtomToString(ctx, JS_ATOM_Error);
+  else
+    name = JS_ToStringFree(ctx, name);
+  if (JS_IsException(name)) return JS_EXCEPTION;
+  JSValue msg = JS_GetProperty(ctx, this_val, JS_ATOM_message);
+  if (JS_IsUndefined(msg))
+    msg = JS_AtomToString(ctx, JS_ATOM_empty_string);
+  else
+    msg = JS_ToStringFree(ctx, msg);
+  if (JS_IsException(msg)) {
+    JS_FreeValue(ctx, name);
+    return JS_EXCEPTION;
+  }
+  if (!JS_IsEmptyString(name) && !JS_IsEmptyString(msg)) name = JS_ConcatStrings(ctx, name, JS_NewString(ctx, ": "));
+  return JS_ConcatStrings(ctx, name, msg);
+}
+
+static const JSCFunctionListEntry js_error_proto_funcs[] = {
+    JS_CFUNC_DEF("toString", 0, js_error_toString),
+    JS_PROP_STRING_DEF("name", "Error", JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE),
+    JS_PROP_STRING_DEF("message", "", JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE),
+};
+
 static const char* const native_error_name[JS_NATIVE_ERROR_COUNT] = {
     "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
     "URIError",  "InternalError", "AggregateError", "Assertion failed",
@@ -75,18 +104,19 @@ void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
   ctx->function_proto = JS_NewCFunction3(ctx, js_function_proto, "", 0, JS_CFUNC_generic, 0,
                                          ctx->class_proto[JS_CLASS_OBJECT]);
   ctx->class_proto[JS_CLASS_BYTECODE_FUNCTION] = JS_DupValue(ctx, ctx->function_proto);
-  // Error.prototype; its methods come with the Error built-ins
+  // Error.prototype with its members
   ctx->class_proto[JS_CLASS_ERROR] = JS_NewObject(ctx);
+  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_ERROR], js_error_proto_funcs,
+                             sizeof(js_error_proto_funcs) / sizeof(js_error_proto_funcs[0]));
 
   for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
     JSValue proto = JS_NewObjectProto(ctx, ctx->class_proto[JS_CLASS_ERROR]);
     if (!JS_IsException(proto)) {
-      JSObject* p = JS_VALUE_GET_OBJ(proto);
       JSValue name = JS_NewAtomString(ctx, native_error_name[i]);
       if (!JS_IsException(name))
-        js_add_fresh_property_value(ctx, p, JS_ATOM_name, name, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-      js_add_fresh_property_value(ctx, p, JS_ATOM_message, JS_AtomToString(ctx, JS_ATOM_empty_string),
-                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+        JS_DefinePropertyValue(ctx, proto, JS_ATOM_name, name, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+      JS_DefinePropertyValue(ctx, proto, JS_ATOM_message, JS_AtomToString(ctx, JS_ATOM_empty_string),
+                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     }
     ctx->native_error_proto[i] = proto;
   }

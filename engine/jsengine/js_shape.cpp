@@ -383,14 +383,3 @@ void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags) {
       break;
   }
 }
-
-int js_add_fresh_property_value(JSContext* ctx, JSObject* p, JSAtom prop, JSValue val, int flags) {
-  js_assert(find_own_property1(p, prop) == NULL);
-  JSProperty* pr = add_property(ctx, p, prop, flags);
-  if (!pr) {
-    JS_FreeValue(ctx, val);
-    return -1;
-  }
-  pr->value = val;
-  return 0;
-}

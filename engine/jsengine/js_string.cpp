@@ -579,11 +579,14 @@ JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToProperty
       return JS_AtomToString(ctx, JS_ATOM_undefined);
     case JS_TAG_EXCEPTION:
       return JS_EXCEPTION;
-    case JS_TAG_OBJECT:
-      // An object converts through its conversion methods, which need the
-      // property reads and calls of the interpreter; without them no method
-      // can be found, which is the "toPrimitive" failure.
-      return JS_ThrowTypeError(ctx, "toPrimitive");
+    case JS_TAG_OBJECT: {
+      // through the object's conversion methods, preferring toString
+      JSValue val1 = JS_ToPrimitive(ctx, val, HINT_STRING);
+      if (JS_IsException(val1)) return val1;
+      JSValue ret = JS_ToStringInternal(ctx, val1, is_ToPropertyKey);
+      JS_FreeValue(ctx, val1);
+      return ret;
+    }
     case JS_TAG_FUNCTION_BYTECODE:
       return js_new_string8(ctx, "[function bytecode]");
     case JS_TAG_SYMBOL:
@@ -784,4 +787,118 @@ int hex_decode(JSContext* ctx, JSString* p, int k) {
   if (k + 2 >= static_cast<int>(p->len) || (c = string_get_hex(p, k + 1, 2)) < 0)
     return js_throw_URIError(ctx, "expecting hex digit");
   return c;
+}
+
+// ---- string routines that read properties ------------------------------------------------------------
+
+JSValue js_string___GetSubstitution(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+  JSValueConst matched = argv[0], str = argv[1], captures = argv[3], namedCaptures = argv[4], rep = argv[5];
+  if (!JS_IsString(rep) || !JS_IsString(str)) return JS_ThrowTypeError(ctx, "not a string");
+  JSString* sp = JS_VALUE_GET_STRING(str);
+  JSString* rp = JS_VALUE_GET_STRING(rep);
+  StringBuffer b_s, *b = &b_s;
+  string_buffer_init(ctx, b, 0);
+  uint32_t captures_len = 0;
+  uint32_t len = rp->len;
+  uint32_t position, i = 0;
+  int64_t matched_len;
+  if (!JS_IsUndefined(captures)) {
+    if (js_get_length32(ctx, &captures_len, captures)) goto exception;
+  }
+  if (js_get_length64(ctx, &matched_len, matched)) goto exception;
+  if (JS_ToUint32(ctx, &position, argv[2]) < 0) goto exception;
+  for (;;) {
+    int j = string_indexof_char(rp, '$', i);
+    if (j < 0 || static_cast<uint32_t>(j) + 1 >= len) break;
+    string_buffer_concat(b, rp, i, j);
+    uint32_t j0 = j++;
+    int c = string_get(rp, j++);
+    if (c == '$') {
+      string_buffer_putc8(b, '$');
+    } else if (c == '&') {
+      if (string_buffer_concat_value(b, matched)) goto exception;
+    } else if (c == '`') {
+      string_buffer_concat(b, sp, 0, min_uint32(position, sp->len));
+    } else if (c == '\'') {
+      uint64_t end = position + static_cast<uint64_t>(matched_len);
+      if (end < sp->len) string_buffer_concat(b, sp, static_cast<uint32_t>(end), sp->len);
+    } else if (c >= '0' && c <= '9') {
+      uint32_t k = c - '0';
+      if (static_cast<uint32_t>(j) < len) {
+        int c1 = string_get(rp, j);
+        if (c1 >= '0' && c1 <= '9') {
+          // two digits are preferred when they name a capture
+          uint32_t k1 = k * 10 + c1 - '0';
+          if (k1 >= 1 && k1 < captures_len) {
+            k = k1;
+            j++;
+          }
+        }
+      }
+      if (k >= 1 && k < captures_len) {
+        JSValue s1 = JS_GetPropertyInt64(ctx, captures, k);
+        if (JS_IsException(s1)) goto exception;
+        if (!JS_IsUndefined(s1)) {
+          if (string_buffer_concat_value_free(b, s1)) goto exception;
+        }
+      } else {
+        goto norep;
+      }
+    } else if (c == '<' && !JS_IsUndefined(namedCaptures)) {
+      int k = string_indexof_char(rp, '>', j);
+      if (k < 0) goto norep;
+      JSValue name = js_sub_string(ctx, rp, j, k);
+      if (JS_IsException(name)) goto exception;
+      JSValue capture = JS_GetPropertyValue(ctx, namedCaptures, name);
+      if (JS_IsException(capture)) goto exception;
+      if (!JS_IsUndefined(capture)) {
+        if (string_buffer_concat_value_free(b, capture)) goto exception;
+      }
+      j = k + 1;
+    } else {
+    norep:
+      string_buffer_concat(b, rp, j0, j);
+    }
+    i = j;
+  }
+  string_buffer_concat(b, rp, i, rp->len);
+  return string_buffer_end(b);
+exception:
+  string_buffer_free(b);
+  return JS_EXCEPTION;
+}
+
+JSValue js_string_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+  JSValue val;
+  if (argc == 0) {
+    val = JS_AtomToString(ctx, JS_ATOM_empty_string);
+  } else if (JS_IsUndefined(new_target) && JS_IsSymbol(argv[0])) {
+    JSAtomStruct* p = static_cast<JSAtomStruct*>(JS_VALUE_GET_PTR(argv[0]));
+    val = JS_ConcatString3(ctx, "Symbol(", JS_AtomToString(ctx, js_get_atom_index(ctx->rt, p)), ")");
+  } else {
+    val = JS_ToString(ctx, argv[0]);
+  }
+  if (JS_IsException(val)) return val;
+  if (JS_IsUndefined(new_target)) return val;
+  JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_STRING);
+  if (JS_IsException(obj)) {
+    JS_FreeValue(ctx, val);
+    return obj;
+  }
+  JS_DefinePropertyValue(ctx, obj, JS_ATOM_length, JS_NewInt32(ctx, JS_VALUE_GET_STRING(val)->len), 0);
+  JS_SetObjectData(ctx, obj, val);
+  return obj;
+}
+
+JSValue js_string_CodePointRange(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+  uint32_t start, end;
+  if (JS_ToUint32(ctx, &start, argv[0]) || JS_ToUint32(ctx, &end, argv[1])) return JS_EXCEPTION;
+  end = min_uint32(end, 0x10ffff + 1);
+  if (start > end) start = end;
+  int len = static_cast<int>(end - start);
+  if (end > 0x10000) len += static_cast<int>(end - max_uint32(start, 0x10000));  // second units of the pairs
+  StringBuffer b_s, *b = &b_s;
+  if (string_buffer_init2(ctx, b, len, end >= 0x100)) return JS_EXCEPTION;
+  for (uint32_t i = start; i < end; i++) string_buffer_putc(b, i);
+  return string_buffer_end(b);
 }

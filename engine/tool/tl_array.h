@@ -56,6 +56,13 @@ struct block_count {
   }
 };
 
+namespace detail {
+template <class T, bool = is_handle_v<T>> struct handled { using type = void; };
+template <class T> struct handled<T, true> { using type = typename T::element_type; };
+} // namespace detail
+// The object type a handle element holds; void for other element types.
+template <class T> using handled_type = typename detail::handled<T>::type;
+
 template <class T> class array {
  public:
   // The heap block's header; the elements follow it.
@@ -377,9 +384,9 @@ template <class T> class array {
   }
   // Index of the first element that holds object p (arrays of handles).
   template <class U>
-    requires(is_handle_v<T> && std::is_convertible_v<const U*, const typename T::element_type*>)
+    requires(is_handle_v<T> && std::is_convertible_v<const U*, const handled_type<T>*>)
   int get_index(const U* p) const {
-    const typename T::element_type* o = p;
+    const handled_type<T>* o = p;
     return find_first([o](const T& x) { return x.ptr() == o; });
   }
   // Index of the first element for which pred answers true, or -1.

@@ -1,4 +1,9 @@
 // Debug dumps and the leak report printed when a runtime is freed.
+#include <malloc.h>
+
+#include <regex>
+#include <set>
+
 #include "tests/jsengine/js_test_support.h"
 
 namespace {
@@ -119,21 +124,142 @@ TEST(LeakReport, WithARuntimeInfoPrefix) {
   EXPECT_NE(t.find(" bytes lost in 1 block\n"), std::string::npos) << t;
 }
 
-TEST(LeakReportDeathTest, LeakedObjectsAreListedAndStopTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        JS_SetDebugOutput(nullptr, nullptr);
-        JSRuntime* rt = JS_NewRuntime();
-        JSContext* ctx = JS_NewContext(rt);
-        JSValue obj = JS_NewObject(ctx);
-        (void)obj;
-        JS_FreeContext(ctx);
-        JS_FreeRuntime(rt);
-      },
-      "Object leaks:\n +ADDRESS +REFS +SHRF +PROTO +CLASS PROPS\n.* +1 +[0-9]+\\* +0x[0-9a-f]+ +Object \\{  \\}\n"
-      "Secondary object leaks: [0-9]+\n"
-      "Assertion failed: list_empty\\(&rt->gc_obj_list\\)");
+// An allocator that remembers its live blocks, so that a test can release
+// what a runtime leaves allocated.
+struct tracking_allocator {
+  static inline std::set<void*>* live = nullptr;
+  static void* alloc(JSMallocState* s, size_t size) {
+    void* p = malloc(size);
+    if (!p) return nullptr;
+    s->malloc_count++;
+    s->malloc_size += malloc_usable_size(p);
+    live->insert(p);
+    return p;
+  }
+  static void release(JSMallocState* s, void* p) {
+    if (!p) return;
+    s->malloc_count--;
+    s->malloc_size -= malloc_usable_size(p);
+    live->erase(p);
+    free(p);
+  }
+  static void* realloc_(JSMallocState* s, void* p, size_t size) {
+    if (!p) return size ? alloc(s, size) : nullptr;
+    if (size == 0) {
+      release(s, p);
+      return nullptr;
+    }
+    size_t old = malloc_usable_size(p);
+    void* q = realloc(p, size);
+    if (!q) return nullptr;
+    live->erase(p);
+    live->insert(q);
+    s->malloc_size += malloc_usable_size(q) - old;
+    return q;
+  }
+  static size_t usable(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
+};
+
+TEST(LeakReport, LeakedObjectsAreListedAndTheTeardownGoesOn) {
+  output_capture output;
+  std::set<void*> live;
+  tracking_allocator::live = &live;
+  const JSMallocFunctions mf = {tracking_allocator::alloc, tracking_allocator::release, tracking_allocator::realloc_,
+                                tracking_allocator::usable};
+  JSRuntime* rt = JS_NewRuntime2(&mf, nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  JSValue obj = JS_NewObject(ctx);
+  (void)obj;
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);  // reports and returns
+  EXPECT_TRUE(std::regex_search(output.text,
+                                std::regex("^Object leaks:\n +ADDRESS +REFS +SHRF +PROTO +CLASS PROPS\n"
+                                           ".* +1 +[0-9]+\\* +0x[0-9a-f]+ +Object \\{  \\}\n")))
+      << output.text;
+  EXPECT_NE(output.text.find("Memory leak: "), std::string::npos) << output.text;
+  // the leaked blocks stay allocated: the object among them
+  EXPECT_TRUE(live.count(JS_VALUE_GET_PTR(obj))) << "the leaked object was freed";
+  for (void* p : live) free(p);
+  tracking_allocator::live = nullptr;
+}
+
+// ---- memory usage -------------------------------------------------------------------------------------
+
+std::string memory_report(const JSMemoryUsage* s, JSRuntime* rt) {
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buf, &size);
+  JS_DumpMemoryUsage(f, s, rt);
+  fclose(f);
+  std::string r(buf, size);
+  free(buf);
+  return r;
+}
+
+TEST_F(Dumps, MemoryUsageCountsWhatLives) {
+  JSMemoryUsage before;
+  JS_ComputeMemoryUsage(rt, &before);
+  EXPECT_EQ(before.malloc_limit, -1);
+  EXPECT_EQ(before.malloc_count, static_cast<int64_t>(rt->malloc_state.malloc_count));
+  int64_t objects = 0;
+  list_head* el;
+  list_for_each(el, &rt->gc_obj_list) objects += list_entry(el, JSGCObjectHeader, link)->gc_obj_type == 0;
+  EXPECT_EQ(before.obj_count, objects);
+  EXPECT_GT(before.c_func_count, 0);
+  EXPECT_EQ(before.atom_count, rt->atom_count);
+
+  // an array of three, one string shared by two elements
+  JSValue arr = JS_NewArray(ctx);
+  JSValue s = JS_NewString(ctx, "shared text");
+  JS_SetPropertyUint32(ctx, arr, 0, JS_DupValue(ctx, s));
+  JS_SetPropertyUint32(ctx, arr, 1, s);
+  JS_SetPropertyUint32(ctx, arr, 2, JS_NewInt32(ctx, 3));
+  JSMemoryUsage after;
+  JS_ComputeMemoryUsage(rt, &after);
+  EXPECT_EQ(after.obj_count, before.obj_count + 1);
+  EXPECT_EQ(after.array_count, before.array_count + 1);
+  EXPECT_EQ(after.fast_array_count, before.fast_array_count + 1);
+  EXPECT_EQ(after.fast_array_elements, before.fast_array_elements + 3);
+  EXPECT_EQ(after.string_count, before.string_count + 1);  // two halves of one block
+  EXPECT_EQ(after.string_size - before.string_size, static_cast<int64_t>(js_string_block_size(11, 0)));
+  EXPECT_GT(after.memory_used_size, before.memory_used_size);
+
+  std::string report = memory_report(&after, rt);
+  EXPECT_EQ(report.find("Dravin script engine memory usage -- version 1.0, 64-bit, malloc limit: -1\n\n"), 0u)
+      << report;
+  EXPECT_NE(report.find("\nJSObject classes\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(report, std::regex("\n +[0-9]+   2 Array\n")));
+  EXPECT_TRUE(std::regex_search(report, std::regex("\n +[0-9]+  12 Function\n")));
+  EXPECT_EQ(report.find(" none\n"), std::string::npos);
+  EXPECT_NE(report.find("NAME                    COUNT     SIZE\n"), std::string::npos);
+  for (const char* row : {"memory allocated", "memory used", "atoms", "strings", "objects", "  properties",
+                          "  shapes", "C functions", "arrays", "  fast arrays", "  elements"})
+    EXPECT_NE(report.find("\n" + std::string(row) + " "), std::string::npos) << row;
+  EXPECT_EQ(report.find("bytecode functions"), std::string::npos);
+  EXPECT_EQ(report.find("binary objects"), std::string::npos);
+  JS_FreeValue(ctx, arr);
+
+  // without a runtime: only the banner and the counter table
+  report = memory_report(&after, nullptr);
+  EXPECT_EQ(report.find("JSObject classes"), std::string::npos);
+  EXPECT_NE(report.find("\nNAME "), std::string::npos);
+}
+
+TEST(MemoryUsage, ARuntimeWithoutObjects) {
+  JSRuntime* rt = JS_NewRuntime();
+  JSMemoryUsage s;
+  JS_ComputeMemoryUsage(rt, &s);
+  EXPECT_EQ(s.obj_count, 0);
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buf, &size);
+  JS_DumpMemoryUsage(f, &s, rt);
+  fclose(f);
+  std::string report(buf, size);
+  free(buf);
+  EXPECT_NE(report.find("\nJSObject classes\n\nNAME"), std::string::npos) << report;
+  EXPECT_EQ(report.find("\nobjects "), std::string::npos);
+  JS_FreeRuntime(rt);
 }
 
 } // namespace

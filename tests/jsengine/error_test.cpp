@@ -1,5 +1,9 @@
 // Errors: the error objects of the native error classes, the pending
 // exception, backtraces over interpreter frames and the line-number table.
+#include <stdarg.h>
+
+#include <algorithm>
+
 #include "tests/jsengine/js_test_support.h"
 
 namespace {
@@ -117,7 +121,7 @@ TEST_F(Errors, LineNumbersFromTheTable) {
 // A function object over a compiled function record that the test owns.
 JSValue function_over(JSContext* ctx, JSFunctionBytecode* b, const char* name) {
   JSValue fn = JS_NewObjectProtoClass(ctx, ctx->function_proto, JS_CLASS_BYTECODE_FUNCTION);
-  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(fn), JS_ATOM_name, JS_NewString(ctx, name), JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyValue(ctx, fn, JS_ATOM_name, JS_NewString(ctx, name), JS_PROP_CONFIGURABLE);
   JS_VALUE_GET_OBJ(fn)->u.func.function_bytecode = b;
   return fn;
 }
@@ -138,7 +142,7 @@ TEST_F(Errors, BacktracesListTheFramesOutwards) {
   JSValue outermost = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
                                        "notListed", 0, JS_CFUNC_generic, 0);
   JSValue numbered = JS_NewObject(ctx);
-  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(numbered), JS_ATOM_name, JS_NewInt32(ctx, 5), JS_PROP_C_W_E);
+  JS_DefinePropertyValue(ctx, numbered, JS_ATOM_name, JS_NewInt32(ctx, 5), JS_PROP_C_W_E);
 
   JSStackFrame frames[5] = {};
   frames[0].cur_func = native;
@@ -198,3 +202,200 @@ TEST_F(Errors, BacktracesListTheFramesOutwards) {
 }
 
 } // namespace
+
+namespace {
+
+using jstest::cfunc;
+
+TEST_F(Errors, EveryClassThroughTheGenericThrow) {
+  const char* names[JS_NATIVE_ERROR_COUNT] = {"EvalError",      "RangeError", "ReferenceError",
+                                               "SyntaxError",    "TypeError",  "URIError",
+                                               "InternalError",  "AggregateError", "Assertion failed"};
+  for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
+    va_list ap;
+    auto thrower = [&](const char* fmt, ...) {
+      va_start(ap, fmt);
+      JS_ThrowError(ctx, static_cast<JSErrorEnum>(i), fmt, ap);
+      va_end(ap);
+    };
+    thrower("class %d", i);
+    JSValue e = JS_GetException(ctx);
+    EXPECT_TRUE(JS_IsError(ctx, e));
+    // Error.prototype.toString joins the name and the message
+    JSValue s = JS_ToString(ctx, e);
+    EXPECT_EQ(utf8(ctx, s), std::string(names[i]) + ": class " + std::to_string(i));
+    JS_FreeValue(ctx, s);
+    JS_FreeValue(ctx, e);
+  }
+  // the atom forms and the fixed messages
+  JS_ThrowSyntaxErrorVarRedeclaration(ctx, JS_ATOM_length);
+  EXPECT_EQ(take_error(ctx), "SyntaxError: redeclaration of 'length'");
+  JS_ThrowTypeErrorAtom(ctx, "'%s' oops", JS_ATOM_value);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'value' oops");
+  JS_ThrowReferenceErrorUninitialized(ctx, JS_ATOM_NULL);
+  EXPECT_EQ(take_error(ctx), "ReferenceError: lexical variable is not initialized");
+  JS_ThrowTypeErrorInvalidClass(ctx, JS_CLASS_DATE);
+  EXPECT_EQ(take_error(ctx), "TypeError: Date object expected");
+  JS_ThrowTypeErrorDetachedArrayBuffer(ctx);
+  EXPECT_EQ(take_error(ctx), "TypeError: ArrayBuffer is detached");
+  // Error.prototype.toString of odd objects
+  JSValue o = JS_NewObjectProto(ctx, ctx->class_proto[JS_CLASS_ERROR]);
+  JS_SetPropertyStr(ctx, o, "name", JS_AtomToString(ctx, JS_ATOM_empty_string));
+  JS_SetPropertyStr(ctx, o, "message", JS_NewString(ctx, "m"));
+  JSValue s = JS_ToString(ctx, o);
+  EXPECT_EQ(utf8(ctx, s), "m");
+  JS_FreeValue(ctx, s);
+  JS_SetPropertyStr(ctx, o, "name", JS_UNDEFINED);
+  s = JS_ToString(ctx, o);
+  EXPECT_EQ(utf8(ctx, s), "Error: m");
+  JS_FreeValue(ctx, s);
+  JS_FreeValue(ctx, o);
+}
+
+TEST_F(Errors, OutOfMemoryIsReportedNotCrashed) {
+  JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 64 * 1024);
+  std::string big(1 << 20, 'x');
+  EXPECT_TRUE(JS_IsException(JS_NewStringLen(ctx, big.c_str(), big.size())));
+  EXPECT_EQ(take_error(ctx), "InternalError: out of memory");
+  // filling an array until memory runs out ends in the same error
+  JSValue arr = JS_NewArray(ctx);
+  int ret = 1;
+  for (uint32_t i = 0; ret > 0 && i < 1000000; i++) ret = JS_SetPropertyUint32(ctx, arr, i, JS_NewFloat64(ctx, 0.5));
+  EXPECT_EQ(ret, -1);
+  JSValue e = JS_GetException(ctx);
+  // the error object itself may not fit: then null is thrown
+  if (!JS_IsNull(e)) {
+    EXPECT_TRUE(JS_IsError(ctx, e));
+  }
+  JS_FreeValue(ctx, e);
+  JS_FreeValue(ctx, arr);
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+}
+
+JSValue recurse(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return JS_Call(ctx, argv[0], this_val, argc, argv);
+}
+
+TEST_F(Errors, StackOverflowIsReportedNotCrashed) {
+  JSValue f = JS_NewCFunction2(ctx, recurse, "recurse", 1, JS_CFUNC_generic, 0);
+  EXPECT_TRUE(JS_IsException(JS_Call(ctx, f, JS_UNDEFINED, 1, &f)));
+  JSValue e = JS_GetException(ctx);
+  JSValue msg = JS_GetPropertyStr(ctx, e, "message");
+  EXPECT_EQ(utf8(ctx, msg), "stack overflow");
+  // the backtrace lists every native frame
+  JSValue stack = JS_GetPropertyStr(ctx, e, "stack");
+  std::string text = utf8(ctx, stack);
+  EXPECT_EQ(text.rfind("    at recurse (native)\n", 0), 0u);
+  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 10);
+  for (JSValue v : {msg, stack, e, f}) JS_FreeValue(ctx, v);
+  EXPECT_EQ(rt->current_stack_frame, nullptr);
+}
+
+TEST_F(Errors, StackInspection) {
+  JS_SetGCThreshold(rt, SIZE_MAX);
+  debug_function script(ctx, "app.js", 5);
+  debug_function barrier(ctx, "eval.js", 3, 1);
+  JSVarDef vardefs[2] = {};
+  vardefs[0].var_name = JS_ATOM_value;  // an argument
+  vardefs[1].var_name = JS_ATOM_length;  // a local
+  script.b.vardefs = vardefs;
+  script.b.arg_count = 1;
+  script.b.var_count = 1;
+  script.b.func_name = JS_ATOM_name;
+  JSValue scripted = function_over(ctx, &script.b, "main");
+  JSValue guarded = function_over(ctx, &barrier.b, "");
+  JSValue native = cfunc(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "nat");
+  JSValue args[1] = {JS_NewInt32(ctx, 11)};
+  JSValue vars[1] = {JS_UNINITIALIZED};
+  JSValue this_val = JS_NewString(ctx, "me");
+  JSStackFrame frames[3] = {};
+  frames[0].cur_func = native;
+  frames[1].cur_func = scripted;
+  frames[1].cur_pc = script.code + 11;
+  frames[1].arg_buf = args;
+  frames[1].var_buf = vars;
+  frames[1].this_ptr = &this_val;
+  frames[2].cur_func = guarded;
+  frames[2].cur_pc = barrier.code + 1;
+  frames[0].prev_frame = &frames[1];
+  frames[1].prev_frame = &frames[2];
+  rt->current_stack_frame = &frames[0];
+
+  JSStackFrameInfo info = {};
+  info.first_line = -7;
+  EXPECT_EQ(JS_GetStackFrameInfo(ctx, 0, &info), 3);
+  EXPECT_EQ(info.is_native, 1);
+  EXPECT_EQ(utf8(ctx, info.function_name), "nat");
+  EXPECT_EQ(info.first_line, -7);  // left as it was
+  EXPECT_EQ(info.current_line, -1);
+  JS_FreeValue(ctx, info.function_name);
+  EXPECT_EQ(JS_GetStackFrameInfo(ctx, 1, &info), 3);
+  EXPECT_EQ(info.is_native, 0);
+  EXPECT_EQ(info.first_line, 5);
+  EXPECT_EQ(info.current_line, 7);
+  EXPECT_EQ(utf8(ctx, info.file_name), "app.js");
+  JS_FreeValue(ctx, info.function_name);
+  JS_FreeValue(ctx, info.file_name);
+  EXPECT_EQ(JS_GetStackFrameInfo(ctx, 2, &info), 2);  // the barrier's level
+  JS_FreeValue(ctx, info.function_name);
+  JS_FreeValue(ctx, info.file_name);
+
+  JSValue list = JS_BuildStackFrameList(ctx, nullptr);
+  JSValue f1 = JS_GetPropertyUint32(ctx, list, 1);
+  JSValue f0 = JS_GetPropertyUint32(ctx, list, 0);
+  JSValue f2 = JS_GetPropertyUint32(ctx, list, 2);
+  auto prop = [&](JSValueConst o, const char* n) {
+    JSValue v = JS_GetPropertyStr(ctx, o, n);
+    std::string r = utf8(ctx, v);
+    JS_FreeValue(ctx, v);
+    return r;
+  };
+  EXPECT_EQ(prop(f0, "name"), "(native)");
+  EXPECT_EQ(prop(f1, "id"), "1");
+  EXPECT_EQ(prop(f1, "name"), "main");
+  EXPECT_EQ(prop(f1, "filename"), "app.js");
+  EXPECT_EQ(prop(f1, "lineno"), "7");
+  EXPECT_EQ(prop(f2, "name"), "<anonymous>");
+  for (JSValue v : {f0, f1, f2, list}) JS_FreeValue(ctx, v);
+
+  JS_ThrowTypeError(ctx, "pending");
+  JSValue locals = JS_GetLocalVariables(ctx, 1);
+  EXPECT_EQ(prop(locals, "value"), "11");
+  EXPECT_EQ(prop(locals, "this"), "me");
+  JSAtom len = JS_ATOM_length;
+  EXPECT_EQ(JS_HasProperty(ctx, locals, len), 0);  // uninitialised: skipped
+  EXPECT_EQ(JS_HasProperty(ctx, locals, JS_ATOM_message), 0);
+  JS_FreeValue(ctx, locals);
+  locals = JS_GetLocalVariables(ctx, 0);
+  JSValue ex = JS_GetPropertyStr(ctx, locals, "<exception>");
+  EXPECT_TRUE(JS_IsError(ctx, ex));
+  JS_FreeValue(ctx, ex);
+  JS_FreeValue(ctx, locals);
+  JS_FreeValue(ctx, JS_GetException(ctx));
+  JSValue closure = JS_GetClosureVariables(ctx, 1);
+  EXPECT_EQ(JS_IsObject(closure), 1);
+  JS_FreeValue(ctx, closure);
+
+  // the call site of the native function within its script caller
+  int64_t key1 = JS_GetCallSiteKey(ctx);
+  EXPECT_EQ(key1, (int64_t(JS_ATOM_name) << 32) + 11);
+  frames[1].cur_pc = script.code + 20;
+  EXPECT_NE(JS_GetCallSiteKey(ctx), key1);
+  JSAtom file = JS_GetScriptOrModuleName(ctx, 1);
+  char buf[64];
+  EXPECT_STREQ(JS_AtomGetStr(ctx, buf, sizeof(buf), file), "app.js");
+  JS_FreeAtom(ctx, file);
+  EXPECT_EQ(JS_GetScriptOrModuleName(ctx, 0), JS_ATOM_NULL);
+  EXPECT_EQ(JS_GetScriptOrModuleName(ctx, 5), JS_ATOM_NULL);
+  rt->current_stack_frame = nullptr;
+  EXPECT_EQ(JS_GetCallSiteKey(ctx), 0);
+
+  JS_FreeValue(ctx, this_val);
+  release_function(ctx, scripted);
+  release_function(ctx, guarded);
+  JS_FreeValue(ctx, native);
+  script.release(ctx);
+  barrier.release(ctx);
+}
+
+}  // namespace

@@ -264,9 +264,7 @@ TEST_F(Collector, ATypedArrayAndItsBufferDieInOneCollection) {
   EXPECT_EQ(JS_GetArrayBuffer(ctx, &size, buffer), abuf->data);
   EXPECT_EQ(size, 16u);
   // the buffer points back at its view: a cycle
-  ASSERT_EQ(js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(buffer), JS_ATOM_value, JS_DupValue(ctx, view),
-                                        JS_PROP_C_W_E),
-            0);
+  ASSERT_EQ(JS_DefinePropertyValue(ctx, buffer, JS_ATOM_value, JS_DupValue(ctx, view), JS_PROP_C_W_E), 1);
   JS_FreeValue(ctx, view);
   JS_FreeValue(ctx, buffer);
   EXPECT_EQ(log.calls, 0);
@@ -402,7 +400,7 @@ TEST_F(Collector, GarbageHeldOnlyByTheContextDiesWithIt) {
   JSValue fn = JS_NewCFunction2(c, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "g",
                                 0, JS_CFUNC_generic, 0);
   // the context's own prototype array points at a function of the context
-  ASSERT_EQ(js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(obj), JS_ATOM_value, fn, JS_PROP_C_W_E), 0);
+  ASSERT_EQ(JS_DefinePropertyValue(ctx, obj, JS_ATOM_value, fn, JS_PROP_C_W_E), 1);
   JS_FreeValue(c, obj);
   JS_FreeContext(c);
   JS_RunGC(rt);

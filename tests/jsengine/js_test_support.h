@@ -73,6 +73,42 @@ inline std::string take_error(JSContext* ctx) {
 
 inline bool exception_pending(JSContext* ctx) { return !JS_IsNull(ctx->rt->current_exception); }
 
+// A view of a class from Uint8ClampedArray to Float64Array (or a DataView)
+// over an ArrayBuffer, linked into the buffer's list of views as the
+// typed-array constructor links it.
+inline JSValue make_typed_array(JSContext* ctx, JSClassID class_id, JSValueConst buffer, uint32_t offset,
+                                uint32_t count) {
+  JSValue obj = JS_NewObjectClass(ctx, class_id);
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSArrayBuffer* abuf = JS_VALUE_GET_OBJ(buffer)->u.array_buffer;
+  int shift = class_id == JS_CLASS_DATAVIEW ? 0 : typed_array_size_log2(class_id);
+  JSTypedArray* ta = static_cast<JSTypedArray*>(js_malloc(ctx, sizeof(JSTypedArray)));
+  ta->obj = p;
+  ta->buffer = JS_VALUE_GET_OBJ(JS_DupValue(ctx, buffer));
+  ta->offset = offset;
+  ta->length = count << shift;
+  list_add_tail(&ta->link, &abuf->array_list);
+  p->u.array.u1.typed_array = ta;
+  p->u.array.u.uint8_ptr = abuf->data + offset;
+  p->u.array.count = class_id == JS_CLASS_DATAVIEW ? 0 : count;
+  return obj;
+}
+
+// The entry of another calling kind, as the generic member of the entry
+// union (the way property lists store it).
+template <typename F>
+JSCFunction* entry_of(F* f) {
+  JSCFunctionType t;
+  static_assert(sizeof(f) == sizeof(t), "one pointer");
+  memcpy(&t, &f, sizeof(f));
+  return t.generic;
+}
+
+// A native function from a plain C function or a capture-free lambda.
+inline JSValue cfunc(JSContext* ctx, JSCFunction* fn, const char* name = "f", int length = 0) {
+  return JS_NewCFunction2(ctx, fn, name, length, JS_CFUNC_generic, 0);
+}
+
 // A runtime and a context; the leak report of the runtime's end must be
 // empty, and nothing else may be written to the debug output.
 class js_fixture : public ::testing::Test {

@@ -116,8 +116,7 @@ TEST_F(Persistence, RecordsHoldStorageHandleAndStatus) {
 
 TEST_F(Persistence, TheReleaseHookRunsFirstWhenTheObjectDies) {
   JSValue obj = JS_NewObject(ctx);
-  js_add_fresh_property_value(ctx, JS_VALUE_GET_OBJ(obj), JS_ATOM_value, JS_NewString(ctx, "payload"),
-                              JS_PROP_C_W_E);
+  JS_DefinePropertyValue(ctx, obj, JS_ATOM_value, JS_NewString(ctx, "payload"), JS_PROP_C_W_E);
   JS_SetPersistent(ctx, obj, &storage_tag, nullptr, JS_PERSISTENT_MODIFIED);
   JS_FreeValue(ctx, obj);
   EXPECT_EQ(storage.releases, 1);

@@ -11,7 +11,7 @@ class Shapes : public js_fixture {
  protected:
   JSObject* obj(JSValueConst v) { return JS_VALUE_GET_OBJ(v); }
   void add(JSValueConst o, JSAtom atom, int value, int flags = JS_PROP_C_W_E) {
-    ASSERT_EQ(js_add_fresh_property_value(ctx, obj(o), atom, JS_NewInt32(ctx, value), flags), 0);
+    ASSERT_EQ(JS_DefinePropertyValue(ctx, o, atom, JS_NewInt32(ctx, value), flags), 1);
   }
   JSAtom atom(const std::string& name) { return JS_NewAtom(ctx, name.c_str()); }
   int bucket_count(JSValueConst o) { return static_cast<int>(obj(o)->shape->prop_hash_mask) + 1; }

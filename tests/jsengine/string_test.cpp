@@ -150,7 +150,7 @@ TEST_F(Strings, Numbers) {
   } cases[] = {
       {255, 16, 0, JS_DTOA_VAR_FORMAT, "ff"},
       {-5, 2, 0, JS_DTOA_VAR_FORMAT, "-101"},
-      {0.5, 16, 0, JS_DTOA_VAR_FORMAT, "0.5"},
+      {0.5, 16, 0, JS_DTOA_VAR_FORMAT, "0.8"},  // the fraction in the radix
       {1.005, 10, 2, JS_DTOA_FRAC_FORMAT, "1.00"},
       {-0.0, 10, 2, JS_DTOA_FRAC_FORMAT, "0.00"},
       {123.456, 10, 4, JS_DTOA_FIXED_FORMAT, "123.5"},
@@ -160,7 +160,7 @@ TEST_F(Strings, Numbers) {
       {0.5, 10, 0, JS_DTOA_FORCE_EXP, "5e-1"},
   };
   for (const auto& c : cases) {
-    char buf[JS_DTOA_BUF_SIZE];
+    char buf[JS_DTOA_RADIX_BUF_SIZE];
     js_dtoa1(buf, c.d, c.radix, c.n_digits, c.flags);
     EXPECT_STREQ(buf, c.text) << c.d;
   }

@@ -1,0 +1,38 @@
+// Key code names: the physical-key names that script sees as the "code" of
+// a keyboard event ("KeyA", "Digit1", "ArrowLeft", "NumpadEnter") and the
+// engine's key codes they stand for.
+//
+// The engine's key codes are its own: a character key has the ASCII code of
+// its character (upper-case letters, digits, space and punctuation), every
+// other key a code from 256 upward.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+struct key_code_def {
+  int32_t code;
+  tool::slice<char> name;  // no terminator in the length
+};
+
+// The 117 records in their fixed order; names are unique ignoring ASCII case,
+// and so are codes.
+inline constexpr int key_code_def_count = 117;
+extern const key_code_def key_code_defs[key_code_def_count];
+
+// Modifier flags of key_code_name.
+enum : unsigned { KEY_MOD_CONTROL = 1, KEY_MOD_SHIFT = 2, KEY_MOD_ALT = 4 };
+
+// The code of the first record whose name equals `name` (equal lengths,
+// ASCII case ignored); 0 when none does.
+int key_code_by_name(tool::slice<char> name);
+// The access-key text of a code with modifiers: "^" for Control, else "!"
+// unless Alt is set; "_" for Shift; then the key's name. Empty for Shift
+// alone, for code 348 and for codes without a name.
+tool::string key_code_name(int code, unsigned flags);
+
+} // namespace html

@@ -1,0 +1,312 @@
+// Asynchronous I/O: the per-thread dispatcher, the entities that live on its
+// libuv loop, and stream connections (named pipes, TCP, TLS) with framed
+// packages.
+//
+// The dispatcher has no thread of its own. The thread that owns it (the UI
+// thread) calls drain() from its idle step: queued functions run, then the
+// loop makes up to 16 non-blocking passes, then finished entities are
+// deleted. Every libuv callback therefore runs on the owning thread, inside
+// a drain. Other threads hand work over with post(), which wakes the owner
+// (the loop's async handle and the host's wake-up hook).
+//
+// Entities are reference-counted objects linked into their dispatcher's
+// ring, newest first. An entity is deleted exactly once: by the purge when
+// it is dead and nobody holds it, or by its last release when it is dead and
+// already out of the ring. Releasing the last handle to an active entity
+// stops it; the purge deletes it once its handles have closed.
+#pragma once
+
+#include <uv.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tls.h"
+#include "engine/tool/tl_util.h"
+#include "engine/tool/tl_value.h"  // l2elem
+
+namespace tool {
+namespace async {
+
+class dispatch;
+
+// --- entity -------------------------------------------------------------------------
+class entity : public virtual resource, public l2elem<entity> {
+ public:
+  // Links the entity into the owner's ring right after the root (newest
+  // first); an entity without an owner stays in no ring.
+  explicit entity(dispatch* owner);
+  ~entity() override;
+  entity(const entity&) = delete;
+  entity& operator=(const entity&) = delete;
+
+  // End whatever the entity does (close a handle, kill a process).
+  virtual void stop() = 0;
+  // The entity still has live libuv handles or requests.
+  virtual bool is_active() = 0;
+  // Nothing is left open: the entity may be deleted.
+  virtual bool is_dead() = 0;
+  virtual bool is_referenced() { return _ref_cntr > 0; }
+
+  // The last release: stops an active entity and deletes a dead one that is
+  // out of its ring; the purge takes care of the others.
+  void finalize() override;
+
+  // The owner's loop (this also wakes the owner). The owner must be set.
+  uv_loop_t* loop();
+  // Leaves the ring, when linked.
+  void detach();
+
+  entity* next() const { return static_cast<entity*>(l2elem<entity>::next); }
+  entity* prev() const { return static_cast<entity*>(l2elem<entity>::prev); }
+
+  dispatch* owner;
+};
+
+// The head of a dispatcher's ring; does nothing and is always dead.
+class root_entity : public entity {
+ public:
+  root_entity() : entity(nullptr) {}
+  void stop() override {}
+  bool is_active() override { return false; }
+  bool is_dead() override { return true; }
+};
+
+// --- func_block -----------------------------------------------------------------------
+// A function handed to the owning thread, with the semaphore its poster
+// waits on (or null).
+class func_block : public resource {
+ public:
+  func_block(std::function<void()> f, uv_sem_t* d) : fn(std::move(f)), done(d) {}
+  // Calls the function (an empty one throws std::bad_function_call), then
+  // posts the semaphore - also when the function threw, so a waiting poster
+  // is never left hanging.
+  void run();
+
+  std::function<void()> fn;
+  uv_sem_t* done;
+};
+
+// --- dispatch -------------------------------------------------------------------------
+class dispatch : public resource {
+ public:
+  dispatch();
+  ~dispatch() override;
+  dispatch(const dispatch&) = delete;
+  dispatch& operator=(const dispatch&) = delete;
+
+  // The calling thread's dispatcher, made on first use; no reference is
+  // given (holders keep a handle).
+  static dispatch* current();
+
+  // The loop; every call wakes the owner, so work registered on the loop is
+  // picked up by the next idle pass.
+  uv_loop_t* loop();
+  entity* root() const { return _root_entity; }
+
+  // Wakes the owning thread: signals the loop's async handle and calls the
+  // host's hook. Any thread.
+  void wake();
+  // Queues fn for the owning thread and wakes it; with wait, returns only
+  // after fn has run there. Any thread. A wait on the owning thread itself
+  // (which could never end) runs fn at once instead.
+  void post(std::function<void()> fn, bool wait = false);
+  // Runs the queued functions, then up to 16 non-blocking loop passes, then
+  // the purge. True while work is pending. Owning thread only.
+  bool drain();
+  // The drain, and a wake-up when it left work pending.
+  void drain_and_wake();
+  // The loop is alive or functions are queued. Runs nothing.
+  bool has_pending();
+
+  // Each entity of the ring, newest first.
+  template <class F> void for_each(F&& fn) {
+    for (entity* e = _root_entity->next(); e != _root_entity;) {
+      entity* n = e->next();
+      fn(e);
+      e = n;
+    }
+  }
+  // The newest entity for which pred is true, or null.
+  template <class F> entity* find(F&& pred) {
+    for (entity* e = _root_entity->next(); e != _root_entity; e = e->next())
+      if (pred(e)) return e;
+    return nullptr;
+  }
+  // Deletes dead unreferenced entities; unlinks dead referenced ones.
+  void purge();
+
+  // The host's wake-up hook: asks the UI thread for an idle pass, in which
+  // the drain runs. May be called from any thread; does nothing until a
+  // host installs its function.
+  using host_hook_t = void (*)();
+  static void notify_host();
+  // Installs the host's wake-up function (null removes it); returns the
+  // previous one.
+  static host_hook_t set_notify_host(host_hook_t fn);
+  // Called by the shutdown after its first drain.
+  static void host_shutdown();
+
+  void before_finalize() override;
+  // Drains, stops the active entities, closes the loop and deletes what is
+  // left. Run by the last release.
+  void shutdown();
+
+ private:
+  static void on_async(uv_async_t*) {}
+
+  uv_loop_t _loop;
+  mutex _queue_lock;
+  root_entity* _root_entity;
+  array<handle<func_block>> _queue;
+  // Wakes a thread that waits on the loop; kept unreferenced, so it never
+  // keeps the loop alive. Signalled and closed under the queue lock.
+  uv_async_t _async;
+  bool _async_open = false;
+  uv_thread_t _owner_thread;
+};
+
+// --- stream connections --------------------------------------------------------------
+class pipe_connection : public entity {
+  friend struct connection_callbacks;
+
+ public:
+  enum state_t : int32_t { INITIAL = 0, RESOLVING = 1, LISTENING = 2, CONNECTING = 3, CONNECTED = 4, CLOSING = 5, CLOSED = 6 };
+  enum transport_t : int32_t { NO_TRANSPORT = 0, NAMED_PIPE = 1, TCP = 2, TLS = 3 };
+
+  explicit pipe_connection(dispatch* owner);
+  ~pipe_connection() override;
+
+  // entity
+  void stop() override { close(); }
+  bool is_active() override { return _state == LISTENING || _state == CONNECTING || _state == CONNECTED; }
+  // INITIAL or CLOSED (and no name resolution still owes its callback).
+  bool is_dead() override { return (_state == INITIAL || _state == CLOSED) && !_resolve_pending; }
+
+  virtual bool is_readable() { return _state == CONNECTED || _state == LISTENING; }
+  virtual bool is_writable() { return _state == CONNECTED || _state == CONNECTING; }
+  // Closes the handle (cancelling a name resolution in progress); nothing
+  // when already dead or closing.
+  virtual void close();
+  // An outgoing connect completed.
+  virtual void on_connected() {}
+  // Bytes arrived; the slice is valid only during the call.
+  virtual void on_data(slice<unsigned char> data) {}
+  // One write completed.
+  virtual void on_sent() {}
+  // The handle has closed (the state is still CLOSING during the call).
+  virtual void on_closed() {}
+  // A client waits on this listening connection: make a connection and
+  // accept() it.
+  virtual void on_incoming() {}
+  // A libuv error code (negative) ended an operation; the connection closes.
+  virtual void on_error(int32_t code) {}
+
+  // Connects to host (UTF-8) and port, over TLS when tls. False after a
+  // reported start error; otherwise the outcome comes through the callbacks.
+  bool connect_tcp(const string& host, int port, bool tls);
+  // Listens on host's first IPv4 address and port (0: any free port).
+  bool listen_tcp(const string& host, int port, bool tls);
+  // Connects to, or listens on, the named pipe `name`: a Unix-domain socket
+  // (see pipe_path).
+  bool connect_pipe(const string& name);
+  bool listen_pipe(const string& name);
+  // On a listening connection: takes the waiting client into `client` (a
+  // fresh connection on the same dispatcher), which becomes CONNECTED and
+  // gets this connection's transport and TLS settings.
+  bool accept(pipe_connection* client);
+  // Writes bytes, one write in flight at a time; later ones wait in a queue
+  // (copied, so the caller's buffer may go at once). The number of bytes
+  // accepted: their length, or 0 when the write could not start.
+  int write(slice<unsigned char> data);
+
+  // The socket path of the named pipe `name`: $XDG_RUNTIME_DIR (else /tmp),
+  // "/dravin-" and the name. Empty for a name that holds "/" or a path too
+  // long for a socket address.
+  static string pipe_path(const string& name);
+
+  int32_t state() const { return _state; }
+  int32_t transport_kind() const { return transport; }
+
+  // What a TLS connection trusts (ca_file: the system bundle when empty)
+  // and, listening, presents (cert_file, key_file). Set before connecting
+  // or listening.
+  tls_settings tls_options;
+
+ protected:
+  // Stores the state; CONNECTED starts reading.
+  void set_state(int32_t st);
+  // Calls on_error for a negative code, then close().
+  void report_error(int code);
+  // Closes the handle whatever the state (CLOSING, then CLOSED in the close
+  // callback).
+  void close_handle();
+  int start_write();
+
+  uv_handle_t* handle_ptr() { return reinterpret_cast<uv_handle_t*>(&_handle); }
+  // The stream libuv reads and writes: the TCP handle under a TLS stream.
+  uv_stream_t* stream_ptr() {
+    return transport == TLS ? reinterpret_cast<uv_stream_t*>(&_handle.tls.tcp) : reinterpret_cast<uv_stream_t*>(&_handle);
+  }
+  uv_tcp_t* tcp_ptr() { return transport == TLS ? &_handle.tls.tcp : &_handle.tcp; }
+
+  int32_t _state;
+  int32_t transport;
+  union handle_storage {
+    uv_pipe_t pipe;
+    uv_tcp_t tcp;
+    tls_stream tls;
+  } _handle;
+  // The name resolution and then the connect use one request record; the
+  // writes have their own, because a write may start while a connect is
+  // still in flight.
+  union request_storage {
+    uv_req_t req;
+    uv_getaddrinfo_t resolve;
+    uv_connect_t connect;
+  } _request;
+  uv_write_t _write_request;
+  array<unsigned char> data_to_write;
+  array<unsigned char> data_to_read;
+  array<array<unsigned char>> write_queue;
+  // A name resolution has started and its callback has not come yet.
+  bool _resolve_pending = false;
+};
+
+// A connection that frames messages: a 4-byte big-endian payload length N,
+// then N payload bytes, packages back to back.
+class package_connection : public pipe_connection {
+ public:
+  // The largest payload accepted either way. A header announcing more ends
+  // the connection with UV_EMSGSIZE (the length is never trusted for an
+  // allocation).
+  static constexpr uint32_t max_package_size = 64u << 20;
+
+  explicit package_connection(dispatch* owner) : pipe_connection(owner) {}
+
+  // Frames and writes one package; true. A payload above the maximum is
+  // refused (reported, false).
+  bool send_package(slice<unsigned char> payload);
+
+  // One complete package (valid only during the call).
+  virtual void on_package(slice<unsigned char> payload) {}
+  // A write completed and nothing is left to send.
+  virtual void on_drained() {}
+
+ protected:
+  void on_data(slice<unsigned char> data) override;
+  void on_sent() override;
+
+  array<unsigned char> input;   // received bytes not yet cut into packages
+  array<unsigned char> output;  // framed bytes not yet accepted by a write
+  bool receiving = false;
+  bool output_pending = false;
+  bool sent = false;
+};
+
+} // namespace async
+} // namespace tool

@@ -1,0 +1,94 @@
+// TLS streams: a TCP handle on a libuv loop with a TLS session over it.
+//
+// The stream mirrors the shape of a libuv stream: init, connect, read,
+// write and close, with callbacks that run on the loop's thread. The caller
+// sees plain bytes; the stream encrypts what it writes and decrypts what it
+// reads.
+//
+// The client side verifies the peer by default: the server's certificate
+// must chain to a trusted authority (the system's bundle unless the caller's
+// settings name another file) and carry the host name that was connected
+// to. Connecting completes only after the handshake; a failed handshake
+// reports a negative status to the connect callback. TLS 1.2 is the lowest
+// version offered or accepted.
+//
+// A stream accepted by a listening socket plays the server side: it needs a
+// certificate and its private key in the settings, and starts its handshake
+// when its read callback is installed.
+//
+// Status codes are libuv's: UV_EPROTO for a failed handshake or a damaged
+// record, UV_EOF for the end of the peer's stream, UV_EINVAL or UV_ENOENT for
+// settings that cannot be loaded, UV_ECANCELED for work cut off by a close.
+#pragma once
+
+#include <uv.h>
+
+#include "engine/tool/tl_string_t.h"
+
+namespace tool {
+
+// What a TLS stream trusts and presents.
+struct tls_settings {
+  // PEM file of the certificate authorities that verify a server; empty:
+  // the system bundle.
+  string ca_file;
+  // PEM certificate chain and private key a server presents.
+  string cert_file;
+  string key_file;
+};
+
+// The system's bundle of trusted certificate authorities.
+extern const char* const system_ca_bundle;
+
+struct tls_stream;
+struct tls_session;  // the stream's TLS state (tl_tls.cpp)
+
+// The request is the caller's, handed back as given.
+using tls_connect_cb = void (*)(uv_connect_t* req, int status);
+// nread: the count of decrypted bytes in buf, or a negative code (UV_EOF at
+// the end of the stream); buf is valid only during the call.
+using tls_read_cb = void (*)(tls_stream* stream, ssize_t nread, const uv_buf_t* buf);
+using tls_write_cb = void (*)(uv_write_t* req, int status);
+using tls_close_cb = void (*)(tls_stream* stream);
+
+struct tls_stream {
+  // The caller's word; the stream never changes it.
+  void* data;
+  // The transport; its own data word points to this stream.
+  uv_tcp_t tcp;
+  // Read when a session starts; null means the defaults (the system bundle,
+  // no server certificate). Must outlive the stream.
+  const tls_settings* settings;
+  tls_session* session;
+};
+
+// Initialises the TCP handle on the loop and an empty session. 0, or the
+// TCP initialisation's error.
+int tls_stream_init(uv_loop_t* loop, tls_stream* s);
+
+// Starts a client session for host (UTF-8 text, also the name the
+// certificate must carry), resolves the host synchronously (its first IPv4
+// address) and connects to port there. -1 when the host name is empty, the
+// port is out of range or the name does not resolve; a negative code when
+// the settings cannot be loaded; otherwise the TCP connect's start result.
+// The callback receives req and 0 after a completed handshake, or a
+// negative status.
+int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int port, tls_connect_cb cb);
+
+// Installs the read callback. On a stream that has no session yet (an
+// accepted one) this starts the server side: UV_EINVAL when the settings
+// hold no certificate and key that load.
+int tls_stream_read(tls_stream* s, tls_read_cb cb);
+
+// Encrypts buf's bytes and writes them; the callback receives req and the
+// write's status. Bytes written before the handshake has completed are held
+// and go out after it. The start result: 0, or a negative code (UV_EBADF on
+// a closing stream, UV_EPROTO after the session failed).
+int tls_stream_write(uv_write_t* req, tls_stream* s, const uv_buf_t* buf, tls_write_cb cb);
+
+// Ends the session (a best-effort close alert), releases its buffers and
+// closes the TCP handle. A connect or writes still pending get UV_ECANCELED
+// first; then the callback receives the stream. 0.
+int tls_stream_close(tls_stream* s, tls_close_cb cb);
+
+} // namespace tool

@@ -1,0 +1,48 @@
+// Types that engine code names only in the signatures of optional platform
+// functions: the windowing, accessibility, device, composition, graphics and
+// printing functions that the engine binds at first use (mswin::func_proxy).
+// This platform has none of those functions, so the types are declared and
+// not defined. An area of the layer that comes to implement one of the
+// functions defines its types here, keeping the names and, for the
+// enumerations, the fixed underlying type `int`.
+#pragma once
+
+#include "platform/base/pl_types.h"
+
+// Records passed by pointer.
+struct RECT;
+struct INPUT_MESSAGE_SOURCE;
+struct NOTIFYICONIDENTIFIER;
+struct SP_DEVINFO_DATA;
+struct MARGINS;
+struct WINDOWCOMPOSITIONATTRIBDATA;
+struct DEVMODEW;
+struct D2D_MATRIX_3X2_F;
+struct D2D1_FACTORY_OPTIONS;
+
+// Interfaces passed by pointer.
+struct IUnknown;
+struct IBindCtx;
+struct IStream;
+struct IRawElementProviderSimple;
+struct IDXGIAdapter;
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+
+// A record passed by value, so it is complete.
+struct D2D_POINT_2F {
+  float x;
+  float y;
+};
+
+// Enumerations passed by value.
+enum MONITOR_DPI_TYPE : int;
+enum D2D1_FACTORY_TYPE : int;
+enum D3D_DRIVER_TYPE : int;
+enum D3D_FEATURE_LEVEL : int;
+enum DWRITE_FACTORY_TYPE : int;
+enum EPrintTicketScope : int;
+
+// The print-ticket provider handle.
+struct HPTPROVIDER__;
+typedef HPTPROVIDER__* HPTPROVIDER;

@@ -1,0 +1,302 @@
+#include "platform/kernel/pl_kernel.h"
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/pl_text.h"
+#include "platform/nls/nls.h"
+#include "platform/shell/pl_shell.h"
+
+// --- modules -------------------------------------------------------------------------
+using platform::system_folder;
+
+namespace {
+
+struct module_export {
+  const char* name;
+  FARPROC address;
+};
+
+struct builtin_module {
+  const WCHAR* file_name;
+  const module_export* exports;
+  size_t count;
+};
+
+template <class F> FARPROC as_farproc(F* f) { return reinterpret_cast<FARPROC>(f); }
+
+const module_export kernel32_exports[] = {
+    {"GetComputerNameExW", as_farproc(&GetComputerNameExW)},
+    {"LocaleNameToLCID", as_farproc(&LocaleNameToLCID)},
+};
+const module_export shell32_exports[] = {
+    {"SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)},
+};
+
+const builtin_module builtin_modules[] = {
+    {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
+    {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
+};
+constexpr size_t builtin_module_count = sizeof builtin_modules / sizeof builtin_modules[0];
+
+const builtin_module* as_builtin(HMODULE h) {
+  for (size_t i = 0; i < builtin_module_count; ++i)
+    if (reinterpret_cast<HMODULE>(const_cast<builtin_module*>(&builtin_modules[i])) == h) return &builtin_modules[i];
+  return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+  if (!path) return nullptr;
+  const std::u16string_view p(path);
+  const size_t slash = p.rfind(u'/');
+  if (slash == std::u16string_view::npos) return nullptr;
+  if (p.substr(0, slash) != std::u16string_view(system_folder)) return nullptr;
+  const std::u16string_view name = p.substr(slash + 1);
+  for (size_t i = 0; i < builtin_module_count; ++i)
+    if (platform::equal_ascii_nocase(name, builtin_modules[i].file_name))
+      return reinterpret_cast<HMODULE>(const_cast<builtin_module*>(&builtin_modules[i]));
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  const builtin_module* m = as_builtin(module);
+  if (!m || !name) return nullptr;
+  for (size_t i = 0; i < m->count; ++i)
+    if (std::string_view(m->exports[i].name) == name) return m->exports[i].address;
+  return nullptr;
+}
+
+namespace {
+std::u16string module_path(HMODULE module) {
+  if (!module) {
+    std::vector<char> buf(256);
+    for (;;) {
+      const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+      if (n < 0) return std::u16string();
+      if (size_t(n) < buf.size()) return platform::to_utf16(std::string_view(buf.data(), size_t(n)));
+      buf.resize(buf.size() * 2);
+    }
+  }
+  const builtin_module* m = as_builtin(module);
+  if (!m) return std::u16string();
+  return std::u16string(system_folder) + u"/" + m->file_name;
+}
+} // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  const std::u16string path = module_path(module);
+  if (path.empty() || !buffer || size == 0) return 0;
+  if (path.size() < size) {
+    platform::copy_out(path, buffer, size);
+    return DWORD(path.size());
+  }
+  platform::copy_out(std::u16string_view(path).substr(0, size - 1), buffer, size);
+  return size;
+}
+
+// --- names ---------------------------------------------------------------------------
+namespace {
+
+// Windows' rule for names handed out with the size excluding the terminator.
+BOOL hand_out(const std::u16string& text, LPWSTR buffer, DWORD* size) {
+  if (!size) return FALSE;
+  if (!buffer || text.size() >= *size) {
+    *size = DWORD(text.size() + 1);
+    return FALSE;
+  }
+  platform::copy_out(text, buffer, *size);
+  *size = DWORD(text.size());
+  return TRUE;
+}
+
+bool host_names(std::string& host, std::string& domain) {
+  struct utsname u;
+  if (uname(&u) != 0) return false;
+  const std::string node(u.nodename);
+  const size_t dot = node.find('.');
+  host = node.substr(0, dot);
+  if (dot != std::string::npos) {
+    domain = node.substr(dot + 1);
+  } else {
+    const std::string d(u.domainname);
+    domain = (d == "(none)") ? std::string() : d;
+  }
+  return !host.empty();
+}
+
+} // namespace
+
+BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) {
+  std::string host, domain;
+  if (!host_names(host, domain)) return FALSE;
+  return hand_out(platform::to_utf16(host), buffer, size);
+}
+
+BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) {
+  std::string host, domain;
+  if (!host_names(host, domain)) return FALSE;
+  std::string text;
+  switch (format) {
+    case ComputerNameNetBIOS:
+    case ComputerNameDnsHostname:
+    case ComputerNamePhysicalNetBIOS:
+    case ComputerNamePhysicalDnsHostname:
+      text = host;
+      break;
+    case ComputerNameDnsDomain:
+    case ComputerNamePhysicalDnsDomain:
+      text = domain;
+      break;
+    case ComputerNameDnsFullyQualified:
+    case ComputerNamePhysicalDnsFullyQualified:
+      text = domain.empty() ? host : host + "." + domain;
+      break;
+    default:
+      return FALSE;
+  }
+  return hand_out(platform::to_utf16(text), buffer, size);
+}
+
+BOOL GetUserNameW(LPWSTR buffer, DWORD* size) {
+  if (!size) return FALSE;
+  long max = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> scratch(max > 0 ? size_t(max) : 16384);
+  struct passwd pw, *found = nullptr;
+  int err;
+  while ((err = getpwuid_r(geteuid(), &pw, scratch.data(), scratch.size(), &found)) == ERANGE)
+    scratch.resize(scratch.size() * 2);
+  if (err != 0 || !found || !found->pw_name) return FALSE;
+  const std::u16string name = platform::to_utf16(found->pw_name);
+  if (!buffer || name.size() >= *size) {
+    *size = DWORD(name.size() + 1);
+    return FALSE;
+  }
+  platform::copy_out(name, buffer, *size);
+  *size = DWORD(name.size() + 1);
+  return TRUE;
+}
+
+// --- paths ---------------------------------------------------------------------------
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* file_part) {
+  if (file_part) *file_part = nullptr;
+  if (!path || !*path) return 0;
+  std::u16string in(path);
+  if (in[0] != u'/') {
+    std::vector<char> cwd(256);
+    while (!getcwd(cwd.data(), cwd.size())) {
+      if (errno != ERANGE) return 0;
+      cwd.resize(cwd.size() * 2);
+    }
+    in = platform::to_utf16(cwd.data()) + u"/" + in;
+  }
+  const bool trailing = in.back() == u'/';
+  std::vector<std::u16string> parts;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t j = in.find(u'/', i);
+    if (j == std::u16string::npos) j = in.size();
+    const std::u16string seg = in.substr(i, j - i);
+    if (seg == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!seg.empty() && seg != u".") {
+      parts.push_back(seg);
+    }
+    i = j + 1;
+  }
+  std::u16string out;
+  for (const std::u16string& s : parts) out += u"/" + s;
+  if (out.empty() || trailing) out += u"/";
+  if (out.size() >= size || !buffer) return DWORD(out.size() + 1);
+  platform::copy_out(out, buffer, size);
+  if (file_part && out.back() != u'/') *file_part = buffer + out.rfind(u'/') + 1;
+  return DWORD(out.size());
+}
+
+// --- counters ------------------------------------------------------------------------
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  struct timespec ts;
+  if (!count || clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return FALSE;
+  count->QuadPart = LONGLONG(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  if (!frequency) return FALSE;
+  frequency->QuadPart = 1000000000;
+  return TRUE;
+}
+
+// --- version test --------------------------------------------------------------------
+namespace {
+
+constexpr DWORD reported_major = 10, reported_minor = 0, reported_build = 22621;
+constexpr WORD reported_sp_major = 0, reported_sp_minor = 0;
+
+BYTE condition_of(ULONGLONG mask, DWORD field_bit) {
+  const int index = __builtin_ctz(field_bit);
+  return BYTE((mask >> (3 * index)) & 7);
+}
+
+// -1, 0 or 1 for reported against asked, under the condition.
+bool holds(int order, BYTE condition) {
+  switch (condition) {
+    case VER_EQUAL: return order == 0;
+    case VER_GREATER: return order > 0;
+    case VER_GREATER_EQUAL: return order >= 0;
+    case VER_LESS: return order < 0;
+    case VER_LESS_EQUAL: return order <= 0;
+    default: return false;
+  }
+}
+
+int order_of(uint64_t reported, uint64_t asked) { return reported < asked ? -1 : reported > asked ? 1 : 0; }
+
+} // namespace
+
+ULONGLONG VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask, BYTE condition) {
+  for (int bit = 0; bit < 32; ++bit) {
+    if (!(type_mask & (DWORD(1) << bit))) continue;
+    if (3 * bit + 3 > 64) break;
+    condition_mask &= ~(ULONGLONG(7) << (3 * bit));
+    condition_mask |= ULONGLONG(condition & 7) << (3 * bit);
+  }
+  return condition_mask;
+}
+
+BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type_mask, ULONGLONG condition_mask) {
+  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)) return FALSE;
+  const DWORD known =
+      VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR | VER_SERVICEPACKMINOR | VER_BUILDNUMBER;
+  if (type_mask == 0 || (type_mask & ~known)) return FALSE;
+  // Major, minor and service-pack numbers compare as one tuple, in that
+  // order of weight, under the condition of the weightiest field asked.
+  const DWORD tuple_fields[4] = {VER_MAJORVERSION, VER_MINORVERSION, VER_SERVICEPACKMAJOR, VER_SERVICEPACKMINOR};
+  const uint64_t reported[4] = {reported_major, reported_minor, reported_sp_major, reported_sp_minor};
+  const uint64_t asked[4] = {info->dwMajorVersion, info->dwMinorVersion, info->wServicePackMajor,
+                             info->wServicePackMinor};
+  BYTE tuple_condition = 0;
+  int order = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!(type_mask & tuple_fields[k])) continue;
+    const BYTE c = condition_of(condition_mask, tuple_fields[k]);
+    if (c == 0) return FALSE;
+    if (!tuple_condition) tuple_condition = c;
+    if (order == 0) order = order_of(reported[k], asked[k]);
+  }
+  if (tuple_condition && !holds(order, tuple_condition)) return FALSE;
+  if (type_mask & VER_BUILDNUMBER) {
+    const BYTE c = condition_of(condition_mask, VER_BUILDNUMBER);
+    if (c == 0 || !holds(order_of(reported_build, info->dwBuildNumber), c)) return FALSE;
+  }
+  return TRUE;
+}
+

@@ -1,0 +1,190 @@
+// PlaySoundW over ALSA, loaded at first use.
+#include "platform/sound/pl_sound.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace platform::sound {
+
+namespace {
+
+inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// --- the ALSA functions the player calls -----------------------------------------------------
+// Values of the library's enumerations.
+constexpr int pcm_stream_playback = 0;
+constexpr int pcm_access_rw_interleaved = 3;
+constexpr int pcm_format_u8 = 1;
+constexpr int pcm_format_s16_le = 2;
+constexpr int pcm_format_s32_le = 10;
+constexpr int pcm_format_float_le = 14;
+constexpr int pcm_format_float64_le = 16;
+constexpr int pcm_format_s24_3le = 32;
+
+struct pcm;  // snd_pcm_t
+using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+struct alsa_library {
+  int (*open)(pcm**, const char*, int, int);
+  int (*set_params)(pcm*, int, int, unsigned, unsigned, int, unsigned);
+  long (*writei)(pcm*, const void*, unsigned long);
+  int (*recover)(pcm*, int, int);
+  int (*drain)(pcm*);
+  int (*close)(pcm*);
+  int (*set_error_handler)(error_handler);
+};
+
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// The library, bound once; null when it or one of its functions is missing.
+const alsa_library* alsa() {
+  static const alsa_library* bound = []() -> const alsa_library* {
+    void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static alsa_library a;
+    bool ok = true;
+    auto bind = [&](auto& fn, const char* name) {
+      void* f = ::dlsym(lib, name);
+      if (!f) ok = false;
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(f);
+    };
+    bind(a.open, "snd_pcm_open");
+    bind(a.set_params, "snd_pcm_set_params");
+    bind(a.writei, "snd_pcm_writei");
+    bind(a.recover, "snd_pcm_recover");
+    bind(a.drain, "snd_pcm_drain");
+    bind(a.close, "snd_pcm_close");
+    bind(a.set_error_handler, "snd_lib_error_set_handler");
+    if (!ok) return nullptr;  // the library stays loaded: modules are never freed
+    // The library's own messages would go to standard error; failures are
+    // answered through PlaySoundW's result instead.
+    a.set_error_handler(&quiet);
+    return &a;
+  }();
+  return bound;
+}
+
+int alsa_format(const wave_info& w) {
+  if (w.format_tag == 1) {
+    switch (w.bits) {
+      case 8: return pcm_format_u8;
+      case 16: return pcm_format_s16_le;
+      case 24: return pcm_format_s24_3le;
+      case 32: return pcm_format_s32_le;
+    }
+  } else if (w.format_tag == 3) {
+    if (w.bits == 32) return pcm_format_float_le;
+    if (w.bits == 64) return pcm_format_float64_le;
+  }
+  return -1;
+}
+
+// --- the one player ------------------------------------------------------------------------------
+std::mutex player_lock;
+std::condition_variable player_idle;
+bool player_busy = false;
+
+void play_frames(const alsa_library* a, pcm* device, wave_info w) {
+  const uint8_t* p = w.frames;
+  unsigned long left = w.frame_count;
+  while (left) {
+    const unsigned long chunk = left < 4096 ? left : 4096;
+    long n = a->writei(device, p, chunk);
+    if (n == -EAGAIN) continue;
+    if (n < 0) {
+      if (a->recover(device, int(n), 1) < 0) break;
+      continue;
+    }
+    p += size_t(n) * w.block_align;
+    left -= static_cast<unsigned long>(n);
+  }
+  a->drain(device);
+  a->close(device);
+  std::lock_guard<std::mutex> g(player_lock);
+  player_busy = false;
+  player_idle.notify_all();
+}
+
+} // namespace
+
+bool parse_wave(const void* image, wave_info& out) {
+  if (!image) return false;
+  const uint8_t* b = static_cast<const uint8_t*>(image);
+  if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+  const uint64_t end = uint64_t(le32(b + 4)) + 8;  // the image's length as its header gives it
+  bool have_format = false;
+  wave_info w{};
+  uint64_t at = 12;
+  while (at + 8 <= end) {
+    const uint8_t* chunk = b + at;
+    const uint64_t size = le32(chunk + 4);
+    if (at + 8 + size > end) return false;
+    const uint8_t* body = chunk + 8;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (size < 16) return false;
+      w.format_tag = le16(body);
+      w.channels = le16(body + 2);
+      w.rate = le32(body + 4);
+      w.block_align = le16(body + 12);
+      w.bits = le16(body + 14);
+      // The extensible format names the real one in its sub-format.
+      if (w.format_tag == 0xFFFE) {
+        if (size < 40) return false;
+        w.format_tag = le16(body + 24);
+      }
+      have_format = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!have_format) return false;
+      if (w.channels == 0 || w.rate == 0 || alsa_format(w) < 0) return false;
+      if (w.block_align != uint32_t(w.channels) * (w.bits / 8)) return false;
+      w.frames = body;
+      w.frame_count = uint32_t(size / w.block_align);
+      out = w;
+      return true;
+    }
+    at += 8 + size + (size & 1);  // chunks are padded to an even size
+  }
+  return false;
+}
+
+void wait_until_idle() {
+  std::unique_lock<std::mutex> g(player_lock);
+  player_idle.wait(g, [] { return !player_busy; });
+}
+
+} // namespace platform::sound
+
+BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
+  using namespace platform::sound;
+  if (!(flags & SND_MEMORY) || !sound) return FALSE;
+  wave_info w;
+  if (!parse_wave(sound, w)) return FALSE;
+  const alsa_library* a = alsa();
+  if (!a) return FALSE;
+  {
+    std::lock_guard<std::mutex> g(player_lock);
+    if (player_busy) return FALSE;
+    player_busy = true;
+  }
+  pcm* device = nullptr;
+  if (a->open(&device, "default", pcm_stream_playback, 0) < 0 ||
+      a->set_params(device, alsa_format(w), pcm_access_rw_interleaved, w.channels, w.rate, 1, 500000) < 0) {
+    if (device) a->close(device);
+    std::lock_guard<std::mutex> g(player_lock);
+    player_busy = false;
+    player_idle.notify_all();
+    return FALSE;
+  }
+  if (flags & SND_ASYNC) std::thread(play_frames, a, device, w).detach();
+  else play_frames(a, device, w);
+  return TRUE;
+}

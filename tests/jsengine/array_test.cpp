@@ -1,0 +1,296 @@
+// Arrays: the fast element vector, appending, conversion to ordinary
+// properties, the length rules and the services of the array built-ins.
+#include <math.h>
+
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::cfunc;
+using jstest::js_fixture;
+using jstest::take_error;
+using jstest::utf8;
+
+class Arrays : public js_fixture {
+ protected:
+  JSValue array_of(int n, int first = 0) {
+    JSValue a = JS_NewArray(ctx);
+    for (int i = 0; i < n; i++) JS_SetPropertyUint32(ctx, a, i, JS_NewInt32(ctx, first + i));
+    return a;
+  }
+  JSObject* obj(JSValueConst v) { return JS_VALUE_GET_OBJ(v); }
+  std::string length(JSValueConst a) {
+    JSValue v = JS_GetProperty(ctx, a, JS_ATOM_length);
+    std::string r = utf8(ctx, v);
+    JS_FreeValue(ctx, v);
+    return r;
+  }
+  int set_length(JSValueConst a, JSValue len, int flags = JS_PROP_THROW) {
+    return JS_SetPropertyInternal(ctx, a, JS_ATOM_length, len, a, flags);
+  }
+};
+
+// valueOf answers 2, then 3, ... on successive calls
+JSValue counting_value_of(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  static int calls = 0;
+  (void)this_val;
+  return JS_NewInt32(ctx, 2 + calls++ % 2);
+}
+
+TEST_F(Arrays, LengthValues) {
+  JSValue a = array_of(3);
+  const struct {
+    double value;
+    const char* error;  // null: accepted
+  } table[] = {
+      {1.5, "RangeError: invalid array length"}, {-1, "RangeError: invalid array length"},
+      {4294967296.0, "RangeError: invalid array length"}, {NAN, "RangeError: invalid array length"},
+      {INFINITY, "RangeError: invalid array length"}, {4294967295.0, nullptr}, {-0.0, nullptr}, {2, nullptr},
+  };
+  for (const auto& t : table) {
+    int ret = set_length(a, JS_NewFloat64(ctx, t.value));
+    if (t.error) {
+      EXPECT_EQ(ret, -1) << t.value;
+      EXPECT_EQ(take_error(ctx), t.error);
+    } else {
+      EXPECT_EQ(ret, 1) << t.value;
+    }
+  }
+  EXPECT_EQ(length(a), "2");
+  EXPECT_EQ(set_length(a, JS_NewString(ctx, "3")), 1);
+  EXPECT_EQ(length(a), "3");
+  EXPECT_EQ(set_length(a, JS_NewString(ctx, "x")), -1);
+  EXPECT_EQ(take_error(ctx), "RangeError: invalid array length");
+  EXPECT_EQ(set_length(a, JS_TRUE), 1);
+  EXPECT_EQ(length(a), "1");
+
+  // the two conversions of an object must agree; its valueOf runs twice
+  JSValue changing = JS_NewObject(ctx);
+  JS_DefinePropertyValue(ctx, changing, JS_ATOM_valueOf, cfunc(ctx, counting_value_of), JS_PROP_C_W_E);
+  EXPECT_EQ(set_length(a, JS_DupValue(ctx, changing)), -1);
+  EXPECT_EQ(take_error(ctx), "RangeError: invalid array length");
+  JS_FreeValue(ctx, changing);
+
+  // the array constructor's conversion: numbers only
+  uint32_t len;
+  EXPECT_EQ(JS_ToArrayLengthFree(ctx, &len, JS_NewString(ctx, "7"), true), 0);
+  EXPECT_EQ(len, 7u);
+  EXPECT_EQ(JS_ToArrayLengthFree(ctx, &len, JS_NewFloat64(ctx, 7.5), true), -1);
+  EXPECT_EQ(take_error(ctx), "RangeError: invalid array length");
+  JS_FreeValue(ctx, a);
+}
+
+TEST_F(Arrays, ShrinkingAndNonConfigurableElements) {
+  // a fast array: the values go, the array stays fast
+  JSValue a = array_of(5);
+  JSValue held = JS_NewObject(ctx);
+  JS_SetPropertyUint32(ctx, a, 4, JS_DupValue(ctx, held));
+  EXPECT_EQ(set_length(a, JS_NewInt32(ctx, 0)), 1);
+  EXPECT_TRUE(obj(a)->fast_array);
+  EXPECT_EQ(obj(a)->u.array.count, 0u);
+  EXPECT_EQ(obj(held)->header.ref_count, 1);  // released by the array
+  JS_FreeValue(ctx, held);
+  JS_FreeValue(ctx, a);
+
+  // elements 0..9 with 5 not configurable: the shrink stops above it
+  a = array_of(10);
+  ASSERT_EQ(JS_DefinePropertyValueUint32(ctx, a, 5, JS_NewInt32(ctx, 5), JS_PROP_ENUMERABLE | JS_PROP_WRITABLE), 1);
+  EXPECT_FALSE(obj(a)->fast_array);
+  EXPECT_EQ(set_length(a, JS_NewInt32(ctx, 2), 0), 0);
+  EXPECT_EQ(length(a), "6");
+  EXPECT_EQ(set_length(a, JS_NewInt32(ctx, 2)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not configurable");
+  JSValue v;
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, a, 6, &v), 0);
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, a, 5, &v), 1);
+  JS_FreeValue(ctx, a);
+
+  // few elements far apart: the two-pass scan
+  a = JS_NewArray(ctx);
+  JS_DefinePropertyValueUint32(ctx, a, 5, JS_NewInt32(ctx, 5), JS_PROP_ENUMERABLE);
+  JS_DefinePropertyValueUint32(ctx, a, 500, JS_NewInt32(ctx, 500), JS_PROP_C_W_E);
+  JS_DefinePropertyValueUint32(ctx, a, 900, JS_NewInt32(ctx, 900), JS_PROP_C_W_E);
+  EXPECT_EQ(length(a), "901");
+  EXPECT_EQ(set_length(a, JS_NewInt32(ctx, 1), 0), 0);
+  EXPECT_EQ(length(a), "6");
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, a, 500, &v), 0);
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, a, 5, &v), 1);
+  JS_FreeValue(ctx, a);
+}
+
+TEST_F(Arrays, ReadOnlyLength) {
+  JSValue a = array_of(2);
+  ASSERT_EQ(JS_DefineProperty(ctx, a, JS_ATOM_length, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_WRITABLE),
+            1);
+  EXPECT_EQ(jstest::own_flags(a, JS_ATOM_length), JS_PROP_LENGTH);
+  // appending: silent in sloppy code, the read-only error in strict code
+  EXPECT_EQ(JS_SetPropertyValue(ctx, a, JS_NewInt32(ctx, 2), JS_NewInt32(ctx, 1), JS_PROP_THROW_STRICT), 0);
+  JSStackFrame strict = {};
+  strict.js_mode = JS_MODE_STRICT;
+  rt->current_stack_frame = &strict;
+  EXPECT_EQ(JS_SetPropertyValue(ctx, a, JS_NewInt32(ctx, 2), JS_NewInt32(ctx, 1), JS_PROP_THROW_STRICT), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'length' is read-only");
+  rt->current_stack_frame = nullptr;
+  // a bad length is reported before the read-only test
+  EXPECT_EQ(set_length(a, JS_NewFloat64(ctx, 1.5)), -1);
+  EXPECT_EQ(take_error(ctx), "RangeError: invalid array length");
+  EXPECT_EQ(set_length(a, JS_NewInt32(ctx, 1)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'length' is read-only");
+  // defining the same length again is accepted
+  EXPECT_EQ(JS_DefinePropertyValue(ctx, a, JS_ATOM_length, JS_NewInt32(ctx, 2), 0), 1);
+  EXPECT_EQ(length(a), "2");
+  JS_FreeValue(ctx, a);
+}
+
+TEST_F(Arrays, FastVectorGrowthAndAppending) {
+  JSValue a = JS_NewArray(ctx);
+  JSObject* p = obj(a);
+  ASSERT_EQ(expand_fast_array(ctx, p, 10), 0);
+  p->u.array.u1.size = 10;  // exactly full after ten
+  for (int i = 0; i < 10; i++) ASSERT_EQ(JS_SetPropertyUint32(ctx, a, i, JS_NewInt32(ctx, i)), 1);
+  EXPECT_EQ(p->u.array.u1.size, 10u);
+  ASSERT_EQ(JS_SetPropertyUint32(ctx, a, 10, JS_NewInt32(ctx, 10)), 1);
+  EXPECT_GE(p->u.array.u1.size, 15u);
+  EXPECT_EQ(length(a), "11");
+
+  // once Object.prototype has an integer key, appending takes the general
+  // path and the array gives up its vector
+  JSValue b = array_of(3);
+  EXPECT_TRUE(obj(b)->fast_array);
+  JS_DefinePropertyValueUint32(ctx, ctx->class_proto[JS_CLASS_OBJECT], 7, JS_NewInt32(ctx, 0), JS_PROP_C_W_E);
+  ASSERT_EQ(JS_SetPropertyUint32(ctx, b, 3, JS_NewInt32(ctx, 3)), 1);
+  EXPECT_EQ(length(b), "4");
+  JS_DeletePropertyInt64(ctx, ctx->class_proto[JS_CLASS_OBJECT], 7, 0);
+  // a hole then a write beyond it
+  ASSERT_EQ(JS_SetPropertyUint32(ctx, a, 20, JS_NewInt32(ctx, 20)), 1);
+  EXPECT_FALSE(p->fast_array);
+  EXPECT_EQ(length(a), "21");
+  JS_FreeValue(ctx, a);
+  JS_FreeValue(ctx, b);
+}
+
+TEST_F(Arrays, DeletingElements) {
+  JSValue a = array_of(4);
+  EXPECT_EQ(JS_DeletePropertyInt64(ctx, a, 3, 0), 1);
+  EXPECT_TRUE(obj(a)->fast_array);
+  EXPECT_EQ(obj(a)->u.array.count, 3u);
+  EXPECT_EQ(length(a), "4");  // a trailing hole
+  EXPECT_EQ(JS_DeletePropertyInt64(ctx, a, 0, 0), 1);
+  EXPECT_FALSE(obj(a)->fast_array);
+  JSPropertyEnum* tab;
+  uint32_t len;
+  ASSERT_EQ(JS_GetOwnPropertyNames(ctx, &tab, &len, a, JS_GPN_STRING_MASK), 0);
+  ASSERT_EQ(len, 3u);  // 1, 2, length
+  EXPECT_EQ(tab[0].atom, __JS_AtomFromUInt32(1));
+  EXPECT_EQ(tab[1].atom, __JS_AtomFromUInt32(2));
+  JS_FreePropertyEnum(ctx, tab, len);
+  // an element defined with other attributes converts; the values stay
+  JSValue b = array_of(3, 1);
+  ASSERT_EQ(JS_DefinePropertyValueUint32(ctx, b, 2, JS_NewInt32(ctx, 3), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE), 1);
+  EXPECT_FALSE(obj(b)->fast_array);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(JS_GetPropertyUint32(ctx, b, i), JS_NewInt32(ctx, i + 1));
+  JS_FreeValue(ctx, a);
+  JS_FreeValue(ctx, b);
+}
+
+TEST_F(Arrays, SortComparison) {
+  // without a comparator the strings decide, and equal keys keep their order
+  JSValue vals[5] = {JS_NewInt32(ctx, 10), JS_NewInt32(ctx, 9), JS_NewInt32(ctx, 1), JS_NewString(ctx, "1"),
+                     JS_NewInt32(ctx, 9)};
+  ValueSlot slots[5];
+  for (int i = 0; i < 5; i++) slots[i] = {vals[i], nullptr, i};
+  array_sort_context sc = {ctx, 0, 0, JS_UNDEFINED};
+  rqsort(slots, 5, sizeof(ValueSlot), js_array_cmp_generic, &sc);
+  ASSERT_EQ(sc.exception, 0);
+  int64_t order[5];
+  for (int i = 0; i < 5; i++) order[i] = slots[i].pos;
+  EXPECT_EQ(std::vector<int64_t>(order, order + 5), std::vector<int64_t>({2, 3, 0, 1, 4}));
+  for (auto& s : slots) {
+    if (s.str) JS_FreeValue(ctx, JS_MKPTR(JS_TAG_STRING, s.str));
+    JS_FreeValue(ctx, s.val);
+  }
+
+  // a comparator answering NaN makes every pair equal: the order stays
+  JSValue nan_cmp = cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_NewFloat64(c, NAN); });
+  ValueSlot s2[3] = {{JS_NewInt32(ctx, 3), nullptr, 0}, {JS_NewInt32(ctx, 1), nullptr, 1}, {JS_NewInt32(ctx, 2), nullptr, 2}};
+  array_sort_context sc2 = {ctx, 0, 1, nan_cmp};
+  rqsort(s2, 3, sizeof(ValueSlot), js_array_cmp_generic, &sc2);
+  EXPECT_EQ(s2[0].pos, 0);
+  EXPECT_EQ(s2[2].pos, 2);
+  // a throwing comparator: remembered, every later comparison answers 0
+  JSValue bad = cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowTypeError(c, "cmp"); });
+  array_sort_context sc3 = {ctx, 0, 1, bad};
+  EXPECT_EQ(js_array_cmp_generic(&s2[0], &s2[1], &sc3), 0);
+  EXPECT_EQ(sc3.exception, 1);
+  EXPECT_EQ(take_error(ctx), "TypeError: cmp");
+  JS_FreeValue(ctx, nan_cmp);
+  JS_FreeValue(ctx, bad);
+}
+
+TEST_F(Arrays, ArgumentLists) {
+  uint32_t len;
+  EXPECT_EQ(build_arg_list(ctx, &len, JS_NewInt32(ctx, 1)), nullptr);
+  EXPECT_EQ(take_error(ctx), "TypeError: not a object");
+  JSValue empty = JS_NewArray(ctx);
+  JSValue* tab = build_arg_list(ctx, &len, empty);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(len, 0u);
+  free_arg_list(ctx, tab, len);
+  JS_FreeValue(ctx, empty);
+
+  JSValue big = JS_NewArray(ctx);
+  set_length(big, JS_NewInt32(ctx, 65536));
+  tab = build_arg_list(ctx, &len, big);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(len, 65536u);
+  EXPECT_EQ(tab[65535], JS_UNDEFINED);
+  free_arg_list(ctx, tab, len);
+  set_length(big, JS_NewInt32(ctx, 65537));
+  EXPECT_EQ(build_arg_list(ctx, &len, big), nullptr);
+  EXPECT_EQ(take_error(ctx), "InternalError: too many arguments");
+  JS_FreeValue(ctx, big);
+
+  // an array-like object is read index by index
+  JSValue like = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, like, "length", JS_NewInt32(ctx, 2));
+  JS_SetPropertyStr(ctx, like, "1", JS_NewString(ctx, "second"));
+  tab = build_arg_list(ctx, &len, like);
+  ASSERT_EQ(len, 2u);
+  EXPECT_EQ(tab[0], JS_UNDEFINED);
+  EXPECT_EQ(utf8(ctx, tab[1]), "second");
+  free_arg_list(ctx, tab, len);
+  JS_FreeValue(ctx, like);
+}
+
+TEST_F(Arrays, ArrayLikesAndSpreading) {
+  JSValue vals[2] = {JS_NewInt32(ctx, 1), JS_NewString(ctx, "two")};
+  JSValue like = JS_NewArrayLike(ctx, 2, vals);
+  JS_FreeValue(ctx, vals[1]);
+  EXPECT_EQ(JS_IsArray(ctx, like), 1);
+  EXPECT_EQ(jstest::own_flags(like, JS_ATOM_length), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  EXPECT_EQ(utf8(ctx, JS_GetPropertyUint32(ctx, like, 0)), "1");
+  JSValue two = JS_GetPropertyUint32(ctx, like, 1);
+  EXPECT_EQ(utf8(ctx, two), "two");
+  JS_FreeValue(ctx, two);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(like)->shape->proto, JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_OBJECT]));
+  EXPECT_EQ(JS_isConcatSpreadable(ctx, like), 1);
+  JSValue plain = JS_NewObject(ctx);
+  EXPECT_EQ(JS_isConcatSpreadable(ctx, plain), 0);
+  JS_SetProperty(ctx, plain, JS_ATOM_Symbol_isConcatSpreadable, JS_NewInt32(ctx, 1));
+  EXPECT_EQ(JS_isConcatSpreadable(ctx, plain), 1);
+  EXPECT_EQ(JS_isConcatSpreadable(ctx, JS_NewInt32(ctx, 1)), 0);
+  JS_FreeValue(ctx, plain);
+  JS_FreeValue(ctx, like);
+  JSValue a = array_of(2);
+  JSValue* values;
+  uint32_t count;
+  EXPECT_TRUE(JS_GetFastArray(ctx, a, &values, &count));
+  EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(js_is_fast_array(ctx, a));
+  int64_t len;
+  EXPECT_EQ(JS_GetLength(ctx, &len, a), 0);
+  EXPECT_EQ(len, 2);
+  JS_FreeValue(ctx, a);
+}
+
+}  // namespace

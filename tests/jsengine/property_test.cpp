@@ -1,0 +1,558 @@
+// The property core: reading along the prototype chain, writing with
+// setters and read-only properties, definition with its attribute and
+// refusal rules, deletion, private fields and the order of own keys.
+#include "tests/jsengine/js_test_support.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::take_error;
+using jstest::utf8;
+
+class Properties : public js_fixture {
+ protected:
+  JSAtom atom(const char* name) { return JS_NewAtom(ctx, name); }
+  // reads a property and gives its text, or the error
+  std::string get(JSValueConst obj, const char* name) {
+    JSValue v = JS_GetPropertyStr(ctx, obj, name);
+    if (JS_IsException(v)) return "!" + take_error(ctx);
+    std::string r = utf8(ctx, v);
+    JS_FreeValue(ctx, v);
+    return r;
+  }
+  int flags_of(JSValueConst obj, const char* name) {
+    JSAtom a = atom(name);
+    JSPropertyDescriptor desc;
+    int ret = JS_GetOwnProperty(ctx, &desc, obj, a);
+    JS_FreeAtom(ctx, a);
+    if (ret <= 0) return -1;
+    js_free_desc(ctx, &desc);
+    return desc.flags;
+  }
+  // the own keys as texts, symbols as "@description"
+  std::vector<std::string> keys(JSValueConst obj, int flags = JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK) {
+    JSPropertyEnum* tab;
+    uint32_t len;
+    std::vector<std::string> r;
+    if (JS_GetOwnPropertyNames(ctx, &tab, &len, obj, flags) < 0) {
+      r.push_back("!" + take_error(ctx));
+      return r;
+    }
+    for (uint32_t i = 0; i < len; i++) {
+      JSValue k = JS_AtomToValue(ctx, tab[i].atom);
+      if (JS_IsSymbol(k)) {
+        char buf[64];
+        r.push_back(std::string("@") + JS_AtomGetStr(ctx, buf, sizeof(buf), tab[i].atom));
+      } else {
+        r.push_back(utf8(ctx, k));
+      }
+      JS_FreeValue(ctx, k);
+    }
+    JS_FreePropertyEnum(ctx, tab, len);
+    return r;
+  }
+  int define(JSValueConst obj, const char* name, JSValue val, int flags) {
+    JSAtom a = atom(name);
+    int ret = JS_DefinePropertyValue(ctx, obj, a, val, flags);
+    JS_FreeAtom(ctx, a);
+    return ret;
+  }
+};
+
+using Strs = std::vector<std::string>;
+
+// ---- reading -------------------------------------------------------------------------------------------
+
+TEST_F(Properties, ReadingPrimitivesNamesTheProperty) {
+  JSAtom x = atom("x");
+  EXPECT_TRUE(JS_IsException(JS_GetProperty(ctx, JS_NULL, x)));
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot read property 'x' of null");
+  EXPECT_TRUE(JS_IsException(JS_GetProperty(ctx, JS_UNDEFINED, x)));
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot read property 'x' of undefined");
+  EXPECT_TRUE(JS_IsException(JS_SetProperty(ctx, JS_NULL, x, JS_NewInt32(ctx, 1)) < 0 ? JS_EXCEPTION : JS_UNDEFINED));
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot set property 'x' of null");
+  // a global lookup of a missing name
+  JSValue global = JS_NewObject(ctx);
+  EXPECT_TRUE(JS_IsException(JS_GetPropertyInternal(ctx, global, x, global, true)));
+  EXPECT_EQ(take_error(ctx), "ReferenceError: 'x' is not defined");
+  JS_FreeValue(ctx, global);
+  JS_FreeAtom(ctx, x);
+
+  // strings answer their characters and length; other keys go to String.prototype
+  JSValue s = JS_NewString(ctx, "abc");
+  EXPECT_EQ(get(s, "1"), "b");
+  EXPECT_EQ(get(s, "3"), "undefined");
+  EXPECT_EQ(get(s, "length"), "3");
+  JSValue proto = ctx->class_proto[JS_CLASS_STRING];
+  ctx->class_proto[JS_CLASS_STRING] = JS_NewObject(ctx);
+  define(ctx->class_proto[JS_CLASS_STRING], "3", JS_NewString(ctx, "from proto"), JS_PROP_C_W_E);
+  EXPECT_EQ(get(s, "3"), "from proto");
+  JS_FreeValue(ctx, ctx->class_proto[JS_CLASS_STRING]);
+  ctx->class_proto[JS_CLASS_STRING] = proto;
+  JS_FreeValue(ctx, s);
+  // a number without a Number prototype reads undefined
+  EXPECT_EQ(get(JS_NewInt32(ctx, 5), "x"), "undefined");
+}
+
+// A getter that answers the text of its receiver's "tag".
+JSValue receiver_tag(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  return JS_GetPropertyStr(ctx, this_val, "tag");
+}
+
+TEST_F(Properties, GettersSeeTheReceiverAndPrototypesAreWalked) {
+  JSValue proto = JS_NewObject(ctx);
+  JSValue getter = JS_NewCFunction2(ctx, receiver_tag, "g", 0, JS_CFUNC_generic, 0);
+  JSAtom a = atom("who");
+  ASSERT_EQ(JS_DefinePropertyGetSet(ctx, proto, a, getter, JS_UNDEFINED, JS_PROP_CONFIGURABLE), 1);
+  define(proto, "tag", JS_NewString(ctx, "proto"), JS_PROP_C_W_E);
+  JSValue obj = JS_NewObjectProto(ctx, proto);
+  define(obj, "tag", JS_NewString(ctx, "receiver"), JS_PROP_C_W_E);
+  EXPECT_EQ(get(obj, "who"), "receiver");
+  EXPECT_EQ(get(proto, "who"), "proto");
+  EXPECT_EQ(JS_HasProperty(ctx, obj, a), 1);
+  EXPECT_EQ(JS_HasProperty(ctx, obj, JS_ATOM_length), 0);
+  EXPECT_EQ(JS_HasProperty(ctx, JS_NewInt32(ctx, 1), a), 0);
+
+  // writing where the prototype has a getter only
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, a, JS_NewInt32(ctx, 1), obj, 0), 0);
+  EXPECT_EQ(JS_SetProperty(ctx, obj, a, JS_NewInt32(ctx, 1)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: no setter for property");
+  EXPECT_EQ(flags_of(obj, "who"), -1);  // nothing created on the receiver
+  JS_FreeAtom(ctx, a);
+  JS_FreeValue(ctx, obj);
+  JS_FreeValue(ctx, proto);
+}
+
+TEST_F(Properties, LazyPropertiesAreMadeOnFirstAccessOnly) {
+  static const JSCFunctionListEntry list[] = {JS_PROP_STRING_DEF("lazy", "made", JS_PROP_C_W_E)};
+  JSValue obj = JS_NewObject(ctx);
+  JS_SetPropertyFunctionList(ctx, obj, list, 1);
+  JSAtom a = atom("lazy");
+  // the test without a descriptor leaves it unmade
+  EXPECT_EQ(JS_GetOwnPropertyInternal(ctx, nullptr, JS_VALUE_GET_OBJ(obj), a), 1);
+  EXPECT_EQ(jstest::own_flags(obj, a) & JS_PROP_TMASK, JS_PROP_AUTOINIT);
+  EXPECT_EQ(keys(obj), Strs({"lazy"}));  // listing does not make it either
+  EXPECT_EQ(jstest::own_flags(obj, a) & JS_PROP_TMASK, JS_PROP_AUTOINIT);
+  EXPECT_EQ(get(obj, "lazy"), "made");
+  EXPECT_EQ(jstest::own_flags(obj, a), JS_PROP_C_W_E);
+  JS_FreeAtom(ctx, a);
+  JS_FreeValue(ctx, obj);
+}
+
+// ---- writing -------------------------------------------------------------------------------------------
+
+TEST_F(Properties, ReadOnlyPrototypePropertiesBlockAssignment) {
+  JSValue proto = JS_NewObject(ctx);
+  define(proto, "ro", JS_NewInt32(ctx, 1), JS_PROP_ENUMERABLE);
+  JSValue obj = JS_NewObjectProto(ctx, proto);
+  JSAtom ro = atom("ro");
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, ro, JS_NewInt32(ctx, 2), obj, 0), 0);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, ro, JS_NewInt32(ctx, 2), obj, JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'ro' is read-only");
+  // strict code throws, sloppy code does not
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, ro, JS_NewInt32(ctx, 2), obj, JS_PROP_THROW_STRICT), 0);
+  JSStackFrame strict = {};
+  strict.js_mode = JS_MODE_STRICT;
+  rt->current_stack_frame = &strict;
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, ro, JS_NewInt32(ctx, 2), obj, JS_PROP_THROW_STRICT), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'ro' is read-only");
+  rt->current_stack_frame = nullptr;
+  EXPECT_EQ(keys(obj), Strs());
+  EXPECT_EQ(get(obj, "ro"), "1");
+
+  // a writable prototype property: the receiver gets its own
+  define(proto, "w", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  EXPECT_EQ(JS_SetPropertyStr(ctx, obj, "w", JS_NewInt32(ctx, 5)), 1);
+  EXPECT_EQ(get(obj, "w"), "5");
+  EXPECT_EQ(get(proto, "w"), "1");
+  EXPECT_EQ(flags_of(obj, "w"), JS_PROP_C_W_E);
+
+  // a non-extensible receiver
+  EXPECT_EQ(JS_PreventExtensions(ctx, obj), 1);
+  EXPECT_EQ(JS_SetPropertyStr(ctx, obj, "new", JS_NewInt32(ctx, 1)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: object is not extensible");
+  EXPECT_EQ(JS_SetPropertyStr(ctx, obj, "w", JS_NewInt32(ctx, 6)), 1);  // existing ones still change
+  // a global-style write that must not create
+  JSAtom missing = atom("missing");
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, proto, missing, JS_NewInt32(ctx, 1), proto, JS_PROP_NO_ADD), -1);
+  EXPECT_EQ(take_error(ctx), "ReferenceError: 'missing' is not defined");
+  JS_FreeAtom(ctx, missing);
+  JS_FreeAtom(ctx, ro);
+  JS_FreeValue(ctx, obj);
+  JS_FreeValue(ctx, proto);
+}
+
+TEST_F(Properties, SettersGetTheValueAndTheReceiver) {
+  static std::string log;
+  log.clear();
+  JSValue setter = JS_NewCFunction2(
+      ctx,
+      [](JSContext* c, JSValueConst this_val, int, JSValueConst* argv) {
+        log += utf8(c, argv[0]) + "@" + std::to_string(JS_IsObject(this_val));
+        return JS_UNDEFINED;
+      },
+      "s", 1, JS_CFUNC_generic, 0);
+  JSValue obj = JS_NewObject(ctx);
+  JSAtom a = atom("acc");
+  JS_DefinePropertyGetSet(ctx, obj, a, JS_UNDEFINED, setter, JS_PROP_CONFIGURABLE);
+  EXPECT_EQ(JS_SetProperty(ctx, obj, a, JS_NewString(ctx, "v")), 1);
+  EXPECT_EQ(log, "v@1");
+  // a primitive receiver starts the walk at its prototype
+  JSValue num_proto = ctx->class_proto[JS_CLASS_NUMBER];
+  ctx->class_proto[JS_CLASS_NUMBER] = JS_DupValue(ctx, obj);
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, JS_NewInt32(ctx, 3), a, JS_NewString(ctx, "p"), JS_NewInt32(ctx, 3), 0), 1);
+  EXPECT_EQ(log, "v@1p@0");
+  // no setter found: nothing to create on a primitive
+  JSAtom b = atom("b");
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, JS_NewInt32(ctx, 3), b, JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 3),
+                                   JS_PROP_THROW),
+            -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  JS_FreeValue(ctx, ctx->class_proto[JS_CLASS_NUMBER]);
+  ctx->class_proto[JS_CLASS_NUMBER] = num_proto;
+  JS_FreeAtom(ctx, a);
+  JS_FreeAtom(ctx, b);
+  JS_FreeValue(ctx, obj);
+}
+
+TEST_F(Properties, WritesMarkPersistentObjectsModifiedEvenWhenRefused) {
+  static int storage_tag;
+  JSValue obj = JS_NewObject(ctx);
+  define(obj, "ro", JS_NewInt32(ctx, 1), 0);
+  JS_SetPersistent(ctx, obj, &storage_tag, nullptr, JS_PERSISTENT_LOADED);
+  JSAtom ro = atom("ro");
+  EXPECT_EQ(JS_SetPropertyInternal(ctx, obj, ro, JS_NewInt32(ctx, 2), obj, 0), 0);
+  EXPECT_EQ(js_is_persistent(obj, nullptr, nullptr), JS_PERSISTENT_MODIFIED);
+  JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
+  EXPECT_EQ(JS_DeleteProperty(ctx, obj, ro, 0), 0);
+  EXPECT_EQ(js_is_persistent(obj, nullptr, nullptr), JS_PERSISTENT_MODIFIED);
+  // reads do not
+  JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
+  EXPECT_EQ(get(obj, "ro"), "1");
+  EXPECT_EQ(js_is_persistent(obj, nullptr, nullptr), JS_PERSISTENT_LOADED);
+  JS_SetPersistent(ctx, obj, nullptr, nullptr, 0);
+  JS_FreeAtom(ctx, ro);
+  JS_FreeValue(ctx, obj);
+}
+
+TEST_F(Properties, GlobalVariableStores) {
+  ctx->global_obj = JS_NewObject(ctx);
+  ctx->global_var_obj = JS_NewObject(ctx);
+  JSAtom lex = atom("lex"), fixed = atom("fixed"), g = atom("g");
+  JS_DefinePropertyValue(ctx, ctx->global_var_obj, lex, JS_UNINITIALIZED, JS_PROP_WRITABLE);
+  JS_DefinePropertyValue(ctx, ctx->global_var_obj, fixed, JS_NewInt32(ctx, 1), 0);
+  EXPECT_EQ(JS_SetGlobalVar(ctx, lex, JS_NewInt32(ctx, 1), 0), -1);
+  EXPECT_EQ(take_error(ctx), "ReferenceError: lex is not initialized");
+  EXPECT_EQ(JS_SetGlobalVar(ctx, lex, JS_NewInt32(ctx, 7), 1), 0);
+  EXPECT_EQ(jstest::own_value(ctx->global_var_obj, lex), JS_NewInt32(ctx, 7));
+  EXPECT_EQ(JS_SetGlobalVar(ctx, fixed, JS_NewInt32(ctx, 2), 0), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: 'fixed' is read-only");
+  // not a lexical variable: a property of the global object, created in
+  // sloppy code, refused in strict code
+  EXPECT_EQ(JS_SetGlobalVar(ctx, g, JS_NewInt32(ctx, 3), 0), 0);
+  EXPECT_EQ(jstest::own_value(ctx->global_obj, g), JS_NewInt32(ctx, 3));
+  JSAtom h = atom("h");
+  JSStackFrame strict = {};
+  strict.js_mode = JS_MODE_STRICT;
+  rt->current_stack_frame = &strict;
+  EXPECT_EQ(JS_SetGlobalVar(ctx, h, JS_NewInt32(ctx, 3), 0), -1);
+  EXPECT_EQ(take_error(ctx), "ReferenceError: 'h' is not defined");
+  rt->current_stack_frame = nullptr;
+  for (JSAtom a : {lex, fixed, g, h}) JS_FreeAtom(ctx, a);
+}
+
+// ---- definition ---------------------------------------------------------------------------------------
+
+TEST_F(Properties, DefinitionAttributesAndRefusals) {
+  JSValue obj = JS_NewObject(ctx);
+  JSAtom x = atom("x");
+  // a new key: the attributes not given are false
+  ASSERT_EQ(JS_DefineProperty(ctx, obj, x, JS_NewInt32(ctx, 1), JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_VALUE), 1);
+  EXPECT_EQ(flags_of(obj, "x"), 0);
+  // frozen: the same value is accepted, another refused
+  const int HV = JS_PROP_HAS_VALUE;
+  EXPECT_EQ(JS_DefineProperty(ctx, obj, x, JS_NewInt32(ctx, 1), JS_UNDEFINED, JS_UNDEFINED, HV), 1);
+  EXPECT_EQ(JS_DefineProperty(ctx, obj, x, JS_NewInt32(ctx, 2), JS_UNDEFINED, JS_UNDEFINED, HV), 0);
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  EXPECT_EQ(JS_DefineProperty(ctx, obj, x, JS_NewInt32(ctx, 2), JS_UNDEFINED, JS_UNDEFINED, HV | JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: property is not configurable");
+  EXPECT_EQ(get(obj, "x"), "1");
+
+  const struct {
+    int prop_flags;  // the existing property's attributes
+    int define_flags;
+    bool accessor;  // define a getter instead of a value
+    int expect;
+  } table[] = {
+      // configurable: anything goes
+      {JS_PROP_CONFIGURABLE, JS_PROP_HAS_ENUMERABLE | JS_PROP_ENUMERABLE, false, 1},
+      {JS_PROP_CONFIGURABLE, JS_PROP_HAS_GET, true, 1},
+      // not configurable: no configurable true, no enumerable change, no kind change
+      {0, JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE, false, 0},
+      {0, JS_PROP_HAS_CONFIGURABLE, false, 1},
+      {0, JS_PROP_HAS_ENUMERABLE | JS_PROP_ENUMERABLE, false, 0},
+      {JS_PROP_ENUMERABLE, JS_PROP_HAS_ENUMERABLE | JS_PROP_ENUMERABLE, false, 1},
+      {0, JS_PROP_HAS_GET, true, 0},
+      // not configurable but writable: the value and writable false may change
+      {JS_PROP_WRITABLE, JS_PROP_HAS_VALUE, false, 1},
+      {JS_PROP_WRITABLE, JS_PROP_HAS_WRITABLE, false, 1},
+      // not configurable, not writable: writable true is refused
+      {0, JS_PROP_HAS_WRITABLE | JS_PROP_WRITABLE, false, 0},
+      {0, JS_PROP_HAS_WRITABLE, false, 1},
+  };
+  JSValue getter = JS_NewCFunction2(ctx, receiver_tag, "g", 0, JS_CFUNC_generic, 0);
+  for (const auto& t : table) {
+    JSValue o = JS_NewObject(ctx);
+    ASSERT_EQ(JS_DefinePropertyValue(ctx, o, x, JS_NewInt32(ctx, 1), t.prop_flags), 1);
+    int ret = JS_DefineProperty(ctx, o, x, JS_NewInt32(ctx, 9), t.accessor ? getter : JS_UNDEFINED, JS_UNDEFINED,
+                                t.define_flags);
+    EXPECT_EQ(ret, t.expect) << t.prop_flags << " " << t.define_flags;
+    JS_FreeValue(ctx, o);
+  }
+  // a non-configurable accessor accepts only its own getter
+  JSValue acc = JS_NewObject(ctx);
+  JS_DefineProperty(ctx, acc, x, JS_UNDEFINED, getter, JS_UNDEFINED, JS_PROP_HAS_GET);
+  EXPECT_EQ(JS_DefineProperty(ctx, acc, x, JS_UNDEFINED, getter, JS_UNDEFINED, JS_PROP_HAS_GET), 1);
+  JSValue other = JS_NewCFunction2(ctx, receiver_tag, "h", 0, JS_CFUNC_generic, 0);
+  EXPECT_EQ(JS_DefineProperty(ctx, acc, x, JS_UNDEFINED, other, JS_UNDEFINED, JS_PROP_HAS_GET | JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: property is not configurable");
+  // a configurable accessor becomes a data property and back
+  JSValue cfg = JS_NewObject(ctx);
+  JS_DefineProperty(ctx, cfg, x, JS_UNDEFINED, getter, JS_UNDEFINED, JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE |
+                                                                          JS_PROP_CONFIGURABLE);
+  EXPECT_EQ(JS_DefinePropertyValue(ctx, cfg, x, JS_NewInt32(ctx, 4), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE), 1);
+  EXPECT_EQ(flags_of(cfg, "x"), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  EXPECT_EQ(get(cfg, "x"), "4");
+  JS_DefineProperty(ctx, cfg, x, JS_UNDEFINED, getter, JS_UNDEFINED, JS_PROP_HAS_GET);
+  EXPECT_EQ(flags_of(cfg, "x"), JS_PROP_CONFIGURABLE | JS_PROP_GETSET);
+
+  for (JSValue v : {obj, getter, acc, other, cfg}) JS_FreeValue(ctx, v);
+  JS_FreeAtom(ctx, x);
+}
+
+TEST_F(Properties, DescriptorObjects) {
+  JSValue obj = JS_NewObject(ctx);
+  JSValue desc = JS_NewObject(ctx);
+  JSAtom x = atom("x");
+  define(desc, "value", JS_NewInt32(ctx, 3), JS_PROP_C_W_E);
+  define(desc, "enumerable", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  EXPECT_EQ(JS_DefinePropertyDesc(ctx, obj, x, desc, JS_PROP_THROW), 1);
+  EXPECT_EQ(flags_of(obj, "x"), JS_PROP_ENUMERABLE);
+  EXPECT_EQ(get(obj, "x"), "3");
+  define(desc, "get", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  EXPECT_EQ(JS_DefinePropertyDesc(ctx, obj, x, desc, JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: invalid getter");
+  define(desc, "get", JS_UNDEFINED, JS_PROP_C_W_E);
+  EXPECT_EQ(JS_DefinePropertyDesc(ctx, obj, x, desc, JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot have setter/getter and value or writable");
+  JSValue d2 = JS_NewObject(ctx);
+  define(d2, "set", JS_NewString(ctx, "no"), JS_PROP_C_W_E);
+  EXPECT_EQ(JS_DefinePropertyDesc(ctx, obj, x, d2, JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: invalid setter");
+  EXPECT_EQ(JS_DefinePropertyDesc(ctx, obj, x, JS_NewInt32(ctx, 1), JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  JS_FreeAtom(ctx, x);
+  for (JSValue v : {obj, desc, d2}) JS_FreeValue(ctx, v);
+}
+
+TEST_F(Properties, IndexDefinitionsAtLargeIndexes) {
+  JSValue obj = JS_NewObject(ctx);
+  const int64_t big = int64_t(1) << 32;
+  ASSERT_EQ(JS_DefinePropertyValueInt64(ctx, obj, big, JS_NewInt32(ctx, 1), JS_PROP_ENUMERABLE), 1);
+  EXPECT_EQ(flags_of(obj, "4294967296"), JS_PROP_ENUMERABLE);
+  JSValue obj2 = JS_NewObject(ctx);
+  ASSERT_EQ(JS_CreateDataPropertyIndex(ctx, obj2, big, JS_NewInt32(ctx, 1), 0), 1);
+  EXPECT_EQ(flags_of(obj2, "4294967296"), JS_PROP_C_W_E);
+  JSValue v;
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, obj2, big, &v), 1);
+  EXPECT_EQ(v, JS_NewInt32(ctx, 1));
+  EXPECT_EQ(JS_TryGetPropertyInt64(ctx, obj2, int64_t(1) << 40, &v), 0);
+  EXPECT_EQ(v, JS_UNDEFINED);
+  EXPECT_EQ(JS_DeletePropertyInt64(ctx, obj2, big, 0), 1);
+  EXPECT_EQ(keys(obj2), Strs());
+  JS_FreeValue(ctx, obj);
+  JS_FreeValue(ctx, obj2);
+}
+
+// ---- deletion --------------------------------------------------------------------------------------------
+
+TEST_F(Properties, DeletionRefusalsAndCompaction) {
+  JSValue obj = JS_NewObject(ctx);
+  define(obj, "fixed", JS_NewInt32(ctx, 1), 0);
+  JSAtom fixed = atom("fixed");
+  EXPECT_EQ(JS_DeleteProperty(ctx, obj, fixed, 0), 0);
+  EXPECT_EQ(JS_DeleteProperty(ctx, obj, fixed, JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: could not delete property");
+  JSAtom absent = atom("absent");
+  EXPECT_EQ(JS_DeleteProperty(ctx, obj, absent, JS_PROP_THROW), 1);
+  EXPECT_EQ(JS_DeleteProperty(ctx, JS_NULL, absent, 0), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: cannot convert to object");
+  JS_FreeAtom(ctx, absent);
+  JS_FreeAtom(ctx, fixed);
+  JS_FreeValue(ctx, obj);
+
+  // deleting 8 of 16 compacts the shape; the others keep their order
+  JSValue o = JS_NewObject(ctx);
+  std::vector<JSAtom> atoms;
+  for (int i = 0; i < 16; i++) {
+    atoms.push_back(JS_NewAtom(ctx, ("p" + std::to_string(i)).c_str()));
+    JS_DefinePropertyValue(ctx, o, atoms.back(), JS_NewInt32(ctx, i), JS_PROP_C_W_E);
+  }
+  for (int i = 0; i < 8; i++) EXPECT_EQ(JS_DeleteProperty(ctx, o, atoms[i * 2], 0), 1);
+  JSShape* sh = JS_VALUE_GET_OBJ(o)->shape;
+  EXPECT_EQ(sh->prop_count, 8);
+  EXPECT_EQ(sh->deleted_prop_count, 0);
+  EXPECT_EQ(keys(o), Strs({"p1", "p3", "p5", "p7", "p9", "p11", "p13", "p15"}));
+  EXPECT_EQ(get(o, "p15"), "15");
+  for (JSAtom a : atoms) JS_FreeAtom(ctx, a);
+  JS_FreeValue(ctx, o);
+}
+
+// ---- own keys --------------------------------------------------------------------------------------------
+
+TEST_F(Properties, OwnKeysComeIntegersStringsSymbols) {
+  JSValue obj = JS_NewObject(ctx);
+  JSAtom desc = JS_NewAtom(ctx, "sym");
+  JSValue sym = JS_NewSymbolFromAtom(ctx, desc, JS_ATOM_TYPE_SYMBOL);
+  JS_FreeAtom(ctx, desc);
+  define(obj, "b", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  define(obj, "2", JS_NewInt32(ctx, 0), JS_PROP_C_W_E);
+  JSAtom sym_atom = JS_ValueToAtom(ctx, sym);
+  JS_DefinePropertyValue(ctx, obj, sym_atom, JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  define(obj, "a", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  define(obj, "1", JS_NewInt32(ctx, 0), JS_PROP_C_W_E);
+  define(obj, "4294967295", JS_NewInt32(ctx, 0), JS_PROP_C_W_E);  // not an index: a string key
+  define(obj, "4294967294", JS_NewInt32(ctx, 0), 0);             // the largest index, not enumerable
+  EXPECT_EQ(keys(obj), Strs({"1", "2", "4294967294", "b", "a", "4294967295", "@sym"}));
+  EXPECT_EQ(keys(obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY), Strs({"1", "2", "b", "a", "4294967295"}));
+  EXPECT_EQ(keys(obj, JS_GPN_SYMBOL_MASK), Strs({"@sym"}));
+  // the array of keys, of values, of pairs
+  JSValue arr = JS_GetOwnPropertyNames2(ctx, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY, 1);
+  EXPECT_EQ(keys(arr), Strs({"0", "1", "2", "3", "4", "length"}));
+  EXPECT_EQ(get(arr, "3"), "1");
+  JS_FreeValue(ctx, arr);
+  arr = JS_GetOwnPropertyNames2(ctx, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY, 2);
+  JSValue pair = JS_GetPropertyUint32(ctx, arr, 3);
+  EXPECT_EQ(get(pair, "0"), "a");
+  EXPECT_EQ(get(pair, "1"), "1");
+  JS_FreeValue(ctx, pair);
+  JS_FreeValue(ctx, arr);
+  JS_FreeAtom(ctx, sym_atom);
+  JS_FreeValue(ctx, sym);
+
+  // an array with extra properties: its elements, then length, then the rest
+  JSValue array = JS_NewArray(ctx);
+  JS_SetPropertyUint32(ctx, array, 0, JS_NewString(ctx, "x"));
+  JS_SetPropertyUint32(ctx, array, 1, JS_NewString(ctx, "y"));
+  define(array, "z", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  EXPECT_TRUE(JS_VALUE_GET_OBJ(array)->fast_array);
+  EXPECT_EQ(keys(array), Strs({"0", "1", "length", "z"}));
+  // and after it gave up its fast vector, with a late small index
+  define(array, "5", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  define(array, "3", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
+  EXPECT_FALSE(JS_VALUE_GET_OBJ(array)->fast_array);
+  EXPECT_EQ(keys(array), Strs({"0", "1", "3", "5", "length", "z"}));
+  EXPECT_EQ(keys(JS_NewInt32(ctx, 1)), Strs({"!TypeError: not an object"}));
+  JS_FreeValue(ctx, array);
+  JS_FreeValue(ctx, obj);
+
+  // a String object lists its characters
+  JSValue text = JS_NewString(ctx, "ab");
+  JSValue str = JS_ToObject(ctx, text);
+  JS_FreeValue(ctx, text);
+  JS_VALUE_GET_OBJ(str)->is_exotic = 1;  // as the String class's handlers make it
+  EXPECT_EQ(keys(str), Strs({"0", "1", "length"}));
+  JS_FreeValue(ctx, str);
+}
+
+// An exotic class that reports two keys of its own and answers "not
+// handled" from its definition and has-property handlers.
+struct exotic_class : Properties {
+  static inline JSClassID class_id = 0;
+  static int get_own(JSContext* c, JSPropertyDescriptor* desc, JSValueConst, JSAtom prop) {
+    char buf[64];
+    std::string name = JS_AtomGetStr(c, buf, sizeof(buf), prop);
+    if (name != "virt" && name != "hidden") return 0;
+    if (desc) {
+      desc->flags = name == "virt" ? JS_PROP_ENUMERABLE | JS_PROP_WRITABLE : 0;
+      desc->value = JS_NewString(c, "virtual");
+      desc->getter = desc->setter = JS_UNDEFINED;
+    }
+    return 1;
+  }
+  static int get_names(JSContext* c, JSPropertyEnum** ptab, uint32_t* plen, JSValueConst) {
+    JSPropertyEnum* tab = static_cast<JSPropertyEnum*>(js_malloc(c, 2 * sizeof(JSPropertyEnum)));
+    tab[0] = {0, JS_NewAtom(c, "virt")};
+    tab[1] = {0, JS_NewAtom(c, "hidden")};
+    *ptab = tab;
+    *plen = 2;
+    return 0;
+  }
+  static int define_own(JSContext*, JSValueConst, JSAtom, JSValueConst, JSValueConst, JSValueConst, int) {
+    return JS_EXOTIC_NOT_HANDLED;
+  }
+  static int has(JSContext*, JSValueConst, JSAtom) { return JS_EXOTIC_NOT_HANDLED; }
+  void SetUp() override {
+    Properties::SetUp();
+    static const JSClassExoticMethods em = {get_own, get_names, nullptr, define_own, has, nullptr, nullptr};
+    static const JSClassDef def = {"Exotic", nullptr, nullptr, nullptr, &em};
+    JS_NewClassID(&class_id);
+    ASSERT_EQ(JS_NewClass(rt, class_id, &def), 0);
+  }
+};
+
+TEST_F(exotic_class, HandlersAnswerAndNotHandledFallsThrough) {
+  JSValue obj = JS_NewObjectClass(ctx, class_id);
+  ASSERT_TRUE(JS_VALUE_GET_OBJ(obj)->is_exotic);
+  define(obj, "own", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);  // 12345: an ordinary property is added
+  EXPECT_EQ(get(obj, "own"), "1");
+  EXPECT_EQ(get(obj, "virt"), "virtual");
+  JSAtom a = atom("own");
+  EXPECT_EQ(JS_HasProperty(ctx, obj, a), 1);  // 12345 lets the own properties decide
+  JS_FreeAtom(ctx, a);
+  a = atom("virt");
+  EXPECT_EQ(JS_HasProperty(ctx, obj, a), 1);
+  // the handler's keys follow the shape's, enumerability asked of them
+  EXPECT_EQ(keys(obj), Strs({"own", "virt", "hidden"}));
+  EXPECT_EQ(keys(obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY), Strs({"own", "virt"}));
+  // a write finds the writable handler property and defines the value on
+  // the receiver: a new own property with no attribute set
+  EXPECT_EQ(JS_SetProperty(ctx, obj, a, JS_NewInt32(ctx, 2)), 1);
+  EXPECT_EQ(get(obj, "virt"), "2");
+  EXPECT_EQ(jstest::own_flags(obj, a), 0);
+  JS_FreeAtom(ctx, a);
+  EXPECT_EQ(keys(obj), Strs({"own", "virt", "virt", "hidden"}));
+  EXPECT_EQ(keys(obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY), Strs({"own"}));
+  // a non-extensible exotic object refuses new properties
+  JS_PreventExtensions(ctx, obj);
+  EXPECT_EQ(define(obj, "late", JS_NewInt32(ctx, 1), JS_PROP_C_W_E | JS_PROP_THROW), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: object is not extensible");
+  JS_FreeValue(ctx, obj);
+}
+
+// ---- private fields ------------------------------------------------------------------------------------------
+
+TEST_F(Properties, PrivateFields) {
+  JSValue obj = JS_NewObject(ctx);
+  JSAtom desc = JS_NewAtom(ctx, "#x");
+  JSValue name = JS_NewSymbolFromAtom(ctx, desc, JS_ATOM_TYPE_PRIVATE);
+  JS_FreeAtom(ctx, desc);
+  EXPECT_EQ(JS_SetPrivateField(ctx, obj, name, JS_NewInt32(ctx, 1)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: private class field '#x' does not exist");
+  EXPECT_EQ(JS_DefinePrivateField(ctx, obj, name, JS_NewInt32(ctx, 1)), 0);
+  EXPECT_EQ(JS_DefinePrivateField(ctx, obj, name, JS_NewInt32(ctx, 2)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: private class field '#x' already exists");
+  EXPECT_EQ(JS_SetPrivateField(ctx, obj, name, JS_NewInt32(ctx, 3)), 0);
+  EXPECT_EQ(JS_GetPrivateField(ctx, obj, name), JS_NewInt32(ctx, 3));
+  EXPECT_EQ(keys(obj), Strs());  // private keys are not listed by default
+  EXPECT_EQ(keys(obj, JS_GPN_PRIVATE_MASK).size(), 1u);
+  EXPECT_TRUE(JS_IsException(JS_GetPrivateField(ctx, obj, JS_NewInt32(ctx, 1))));
+  EXPECT_EQ(take_error(ctx), "TypeError: not a symbol");
+  EXPECT_EQ(JS_DefinePrivateField(ctx, JS_NewInt32(ctx, 1), name, JS_NewString(ctx, "released")), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: not an object");
+  JS_FreeValue(ctx, name);
+  JS_FreeValue(ctx, obj);
+}
+
+}  // namespace
