@@ -521,6 +521,10 @@ void JS_SetConstructor(JSContext* ctx, JSValueConst func_obj, JSValueConst proto
 void JS_SetConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst proto, int proto_flags, int ctor_flags);
 JS_BOOL JS_IsSameFunction(JSContext* ctx, JSValueConst a, JSValueConst b);
 JS_BOOL JS_SameValue(JSContext* ctx, JSValueConst a, JSValueConst b);
+/* Makes the runtime's JSX builder a native function named "JSX" of length
+   3 (tag, attributes object, children array); the runtime keeps the only
+   reference to the returned function. */
+JSValue JS_SetJSXFunction(JSContext* ctx, JSCFunction* func);
 
 /* ---- property lists ------------------------------------------------------------------
    Static tables that describe the members of a native class or module.

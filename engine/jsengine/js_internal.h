@@ -588,6 +588,7 @@ struct JSVarDef {
   uint8_t is_const : 1;
   uint8_t is_lexical : 1;
   uint8_t is_captured : 1;
+  uint8_t is_static_private : 1;  // a private name of a static class member
   uint8_t var_kind : 4;
   int func_pool_idx : 24;
 };

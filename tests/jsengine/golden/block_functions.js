@@ -1,0 +1,5 @@
+function outer() {
+  { function inner() {} }
+  async function later() {}
+  return inner;
+}

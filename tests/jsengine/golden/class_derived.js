@@ -1,0 +1,7 @@
+class D extends Base {
+  constructor(...args) {
+    super(...args);
+    this.k = 1;
+  }
+  m() { return super.m(); }
+}

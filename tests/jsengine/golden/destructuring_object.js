@@ -1,0 +1,2 @@
+const {a, b: {c}, ...rest} = o;
+({x, y = 1, [k]: z} = p);

@@ -1,0 +1,3 @@
+function f({a, b} = {}, [c, d], ...e) {
+  return a + c;
+}

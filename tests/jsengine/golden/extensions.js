@@ -1,0 +1,3 @@
+[__FILE__, __DIR__, __FUNC__, __LINE__];
+function named() { return __FUNC__; }
+() => __FUNC__;

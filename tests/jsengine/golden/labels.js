@@ -1,0 +1,6 @@
+outer: for (;;) {
+  inner: while (x) {
+    if (y) continue outer;
+    break inner;
+  }
+}

@@ -1,0 +1,3 @@
+var a = [point: 1, 2];
+var b = [empty:];
+var c = [list: ...xs, 3];

@@ -1,0 +1,3 @@
+`a${x}b${y}`;
+tag`p${q}r`;
+`plain`;

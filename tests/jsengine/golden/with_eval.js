@@ -1,0 +1,4 @@
+with (o) { f(); }
+eval("x");
+delete y;
+typeof z;
