@@ -24,6 +24,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -241,6 +242,16 @@ template <class T> class array {
   }
   void push(const T* p, uint32_t n) {
     if (!n) return;
+    if constexpr (zero_initialised) {
+      // Room in the block for plain elements from elsewhere: copied straight
+      // in (the places need no zeroing first, they are written at once).
+      block* d = _data;
+      if (d && d->allocated - d->size >= n && !owns(p)) {
+        std::memcpy(static_cast<void*>(elements(d) + d->size), p, size_t(n) * sizeof(T));
+        d->size = d->size + n;
+        return;
+      }
+    }
     const uint32_t old = uint32_t(size());
     block_pin keep(owns(p) ? _data : nullptr);
     if (!set_size(uint64_t(old) + n)) return;

@@ -159,19 +159,28 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
   int get_index(const K& key, bool create) {
     const int i = lookup(key);
     if (i >= 0 || !create) return i;
-    const int index = _items.size();
-    if (_items.push(item(key, V())) < 0) return -1;
-    if (_heads) {
-      link(index);
-    } else if (_items.size() >= 6) {
-      _heads = new node*[N]();
-      for (int j = 0; j < _items.size(); ++j) link(j);
-    }
+    K copy(key);  // the key may lie in the items, which may move
+    const int index = append();
+    if (index < 0) return -1;
+    _items[index].first = static_cast<K&&>(copy);
+    entered(index);
     return index;
   }
   V& operator[](const K& key) {
     const int i = get_index(key, true);
     return i < 0 ? spare_element<V>() : _items[i].second;
+  }
+  // As above; a new item takes the key over instead of copying it.
+  V& operator[](K&& key) {
+    int i = lookup(key);
+    if (i < 0) {
+      K taken(static_cast<K&&>(key));
+      i = append();
+      if (i < 0) return spare_element<V>();
+      _items[i].first = static_cast<K&&>(taken);
+      entered(i);
+    }
+    return _items[i].second;
   }
   bool find(const K& key, V& out) const {
     const int i = lookup(key);
@@ -188,18 +197,7 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
   const V& value(int i) const { return _items[i].second; }
 
   void clear() {
-    if (_heads) {
-      for (int b = N - 1; b >= 0; --b) {
-        node* n = _heads[b];
-        while (n) {
-          node* next = n->next;
-          delete n;
-          n = next;
-        }
-      }
-      delete[] _heads;
-      _heads = nullptr;
-    }
+    _chains = array<int>();  // the index goes with its block
     _items.clear();
   }
 
@@ -240,26 +238,66 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
 
   // Whether the bucket index exists (six or more items, or a reserved
   // capacity of six or more).
-  bool is_indexed() const { return _heads != nullptr; }
+  bool is_indexed() const { return _chains.size() != 0; }
 
  private:
-  struct node {
-    int index;
-    node* next;
-  };
+  // The index lives in one block of ints: the N bucket heads first, then
+  // for item i, at N + i, the next item of its chain; -1 ends a chain (and
+  // marks an empty bucket). A chain runs from the most recently linked item
+  // to the oldest, as if each link pushed a node at the head of its bucket.
+  // Positional items pushed while indexed are in no chain.
+  array<int> _chains;
+  array<item> _items;
 
+  // Creates the empty index with room for the links of `capacity` items;
+  // false when the block cannot be had.
+  bool start_index(int capacity) {
+    _chains.reserve(N + capacity);
+    _chains.size(N, -1);
+    return _chains.size() == N;
+  }
   void reserve_for(int capacity) {
-    if (capacity >= 6) _heads = new node*[N]();
+    if (capacity >= 6) start_index(capacity);
     if (capacity > 0) _items.reserve(capacity);
   }
-  void link(int index) {
-    node*& head = _heads[KT::hash(_items[index].first) % uint32_t(N)];
-    head = new node{index, head};
+  // Appends an item with a default key and value; its index, or -1 when
+  // the items cannot grow.
+  int append() {
+    const int index = _items.size();
+    _items.size(index + 1);
+    return _items.size() == index + 1 ? index : -1;
+  }
+  // Links a new keyed item into the index, or builds the index once there
+  // are six items. An index that cannot grow is dropped: lookups go back to
+  // the linear search, which finds the same items.
+  void entered(int index) {
+    if (is_indexed()) {
+      if (!link(index)) _chains = array<int>();
+    } else if (_items.size() >= 6 && start_index(_items.size())) {
+      for (int j = 0; j < _items.size(); ++j)
+        if (!link(j)) {
+          _chains = array<int>();
+          return;
+        }
+    }
+  }
+  bool link(int index) {
+    const int need = N + index + 1;
+    if (_chains.size() < need) {
+      _chains.size(need, -1);
+      if (_chains.size() != need) return false;
+    }
+    int* c = _chains.head();
+    int& head = c[KT::hash(_items[index].first) % uint32_t(N)];
+    c[N + index] = head;
+    head = index;
+    return true;
   }
   int lookup(const K& key) const {
-    if (_heads) {
-      for (const node* n = _heads[KT::hash(key) % uint32_t(N)]; n; n = n->next)
-        if (KT::equal(_items[n->index].first, key)) return n->index;
+    if (is_indexed()) {
+      const int* c = _chains.head();
+      for (int i = c[KT::hash(key) % uint32_t(N)]; i >= 0; i = c[N + i])
+        if (KT::equal(_items[i].first, key)) return i;
       return -1;
     }
     const item* it = _items.head();
@@ -268,9 +306,6 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
       if (KT::equal(it[i].first, key)) return i;
     return -1;
   }
-
-  node** _heads = nullptr;
-  array<item> _items;
 };
 
 } // namespace tool

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/tool/tl_datetime.h"
 
@@ -120,11 +121,20 @@ int scanner::next_token() {
     while (pos < end && is_ws(*pos)) ++pos;
     if (pos >= end) return T_END;
     const char16_t c = *pos;
-    switch (class_of(c)) {
-      case C_QUOTE:
-        ++pos;
-        return read_string(c);
-      case C_DIGIT: return read_number();
+    const uint8_t kind = class_of(c);
+    // Punctuation (half of the tokens of a document), strings and numbers
+    // first, through branches that follow the document's pattern better
+    // than one jump through a table.
+    if (kind == C_OTHER) {
+      ++pos;
+      return c;
+    }
+    if (kind == C_QUOTE) {
+      ++pos;
+      return read_string(c);
+    }
+    if (kind == C_DIGIT) return read_number();
+    switch (kind) {
       case C_LETTER: {
         const char16_t* b = pos++;
         while (pos < end && is_name_char(*pos)) ++pos;
@@ -374,82 +384,114 @@ value color_value(slice<char16_t> d) {
   return value::make_color(word);
 }
 
-// A value record held on the reader's stack; the payload reference it owns
-// moves with it, never counted up or down on the way.
+// A record of the reader's stack: a value made right in it, whose payload
+// reference moves with the record, never counted up or down on the way.
+// Zero bytes are the undefined value.
 struct raw_value {
-  uint32_t type;
-  uint32_t units;
-  uint64_t data;
+  alignas(value) unsigned char bytes[sizeof(value)];
+  value& get() { return *std::launder(reinterpret_cast<value*>(bytes)); }
 };
 
+// The reader's stack of the calling thread, kept from one reading to the
+// next: it grows once to the widest container a thread reads instead of
+// growing (and moving) afresh in every reading. A reading that starts while
+// another one of the thread is under way (from an error callback) uses a
+// stack of its own.
+struct reader_stack {
+  array<raw_value> records;
+  bool in_use = false;
+};
+thread_local reader_stack thread_stack;
+
+// The reader. Each read_* function leaves exactly one record more on the
+// stack; containers gather the records of their items and replace them by
+// their own. Values are made in their records, not moved there: a record
+// copied right after its value was made would be read back in other pieces
+// than it was written, which the processor cannot forward from its pending
+// stores.
 class reader {
  public:
-  explicit reader(scanner& sc) : s(sc) {}
+  explicit reader(scanner& sc)
+      : s(sc), borrowed(!thread_stack.in_use), stack(borrowed ? thread_stack.records : own_stack) {
+    if (borrowed) thread_stack.in_use = true;
+  }
   ~reader() {
     // After a syntax error: the items of the unfinished containers.
     release_from(0);
-    for (cached_string& c : cache) ustring::release(c.block, false);
+    for (cached_string& c : cache) drop(c);
+    if (borrowed) {
+      // A very wide container's stack is not kept.
+      if (stack.get_block() && stack.get_block()->allocated > max_kept_records) stack = array<raw_value>();
+      thread_stack.in_use = false;
+    }
   }
   reader(const reader&) = delete;
   reader& operator=(const reader&) = delete;
 
-  value parse_value(int tok) {
+  // One value, or (map_body) the members of one map without its braces.
+  value read(bool map_body) {
+    const int base = stack.size();
+    if (map_body) read_map(false);
+    else read_value(s.next_token());
+    value v(std::move(stack[base].get()));
+    stack.size(base);
+    return v;
+  }
+
+ private:
+  void read_value(int tok) {
     switch (tok) {
-      case u'[': return parse_array();
-      case u'{': return parse_map(true);
-      case scanner::T_NUMBER: return number_value(s.token_text());
-      case scanner::T_NUMBER_UNIT: return parse_number(trim(s.token_text()), true);
-      case scanner::T_DATE: {
-        uint32_t flags = 0;
-        const date_time dt = date_time::parse_iso(s.token_text(), flags);
-        return value::make_date(dt.time(), flags);
-      }
-      case scanner::T_COLOR: return color_value(s.token_text());
-      case scanner::T_STRING: return value(s.token_text(), 0);
-      case scanner::T_NAME: {
-        const slice<char16_t> n = s.token_text();
-        value keyword;
-        if (is_keyword(n, keyword)) return keyword;
-        return shared_string(n, value::string_symbol);
-      }
+      case u'[': read_array(); return;
+      case u'{': read_map(true); return;
+      case scanner::T_NUMBER: put([&] { return number_value(s.token_text()); }); return;
+      case scanner::T_NUMBER_UNIT: put([&] { return parse_number(trim(s.token_text()), true); }); return;
+      case scanner::T_DATE:
+        put([&] {
+          uint32_t flags = 0;
+          const date_time dt = date_time::parse_iso(s.token_text(), flags);
+          return value::make_date(dt.time(), flags);
+        });
+        return;
+      case scanner::T_COLOR: put([&] { return color_value(s.token_text()); }); return;
+      case scanner::T_STRING: put([&] { return string_value(s.token_text()); }); return;
+      case scanner::T_NAME: put([&] { return name_value(s.token_text()); }); return;
       default: throw parse_error(s);
     }
   }
 
   // Values up to a separator or a closing bracket: none gives undefined, one
   // the value itself, more an array of them.
-  value parse_list(int tok) {
-    value first;
-    int base = 0, count = 0;
+  void read_list(int tok) {
+    const int base = stack.size();
     for (;;) {
       if (tok == scanner::T_END) break;
       if (tok == u',' || tok == u';' || tok == u']' || tok == u'}') {
         s.push_back(tok);
         break;
       }
-      value v = parse_value(tok);
-      if (count == 0) {
-        first = std::move(v);
-      } else {
-        if (count == 1) {
-          base = stack.size();
-          stash(first);
-        }
-        stash(v);
-      }
-      ++count;
+      read_value(tok);
+      // A separator or a closing bracket right after the value ends the
+      // list; it is left for the caller, which takes it next.
+      const char16_t c = next_char();
+      if (c == u',' || c == u';' || c == u']' || c == u'}') break;
       tok = s.next_token();
     }
-    return count > 1 ? build_array(base) : std::move(first);
+    const int count = stack.size() - base;
+    if (count == 0) put([] { return value(); });
+    else if (count > 1) finish_array(base);
   }
 
-  value parse_array() {
+  void read_array() {
     enter();
     const int base = stack.size();
     int tok = s.next_token();
     while (tok != scanner::T_END && tok != u']') {
-      value item = parse_list(tok);
-      stash(item);
+      read_list(tok);
+      if (take(u',') || take(u';')) {
+        tok = s.next_token();
+        continue;
+      }
+      if (take(u']')) break;
       tok = s.next_token();
       if (tok == u',' || tok == u';') {
         tok = s.next_token();
@@ -459,11 +501,11 @@ class reader {
       throw parse_error(s);
     }
     --depth;
-    return build_array(base);
+    finish_array(base);
   }
 
   // After "{" (braced), or at the start of the text (map body).
-  value parse_map(bool braced) {
+  void read_map(bool braced) {
     enter();
     const int base = stack.size();
     int tok = s.next_token();
@@ -473,11 +515,14 @@ class reader {
         if (braced) throw parse_error(s);
         break;
       }
-      value key = parse_key(tok);
-      if (s.next_token() != u':') throw parse_error(s);
-      stash(key);
-      value item = parse_list(s.next_token());
-      stash(item);
+      read_key(tok);
+      if (!take(u':') && s.next_token() != u':') throw parse_error(s);
+      read_list(s.next_token());
+      if (take(u',') || take(u';')) {
+        tok = s.next_token();
+        continue;
+      }
+      if (take(u'}')) break;
       tok = s.next_token();
       if (tok == u',' || tok == u';') {
         tok = s.next_token();
@@ -491,12 +536,22 @@ class reader {
       throw parse_error(s);
     }
     --depth;
-    return build_map(base);
+    finish_map(base);
   }
 
- private:
   void enter() {
     if (++depth > max_depth) throw parse_error(s);
+  }
+
+  // Colons and separators mostly follow the token before them directly:
+  // the reader takes such a character itself, as next_token would return
+  // it (nothing pushed back, no white space or comment first), and leaves
+  // everything else to next_token.
+  char16_t next_char() const { return !s.pushed_back && s.pos < s.end ? *s.pos : char16_t(0); }
+  bool take(char16_t c) {
+    if (next_char() != c) return false;
+    ++s.pos;
+    return true;
   }
 
   static bool is_keyword(slice<char16_t> n, value& out) {
@@ -509,11 +564,25 @@ class reader {
     return true;
   }
 
+  // A quoted string. Short ones (flags, units, tags) tend to recur, and
+  // share their blocks through the cache; longer ones are mostly unique.
+  value string_value(slice<char16_t> t) {
+    if (t.length <= max_shared_value) return shared_string(t, 0);
+    return value(t, 0);
+  }
+
+  // A bare name: a keyword's value or a symbol.
+  value name_value(slice<char16_t> n) {
+    value keyword;
+    if (is_keyword(n, keyword)) return keyword;
+    return shared_string(n, value::string_symbol);
+  }
+
   // A map key: as any value, but quoted keys share their string blocks
   // through the cache (the same keys recur in every record of a document).
-  value parse_key(int tok) {
-    if (tok == scanner::T_STRING) return shared_string(s.token_text(), 0);
-    return parse_value(tok);
+  void read_key(int tok) {
+    if (tok == scanner::T_STRING) put([&] { return shared_string(s.token_text(), 0); });
+    else read_value(tok);
   }
 
   // A string value over a block shared with earlier strings of the same
@@ -523,89 +592,124 @@ class reader {
   // values over two blocks with one text and the same units do. (A block
   // shared across units would make a quoted key and a name of the same text
   // unequal, where separate blocks compare equal by their text.)
+  //
+  // The cache has two entries per hash, the one used last first, so that
+  // two texts of one hash that alternate (keys of every record) both stay.
   value shared_string(slice<char16_t> t, uint32_t units) {
     if (t.length == 0 || t.length > 32) return value(t, units);
     uint32_t h = 2166136261u ^ units;
     for (char16_t c : t) h = (h ^ c) * 16777619u;
-    cached_string& c = cache[(h ^ (h >> 16)) & (cache_size - 1)];
-    if (c.block && c.units == units && c.block->length == t.length &&
-        std::memcmp(c.block->chars(), t.start, size_t(t.length) * sizeof(char16_t)) == 0) {
-      ustring::add_ref(c.block);
-      value v = value::make_raw(value::t_string, units, 0);
-      v._ptr(c.block);
-      return v;
+    cached_string* const pair = cache + 2 * ((h ^ (h >> 16)) & (cache_sets - 1));
+    for (int way = 0; way < 2; ++way) {
+      cached_string& c = pair[way];
+      if (c.block && c.units == units && c.block->length == t.length &&
+          std::memcmp(c.block->chars(), t.start, size_t(t.length) * sizeof(char16_t)) == 0) {
+        if (way) std::swap(pair[0], pair[1]);
+        return hand_out(pair[0]);
+      }
     }
     value v(t, units);
-    ustring::release(c.block, false);
-    c.block = v._str();
-    c.units = units;
-    ustring::add_ref(c.block);
+    drop(pair[1]);
+    pair[1] = pair[0];
+    pair[0] = cached_string{v._str(), units, ref_batch};
+    __atomic_add_fetch(&v._str()->ref_count, ref_batch, __ATOMIC_SEQ_CST);
     return v;
   }
 
-  // Moves the value's record onto the stack (the value becomes undefined).
-  void stash(value& v) {
-    if (stack.push(raw_value{v._type, v._units, v._data}) < 0) return;  // v keeps it and releases it
-    v._type = value::t_undefined;
-    v._units = 0;
-    v._data = 0;
+  // Pushes the value that make() gives, made right in its new record.
+  template <class F> void put(F make) {
+    const int i = stack.push(raw_value{});
+    if (i < 0) {
+      value lost(make());  // no room for it: it is read and let go
+      return;
+    }
+    ::new (static_cast<void*>(stack[i].bytes)) value(make());
   }
-  // A value that owns what the record owned.
-  static value adopt(const raw_value& r) { return value::make_raw(r.type, r.units, r.data); }
   void release_from(int base) {
     for (int i = stack.size(); i-- > base;) {
-      value v = adopt(stack[i]);  // its destructor drops the reference
+      value v(std::move(stack[i].get()));  // its destructor drops the reference
     }
     stack.size(base);
   }
 
-  // An array of the records from base on, built at its final size.
-  value build_array(int base) {
+  // Replaces the records from base on by an array of them, built at its
+  // final size.
+  void finish_array(int base) {
     const int n = stack.size() - base;
-    value arr = value::make_array(0);
-    array<value>& items = arr._ptr<array_value>()->elements;
-    items.size(n);
-    if (items.size() == n) {
-      value* e = items.head();
-      const raw_value* r = stack.head() + base;
-      for (int i = 0; i < n; ++i) {
-        e[i]._type = r[i].type;
-        e[i]._units = r[i].units;
-        e[i]._data = r[i].data;
-      }
+    array_value* av = new array_value();
+    av->elements.size(n);
+    if (av->elements.size() == n) {
+      value* e = av->elements.head();
+      for (int i = 0; i < n; ++i) e[i] = std::move(stack[base + i].get());
       stack.size(base);
     } else {
       release_from(base);
     }
-    return arr;
+    put([av] {
+      value v;
+      v._type = value::t_array;
+      av->add_ref();
+      v._ptr(av);
+      return v;
+    });
   }
 
-  // A map of the key and item records from base on, stored in order.
-  value build_map(int base) {
+  // Replaces the key and item records from base on by a map of them, stored
+  // in order.
+  void finish_map(int base) {
     const int n = (stack.size() - base) / 2;
-    value map = value::make_map(new function_value(n));
-    dictionary<value, value, 11>& items = map._ptr<function_value>()->params;
-    const raw_value* r = stack.head() + base;
+    function_value* fv = new function_value(n);
+    dictionary<value, value, 11>& items = fv->params;
     for (int i = 0; i < n; ++i) {
-      const value key = adopt(r[2 * i]);
-      value item = adopt(r[2 * i + 1]);
+      value key(std::move(stack[base + 2 * i].get()));
+      value item(std::move(stack[base + 2 * i + 1].get()));
       if (key.is_undefined()) items.push(item);
-      else items[key] = std::move(item);
+      else items[std::move(key)] = std::move(item);
     }
     stack.size(base);
-    return map;
+    put([fv] { return value::make_map(fv); });
   }
 
-  static constexpr uint32_t cache_size = 64;
+  // A cache entry holds `bank` references to its block, at least one, and
+  // hands them to the values it makes, counting a batch of them in one
+  // atomic addition rather than one per value (a document repeats its keys
+  // thousands of times). The block's count never falls below the holders it
+  // really has, so a value released meanwhile cannot free it.
+  static constexpr uint32_t cache_sets = 64;
+  static constexpr int32_t ref_batch = 1024;
   struct cached_string {
     ustring::block* block = nullptr;
     uint32_t units = 0;
+    int32_t bank = 0;
   };
+  // A value over the entry's block, with one of the entry's references.
+  static value hand_out(cached_string& c) {
+    if (c.bank == 1) {
+      __atomic_add_fetch(&c.block->ref_count, ref_batch, __ATOMIC_SEQ_CST);
+      c.bank += ref_batch;
+    }
+    --c.bank;
+    value v = value::make_raw(value::t_string, c.units, 0);
+    v._ptr(c.block);
+    return v;
+  }
+  // Gives back the references the entry still holds.
+  static void drop(cached_string& c) {
+    if (!c.block) return;
+    if (c.bank > 1) __atomic_sub_fetch(&c.block->ref_count, c.bank - 1, __ATOMIC_SEQ_CST);
+    ustring::release(c.block, false);  // the last one, which may free the block
+    c = cached_string{};
+  }
+
+  static constexpr uint32_t max_kept_records = 1u << 16;
+  static constexpr uint32_t max_shared_value = 8;  // characters
 
   scanner& s;
   int depth = 0;
-  array<raw_value> stack;
-  cached_string cache[cache_size];
+  const bool borrowed;  // stack is the thread's
+  array<raw_value> own_stack;
+  array<raw_value>& stack;
+  cached_string cache[2 * cache_sets];
 };
 
 } // namespace
@@ -614,8 +718,7 @@ value parse(slice<char16_t> text, bool map_body, error_sink on_error, void* ctx)
   scanner s(text, false);
   reader r(s);
   try {
-    if (map_body) return r.parse_map(false);
-    return r.parse_value(s.next_token());
+    return r.read(map_body);
   } catch (const parse_error& e) {
     if (on_error) {
       on_error(ctx, e.message.chars());
@@ -679,15 +782,30 @@ void emitter::flush() {
 }
 
 void emitter::write(slice<char16_t> s) {
-  if (s.length > buffer_size - _used) {
+  const uint32_t n = s.length;
+  if (n > buffer_size - _used) {
     flush();
-    if (s.length >= buffer_size) {
+    if (n >= buffer_size) {
       _stream.write(s);
       return;
     }
   }
-  if (s.length) std::memcpy(_buffer + _used, s.start, size_t(s.length) * sizeof(char16_t));
-  _used += s.length;
+  // Most runs are short: two fixed-size (possibly overlapping) moves
+  // instead of a call.
+  char16_t* d = _buffer + _used;
+  const char16_t* p = s.start;
+  if (n >= 8 && n <= 16) {
+    std::memcpy(d, p, 16);
+    std::memcpy(d + n - 8, p + n - 8, 16);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(d, p, 8);
+    std::memcpy(d + n - 4, p + n - 4, 8);
+  } else if (n < 4) {
+    for (uint32_t i = 0; i < n; ++i) d[i] = p[i];
+  } else {
+    std::memcpy(d, p, size_t(n) * sizeof(char16_t));
+  }
+  _used += n;
 }
 
 void emitter::write_quoted(slice<char16_t> s) {
@@ -730,7 +848,25 @@ void emitter::write_bare_text(const value& v) {
   else write(t.chars());
 }
 
+void emitter::write_string(const value& v) {
+  ustring::block* b = v._str();
+  const slice<char16_t> text(b->chars(), b->length);
+  if (v._units == value::string_url || v._units == value::string_selector) {
+    write_quoted(v.to_string().chars());
+  } else if (mode == 1 && v._units == value::string_symbol && is_name_like(text)) {
+    write(text);
+  } else {
+    write_quoted(text);
+  }
+}
+
 void emitter::write_value(const value& v) {
+  // Strings first (keys and most items): a branch that is mostly right
+  // before the jump through the table for the other kinds.
+  if (v._type == value::t_string) {
+    write_string(v);
+    return;
+  }
   switch (v._type) {
     case value::t_undefined: write(mode ? u"undefined" : u"null"); return;
     case value::t_null: write(u"null"); return;
@@ -751,18 +887,7 @@ void emitter::write_value(const value& v) {
       write(slice<char16_t>(buf, format_float(d, buf)));
       return;
     }
-    case value::t_string: {
-      ustring::block* b = v._str();
-      const slice<char16_t> text(b->chars(), b->length);
-      if (v._units == value::string_url || v._units == value::string_selector) {
-        write_quoted(v.to_string().chars());
-      } else if (mode == 1 && v._units == value::string_symbol && is_name_like(text)) {
-        write(text);
-      } else {
-        write_quoted(text);
-      }
-      return;
-    }
+    case value::t_string: write_string(v); return;
     case value::t_date: {
       const ustring t = v.to_string();
       if (mode) {
@@ -826,14 +951,27 @@ void emitter::write_map(const function_value* map, bool braces) {
   for (int i = 0; i < items.size(); ++i) {
     const value& item = items.value(i);
     if (mode == 0 && item.is_undefined()) continue;
-    if (!first) put(u',');
+    // The separator, the line break and the indentation, in one piece
+    // while the indentation fits the buffer.
+    if (level < buffer_size - 3) {
+      char16_t* b = room(level + 3);
+      if (!first) *b++ = u',';
+      *b++ = u'\r';
+      *b++ = u'\n';
+      for (uint32_t l = 0; l < level; ++l) *b++ = u'\t';
+      _used = uint32_t(b - _buffer);
+    } else {
+      if (!first) put(u',');
+      put(u'\r');
+      put(u'\n');
+      for (uint32_t l = 0; l < level; ++l) put(u'\t');
+    }
     first = false;
-    put(u'\r');
-    put(u'\n');
-    for (uint32_t l = 0; l < level; ++l) put(u'\t');
     write_value(items.key(i));
-    put(u'\t');
-    put(u':');
+    char16_t* b = room(2);
+    b[0] = u'\t';
+    b[1] = u':';
+    _used += 2;
     write_value(item);
   }
   --level;

@@ -148,9 +148,16 @@ class emitter {
     if (_used == buffer_size) flush();
     _buffer[_used++] = c;
   }
+  // Room for n (at most buffer_size) characters in the buffer; the caller
+  // writes them and advances _used.
+  char16_t* room(uint32_t n) {
+    if (buffer_size - _used < n) flush();
+    return _buffer + _used;
+  }
   void write(slice<char16_t> s);
   void write(const char16_t* s) { write(make_slice(s)); }
   void write_quoted(slice<char16_t> s);
+  void write_string(const value& v);
   // Decimal digits, a "-" first when negative.
   void write_integer(int64_t n);
   void write_bare_text(const value& v);

@@ -12,9 +12,11 @@ namespace {
 inline uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 } // namespace
 
-template <class T, class U> typename string_t<T, U>::block* string_t<T, U>::alloc_exact(uint32_t n) {
+template <class T, class U>
+typename string_t<T, U>::block* string_t<T, U>::alloc_exact(uint32_t n, bool zeroed) {
   if (n == 0 || n > max_length) return null_data();
-  void* mem = std::calloc(1, sizeof(block) + (size_t(n) + 1) * sizeof(T));
+  const size_t bytes = sizeof(block) + (size_t(n) + 1) * sizeof(T);
+  void* mem = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   if (!mem) return null_data();
   block* b = ::new (mem) block;
   b->ref_count = 1;
@@ -43,14 +45,17 @@ template <class T, class U> typename string_t<T, U>::block* string_t<T, U>::allo
 
 template <class T, class U> void string_t<T, U>::release(block* b, bool wipe) {
   if (!b || b == null_data()) return;
-  if (atomic_decrement(&b->ref_count) == 0) {
+  // A count of 1 is this holder's own: no other holder exists that could
+  // change it meanwhile, so the block goes without an atomic write (the
+  // acquiring read orders it after the other holders' last releases).
+  if (__atomic_load_n(&b->ref_count, __ATOMIC_ACQUIRE) == 1 || atomic_decrement(&b->ref_count) == 0) {
     if (wipe && b->length) explicit_bzero(b->chars(), size_t(b->length) * sizeof(T));
     std::free(b);
   }
 }
 
 template <class T, class U> void string_t<T, U>::set_copy(const T* s, uint32_t n) {
-  block* b = alloc_exact(n);
+  block* b = alloc_exact(n, false);
   if (b == null_data()) return;
   std::memcpy(b->chars(), s, size_t(n) * sizeof(T));
   release(_data, false);
@@ -58,7 +63,7 @@ template <class T, class U> void string_t<T, U>::set_copy(const T* s, uint32_t n
 }
 
 template <class T, class U> string_t<T, U>::string_t(T c, uint32_t n) : _data(null_data()) {
-  block* b = alloc_exact(n);
+  block* b = alloc_exact(n, false);
   if (b == null_data()) return;
   T* p = b->chars();
   for (uint32_t i = 0; i < n; ++i) p[i] = c;
@@ -68,7 +73,7 @@ template <class T, class U> string_t<T, U>::string_t(T c, uint32_t n) : _data(nu
 template <class T, class U> string_t<T, U>::string_t(slice<T> a, slice<T> b) : _data(null_data()) {
   const uint64_t n = uint64_t(a.length) + b.length;
   if (n > max_length) return;
-  block* d = alloc_exact(uint32_t(n));
+  block* d = alloc_exact(uint32_t(n), false);
   if (d == null_data()) return;
   if (a.length) std::memcpy(d->chars(), a.start, size_t(a.length) * sizeof(T));
   if (b.length) std::memcpy(d->chars() + a.length, b.start, size_t(b.length) * sizeof(T));
@@ -99,7 +104,7 @@ template <class T, class U> bool string_t<T, U>::allocate(uint32_t n, bool prese
 template <class T, class U> bool string_t<T, U>::make_unique() {
   block* d = _data;
   if (d == null_data() || ref_count_of(d) <= 1) return true;
-  block* nb = alloc_exact(d->length);
+  block* nb = alloc_exact(d->length, false);
   if (nb == null_data()) return false;
   std::memcpy(nb->chars(), d->chars(), size_t(d->length) * sizeof(T));
   _data = nb;
@@ -122,7 +127,7 @@ template <class T, class U> string_t<T, U>& string_t<T, U>::operator=(slice<T> s
       allocate(s.length, false);
     } else {
       // Shared: the other holders keep the old block.
-      block* nb = alloc_exact(s.length);
+      block* nb = alloc_exact(s.length, false);
       if (s.length && nb == null_data()) return *this;
       if (s.length) std::memcpy(nb->chars(), s.start, size_t(s.length) * sizeof(T));
       _data = nb;

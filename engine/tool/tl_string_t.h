@@ -261,9 +261,10 @@ template <class T, class U> class string_t {
   static constexpr empty_block empty_storage = {{1, 0, 0}, 0};
 
   // Allocation of a block for n characters with count 1. Exact form: a
-  // zeroed block of capacity n. Growing form: capacity 1.5 n, not zeroed.
-  // Both yield the shared empty block for n = 0 or on failure.
-  static block* alloc_exact(uint32_t n);
+  // block of capacity n, zeroed unless the caller writes all n characters
+  // at once. Growing form: capacity 1.5 n, not zeroed. Both yield the
+  // shared empty block for n = 0 or on failure.
+  static block* alloc_exact(uint32_t n, bool zeroed = true);
   static block* alloc_growing(uint32_t len);
 
   // Shares another block.

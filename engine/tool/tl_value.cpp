@@ -910,8 +910,47 @@ value parse_number(slice<char16_t> text, bool percent) {
 }
 
 // --- numbers with units: writing ---------------------------------------------------------------------------
+namespace {
+// "%f" of the engine's formatter for numbers below 10^15 in magnitude, by
+// the formatter's own steps (the integer part, then the fraction scaled by
+// 10^6 and rounded half up, carrying into the integer part), without its
+// general machinery: the text is the same, character for character. 0 for
+// other numbers (infinities, not-a-number, larger magnitudes).
+uint32_t fixed_six(double d, char16_t* buf) {
+  static const double scale = std::pow(10.0, 6);
+  if (!(std::fabs(d) < 1e15)) return 0;
+  char16_t* p = buf;
+  if (d < 0) *p++ = u'-';
+  const double ax = std::fabs(d);
+  double ip = std::floor(ax);
+  double f = std::round((ax - ip) * scale);
+  if (f >= scale) {
+    ip += 1;
+    f -= scale;
+  }
+  char16_t digits[16];
+  char16_t* q = digits + 16;
+  uint64_t iv = uint64_t(ip);
+  do {
+    *--q = char16_t(u'0' + iv % 10);
+    iv /= 10;
+  } while (iv);
+  while (q < digits + 16) *p++ = *q++;
+  *p++ = u'.';
+  uint64_t fv = uint64_t(f);
+  for (int i = 5; i >= 0; --i) {
+    p[i] = char16_t(u'0' + fv % 10);
+    fv /= 10;
+  }
+  p += 6;
+  *p = 0;
+  return uint32_t(p - buf);
+}
+} // namespace
+
 uint32_t format_float(double d, char16_t (&buf)[float_text_size]) {
-  uint32_t n = snwprintf(buf, float_text_size, u"%f", d);
+  uint32_t n = fixed_six(d, buf);
+  if (!n) n = snwprintf(buf, float_text_size, u"%f", d);
   if (n >= float_text_size) n = float_text_size - 1;
   int point = -1;
   for (uint32_t i = 0; i < n; ++i) {

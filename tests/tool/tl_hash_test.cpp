@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tool/tl_string_t.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -259,6 +260,33 @@ TEST(Dictionary, PositionalItemsMergeEqualityAndHash) {
   EXPECT_EQ(h.hash(), tool::hash_combine(1, item));
   EXPECT_EQ(m.hash(), dict(m).hash());
   EXPECT_NE(m.hash(), p.hash());
+}
+
+// A key handed over (moved), or one that lies in the dictionary's own items
+// (which move to a larger block as it grows), is stored whole.
+TEST(Dictionary, KeysFromTheItemsAndMovedKeys) {
+  using str = tool::string;
+  auto num = [](int i) { return str(("k" + std::to_string(i)).c_str()); };
+  tool::dictionary<str, str> d;
+  for (int i = 0; i < 40; ++i) {
+    // The value of item i - 1 becomes the key of item i.
+    const str first("k");
+    const str& key = i ? d.value(i - 1) : first;
+    d[key] = num(i);
+    ASSERT_EQ(d.size(), i + 1);
+  }
+  EXPECT_TRUE(d.key(0) == "k");
+  for (int i = 1; i < 40; ++i) EXPECT_TRUE(d.key(i) == num(i - 1));
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(d.get_index(d.key(i), false), i);
+
+  str moved("fresh");
+  d[std::move(moved)] = str("x");
+  EXPECT_TRUE(d.key(40) == "fresh");
+  str again("fresh");
+  d[std::move(again)] = str("y");  // present: the key stays with the caller
+  EXPECT_TRUE(again == "fresh");
+  EXPECT_EQ(d.size(), 41);
+  EXPECT_TRUE(d.value(40) == "y");
 }
 
 TEST(Dictionary, IntegerKeysHaveNoPositionalForm) {

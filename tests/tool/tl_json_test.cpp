@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -595,6 +596,115 @@ class generator {
 };
 
 } // namespace
+
+// Keys (and short strings) that recur share one block, counted exactly:
+// once the reading is over, the block's count is the number of values that
+// hold it, whatever was released meanwhile.
+TEST(Json, RecurringStringsShareCountedBlocks) {
+  const int records = 3000;  // more than one batch of references
+  std::u16string doc = u"[";
+  for (int i = 0; i < records; ++i) {
+    if (i) doc += u",";
+    // "k" recurs in every record, twice ("k" then a duplicate that replaces
+    // it), the value "on" recurs, the key "u" only in every 7th record.
+    doc += u"{\"k\":1,\"v\":\"on\",\"k\":" + std::u16string(1, char16_t(u'0' + i % 10)) + (i % 7 ? u"" : u",\"u\":\"on\"") + u"}";
+  }
+  doc += u"]";
+  value v = parse(doc);
+  const tool::array<value>& items = v.get_array()->elements;
+  ASSERT_EQ(items.size(), records);
+  const value& k0 = items[0].get_map()->params.key(0);
+  const value& on0 = items[0].get_map()->params.value(1);
+  ASSERT_TRUE(k0.is_string());
+  ASSERT_TRUE(on0.is_string());
+  EXPECT_EQ(text(k0.get_string()), u"k");
+  EXPECT_EQ(items[records - 1]["k"], value(char16_t(u'0' + (records - 1) % 10) - u'0'));
+  int on_holders = 0;
+  for (int i = 0; i < records; ++i) on_holders += i % 7 ? 1 : 2;
+  EXPECT_EQ(ustring::ref_count_of(k0._str()), records);
+  EXPECT_EQ(ustring::ref_count_of(on0._str()), on_holders);
+  EXPECT_EQ(items[records - 1].get_map()->params.key(0)._str(), k0._str());
+  // Letting go of the records one by one frees the shared blocks with the
+  // last one (the sanitizers see any early or missing free).
+  value copy = items[1];
+  v = value();
+  EXPECT_EQ(text(copy.get_map()->params.key(0).get_string()), u"k");
+  EXPECT_EQ(ustring::ref_count_of(copy.get_map()->params.key(0)._str()), 1);
+}
+
+// A reading started from the error callback of another one, and readings
+// on several threads at once, each get their own stack.
+TEST(Json, NestedAndConcurrentReadings) {
+  std::u16string inner_text;
+  value inner;
+  const value outer = xjson::parse(sl(u"[1, [2, {a: 3"), false, [&](slice<char16_t> message) {
+    inner_text = text(message);
+    inner = parse(u"[4, {b: [5, 6]}, 7]");
+  });
+  EXPECT_TRUE(outer.is_undefined());
+  EXPECT_EQ(inner_text, u"JSON parsing error in line 0 at 13 position");
+  ustring out;
+  xjson::emit(out, inner);
+  EXPECT_EQ(text(out), u"[4,{\r\n\t\t\"b\"\t:[5,6]},7]");
+
+  std::vector<std::thread> threads;
+  std::vector<std::u16string> results(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &results] {
+      for (int i = 0; i < 200; ++i) {
+        ustring o;
+        xjson::emit(o, parse(u"{x: [" + std::u16string(1, char16_t(u'0' + t)) + u", \"s\"], y: {z: 1}}"), 1);
+        results[t] = text(o);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(results[t], u"{\r\n\tx\t:[" + std::u16string(1, char16_t(u'0' + t)) + u",\"s\"],\r\n\ty\t:{\r\n\t\tz\t:1}}");
+}
+
+// Indentation deeper than the writer's buffer still comes out whole.
+TEST(Json, WriterIndentsBeyondItsBuffer) {
+  value m = value::make_map();
+  m.set_item(name("a"), value(1));
+  m.set_item(name("b"), value(u"t"));
+  for (uint32_t level : {0u, 5u, 1019u, 1020u, 1021u, 3000u}) {
+    tool::array<char16_t> out;
+    {
+      xjson::emitter e(1, out);
+      e.level = level;
+      e.write_value(m);
+    }
+    const std::u16string tabs(level + 1, u'\t');
+    EXPECT_EQ(text(slice<char16_t>(out)), u"{\r\n" + tabs + u"a\t:1,\r\n" + tabs + u"b\t:\"t\"}") << level;
+  }
+}
+
+// Colons and separators read the same whether they follow the token before
+// them directly or after white space or a comment, and a misplaced one is
+// reported where it stands.
+TEST(Json, SeparatorsWithAndWithoutSpace) {
+  const std::u16string forms[] = {
+      u"{a:[1,2;3],b:{c:4},d:x y}",
+      u"{ a : [ 1 , 2 ; 3 ] , b : { c : 4 } , d : x y }",
+      u"{a/*c*/:[1/*c*/,2//c\n;3]//c\n,b:{c:4}\n,d:x y,}",
+      u"{a:[1,2;3,],b:{c:4;};d:x y;}",
+  };
+  ustring first;
+  for (const std::u16string& f : forms) {
+    SCOPED_TRACE(narrow(f));
+    ustring out;
+    xjson::emit(out, parse(f), 1);
+    if (first.is_empty()) first = out;
+    EXPECT_EQ(text(out), text(first));
+  }
+  EXPECT_EQ(text(first), u"{\r\n\ta\t:[1,2,3],\r\n\tb\t:{\r\n\t\tc\t:4},\r\n\td\t:[x,y]}");
+  expect_error(u"{a:1]", error_at(0, 5));
+  expect_error(u"{a:1 ]", error_at(0, 6));
+  expect_error(u"[1:2]", error_at(0, 3));
+  expect_error(u"[1 :2]", error_at(0, 4));
+  expect_error(u"{a,1}", error_at(0, 3));
+  expect_error(u"{a :,1}", error_at(0, 7));  // an empty item, then key 1 without a colon
+}
 
 TEST(Json, ExtendedRoundTrips) {
   generator g(20240301);

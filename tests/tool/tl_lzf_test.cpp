@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -124,6 +125,44 @@ std::vector<bytes> corpus() {
     c.push_back(b);
   }
   return c;
+}
+
+// The packed bytes decide every archive: the whole corpus compresses to the
+// same bytes as it always has (a digest of each result's length and bytes).
+TEST(Lzf, CompressedBytesStayTheSame) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+  auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+  for (const bytes& in : corpus()) {
+    const uint32_t n = uint32_t(in.size());
+    const bytes out = compress(in, n + n / 2 + 64);
+    const uint32_t r = uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) mix(uint8_t(r >> (8 * i)));
+    for (uint8_t b : out) mix(b);
+  }
+  EXPECT_EQ(h, 0x309fd4dbfb76981dull);
+}
+
+// The position table outlives a call: what earlier calls, or calls of other
+// threads, left in it never changes a result.
+TEST(Lzf, EarlierCallsDoNotChangeTheResult) {
+  const bytes a = archive_test::text_bytes(20000, 1), b = archive_test::mixed_bytes(70000, 2);
+  const bytes first = compress(a, 40000);
+  // The same input again, and after other inputs (also one holding a's
+  // text further on, whose positions lie beyond a's).
+  bytes ab = b;
+  ab.insert(ab.end(), a.begin(), a.end());
+  EXPECT_EQ(compress(a, 40000), first);
+  compress(b, 110000);
+  compress(ab, 140000);
+  EXPECT_EQ(compress(a, 40000), first);
+  // A failed call (no room) leaves nothing behind either.
+  EXPECT_TRUE(compress(b, 100).empty());
+  EXPECT_EQ(compress(a, 40000), first);
+  // A fresh thread starts with a table of its own.
+  bytes other;
+  std::thread t([&] { other = compress(a, 40000); });
+  t.join();
+  EXPECT_EQ(other, first);
 }
 
 TEST(Lzf, CrossDecompressesWithLiblzf) {

@@ -9,6 +9,7 @@
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_om.h"
+#include "engine/tool/tl_printf.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/report_recorder.h"
 
@@ -806,6 +807,41 @@ TEST(Value, NumberWriters) {
       {5, 37, 0, u'0', u""},       {INT64_MIN, 10, 0, u'0', u"-9223372036854775808"},
   };
   for (const int_row& r : ints) EXPECT_EQ(text(tool::int64_to_text(buf, r.n, r.radix, r.width, r.pad)), r.text);
+}
+
+// The text of a double is the formatter's "%f" with the fraction's trailing
+// zeros dropped down to one digit, whichever way it is produced.
+TEST(Value, FloatTextsFollowTheFormatter) {
+  auto reference = [](double d) {
+    char16_t buf[tool::float_text_size];
+    uint32_t n = tool::snwprintf(buf, tool::float_text_size, u"%f", d);
+    if (n >= tool::float_text_size) n = tool::float_text_size - 1;
+    std::u16string t(buf, n);
+    const size_t point = t.find(u'.');
+    while (t.size() > 1 && point != std::u16string::npos && t.size() - 1 > point + 1 && t.back() == u'0') t.pop_back();
+    return t;
+  };
+  auto mine = [](double d) {
+    char16_t buf[tool::float_text_size];
+    return std::u16string(buf, tool::format_float(d, buf));
+  };
+  std::vector<double> cases = {0.0, -0.0, 1.5, -1234.5625, 0.1, 2.0 / 3, 0.0000005, 0.0000004999999, -0.0000004,
+                               0.9999995, 0.99999949999, 999999.9999995, 123456789012345.6, 999999999999999.9,
+                               1e15, -1e15, 1e300, 4.9e-324, 2.5e-7, 1.0 / 1024, -75.25, 1e14 + 0.5,
+                               std::nan(""), HUGE_VAL, -HUGE_VAL};
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    const uint64_t r = x * 0x2545F4914F6CDD1Dull;
+    // Any bit pattern, sixteenths and quarters, and numbers of every scale.
+    cases.push_back(value::double_of(r));
+    cases.push_back(double(int64_t(r % 40000000) - 20000000) / 16.0);
+    cases.push_back(double(int64_t(r % 2001) - 1000) / 4.0);
+    cases.push_back(std::ldexp(double(r >> 11), int(r % 120) - 100) * ((r & 1) ? -1 : 1));
+  }
+  for (double d : cases) ASSERT_EQ(mine(d), reference(d)) << d;
 }
 
 TEST(Value, LengthTexts) {
