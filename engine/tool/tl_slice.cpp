@@ -2,7 +2,9 @@
 
 namespace tool {
 
-bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
+// The integer reading shared by parse_int (32-bit) and parse_int64 (64-bit):
+// the accumulator wraps in U, and the result is U's bit pattern.
+template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix) {
   if (!s.length) return false;
   const char16_t* p = s.start;
   const char16_t* const e = s.start + s.length;
@@ -32,16 +34,16 @@ bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
     radix = 10;
   }
 
-  uint32_t v = 0;
+  U v = 0;
   if (radix == 16) {
     for (; p < e && is_xdigit(*p); ++p, ++digits) {
       const char16_t c = *p;
-      const uint32_t d = c <= u'9' ? uint32_t(c - u'0') : uint32_t((c & ~0x20) - u'A' + 10);
+      const U d = c <= u'9' ? U(c - u'0') : U((c & ~0x20) - u'A' + 10);
       v = v * 16 + d;
     }
   } else {
     for (; p < e && *p >= u'0' && *p <= u'9'; ++p, ++digits) {
-      const uint32_t d = uint32_t(*p - u'0');
+      const U d = U(*p - u'0');
       if (d >= radix) break;
       v = v * radix + d;
     }
@@ -49,7 +51,16 @@ bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
 
   s = slice<char16_t>(p, uint32_t(e - p));
   if (!digits) return false;
-  out = int32_t(negative ? 0u - v : v);
+  out = negative ? U(0) - v : v;
+  return true;
+}
+template bool parse_integer<uint32_t>(slice<char16_t>&, uint32_t&, unsigned);
+template bool parse_integer<uint64_t>(slice<char16_t>&, uint64_t&, unsigned);
+
+bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
+  uint32_t v;
+  if (!parse_integer(s, v, radix)) return false;
+  out = int32_t(v);
   return true;
 }
 

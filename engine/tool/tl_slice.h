@@ -301,6 +301,9 @@ inline void to_lower(writable_slice<char> s) {
 // (16), a leading 0 (8) or decimal. Accumulates in unsigned 32-bit arithmetic
 // without an overflow check. True, and out set, when a digit was read.
 bool parse_int(slice<char16_t>& s, int& out, unsigned radix);
+// The same reading with the digits accumulated (and wrapping) in U, uint32_t
+// or uint64_t; `out` receives U's bit pattern.
+template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix);
 
 // Decimal value of s, or def when s does not start with a number.
 inline int to_int(slice<char16_t> s, int def = 0) {

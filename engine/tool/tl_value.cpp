@@ -702,54 +702,9 @@ bool object::reserved_17(void*) { return false; }
 
 // --- numbers with units: reading ---------------------------------------------------------------------------
 int64_t parse_int64(slice<char16_t>& s, unsigned radix, bool& any) {
-  any = false;
-  if (!s.length) return 0;
-  const char16_t* p = s.start;
-  const char16_t* const e = s.start + s.length;
-  bool negative = false;
-  // The sign comes before any white space.
-  if (*p == u'-') {
-    negative = true;
-    ++p;
-  } else if (*p == u'+') {
-    ++p;
-  }
-  while (p < e && is_space(*p)) ++p;
-
-  uint32_t digits = 0;
-  if (radix) {
-    if (radix == 16 && e - p >= 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) p += 2;
-  } else if (p < e && *p == u'0') {
-    ++p;
-    ++digits;
-    if (p + 1 < e && (*p == u'x' || *p == u'X') && is_xdigit(p[1])) {
-      ++p;
-      radix = 16;
-    } else {
-      radix = 8;
-    }
-  } else {
-    radix = 10;
-  }
-
   uint64_t v = 0;
-  if (radix == 16) {
-    for (; p < e && is_xdigit(*p); ++p, ++digits) {
-      const char16_t c = *p;
-      const uint64_t d = c <= u'9' ? uint64_t(c - u'0') : uint64_t((c & ~0x20) - u'A' + 10);
-      v = v * 16 + d;
-    }
-  } else {
-    for (; p < e && *p >= u'0' && *p <= u'9'; ++p, ++digits) {
-      const uint64_t d = uint64_t(*p - u'0');
-      if (d >= radix) break;
-      v = v * radix + d;
-    }
-  }
-  s = slice<char16_t>(p, uint32_t(e - p));
-  if (!digits) return 0;
-  any = true;
-  return int64_t(negative ? 0 - v : v);
+  any = parse_integer(s, v, radix);
+  return any ? int64_t(v) : 0;
 }
 
 int64_t parse_int64(slice<char16_t>& s, unsigned radix) {
