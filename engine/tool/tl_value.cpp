@@ -46,10 +46,8 @@ int32_t truncate_to_int32(double d) {
 
 // The names of the colour functions.
 bool is_color_function_name(slice<char16_t> n) {
-  static const char16_t* const names[] = {u"rgb", u"rgba", u"color", u"hsl", u"hsv", u"tint", u"morph",
-                                          u"currentcolor"};
-  for (const char16_t* name : names)
-    if (n == make_slice(name)) return true;
+  for (const slice<char16_t>& name : gool::color_function_names())
+    if (n == name) return true;
   return false;
 }
 
