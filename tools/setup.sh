@@ -15,8 +15,14 @@ packages=(
   libuv1-dev zlib1g-dev
   # archive peers of the tests and benchmarks (LZF, zip, gzip, md5sum)
   liblzf-dev zip unzip gzip coreutils
+  # unpacking the conformance-suite sample (test262)
+  tar xz-utils
   # JSON peer of the JSON benchmark (header-only)
   rapidjson-dev
+  # script-engine peers of the script benchmark (benchmarks/js)
+  duktape mujs
+  # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)
+  libgmp-dev libmpfr-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests
   libmbedtls-dev ca-certificates openssl
   # locale formatting and collation of the platform layer (national-language area)

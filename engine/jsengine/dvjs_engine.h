@@ -354,6 +354,9 @@ typedef JSValue JSJobFunc(JSContext* ctx, int argc, JSValueConst* argv);
 int JS_EnqueueJob(JSContext* ctx, JSJobFunc* job_func, int argc, JSValueConst* argv);
 JS_BOOL JS_IsJobPending(JSRuntime* rt);
 int JS_ExecutePendingJob(JSRuntime* rt, JSContext** pctx);
+/* A new pending promise of the realm's Promise.prototype; new references to
+   its resolve and reject functions go to resolving_funcs[0] and [1]. */
+JSValue JS_NewPromise(JSContext* ctx, JSValue* resolving_funcs);
 
 /* ---- garbage collection ------------------------------------------------------------- */
 
@@ -509,6 +512,13 @@ typedef union JSCFunctionType {
 JSValue JS_NewCFunction2(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
                          int magic);
 JSValue JS_NewCFunction(JSContext* ctx, JSCFunction* func, const char* name, int length);
+/* A native function of a magic kind, prototype Function.prototype. */
+static inline JSValue JS_NewCFunctionMagic(JSContext* ctx, JSCFunctionMagic* func, const char* name, int length,
+                                           JSCFunctionEnum cproto, int magic) {
+  JSCFunctionType ft;
+  ft.generic_magic = func;
+  return JS_NewCFunction2(ctx, ft.generic, name, length, cproto, magic);
+}
 JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, int magic, int data_len,
                             JSValueConst* data);
 JSValue JS_GetCFunctionData(JSContext* ctx, JSValueConst func, int index);
@@ -674,6 +684,41 @@ JSValue JS_NewBigUint64(JSContext* ctx, uint64_t v);
 typedef int JSNumberSuffixHook(JSContext* ctx, double num, const char** pp, JSValue* pval);
 void JS_SetNumberSuffixHook(JSRuntime* rt, JSNumberSuffixHook* hook);
 
+/* ---- evaluation ------------------------------------------------------------------------------ */
+
+/* Eval flags: the type in bits 0-1, then the options. The source text must
+   have a zero byte after its last character. */
+#define JS_EVAL_TYPE_GLOBAL (0 << 0)
+#define JS_EVAL_TYPE_MODULE (1 << 0)
+#define JS_EVAL_TYPE_DIRECT (2 << 0)
+#define JS_EVAL_TYPE_INDIRECT (3 << 0)
+#define JS_EVAL_TYPE_MASK (3 << 0)
+#define JS_EVAL_FLAG_STRICT (1 << 3)
+#define JS_EVAL_FLAG_STRIP (1 << 4)
+#define JS_EVAL_FLAG_COMPILE_ONLY (1 << 5)
+#define JS_EVAL_FLAG_BACKTRACE_BARRIER (1 << 6)
+
+/* Global code or a module; the global object is this. */
+JSValue JS_Eval(JSContext* ctx, const char* input, size_t input_len, const char* filename, int eval_flags);
+JSValue JS_EvalThis(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len, const char* filename,
+                    int eval_flags);
+/* The same with the line number of the text's first line. */
+JSValue JS_EvalWithLine(JSContext* ctx, const char* input, size_t input_len, const char* filename, int eval_flags,
+                        int first_line);
+/* Runs what JS_EVAL_FLAG_COMPILE_ONLY returned; takes over the value. */
+JSValue JS_EvalFunction(JSContext* ctx, JSValue fun_obj);
+/* Installs the compiler as the context's evaluator. */
+void JS_AddIntrinsicEval(JSContext* ctx);
+
+/* JSON text to a value; the text must be followed by a zero byte.
+   JS_PARSE_JSON_EXT accepts the extended syntax (single quotes, names
+   without quotes, comments, trailing commas, "+" and number prefixes). */
+#define JS_PARSE_JSON_EXT (1 << 0)
+JSValue JS_ParseJSON(JSContext* ctx, const char* buf, size_t buf_len, const char* filename);
+JSValue JS_ParseJSON2(JSContext* ctx, const char* buf, size_t buf_len, const char* filename, int flags);
+/* The JSON text of a value (a string), undefined, or the exception. */
+JSValue JS_JSONStringify(JSContext* ctx, JSValueConst obj, JSValueConst replacer, JSValueConst space0);
+
 /* ---- calls and iteration ------------------------------------------------------------------ */
 
 JSValue JS_Call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv);
@@ -752,6 +797,8 @@ JSValue JS_ThrowInternalError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PR
 JSValue JS_ThrowAssertionError(JSContext* ctx, const char* fmt, ...) JS_FORMAT_PRINTF(2, 3);
 JSValue JS_ThrowOutOfMemory(JSContext* ctx);
 void JS_SetUncatchableError(JSContext* ctx, JSValueConst val, JS_BOOL flag);
+/* Clears the uncatchable mark of the pending exception, if it has one. */
+void JS_ResetUncatchableError(JSContext* ctx);
 
 /* ---- stack inspection for the debugging module ----------------------------------------------
    Levels count frames from the innermost (0). */

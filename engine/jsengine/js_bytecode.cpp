@@ -17,6 +17,8 @@ static uint32_t get_u32(const uint8_t* ptr) {
 static void free_bytecode_atoms(JSRuntime* rt, const uint8_t* bc_buf, int bc_len) {
   int pos = 0;
   while (pos < bc_len) {
+    // an opcode outside the table (corrupted code) ends the walk
+    if (bc_buf[pos] >= OP_COUNT) break;
     const JSOpCode& oi = short_opcode_info(bc_buf[pos]);
     int len = oi.size;
     if (len == 0 || pos + len > bc_len) break;  // never in code that passed the stack check

@@ -9,20 +9,9 @@
 
 static JSValue obj_value(JSObject* p) { return JS_MKPTR(JS_TAG_OBJECT, p); }
 
-// ---- the call entry --------------------------------------------------------------------------------
-
-// Bytecode functions run in the interpreter; every other callable class is
-// entered through the call handler of its class, which receives the
-// new-target in the this position for a construction.
-JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                        JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
-  if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) return JS_ThrowTypeError(caller_ctx, "not a function");
-  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
-  JSClassCall* call_func = caller_ctx->rt->class_array[p->class_id].call;
-  if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
-  return call_func(caller_ctx, func_obj, (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj, argc, argv,
-                   flags);
-}
+// ---- the call wrappers ------------------------------------------------------------------------------
+// JS_CallInternal, the entry of every call, is the interpreter's
+// (js_interp.cpp).
 
 JSValue JS_Call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv) {
   return JS_CallInternal(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, JS_CALL_FLAG_COPY_ARGV);
@@ -396,6 +385,7 @@ JS_BOOL JS_IsFunctionOfContext(JSContext* ctx, JSValueConst val) {
 
 JSValue JS_GetPrototype(JSContext* ctx, JSValueConst val) {
   if (JS_VALUE_GET_TAG(val) == JS_TAG_OBJECT) {
+    if (JS_VALUE_GET_OBJ(val)->class_id == JS_CLASS_PROXY) return js_proxy_get_prototype(ctx, val);
     JSObject* p = JS_VALUE_GET_OBJ(val)->shape->proto;
     return p ? JS_DupValue(ctx, obj_value(p)) : JS_NULL;
   }

@@ -13,7 +13,7 @@
 
 #include "engine/jsengine/js_internal.h"
 
-// ---- Unicode services of the tokenizer (js_lre.cpp) ----------------------------------
+// ---- Unicode services of the tokenizer (js_unicode.cpp, js_regexp.cpp) -------------------
 
 bool lre_is_id_start(uint32_t c);
 bool lre_is_id_continue(uint32_t c);
@@ -258,17 +258,6 @@ enum JSParseExportEnum {
   JS_PARSE_EXPORT_NAMED,
   JS_PARSE_EXPORT_DEFAULT,
 };
-
-// eval types and flags
-#define JS_EVAL_TYPE_GLOBAL (0 << 0)
-#define JS_EVAL_TYPE_MODULE (1 << 0)
-#define JS_EVAL_TYPE_DIRECT (2 << 0)
-#define JS_EVAL_TYPE_INDIRECT (3 << 0)
-#define JS_EVAL_TYPE_MASK (3 << 0)
-#define JS_EVAL_FLAG_STRICT (1 << 3)
-#define JS_EVAL_FLAG_STRIP (1 << 4)
-#define JS_EVAL_FLAG_COMPILE_ONLY (1 << 5)
-#define JS_EVAL_FLAG_BACKTRACE_BARRIER (1 << 6)
 
 struct JSVarScope {
   int parent;  // the enclosing scope, -1 for scope 0
@@ -696,3 +685,71 @@ int js_add_jsx_global_accessors(JSContext* ctx);
 // on failure. The caller frees the tree with js_free_function_def.
 JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, size_t input_len,
                                           const char* filename, int eval_flags, int first_line);
+
+// ---- variable and closure resolution (js_resolve.cpp) -----------------------------------------------
+
+// The instruction matcher of the resolution passes. A pattern is a list of
+// opcodes, each followed by the operands its format takes part in, ended by
+// -1. A choice of two to four opcodes packs one per byte (first choice in
+// the low byte); an operand -1 captures it.
+#define M2(op1, op2) static_cast<int>(unsigned(op1) | (unsigned(op2) << 8))
+#define M3(op1, op2, op3) static_cast<int>(unsigned(op1) | (unsigned(op2) << 8) | (unsigned(op3) << 16))
+#define M4(op1, op2, op3, op4) \
+  static_cast<int>(unsigned(op1) | (unsigned(op2) << 8) | (unsigned(op3) << 16) | (unsigned(op4) << 24))
+
+struct CodeContext {
+  const uint8_t* bc_buf;
+  int bc_len;
+  // results of the last successful match
+  int pos;       // just after the matched instructions
+  int line_num;  // the last line marker skipped, -1 when none
+  int op;        // the opcode a choice matched
+  int idx;       // a captured 8- or 16-bit operand
+  int label;     // a 32-bit operand: label, constant index or integer
+  int val;       // the small operand after an atom or a label
+  JSAtom atom;
+};
+
+bool code_match(CodeContext* s, int pos, ...);
+// Copies one instruction of code under compilation. Its atom operand moves
+// with it; when the copy cannot be made the atom is released.
+void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len);
+// The second pass over a definition: scope opcodes become local, argument,
+// closure or global accesses; scope entries and exits, hoisted definitions
+// and global declarations become code. 0, or -1 with the error pending.
+int resolve_variables(JSContext* ctx, JSFunctionDef* s);
+// Gives a function that calls eval directly every variable the eval code
+// may name, before any other capture. 0, or -1 with the error pending.
+int add_eval_variables(JSContext* ctx, JSFunctionDef* s);
+// A var-level local that lives in the argument scope.
+bool is_var_in_arg_scope(const JSVarDef* vd);
+
+// ---- label resolution and the peephole optimiser (js_labels.cpp) ----------------------------------------
+
+// The third pass: the final code with the function's prologue, relative
+// jumps in their shortest form, the peephole rules, short opcodes and the
+// line slots. 0, or -1 with the error pending.
+int resolve_labels(JSContext* ctx, JSFunctionDef* s);
+// The first live instruction at or after pos (compile-time numbering); the
+// skipped instructions release their atoms and label references, and *linep
+// follows the line markers met.
+int skip_dead_code(JSFunctionDef* s, const uint8_t* bc_buf, int bc_len, int pos, int* linep);
+
+// ---- bytecode functions (js_create_function.cpp) --------------------------------------------------------
+
+#define JS_STACK_SIZE_MAX 65534
+
+// Turns a definition and all its children into a bytecode function value;
+// the definition is consumed on every path. The exception value on failure.
+JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd);
+// The largest operand-stack depth of the final code, verified along every
+// path. 0, or -1 with an InternalError pending (*pstack_size is then 0).
+int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size);
+// Encodes the line slots into the definition's line-number table.
+void compute_pc2line_info(JSFunctionDef* s);
+
+// ---- the eval entry (js_eval.cpp) -----------------------------------------------------------------------
+
+// Moves the scan position past a "#!" first line, leaving its line break to
+// the tokenizer.
+void js_skip_shebang(JSParseState* s);

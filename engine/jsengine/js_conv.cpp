@@ -757,10 +757,16 @@ JSAtom JS_ValueToAtom(JSContext* ctx, JSValueConst val) {
   int tag = JS_VALUE_GET_TAG(val);
   if (tag == JS_TAG_INT && static_cast<uint32_t>(JS_VALUE_GET_INT(val)) <= JS_ATOM_MAX_INT)
     return __JS_AtomFromUInt32(JS_VALUE_GET_INT(val));  // no allocation
-  if (tag == JS_TAG_SYMBOL) return js_symbol_to_atom(ctx, JS_DupValue(ctx, val));
+  // the releases of a predefined atom change nothing, so its reference is
+  // not taken either
+  if (tag == JS_TAG_SYMBOL) return JS_DupAtom(ctx, js_symbol_to_atom(ctx, val));
   JSValue str = JS_ToPropertyKey(ctx, val);
   if (JS_IsException(str)) return JS_ATOM_NULL;
-  if (JS_VALUE_GET_TAG(str) == JS_TAG_SYMBOL) return js_symbol_to_atom(ctx, str);
+  if (JS_VALUE_GET_TAG(str) == JS_TAG_SYMBOL) {
+    JSAtom atom = js_symbol_to_atom(ctx, str);
+    if (__JS_AtomIsConst(atom)) JS_FreeValue(ctx, str);
+    return atom;
+  }
   return JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(str));
 }
 

@@ -47,8 +47,8 @@ static void js_dump_bignum(const bf_t* a, const char* suffix) {
     js_debug_printf("Inf%s", suffix);
   } else {
     js_debug_printf("0x0.");
-    for (limb_t i = a->len; i-- > 0;) js_debug_printf("%08x", a->tab[i]);
-    js_debug_printf("p%d%s", a->expn, suffix);
+    for (limb_t i = a->len; i-- > 0;) js_debug_printf("%016llx", static_cast<unsigned long long>(a->tab[i]));
+    js_debug_printf("p%lld%s", static_cast<long long>(a->expn), suffix);
   }
 }
 

@@ -174,6 +174,10 @@ int lre_check_stack_overflow(void* opaque, size_t alloca_size) {
   return js_check_stack_overflow(static_cast<JSContext*>(opaque)->rt, alloca_size);
 }
 
+// The regular-expression executor's interrupt poll: the interpreter's
+// counter and handler (a stop leaves the uncatchable "interrupted" pending).
+int lre_check_interrupt(void* opaque) { return js_poll_interrupts(static_cast<JSContext*>(opaque)); }
+
 int check_function(JSContext* ctx, JSValueConst obj) {
   if (JS_IsFunction(ctx, obj)) return 0;
   JS_ThrowTypeError(ctx, "not a function");

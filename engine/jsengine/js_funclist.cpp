@@ -181,6 +181,7 @@ void JS_SetPropertyFunctionList(JSContext* ctx, JSValueConst obj, const JSCFunct
   for (int i = 0; i < len; i++) {
     const JSCFunctionListEntry* e = &tab[i];
     JSAtom atom = find_atom(ctx, e->name);
+    if (atom == JS_ATOM_NULL) continue;  // out of memory, already thrown
     JS_InstantiateFunctionListItem(ctx, obj, atom, e);
     JS_FreeAtom(ctx, atom);
   }

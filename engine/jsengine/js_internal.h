@@ -331,7 +331,7 @@ struct JSContext {
 
   JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
   JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
-                           const char* filename, int flags, int scope_idx);
+                           const char* filename, int flags, int scope_idx, int first_line);
   JSDebugHook* debug_hook;
   int debug_mode;
   void* user_opaque;
@@ -1048,6 +1048,26 @@ void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filenam
 int find_line_num(JSContext* ctx, JSFunctionBytecode* b, uint32_t pc_value);
 JSFunctionBytecode* JS_GetFunctionBytecode(JSValueConst val);
 
+// ---- the eval entry (js_eval.cpp) ---------------------------------------------------------------------
+
+// Compiles and runs a text through the context's evaluator; TypeError "eval
+// is not supported" without one. scope_idx is the scope of a direct eval's
+// call, -1 otherwise.
+JSValue JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
+                        const char* filename, int flags, int scope_idx, int first_line);
+// A string is compiled and run as "<input>"; any other value is returned.
+// Direct eval: JS_EVAL_TYPE_DIRECT with the scope index of the call.
+JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, int flags, int scope_idx);
+// Runs a compiled function with the variable references and frame of the
+// caller of a direct eval (null otherwise); takes over fun_obj.
+JSValue JS_EvalFunctionInternal(JSContext* ctx, JSValue fun_obj, JSValueConst this_obj, JSVarRef** var_refs,
+                                JSStackFrame* sf);
+// The global eval function: indirect eval of its first argument.
+JSValue js_global_eval(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// A function object made from a compiled function (js_closure.cpp); takes
+// over bfunc.
+JSValue js_closure(JSContext* ctx, JSValue bfunc, JSVarRef** cur_var_refs, JSStackFrame* sf);
+
 // ---- dumps (js_dump.cpp) ------------------------------------------------------------------------
 
 void JS_DumpValueShort(JSRuntime* rt, JSValueConst val);
@@ -1292,6 +1312,7 @@ int js_get_radix(JSContext* ctx, JSValueConst val);
 // ---- errors (js_error.cpp) ------------------------------------------------------------------------------
 
 int lre_check_stack_overflow(void* opaque, size_t alloca_size);
+int lre_check_interrupt(void* opaque);
 int check_function(JSContext* ctx, JSValueConst obj);
 int check_regexp_g_flag(JSContext* ctx, JSValueConst regexp);
 JSValue js_thisSymbolValue(JSContext* ctx, JSValueConst this_val);
@@ -1301,3 +1322,185 @@ JSValue js_thisSymbolValue(JSContext* ctx, JSValueConst this_val);
 JSValue js_string___GetSubstitution(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_string_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 JSValue js_string_CodePointRange(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+
+// ---- the interpreter (js_interp*.cpp, js_closure.cpp, js_arguments.cpp, js_operators.cpp) ---------------
+
+// Re-enters a suspended generator or async frame (JS_CALL_FLAG_GENERATOR).
+JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s);
+// Fills a new function object with the record (taken over) and its closure
+// variables; on failure the object is released.
+JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,
+                    JSStackFrame* sf);
+// The arguments objects of a call's real arguments.
+JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv);
+JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, JSStackFrame* sf, int arg_count);
+// The exotic behaviour of class 8, installed by JS_NewRuntime2.
+extern const JSClassExoticMethods js_arguments_exotic_methods;
+// The iterator of a value (value[Symbol.iterator](), or the async form).
+JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async);
+JSValue js_get_iterator_from_method(JSContext* ctx, JSValueConst obj, JSValueConst method);
+// apply: magic 0 call, 1 construct (argv[0] is the new-target), 2 call
+// refusing a missing argument list.
+JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
+int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
+// Copies the own enumerable properties of source that excluded does not
+// have (definitions, or writes with setprop).
+int JS_CopyDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,
+                          bool setprop);
+// A native function object with that entry point and magic.
+bool js_is_cfunction(JSContext* ctx, JSValueConst val, const void* func, int magic);
+
+// The operator slow paths: the operands on the operand stack below sp (two,
+// or one for the unary forms), consumed; the result in the first operand's
+// slot; -1 with the slots cleared after an exception.
+bool js_tag_is_numeric(int tag);
+JSValue js_throw_bignum_status(JSContext* ctx, int status);
+double js_math_pow(double a, double b);
+int js_operator_add(JSContext* ctx, JSValue* sp);
+int js_operator_arith(JSContext* ctx, JSValue* sp, int op);
+int js_operator_bitwise(JSContext* ctx, JSValue* sp, int op);
+int js_operator_ushr(JSContext* ctx, JSValue* sp);
+int js_operator_compare(JSContext* ctx, JSValue* sp, int op);
+int js_operator_loose_eq(JSContext* ctx, JSValue* sp, bool is_neq);
+int js_operator_unary(JSContext* ctx, JSValue* sp, int op);
+int js_operator_not(JSContext* ctx, JSValue* sp);
+// v -> old new, through ToNumeric and the unary path.
+int js_operator_post_step(JSContext* ctx, JSValue* sp, int op);
+// Strict equality of two consumed values.
+bool js_strict_equal(JSContext* ctx, JSValue op1, JSValue op2);
+
+// Runtime and compiler support (js_runtime_support.cpp). True for a
+// negative number key: -0, -Infinity, negative integers and big numbers
+// (a big int zero is not negative).
+bool js_is_negative_number(JSContext* ctx, JSValueConst val);
+// A big-number block holding +0 with one reference; null after the
+// out-of-memory error. The compiled-code reader fills it with a constant.
+JSBigFloat* js_new_bignum_block(JSContext* ctx);
+// The compiled-code writer's index of the objects it has written: an
+// object's number is its position; a hash over the pointers finds it.
+struct JSObjectListEntry {
+  JSObject* obj;
+  uint32_t hash_next;  // next entry of the same bucket, UINT32_MAX ends
+};
+struct JSObjectList {
+  JSObjectListEntry* object_tab;
+  uint32_t object_count;
+  uint32_t object_size;
+  uint32_t* hash_table;  // UINT32_MAX marks an empty bucket
+  uint32_t hash_size;    // 0 while empty, else a power of two of at least 4
+};
+void js_object_list_init(JSObjectList* s);
+int js_object_list_add(JSContext* ctx, JSObjectList* s, JSObject* obj);
+int js_object_list_find(JSContext* ctx, JSObjectList* s, JSObject* obj);
+int js_object_list_resize_hash(JSContext* ctx, JSObjectList* s, uint32_t new_hash_size);
+void js_object_list_end(JSContext* ctx, JSObjectList* s);
+
+// Services of parts of the engine that come with later built-ins: the
+// interpreter uses each one when it is linked and keeps its documented
+// fall-back otherwise. The references are weak and of C linkage, so a
+// definition with another signature fails to compile instead of being
+// silently missed.
+extern "C" {
+// operator sets: -1 exception, 0 not handled, 1 handled (*pres set)
+int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst left, JSValueConst right, int op,
+                       bool is_numeric, int hint) __attribute__((weak));
+int js_overload_unary(JSContext* ctx, JSValue* pres, JSValueConst operand, int op) __attribute__((weak));
+// the array iterator: Array.prototype.values (magic 1) and its next
+JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic)
+    __attribute__((weak));
+JSValue js_array_iterator_next(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone,
+                               int magic) __attribute__((weak));
+// the async-from-sync iterator of for-await over a sync iterable
+JSValue js_async_from_sync_iterator_new(JSContext* ctx, JSValueConst sync_iter) __attribute__((weak));
+// modules: the import.meta object and dynamic import()
+JSValue js_import_meta(JSContext* ctx) __attribute__((weak));
+JSValue js_dynamic_import(JSContext* ctx, JSValueConst specifier) __attribute__((weak));
+}
+
+// ---- realm set-up (js_realm.cpp) and the Object, Function, Error, Symbol and
+// Reflect built-ins (js_builtin_object.cpp, js_builtin_function.cpp,
+// js_builtin_symbol.cpp, js_builtin_reflect.cpp) --------------------------------------------
+
+// The installers run by JS_NewContext; the base objects' steps of each family
+// are in the family's file.
+void JS_InitBaseObjects(JSContext* ctx);
+void JS_InitEval(JSContext* ctx);
+void js_init_object(JSContext* ctx);
+void js_init_function_and_errors(JSContext* ctx);
+void js_init_reflect(JSContext* ctx);
+void js_init_symbol(JSContext* ctx);
+// The [Symbol.iterator] / [Symbol.asyncIterator] of the iterator prototypes:
+// returns this.
+JSValue js_iterator_proto_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// Object functions that Reflect (magic 1) and the realm set-up share.
+JSValue js_object_getPrototypeOf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_object_defineProperty(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_object_isExtensible(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_object_preventExtensions(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
+                                    int magic);
+JSValue js_object_getOwnPropertyDescriptor(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
+                                           int magic);
+JSValue js_object_seal(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int freeze_flag);
+// Defines on obj the properties of a descriptor map (Object.create,
+// Object.defineProperties); 0 or -1.
+int js_object_define_properties(JSContext* ctx, JSValueConst obj, JSValueConst properties);
+// The error prototype table applied by the basic objects; the names of the
+// native errors in index order.
+extern const JSCFunctionListEntry js_error_proto_funcs[3];
+extern const char* const js_native_error_names[JS_NATIVE_ERROR_COUNT];
+
+// ---- Proxy, JSON, Number, Boolean and Math (js_builtin_proxy.cpp, js_builtin_json.cpp,
+// js_json_parse.cpp, js_builtin_number.cpp, js_builtin_math.cpp) --------------------------------
+
+void JS_InitProxy(JSContext* ctx);
+void JS_InitJSON(JSContext* ctx);
+// steps 16 and 17 of the base objects: Number and Boolean
+void js_init_number_boolean(JSContext* ctx);
+// step 20 of the base objects: the random seed, then the global Math
+void js_init_math(JSContext* ctx);
+// the proxy handlers that the generic object services call
+JSValue js_proxy_get_prototype(JSContext* ctx, JSValueConst obj);
+int js_proxy_set_prototype(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
+int js_proxy_is_extensible(JSContext* ctx, JSValueConst obj);
+int js_proxy_prevent_extensions(JSContext* ctx, JSValueConst obj);
+// the radix argument of toString: 2 to 36, else RangeError; -1 on exception
+int js_read_radix(JSContext* ctx, JSValueConst val);
+// a string between double quotes with the JSON escapes
+JSValue js_string_quote_json(JSContext* ctx, JSValueConst val);
+
+// ---- promises, generators and async functions (js_builtin_promise.cpp,
+// js_builtin_generator.cpp, js_builtin_async.cpp) --------------------------------------------
+
+void JS_InitPromise(JSContext* ctx);
+// the resume kinds that the code after a yield dispatches on
+enum { JS_RESUME_NEXT, JS_RESUME_RETURN, JS_RESUME_THROW };
+// GeneratorFunction (magic 1), AsyncFunction (2), AsyncGeneratorFunction (3):
+// the Function constructor's entry point under that name, with the Function
+// constructor as prototype
+JSValue js_new_function_kind_ctor(JSContext* ctx, const char* name, int magic);
+// steps 23 to 25 of the base objects: the Generator and GeneratorFunction
+// prototypes (and the call handler of generator functions)
+void js_init_generator_prototypes(JSContext* ctx);
+// the AsyncFunction, AsyncGenerator and async iterator prototypes (run by
+// JS_InitPromise)
+void js_init_async_prototypes(JSContext* ctx);
+// Promise.resolve (magic 0) / Promise.reject (magic 1) with `this` as the
+// constructor: a promise of that constructor for argv[0]
+JSValue js_promise_resolve(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+// Attaches handlers[2] to a Promise object; their outcome settles cap[2]
+// (either may be undefined: the outcome is then dropped). 0 or -1.
+int js_promise_add_reactions(JSContext* ctx, JSValueConst promise, JSValueConst* handlers, JSValueConst* cap);
+// Rejects a pending Promise object with the reason.
+void js_promise_reject_with(JSContext* ctx, JSValueConst promise, JSValueConst reason);
+// the classes 49 to 57 that JS_InitPromise registers
+void js_async_generator_finalizer(JSRuntime* rt, JSValue val);
+void js_async_generator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+void js_async_from_sync_iterator_finalizer(JSRuntime* rt, JSValue val);
+void js_async_from_sync_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
+JSValue js_async_function_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                               JSValueConst* argv, int flags);
+JSValue js_async_function_resumer_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                                       JSValueConst* argv, int flags);
+JSValue js_async_generator_function_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                                         JSValueConst* argv, int flags);

@@ -213,8 +213,9 @@ int JS_IsArray(JSContext* ctx, JSValueConst val) {
   return p->class_id == JS_CLASS_ARRAY;
 }
 
-int JS_IsExtensible(JSContext*, JSValueConst obj) {
+int JS_IsExtensible(JSContext* ctx, JSValueConst obj) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  if (JS_VALUE_GET_OBJ(obj)->class_id == JS_CLASS_PROXY) return js_proxy_is_extensible(ctx, obj);
   return JS_VALUE_GET_OBJ(obj)->extensible;
 }
 
@@ -276,6 +277,7 @@ int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto
   if (throw_flag && obj_tag != JS_TAG_OBJECT) return 1;  // a primitive: nothing to do
 
   JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id == JS_CLASS_PROXY) return js_proxy_set_prototype(ctx, obj, proto_val, throw_flag);
   if (p->shape->proto == proto) return 1;
   if (!p->extensible) {
     if (throw_flag) {

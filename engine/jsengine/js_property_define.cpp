@@ -503,6 +503,7 @@ int JS_DeletePropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, int fl
 
 int JS_PreventExtensions(JSContext* ctx, JSValueConst obj) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  if (JS_VALUE_GET_OBJ(obj)->class_id == JS_CLASS_PROXY) return js_proxy_prevent_extensions(ctx, obj);
   JS_VALUE_GET_OBJ(obj)->extensible = 0;
   return 1;
 }

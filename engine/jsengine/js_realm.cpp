@@ -1,6 +1,8 @@
-// Native function objects and the basic objects of a new context: the
-// Object, Function, Error and Array prototypes, the native error prototypes
-// and the initial shape of arrays.
+// Native function objects and the realm set-up: the basic objects of a raw
+// context (the Object, Function, Error and Array prototypes, the native error
+// prototypes and the initial shape of arrays), the base objects and
+// JS_NewContext with its installers in their fixed order.
+#include "engine/jsengine/js_compiler.h"
 #include "engine/jsengine/js_internal.h"
 
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len) {
@@ -65,36 +67,7 @@ JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, i
 // Function.prototype itself: a function that answers undefined.
 static JSValue js_function_proto(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
-// Error.prototype.toString: name and message joined by ": " when both are
-// non-empty.
-static JSValue js_error_toString(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
-  if (!JS_IsObject(this_val)) return JS_ThrowTypeErrorNotAnObject(ctx);
-  JSValue name = JS_GetProperty(ctx, this_val, JS_ATOM_name);
-  if (JS_IsUndefined(name))
-    name = JS_AtomToString(ctx, JS_ATOM_Error);
-  else
-    name = JS_ToStringFree(ctx, name);
-  if (JS_IsException(name)) return JS_EXCEPTION;
-  JSValue msg = JS_GetProperty(ctx, this_val, JS_ATOM_message);
-  if (JS_IsUndefined(msg))
-    msg = JS_AtomToString(ctx, JS_ATOM_empty_string);
-  else
-    msg = JS_ToStringFree(ctx, msg);
-  if (JS_IsException(msg)) {
-    JS_FreeValue(ctx, name);
-    return JS_EXCEPTION;
-  }
-  if (!JS_IsEmptyString(name) && !JS_IsEmptyString(msg)) name = JS_ConcatStrings(ctx, name, JS_NewString(ctx, ": "));
-  return JS_ConcatStrings(ctx, name, msg);
-}
-
-static const JSCFunctionListEntry js_error_proto_funcs[] = {
-    JS_CFUNC_DEF("toString", 0, js_error_toString),
-    JS_PROP_STRING_DEF("name", "Error", JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE),
-    JS_PROP_STRING_DEF("message", "", JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE),
-};
-
-static const char* const native_error_name[JS_NATIVE_ERROR_COUNT] = {
+const char* const js_native_error_names[JS_NATIVE_ERROR_COUNT] = {
     "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
     "URIError",  "InternalError", "AggregateError", "Assertion failed",
 };
@@ -107,12 +80,12 @@ void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
   // Error.prototype with its members
   ctx->class_proto[JS_CLASS_ERROR] = JS_NewObject(ctx);
   JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_ERROR], js_error_proto_funcs,
-                             sizeof(js_error_proto_funcs) / sizeof(js_error_proto_funcs[0]));
+                             static_cast<int>(sizeof(js_error_proto_funcs) / sizeof(js_error_proto_funcs[0])));
 
   for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
     JSValue proto = JS_NewObjectProto(ctx, ctx->class_proto[JS_CLASS_ERROR]);
     if (!JS_IsException(proto)) {
-      JSValue name = JS_NewAtomString(ctx, native_error_name[i]);
+      JSValue name = JS_NewAtomString(ctx, js_native_error_names[i]);
       if (!JS_IsException(name))
         JS_DefinePropertyValue(ctx, proto, JS_ATOM_name, name, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
       JS_DefinePropertyValue(ctx, proto, JS_ATOM_message, JS_AtomToString(ctx, JS_ATOM_empty_string),
@@ -131,4 +104,145 @@ void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
     js_free_shape(ctx->rt, ctx->array_shape);
     ctx->array_shape = nullptr;
   }
+}
+
+#define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
+
+JSValue js_iterator_proto_iterator(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  return JS_DupValue(ctx, this_val);
+}
+
+// The getter of Function.prototype.caller and .arguments: undefined for an
+// ordinary non-strict script function (one that carries a "prototype"
+// property), the "invalid property access" TypeError for anything else.
+static JSValue js_function_proto_caller(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(this_val);
+    if (p->class_id == JS_CLASS_BYTECODE_FUNCTION) {
+      JSFunctionBytecode* b = p->u.func.function_bytecode;
+      if (b && !(b->js_mode & JS_MODE_STRICT) && b->has_prototype) return JS_UNDEFINED;
+    }
+  }
+  return JS_ThrowTypeError(ctx, "invalid property access");
+}
+
+static const JSCFunctionListEntry js_iterator_proto_funcs[] = {
+    JS_CFUNC_DEF("[Symbol.iterator]", 0, js_iterator_proto_iterator),
+};
+
+// The global functions and values. The functions come with the global
+// functions' built-ins; their rows go here, in this order.
+static const JSCFunctionListEntry js_global_funcs[] = {
+    // "parseInt", "parseFloat", "isNaN", "isFinite", "decodeURI",
+    // "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",
+    // "unescape": come with the global functions
+    JS_PROP_DOUBLE_DEF("Infinity", 1.0 / 0.0, 0),
+    JS_PROP_DOUBLE_DEF("NaN", 0.0 / 0.0, 0),
+    JS_PROP_UNDEFINED_DEF("undefined", 0),
+    // "__date_clock": comes with the global functions
+};
+
+// The names of Array.prototype[Symbol.unscopables], in this order.
+static const char* const js_array_unscopables[] = {
+    "copyWithin", "entries", "fill", "find", "findIndex", "findLast", "findLastIndex",
+    "flat", "flatMap", "includes", "keys", "values",
+};
+
+static void js_init_array_unscopables(JSContext* ctx) {
+  JSValue obj = JS_NewObjectProto(ctx, JS_NULL);
+  if (JS_IsException(obj)) return;
+  for (const char* name : js_array_unscopables)
+    JS_DefinePropertyValueStr(ctx, obj, name, JS_TRUE, JS_PROP_C_W_E);
+  JS_DefinePropertyValue(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_Symbol_unscopables, obj,
+                         JS_PROP_CONFIGURABLE);
+}
+
+void JS_InitBaseObjects(JSContext* ctx) {
+  // 1-3: the thrower, the caller/arguments accessors of Function.prototype;
+  // the thrower is frozen
+  ctx->throw_type_error = JS_NewCFunction(ctx, js_throw_type_error, "", 0);
+  JSValue caller = JS_NewCFunction(ctx, js_function_proto_caller, "", 0);
+  JS_DefineProperty(ctx, ctx->function_proto, JS_ATOM_caller, JS_UNDEFINED, caller, ctx->throw_type_error,
+                    JS_PROP_HAS_GET | JS_PROP_HAS_SET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE);
+  JS_DefineProperty(ctx, ctx->function_proto, JS_ATOM_arguments, JS_UNDEFINED, caller, ctx->throw_type_error,
+                    JS_PROP_HAS_GET | JS_PROP_HAS_SET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE);
+  JS_FreeValue(ctx, caller);
+  JS_FreeValue(ctx, js_object_seal(ctx, JS_UNDEFINED, 1, &ctx->throw_type_error, 1));
+
+  // 4: the global object and the object of the global lexical bindings
+  ctx->global_obj = JS_NewObject(ctx);
+  ctx->global_var_obj = JS_NewObjectProto(ctx, JS_NULL);
+
+  // 5-9: Object, Function.prototype's table, Function, Error and the native
+  // errors
+  js_init_object(ctx);
+  js_init_function_and_errors(ctx);
+
+  // 10: %IteratorPrototype%
+  ctx->iterator_proto = JS_NewObject(ctx);
+  JS_SetPropertyFunctionList(ctx, ctx->iterator_proto, js_iterator_proto_funcs, countof(js_iterator_proto_funcs));
+
+  // 11: Array.prototype's table and the Array constructor: come with the
+  // Array built-ins
+  // 12: Array.prototype[Symbol.unscopables]
+  js_init_array_unscopables(ctx);
+  // 13: array_proto_values = Array.prototype.values: comes with the Array
+  // built-ins
+  // 14: the Array Iterator prototype: comes with the Array iterator
+
+  // 15: the global functions and values
+  JS_SetPropertyFunctionList(ctx, ctx->global_obj, js_global_funcs, countof(js_global_funcs));
+
+  // 16-17: Number and Boolean
+  js_init_number_boolean(ctx);
+
+  // 18-19: String and the String Iterator prototype: come with the String
+  // built-ins
+
+  // 20: the random seed and Math
+  js_init_math(ctx);
+
+  // 21: Reflect
+  js_init_reflect(ctx);
+  // 22: Symbol and the well-known symbols
+  js_init_symbol(ctx);
+
+  // 23-25: the Generator prototype, GeneratorFunction and its prototype
+  js_init_generator_prototypes(ctx);
+
+  // 26: eval
+  ctx->eval_obj = JS_NewCFunction(ctx, js_global_eval, "eval", 1);
+  JS_DefinePropertyValue(ctx, ctx->global_obj, JS_ATOM_eval, JS_DupValue(ctx, ctx->eval_obj),
+                         JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  // 27: globalThis
+  JS_DefinePropertyValue(ctx, ctx->global_obj, JS_ATOM_globalThis, JS_DupValue(ctx, ctx->global_obj),
+                         JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  // 28: the JSX accessors
+  js_add_jsx_global_accessors(ctx);
+}
+
+void JS_InitEval(JSContext* ctx) { JS_AddIntrinsicEval(ctx); }
+
+// A context with its intrinsic objects: the raw context ends with the basic
+// objects; the installers follow in their fixed order. None reports failure:
+// an allocation failure leaves a pending exception and an incomplete realm.
+JSContext* JS_NewContext(JSRuntime* rt) {
+  JSContext* ctx = JS_NewContextRaw(rt);
+  if (!ctx) return nullptr;
+  JS_InitBaseObjects(ctx);
+  // Date: comes with the Date built-ins
+  JS_InitEval(ctx);
+  // String.prototype.normalize: comes with the String built-ins
+  // RegExp: comes with the RegExp built-ins
+  // JSON
+  JS_InitJSON(ctx);
+  // Proxy
+  JS_InitProxy(ctx);
+  // Map, Set, WeakMap, WeakSet: come with the collections
+  // ArrayBuffer, SharedArrayBuffer, the typed arrays and DataView: come with
+  // the buffer built-ins
+  // Promise, AsyncFunction, the async iterator prototypes, AsyncGenerator
+  JS_InitPromise(ctx);
+  // BigInt: comes with the BigInt built-ins
+  return ctx;
 }

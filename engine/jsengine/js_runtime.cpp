@@ -191,6 +191,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->class_array[JS_CLASS_C_FUNCTION].call = js_call_c_function;
   rt->class_array[JS_CLASS_C_FUNCTION_DATA].call = js_c_function_data_call;
   rt->class_array[JS_CLASS_BOUND_FUNCTION].call = js_call_bound_function;
+  rt->class_array[JS_CLASS_ARGUMENTS].exotic = &js_arguments_exotic_methods;
   if (init_shape_hash(rt)) goto fail;
 
   rt->stack_size = JS_DEFAULT_STACK_SIZE;
@@ -434,11 +435,8 @@ JSContext* JS_NewContextRaw(JSRuntime* rt) {
   return ctx;
 }
 
-// A context with its intrinsic objects. The basic objects of the raw
-// context come first; the installers of the built-in objects follow here in
-// their fixed order: base objects, Date, eval, String normalize, RegExp,
-// JSON, Proxy, Map/Set, typed arrays, Promise, BigInt.
-JSContext* JS_NewContext(JSRuntime* rt) { return JS_NewContextRaw(rt); }
+// JS_NewContext (a context with its intrinsic objects) is in js_realm.cpp,
+// beside the installers it runs.
 
 JSContext* JS_DupContext(JSContext* ctx) {
   ctx->header.ref_count++;

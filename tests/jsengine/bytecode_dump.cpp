@@ -141,7 +141,10 @@ std::string instruction_text(JSContext* ctx, const uint8_t* p, bool final_code =
       r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u16(a + 4));
       break;
     case OP_FMT_atom_label_u8:
-      r += " " + atom_text(ctx, get_u32(a)) + "," + L(get_u32(a + 4)) + "," + std::to_string(get_u8(a + 8));
+      // in final code the label is an offset from its own operand
+      r += " " + atom_text(ctx, get_u32(a)) + "," +
+           (final_code ? "->" + std::to_string(pos + 5 + get_i32(a + 4)) : L(get_u32(a + 4))) + "," +
+           std::to_string(get_u8(a + 8));
       break;
     case OP_FMT_atom_label_u16:
       r += " " + atom_text(ctx, get_u32(a)) + "," + L(get_u32(a + 4)) + "," + std::to_string(get_u16(a + 8));

@@ -296,7 +296,9 @@ TEST_F(Calls, ObjectTests) {
   JS_FreeContext(other);
 
   // prototypes of primitives
-  EXPECT_EQ(JS_GetPrototype(ctx, JS_NewInt32(ctx, 1)), ctx->class_proto[JS_CLASS_NUMBER]);
+  JSValue num_proto = JS_GetPrototype(ctx, JS_NewInt32(ctx, 1));
+  EXPECT_EQ(num_proto, ctx->class_proto[JS_CLASS_NUMBER]);
+  JS_FreeValue(ctx, num_proto);
   EXPECT_EQ(JS_GetPrototype(ctx, JS_UNDEFINED), JS_NULL);
   JSValue p = JS_GetPrototype(ctx, obj);
   EXPECT_EQ(p, ctx->class_proto[JS_CLASS_OBJECT]);

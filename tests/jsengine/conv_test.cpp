@@ -281,7 +281,7 @@ TEST_F(Conversions, LocaleStringsAndQuoting) {
   JSValue o = JS_NewObject(ctx);
   JS_DefinePropertyValue(ctx, o, JS_ATOM_toLocaleString, cfunc(ctx, answer_5), JS_PROP_C_W_E);
   EXPECT_EQ(JS_ToLocaleStringFree(ctx, o), JS_NewInt32(ctx, 5));  // the answer as it is
-  EXPECT_TRUE(JS_IsException(JS_ToLocaleStringFree(ctx, JS_NewObject(ctx))));
+  EXPECT_TRUE(JS_IsException(JS_ToLocaleStringFree(ctx, JS_NewObjectProto(ctx, JS_NULL))));
   EXPECT_EQ(take_error(ctx), "TypeError: not a function");
   r = JS_ToQuotedStringFree(ctx, JS_NewString(ctx, "a\"b"));
   EXPECT_EQ(utf8(ctx, r), "\"a\\\"b\"");

@@ -65,6 +65,7 @@ JSValue value_of_seven(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 }
 
 TEST_F(TypedArrays, WritesConvertEvenWhenNothingIsStored) {
+  JS_FreeValue(ctx, ctx->global_obj);  // a global object of the test's own
   ctx->global_obj = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, ctx->global_obj, "calls", JS_NewInt32(ctx, 0));
   JSValue buf = buffer(4);
@@ -352,8 +353,7 @@ TEST_F(TypedArrays, ComparatorSortStopsWhenTheArrayIsDetached) {
 // ---- proxies -----------------------------------------------------------------------------------------------
 
 TEST_F(TypedArrays, ProxyTrapLookup) {
-  static const JSClassDef proxy_def = {"Proxy", js_proxy_finalizer, js_proxy_mark, nullptr, nullptr};
-  ASSERT_EQ(JS_NewClass(rt, JS_CLASS_PROXY, &proxy_def), 0);
+  ASSERT_TRUE(JS_IsRegisteredClass(rt, JS_CLASS_PROXY));  // by the context's Proxy installer
   JSValue proxy = JS_NewObjectProtoClass(ctx, JS_NULL, JS_CLASS_PROXY);
   JSProxyData* s = static_cast<JSProxyData*>(js_mallocz(ctx, sizeof(JSProxyData)));
   s->target = JS_NewArray(ctx);

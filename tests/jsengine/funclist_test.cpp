@@ -103,6 +103,7 @@ class FunctionLists : public js_fixture {
   JSValue proto = JS_UNDEFINED, ctor = JS_UNDEFINED;
   void SetUp() override {
     js_fixture::SetUp();
+    JS_FreeValue(ctx, ctx->global_obj);  // a global object of the test's own
     ctx->global_obj = JS_NewObject(ctx);
     JS_NewClassID(&point_class_id);
     static const JSClassDef def = {"Point", point_finalizer, nullptr, nullptr, nullptr};

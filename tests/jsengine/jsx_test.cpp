@@ -31,6 +31,7 @@ struct jsx_fixture : jstest::js_fixture {
   void SetUp() override {
     js_fixture::SetUp();
     calls.clear();
+    JS_FreeValue(ctx, ctx->global_obj);  // a global object of the test's own
     ctx->global_obj = JS_NewObject(ctx);
   }
 

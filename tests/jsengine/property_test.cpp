@@ -237,6 +237,8 @@ TEST_F(Properties, WritesMarkPersistentObjectsModifiedEvenWhenRefused) {
 }
 
 TEST_F(Properties, GlobalVariableStores) {
+  JS_FreeValue(ctx, ctx->global_obj);  // global objects of the test's own
+  JS_FreeValue(ctx, ctx->global_var_obj);
   ctx->global_obj = JS_NewObject(ctx);
   ctx->global_var_obj = JS_NewObject(ctx);
   JSAtom lex = atom("lex"), fixed = atom("fixed"), g = atom("g");

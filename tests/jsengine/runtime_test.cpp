@@ -45,13 +45,17 @@ TEST_F(Classes, BuiltInClassNames) {
     int id;
     const char* name;
   } cases[] = {{1, "Object"}, {9, "Arguments"}, {11, "Object"}, {12, "Function"}, {15, "Function"},
-               {21, "Uint8ClampedArray"}, {35, "BigFloatEnv"}, {46, "RegExp String Iterator"}, {47, "Generator"}};
+               {21, "Uint8ClampedArray"}, {35, "BigFloatEnv"}, {46, "RegExp String Iterator"}, {47, "Generator"},
+               {48, "Object"}};
   for (const auto& c : cases) {
     JSValue name = JS_GetClassName(ctx, c.id);
     EXPECT_EQ(utf8(ctx, name), c.name);
     JS_FreeValue(ctx, name);
   }
-  EXPECT_FALSE(JS_IsRegisteredClass(rt, JS_CLASS_PROXY));  // the installers register 48 to 57
+  // 48 (proxies) is registered by the context's Proxy installer, once per runtime
+  JSContext* second = JS_NewContext(rt);
+  EXPECT_TRUE(JS_IsRegisteredClass(rt, JS_CLASS_PROXY));
+  JS_FreeContext(second);
 }
 
 TEST(ClassIds, TakenOnceFromTheProcessWideCounter) {
@@ -242,8 +246,7 @@ TEST_F(Realms, FunctionRealmsFollowTargets) {
   EXPECT_EQ(JS_GetFunctionRealm(ctx, plain), ctx);
 
   // a bound function over a revoked proxy
-  JSClassDef proxy_def = {"Proxy", js_proxy_finalizer, js_proxy_mark, nullptr, nullptr};
-  ASSERT_EQ(JS_NewClass(rt, JS_CLASS_PROXY, &proxy_def), 0);
+  ASSERT_TRUE(JS_IsRegisteredClass(rt, JS_CLASS_PROXY));  // by the context's Proxy installer
   JSValue proxy = JS_NewObjectProtoClass(ctx, JS_NULL, JS_CLASS_PROXY);
   EXPECT_EQ(JS_GetFunctionRealm(ctx, proxy), ctx);  // no record yet
   auto* pd = static_cast<JSProxyData*>(js_mallocz(ctx, sizeof(JSProxyData)));

@@ -136,7 +136,7 @@ TEST_F(Strings, ValuesToStrings) {
   JS_FreeValue(ctx, sym);
 
   // an object has no conversion method it could call
-  JSValue obj = JS_NewObject(ctx);
+  JSValue obj = JS_NewObjectProto(ctx, JS_NULL);
   EXPECT_TRUE(JS_IsException(JS_ToString(ctx, obj)));
   EXPECT_EQ(take_error(ctx), "TypeError: toPrimitive");
   JS_FreeValue(ctx, obj);

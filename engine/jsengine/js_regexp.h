@@ -1,0 +1,118 @@
+// The script engine's regular expressions: the compiler of ECMAScript
+// patterns (with the Annex B extensions outside unicode mode) to a compact
+// byte program, and the backtracking executor that runs such a program over
+// the characters of a string.
+//
+// A compiled program starts with a 7-byte header (little-endian):
+//   0  flags (REGEX_*; REGEX_NAMED_GROUPS when group names follow)
+//   1  capture count, group 0 included (1..255)
+//   2  value-stack size (0..255)
+//   3  bytecode length (32 bits): the instructions only
+//   7  the instructions, then with REGEX_NAMED_GROUPS the name of each group
+//      1 .. count-1 as zero-terminated UTF-8 (a lone zero for an unnamed one)
+// The program is stored inside RegExp objects, so this layout is kept as is.
+//
+// The library uses, from the runtime: lre_realloc (allocation through the
+// context's runtime), lre_check_stack_overflow (the native-stack check of the
+// compiler's recursion) and lre_check_interrupt (the interrupt poll of the
+// executor). The allocator context handed to regex_compile and regex_exec is
+// the script context.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Flag bits (byte 0 of a program).
+#define REGEX_GLOBAL (1 << 0)
+#define REGEX_IGNORE_CASE (1 << 1)
+#define REGEX_MULTILINE (1 << 2)
+#define REGEX_DOT_ALL (1 << 3)
+#define REGEX_UNICODE (1 << 4)
+#define REGEX_STICKY (1 << 5)
+#define REGEX_NAMED_GROUPS (1 << 7)  // set by the compiler
+
+#define REGEX_HEADER_LEN 7
+
+// The instruction set. Jump offsets are signed 32-bit values relative to the
+// end of the instruction.
+enum {
+  REOP_invalid,                // 1: never emitted
+  REOP_char16,                 // 3: 16-bit character
+  REOP_char32,                 // 5: 32-bit character (0xFFFFFFFF never matches)
+  REOP_dot,                    // 1: any character but a line terminator
+  REOP_any,                    // 1: any character
+  REOP_line_start,             // 1
+  REOP_line_end,               // 1
+  REOP_goto,                   // 5: offset
+  REOP_fork_jump_first,        // 5: offset; on failure the next instruction
+  REOP_fork_next_first,        // 5: offset; on failure the target
+  REOP_match,                  // 1
+  REOP_capture_start,          // 2: group
+  REOP_capture_end,            // 2: group
+  REOP_capture_reset,          // 3: first group, last group
+  REOP_count_loop,             // 5: offset; decrement the top counter, jump while not zero
+  REOP_push_count,             // 5: 32-bit value
+  REOP_pop,                    // 1
+  REOP_word_boundary,          // 1
+  REOP_not_word_boundary,      // 1
+  REOP_backref,                // 2: group
+  REOP_backref_backward,       // 2: group
+  REOP_class16,                // 3 + 4n: 16-bit count n, n pairs of 16-bit low and high
+  REOP_class32,                // 3 + 8n: 16-bit count n, n pairs of 32-bit low and high
+  REOP_lookahead,              // 5: offset to the end of the body
+  REOP_negative_lookahead,     // 5: offset
+  REOP_push_position,          // 1
+  REOP_jump_if_advanced,       // 5: offset; pop a position, jump when the input moved since, else fail
+  REOP_step_back,              // 1
+  REOP_greedy_simple_repeat,   // 17: body length, minimum, maximum, characters per iteration
+  REOP_COUNT,
+};
+
+// The size of each instruction, the opcode byte included (the class
+// instructions without their interval tables).
+extern const uint8_t regex_opcode_size[REOP_COUNT];
+
+// Compiles a pattern (plen bytes followed by a zero byte; UTF-8 with
+// REGEX_UNICODE, otherwise CESU-8). Returns the program, allocated with
+// lre_realloc(opaque, ...) and owned by the caller, with its size in
+// *plen_out; on failure null, *plen_out = 0 and the message in error_msg
+// (cut to error_msg_size).
+uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen,
+                       int flags, void* opaque);
+
+int regex_get_flags(const uint8_t* bc_buf);
+int regex_get_capture_count(const uint8_t* bc_buf);
+// The first group name, or null without REGEX_NAMED_GROUPS.
+const char* regex_get_group_names(const uint8_t* bc_buf);
+
+// Results of regex_exec.
+#define REGEX_EXEC_MATCH 1
+#define REGEX_EXEC_NO_MATCH 0
+#define REGEX_EXEC_MEMORY (-1)       // the state stack could not grow
+#define REGEX_EXEC_INTERRUPTED (-2)  // the runtime's interrupt handler stopped the run; its error is pending
+
+// Runs a program over cbuf (clen characters of 1 << cbuf_type bytes: 0 for
+// 8-bit, 1 for 16-bit) from character index cindex (at most clen). capture
+// receives 2 x capture count positions (pointers into cbuf; null for a group
+// that did not take part). Returns one of REGEX_EXEC_*.
+int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
+               void* opaque);
+
+// Reads one escape after a backslash (*pp points at the letter): the code
+// point, -1 for a malformed \x, \u or octal form, -2 when the letter is not a
+// character escape (*pp is then left alone). allow_utf16: 0 legacy, 1 also
+// \u{...}, 2 (unicode mode) also \u{...}, escaped surrogate pairs joined and
+// only \0 as an octal form.
+int lre_parse_escape(const uint8_t** pp, int allow_utf16);
+
+// The case canonical form of a character: in unicode mode ASCII A-Z to a-z
+// and others by simple case folding; otherwise a-z to A-Z and others to
+// their upper case when that is one character of 128 or more.
+uint32_t regex_canonicalize_char(uint32_t c, bool is_unicode);
+
+// The runtime's services (defined with the runtime; opaque is the context).
+void* lre_realloc(void* opaque, void* ptr, size_t size);
+int lre_check_stack_overflow(void* opaque, size_t alloca_size);
+// Polls the runtime's interrupt handler as the interpreter does; non-zero
+// (with InternalError "interrupted" pending) stops the run.
+int lre_check_interrupt(void* opaque);

@@ -1,0 +1,380 @@
+// The interpreter on compiled functions built by hand (instruction
+// sequences the compiler never emits: corrupted return positions, bad
+// operands, suspension and resumption of frames) and on scripts where the
+// host's hooks take part: interrupts, the debug hook, arguments objects
+// seen from native code.
+#include <string>
+#include <vector>
+
+#include "engine/jsengine/js_compiler.h"
+#include "tests/jsengine/script_support.h"
+
+namespace {
+
+using jstest::take_error;
+
+// A compiled function written instruction by instruction.
+struct hand_function {
+  std::vector<uint8_t> code;
+  std::vector<JSValue> cpool;  // taken over by make()
+  int arg_count = 0;
+  int var_count = 0;
+  int stack_size = 16;
+  int func_kind = JS_FUNC_NORMAL;
+
+  hand_function& op(int opcode) {
+    code.push_back(static_cast<uint8_t>(opcode));
+    return *this;
+  }
+  hand_function& u8(int v) { return op(v); }
+  hand_function& u16(int v) {
+    code.push_back(static_cast<uint8_t>(v));
+    code.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+  }
+  hand_function& u32(uint32_t v) {
+    for (int i = 0; i < 4; i++) code.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  int pos() const { return static_cast<int>(code.size()); }
+  // patches the 32-bit jump offset at `at` to reach `target`
+  void patch(int at, int target) {
+    uint32_t v = static_cast<uint32_t>(target - at);
+    for (int i = 0; i < 4; i++) code[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+
+  // The function object. Like the compiler's records, the constant pool
+  // and the code share one block with the record.
+  JSValue make(JSContext* ctx) {
+    size_t cpool_bytes = cpool.size() * sizeof(JSValue);
+    size_t total = sizeof(JSFunctionBytecode) + cpool_bytes + code.size();
+    auto* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, total));
+    b->header.ref_count = 1;
+    add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+    b->func_kind = func_kind;
+    b->cpool = reinterpret_cast<JSValue*>(b + 1);
+    b->cpool_count = static_cast<int>(cpool.size());
+    for (size_t i = 0; i < cpool.size(); i++) b->cpool[i] = cpool[i];
+    b->byte_code_buf = reinterpret_cast<uint8_t*>(b + 1) + cpool_bytes;
+    b->byte_code_len = static_cast<int>(code.size());
+    memcpy(b->byte_code_buf, code.data(), code.size());
+    b->arg_count = static_cast<uint16_t>(arg_count);
+    b->defined_arg_count = static_cast<uint16_t>(arg_count);
+    b->var_count = static_cast<uint16_t>(var_count);
+    b->stack_size = static_cast<uint16_t>(stack_size);
+    b->realm = JS_DupContext(ctx);
+    cpool.clear();
+    return js_closure(ctx, JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b), nullptr, nullptr);
+  }
+};
+
+class Interp : public jstest::script_fixture {
+ protected:
+  // Calls a hand-built function with no arguments: the result as text, or
+  // "!Name: message".
+  std::string call(hand_function& hf) {
+    JSValue f = hf.make(ctx);
+    EXPECT_FALSE(JS_IsException(f));
+    JSValue r = JS_Call(ctx, f, JS_UNDEFINED, 0, nullptr);
+    JS_FreeValue(ctx, f);
+    if (JS_IsException(r)) return "!" + take_error(ctx);
+    std::string s = jstest::utf8(ctx, r);
+    JS_FreeValue(ctx, r);
+    return s;
+  }
+};
+
+// ---- failures of corrupted code -----------------------------------------------------------------------
+
+TEST_F(Interp, InvalidOpcodesAreRejectedWithTheirPosition) {
+  for (int opcode : {0, 249, 250, 255}) {
+    hand_function hf;
+    hf.op(OP_push_1).op(opcode).op(OP_return);
+    char expected[96];
+    snprintf(expected, sizeof(expected), "!InternalError: invalid opcode: pc=1 opcode=0x%02x", opcode);
+    EXPECT_EQ(call(hf), expected);
+  }
+  // a valid opcode with an operand no compiler writes
+  hand_function hf;
+  hf.op(OP_push_1).op(OP_special_object).u8(9).op(OP_return);
+  EXPECT_EQ(call(hf), "!InternalError: invalid opcode: pc=1 opcode=0x0c");
+}
+
+TEST_F(Interp, FinallyReturnNeedsAPositionInsideTheCode) {
+  hand_function out_of_range;
+  out_of_range.op(OP_push_i32).u32(100000).op(OP_ret);
+  EXPECT_EQ(call(out_of_range), "!InternalError: invalid ret value");
+  hand_function not_int;
+  not_int.op(OP_push_true).op(OP_ret);
+  EXPECT_EQ(call(not_int), "!InternalError: invalid ret value");
+  // the sound path: call_finally pushes the return position, ret jumps back
+  hand_function ok;
+  int at = ok.op(OP_gosub).pos();
+  ok.u32(0).op(OP_push_i8).u8(7).op(OP_return);
+  int fin = ok.pos();
+  ok.op(OP_ret);
+  ok.patch(at, fin);
+  EXPECT_EQ(call(ok), "7");
+}
+
+TEST_F(Interp, ThrowErrorKinds) {
+  struct {
+    int kind;
+    const char* expected;
+  } cases[] = {
+      {JS_THROW_VAR_RO, "!TypeError: 'length' is read-only"},
+      {JS_THROW_VAR_REDECL, "!SyntaxError: redeclaration of 'length'"},
+      {JS_THROW_VAR_UNINITIALIZED, "!ReferenceError: length is not initialized"},
+      {JS_THROW_ERROR_DELETE_SUPER, "!ReferenceError: unsupported reference to 'super'"},
+      {JS_THROW_ERROR_ITERATOR_THROW, "!TypeError: iterator does not have a throw method"},
+      {7, "!InternalError: invalid throw var type 7"},
+  };
+  for (auto& c : cases) {
+    hand_function hf;
+    hf.op(OP_throw_error).u32(JS_ATOM_length).u8(c.kind);
+    EXPECT_EQ(call(hf), c.expected);
+  }
+}
+
+TEST_F(Interp, IteratorCloseReturnNeedsTheLoopValues) {
+  hand_function hf;
+  hf.op(OP_push_1).op(OP_push_2).op(OP_iterator_close_return).op(OP_return);
+  EXPECT_EQ(call(hf), "!InternalError: iterator_close_return");
+}
+
+TEST_F(Interp, AppendNeedsAnIntegerIndex) {
+  hand_function hf;
+  hf.op(OP_array_from).u16(0).op(OP_push_true).op(OP_object).op(OP_append).op(OP_return);
+  EXPECT_EQ(call(hf), "!InternalError: invalid index for append");
+}
+
+TEST_F(Interp, RegExpLiteralTakesTwoStrings) {
+  hand_function bad;
+  bad.op(OP_push_1).op(OP_push_const8).u8(0).op(OP_regexp).op(OP_return);
+  bad.cpool.push_back(JS_NewString(ctx, "a+"));
+  EXPECT_EQ(call(bad), "!TypeError: string expected");
+
+  hand_function good;
+  good.op(OP_push_const8).u8(0).op(OP_push_const8).u8(1).op(OP_regexp).op(OP_return);
+  good.cpool.push_back(JS_NewString(ctx, "a+"));
+  good.cpool.push_back(JS_NewString(ctx, "\x01\x02"));
+  JSValue f = good.make(ctx);
+  JSValue re = JS_Call(ctx, f, JS_UNDEFINED, 0, nullptr);
+  JS_FreeValue(ctx, f);
+  ASSERT_TRUE(JS_IsObject(re));
+  JSObject* p = JS_VALUE_GET_OBJ(re);
+  EXPECT_EQ(p->class_id, JS_CLASS_REGEXP);
+  EXPECT_EQ(jstest::utf8(ctx, JS_MKPTR(JS_TAG_STRING, p->u.regexp.pattern)), "a+");
+  EXPECT_EQ(jstest::own_flags(re, JS_ATOM_lastIndex), JS_PROP_WRITABLE);
+  EXPECT_EQ(JS_VALUE_GET_INT(jstest::own_value(re, JS_ATOM_lastIndex)), 0);
+  JS_FreeValue(ctx, re);
+}
+
+// ---- suspension and resumption --------------------------------------------------------------------------
+
+// A generator body: start, yield 7, then return what the resumer sent. A
+// catch marker around the yield returns a thrown value instead.
+static hand_function generator_body() {
+  hand_function hf;
+  hf.func_kind = JS_FUNC_GENERATOR;
+  hf.op(OP_initial_yield);
+  int at = hf.op(OP_catch).pos();
+  hf.u32(0);
+  hf.op(OP_push_7).op(OP_yield);
+  hf.op(OP_drop).op(OP_nip).op(OP_return);  // resume kind dropped, marker dropped
+  int handler = hf.pos();
+  hf.op(OP_return);  // the exception value
+  hf.patch(at, handler);
+  return hf;
+}
+
+TEST_F(Interp, SuspendedFrameResumes) {
+  hand_function hf = generator_body();
+  JSValue f = hf.make(ctx);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(f)->class_id, JS_CLASS_GENERATOR_FUNCTION);
+  JSAsyncFunctionState s = {};
+  ASSERT_EQ(async_func_init(ctx, &s, f, JS_UNDEFINED, 0, nullptr), 0);
+  JS_FreeValue(ctx, f);
+
+  // the start: suspended with undefined and an empty operand stack
+  JSValue r = async_func_resume(ctx, &s);
+  EXPECT_TRUE(JS_IsUndefined(r));
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
+  ASSERT_NE(s.frame.cur_sp, nullptr);
+  EXPECT_EQ(s.frame.cur_sp, s.frame.var_buf);
+
+  // the yield: code 1, the yielded value on top of the saved stack
+  r = async_func_resume(ctx, &s);
+  EXPECT_EQ(JS_VALUE_GET_TAG(r), JS_TAG_INT);
+  EXPECT_EQ(JS_VALUE_GET_INT(r), 1);
+  EXPECT_EQ(JS_VALUE_GET_INT(s.frame.cur_sp[-1]), 7);
+
+  // the state machine's side of a resumption: the sent value replaces the
+  // yielded one and the resume kind goes on top
+  s.frame.cur_sp[-1] = JS_NewString(ctx, "sent");
+  s.frame.cur_sp[0] = JS_NewInt32(ctx, 0);
+  s.frame.cur_sp++;
+  r = async_func_resume(ctx, &s);
+  EXPECT_EQ(jstest::utf8(ctx, r), "sent");
+  JS_FreeValue(ctx, r);
+  async_func_free(ctx->rt, &s);
+}
+
+TEST_F(Interp, ResumeWithThrowRaisesAtTheYield) {
+  hand_function hf = generator_body();
+  JSValue f = hf.make(ctx);
+  JSAsyncFunctionState s = {};
+  ASSERT_EQ(async_func_init(ctx, &s, f, JS_UNDEFINED, 0, nullptr), 0);
+  JS_FreeValue(ctx, f);
+  JS_FreeValue(ctx, async_func_resume(ctx, &s));
+  JS_FreeValue(ctx, async_func_resume(ctx, &s));
+  // the thrown value reaches the catch marker around the yield
+  JS_Throw(ctx, JS_NewString(ctx, "thrown in"));
+  s.throw_flag = 1;
+  JSValue r = async_func_resume(ctx, &s);
+  EXPECT_EQ(jstest::utf8(ctx, r), "thrown in");
+  EXPECT_FALSE(jstest::exception_pending(ctx));
+  JS_FreeValue(ctx, r);
+  async_func_free(ctx->rt, &s);
+}
+
+TEST_F(Interp, GeneratorFunctionsGetAPrototypeAndAreNoConstructors) {
+  hand_function hf = generator_body();
+  JSValue f = hf.make(ctx);
+  EXPECT_FALSE(JS_IsConstructor(ctx, f));
+  JSValue proto = jstest::own_value(f, JS_ATOM_prototype);
+  ASSERT_TRUE(JS_IsObject(proto));
+  EXPECT_EQ(jstest::own_flags(f, JS_ATOM_prototype), JS_PROP_WRITABLE);
+  JS_FreeValue(ctx, f);
+}
+
+// ---- hooks of the host ----------------------------------------------------------------------------------
+
+TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {
+  static int polls;
+  // a plain jump, and a comparison that takes its conditional jump itself
+  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;"}) {
+    polls = 0;
+    JS_SetInterruptHandler(
+        rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
+    EXPECT_EQ(run(std::string("var fin = false; try { ") + loop +
+                  " } catch (e) { print('caught'); } finally { fin = true; }"),
+              "!InternalError: interrupted")
+        << loop;
+    JS_SetInterruptHandler(rt, nullptr, nullptr);
+    EXPECT_EQ(run("print(fin);"), "false\n");
+    EXPECT_GE(polls, 3);
+  }
+}
+
+TEST_F(Interp, InterruptedErrorCanBeMadeCatchableAgain) {
+  JS_SetInterruptHandler(
+      rt, [](JSRuntime*, void*) { return 1; }, nullptr);
+  ctx->interrupt_counter = 1;
+  EXPECT_EQ(js_poll_interrupts(ctx), -1);
+  EXPECT_TRUE(JS_IsUncatchableError(ctx, ctx->rt->current_exception));
+  JS_ResetUncatchableError(ctx);
+  EXPECT_FALSE(JS_IsUncatchableError(ctx, ctx->rt->current_exception));
+  EXPECT_EQ(take_error(ctx), "InternalError: interrupted");
+  JS_SetInterruptHandler(rt, nullptr, nullptr);
+}
+
+struct hook_call {
+  std::string file;
+  int line, kind;
+};
+static std::vector<hook_call> hook_calls;
+
+static void record_hook(JSContext* ctx, JSAtom file, int line, int, int kind) {
+  const char* s = JS_AtomToCString(ctx, file);
+  hook_calls.push_back({s ? s : "?", line, kind});
+  JS_FreeCString(ctx, s);
+}
+
+TEST_F(Interp, DebuggerStatementReportsItsLine) {
+  hook_calls.clear();
+  JS_SetDebugHook(ctx, record_hook);
+  // the line table's line of the instruction plus one: the compiler files
+  // the statement under the line of the token before the keyword
+  EXPECT_EQ(run("var a = 1;\ndebugger;\nvar b = 2;\ndebugger;\n"), "");
+  std::vector<int> debugger_lines;
+  for (auto& c : hook_calls)
+    if (c.kind == 1) debugger_lines.push_back(c.line);
+  EXPECT_EQ(debugger_lines, (std::vector<int>{2, 4}));
+  EXPECT_EQ(hook_calls.back().file, "test.js");
+  // no hook, no call
+  JS_SetDebugHook(ctx, nullptr);
+  hook_calls.clear();
+  EXPECT_EQ(run("debugger;"), "");
+  EXPECT_TRUE(hook_calls.empty());
+}
+
+TEST_F(Interp, LineMarkersReportToTheHookInDebugMode) {
+  hook_calls.clear();
+  JS_SetDebugMode(ctx, 1);
+  JS_SetDebugHook(ctx, record_hook);
+  EXPECT_EQ(run("var a = 1;\nvar b = 2;\nvar c = a + b;\n"), "");
+  std::vector<int> lines;
+  for (auto& c : hook_calls)
+    if (c.kind == 0) lines.push_back(c.line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), 3);
+  for (size_t i = 1; i < lines.size(); i++) EXPECT_LE(lines[i - 1], lines[i]);
+  JS_SetDebugHook(ctx, nullptr);
+}
+
+// ---- arguments objects seen from native code -------------------------------------------------------------
+
+TEST_F(Interp, RedefiningAnUnmappedElementMakesAnOrdinaryObject) {
+  JSValue args = eval_value("(function () { 'use strict'; return arguments; })(1, 2, 3)");
+  ASSERT_TRUE(JS_IsObject(args));
+  JSObject* p = JS_VALUE_GET_OBJ(args);
+  EXPECT_EQ(p->class_id, JS_CLASS_ARGUMENTS);
+  EXPECT_TRUE(p->fast_array);
+  ASSERT_EQ(JS_DefinePropertyValue(ctx, args, __JS_AtomFromUInt32(0), JS_NewInt32(ctx, 10), JS_PROP_CONFIGURABLE),
+            1);
+  EXPECT_FALSE(p->fast_array);
+  for (int i = 0; i < 3; i++) {
+    JSValue v = JS_GetPropertyUint32(ctx, args, i);
+    EXPECT_EQ(JS_VALUE_GET_INT(v), i == 0 ? 10 : i + 1);
+  }
+  EXPECT_EQ(jstest::own_flags(args, __JS_AtomFromUInt32(0)), JS_PROP_CONFIGURABLE);
+  EXPECT_EQ(jstest::own_flags(args, __JS_AtomFromUInt32(1)), JS_PROP_C_W_E);
+  // callee: an accessor that throws, neither enumerable nor configurable
+  EXPECT_EQ(jstest::own_flags(args, JS_ATOM_callee), JS_PROP_GETSET);
+  JS_FreeValue(ctx, args);
+}
+
+TEST_F(Interp, MappedArgumentsAliasTheParameters) {
+  JSValue r = eval_value(
+      "var keep; function f(a, b) { keep = arguments; a = 'A'; arguments[1] = 'B'; return b; } f(1, 2, 3);");
+  EXPECT_EQ(jstest::utf8(ctx, r), "B");
+  JS_FreeValue(ctx, r);
+  // after the frame ended, the elements still hold the last values
+  EXPECT_EQ(run("print(keep[0], keep[1], keep[2], keep.length);"), "A B 3 3\n");
+  JSValue keep = JS_GetPropertyStr(ctx, ctx->global_obj, "keep");
+  EXPECT_EQ(JS_VALUE_GET_OBJ(keep)->class_id, JS_CLASS_MAPPED_ARGUMENTS);
+  EXPECT_EQ(jstest::own_flags(keep, JS_ATOM_length), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_FreeValue(ctx, keep);
+}
+
+// ---- frames --------------------------------------------------------------------------------------------
+
+TEST_F(Interp, FramesUnlinkOnEveryExit) {
+  EXPECT_EQ(run("function f(n) { if (n == 0) throw 'x'; return f(n - 1); } try { f(5); } catch (e) {}"), "");
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
+  EXPECT_EQ(run("function g() { return 1; } g();"), "");
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
+}
+
+TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
+  EXPECT_EQ(run("var depth = 0; function d() { depth++; d(); } d();"), "!InternalError: stack overflow");
+  EXPECT_EQ(run("print(depth > 100);"), "true\n");
+  // a smaller budget stops sooner
+  JS_SetMaxStackSize(rt, 64 * 1024);
+  EXPECT_EQ(run("var depth2 = 0; function d2() { depth2++; d2(); } try { d2(); } catch (e) { print(depth2 < depth); }"),
+            "true\n");
+  JS_SetMaxStackSize(rt, JS_DEFAULT_STACK_SIZE);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The operators on values: which form a result takes (integer or float
+// word, the sign of zero), the slow paths for big numbers and math mode,
+// and the failures of the operator routines.
+#include <math.h>
+
+#include <string>
+
+#include "tests/jsengine/script_support.h"
+
+namespace {
+
+using jstest::take_error;
+
+class Operators : public jstest::script_fixture {
+ protected:
+  // The tag of a script's completion value and the value as text.
+  std::string shape(const char* src) {
+    JSValue v = eval_value(src);
+    if (JS_IsException(v)) return "!";
+    std::string r;
+    switch (JS_VALUE_GET_TAG(v)) {
+      case JS_TAG_INT:
+        r = "int ";
+        break;
+      case JS_TAG_FLOAT64:
+        r = signbit(JS_VALUE_GET_FLOAT64(v)) && JS_VALUE_GET_FLOAT64(v) == 0 ? "float -" : "float ";
+        break;
+      case JS_TAG_STRING:
+        r = "string ";
+        break;
+      case JS_TAG_BOOL:
+        r = "bool ";
+        break;
+      default:
+        r = "other ";
+        break;
+    }
+    r += jstest::utf8(ctx, v);
+    JS_FreeValue(ctx, v);
+    return r;
+  }
+
+  void set_global(const char* name, JSValue v) {
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, name, v, JS_PROP_C_W_E);
+  }
+};
+
+TEST_F(Operators, ResultForms) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"0.5 + 0.5", "float 1"},  // a float sum stays a float
+      {"2 ** 10", "int 1024"},   // the power is normalised
+      {"-7 % 2", "int -1"},
+      {"7 % -2", "int 1"},
+      {"7 % 0", "float NaN"},
+      {"-4 % 2", "float -0"},
+      {"1 / 2", "float 0.5"},
+      {"6 / 3", "int 2"},
+      {"0 * -5", "float -0"},
+      {"-5 * 0", "float -0"},
+      {"var z = 0; -z", "float -0"},
+      {"var m = -2147483647 - 1; -m", "float 2147483648"},
+      {"2147483647 + 1", "float 2147483648"},
+      {"var i = 2147483647; ++i", "float 2147483648"},
+      {"65536 * 65536", "float 4294967296"},
+      {"-1 >>> 0", "float 4294967295"},
+      {"5 >>> 1", "int 2"},
+      {"1 << 33", "int 2"},
+      {"1 + null", "int 1"},
+      {"1 + void 0", "float NaN"},
+      {"'1' + 2", "string 12"},
+      {"~'5'", "int -6"},
+      {"+'3'", "int 3"},
+      {"1 ** (1 / 0)", "float NaN"},
+      {"(-1) ** -(1 / 0)", "float NaN"},
+      {"var s = 'ab'; s += 1; s", "string ab1"},
+      {"var n = 1; n += 0.5; n", "float 1.5"},
+      {"var p = '2'; p++; p", "int 3"},
+  };
+  for (auto& c : cases) EXPECT_EQ(shape(c.src), c.expected) << c.src;
+}
+
+TEST_F(Operators, TypeofOfEveryTag) {
+  set_global("bi", JS_NewBigInt64(ctx, 3));
+  set_global("bf", JS_NewBigFloat(ctx));
+  set_global("bd", JS_NewBigDecimal(ctx));
+  JSValue odd = JS_NewObject(ctx);
+  JS_SetIsHTMLDDA(ctx, odd);
+  set_global("odd", odd);
+  EXPECT_EQ(run("print(typeof bi, typeof bf, typeof bd, typeof odd, odd == null, odd == void 0, odd === null);"),
+            "bigint bigfloat bigdecimal undefined true true false\n");
+}
+
+TEST_F(Operators, BigIntMixingRules) {
+  set_global("big", JS_NewBigInt64(ctx, 1));
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"big << 2", "!TypeError: both operands must be bigint"},
+      {"big >>> 0", "!TypeError: bigint operands are forbidden for >>>"},
+      {"0 >>> big", "!TypeError: bigint operands are forbidden for >>>"},
+      // the arithmetic of big ints belongs to the BigInt built-ins
+      {"big + big", "!TypeError: unsupported operation"},
+      {"-big", "!TypeError: unsupported operation"},
+      {"big < 2", "!TypeError: unsupported operation"},
+      // a string that is no big int literal compares false
+      {"big < 'x'", "false"},
+      {"big == 'x'", "false"},
+      {"big === 1", "false"},
+      {"big === big", "true"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+TEST_F(Operators, MathModeTakesTheBigIntegerPaths) {
+  // integer literals of math-mode code are big integers, which need the
+  // BigInt built-ins; the operands come from outside instead
+  JS_EnableBignumExt(ctx, 1);
+  const struct {
+    const char* name;
+    JSValue v;
+  } globals[] = {{"i0", JS_NewInt32(ctx, 0)},          {"i2", JS_NewInt32(ctx, 2)},
+                 {"i3", JS_NewInt32(ctx, 3)},          {"i4", JS_NewInt32(ctx, 4)},
+                 {"i5", JS_NewInt32(ctx, 5)},          {"i7", JS_NewInt32(ctx, 7)},
+                 {"i33", JS_NewInt32(ctx, 33)},        {"i40", JS_NewInt32(ctx, 40)},
+                 {"im7", JS_NewInt32(ctx, -7)},        {"big", JS_NewInt32(ctx, 1 << 30)},
+                 {"f15", __JS_NewFloat64(ctx, 1.5)}};
+  for (auto& g : globals) set_global(g.name, g.v);
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // small integer results stay on the fast path
+      {"'use math'; i3 * i4", "12"},
+      {"'use math'; i3 - i7", "-4"},
+      {"'use math'; i5 & i3", "1"},
+      {"'use math'; i3 < i4", "true"},
+      // results outside the exact range, and the operators that give big
+      // results, go to the big integers, which are not installed here
+      {"'use math'; big * big", "!TypeError: unsupported operation"},
+      {"'use math'; i5 / i2", "!TypeError: unsupported operation"},
+      {"'use math'; i2 ** i3", "!TypeError: unsupported operation"},
+      {"'use math'; i2 << i33", "!TypeError: unsupported operation"},
+      {"'use math'; i2 >> i40", "!TypeError: unsupported operation"},
+      {"'use math'; ~i3", "-4"},  // the integer fast path has no math-mode case
+      {"'use math'; ~f15", "!TypeError: unsupported operation"},
+      // a float that is no safe integer keeps the float path
+      {"'use math'; var x = f15; x++; x", "2.5"},
+      {"'use math'; i7 % i0", "!RangeError: division by zero"},
+      {"'use math'; im7 % i3", "2"},
+      // outside math mode the same operands stay numbers
+      {"i5 / i2", "2.5"},
+      {"i2 << i33", "4"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+TEST_F(Operators, ConversionFailuresLeaveNothingBehind) {
+  EXPECT_EQ(run("var o = { valueOf() { throw 'v'; } }; try { o + 1; } catch (e) { print(e); }"
+                " try { 1 - o; } catch (e) { print(e); } try { o < 1; } catch (e) { print(e); }"
+                " try { o == 1; } catch (e) { print(e); } try { ~o; } catch (e) { print(e); }"
+                " try { o++; } catch (e) { print(e); } try { o >>> 1; } catch (e) { print(e); }"),
+            "v\nv\nv\nv\nv\nv\nv\n");
+  // the left operand is converted first
+  EXPECT_EQ(run("var log = ''; var a = { valueOf() { log += 'a'; return 1; } };"
+                " var b = { valueOf() { log += 'b'; return 2; } }; a * b; b < a; a == 1; print(log);"),
+            "abbaa\n");
+}
+
+TEST_F(Operators, SymbolsDoNotConvert) {
+  EXPECT_EQ(value("sym.iterator + 1"), "!TypeError: cannot convert symbol to number");
+  EXPECT_EQ(value("'' + sym.iterator"), "!TypeError: cannot convert symbol to string");
+  EXPECT_EQ(value("sym.iterator == sym.iterator"), "true");
+}
+
+TEST_F(Operators, ThrowBignumStatus) {
+  struct {
+    int status;
+    const char* expected;
+  } cases[] = {
+      {BF_ST_DIVIDE_BY_ZERO, "RangeError: division by zero"},
+      {BF_ST_INVALID_OPERATION, "RangeError: invalid operation"},
+      {BF_ST_OVERFLOW, "RangeError: integer overflow"},
+      {BF_ST_NO_MEMORY | BF_ST_DIVIDE_BY_ZERO, "InternalError: out of memory"},
+  };
+  for (auto& c : cases) {
+    EXPECT_TRUE(JS_IsException(js_throw_bignum_status(ctx, c.status)));
+    EXPECT_EQ(take_error(ctx), c.expected);
+  }
+}
+
+}  // namespace

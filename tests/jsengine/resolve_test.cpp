@@ -1,0 +1,351 @@
+// Variable and closure resolution and label resolution with the peephole
+// optimiser: golden final code of small programs, and the final code of
+// the constructs each rule exists for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/jsengine/function_dump.h"
+#include "tests/jsengine/js_test_support.h"
+#include "tests/jsengine/script_support.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+using jstest::js_fixture;
+using jstest::script_fixture;
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The final code of the function with that name in a compiled script, or
+// the compile error as "Name: message".
+std::string code_of(JSContext* ctx, const std::string& src, const char* name = "f", int flags = 0) {
+  JSValue f = jstest::compile_function(ctx, src, flags);
+  if (JS_IsException(f)) return jstest::take_error(ctx);
+  JSFunctionBytecode* b = jstest::function_named(ctx, f, name);
+  std::string r = b ? jstest::final_code(ctx, b) : "<no such function>";
+  JS_FreeValue(ctx, f);
+  return r;
+}
+
+// ---- golden final code --------------------------------------------------------------------
+
+TEST_F(js_fixture, golden_final_bytecode) {
+  std::string dir = dravin_test::source_dir();
+  if (dir.empty()) GTEST_SKIP() << "DRAVIN_SOURCE_DIR is not set";
+  dir += "/tests/jsengine/golden_final/";
+  bool update = getenv("DRAVIN_UPDATE_GOLDEN") != nullptr;
+  for (const char* name : {"closures", "scopes", "peephole", "private_eval"}) {
+    std::string src = read_file(dir + name + ".js");
+    ASSERT_FALSE(src.empty()) << name;
+    JSValue f = jstest::compile_function(ctx, src);
+    ASSERT_FALSE(JS_IsException(f)) << name << ": " << jstest::take_error(ctx);
+    std::string dump = jstest::dump_function(ctx, f);
+    JS_FreeValue(ctx, f);
+    std::string golden_path = dir + name + ".bc";
+    if (update) {
+      std::ofstream(golden_path, std::ios::binary) << dump;
+      continue;
+    }
+    EXPECT_EQ(dump, read_file(golden_path)) << name;
+  }
+}
+
+// ---- variable and closure resolution ----------------------------------------------------------
+
+struct code_case {
+  const char* src;
+  const char* name;  // the function to look at
+  const char* code;
+};
+
+TEST_F(js_fixture, scope_accesses_resolve_by_kind_and_place) {
+  const code_case cases[] = {
+      // a let read in its own scope is checked, a var is not
+      {"function f() { let x = 1; return x; }", "f",
+       "set_loc_uninitialized 0; push_1; put_loc0; get_loc_check 0; return"},
+      {"function f() { var x = 1; g(); return x; }", "f",
+       "push_1; put_loc0; get_var \"g\"; call0; drop; get_loc0; return"},
+      {"function f(p) { p = 2; return p; }", "f", "push_2; set_arg0; return"},
+      // from nested closures: a closure entry in every function on the way
+      {"function f() { let a = 1; return function m() { return function i() { return a; }; }; }", "i",
+       "get_var_ref_check 0; return"},
+      {"function f() { var a = 1; return function g() { return a; }; }", "g", "get_var_ref0; return"},
+      // writes to constants throw in place of the store
+      {"function f() { const c = 1; c = 2; }", "f", "set_loc_uninitialized 0; push_1; put_loc0; throw_error \"c\",0"},
+      {"(function f() { 'use strict'; f = 1; })", "f", "special_object 2; put_loc0; throw_error \"f\",0"},
+      // sloppy: a compound assignment to the function's own name goes to a throw-away reference
+      {"(function f() { f += 1; })", "f",
+       "special_object 2; put_loc0; object; get_loc0; define_field \"f\"; push_atom_value \"f\"; get_ref_value; "
+       "push_1; add; put_ref_value; return_undef"},
+      // a global assignment in strict code checks the name before the right-hand side runs
+      {"function f() { 'use strict'; x += g(); }", "f",
+       "check_var \"x\"; get_var \"x\"; get_var \"g\"; call0; add; put_var_strict \"x\"; return_undef"},
+      {"function f() { x += 1; }", "f", "get_var \"x\"; push_1; add; dup; put_var \"x\"; return_undef"},
+      // delete of a declared variable is false, of anything else a run-time deletion
+      {"function f(a) { var v; return [delete a, delete v, delete g]; }", "f",
+       "push_false; push_false; delete_var \"g\"; array_from 3; return"},
+      // an empty finally block loses its subroutine calls
+      {"function f() { try { g(); } finally { } }", "f",
+       "catch ->14; get_var \"g\"; call0; drop; drop; return_undef; throw"},
+      // "a && b" as a condition jumps straight to the end of the whole chain
+      {"function f(a, b, c) { if (a && b && c) g(); }", "f",
+       "get_arg0; if_false8 ->16; get_arg1; if_false8 ->16; get_arg2; if_false8 ->16; get_var \"g\"; call0; drop; "
+       "return_undef"},
+  };
+  for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
+TEST_F(js_fixture, with_scopes_test_every_object_before_the_fallback) {
+  // each name first tries the with object, then the global; the tests of
+  // one access meet at one label after the fallback
+  EXPECT_EQ(code_of(ctx, "function f(o) { with (o) { return y + z; } }"),
+            "get_arg0; set_loc_uninitialized 0; to_object; set_loc0; with_get_var \"y\",->21,1; get_var \"y\"; "
+            "get_loc0; with_get_var \"z\",->37,1; get_var \"z\"; add; return");
+  // nested: the inner object (whose own expression was looked up in the
+  // outer one), then the outer object, then the variable
+  EXPECT_EQ(code_of(ctx, "function f(a, b) { let v; with (a) with (b) return v; }"),
+            "set_loc_uninitialized 0; undefined; put_loc0; get_arg0; set_loc_uninitialized 1; to_object; set_loc1; "
+            "with_get_var \"b\",->22,1; get_arg1; set_loc_uninitialized 2; to_object; set_loc2; "
+            "with_get_var \"v\",->51,1; get_loc1; with_get_var \"v\",->51,1; get_loc_check 0; return");
+  // assignment and calls through the object
+  EXPECT_EQ(code_of(ctx, "function f(o) { with (o) { x = 1; h(); } }"),
+            "get_arg0; set_loc_uninitialized 0; to_object; set_loc0; with_make_ref \"x\",->21,1; "
+            "make_var_ref \"x\"; push_1; put_ref_value; get_loc0; with_get_ref \"h\",->40,1; undefined; "
+            "get_var \"h\"; call_method 0; return_undef");
+}
+
+TEST_F(js_fixture, captured_variables_are_closed_at_the_end_of_their_scope) {
+  // each iteration's closure keeps its own binding
+  EXPECT_EQ(code_of(ctx, "function f() { for (let i = 0; i < 2; i++) g(() => i); }"),
+            "set_loc_uninitialized 0; push_0; put_loc0; close_loc 0; get_loc_check 0; push_2; lt; if_false8 ->37; "
+            "get_var \"g\"; fclosure8 #0; call1; drop; close_loc 0; get_loc_check 0; post_inc; put_loc_check 0; "
+            "drop; goto8 ->8; close_loc 0; return_undef");
+  // and so do the private names of a class evaluated in a loop
+  std::string code = code_of(ctx, "function f() { for (;;) { class C { #p; m() { return this.#p; } } } }");
+  EXPECT_NE(code.find("close_loc"), std::string::npos) << code;
+}
+
+TEST_F(js_fixture, private_names_resolve_by_kind) {
+  const code_case cases[] = {
+      {"class C { #f; t(o) { return o.#f; } }", "t(", "get_arg0; get_var_ref0; get_private_field; return"},
+      {"class C { #f; t(o) { o.#f = 1; } }", "t(",
+       "get_arg0; push_1; insert2; get_var_ref0; put_private_field; return_undef"},
+      {"class C { #m() {} t(o) { return o.#m; } }", "t(", "get_arg0; get_var_ref0; check_brand; nip; return"},
+      {"class C { #m() {} t(o) { o.#m(); } }", "t(",
+       "get_arg0; get_var_ref0; check_brand; call_method 0; return_undef"},
+      {"class C { #m() {} t(o) { o.#m = 1; } }", "t(", "get_arg0; push_1; insert2; throw_error \"#m\",0"},
+      {"class C { get #g() {} t(o) { return o.#g; } }", "t(",
+       "get_arg0; get_var_ref0; check_brand; tail_call_method 0"},
+      {"class C { get #g() {} t(o) { o.#g = 1; } }", "t(", "get_arg0; push_1; insert2; throw_error \"#g\",0"},
+      {"class C { set #s(v) {} t(o) { return o.#s; } }", "t(", "get_arg0; throw_error \"#s\",0"},
+      {"class C { set #s(v) {} t(o) { o.#s = 1; } }", "t(",
+       "get_arg0; push_1; insert2; get_var_ref1; swap; rot3r; check_brand; rot3l; call_method 1; drop; return_undef"},
+  };
+  for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+  EXPECT_EQ(code_of(ctx, "class C { m() { return this.#nope; } }"), "SyntaxError: undefined private field '#nope'");
+}
+
+TEST_F(js_fixture, direct_eval_keeps_every_visible_variable) {
+  JSValue fun = jstest::compile_function(ctx, "function f(a) { let b; { let c; eval('x'); } return () => a; }");
+  ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+  JSFunctionBytecode* b = jstest::function_named(ctx, fun, "f");
+  ASSERT_NE(b, nullptr);
+  std::string code = jstest::final_code(ctx, b);
+  // the call names the first variable visible there (c, local 1) plus one
+  EXPECT_NE(code.find("eval 1,2"), std::string::npos) << code;
+  // every variable on that chain lives in a closure cell, closed with its scope
+  EXPECT_NE(code.find("close_loc 1"), std::string::npos) << code;
+  ASSERT_NE(b->vardefs, nullptr);
+  const JSVarDef* vars = b->vardefs + b->arg_count;
+  EXPECT_TRUE(vars[0].is_captured && vars[1].is_captured);
+  // a sloppy function gets its variable object and the special variables eval may name
+  EXPECT_NE(code.find("special_object 5"), std::string::npos) << code;  // the variable object
+  EXPECT_NE(code.find("special_object 3"), std::string::npos) << code;  // new.target
+  EXPECT_NE(code.find("special_object 1"), std::string::npos) << code;  // arguments
+  JS_FreeValue(ctx, fun);
+}
+
+// ---- label resolution and the peephole rules ------------------------------------------------------
+
+TEST_F(js_fixture, peephole_rules_give_their_final_code) {
+  const code_case cases[] = {
+      // a negated literal is a short constant; negated zero stays a negation
+      {"function f() { return -5; }", "f", "push_i8 -5; return"},
+      {"function f() { return -0; }", "f", "push_0; neg; return"},
+      {"function f() { -7; return 1000; }", "f", "push_i16 1000; return"},
+      {"function f() { return 100000; }", "f", "push_i32 100000; return"},
+      // constant conditions: the dead branch goes with its atoms and labels
+      {"function f() { if (true) a(); else b('gone'); }", "f", "get_var \"a\"; call0; drop; return_undef"},
+      {"function f() { if (false) { a('gone'); } return 1; }", "f", "goto8 ->2; push_1; return"},
+      {"function f() { while (null) g(); }", "f", "return_undef"},
+      // calls whose result is returned reuse the frame
+      {"function f(g) { return g(1); }", "f", "get_arg0; push_1; tail_call 1"},
+      {"function f(o) { return o.m(1); }", "f", "get_arg0; get_field2 \"m\"; push_1; tail_call_method 1"},
+      {"function f(g) { g(1, 2, 3); g(1, 2, 3, 4); }", "f",
+       "get_arg0; push_1; push_2; push_3; call3; drop; get_arg0; push_1; push_2; push_3; push_4; call 4; "
+       "return_undef"},
+      // increments and additions of a local used as statements
+      {"function f() { var i = 0; g(); i++; g(); ++i; g(); i--; g(); --i; }", "f",
+       "push_0; put_loc0; get_var \"g\"; call0; drop; inc_loc 0; get_var \"g\"; call0; drop; inc_loc 0; "
+       "get_var \"g\"; call0; drop; dec_loc 0; get_var \"g\"; call0; drop; dec_loc 0; return_undef"},
+      {"function f() { var s = ''; g(); s += 'ab'; g(); s += ''; g(); s += 7; g(); s += s; }", "f",
+       "push_empty_string; put_loc0; get_var \"g\"; call0; drop; push_atom_value \"ab\"; add_loc 0; "
+       "get_var \"g\"; call0; drop; push_empty_string; add_loc 0; get_var \"g\"; call0; drop; push_7; "
+       "add_loc 0; get_var \"g\"; call0; drop; get_loc0; add_loc 0; return_undef"},
+      // a store whose value is read back at once keeps it
+      {"function f() { var i = 0; i++; return i; }", "f", "push_0; set_loc0; inc; set_loc0; return"},
+      {"function f(o) { o.p++; o[1]--; }", "f",
+       "get_arg0; get_field2 \"p\"; inc; put_field \"p\"; get_arg0; push_1; to_propkey2; dup2; get_array_el; "
+       "dec; put_array_el; return_undef"},
+      // typeof tests and comparisons with undefined and null
+      {"function f(x) { return typeof x == 'undefined'; }", "f", "get_arg0; typeof_is_undefined; return"},
+      {"function f(x) { return typeof x === 'function'; }", "f", "get_arg0; typeof_is_function; return"},
+      {"function f(x) { return typeof x === 'string'; }", "f",
+       "get_arg0; typeof; push_atom_value \"string\"; strict_eq; return"},
+      {"function f(x) { if (typeof x != 'undefined') g(); }", "f",
+       "get_arg0; typeof_is_undefined; if_true8 ->11; get_var \"g\"; call0; drop; return_undef"},
+      {"function f(x) { return [x === null, x === void 0]; }", "f",
+       "get_arg0; is_null; get_arg0; is_undefined; array_from 2; return"},
+      {"function f(x) { if (x !== null) g(); }", "f",
+       "get_arg0; is_null; if_true8 ->11; get_var \"g\"; call0; drop; return_undef"},
+      // the length property has its own opcode; a key stored with a simple value needs no early conversion
+      {"function f(a, o) { o[a] = 1; return a.length; }", "f",
+       "get_arg1; get_arg0; push_1; put_array_el; get_arg0; get_length; return"},
+      {"function f(a, o) { o[a] = g(); }", "f",
+       "get_arg1; get_arg0; to_propkey2; get_var \"g\"; call0; put_array_el; return_undef"},
+  };
+  for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
+// Nested if/else statements: each inner branch ends with a goto to the end
+// of the enclosing one, which holds the next goto.
+std::string nested_ifs(int depth) {
+  std::string src = "function f(c) {";
+  for (int i = 0; i < depth; i++) src += " if (c[" + std::to_string(i) + "]) {";
+  src += " g();";
+  for (int i = 0; i < depth; i++) src += " } else h(" + std::to_string(i) + ");";
+  return src + " k(); }";
+}
+
+// The number of unconditional jumps of a function that land on another one.
+int gotos_to_gotos(JSFunctionBytecode* b) {
+  auto is_goto = [](int op) { return op == OP_goto8 || op == OP_goto16 || op == OP_goto; };
+  const uint8_t* code = b->byte_code_buf;
+  int n = 0;
+  for (int pos = 0; pos < b->byte_code_len; pos += short_opcode_info(code[pos]).size) {
+    int op = code[pos];
+    if (!is_goto(op)) continue;
+    int off = op == OP_goto8    ? get_i8(code + pos + 1)
+              : op == OP_goto16 ? get_i16(code + pos + 1)
+                                : get_i32(code + pos + 1);
+    if (is_goto(code[pos + 1 + off])) n++;
+  }
+  return n;
+}
+
+TEST_F(js_fixture, jump_chains_are_followed_at_most_ten_times) {
+  // The innermost branch's goto starts a chain of depth - 1 further gotos,
+  // the goto after its else branch one of depth - 2, and so on: a chain of
+  // ten gotos is followed to its end, a longer one stops on the tenth's target.
+  const int rows[][2] = {{11, 0}, {12, 1}, {14, 3}};
+  for (const auto& row : rows) {
+    JSValue fun = jstest::compile_function(ctx, nested_ifs(row[0]));
+    ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+    EXPECT_EQ(gotos_to_gotos(jstest::function_named(ctx, fun, "f")), row[1]) << row[0];
+    JS_FreeValue(ctx, fun);
+  }
+}
+
+TEST_F(js_fixture, jumps_take_the_shortest_form_that_fits) {
+  auto calls = [](int n) {
+    std::string body;
+    for (int i = 0; i < n; i++) body += " h(1000);";  // 14 bytes in, 10 bytes out
+    return body;
+  };
+  // forward over 12 calls: 168 bytes of input (goto16) but 120 of output (goto8)
+  std::string code = code_of(ctx, "function f(c) { if (c) g(); else {" + calls(12) + "} k(); }");
+  EXPECT_NE(code.find("goto8"), std::string::npos) << code;
+  // over 20 calls (200 bytes of output) the goto keeps 16 bits
+  code = code_of(ctx, "function f(c) { if (c) g(); else {" + calls(20) + "} k(); }");
+  EXPECT_NE(code.find("goto16"), std::string::npos) << code;
+  // a conditional jump has no 16-bit form: 12 calls shrink it to 8 bits, 20 leave 32
+  code = code_of(ctx, "function f(c) { if (c) {" + calls(12) + "} }");
+  EXPECT_EQ(code.compare(0, 19, "get_arg0; if_false8"), 0) << code;
+  code = code_of(ctx, "function f(c) { if (c) {" + calls(20) + "} }");
+  EXPECT_EQ(code.compare(0, 19, "get_arg0; if_false "), 0) << code;
+  // backward: the loop's goto over 200 bytes takes 16 bits
+  code = code_of(ctx, "function f(c) { while (c) {" + calls(20) + "} }");
+  EXPECT_NE(code.find("goto16 ->0"), std::string::npos) << code;
+}
+
+TEST_F(js_fixture, debug_mode_keeps_line_markers) {
+  const char* src = "function f() {\n  a();\n  b();\n}";
+  EXPECT_EQ(code_of(ctx, src), "get_var \"a\"; call0; drop; get_var \"b\"; call0; return_undef");
+  JS_SetDebugMode(ctx, 1);
+  EXPECT_EQ(code_of(ctx, src),
+            "line_num 2; get_var \"a\"; call0; drop; line_num 3; get_var \"b\"; call0; line_num 4; return_undef");
+}
+
+// ---- what the resolved code does ---------------------------------------------------------------
+
+TEST_F(script_fixture, resolved_accesses_behave_when_run) {
+  struct row {
+    const char* src;
+    const char* printed;
+  } rows[] = {
+      // each evaluation of a class in a loop keeps its own private names
+      {"var objs = [], peeks = [];\n"
+       "for (let i = 0; i < 2; i++) {\n"
+       "  class C { #m() { return i; } static peek(o) { return o.#m(); } }\n"
+       "  objs[i] = new C(); peeks[i] = C.peek;\n"
+       "}\n"
+       "print(peeks[0](objs[0]), peeks[1](objs[1]));\n"
+       "try { peeks[0](objs[1]); } catch (e) { print(e.name); }",
+       "0 1\nTypeError\n"},
+      // a strict assignment to an undeclared global fails before its right-hand side runs
+      {"'use strict'; var ran = false; function rhs() { ran = true; return 1; }\n"
+       "try { undeclared_x += rhs(); } catch (e) { print(e.name, ran); }",
+       "ReferenceError false\n"},
+      {"function f() { sloppy_global += 1; sloppy_global2 = 3; } sloppy_global = 1; f(); print(sloppy_global, "
+       "sloppy_global2);",
+       "2 3\n"},
+      // a function expression's own name: read-only in strict code, unchanged in sloppy code
+      {"(function n() { 'use strict'; try { n = 1; } catch (e) { print(e.name); } })();", "TypeError\n"},
+      {"(function n() { n = 1; print(typeof n); })();", "function\n"},
+      {"function f() { const c = 1; try { c += g(); } catch (e) { print(e.name); } } function g() { print('no'); } "
+       "f();",
+       "TypeError\n"},
+      // with: the object first, the variables after; writes go where the name was found
+      {"var o = { a: 1 }, a = 'outer', b = 'outer'; with (o) { a = 2; b = 3; print(a, b); } print(o.a, a, b, o.b);",
+       "2 3\n2 outer 3 undefined\n"},
+      {"function f(o) { var v = 'local'; with (o) { return v; } } print(f({}), f({ v: 'object' }));", "local object\n"},
+      // peephole results keep their meaning
+      {"function f(x) { print(typeof x == 'undefined', typeof x !== 'function', x === null, x === void 0); }\n"
+       "f(); f(null); f(f);",
+       "true true false true\nfalse true true false\nfalse false false false\n"},
+      {"function f() { var i = 0, s = ''; for (; i < 3; i++) s += i; i--; --i; return s + i + (1 / -0); } print(f());",
+       "0121-Infinity\n"},
+      {"function fact(n, acc) { if (n <= 1) return acc; return fact(n - 1, acc * n); } print(fact(10, 1));",
+       "3628800\n"},
+      {"function f(c) { if (c && c.a && c.a.b) return 'deep'; return 'no'; } print(f({ a: { b: 1 } }), f({ a: {} }), "
+       "f());",
+       "deep no no\n"},
+      {"function f() { try { return 'try'; } finally { print('finally'); } } print(f());", "finally\ntry\n"},
+      {"out: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) { if (j == 1) continue out; if (i == 2) break "
+       "out; "
+       "print(i, j); } }",
+       "0 0\n1 0\n"},
+  };
+  for (const row& r : rows) EXPECT_EQ(run(r.src), r.printed) << r.src;
+}
+
+}  // namespace

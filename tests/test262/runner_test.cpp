@@ -1,0 +1,126 @@
+// The runner as a whole over a small suite of its own (fixture/): modes,
+// negative tests, async tests, skips, the time limit, $262, and the baseline
+// round trip.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct run_output {
+  int status = -1;
+  std::string text;
+  bool has_line(const std::string& prefix) const {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+  std::string last_line() const {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t.substr(t.rfind('\n') + 1);
+  }
+};
+
+class T262Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("t262_runner_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    baseline_ = (dir_ / "baseline.txt").string();
+    reasons_ = (dir_ / "reasons.txt").string();
+    std::ofstream(reasons_) << "test/language/negative  wrong phases are the fixture's point\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  run_output run(const std::string& extra) {
+    std::string cmd = std::string(T262_RUN_PATH) + " --root " T262_FIXTURE_DIR " --jobs 3 --timeout 2" +
+                      " --skip-features " T262_FIXTURE_DIR "/features_skip.txt --baseline " + baseline_ +
+                      " --reasons " + reasons_ + " " + extra + " 2>&1";
+    run_output r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.text.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+
+  std::filesystem::path dir_;
+  std::string baseline_, reasons_;
+};
+
+}  // namespace
+
+TEST_F(T262Runner, ClassifiesEveryKindOfTest) {
+  std::ofstream(baseline_) << "";
+  run_output r = run("");
+  SCOPED_TRACE(r.text);
+  EXPECT_EQ(r.status, 1);  // failures that the (empty) baseline does not list
+  const char* new_failures[] = {
+      "FAIL test/language/basics/fail.js:non-strict: ",
+      "FAIL test/language/basics/fail.js:strict: ",
+      "FAIL test/language/basics/sloppy-global.js:strict: ",
+      "TIMEOUT test/language/basics/loop.js: ",
+      "FAIL test/language/basics/async-silent.js: the async test did not signal completion",
+      "FAIL test/language/negative/wrong-phase.js: expected SyntaxError at parse, the test compiled",
+  };
+  for (const char* f : new_failures) EXPECT_TRUE(r.has_line(f)) << f;
+  EXPECT_FALSE(r.has_line("FAIL test/language/basics/sloppy-global.js:non-strict"));
+  EXPECT_FALSE(r.has_line("FAIL test/built-ins/host/"));
+  EXPECT_FALSE(r.has_line("FAIL test/language/negative/parse.js"));
+  EXPECT_FALSE(r.has_line("FAIL test/language/negative/runtime.js"));
+  // per directory two levels under test/, then the totals
+  EXPECT_TRUE(r.has_line("built-ins/host ")) << "table row";
+  EXPECT_TRUE(r.has_line("language/basics "));
+  // passing: pass, only-strict, raw, includes, async-done, host, parse, runtime;
+  // failing: fail, sloppy-global, loop, async-silent, wrong-phase;
+  // skipped: the feature and the module (fixtures are not tests)
+  EXPECT_EQ(r.last_line(), "8 passed, 5 failed, 2 skipped");
+}
+
+TEST_F(T262Runner, BaselineRoundTrip) {
+  std::ofstream(baseline_) << "test/language/basics/fail.js  arithmetic is wrong on purpose\n";
+  run_output r = run("--update-baseline");
+  EXPECT_EQ(r.status, 0) << r.text;
+  std::ifstream in(baseline_);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(),
+            "# Tests expected to fail: one per line, \"path\" (every mode it runs in) or\n"
+            "# \"path:strict\" / \"path:non-strict\" (that mode only), then the reason.\n"
+            "# Reasons for whole directories are in baseline_reasons.txt.\n"
+            "test/language/basics/async-silent.js\n"
+            "test/language/basics/fail.js  arithmetic is wrong on purpose\n"
+            "test/language/basics/loop.js\n"
+            "test/language/basics/sloppy-global.js:strict\n"
+            "test/language/negative/wrong-phase.js\n");
+  // three of the entries have neither their own reason nor a directory one
+  r = run("");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.has_line("3 baseline entries have no reason")) << r.text;
+  EXPECT_FALSE(r.has_line("New failures"));
+
+  // a listed test that passes is reported, and does not fail the run
+  std::ofstream(baseline_, std::ios::app) << "test/language/basics/pass.js  was broken\n";
+  r = run("test/language/basics/pass.js language/basics/fail.js");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.has_line("PASS test/language/basics/pass.js")) << r.text;
+  EXPECT_EQ(r.last_line(), "1 passed, 1 failed, 0 skipped");
+}
+
+TEST_F(T262Runner, ArchiveAbsentSkips) {
+  std::string cmd = "DRAVIN_SHARED_DIR=" + dir_.string() + "/none " T262_RUN_PATH " >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 77);
+}
