@@ -1336,6 +1336,8 @@ JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv);
 JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, JSStackFrame* sf, int arg_count);
 // The exotic behaviour of class 8, installed by JS_NewRuntime2.
 extern const JSClassExoticMethods js_arguments_exotic_methods;
+// The exotic behaviour of class 5 (String objects), installed by JS_NewRuntime2.
+extern const JSClassExoticMethods js_string_exotic_methods;
 // The iterator of a value (value[Symbol.iterator](), or the async form).
 JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async);
 JSValue js_get_iterator_from_method(JSContext* ctx, JSValueConst obj, JSValueConst method);
@@ -1455,10 +1457,17 @@ extern const char* const js_native_error_names[JS_NATIVE_ERROR_COUNT];
 
 void JS_InitProxy(JSContext* ctx);
 void JS_InitJSON(JSContext* ctx);
+// the Date constructor and Date.prototype (js_builtin_date.cpp)
+void JS_InitDate(JSContext* ctx);
 // steps 16 and 17 of the base objects: Number and Boolean
 void js_init_number_boolean(JSContext* ctx);
 // step 20 of the base objects: the random seed, then the global Math
 void js_init_math(JSContext* ctx);
+// steps 18 and 19 of the base objects: String and the String Iterator prototype
+// (js_builtin_string.cpp)
+void js_init_string(JSContext* ctx);
+// String.prototype.normalize, installed after Date and eval
+void JS_InitStringNormalize(JSContext* ctx);
 // the proxy handlers that the generic object services call
 JSValue js_proxy_get_prototype(JSContext* ctx, JSValueConst obj);
 int js_proxy_set_prototype(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
@@ -1504,3 +1513,91 @@ JSValue js_async_function_resumer_call(JSContext* ctx, JSValueConst func_obj, JS
                                        JSValueConst* argv, int flags);
 JSValue js_async_generator_function_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
                                          JSValueConst* argv, int flags);
+
+// ---- global functions and the keyed collections (js_builtin_global.cpp,
+// js_builtin_mapset.cpp) ------------------------------------------------------------------------
+
+JSValue js_global_parseInt(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_global_parseFloat(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_global_isNaN(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_global_isFinite(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// magic 0: decodeURI / encodeURI, magic 1: the Component forms
+JSValue js_global_decodeURI(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_global_encodeURI(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_global_escape(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_global_unescape(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// __date_clock: microseconds since 1970 with millisecond resolution
+JSValue js_global_date_clock(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// Map, Set, WeakMap, WeakSet and the two collection iterator prototypes
+void JS_InitMapSet(JSContext* ctx);
+// the live record of the collection whose key is SameValueZero with key, or null
+JSMapRecord* map_find_record(JSContext* ctx, JSMapState* s, JSValueConst key);
+void map_delete_record(JSRuntime* rt, JSMapState* s, JSMapRecord* mr);
+
+// ---- ArrayBuffer, SharedArrayBuffer, typed arrays and DataView (js_builtin_buffer.cpp,
+// js_builtin_typed_array.cpp, js_builtin_typed_array_methods.cpp, js_builtin_dataview.cpp) ---------
+
+// ArrayBuffer, SharedArrayBuffer, %TypedArray%, the eleven typed arrays, DataView
+void JS_InitTypedArrays(JSContext* ctx);
+void js_init_array_buffers(JSContext* ctx);
+void js_init_dataview(JSContext* ctx);
+// obj.constructor[Symbol.species], undefined when either is absent
+JSValue js_buffer_species_constructor(JSContext* ctx, JSValueConst obj);
+// the record of an ArrayBuffer or SharedArrayBuffer; null after "%s object expected"
+JSArrayBuffer* js_array_buffer_record(JSContext* ctx, JSValueConst obj);
+// the view getters: magic 0 typed arrays, 1 DataView
+JSValue js_typed_array_get_buffer(JSContext* ctx, JSValueConst this_val, int is_dataview);
+JSValue js_typed_array_get_byteLength(JSContext* ctx, JSValueConst this_val, int is_dataview);
+JSValue js_typed_array_get_byteOffset(JSContext* ctx, JSValueConst this_val, int is_dataview);
+// 0, or -1 after "not a TypedArray" / "ArrayBuffer is detached"
+int js_typed_array_require(JSContext* ctx, JSValueConst obj);
+// links a view record (the buffer reference taken over) and sets count and data
+int js_typed_array_attach(JSContext* ctx, JSValueConst obj, JSValue buffer, uint32_t offset, uint32_t len);
+// new ctor(...argv), checked to be a live typed array long enough for a length argument
+JSValue js_typed_array_create(JSContext* ctx, JSValueConst ctor, int argc, JSValueConst* argv);
+// a typed array from the species constructor of the exemplar
+JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv);
+// the methods of %TypedArray%.prototype that work on the element storage
+void js_typed_array_add_methods(JSContext* ctx, JSValueConst proto);
+
+// ---- arrays: constructor, element helpers, searching, sorting and the array
+// iterator (js_builtin_array.cpp, js_builtin_array_search.cpp,
+// js_builtin_array_iter.cpp) -----------------------------------------------------------------------------
+
+// Array.prototype's table and the Array constructor; array_proto_values;
+// the Array Iterator prototype (steps 11, 13 and 14 of the base objects)
+void js_init_array(JSContext* ctx);
+void js_init_array_values(JSContext* ctx);
+void js_init_array_iterator(JSContext* ctx);
+// An object of class Array with its fast flag set: its element vector and
+// count (count is not compared with length).
+bool js_get_fast_array(JSContext* ctx, JSValueConst obj, JSValue** arrpp, uint32_t* countp);
+// Copies count elements inside obj, from `from` to `to`, walking up (dir +1)
+// or down (dir -1); holes are copied as deletions. 0 or -1.
+int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int64_t from, int64_t count, int dir);
+JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
+// The [Symbol.species] getter of the built-in constructors: `this` itself.
+JSValue js_get_this(JSContext* ctx, JSValueConst this_val);
+JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst len_val);
+// A new array holding new references of the values.
+JSValue js_create_array(JSContext* ctx, int count, JSValueConst* values);
+// The next free index of target, or -1 with an exception pending.
+int64_t js_array_flatten_into(JSContext* ctx, JSValueConst target, JSValueConst source, int64_t source_len,
+                              int64_t start, int depth, JSValueConst mapper, JSValueConst this_arg);
+// Methods the typed arrays share: magic 8 to 12 (every, some, forEach, map,
+// filter) and 8 to 9 (reduce, reduceRight) select their typed-array form.
+JSValue js_array_every(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_array_reduce(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+JSValue js_array_find(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int mode);
+JSValue js_array_includes(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_array_indexOf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_array_lastIndexOf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_array_join(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int to_locale);
+JSValue js_array_toString(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_array_flatten(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int map);
+JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// The typed-array species construction (with the exemplar's species and the
+// given arguments), from the typed-array built-ins; weak so that arrays link
+// before them.
+JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv)
+    __attribute__((weak));

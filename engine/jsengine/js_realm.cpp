@@ -130,16 +130,23 @@ static const JSCFunctionListEntry js_iterator_proto_funcs[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_iterator_proto_iterator),
 };
 
-// The global functions and values. The functions come with the global
-// functions' built-ins; their rows go here, in this order.
+// The global functions and values (the functions are in
+// js_builtin_global.cpp), in this order.
 static const JSCFunctionListEntry js_global_funcs[] = {
-    // "parseInt", "parseFloat", "isNaN", "isFinite", "decodeURI",
-    // "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",
-    // "unescape": come with the global functions
+    JS_CFUNC_DEF("parseInt", 2, js_global_parseInt),
+    JS_CFUNC_DEF("parseFloat", 1, js_global_parseFloat),
+    JS_CFUNC_DEF("isNaN", 1, js_global_isNaN),
+    JS_CFUNC_DEF("isFinite", 1, js_global_isFinite),
+    JS_CFUNC_MAGIC_DEF("decodeURI", 1, js_global_decodeURI, 0),
+    JS_CFUNC_MAGIC_DEF("decodeURIComponent", 1, js_global_decodeURI, 1),
+    JS_CFUNC_MAGIC_DEF("encodeURI", 1, js_global_encodeURI, 0),
+    JS_CFUNC_MAGIC_DEF("encodeURIComponent", 1, js_global_encodeURI, 1),
+    JS_CFUNC_DEF("escape", 1, js_global_escape),
+    JS_CFUNC_DEF("unescape", 1, js_global_unescape),
     JS_PROP_DOUBLE_DEF("Infinity", 1.0 / 0.0, 0),
     JS_PROP_DOUBLE_DEF("NaN", 0.0 / 0.0, 0),
     JS_PROP_UNDEFINED_DEF("undefined", 0),
-    // "__date_clock": comes with the global functions
+    JS_CFUNC_DEF("__date_clock", 0, js_global_date_clock),
 };
 
 // The names of Array.prototype[Symbol.unscopables], in this order.
@@ -182,13 +189,14 @@ void JS_InitBaseObjects(JSContext* ctx) {
   ctx->iterator_proto = JS_NewObject(ctx);
   JS_SetPropertyFunctionList(ctx, ctx->iterator_proto, js_iterator_proto_funcs, countof(js_iterator_proto_funcs));
 
-  // 11: Array.prototype's table and the Array constructor: come with the
-  // Array built-ins
+  // 11: Array.prototype's table and the Array constructor
+  js_init_array(ctx);
   // 12: Array.prototype[Symbol.unscopables]
   js_init_array_unscopables(ctx);
-  // 13: array_proto_values = Array.prototype.values: comes with the Array
-  // built-ins
-  // 14: the Array Iterator prototype: comes with the Array iterator
+  // 13: array_proto_values = Array.prototype.values
+  js_init_array_values(ctx);
+  // 14: the Array Iterator prototype
+  js_init_array_iterator(ctx);
 
   // 15: the global functions and values
   JS_SetPropertyFunctionList(ctx, ctx->global_obj, js_global_funcs, countof(js_global_funcs));
@@ -196,8 +204,8 @@ void JS_InitBaseObjects(JSContext* ctx) {
   // 16-17: Number and Boolean
   js_init_number_boolean(ctx);
 
-  // 18-19: String and the String Iterator prototype: come with the String
-  // built-ins
+  // 18-19: String and the String Iterator prototype
+  js_init_string(ctx);
 
   // 20: the random seed and Math
   js_init_math(ctx);
@@ -230,17 +238,19 @@ JSContext* JS_NewContext(JSRuntime* rt) {
   JSContext* ctx = JS_NewContextRaw(rt);
   if (!ctx) return nullptr;
   JS_InitBaseObjects(ctx);
-  // Date: comes with the Date built-ins
+  JS_InitDate(ctx);
   JS_InitEval(ctx);
-  // String.prototype.normalize: comes with the String built-ins
+  // String.prototype.normalize
+  JS_InitStringNormalize(ctx);
   // RegExp: comes with the RegExp built-ins
   // JSON
   JS_InitJSON(ctx);
   // Proxy
   JS_InitProxy(ctx);
-  // Map, Set, WeakMap, WeakSet: come with the collections
-  // ArrayBuffer, SharedArrayBuffer, the typed arrays and DataView: come with
-  // the buffer built-ins
+  // Map, Set, WeakMap, WeakSet
+  JS_InitMapSet(ctx);
+  // ArrayBuffer, SharedArrayBuffer, the typed arrays and DataView
+  JS_InitTypedArrays(ctx);
   // Promise, AsyncFunction, the async iterator prototypes, AsyncGenerator
   JS_InitPromise(ctx);
   // BigInt: comes with the BigInt built-ins

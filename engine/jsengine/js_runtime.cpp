@@ -192,6 +192,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->class_array[JS_CLASS_C_FUNCTION_DATA].call = js_c_function_data_call;
   rt->class_array[JS_CLASS_BOUND_FUNCTION].call = js_call_bound_function;
   rt->class_array[JS_CLASS_ARGUMENTS].exotic = &js_arguments_exotic_methods;
+  rt->class_array[JS_CLASS_STRING].exotic = &js_string_exotic_methods;
   if (init_shape_hash(rt)) goto fail;
 
   rt->stack_size = JS_DEFAULT_STACK_SIZE;

@@ -218,7 +218,8 @@ TEST_F(Contexts, TheBasicObjectsOfARawContext) {
   EXPECT_EQ(get_shape_prop(sh)[0].flags, static_cast<uint32_t>(JS_PROP_WRITABLE | JS_PROP_LENGTH));
   EXPECT_EQ(ctx->fp_env.prec, 113u);
   EXPECT_EQ(bf_get_exp_bits(ctx->fp_env.flags), 15);
-  EXPECT_EQ(ctx->array_ctor, JS_NULL);
+  // the Array built-ins keep a second reference of the constructor
+  EXPECT_TRUE(JS_IsFunction(ctx, ctx->array_ctor));
 }
 
 using Realms = js_fixture;

@@ -1,0 +1,286 @@
+// The Array constructor, its statics, Array.prototype and the array
+// iterator, run as scripts: holes, array-likes, proxies, very long lengths,
+// the engine's own accessors and the persistence hook of the mutators.
+#include "tests/jsengine/builtin_case_table.h"
+
+namespace {
+
+using jstest::builtin_fixture;
+using jstest::script_case;
+
+class ArrayBuiltin : public builtin_fixture {};
+
+// keys and length of an array, so holes show
+constexpr const char* shape_fn =
+    "function shape(a) { return Object.keys(a).join('|') + '#' + a.length + ':' + a.join(); }";
+
+TEST_F(ArrayBuiltin, ConstructorAndStatics) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"shape(new Array(3))", "#3:,,"},
+      {"new Array(-1)", "!RangeError: invalid array length"},
+      {"new Array(1.5)", "!RangeError: invalid array length"},
+      {"new Array(4294967296)", "!RangeError: invalid array length"},
+      {"shape(new Array('3'))", "0#1:3"},
+      {"shape(Array(2, 3))", "0|1#2:2,3"},
+      {"Array.length + ':' + Array.name", "1:Array"},
+      {"Array.isArray([]) + ',' + Array.isArray(new Proxy([], {})) + ',' + Array.isArray({length: 0})",
+       "true,true,false"},
+      {"var r = Proxy.revocable([], {}); r.revoke(); Array.isArray(r.proxy)",
+       "!TypeError: revoked proxy"},
+      {"shape(Array.from({length: 2, 0: 'a'}))", "0|1#2:a,"},
+      {"Array.from(new Set([1, 2]), x => x * 2).join()", "2,4"},
+      {"Array.from([1], null)", "!TypeError: not a function"},
+      {"Array.from('ab').join()", "a,b"},
+      {"function F() {} var o = Array.of.call(F, 1, 2);"
+       " Array.isArray(o) + ':' + (o instanceof F) + ':' + Object.keys(o).join() + ':' + o.length",
+       "false:true:0,1,length:2"},
+      {"shape(Array.of(7, 8))", "0|1#2:7,8"},
+      {"Array[Symbol.species] === Array", "true"},
+      // a closing iterator when the mapping throws
+      {"var closed = 0; var it = {[Symbol.iterator]() { return {next() { return {value: 1, done: false}; },"
+       " return() { closed++; return {}; }}; }};"
+       " try { Array.from(it, () => { throw 1; }); } catch (e) {} closed",
+       "1"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, BuildingAndChanging) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"var a = [1, 2, 3]; [a.at(-1), a.at(3), a.at(-4), a.at('1')].join()", "3,,,2"},
+      {"[[].first, [].last].join() + ':' + [].first", ",:undefined"},
+      {"var a = []; a.last = 5; shape(a)", "0#1:5"},
+      {"var a = [1, 2]; a.first = 0; a.last = 9; shape(a)", "0|1#2:0,9"},
+      {"Object.getOwnPropertyDescriptor(Array.prototype, 'first').get.call('abc')", "a"},
+      {"var d = Object.getOwnPropertyDescriptor(Array.prototype, 'last');"
+       " d.enumerable + ':' + d.get.length + ':' + d.set.length",
+       "false:0:1"},
+      {"var a = [1, 2, 3]; a.shift() + '/' + shape(a)", "1/0|1#2:2,3"},
+      {"var a = [1, , 3]; a.shift() + '/' + shape(a)", "1/1#2:,3"},
+      {"var a = [1, 2]; a.pop() + '/' + a.pop() + '/' + a.pop() + '/' + shape(a)", "2/1/undefined/#0:"},
+      {"var o = {length: 2, 0: 'x', 1: 'y'}; Array.prototype.shift.call(o) + '/' + Object.keys(o) + o.length + o[0]",
+       "x/0,length1y"},
+      {"shape([1, 2, 3, 4, 5].copyWithin(1, 0, 3))", "0|1|2|3|4#5:1,1,2,3,5"},
+      {"shape([1, 2, 3, 4, 5].copyWithin(0, 3))", "0|1|2|3|4#5:4,5,3,4,5"},
+      {"shape([1, , 3].copyWithin(0, 1))", "1|2#3:,3,3"},
+      {"shape([1, , 3].reverse())", "0|2#3:3,,1"},
+      {"shape([1, 2, 3, 4].reverse())", "0|1|2|3#4:4,3,2,1"},
+      {"var o = {length: 3, 0: 'a'}; Array.prototype.reverse.call(o); Object.keys(o).join()", "2,length"},
+      {"var a = [1, 2]; var r = a.splice(1, 0, 'x'); shape(a) + '/' + shape(r)", "0|1|2#3:1,x,2/#0:"},
+      {"var a = [1, 2, 3, 4]; var r = a.splice(1, 2); shape(a) + '/' + shape(r)", "0|1#2:1,4/0|1#2:2,3"},
+      {"var a = [1, 2, 3]; var r = a.splice(-1); shape(a) + '/' + shape(r)", "0|1#2:1,2/0#1:3"},
+      {"var a = [1, 2, 3]; a.splice().length + '/' + shape(a)", "0/0|1|2#3:1,2,3"},
+      {"shape([1, , 3].slice(0, 2))", "0#2:1,"},
+      {"shape([1, 2, 3].slice(-2))", "0|1#2:2,3"},
+      {"shape(Array.prototype.slice.call({length: 3, 1: 'b'}, 1))", "0#2:b,"},
+      {"var a = [1]; var r = a.concat(2, [3, [4]]); r.length + ':' + r[3].length + ':' + r.join()", "4:1:1,2,3,4"},
+      {"shape([1, , 2].concat([, 3]))", "0|2|4#5:1,,2,,3"},
+      {"var o = {length: 2, 0: 'p', 1: 'q', [Symbol.isConcatSpreadable]: true}; [0].concat(o).join()", "0,p,q"},
+      {"var a = [1]; a[Symbol.isConcatSpreadable] = false; [0].concat(a).length", "2"},
+      {"[1].concat({length: 2 ** 53 - 1, [Symbol.isConcatSpreadable]: true})", "!TypeError: Array loo long"},
+      {"Array.prototype.push.call({length: 2 ** 53 - 1}, 1)", "!TypeError: Array loo long"},
+      {"var o = {length: 2 ** 53 - 1}; Array.prototype.push.call(o); o.length === 2 ** 53 - 1", "true"},
+      {"Array.prototype.splice.call({length: 2 ** 53 - 1}, 0, 0, 1)", "!TypeError: Array loo long"},
+      {"var a = [1, 2]; a.push(3, 4) + '/' + a.unshift(0) + '/' + shape(a)", "4/5/0|1|2|3|4#5:0,1,2,3,4"},
+      {"var a = [, 2]; a.unshift(1); shape(a)", "0|2#3:1,,2"},
+      {"shape([1, 2, 3, 4].fill(0, 1, -1))", "0|1|2|3#4:1,0,0,4"},
+      {"shape(new Array(2).fill(7))", "0|1#2:7,7"},
+      // species: a derived class keeps its class through slice and map
+      {"class A extends Array {} var x = new A(1, 2, 3);"
+       " (x.slice(1) instanceof A) + ',' + (x.map(v => v) instanceof A) + ',' + (x.concat() instanceof A)",
+       "true,true,true"},
+      {"var a = [1, 2]; a.constructor = {[Symbol.species]: null}; Array.isArray(a.slice())", "true"},
+      {"var a = [1, 2]; a.constructor = {[Symbol.species]: {}}; a.slice()", "!TypeError: not a constructor"},
+      // a getter that makes the array slow in the middle of a copy
+      {"var a = [1, 2, 3, 4]; Object.defineProperty(a, 1, {get() { a.length = 2; return 'g'; }});"
+       " shape(a.slice())",
+       "0|1#4:1,g,,"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, SearchingAndIterating) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"[NaN].includes(NaN) + ',' + [NaN].indexOf(NaN)", "true,-1"},
+      {"[, 1].includes(undefined) + ',' + [, 1].indexOf(undefined)", "true,-1"},
+      {"[1, 2, 1].lastIndexOf(1, -2) + ',' + [1, 2, 1].lastIndexOf(1, -5)", "0,-1"},
+      {"[1, 2, 1].indexOf(1, 1) + ',' + [1, 2, 1].includes(2, -1) + ',' + [].indexOf(1, {valueOf() { throw 1; }})",
+       "2,false,-1"},
+      {"[0].includes(-0) + ',' + [-0].indexOf(0)", "true,0"},
+      {"var t; Array.prototype.find.call('ab', (x, i, o) => { t = typeof o; return true; }) + t", "astring"},
+      {"[1, 2, 3].findLast(x => x < 3) + ',' + [1, 2, 3].findLastIndex(x => x < 3)", "2,1"},
+      {"[1, 2].find(x => x > 5) + ',' + [1, 2].findIndex(x => x > 5)", "undefined,-1"},
+      {"[1].find(null)", "!TypeError: not a function"},
+      {"var n = 0; [1, , 3].forEach(() => n++); n", "2"},
+      {"shape([1, , 3].map(x => x * 2))", "0|2#3:2,,6"},
+      {"[1, 2, 3, 4].filter(x => x % 2).join() + ':' + [1, 2].every(x => x > 0) + ':' + [1, 2].some(x => x > 1)",
+       "1,3:true:true"},
+      {"[].every(x => false) + ',' + [].some(x => true)", "true,false"},
+      {"[].reduce((a, b) => a + b)", "!TypeError: empty array"},
+      {"[, ,].reduce((a, b) => a + b)", "!TypeError: empty array"},
+      {"var called = 0; [].reduce(() => called++, 0) + ',' + called", "0,0"},
+      {"[1, 2, 3].reduceRight((a, b) => '' + a + b)", "321"},
+      {"[, 1, , 2].reduce((a, b, i) => a + ':' + b + '@' + i)", "1:2@3"},
+      {"[1, null, undefined, 2].join()", "1,,,2"},
+      {"[1, 2].join(undefined) + ' ' + [1, 2].join('-') + ' ' + [1, 2].toLocaleString('-')", "1,2 1-2 1,2"},
+      {"[{toLocaleString() { return 'L'; }}, null].toLocaleString()", "L,"},
+      {"Array.prototype.toString.call({join: 1})", "[object Object]"},
+      {"Array.prototype.toString.call({join() { return 'J'; }})", "J"},
+      {"var a = [1]; a.push(a); a.join()", "!InternalError: stack overflow"},
+      {"[1, [2, [3, [4]]]].flat(Infinity).join('|')", "1|2|3|4"},
+      {"var f = [1, [2, [3]]].flat(-1); f.length + ':' + Array.isArray(f[1])", "2:true"},
+      {"[1, [2, [3]]].flat().length", "3"},
+      {"shape([1, , [2, , 3]].flat())", "0|1|2#3:1,2,3"},
+      {"[1, 2].flatMap(x => [x, [x * 10]]).length + ':' + [1, 2].flatMap(x => [x, x * 10]).join()", "4:1,10,2,20"},
+      {"[1].flatMap()", "!TypeError: not a function"},
+      {"var a = [1]; a.push(a); a.flat(Infinity)", "!InternalError: stack overflow"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, Sorting) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"shape([10, 9, 1].sort())", "0|1|2#3:1,10,9"},
+      {"var a = [3, undefined, , 1]; a.sort(); shape(a) + ':' + (2 in a) + ':' + (3 in a)", "0|1|2#4:1,3,,:true:false"},
+      {"[5, 1, 4].sort((a, b) => a - b).join()", "1,4,5"},
+      {"[5, 1, 4].sort((a, b) => b - a).join()", "5,4,1"},
+      {"var a = []; for (var i = 0; i < 100; i++) a.push({k: i % 3, i});"
+       " a.sort((x, y) => x.k - y.k); a.every((v, j) => j == 0 || a[j - 1].k < v.k ||"
+       " (a[j - 1].k == v.k && a[j - 1].i < v.i))",
+       "true"},
+      {"['b', 'a', 'c'].sort(() => 0).join()", "b,a,c"},
+      {"var a = [3, 1, 2]; try { a.sort(() => { throw new Error('cmp'); }); } catch (e) { a.join() + ' ' + e.message }",
+       "3,1,2 cmp"},
+      {"var o = {}; var calls = 0; [o, o].sort(() => { calls++; return 0; }); calls", "0"},
+      {"[1].sort(1)", "!TypeError: not a function"},
+      {"[2, 1].sort(undefined).join()", "1,2"},
+      {"[1, 10, 2].sort((a, b) => a < b ? -1 : a > b ? 1 : NaN).join()", "1,2,10"},
+      {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); Object.keys(o).join() + ':' + o[0] + o[1]",
+       "0,1,length:ac"},
+      {"var a = []; for (var i = 0; i < 1000; i++) a.push((i * 7919) % 1000);"
+       " a.sort((x, y) => x - y); a.every((v, j) => v === j)",
+       "true"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, Iterators) {
+  static const script_case cases[] = {
+      {"var a = [1, 2]; var r = []; for (var v of a) { r.push(v); if (v < 4) a.push(v + 2); } r.join()", "1,2,3,4,5"},
+      {"var a = [1]; var it = a.values(); it.next(); var d = it.next().done; a.push(2); d + ',' + it.next().done",
+       "true,true"},
+      {"var e = [...['a', 'b'].entries()]; e.length + ':' + e[0].join() + ':' + e[1].join()", "2:0,a:1,b"},
+      {"[...[, , 1].keys()].join()", "0,1,2"},
+      {"[...[, 'x'].values()].length + ':' + [...[, 'x'].values()][0]", "2:undefined"},
+      {"var n = 0; var o = {length: 2 ** 32 + 1, get 0() { n++; return 'z'; }};"
+       " [...Array.prototype.values.call(o)].join() + n",
+       "z1"},
+      {"Array.prototype[Symbol.iterator] === Array.prototype.values", "true"},
+      {"var it = [].values(); Object.prototype.toString.call(it) + ':' + Object.getPrototypeOf(it).next.length",
+       "[object Array Iterator]:0"},
+      {"var next = [].values().next; next.call(new Map().entries())", "!TypeError: Array Iterator object expected"},
+      {"var next = [].values().next; next.call({})", "!TypeError: Array Iterator object expected"},
+      {"Array.prototype.values.call(null)", "!TypeError: cannot convert to object"},
+      {"var ip = Object.getPrototypeOf(Object.getPrototypeOf([].values())); ip[Symbol.iterator].call(5) === 5",
+       "true"},
+      {"var it = Array.prototype.keys.call('ab'); it.next().value + ',' + it.next().value + ',' + it.next().done",
+       "0,1,true"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, TablesAndProxies) {
+  static const script_case cases[] = {
+      {"Object.getOwnPropertyNames(Array.prototype).length", "38"},  // the 37 names and length
+      {"var p = Array.prototype; [p.push.length, p.slice.length, p.splice.length, p.flat.length, p.keys.length,"
+       " p.toLocaleString.length, p.copyWithin.length].join()",
+       "1,2,2,0,0,0,2"},
+      {"Object.keys(Array.prototype[Symbol.unscopables]).join()",
+       "copyWithin,entries,fill,find,findIndex,findLast,findLastIndex,flat,flatMap,includes,keys,values"},
+      {"var d = Object.getOwnPropertyDescriptor(Array, Symbol.species); d.set + ':' + d.configurable",
+       "undefined:true"},
+      // every read and write goes through the proxy's traps
+      {"var log = []; var p = new Proxy([1, 2, 3], {get(t, k, r) { if (typeof k == 'string') log.push(k);"
+       " return Reflect.get(t, k, r); }});"
+       " Array.prototype.includes.call(p, 3); log.join()",
+       "length,0,1,2"},
+      {"var p = new Proxy([3, 1, 2], {}); Array.prototype.sort.call(p); Array.prototype.join.call(p)", "1,2,3"},
+      {"var p = new Proxy([1, 2], {}); [0].concat(p).join()", "0,1,2"},
+      {"var p = new Proxy([1, 2, 3], {}); Array.prototype.reverse.call(p); Array.from(p).join()", "3,2,1"},
+      {"var big = {length: 2 ** 53 + 10, [2 ** 53 - 2]: 'end'}; Array.prototype.at.call(big, -1)", "end"},
+      {"Array.prototype.lastIndexOf.call({length: 2 ** 53 - 1, [2 ** 53 - 2]: 7}, 7)", "9007199254740990"},
+      {"Array.prototype.findLastIndex.call({length: 2 ** 53 - 1, [2 ** 53 - 2]: 7}, x => x === 7)",
+       "9007199254740990"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(ArrayBuiltin, TypedArrayForms) {
+  if (!has_global("Uint8Array")) GTEST_SKIP() << "the typed arrays are not linked in";
+  static const script_case cases[] = {
+      {"var t = new Uint8Array([1, 2, 3]); t.map(x => x * 2).join() + ':' + (t.map(x => x) instanceof Uint8Array)",
+       "2,4,6:true"},
+      {"var t = new Uint8Array([1, 2, 3]); var f = t.filter(x => x & 1); f.join() + ':' + (f instanceof Uint8Array)",
+       "1,3:true"},
+      {"new Int8Array([1, 2, 3]).reduceRight((a, b) => '' + a + b)", "321"},
+      {"new Int8Array(0).reduce((a, b) => a)", "!TypeError: empty array"},
+      {"Uint8Array.prototype.every.call([1], x => x)", "!TypeError: not a TypedArray"},
+      {"[...new Uint8Array([5, 6]).entries()].join('|')", "0,5|1,6"},
+  };
+  run_cases(cases);
+  // an iterator whose buffer is detached between two steps
+  ASSERT_EQ(value("var t = new Uint8Array(2); var it = t.values(); it.next().value"), "0");
+  JSValue buf = JS_GetPropertyStr(ctx, ctx->global_obj, "t");
+  JSValue ab = JS_GetPropertyStr(ctx, buf, "buffer");
+  JS_DetachArrayBuffer(ctx, ab);
+  JS_FreeValue(ctx, ab);
+  JS_FreeValue(ctx, buf);
+  EXPECT_EQ(value("it.next()"), "!TypeError: ArrayBuffer is detached");
+  EXPECT_EQ(value("t.every(x => true)"), "!TypeError: ArrayBuffer is detached");
+}
+
+// a stand-in of the storage that counts loads
+int loads = 0;
+int load_stub(JSContext*, JSValueConst obj) {
+  loads++;
+  JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
+  return 1;
+}
+int release_stub(JSRuntime* rt, JSObject*, JSValueConst obj) {
+  JS_SetPersistentRT(rt, obj, nullptr, nullptr, 0);
+  return 0;
+}
+
+TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
+  JSPersistentStorageHooks hooks = {0, load_stub, release_stub};
+  JS_SetPersistentStorageHooks(&hooks);
+  int storage_tag = 0;
+  struct method_case {
+    const char* call;
+    int status;
+  };
+  static const method_case cases[] = {
+      {"a.pop()", JS_PERSISTENT_MODIFIED},          {"a.shift()", JS_PERSISTENT_MODIFIED},
+      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED},   {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.sort()", JS_PERSISTENT_MODIFIED},         {"a.slice()", JS_PERSISTENT_LOADED},
+  };
+  for (const method_case& c : cases) {
+    loads = 0;
+    JSValue arr = JS_NewArray(ctx);
+    JS_SetPropertyUint32(ctx, arr, 0, JS_NewInt32(ctx, 1));
+    ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED), 1);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "a", arr);
+    EXPECT_NE(value(c.call).substr(0, 1), "!") << c.call;
+    EXPECT_EQ(loads, 1) << c.call;
+    EXPECT_EQ(js_is_persistent(arr, nullptr, nullptr), c.status) << c.call;
+    value("a = undefined");
+  }
+  JS_RunGC(rt);
+  JS_SetPersistentStorageHooks(nullptr);
+}
+
+}  // namespace
