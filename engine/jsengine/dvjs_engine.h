@@ -719,6 +719,29 @@ JSValue JS_ParseJSON2(JSContext* ctx, const char* buf, size_t buf_len, const cha
 /* The JSON text of a value (a string), undefined, or the exception. */
 JSValue JS_JSONStringify(JSContext* ctx, JSValueConst obj, JSValueConst replacer, JSValueConst space0);
 
+/* ---- value serialisation -----------------------------------------------------------------
+   One value to one self-contained byte string and back. The writer's string
+   is allocated by the runtime's allocator and freed with js_free; on failure
+   it answers null with the exception pending. The reader answers the value
+   or JS_EXCEPTION; *pleft_over receives the count of bytes after the value.
+   Only data is read unless JS_READ_OBJ_BYTECODE is given: compiled code is
+   not verified, so only callers that trust the bytes may allow it. */
+#define JS_WRITE_OBJ_BYTECODE (1 << 0)  /* compiled functions and modules */
+#define JS_WRITE_OBJ_BSWAP (1 << 1)     /* byte-swapped output */
+#define JS_WRITE_OBJ_SAB (1 << 2)       /* SharedArrayBuffers (same process only) */
+#define JS_WRITE_OBJ_REFERENCE (1 << 3) /* shared objects and cycles as references */
+#define JS_READ_OBJ_BYTECODE (1 << 0)
+#define JS_READ_OBJ_ROM_DATA (1 << 1) /* the bytes outlive the functions read: code used in place */
+#define JS_READ_OBJ_SAB (1 << 2)
+#define JS_READ_OBJ_REFERENCE (1 << 3)
+uint8_t* JS_WriteObject(JSContext* ctx, size_t* psize, JSValueConst obj, int flags);
+/* Also hands out the data blocks of the SharedArrayBuffers written (a list
+   the caller frees with js_free). */
+uint8_t* JS_WriteObject2(JSContext* ctx, size_t* psize, JSValueConst obj, int flags, uint8_t*** psab_tab,
+                         size_t* psab_tab_len);
+JSValue JS_ReadObject(JSContext* ctx, const uint8_t* buf, size_t buf_len, int flags);
+JSValue JS_ReadObject2(JSContext* ctx, const uint8_t* buf, size_t buf_len, int flags, size_t* pleft_over);
+
 /* ---- calls and iteration ------------------------------------------------------------------ */
 
 JSValue JS_Call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv);
@@ -817,6 +840,33 @@ JSValue JS_GetLocalVariables(JSContext* ctx, int level);
 JSValue JS_GetClosureVariables(JSContext* ctx, int level);
 int64_t JS_GetCallSiteKey(JSContext* ctx);
 JSAtom JS_GetScriptOrModuleName(JSContext* ctx, int n_stack_levels);
+
+/* ---- modules ----------------------------------------------------------------------------
+   A module record is made by compiling a module source (JS_EVAL_TYPE_MODULE with
+   JS_EVAL_FLAG_COMPILE_ONLY gives a module value; JS_VALUE_GET_PTR is the record)
+   or by JS_NewCModule. Records stay in their context until it is freed. */
+
+typedef int JSModuleInitFunc(JSContext* ctx, JSModuleDef* m);
+/* A native module: its exports are declared with JS_AddModuleExport(List) and
+   filled by init_func (JS_SetModuleExport(List)) when it is evaluated. */
+JSModuleDef* JS_NewCModule(JSContext* ctx, const char* name_str, JSModuleInitFunc* func);
+int JS_AddModuleExport(JSContext* ctx, JSModuleDef* m, const char* name_str);
+int JS_AddModuleExportList(JSContext* ctx, JSModuleDef* m, const JSCFunctionListEntry* tab, int len);
+int JS_SetModuleExport(JSContext* ctx, JSModuleDef* m, const char* export_name, JSValue val);
+int JS_SetModuleExportList(JSContext* ctx, JSModuleDef* m, const JSCFunctionListEntry* tab, int len);
+/* The current value of a linked module's local export (by its local name). */
+JSValue JS_GetModuleExportValue(JSContext* ctx, JSModuleDef* m, const char* name);
+JSAtom JS_GetModuleName(JSContext* ctx, JSModuleDef* m);
+JSValue JS_GetImportMeta(JSContext* ctx, JSModuleDef* m);
+/* Loads (relative to base name, or unchanged when it is null), links and
+   evaluates a module; the record, or null with an exception pending. */
+JSModuleDef* JS_RunModule(JSContext* ctx, const char* basename, const char* filename);
+/* Loads, links and evaluates a module relative to the calling script; its
+   namespace, or undefined with the exception pending. */
+JSValue JS_ImportModule(JSContext* ctx, const char* name);
+/* True when the source (zero-terminated) begins with an import or export
+   declaration. */
+JS_BOOL JS_DetectModule(const char* input, size_t input_len);
 
 /* ---- diagnostics --------------------------------------------------------------------- */
 

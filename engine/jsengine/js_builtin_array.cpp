@@ -513,10 +513,16 @@ static JSValue js_array_reverse(JSContext* ctx, JSValueConst this_val, int, JSVa
   if (js_get_length64(ctx, &len, obj)) goto fail;
   if (js_get_fast_array(ctx, obj, &arr, &count) && count == len) {
     if (count > 1) {
+      // the swaps bypass the property writes, which would otherwise mark a
+      // stored array modified: mark it here so the change is not lost
+      // (a load it may run can move the element vector: look again)
+      array_modify_hook(ctx, obj);
+      if (!js_get_fast_array(ctx, obj, &arr, &count) || count != len) goto slow;
       for (uint32_t l = 0, h = count - 1; l < h; l++, h--) std::swap(arr[l], arr[h]);
     }
     return obj;
   }
+slow:
   for (int64_t l = 0, h = len - 1; l < h; l++, h--) {
     JSValue lower, upper;
     int l_present = JS_TryGetPropertyInt64(ctx, obj, l, &lower);

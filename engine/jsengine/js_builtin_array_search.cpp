@@ -384,10 +384,10 @@ JSValue js_array_toString(JSContext* ctx, JSValueConst this_val, int, JSValueCon
   } else if (JS_IsFunction(ctx, func)) {
     ret = JS_CallFree(ctx, func, obj, 0, nullptr);
   } else {
-    // Object.prototype.toString of this realm
+    // the built-in Object.prototype.toString itself, whatever the property
+    // holds now
     JS_FreeValue(ctx, func);
-    func = JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_ATOM_toString);
-    ret = JS_IsException(func) ? func : JS_CallFree(ctx, func, obj, 0, nullptr);
+    ret = js_object_toString(ctx, obj, 0, nullptr);
   }
   JS_FreeValue(ctx, obj);
   return ret;

@@ -10,12 +10,15 @@
 static const char js_month_names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 static const char js_day_names[] = "SunMonTueWedThuFriSat";
 
-// Appends formatted text at *ppos in buf (size bytes), never past its end.
+// Appends formatted text at *ppos in buf (size bytes). The position moves
+// by the count the formatter returns but never past the last byte, so a text
+// that did not fit can neither run off the buffer nor leave it unterminated.
+JS_PRINTF_FORMAT(4, 5)
 static void js_date_put(char* buf, size_t size, size_t* ppos, const char* fmt, ...) {
   if (*ppos >= size) return;
   va_list ap;
   va_start(ap, fmt);
-  int n = vsnprintf(buf + *ppos, size - *ppos, fmt, ap);
+  int n = format_to_buffer_va(buf + *ppos, size - *ppos, fmt, ap);
   va_end(ap);
   if (n < 0) return;
   *ppos += (size_t)n;

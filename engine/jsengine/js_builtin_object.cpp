@@ -360,7 +360,7 @@ static JSValue js_object_hasOwn(JSContext* ctx, JSValueConst, int, JSValueConst*
 
 // ---- Object.prototype ------------------------------------------------------------------------------
 
-static JSValue js_object_toString(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+JSValue js_object_toString(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   if (JS_IsNull(this_val)) return JS_NewString(ctx, "[object Null]");
   if (JS_IsUndefined(this_val)) return JS_NewString(ctx, "[object Undefined]");
   JSValue obj = JS_ToObject(ctx, this_val);

@@ -327,26 +327,6 @@ JSValue js_promise_new_capability(JSContext* ctx, JSValue* funcs, JSValueConst c
   return promise;
 }
 
-// C = obj.constructor[Symbol.species], the default when either is absent.
-JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor) {
-  JSValue ctor = JS_GetProperty(ctx, obj, JS_ATOM_constructor);
-  if (JS_IsException(ctor)) return ctor;
-  if (JS_IsUndefined(ctor)) return JS_DupValue(ctx, default_ctor);
-  if (!JS_IsObject(ctor)) {
-    JS_FreeValue(ctx, ctor);
-    return JS_ThrowTypeErrorNotAnObject(ctx);
-  }
-  JSValue species = JS_GetProperty(ctx, ctor, JS_ATOM_Symbol_species);
-  JS_FreeValue(ctx, ctor);
-  if (JS_IsException(species)) return species;
-  if (JS_IsUndefined(species) || JS_IsNull(species)) return JS_DupValue(ctx, default_ctor);
-  if (!JS_IsConstructor(ctx, species)) {
-    JS_FreeValue(ctx, species);
-    return JS_ThrowTypeError(ctx, "not a constructor");
-  }
-  return species;
-}
-
 // ---- prototype methods ---------------------------------------------------------------------------------
 
 JSValue js_promise_then(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {

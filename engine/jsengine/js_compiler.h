@@ -185,6 +185,7 @@ struct JSParseState {
   const uint8_t* buf_end;    // end of the source; a zero byte stands there
   JSFunctionDef* cur_func;   // the function being compiled; null while JSON is read
   bool is_module;
+  bool export_var_names;  // names declared now are exported (export var/let/const)
   bool allow_html_comments;
   bool ext_json;
   bool jsx_mode;  // set only while the JSX reader reads one token
@@ -753,3 +754,34 @@ void compute_pc2line_info(JSFunctionDef* s);
 // Moves the scan position past a "#!" first line, leaving its line break to
 // the tokenizer.
 void js_skip_shebang(JSParseState* s);
+
+// ---- module records at compile time (js_module.cpp) and import/export
+// declarations (js_parse_module.cpp) ------------------------------------------------------------------
+
+// The index of a requested module name (reused when already requested); -1
+// on memory failure.
+int add_req_module_entry(JSContext* ctx, JSModuleDef* m, JSAtom module_name);
+// A new export entry (names referenced), or null: "duplicate exported name
+// '%s'" through the parse state when given, else as a SyntaxError.
+JSExportEntry* add_export_entry2(JSContext* ctx, JSParseState* s, JSModuleDef* m, JSAtom local_name,
+                                 JSAtom export_name, JSExportTypeEnum export_type);
+JSExportEntry* add_export_entry(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom export_name,
+                                JSExportTypeEnum export_type);
+JSExportEntry* find_export_entry(JSContext* ctx, JSModuleDef* m, JSAtom export_name);
+int add_star_export_entry(JSContext* ctx, JSModuleDef* m, int req_module_idx);
+// Declares an imported binding of the module function ("*": a namespace).
+int add_import(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom import_name);
+// The module function's top-level declarations become its closure
+// variables and each local export finds its variable; run by
+// js_create_function before the children are compiled.
+int add_module_variables(JSContext* ctx, JSFunctionDef* s);
+int find_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name);
+char* js_default_module_normalize_name(JSContext* ctx, const char* base_name, const char* name);
+// The record of a module name (normalised against base_cname unless it is
+// null), loaded through the host's loader when not yet loaded; null with
+// an exception pending.
+JSModuleDef* js_host_resolve_imported_module(JSContext* ctx, const char* base_cname, const char* cname1);
+
+int js_parse_import(JSParseState* s);
+int js_parse_export(JSParseState* s);
+JSAtom js_parse_from_clause(JSParseState* s);

@@ -587,74 +587,17 @@ JSValue JS_NewBigUint64(JSContext* ctx, uint64_t v) {
 }
 
 int JS_ToBigInt64Free(JSContext* ctx, int64_t* pres, JSValue val) {
-  for (;;) {
-    switch (JS_VALUE_GET_TAG(val)) {
-      case JS_TAG_INT:
-      case JS_TAG_NULL:
-      case JS_TAG_UNDEFINED:
-        if (!is_math_mode(ctx)) goto refused;
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
-      case JS_TAG_BOOL:
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
-      case JS_TAG_FLOAT64: {
-        double d = JS_VALUE_GET_FLOAT64(val);
-        if (!is_math_mode(ctx) || !isfinite(d)) goto refused;
-        *pres = float64_low64(d);
-        return 0;
-      }
-      case JS_TAG_BIG_INT:
-        bf_get_int64(pres, js_value_bf(val), BF_GET_INT_MOD);
-        JS_FreeValue(ctx, val);
-        return 0;
-      case JS_TAG_BIG_FLOAT:
-        if (!is_math_mode(ctx) || !bf_is_finite(js_value_bf(val))) goto refused;
-        bf_get_int64(pres, js_value_bf(val), BF_GET_INT_MOD);
-        JS_FreeValue(ctx, val);
-        return 0;
-      case JS_TAG_STRING: {
-        // a big integer literal, read by the runtime's big-integer table
-        const char* str = JS_ToCString(ctx, val);
-        JS_FreeValue(ctx, val);
-        if (!str) goto fail;
-        const char* p = str + skip_spaces(str);
-        if (*p == '\0') {
-          val = JS_NewBigInt64(ctx, 0);
-        } else {
-          int flags = ATOD_INT_ONLY | ATOD_ACCEPT_BIN_OCT | ATOD_TYPE_BIG_INT;
-          if (is_math_mode(ctx)) flags |= ATOD_MODE_BIGINT;
-          val = js_atof(ctx, p, &p, 0, flags);
-          if (!JS_IsException(val)) {
-            p += skip_spaces(p);
-            if (*p != '\0') {
-              JS_FreeValue(ctx, val);
-              val = JS_NAN;
-            }
-          }
-        }
-        JS_FreeCString(ctx, str);
-        if (JS_IsException(val)) goto fail;
-        if (JS_VALUE_GET_TAG(val) == JS_TAG_FLOAT64 && isnan(JS_VALUE_GET_FLOAT64(val))) {
-          JS_ThrowSyntaxError(ctx, "invalid bigint literal");
-          goto fail;
-        }
-        continue;
-      }
-      case JS_TAG_OBJECT:
-        val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
-        if (JS_IsException(val)) goto fail;
-        continue;
-      default:
-        goto refused;
-    }
+  // the operand conversion of the big-integer operators, then the value
+  // modulo 2^64 in two's complement
+  bf_t a_s;
+  bf_t* a = JS_ToBigIntFree(ctx, &a_s, val);
+  if (!a) {
+    *pres = 0;
+    return -1;
   }
-refused:
-  JS_FreeValue(ctx, val);
-  JS_ThrowTypeError(ctx, "cannot convert to bigint");
-fail:
-  *pres = 0;
-  return -1;
+  bf_get_int64(pres, a, BF_GET_INT_MOD);
+  JS_FreeBigInt(ctx, a, &a_s);
+  return 0;
 }
 
 int JS_ToBigInt64(JSContext* ctx, int64_t* pres, JSValueConst val) {

@@ -239,6 +239,8 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
 
   // a function that calls eval directly keeps every variable the eval may name
   if (fd->has_eval_call && add_eval_variables(ctx, fd)) goto fail;
+  // a module's top-level variables live in the module record's cells
+  if (fd->module && add_module_variables(ctx, fd)) goto fail;
 
   {
     list_head *el, *el1;

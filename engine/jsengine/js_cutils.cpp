@@ -100,6 +100,18 @@ int dbuf_printf(DynBuf* s, const char* fmt, ...) {
   return 0;
 }
 
+int format_to_buffer_va(char* buf, size_t size, const char* fmt, va_list ap) {
+  return vsnprintf(size ? buf : nullptr, size, fmt, ap);
+}
+
+int format_to_buffer(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = format_to_buffer_va(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
 void dbuf_free(DynBuf* s) {
   if (s->buf) s->realloc_func(s->opaque, s->buf, 0);
   memset(s, 0, sizeof(*s));

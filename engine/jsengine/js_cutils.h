@@ -66,6 +66,15 @@ int unicode_from_utf8(const uint8_t* p, int max_len, const uint8_t** pp);
 void rqsort(void* base, size_t nmemb, size_t size,
             int (*cmp)(const void*, const void*, void*), void* arg);
 
+// Bounded printf-style formatting into a caller's buffer, with the C99
+// snprintf rules: at most size - 1 characters and a terminating zero are
+// written (nothing at all for a size of 0, where buf may be null); the result
+// is the length of the whole formatted text, which may exceed what was
+// written, or -1 on an encoding error. Number text is produced without regard
+// to the process locale (the engine never switches LC_NUMERIC).
+int format_to_buffer_va(char* buf, size_t size, const char* fmt, va_list ap);
+int format_to_buffer(char* buf, size_t size, const char* fmt, ...) JS_PRINTF_FORMAT(3, 4);
+
 // Copies at most buf_size - 1 bytes and always terminates; nothing for a
 // size of 0 or below.
 void pstrcpy(char* buf, int buf_size, const char* str);

@@ -303,6 +303,39 @@ void JS_ComputeMemoryUsage(JSRuntime* rt, JSMemoryUsage* s) {
     s->binary_object_count += ctx->binary_object_count;
     s->binary_object_size += ctx->binary_object_size;
     if (sh && !sh->is_hashed) compute_jsshape_size(sh, s);
+    // the module records and their entry arrays
+    list_head* el1;
+    list_for_each(el1, &ctx->loaded_modules) {
+      JSModuleDef* m = list_entry(el1, JSModuleDef, link);
+      s->memory_used_count += 1;
+      s->memory_used_size += sizeof(*m);
+      if (m->req_module_entries) {
+        s->memory_used_count += 1;
+        s->memory_used_size += m->req_module_entries_count * sizeof(*m->req_module_entries);
+      }
+      if (m->export_entries) {
+        s->memory_used_count += 1;
+        s->memory_used_size += m->export_entries_count * sizeof(*m->export_entries);
+        for (int i = 0; i < m->export_entries_count; i++) {
+          JSExportEntry* me = &m->export_entries[i];
+          if (me->export_type == JS_EXPORT_TYPE_LOCAL && me->u.local.var_ref) {
+            s->memory_used_count += 1;
+            s->memory_used_size += sizeof(JSVarRef);
+            compute_value_size(me->u.local.var_ref->value, hp);
+          }
+        }
+      }
+      if (m->star_export_entries) {
+        s->memory_used_count += 1;
+        s->memory_used_size += m->star_export_entries_count * sizeof(*m->star_export_entries);
+      }
+      if (m->import_entries) {
+        s->memory_used_count += 1;
+        s->memory_used_size += m->import_entries_count * sizeof(*m->import_entries);
+      }
+      compute_value_size(m->module_ns, hp);
+      compute_value_size(m->func_obj, hp);
+    }
   }
 
   list_for_each(el, &rt->gc_obj_list) {

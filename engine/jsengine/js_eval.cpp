@@ -114,6 +114,8 @@ JSValue JS_EvalFunctionInternal(JSContext* ctx, JSValue fun_obj, JSValueConst th
     if (JS_IsException(fun_obj)) return fun_obj;
     return JS_CallFree(ctx, fun_obj, this_obj, 0, nullptr);
   }
+  // a module graph is created, linked and evaluated
+  if (tag == JS_TAG_MODULE) return js_evaluate_module_value(ctx, fun_obj);
   JS_FreeValue(ctx, fun_obj);
   return JS_ThrowTypeError(ctx, "bytecode function expected");
 }
@@ -127,10 +129,6 @@ JSValue JS_EvalFunction(JSContext* ctx, JSValue fun_obj) {
 static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
                                  const char* filename, int flags, int scope_idx, int first_line) {
   int eval_type = flags & JS_EVAL_TYPE_MASK;
-  if (eval_type == JS_EVAL_TYPE_MODULE) {
-    // module records and their linking come with the module loader
-    return JS_ThrowSyntaxError(ctx, "modules are not supported");
-  }
   JSParseState s1, *s = &s1;
   js_parse_init(ctx, s, input, input_len, filename, first_line);
   js_skip_shebang(s);
@@ -153,9 +151,21 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
     if (flags & JS_EVAL_FLAG_STRICT) js_mode |= JS_MODE_STRICT;
     if (flags & JS_EVAL_FLAG_STRIP) js_mode |= JS_MODE_STRIP;
   }
+  // a module gets its record, named after the file, and strict code
+  JSModuleDef* m = nullptr;
+  if (eval_type == JS_EVAL_TYPE_MODULE) {
+    JSAtom module_name = JS_NewAtom(ctx, filename);
+    if (module_name == JS_ATOM_NULL) return JS_EXCEPTION;
+    m = js_new_module_def(ctx, module_name);
+    if (!m) return JS_EXCEPTION;
+    js_mode |= JS_MODE_STRICT;
+  }
 
   JSFunctionDef* fd = js_new_function_def(ctx, nullptr, true, false, filename, 1);
-  if (!fd) return JS_EXCEPTION;
+  if (!fd) {
+    if (m) js_free_module_def(ctx, m);
+    return JS_EXCEPTION;
+  }
   s->cur_func = fd;
   fd->eval_type = eval_type;
   fd->has_this_binding = eval_type != JS_EVAL_TYPE_DIRECT;
@@ -172,10 +182,12 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
     fd->arguments_allowed = true;
   }
   fd->js_mode = static_cast<uint8_t>(js_mode);
-  fd->func_name = eval_type == JS_EVAL_TYPE_GLOBAL ? JS_ATOM__script_ : JS_ATOM__eval_;
-  fd->module = nullptr;
-  s->is_module = false;
-  s->allow_html_comments = true;
+  fd->func_name = eval_type == JS_EVAL_TYPE_MODULE   ? JS_ATOM__module_
+                  : eval_type == JS_EVAL_TYPE_GLOBAL ? JS_ATOM__script_
+                                                     : JS_ATOM__eval_;
+  fd->module = m;
+  s->is_module = m != nullptr;
+  s->allow_html_comments = m == nullptr;
 
   int err = 0;
   if (b && add_closure_variables(ctx, fd, b, scope_idx)) err = -1;
@@ -191,11 +203,25 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
   free_token(s, &s->token);
   if (err) {
     js_free_function_def(ctx, fd);
+    if (m) js_free_module_def(ctx, m);
     return JS_EXCEPTION;
   }
 
   JSValue fun_obj = js_create_function(ctx, fd);
-  if (JS_IsException(fun_obj)) return JS_EXCEPTION;
+  if (JS_IsException(fun_obj)) {
+    if (m) js_free_module_def(ctx, m);
+    return JS_EXCEPTION;
+  }
+  if (m) {
+    // the record holds the function; its requested modules are loaded now
+    m->func_obj = fun_obj;
+    if (js_resolve_module(ctx, m) < 0) {
+      js_free_module_def(ctx, m);
+      return JS_EXCEPTION;
+    }
+    m->ref_count++;
+    fun_obj = JS_MKPTR(JS_TAG_MODULE, m);
+  }
   if (flags & JS_EVAL_FLAG_COMPILE_ONLY) return fun_obj;
   return JS_EvalFunctionInternal(ctx, fun_obj, this_obj, var_refs, sf);
 }

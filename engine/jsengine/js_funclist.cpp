@@ -55,10 +55,11 @@ JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom, int id, v
       return js_instantiate_prototype(realm, p);
     case JS_AUTOINIT_ID_PROP:
       return js_instantiate_list_item(realm, static_cast<const JSCFunctionListEntry*>(opaque));
+    case JS_AUTOINIT_ID_MODULE_NS:
+      // an `export * as ns from` name: the namespace of that module
+      return js_module_ns_autoinit(realm, opaque);
     default:
-      // id 1, the namespace object of a module, is defined only by the
-      // module code, which builds the namespace
-      js_assert(id == JS_AUTOINIT_ID_PROTOTYPE || id == JS_AUTOINIT_ID_PROP);
+      js_assert(id == JS_AUTOINIT_ID_PROTOTYPE || id == JS_AUTOINIT_ID_PROP || id == JS_AUTOINIT_ID_MODULE_NS);
       return JS_EXCEPTION;
   }
 }

@@ -160,6 +160,7 @@ void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func) {
   JS_MarkValue(rt, ctx->function_ctor, mark_func);
   JS_MarkValue(rt, ctx->function_proto, mark_func);
   if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
+  js_mark_modules(rt, ctx, mark_func);
 }
 
 void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func) {

@@ -196,6 +196,79 @@ struct JSNumericOperations {
 // Fills every entry but compare with the refusing entries.
 void set_dummy_numeric_ops(JSNumericOperations* ops);
 
+// ---- big integers and the big-number runtime (js_bigint.cpp, js_builtin_bigint.cpp) ---------
+
+struct JSContext;
+struct JSObject;
+struct JSOperatorPairTable;
+// The number record inside a big integer, big float or big decimal block
+// (no reference taken).
+bf_t* JS_GetBigInt(JSValueConst val);
+bf_t* JS_GetBigFloat(JSValueConst val);
+bfdec_t* JS_GetBigDecimal(JSValueConst val);
+bool js_is_big_int(JSValueConst val);
+bool js_is_big_float(JSValueConst val);
+bool js_is_big_decimal(JSValueConst val);
+// The canonical form of a fresh big integer (consumed): a negative zero
+// loses its sign; with convert on, a value within +-(2^53 - 1) becomes an
+// ordinary number. JS_CompactBigInt converts exactly in math mode.
+JSValue JS_CompactBigInt1(JSContext* ctx, JSValue val, bool convert_to_safe_integer);
+JSValue JS_CompactBigInt(JSContext* ctx, JSValue val);
+// Text (consumed string) to a big integer: JS_NAN when the text is not a
+// big integer literal; the Err form throws SyntaxError "invalid bigint
+// literal" instead.
+JSValue JS_StringToBigInt(JSContext* ctx, JSValue val);
+JSValue JS_StringToBigIntErr(JSContext* ctx, JSValue val);
+// Operand form: the record of the value (consumed) - the value's own one
+// or one built in buf; null after throwing. Release with JS_FreeBigInt.
+bf_t* JS_ToBigIntFree(JSContext* ctx, bf_t* buf, JSValue val);
+void JS_FreeBigInt(JSContext* ctx, bf_t* a, bf_t* buf);
+// The conversion of BigInt(x) (value consumed).
+JSValue JS_ToBigIntCtorFree(JSContext* ctx, JSValue val);
+// To big decimal (value consumed); allow_null_or_undefined reads null as 0
+// and undefined as NaN.
+JSValue JS_ToBigDecimalFree(JSContext* ctx, JSValue val, bool allow_null_or_undefined);
+// Number-record views: JS_ToBigFloat answers the value's own record or one
+// set into buf (the caller deletes a record built in buf); null after
+// throwing. JS_ToBigDecimal answers a big decimal's record, else throws
+// TypeError "bigdecimal expected" and answers null.
+bf_t* JS_ToBigFloat(JSContext* ctx, bf_t* buf, JSValueConst val);
+bfdec_t* JS_ToBigDecimal(JSContext* ctx, JSValueConst val);
+// from_string entries of bigint_ops and bigdecimal_ops
+JSValue js_string_to_bigint(JSContext* ctx, const char* buf, int radix, int flags, slimb_t* pexponent);
+JSValue js_string_to_bigdecimal(JSContext* ctx, const char* buf, int radix, int flags, slimb_t* pexponent);
+// binary_arith and compare entries of bigfloat_ops and bigdecimal_ops
+// (bigint_ops shares js_compare_bigfloat)
+int js_binary_arith_bigfloat(JSContext* ctx, int op, JSValue* pres, JSValue op1, JSValue op2);
+int js_binary_arith_bigdecimal(JSContext* ctx, int op, JSValue* pres, JSValue op1, JSValue op2);
+int js_compare_bigfloat(JSContext* ctx, int op, JSValue op1, JSValue op2);
+int js_compare_bigdecimal(JSContext* ctx, int op, JSValue op1, JSValue op2);
+// 0..6, or -1 after RangeError "invalid rounding mode"
+int js_bigfloat_get_rnd_mode(JSContext* ctx, JSValueConst val);
+// The BigFloat function (called, never constructed).
+JSValue js_bigfloat_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
+// The global Operators function and the constructor it returns.
+JSValue js_global_operators(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_dummy_operators_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
+// The overloadable-operator index (0..18) of an operator opcode.
+int get_ovop_from_opcode(int op);
+// The function of operator op (0..13) in the row of the other set's
+// serial; the first matching row answers, null when none.
+JSObject* find_binary_op(const JSOperatorPairTable* def, uint32_t operator_index, int op);
+// OP_post_inc / OP_post_dec: sp[-1] becomes ToNumeric of itself, sp[0] the
+// stepped value; the caller then advances sp by one.
+int js_post_inc_slow(JSContext* ctx, JSValue* sp, int op);
+// ** of two numbers
+double js_pow(double a, double b);
+// BigInt: text in a radix 2..36, the entries of bigint_ops, the this value
+// of the prototype methods, and the installer (js_realm.cpp calls it).
+JSValue js_bigint_to_text(JSContext* ctx, JSValueConst val, int radix);
+JSValue js_bigint_to_string_op(JSContext* ctx, JSValueConst val);
+int js_bigint_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
+int js_bigint_binary_op(JSContext* ctx, int op, JSValue* pres, JSValue op1, JSValue op2);
+JSValue js_this_bigint(JSContext* ctx, JSValueConst this_val);
+void JS_InitBigInt(JSContext* ctx);
+
 // ---- runtime and context ------------------------------------------------------------------
 
 struct JSString;
@@ -1420,6 +1493,126 @@ JSValue js_import_meta(JSContext* ctx) __attribute__((weak));
 JSValue js_dynamic_import(JSContext* ctx, JSValueConst specifier) __attribute__((weak));
 }
 
+// ---- modules (js_module.cpp) ----------------------------------------------------------------------
+//
+// A module record (JSModuleDef) is one allocation, reference-counted like the
+// blocks of the pointer tags (a module value, tag JS_TAG_MODULE, holds one
+// reference; the context's list holds the first, so a value's release never
+// frees the record), linked into the context's `loaded_modules` in creation
+// order. Records are freed only by js_free_modules. Its fields, in order:
+//   ref_count            starts at 1
+//   module_name          the normalised name (atom); for compiled sources the file name
+//   link                 membership in ctx->loaded_modules
+//   req_module_entries   one per distinct module name imported or re-exported from:
+//                        {module_name atom, module record, null until resolved}
+//   export_entries       {u.local {var_idx: closure variable of the module function,
+//                        var_ref: the module variable, null until linked} |
+//                        u.req_module_idx for re-exports; export_type local (0) or
+//                        indirect (1); local_name (for a re-export the name in the
+//                        other module, "*" for `export * as ns from`); export_name}
+//   star_export_entries  indexes into req_module_entries (`export * from`)
+//   import_entries       {var_idx: closure variable receiving the binding,
+//                        import_name ("*" for a namespace import), req_module_idx}
+//   module_ns            the namespace object, undefined until first asked for
+//   func_obj             the module function's bytecode, then its function object;
+//                        undefined after evaluation
+//   init_func            native modules only: fills the exports at evaluation
+//   resolved, func_created, instantiated, evaluated   progress flags, each step once
+//   eval_mark            set while the module is being evaluated (cuts cycles)
+//   eval_has_exception, eval_exception   the evaluation threw that value
+//   meta_obj             the import.meta object, undefined until first asked for
+// The arrays carry a count and an allocated size each (js_resize_array).
+
+enum JSExportTypeEnum {
+  JS_EXPORT_TYPE_LOCAL,
+  JS_EXPORT_TYPE_INDIRECT,
+};
+
+struct JSReqModuleEntry {
+  JSAtom module_name;
+  JSModuleDef* module;  // null until resolved
+};
+
+struct JSExportEntry {
+  union {
+    struct {
+      int var_idx;       // closure variable of the module function
+      JSVarRef* var_ref;  // the module variable, null until created
+    } local;
+    int req_module_idx;  // re-exports
+  } u;
+  JSExportTypeEnum export_type;
+  JSAtom local_name;
+  JSAtom export_name;
+};
+
+struct JSImportEntry {
+  int var_idx;  // the closure variable that receives the binding
+  JSAtom import_name;
+  int req_module_idx;
+};
+
+struct JSModuleDef {
+  int ref_count;
+  JSAtom module_name;
+  list_head link;
+
+  JSReqModuleEntry* req_module_entries;
+  int req_module_entries_count;
+  int req_module_entries_size;
+
+  JSExportEntry* export_entries;
+  int export_entries_count;
+  int export_entries_size;
+
+  int32_t* star_export_entries;
+  int star_export_entries_count;
+  int star_export_entries_size;
+
+  JSImportEntry* import_entries;
+  int import_entries_count;
+  int import_entries_size;
+
+  JSValue module_ns;
+  JSValue func_obj;
+  JSModuleInitFunc* init_func;
+  uint8_t resolved;
+  uint8_t func_created;
+  uint8_t instantiated;
+  uint8_t evaluated;
+  uint8_t eval_mark;
+  uint8_t eval_has_exception;
+  JSValue eval_exception;
+  JSValue meta_obj;
+};
+
+// which records js_free_modules frees
+enum JSFreeModuleEnum {
+  JS_FREE_MODULE_ALL,
+  JS_FREE_MODULE_NOT_RESOLVED,
+  JS_FREE_MODULE_NOT_EVALUATED,
+};
+
+JSModuleDef* js_new_module_def(JSContext* ctx, JSAtom name);
+// Frees one record whatever its reference count; records that requested it
+// forget it and resolve again.
+void js_free_module_def(JSContext* ctx, JSModuleDef* m);
+void js_free_modules(JSContext* ctx, JSFreeModuleEnum flag);
+void js_mark_modules(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func);
+int js_resolve_module(JSContext* ctx, JSModuleDef* m);
+// Creates the functions of a module graph and links it (each step runs
+// once per record); 0 or -1.
+int js_link_module_graph(JSContext* ctx, JSModuleDef* m);
+// Evaluates a module value (consumed): its graph is created, linked and
+// evaluated; a failure frees the records not yet evaluated.
+JSValue js_evaluate_module_value(JSContext* ctx, JSValue module_val);
+JSValue js_get_module_ns(JSContext* ctx, JSModuleDef* m);
+// The exotic hooks of namespace objects: an export is present even while
+// its binding is uninitialized.
+extern const JSClassExoticMethods js_module_ns_exotic_methods;
+// The value of lazy-property id 1: the namespace of the module in opaque.
+JSValue js_module_ns_autoinit(JSContext* ctx, void* opaque);
+
 // ---- realm set-up (js_realm.cpp) and the Object, Function, Error, Symbol and
 // Reflect built-ins (js_builtin_object.cpp, js_builtin_function.cpp,
 // js_builtin_symbol.cpp, js_builtin_reflect.cpp) --------------------------------------------
@@ -1459,6 +1652,16 @@ void JS_InitProxy(JSContext* ctx);
 void JS_InitJSON(JSContext* ctx);
 // the Date constructor and Date.prototype (js_builtin_date.cpp)
 void JS_InitDate(JSContext* ctx);
+// RegExp, its prototype and the match iterator prototype; the compiler hook
+// for literals (js_builtin_regexp.cpp, js_builtin_regexp_symbol.cpp)
+void JS_InitRegExp(JSContext* ctx);
+void JS_InitRegExpCompiler(JSContext* ctx);
+JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
+JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue pattern, JSValue bc);
+JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor);
+JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// RegExpExec: a callable exec property, else the built-in exec
+JSValue JS_RegExpExec(JSContext* ctx, JSValueConst r, JSValueConst s);
 // steps 16 and 17 of the base objects: Number and Boolean
 void js_init_number_boolean(JSContext* ctx);
 // step 20 of the base objects: the random seed, then the global Math
@@ -1594,6 +1797,8 @@ JSValue js_array_indexOf(JSContext* ctx, JSValueConst this_val, int argc, JSValu
 JSValue js_array_lastIndexOf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_array_join(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int to_locale);
 JSValue js_array_toString(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// Object.prototype.toString itself (Array.prototype.toString falls back on it).
+JSValue js_object_toString(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_array_flatten(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int map);
 JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // The typed-array species construction (with the exemplar's species and the
@@ -1601,3 +1806,33 @@ JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int argc, JSValueCo
 // before them.
 JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv)
     __attribute__((weak));
+
+// ---- BigFloat, BigFloatEnv, BigDecimal and operator sets (js_builtin_bigfloat.cpp,
+// js_builtin_bigdecimal.cpp, js_builtin_operators.cpp) ------------------------------------------
+
+// A new OperatorSet object: argv[0] holds the own operators, each further
+// argument a pair description ({left: T, ...} or {right: T, ...});
+// is_primitive marks the default sets of the primitive types.
+JSValue js_operator_set_new(JSContext* ctx, int argc, JSValueConst* argv, bool is_primitive);
+// The own function of operator op (an opcode) of the set found on holder,
+// called with both operands converted by ToNumeric: -1 exception, 0 not
+// handled, 1 handled (*pres set).
+int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1,
+                           JSValueConst op2, int op);
+// Defines a primitive operator set as proto[Symbol.operatorSet]; -1 on failure.
+int js_set_default_operator_set(JSContext* ctx, JSValueConst proto);
+// Entries of bigfloat_ops and bigdecimal_ops that the installers add.
+JSValue js_bigfloat_to_string_op(JSContext* ctx, JSValueConst val);
+int js_bigfloat_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
+JSValue js_bigfloat_scale10_to_double(JSContext* ctx, const bf_t* a, int64_t exponent);
+int js_bigfloat_scale10(JSContext* ctx, JSValue* sp);
+JSValue js_bigdecimal_to_string_op(JSContext* ctx, JSValueConst val);
+int js_bigdecimal_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
+// ** of two big decimals: the exponent must be a non-negative integer of
+// 32 bits; returns the library status.
+int js_bfdec_pow(bfdec_t* r, const bfdec_t* a, const bfdec_t* b);
+// The installers that the host's script-context set-up calls after
+// JS_NewContext, in this order (then it sets math mode on).
+void JS_InitBigFloat(JSContext* ctx);
+void JS_InitBigDecimal(JSContext* ctx);
+void JS_InitOperators(JSContext* ctx);

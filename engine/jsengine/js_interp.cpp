@@ -77,7 +77,11 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   for (;;) {
-    if (p->is_exotic || p->persistent) return false;
+    // a fast Array or Arguments object is exotic for its integer keys only
+    if (p->persistent ||
+        (p->is_exotic && !(p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
+                           !__JS_AtomIsTaggedInt(atom))))
+      return false;
     JSShape* sh = p->shape;
     uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
     JSShapeProperty* props = get_shape_prop(sh);
@@ -98,7 +102,137 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
   }
 }
 
+// The common case of a named property write: an own writable data
+// property (not an array's length) of an object that is not stored. False
+// when anything more may be involved; the value is then not consumed.
+static inline bool fast_put_field(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->persistent) return false;
+  JSShape* sh = p->shape;
+  uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+  JSShapeProperty* props = get_shape_prop(sh);
+  while (h) {
+    JSShapeProperty* prs = &props[h - 1];
+    if (prs->atom == atom) {
+      if ((prs->flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE) return false;
+      JSValue* pv = &p->prop[h - 1].value;
+      JSValue old_val = *pv;
+      *pv = val;
+      JS_FreeValue(ctx, old_val);
+      return true;
+    }
+    h = prs->hash_next;
+  }
+  return false;
+}
+
+// The element slot of a fast Array or Arguments object for an integer key
+// below its count (the element reads and writes of the general routines
+// take the same slot), or null.
+static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if ((p->class_id != JS_CLASS_ARRAY && p->class_id != JS_CLASS_ARGUMENTS) || idx >= p->u.array.count) return nullptr;
+  return &p->u.array.u.values[idx];
+}
+
+// The element of an integer typed array (8, 16 or 32 bits, not the unsigned
+// 32-bit kind) for an integer key below its count, read as the general
+// element read does; false otherwise.
+static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  const uint8_t* base = p->u.array.u.uint8_ptr;
+  int32_t v;
+  switch (p->class_id) {
+    case JS_CLASS_INT8_ARRAY:
+      v = static_cast<int8_t>(base[idx]);
+      break;
+    case JS_CLASS_UINT8C_ARRAY:
+    case JS_CLASS_UINT8_ARRAY:
+      v = base[idx];
+      break;
+    case JS_CLASS_INT16_ARRAY: {
+      int16_t e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 2, 2);
+      v = e;
+      break;
+    }
+    case JS_CLASS_UINT16_ARRAY: {
+      uint16_t e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 2, 2);
+      v = e;
+      break;
+    }
+    default:
+      memcpy(&v, base + static_cast<size_t>(idx) * 4, 4);
+      break;
+  }
+  *pval = JS_NewInt32(nullptr, v);
+  return true;
+}
+
+// An integer value stored into an integer typed array as above, converted
+// as the general element write converts it; false otherwise.
+static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key) || !v_is_int(val)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  uint8_t* base = p->u.array.u.uint8_ptr;
+  int32_t v = JS_VALUE_GET_INT(val);
+  switch (p->class_id) {
+    case JS_CLASS_UINT8C_ARRAY:
+      base[idx] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      break;
+    case JS_CLASS_INT8_ARRAY:
+    case JS_CLASS_UINT8_ARRAY:
+      base[idx] = static_cast<uint8_t>(v);
+      break;
+    case JS_CLASS_INT16_ARRAY:
+    case JS_CLASS_UINT16_ARRAY: {
+      uint16_t e = static_cast<uint16_t>(v);
+      memcpy(base + static_cast<size_t>(idx) * 2, &e, 2);
+      break;
+    }
+    default:
+      memcpy(base + static_cast<size_t>(idx) * 4, &v, 4);
+      break;
+  }
+  return true;
+}
+
+// ToInt32 of a number word when it is cheap: an integer, or a finite float
+// below 2^63 in magnitude (truncated, then taken modulo 2^32).
+static inline bool v_to_int32_fast(JSValue v, int32_t* pres) {
+  if (v_is_int(v)) {
+    *pres = JS_VALUE_GET_INT(v);
+    return true;
+  }
+  if (!v_is_float(v)) return false;
+  double d = JS_VALUE_GET_FLOAT64(v);
+  if (!(fabs(d) < 9.2e18)) return false;  // NaN, the infinities and huge numbers
+  *pres = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d))));
+  return true;
+}
+
+// Both operands are number words of which at least one is a float: the
+// float operation of the slow routines applies unless math mode is on.
+#define MIXED_NUMBERS(op1, op2) (v_is_number(op1) && v_is_number(op2) && !(sf->js_mode & JS_MODE_MATH))
+
 #define MAX_SAFE_INTEGER ((int64_t(1) << 53) - 1)
+
+// The stack check of a call entry, inline: this frame's address stands for
+// the stack position (the limit keeps a margin far above one frame).
+static inline bool interp_stack_overflow(JSRuntime* rt, size_t alloca_size) {
+  if (rt->stack_limit == 0) return false;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+}
 
 void js_throw_uninitialized_var(JSContext* ctx, JSFunctionBytecode* b, int idx, bool is_ref) {
   JSAtom name;
@@ -175,7 +309,7 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
   };
   static_assert(OP_COUNT + 7 == 256, "every byte value has its entry");
 
-  if (js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+  if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
     if (flags & JS_CALL_FLAG_GENERATOR) {
       // Resume: the frame lives in the suspended-function state.
@@ -211,7 +345,7 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
   {
     int arg_allocated_size = (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) ? b->arg_count : 0;
     size_t alloca_size = sizeof(JSValue) * (static_cast<size_t>(arg_allocated_size) + b->var_count + b->stack_size);
-    if (js_check_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
+    if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
 
     sf = &sf_s;
     sf->js_mode = b->js_mode;
@@ -797,14 +931,21 @@ restart:
         BREAK;
       }
       CASE(OP_get_length): {
-        JSValue val = JS_GetPropertyInternal(ctx, sp[-1], JS_ATOM_length, sp[-1], false);
-        if (JS_IsException(val)) goto exception;
+        JSValue val;
+        if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
+          val = JS_NewInt32(ctx, JS_VALUE_GET_STRING(sp[-1])->len);
+        } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val)) {
+          val = JS_GetPropertyInternal(ctx, sp[-1], JS_ATOM_length, sp[-1], false);
+          if (JS_IsException(val)) goto exception;
+        }
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
       CASE(OP_put_field): {
-        int ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
+        int ret = 1;
+        if (!fast_put_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]))
+          ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
         pc += 4;
         JS_FreeValue(ctx, sp[-2]);
         sp -= 2;
@@ -836,8 +977,24 @@ restart:
         BREAK;
       }
       CASE(OP_get_array_el): {
+        if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
+          JSValue val = JS_DupValue(ctx, *slot);
+          JS_FreeValue(ctx, sp[-2]);
+          sp--;
+          sp[-1] = val;
+          BREAK;
+        }
+        JSValue val;
+        if (fast_typed_get(sp[-2], sp[-1], &val) ||
+            (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+             fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val))) {
+          JS_FreeValue(ctx, sp[-2]);
+          sp--;
+          sp[-1] = val;
+          BREAK;
+        }
         // the key passes to the read
-        JSValue val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
+        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
         JS_FreeValue(ctx, sp[-2]);
         sp--;
         sp[-1] = val;
@@ -845,12 +1002,37 @@ restart:
         BREAK;
       }
       CASE(OP_get_array_el2): {
-        JSValue val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
+        if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
+          sp[-1] = JS_DupValue(ctx, *slot);
+          BREAK;
+        }
+        JSValue val;
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+            fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val)) {
+          sp[-1] = val;
+          BREAK;
+        }
+        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
         sp[-1] = val;
         if (JS_IsException(val)) goto exception;
         BREAK;
       }
       CASE(OP_put_array_el): {
+        if (JSValue* slot = fast_array_slot(sp[-3], sp[-2])) {
+          slot_store(ctx, slot, sp[-1]);
+          JS_FreeValue(ctx, sp[-3]);
+          sp -= 3;
+          BREAK;
+        }
+        // an integer typed array, or an integer key that names an own
+        // writable property of the shape
+        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
+            (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
+             fast_put_field(ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
+          JS_FreeValue(ctx, sp[-3]);
+          sp -= 3;
+          BREAK;
+        }
         int ret = JS_SetPropertyValue(ctx, sp[-3], sp[-2], sp[-1], JS_PROP_THROW_STRICT);
         JS_FreeValue(ctx, sp[-3]);
         sp -= 3;
@@ -1395,6 +1577,10 @@ restart:
           sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + JS_VALUE_GET_FLOAT64(op2));
           sp--;
           BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) + v_number(op2));
+          sp--;
+          BREAK;
         }
         if (js_operator_add(ctx, sp) < 0) goto exception;
         sp--;
@@ -1411,6 +1597,10 @@ restart:
           }
         } else if (v_is_float(op1) && v_is_float(op2)) {
           sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) - JS_VALUE_GET_FLOAT64(op2));
+          sp--;
+          BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) - v_number(op2));
           sp--;
           BREAK;
         }
@@ -1439,6 +1629,10 @@ restart:
           sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
           sp--;
           BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) * v_number(op2));
+          sp--;
+          BREAK;
         }
         goto binary_arith_slow;
       }
@@ -1446,6 +1640,11 @@ restart:
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2) && !(sf->js_mode & JS_MODE_MATH)) {
           sp[-2] = JS_NewFloat64(ctx, static_cast<double>(JS_VALUE_GET_INT(op1)) / JS_VALUE_GET_INT(op2));
+          sp--;
+          BREAK;
+        }
+        if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) / v_number(op2));
           sp--;
           BREAK;
         }
@@ -1514,15 +1713,29 @@ restart:
         }
         goto binary_bitwise_slow;
       }
-      binary_bitwise_slow:
+      binary_bitwise_slow: {
+        // float operands that convert cheaply; math mode keeps its own rules
+        int32_t v1, v2;
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
+          sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(opcode, v1, v2));
+          sp--;
+          BREAK;
+        }
         if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
         sp--;
         BREAK;
+      }
       CASE(OP_shr): {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2)) & 31;
           sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >> v2);
+          sp--;
+          BREAK;
+        }
+        int32_t v1, v2;
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(op1, &v1) && v_to_int32_fast(op2, &v2)) {
+          sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(v1) >> (v2 & 31));
           sp--;
           BREAK;
         }
@@ -1555,6 +1768,32 @@ restart:
       CASE(OP_neq): {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
+        {
+          // the cases that need no conversion: numbers by value; null and
+          // undefined equal each other and otherwise only an object that
+          // acts as undefined; booleans, symbols and (with no operator
+          // sets) objects by identity
+          int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
+          bool nullish1 = tag1 == JS_TAG_NULL || tag1 == JS_TAG_UNDEFINED;
+          bool nullish2 = tag2 == JS_TAG_NULL || tag2 == JS_TAG_UNDEFINED;
+          bool res;
+          if (v_is_number(op1) && v_is_number(op2)) {
+            res = v_number(op1) == v_number(op2);
+          } else if (nullish1 || nullish2) {
+            JSValue other = nullish1 ? op2 : op1;
+            res = (nullish1 && nullish2) ||
+                  (JS_VALUE_GET_TAG(other) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(other)->is_HTMLDDA);
+          } else if (tag1 == tag2 && (tag1 == JS_TAG_BOOL || tag1 == JS_TAG_SYMBOL ||
+                                      (tag1 == JS_TAG_OBJECT && !ctx->allow_operator_overloading))) {
+            res = op1 == op2;
+          } else {
+            goto loose_eq_slow;
+          }
+          JS_FreeValue(ctx, op1);
+          JS_FreeValue(ctx, op2);
+          BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
+        }
+      loose_eq_slow:
         if (js_operator_loose_eq(ctx, sp, opcode == OP_neq) < 0) goto exception;
         sp--;
         BREAK;
@@ -1564,6 +1803,27 @@ restart:
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
           BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
+        {
+          // numbers compare by value, and the words of the same other tag
+          // by identity except strings and big numbers; words of different
+          // tags that are not both numbers never match
+          int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
+          bool res;
+          if (v_is_number(op1) && v_is_number(op2)) {
+            res = v_number(op1) == v_number(op2);
+          } else if (tag1 != tag2) {
+            res = false;
+          } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL ||
+                     tag1 == JS_TAG_UNDEFINED || tag1 == JS_TAG_SYMBOL) {
+            res = op1 == op2;
+          } else {
+            goto strict_eq_slow;
+          }
+          JS_FreeValue(ctx, op1);
+          JS_FreeValue(ctx, op2);
+          BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
+        }
+      strict_eq_slow:
         js_strict_eq_slow(ctx, sp, opcode == OP_strict_neq);
         sp--;
         BREAK;
@@ -1594,20 +1854,40 @@ restart:
           sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
           BREAK;
         }
+        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
+          BREAK;
+        }
         goto unary_arith_slow;
       CASE(OP_dec):
         if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MIN) {
           sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
           BREAK;
         }
+        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
+          BREAK;
+        }
       unary_arith_slow:
         if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
         BREAK;
       CASE(OP_post_inc):
-      CASE(OP_post_dec):
+      CASE(OP_post_dec): {
+        // the old number stays below the stepped one
+        JSValue op1 = sp[-1];
+        int32_t step = opcode == OP_post_inc ? 1 : -1;
+        if (v_is_int(op1) && JS_VALUE_GET_INT(op1) != (step > 0 ? INT32_MAX : INT32_MIN)) {
+          *sp++ = JS_NewInt32(ctx, JS_VALUE_GET_INT(op1) + step);
+          BREAK;
+        }
+        if (v_is_float(op1) && !(sf->js_mode & JS_MODE_MATH)) {
+          *sp++ = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + step);
+          BREAK;
+        }
         if (js_operator_post_step(ctx, sp, opcode) < 0) goto exception;
         sp++;
         BREAK;
+      }
       CASE(OP_inc_loc):
       CASE(OP_dec_loc): {
         int idx = *pc++;
@@ -1680,13 +1960,19 @@ restart:
         slot_store(ctx, pv, sp[0]);
         BREAK;
       }
-      CASE(OP_not):
+      CASE(OP_not): {
+        int32_t v;
         if (v_is_int(sp[-1])) {
           sp[-1] = JS_NewInt32(ctx, ~JS_VALUE_GET_INT(sp[-1]));
           BREAK;
         }
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-1], &v)) {
+          sp[-1] = JS_NewInt32(ctx, ~v);
+          BREAK;
+        }
         if (js_operator_not(ctx, sp) < 0) goto exception;
         BREAK;
+      }
       CASE(OP_lnot): {
         JSValue op1 = sp[-1];
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);

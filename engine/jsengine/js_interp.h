@@ -9,6 +9,24 @@
 #include "engine/jsengine/js_compiler.h"
 #include "engine/jsengine/js_internal.h"
 
+// ---- int32 bitwise operators ------------------------------------------------------------------
+// The result of <<, >>, &, | or ^ (op) on two int32 operands; the shift
+// count is taken modulo 32.
+static inline int32_t js_int32_bitwise(int op, int32_t v1, int32_t v2) {
+  switch (op) {
+    case OP_shl:
+      return static_cast<int32_t>(static_cast<uint32_t>(v1) << (v2 & 31));
+    case OP_sar:
+      return v1 >> (v2 & 31);
+    case OP_and:
+      return v1 & v2;
+    case OP_or:
+      return v1 | v2;
+    default:
+      return v1 ^ v2;
+  }
+}
+
 // ---- operands ---------------------------------------------------------------------------------
 // Operands follow the opcode byte with no alignment, little-endian.
 

@@ -270,33 +270,30 @@ int js_op_add_brand(JSContext* ctx, JSValueConst obj, JSValueConst home_obj) {
     JS_ThrowTypeErrorNotAnObject(ctx);
     return -1;
   }
-  int ret = JS_DefinePropertyValue(ctx, obj, js_symbol_atom(ctx, brand), JS_UNDEFINED, JS_PROP_C_W_E | JS_PROP_THROW);
+  // The brand goes into the object's own property table, as private fields
+  // do: an ordinary definition would reach a proxy's defineProperty trap and
+  // hand the private symbol to the script, and the brand test (which reads
+  // the own table) would then not find it. A brand already there stays.
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSAtom brand_atom = js_symbol_atom(ctx, brand);
+  JSProperty* bpr;
+  int ret = 0;
+  if (!find_own_property(&bpr, p, brand_atom)) {
+    bpr = add_property(ctx, p, brand_atom, JS_PROP_C_W_E);
+    if (!bpr)
+      ret = -1;
+    else
+      bpr->value = JS_UNDEFINED;
+  }
   JS_FreeValue(ctx, brand);
-  return ret < 0 ? -1 : 0;
+  return ret;
 }
 
 // ---- regular-expression literals ------------------------------------------------------------------
 
 JSValue js_op_regexp_literal(JSContext* ctx, JSValue pattern, JSValue bc) {
-  if (JS_VALUE_GET_TAG(pattern) != JS_TAG_STRING || JS_VALUE_GET_TAG(bc) != JS_TAG_STRING) {
-    JS_FreeValue(ctx, pattern);
-    JS_FreeValue(ctx, bc);
-    return JS_ThrowTypeError(ctx, "string expected");
-  }
-  JSValue obj = JS_NewObjectClass(ctx, JS_CLASS_REGEXP);
-  if (JS_IsException(obj)) {
-    JS_FreeValue(ctx, pattern);
-    JS_FreeValue(ctx, bc);
-    return obj;
-  }
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  p->u.regexp.pattern = JS_VALUE_GET_STRING(pattern);
-  p->u.regexp.bytecode = JS_VALUE_GET_STRING(bc);
-  if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0), JS_PROP_WRITABLE) < 0) {
-    JS_FreeValue(ctx, obj);
-    return JS_EXCEPTION;
-  }
-  return obj;
+  // a literal's object takes the realm's RegExp prototype
+  return js_regexp_literal_object(ctx, JS_UNDEFINED, pattern, bc);
 }
 
 // ---- spreading into an array under construction ------------------------------------------------------

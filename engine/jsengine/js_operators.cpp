@@ -30,10 +30,7 @@ JSValue js_throw_bignum_status(JSContext* ctx, int status) {
   return JS_ThrowRangeError(ctx, "integer overflow");
 }
 
-double js_math_pow(double a, double b) {
-  if (!isfinite(b) && fabs(a) == 1) return NAN;
-  return pow(a, b);
-}
+double js_math_pow(double a, double b) { return js_pow(a, b); }
 
 // The numeric-operation table of the widest big-number type among two
 // operands: decimal before float before integer.
@@ -161,27 +158,7 @@ static double number_of(JSValueConst v) {
 // A string read as a big integer literal (white space around it allowed,
 // the empty text is 0n), or the float NaN when it is none; the string is
 // released.
-static JSValue string_to_bigint(JSContext* ctx, JSValue str) {
-  const char* s = JS_ToCString(ctx, str);
-  JS_FreeValue(ctx, str);
-  if (!s) return JS_EXCEPTION;
-  const char* p = s + skip_spaces(s);
-  JSValue val;
-  if (*p == '\0') {
-    val = JS_NewBigInt64(ctx, 0);
-  } else {
-    val = js_atof(ctx, p, &p, 0, ATOD_INT_ONLY | ATOD_ACCEPT_BIN_OCT | ATOD_TYPE_BIG_INT);
-    if (!JS_IsException(val)) {
-      p += skip_spaces(p);
-      if (*p != '\0') {
-        JS_FreeValue(ctx, val);
-        val = JS_NAN;
-      }
-    }
-  }
-  JS_FreeCString(ctx, s);
-  return val;
-}
+static JSValue string_to_bigint(JSContext* ctx, JSValue str) { return JS_StringToBigInt(ctx, str); }
 
 // ---- one operand ----------------------------------------------------------------------------------------
 
@@ -265,17 +242,7 @@ int js_operator_unary(JSContext* ctx, JSValue* sp, int op) {
   return 0;
 }
 
-int js_operator_post_step(JSContext* ctx, JSValue* sp, int op) {
-  // v -> old new
-  JSValue op1 = JS_ToNumericFree(ctx, sp[-1]);
-  if (JS_IsException(op1)) {
-    sp[-1] = JS_UNDEFINED;
-    return -1;
-  }
-  sp[-1] = op1;
-  sp[0] = JS_DupValue(ctx, op1);
-  return js_operator_unary(ctx, sp + 1, op == OP_post_inc ? OP_inc : OP_dec);
-}
+int js_operator_post_step(JSContext* ctx, JSValue* sp, int op) { return js_post_inc_slow(ctx, sp, op); }
 
 int js_operator_not(JSContext* ctx, JSValue* sp) {
   JSValue op1 = sp[-1];
@@ -469,27 +436,7 @@ int js_operator_bitwise(JSContext* ctx, JSValue* sp, int op) {
     return -1;
   }
   if (JS_ToInt32Free(ctx, &v2, op2)) return -1;
-  int32_t r;
-  switch (op) {
-    case OP_shl:
-      r = static_cast<int32_t>(static_cast<uint32_t>(v1) << (v2 & 31));
-      break;
-    case OP_sar:
-      r = v1 >> (v2 & 31);
-      break;
-    case OP_and:
-      r = v1 & v2;
-      break;
-    case OP_or:
-      r = v1 | v2;
-      break;
-    case OP_xor:
-      r = v1 ^ v2;
-      break;
-    default:
-      js_abort();
-  }
-  sp[-2] = JS_NewInt32(ctx, r);
+  sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(op, v1, v2));
   return 0;
 }
 

@@ -421,7 +421,12 @@ done:
         JSGlobalVar* hf = add_global_var(ctx, pfd1, func_var_name);
         if (!hf) goto fail_in_parent;
         hf->cpool_idx = idx;
-        // the export entry of an exported declaration belongs to the module record
+        if (export_flag != JS_PARSE_EXPORT_NONE) {
+          if (!add_export_entry(s, pfd1->module, func_var_name,
+                                export_flag == JS_PARSE_EXPORT_NAMED ? func_var_name : JSAtom(JS_ATOM_default),
+                                JS_EXPORT_TYPE_LOCAL))
+            goto fail_in_parent;
+        }
       }
     }
   }
@@ -686,7 +691,6 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
   int ctor_cpool_offset, define_class_offset;
   const uint8_t* class_start_ptr = s->token.ptr;
   ClassFieldsDef class_fields[2];
-  (void)export_flag;  // the export entry belongs to the module record
 
   // a class body is strict code
   int saved_js_mode = fd->js_mode;
@@ -984,6 +988,12 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
     emit_op(s, OP_scope_put_var_init);
     emit_atom(s, class_var_name);
     emit_u16(s, static_cast<uint16_t>(fd->scope_level));
+    if (export_flag != JS_PARSE_EXPORT_NONE) {
+      if (!add_export_entry(s, fd->module, class_var_name,
+                            export_flag == JS_PARSE_EXPORT_NAMED ? class_var_name : JSAtom(JS_ATOM_default),
+                            JS_EXPORT_TYPE_LOCAL))
+        goto fail;
+    }
   } else if (class_name == JS_ATOM_NULL) {
     // an anonymous class gets its name from the enclosing assignment,
     // written into its OP_define_class before static initializers run

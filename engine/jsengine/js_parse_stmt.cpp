@@ -212,14 +212,27 @@ int js_define_var(JSParseState* s, JSAtom name, int tok) {
       js_abort();
   }
   if (define_var(s, fd, name, var_def_type) < 0) return -1;
+  if (s->export_var_names && fd->module && tok != TOK_CATCH) {
+    if (!add_export_entry(s, fd->module, name, name, JS_EXPORT_TYPE_LOCAL)) return -1;
+  }
   return 0;
 }
 
+static int js_parse_var2(JSParseState* s, int parse_flags, int tok);
+
 int js_parse_var(JSParseState* s, int parse_flags, int tok, bool export_flag) {
+  // a declared name, destructured ones included, is exported under its own name
+  bool saved_export = s->export_var_names;
+  s->export_var_names = export_flag;
+  int ret = js_parse_var2(s, parse_flags, tok);
+  s->export_var_names = saved_export;
+  return ret;
+}
+
+static int js_parse_var2(JSParseState* s, int parse_flags, int tok) {
   JSContext* ctx = s->ctx;
   JSFunctionDef* fd = s->cur_func;
   JSAtom name = JS_ATOM_NULL;
-  (void)export_flag;  // the export entries belong to the module record
 
   for (;;) {
     if (s->token.val == TOK_IDENT) {
@@ -1022,8 +1035,15 @@ int js_parse_source_element(JSParseState* s) {
     return js_parse_function_decl(s, JS_PARSE_FUNC_STATEMENT, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr,
                                   s->token.line_num);
   }
-  // import and export declarations of module bodies are read by the module
-  // compiler; here they reach the statement parser
+  // import and export declarations exist only at the top level of a module;
+  // import( and import. begin expressions
+  if (s->is_module && s->cur_func->module) {
+    if (s->token.val == TOK_EXPORT) return js_parse_export(s);
+    if (s->token.val == TOK_IMPORT) {
+      int tok = peek_token(s, false);
+      if (tok != '(' && tok != '.') return js_parse_import(s);
+    }
+  }
   return js_parse_statement_or_decl(s, DECL_MASK_ALL);
 }
 

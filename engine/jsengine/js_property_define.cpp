@@ -121,6 +121,8 @@ redo_prop_update:
             set_value(ctx, pr->var_ref->pvalue, JS_DupValue(ctx, val));
           }
           if ((flags & (JS_PROP_HAS_WRITABLE | JS_PROP_WRITABLE)) == JS_PROP_HAS_WRITABLE) {
+            // an export of a module namespace stays writable and bound
+            if (p->class_id == JS_CLASS_MODULE_NS) goto not_configurable;
             // no longer writable: the property stops being a reference
             if (js_shape_prepare_update(ctx, p, &prs)) return -1;
             JSValue val1 = JS_DupValue(ctx, *pr->var_ref->pvalue);

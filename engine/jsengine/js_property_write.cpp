@@ -21,9 +21,15 @@ int call_setter(JSContext* ctx, JSObject* setter, JSValueConst this_obj, JSValue
   return JS_ThrowTypeErrorOrFalse(ctx, flags, "no setter for property");
 }
 
-// A write to a typed array at a numeric key it does not have: the value is
-// converted for its side effects only.
-static int typed_array_store_nothing(JSContext* ctx, JSObject* p, JSValue val) {
+// A write to a typed array at a numeric key it does not have. When the typed
+// array is the receiver itself the value is converted for its side effects
+// only; when it was met on the receiver's prototype chain the write succeeds
+// without touching the value or the receiver (nothing is created there).
+static int typed_array_store_nothing(JSContext* ctx, JSObject* p, JSObject* receiver, JSValue val) {
+  if (p != receiver) {
+    JS_FreeValue(ctx, val);
+    return 1;
+  }
   if (p->class_id == JS_CLASS_BIG_INT64_ARRAY || p->class_id == JS_CLASS_BIG_UINT64_ARRAY) {
     int64_t v;
     if (JS_ToBigInt64Free(ctx, &v, val)) return -1;
@@ -109,7 +115,7 @@ own_lookup:
             if (p1 == p) return JS_SetPropertyValue(ctx, this_obj, JS_NewInt32(ctx, idx), val, flags);
             break;
           } else if (js_class_is_typed_array(p1->class_id)) {
-            return typed_array_store_nothing(ctx, p1, val);
+            return typed_array_store_nothing(ctx, p1, p, val);
           }
         } else if (js_class_is_typed_array(p1->class_id)) {
           ret = JS_AtomIsNumericIndex(ctx, prop);
@@ -118,7 +124,7 @@ own_lookup:
               JS_FreeValue(ctx, val);
               return -1;
             }
-            return typed_array_store_nothing(ctx, p1, val);
+            return typed_array_store_nothing(ctx, p1, p, val);
           }
         }
       } else {
@@ -193,11 +199,11 @@ own_lookup:
     JS_FreeValue(ctx, val);
     return JS_ThrowTypeErrorOrFalse(ctx, flags, "not an object");
   }
-  if (!p->extensible) {
-    JS_FreeValue(ctx, val);
-    return JS_ThrowTypeErrorOrFalse(ctx, flags, "object is not extensible");
-  }
   if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(obj) == p) {
+    if (!p->extensible) {
+      JS_FreeValue(ctx, val);
+      return JS_ThrowTypeErrorOrFalse(ctx, flags, "object is not extensible");
+    }
     if (!p->is_exotic) {
       pr = add_property(ctx, p, prop, JS_PROP_C_W_E);
       if (!pr) {
@@ -229,6 +235,12 @@ own_lookup:
       ret = JS_DefineProperty(ctx, this_obj, prop, val, JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_VALUE);
       JS_FreeValue(ctx, val);
       return ret;
+    }
+    // only a new property needs an extensible receiver: an existing writable
+    // one is updated above whatever the receiver's extensibility
+    if (!p->extensible) {
+      JS_FreeValue(ctx, val);
+      return JS_ThrowTypeErrorOrFalse(ctx, flags, "object is not extensible");
     }
   }
   ret = JS_CreateProperty(ctx, p, prop, val, JS_UNDEFINED, JS_UNDEFINED,

@@ -242,7 +242,8 @@ JSContext* JS_NewContext(JSRuntime* rt) {
   JS_InitEval(ctx);
   // String.prototype.normalize
   JS_InitStringNormalize(ctx);
-  // RegExp: comes with the RegExp built-ins
+  // RegExp
+  JS_InitRegExp(ctx);
   // JSON
   JS_InitJSON(ctx);
   // Proxy
@@ -253,6 +254,10 @@ JSContext* JS_NewContext(JSRuntime* rt) {
   JS_InitTypedArrays(ctx);
   // Promise, AsyncFunction, the async iterator prototypes, AsyncGenerator
   JS_InitPromise(ctx);
-  // BigInt: comes with the BigInt built-ins
+  // BigInt
+  JS_InitBigInt(ctx);
+  // BigFloat, BigFloatEnv, BigDecimal and Operators are the host's: its
+  // script-context set-up calls JS_InitBigFloat, JS_InitBigDecimal and
+  // JS_InitOperators, in that order, and then turns math mode on.
   return ctx;
 }

@@ -80,7 +80,7 @@ struct REParseState {
 JS_PRINTF_FORMAT(2, 3) int re_parse_error(REParseState* s, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(s->u.error_msg, sizeof(s->u.error_msg), fmt, ap);
+  format_to_buffer_va(s->u.error_msg, sizeof(s->u.error_msg), fmt, ap);
   va_end(ap);
   return -1;
 }

@@ -193,6 +193,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->class_array[JS_CLASS_BOUND_FUNCTION].call = js_call_bound_function;
   rt->class_array[JS_CLASS_ARGUMENTS].exotic = &js_arguments_exotic_methods;
   rt->class_array[JS_CLASS_STRING].exotic = &js_string_exotic_methods;
+  rt->class_array[JS_CLASS_MODULE_NS].exotic = &js_module_ns_exotic_methods;
   if (init_shape_hash(rt)) goto fail;
 
   rt->stack_size = JS_DEFAULT_STACK_SIZE;
@@ -450,6 +451,7 @@ void JS_FreeContext(JSContext* ctx) {
   js_assert(ctx->header.ref_count == 0);
 
   if (ctx->finalizer) ctx->finalizer(rt, ctx);
+  js_free_modules(ctx, JS_FREE_MODULE_ALL);
 
   JS_FreeValueRT(rt, ctx->global_obj);
   JS_FreeValueRT(rt, ctx->global_var_obj);

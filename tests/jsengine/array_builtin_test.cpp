@@ -128,6 +128,12 @@ TEST_F(ArrayBuiltin, SearchingAndIterating) {
       {"[1, 2].join(undefined) + ' ' + [1, 2].join('-') + ' ' + [1, 2].toLocaleString('-')", "1,2 1-2 1,2"},
       {"[{toLocaleString() { return 'L'; }}, null].toLocaleString()", "L,"},
       {"Array.prototype.toString.call({join: 1})", "[object Object]"},
+      // the fallback is the built-in function, not what Object.prototype holds now
+      {"var saved = Object.prototype.toString; Object.prototype.toString = () => 'replaced';"
+       " var r = Array.prototype.toString.call({join: 1, [Symbol.toStringTag]: 'T'}) + ','"
+       " + Array.prototype.toString.call(Object.assign([], {join: 0}));"
+       " Object.prototype.toString = saved; r",
+       "[object T],[object Array]"},
       {"Array.prototype.toString.call({join() { return 'J'; }})", "J"},
       {"var a = [1]; a.push(a); a.join()", "!InternalError: stack overflow"},
       {"[1, [2, [3, [4]]]].flat(Infinity).join('|')", "1|2|3|4"},
@@ -277,6 +283,18 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
     EXPECT_NE(value(c.call).substr(0, 1), "!") << c.call;
     EXPECT_EQ(loads, 1) << c.call;
     EXPECT_EQ(js_is_persistent(arr, nullptr, nullptr), c.status) << c.call;
+    value("a = undefined");
+  }
+  // reverse swaps a fast array's elements without property writes; a loaded
+  // stored array must still come out marked modified
+  {
+    JSValue arr = JS_NewArray(ctx);
+    JS_SetPropertyUint32(ctx, arr, 0, JS_NewInt32(ctx, 1));
+    JS_SetPropertyUint32(ctx, arr, 1, JS_NewInt32(ctx, 2));
+    ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_LOADED), 1);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "a", arr);
+    EXPECT_EQ(value("a.reverse().join()"), "2,1");
+    EXPECT_EQ(js_is_persistent(arr, nullptr, nullptr), JS_PERSISTENT_MODIFIED);
     value("a = undefined");
   }
   JS_RunGC(rt);

@@ -173,8 +173,8 @@ TEST_F(Atoms, TheHashTableDoublesAndEveryAtomIsStillFound) {
   EXPECT_EQ(rt->atom_count_resize, 1024);
   for (JSAtom a : atoms) EXPECT_EQ(js_get_atom_index(rt, block(rt, a)), static_cast<int>(a));
   for (JSAtom a = 1; a < JS_ATOM_END; a++) EXPECT_EQ(js_get_atom_index(rt, block(rt, a)), static_cast<int>(a));
-  EXPECT_EQ(JS_NewAtom(ctx, "grow-3"), atoms[3]);
-  JS_FreeAtom(ctx, atoms[3]);
+  EXPECT_EQ(JS_NewAtom(ctx, "grow-0"), atoms[0]);
+  JS_FreeAtom(ctx, atoms[0]);
   for (JSAtom a : atoms) JS_FreeAtom(ctx, a);
 }
 

@@ -139,6 +139,27 @@ TEST_F(buffer_test, construction) {
   run_cases(cases);
 }
 
+// A numeric key the typed array does not have: written on the array itself
+// the value is still converted; met on a receiver's prototype chain the write
+// succeeds with no conversion and nothing created anywhere.
+TEST_F(buffer_test, writes_at_missing_indexes) {
+  const script_case cases[] = {
+      {"var n = 0, v = {valueOf() { n++; return 1; }}, t = new Int8Array(2); t[5] = v; t['1.5'] = v; t['-0'] = v;"
+       " n + ' ' + Object.keys(t)",
+       "3 0,1"},
+      {"var n = 0, v = {valueOf() { n++; return 1; }}, t = new Int8Array(2), r = {};"
+       " [Reflect.set(t, 100, v, r), Reflect.set(t, '1.5', v, r), Reflect.set(t, 1, v, r), n, Object.keys(r)].join()",
+       "true,true,true,0,1"},
+      {"var n = 0, v = {valueOf() { n++; return 1; }}, t = new Int8Array(1);"
+       " var o = Object.create(t), a = Object.setPrototypeOf([], t); o[1] = v; o[-1] = v; a[1] = v;"
+       " [n, Object.keys(o).length, a.length, Object.keys(t)].join()",
+       "0,0,0,0"},
+      // a valid index met on the prototype chain creates the property on the receiver
+      {"var t = new Int8Array(1), o = Object.create(t); o[0] = 7; o.hasOwnProperty(0) + ' ' + t[0]", "true 0"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(buffer_test, from_and_of) {
   const script_case cases[] = {
       {"Int8Array.of(1, 2, 300).join()", "1,2,44"},

@@ -341,9 +341,10 @@ TEST_F(Conversions, ThrowOrFalse) {
   EXPECT_EQ(take_error(ctx), "TypeError: cannot convert to bigint");
   EXPECT_EQ(JS_ToBigInt64Free(ctx, &v, JS_TRUE), 0);
   EXPECT_EQ(v, 1);
-  // a big-integer literal is read by the big-number support, which this
-  // runtime does not have: the literal is refused
-  EXPECT_EQ(JS_ToBigInt64Free(ctx, &v, JS_NewString(ctx, "12")), -1);
+  // a string is read as a big-integer literal
+  EXPECT_EQ(JS_ToBigInt64Free(ctx, &v, JS_NewString(ctx, "12")), 0);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(JS_ToBigInt64Free(ctx, &v, JS_NewString(ctx, "1.5")), -1);
   EXPECT_EQ(take_error(ctx), "SyntaxError: invalid bigint literal");
   EXPECT_EQ(JS_ToBigInt64Free(ctx, &v, JS_NewString(ctx, "  ")), 0);
   EXPECT_EQ(v, 0);

@@ -275,6 +275,26 @@ TEST(CStrings, BoundedCopyAndPrefixes) {
   EXPECT_EQ(has_suffix("js", ".js"), 0);
 }
 
+TEST(CStrings, BoundedFormatterKeepsTheSnprintfRules) {
+  char buf[8];
+  // Fits: the whole text and its zero.
+  memset(buf, 'x', sizeof(buf));
+  EXPECT_EQ(format_to_buffer(buf, sizeof(buf), "%d-%s", 42, "ab"), 5);
+  EXPECT_STREQ(buf, "42-ab");
+  // Too long: size - 1 characters and a zero, the result is the full length.
+  memset(buf, 'x', sizeof(buf));
+  EXPECT_EQ(format_to_buffer(buf, 4, "%05d", 123), 5);
+  EXPECT_STREQ(buf, "001");
+  EXPECT_EQ(buf[4], 'x');
+  // Size 1 writes only the zero; size 0 writes nothing and takes a null buffer.
+  memset(buf, 'x', sizeof(buf));
+  EXPECT_EQ(format_to_buffer(buf, 1, "abc"), 3);
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_EQ(buf[1], 'x');
+  EXPECT_EQ(format_to_buffer(nullptr, 0, "%+.1f", 2.25), 4);
+  EXPECT_EQ(buf[0], '\0');
+}
+
 TEST(Bits, LeadingZeros) {
   EXPECT_EQ(clz32(1), 31);
   EXPECT_EQ(clz32(0x80000000u), 0);

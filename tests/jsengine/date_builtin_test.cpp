@@ -2,6 +2,7 @@
 // conversions, the string forms and Date.parse, under pinned time zones
 // (a fixed zone east of UTC, UTC itself, zones west of UTC and on a half
 // hour, and a zone with daylight saving time).
+#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -265,6 +266,51 @@ TEST_F(date_test, daylight_saving_zone_uses_current_offset) {
   EXPECT_EQ(value("var d = new Date(2024, 6, 15, 12, 34); d.getHours() + ':' + d.getMinutes() + ' ' +"
                   " (Date.parse(d.toString()) === d.getTime())"),
             "12:34 true");
+}
+
+// The printed forms and the local-time entries of the parse table under UTC
+// and under a zone with daylight saving time (whose offset is the one in force
+// now, for summer and winter dates alike).
+TEST_F(date_test, forms_and_parse_table_under_utc_and_a_daylight_saving_zone) {
+  for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    set_zone(zone);
+    time_t now = time(nullptr);
+    struct tm tm;
+    ASSERT_TRUE(localtime_r(&now, &tm));
+    int east = static_cast<int>(tm.tm_gmtoff / 60);  // 0, 60 or 120
+    char gmt[16], iso[16];
+    snprintf(gmt, sizeof gmt, "+%02d%02d", east / 60, east % 60);
+    snprintf(iso, sizeof iso, "+%02d:%02d", east / 60, east % 60);
+    char hour[16];
+    snprintf(hour, sizeof hour, "%02d", 9 + east / 60);
+    std::string h = hour;
+    // 2024-07-15T09:05:03.007Z and 2024-01-15T09:05:03.007Z
+    EXPECT_EQ(value("[Date.UTC(2024, 6, 15, 9, 5, 3, 7), Date.UTC(2024, 0, 15, 9, 5, 3, 7)].map(t => {"
+                    " var d = new Date(t); return [d.toString(), d.toTimeString(), d.toLocaleString(),"
+                    " d.toISOString(true), d.toUTCString(), d.toISOString()].join('|'); }).join('#')"),
+              "Mon Jul 15 2024 " + h + ":05:03 GMT" + gmt + "|" + h + ":05:03 GMT" + gmt + "|07/15/2024, " + h +
+                  ":05:03 AM|2024-07-15T" + h + ":05:03.007" + iso +
+                  "|Mon, 15 Jul 2024 09:05:03 GMT|2024-07-15T09:05:03.007Z#"
+                  "Mon Jan 15 2024 " + h + ":05:03 GMT" + gmt + "|" + h + ":05:03 GMT" + gmt + "|01/15/2024, " + h +
+                  ":05:03 AM|2024-01-15T" + h + ":05:03.007" + iso +
+                  "|Mon, 15 Jan 2024 09:05:03 GMT|2024-01-15T09:05:03.007Z")
+        << zone;
+    // the ISO-like forms with a time but no offset read as local time; the
+    // text layout without an offset, the date-only form and forms with an
+    // offset do not
+    std::string shift = std::to_string(east * 60000);
+    EXPECT_EQ(value("[Date.parse('2024-07-15T10:00'), Date.parse('2024-01-15T10:00:00.5'),"
+                    " Date.parse('Mon Jul 15 2024 10:00:00'), new Date(2024, 0, 15, 10).getTime()]"
+                    ".map((t, i) => [Date.UTC(2024, 6, 15, 10), Date.UTC(2024, 0, 15, 10, 0, 0, 500),"
+                    " Date.UTC(2024, 6, 15, 10), Date.UTC(2024, 0, 15, 10)][i] - t).join()"),
+              shift + "," + shift + ",0," + shift)
+        << zone;
+    EXPECT_EQ(value("[Date.parse('2024-07-15'), Date.parse('2024-07-15T10:00Z'),"
+                    " Date.parse('Mon Jul 15 2024 10:00:00 GMT+0100'), Date.parse('Mon, 15 Jul 2024 10:00:00 GMT')]"
+                    ".join()"),
+              "1721001600000,1721037600000,1721034000000,1721037600000")
+        << zone;
+  }
 }
 
 // A time value beyond the clipped range can only come through the embedding

@@ -100,10 +100,10 @@ TEST_F(js_fixture, compile_errors_carry_the_text_line) {
       JS_FreeValue(ctx, v);
     EXPECT_EQ(got, r.error) << r.src;
   }
-  // modules come with the module loader
+  // a module compiled alone is a module value
   JSValue v = JS_Eval(ctx, "export var x;", 13, "m.js", JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
-  EXPECT_TRUE(JS_IsException(v));
-  EXPECT_EQ(jstest::take_error(ctx), "SyntaxError: modules are not supported");
+  EXPECT_EQ(JS_VALUE_GET_TAG(v), JS_TAG_MODULE);
+  JS_FreeValue(ctx, v);
 }
 
 TEST(eval_memory, every_allocation_failure_is_clean) {

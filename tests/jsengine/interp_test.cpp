@@ -377,4 +377,60 @@ TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   JS_SetMaxStackSize(rt, JS_DEFAULT_STACK_SIZE);
 }
 
+// ---- the inline cases of the instructions ---------------------------------------------------------------
+
+// Each instruction computes its common operand kinds inline and hands the
+// rest to the general routines; both roads must give the same answers.
+TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // integers mixed with floats; the sign of zero survives
+      {"var a = 1, b = 0.5; [a + b, b - a, a * b, a / b, b / a].join()", "1.5,-0.5,0.5,2,0.5"},
+      {"var a = 0, b = -1.5; 1 / (a * b)", "-Infinity"},
+      {"var a = 3, b = 0.0; [a / b, -a / b].join()", "Infinity,-Infinity"},
+      {"var a = '2', b = 0.5; [a + b, a - b, a * b].join()", "20.5,1.5,1"},
+      // bitwise operators on floats: truncated, then taken modulo 2^32
+      {"var x = 4294967301.5, y = -2147483649; [x | 0, y | 0, x & 7, y ^ 1].join()", "5,2147483647,5,2147483646"},
+      {"var x = 2147483648, y = -1.5; [x >> 1, x << 1, y >>> 0, x >>> 31, ~x, ~y].join()",
+       "-1073741824,0,4294967295,1,2147483647,0"},
+      {"var h = 1e20, n = NaN, i = Infinity; [h | 0, n | 0, i & 1, 1 << 32.7, ~h].join()", "1661992960,0,0,1,-1661992961"},
+      // steps of floats, of the integer limits and of strings
+      {"var x = 1.5, y = 2147483647, z = -2147483648; x++; y++; z--; [x, y, z].join()", "2.5,2147483648,-2147483649"},
+      {"var x = 0.5, y = 2147483647, s = '5'; [x++, x, y++, y, s--, s].join()", "0.5,1.5,2147483647,2147483648,5,4"},
+      {"var x = -0.5; var r = [--x, ++x, x--]; r.push(x); r.join()", "-1.5,-0.5,-0.5,-1.5"},
+      // strict and loose equality
+      {"var o = {}, p = {}, n = NaN, z = -0; [o === o, o === p, n === n, z === 0, 1 === 1.0, null === undefined, "
+       "'a' + 'b' === 'ab', 1 === '1', o !== p].join()",
+       "true,false,false,true,true,false,true,false,true"},
+      {"var o = {}, u; [null == u, null == 0, u == false, o == o, o == null, u != o, 1 == 1.0, '1' == 1, "
+       "true == 1, NaN == NaN, Symbol.iterator == Symbol.iterator].join()",
+       "true,false,false,true,false,true,true,true,true,false,true"},
+      // lengths, and named properties of arrays and arguments objects
+      {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; })(1, 2)].join()",
+       "5,4,2"},
+      {"var a = [1]; a.tag = 7; Object.defineProperty(Array.prototype, 'g', { get() { return 'G'; }, configurable: true }); "
+       "var r = [a.tag, a.g, a.push === Array.prototype.push, a.nothing]; delete Array.prototype.g; r.join()",
+       "7,G,true,"},
+      // writes: an own writable property, then the cases the general write handles
+      {"var o = { a: 1 }; o.a = 2; var f = Object.freeze({ a: 1 }); f.a = 5; var a = [1, 2, 3]; a.length = 1; "
+       "var log = []; var s = { set v(x) { log.push(x); } }; s.v = 9; [o.a, f.a, a.length, a[1], log].join()",
+       "2,1,1,,9"},
+      {"'use strict'; var f = Object.freeze({ a: 1 }); try { f.a = 2; 'no error'; } catch (e) { e instanceof TypeError; }",
+       "true"},
+      // integer keys of objects that are no fast arrays
+      {"var o = {}; o[0] = 'a'; var p = Object.create(o); p[1] = 'own'; var f = Object.freeze({ 0: 'x' }); f[0] = 'y'; "
+       "var g = {}; Object.defineProperty(g, 3, { get() { return 'G'; } }); var t = new Int8Array(2); t[1] = 300; "
+       "var m = (function (a) { arguments[0] = 'c'; return a; })('x'); [o[0], p[0], p[1], o[1], f[0], g[3], t[1], m].join()",
+       "a,a,own,,x,G,44,c"},
+      // integer typed arrays: wrapped or clamped stores, reads past the end
+      {"var a = new Uint8ClampedArray(3), b = new Int16Array(2), c = new Uint16Array(2), d = new Int8Array(1); "
+       "a[0] = 300; a[1] = -5; a[2] = 7; b[0] = 40000; c[0] = -1; c[1] = 65537; d[0] = 200; "
+       "[a[0], a[1], a[2], b[0], c[0], c[1], d[0], a[5], b[-1]].join()",
+       "255,0,7,-25536,65535,1,-56,,"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 }  // namespace

@@ -102,10 +102,11 @@ TEST_F(Operators, BigIntMixingRules) {
       {"big << 2", "!TypeError: both operands must be bigint"},
       {"big >>> 0", "!TypeError: bigint operands are forbidden for >>>"},
       {"0 >>> big", "!TypeError: bigint operands are forbidden for >>>"},
-      // the arithmetic of big ints belongs to the BigInt built-ins
-      {"big + big", "!TypeError: unsupported operation"},
-      {"-big", "!TypeError: unsupported operation"},
-      {"big < 2", "!TypeError: unsupported operation"},
+      // the arithmetic of big ints goes through the runtime's bigint_ops
+      {"big + big", "2"},
+      {"-big", "-1"},
+      {"big < 2", "true"},
+      {"big + 1", "!TypeError: cannot convert to bigint"},
       // a string that is no big int literal compares false
       {"big < 'x'", "false"},
       {"big == 'x'", "false"},
@@ -116,8 +117,8 @@ TEST_F(Operators, BigIntMixingRules) {
 }
 
 TEST_F(Operators, MathModeTakesTheBigIntegerPaths) {
-  // integer literals of math-mode code are big integers, which need the
-  // BigInt built-ins; the operands come from outside instead
+  // the operands come from outside, so that only the operators are in
+  // math-mode code
   JS_EnableBignumExt(ctx, 1);
   const struct {
     const char* name;
@@ -139,14 +140,14 @@ TEST_F(Operators, MathModeTakesTheBigIntegerPaths) {
       {"'use math'; i5 & i3", "1"},
       {"'use math'; i3 < i4", "true"},
       // results outside the exact range, and the operators that give big
-      // results, go to the big integers, which are not installed here
-      {"'use math'; big * big", "!TypeError: unsupported operation"},
-      {"'use math'; i5 / i2", "!TypeError: unsupported operation"},
-      {"'use math'; i2 ** i3", "!TypeError: unsupported operation"},
-      {"'use math'; i2 << i33", "!TypeError: unsupported operation"},
-      {"'use math'; i2 >> i40", "!TypeError: unsupported operation"},
+      // results, go to the big integers (a safe result is a number again)
+      {"'use math'; typeof (big * big) + (big * big)", "bigint1152921504606846976"},
+      {"'use math'; typeof (i5 / i2)", "bigfloat"},  // no BigFloat built-ins here to print it
+      {"'use math'; typeof (i2 ** i3) + (i2 ** i3)", "number8"},
+      {"'use math'; i2 << i33", "17179869184"},
+      {"'use math'; i2 >> i40", "0"},
       {"'use math'; ~i3", "-4"},  // the integer fast path has no math-mode case
-      {"'use math'; ~f15", "!TypeError: unsupported operation"},
+      {"'use math'; ~f15", "-2"},
       // a float that is no safe integer keeps the float path
       {"'use math'; var x = f15; x++; x", "2.5"},
       {"'use math'; i7 % i0", "!RangeError: division by zero"},

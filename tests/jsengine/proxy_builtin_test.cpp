@@ -238,6 +238,26 @@ TEST_F(proxy_test, call_and_construct) {
   run_cases(cases);
 }
 
+// A class whose base constructor returns a proxy brands the proxy itself: the
+// brand never reaches a trap (no private symbol leaks to the handler) and the
+// private methods and accessors work through the proxy.
+TEST_F(proxy_test, private_brand_stays_on_the_proxy) {
+  const script_case cases[] = {
+      {"var seen = []; var h = {defineProperty: function(t, k, d) { seen.push(typeof k); return Reflect.defineProperty(t, k, d); },"
+       " get: function(t, k, r) { seen.push(String(k)); return t[k]; }};"
+       "class PB { constructor() { return new Proxy(this, h); } }"
+       "class T extends PB { #m() { return 1; } get #g() { return 2; } f() { return this.#m() + this.#g; } }"
+       "var t = new T(); [t.f(), seen.join('/')].join()",
+       "3,f"},
+      // a second brand of the same object changes nothing
+      {"class B { constructor(o) { return o; } } class D extends B { #m() { return 5; } static c(o) { return o.#m(); } }"
+       "var o = {}; new D(o); new D(o); [D.c(o), Object.getOwnPropertySymbols(o).length].join()",
+       "5,0"},
+      {"D.c(new Proxy(o, {}))", "!TypeError: invalid brand on object"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(proxy_test, long_proxy_chain_reports_stack_overflow) {
   EXPECT_EQ(value("var p = {}; for (var i = 0; i < 20000; i++) p = new Proxy(p, {}); p.x"),
             "!InternalError: stack overflow");

@@ -455,6 +455,9 @@ TEST_F(realm_test, reflect) {
       {"Reflect.construct(() => 1, [])", "!TypeError: not a constructor"},
       {"var o = Object.freeze({a: 1}); Reflect.set(o, 'a', 2) + ' ' + o.a", "false 1"},
       {"var o = {}, r = {}; Reflect.set(o, 'x', 1, r); '' + o.x + r.x", "undefined1"},
+      // a non-extensible receiver still takes a write to its own writable property
+      {"var r = Object.preventExtensions({x: 1}); Reflect.set({}, 'x', 2, r) + ' ' + r.x +"
+       " ' ' + Reflect.set({}, 'y', 3, r) + ' ' + r.y", "true 2 false undefined"},
       {"Reflect.defineProperty(Object.freeze({}), 'x', {value: 1})", "false"},
       {"Reflect.defineProperty({}, 'x', {value: 1})", "true"},
       {"Reflect.get(1, 'x')", "!TypeError: not an object"},

@@ -392,6 +392,8 @@ static JSValue fake_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValue
 }
 
 TEST_F(js_fixture, regular_expression_or_division) {
+  // a context without the RegExp built-ins has no compile hook
+  ctx->compile_regexp = nullptr;
   EXPECT_EQ(jstest::compile_error(ctx, "x = /a/"), "SyntaxError: RegExp are not supported @1");
   ctx->compile_regexp = fake_compile_regexp;
   EXPECT_EQ(jstest::compile_code(ctx, "a / b / c"),

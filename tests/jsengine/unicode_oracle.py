@@ -1,17 +1,10 @@
 #!/usr/bin/env python3
 """Expected results for the script engine's Unicode tests, computed without
-the engine: case conversion from Python's str methods, property sets read
-straight from the Unicode character database files, and the normalization
-test lines.
+the engine: property sets read straight from the Unicode character database
+files, and the normalization test lines.
 
-Usage: unicode_oracle.py case [UCD_DIR] | props UCD_DIR | norm UCD_DIR
+Usage: unicode_oracle.py props UCD_DIR | norm UCD_DIR
 
-case   one line per code point that some conversion changes, for the code
-       points assigned both in Python's own Unicode version and in the
-       database's (DerivedAge.txt, when present) ("c u l f", hex, a
-       conversion of several code points joined by '+', '-' for a folding
-       that Python only gives in its full form); then "skip a b" for each
-       range [a, b] left out (so Python's answers there are not used).
 props  one line per set: "kind name a-b a-b ..." (hex, inclusive ranges),
        kind gc, sc, scx or bp.
 norm   the data lines of NormalizationTest.txt(.bz2), then "part1 a-b ..."
@@ -20,44 +13,6 @@ norm   the data lines of NormalizationTest.txt(.bz2), then "part1 a-b ..."
 import bz2
 import os
 import sys
-import unicodedata
-
-
-def hexs(s):
-    return '+'.join('%x' % ord(ch) for ch in s)
-
-
-def case_lines(ucd):
-    out = []
-    skip = []
-    start = None
-    # a newer Python knows characters that the tables do not: only the code
-    # points assigned in the database's own version count, when it is there
-    age = os.path.join(ucd, 'DerivedAge.txt')
-    assigned = None
-    if os.path.exists(age):
-        assigned = bytearray(0x110000)
-        for ranges in read_ranges(age).values():
-            for a, b in ranges:
-                assigned[a:b + 1] = b'\x01' * (b + 1 - a)
-    for c in range(0x110000):
-        ch = chr(c)
-        known = unicodedata.category(ch) not in ('Cn', 'Cs') and (assigned is None or assigned[c])
-        if not known:
-            if start is None:
-                start = c
-            continue
-        if start is not None:
-            skip.append((start, c - 1))
-            start = None
-        u, l, f = ch.upper(), ch.lower(), ch.casefold()
-        f_text = hexs(f) if len(f) == 1 else '-'
-        if u != ch or l != ch or (len(f) == 1 and f != ch):
-            out.append('%x %s %s %s' % (c, hexs(u), hexs(l), f_text))
-    if start is not None:
-        skip.append((start, 0x10FFFF))
-    out += ['skip %x %x' % r for r in skip]
-    return out
 
 
 def read_ranges(path):
@@ -181,9 +136,7 @@ def norm_lines(ucd):
 
 def main():
     mode = sys.argv[1]
-    if mode == 'case':
-        lines = case_lines(sys.argv[2] if len(sys.argv) > 2 else '/usr/share/unicode')
-    elif mode == 'props':
+    if mode == 'props':
         lines = props_lines(sys.argv[2])
     else:
         lines = norm_lines(sys.argv[2])

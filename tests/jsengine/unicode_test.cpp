@@ -1,6 +1,7 @@
-// The script engine's Unicode tables: case conversion against Python's str
-// methods, property, script and category sets and the case and identifier
-// tests against the Unicode character database files, normalization against
+// The script engine's Unicode tables: case conversion of every code point
+// against UnicodeData.txt, SpecialCasing.txt and CaseFolding.txt; property,
+// script and category sets and the case and identifier tests against the
+// Unicode character database files; normalization against
 // NormalizationTest.txt, the range-set operations, and the committed tables
 // against a fresh run of their generator.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -104,49 +106,80 @@ using uvec = std::vector<uint32_t>;
 
 // ---- case conversion ---------------------------------------------------------------------
 
-TEST(unicode_case, every_code_point_agrees_with_python) {
-  struct entry {
-    uint32_t c;
-    std::string conv[3];
-  };
-  std::vector<entry> changed;
-  std::vector<uint32_t> skipped;  // boundary points of the ranges Python does not know
-  std::stringstream ss(oracle(std::string("case ") + ucd_dir));
-  std::string line;
-  while (std::getline(ss, line)) {
-    std::stringstream ls(line);
-    std::string a, b, c, d;
-    ls >> a >> b >> c;
-    if (a == "skip") {
-      skipped.push_back(static_cast<uint32_t>(strtoul(b.c_str(), nullptr, 16)));
-      skipped.push_back(static_cast<uint32_t>(strtoul(c.c_str(), nullptr, 16)) + 1);
-      continue;
-    }
-    ls >> d;
-    changed.push_back({static_cast<uint32_t>(strtoul(a.c_str(), nullptr, 16)), {b, c, d}});
+// The three case maps of every code point as the Unicode 15 data files give
+// them: full upper and lower case from UnicodeData.txt overridden by the
+// unconditional lines of SpecialCasing.txt (the conditional ones - final
+// sigma, language rules - are the callers' business), simple folding from the
+// C and S lines of CaseFolding.txt. Code points no file names map to
+// themselves.
+struct ucd_case_maps {
+  std::map<uint32_t, uvec> map[3];  // indexed by mode: upper, lower, fold
+};
+
+std::vector<std::string> split_fields(const std::string& line) {
+  std::vector<std::string> r;
+  std::string body = line.substr(0, line.find('#'));
+  size_t pos = 0;
+  for (;;) {
+    size_t semi = body.find(';', pos);
+    std::string f = body.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
+    size_t a = f.find_first_not_of(' '), b = f.find_last_not_of(' ');
+    r.push_back(a == std::string::npos ? "" : f.substr(a, b - a + 1));
+    if (semi == std::string::npos) return r;
+    pos = semi + 1;
   }
-  ASSERT_GT(changed.size(), 2500u);
+}
+
+bool read_case_files(ucd_case_maps* m) {
+  std::ifstream data(std::string(ucd_dir) + "/UnicodeData.txt");
+  std::ifstream special(std::string(ucd_dir) + "/SpecialCasing.txt");
+  std::ifstream folding(std::string(ucd_dir) + "/CaseFolding.txt");
+  if (!data || !special || !folding) return false;
+  std::string line;
+  while (std::getline(data, line)) {
+    auto f = split_fields(line);
+    if (f.size() < 15) continue;
+    uint32_t c = static_cast<uint32_t>(strtoul(f[0].c_str(), nullptr, 16));
+    if (!f[12].empty()) m->map[UNICODE_CASE_UPPER][c] = hex_list(f[12], ' ');
+    if (!f[13].empty()) m->map[UNICODE_CASE_LOWER][c] = hex_list(f[13], ' ');
+  }
+  while (std::getline(special, line)) {
+    auto f = split_fields(line);
+    // code; lower; title; upper; [condition;]
+    if (f.size() < 5 || f[0].empty() || !f[4].empty()) continue;
+    uint32_t c = static_cast<uint32_t>(strtoul(f[0].c_str(), nullptr, 16));
+    m->map[UNICODE_CASE_LOWER][c] = hex_list(f[1], ' ');
+    m->map[UNICODE_CASE_UPPER][c] = hex_list(f[3], ' ');
+  }
+  while (std::getline(folding, line)) {
+    auto f = split_fields(line);
+    if (f.size() < 3 || (f[1] != "C" && f[1] != "S")) continue;
+    m->map[UNICODE_CASE_FOLD][static_cast<uint32_t>(strtoul(f[0].c_str(), nullptr, 16))] = hex_list(f[2], ' ');
+  }
+  return true;
+}
+
+TEST(unicode_case, every_code_point_agrees_with_the_data_files) {
+  ucd_case_maps m;
+  if (!read_case_files(&m)) GTEST_SKIP() << "the unicode-data package is not installed";
+  // a sanity floor, so that a misread file cannot pass as "nothing changes"
+  ASSERT_GT(m.map[UNICODE_CASE_UPPER].size(), 1400u);
+  ASSERT_GT(m.map[UNICODE_CASE_LOWER].size(), 1400u);
+  ASSERT_GT(m.map[UNICODE_CASE_FOLD].size(), 1400u);
   int failures = 0;
-  size_t next = 0, skip = 0;
+  std::map<uint32_t, uvec>::const_iterator next[3];
+  for (int mode = 0; mode < 3; mode++) next[mode] = m.map[mode].begin();
   uint32_t res[LRE_CC_RES_LEN_MAX];
   for (uint32_t c = 0; c < 0x110000 && failures < 10; c++) {
-    while (skip < skipped.size() && skipped[skip] <= c) skip++;
-    if (skip & 1) continue;  // inside a skipped range
-    const entry* e = nullptr;
-    while (next < changed.size() && changed[next].c < c) next++;
-    if (next < changed.size() && changed[next].c == c) e = &changed[next];
     for (int mode = 0; mode < 3; mode++) {
-      if (!e) {
-        // no conversion changes it
-        if (lre_case_conv(res, c, mode) != 1 || res[0] != c) {
-          ADD_FAILURE() << "U+" << std::hex << c << " mode " << mode;
-          failures++;
-        }
-        continue;
-      }
-      if (e->conv[mode] == "-") continue;  // Python has only the full folding
-      if (convert(c, mode) != hex_list(e->conv[mode], '+')) {
-        ADD_FAILURE() << "U+" << std::hex << c << " mode " << mode;
+      // the maps are sorted: walk each alongside the code points
+      bool listed = next[mode] != m.map[mode].end() && next[mode]->first == c;
+      const uint32_t* want = listed ? next[mode]->second.data() : &c;
+      size_t want_len = listed ? next[mode]->second.size() : 1;
+      if (listed) ++next[mode];
+      int n = lre_case_conv(res, c, mode);
+      if (static_cast<size_t>(n) != want_len || !std::equal(res, res + n, want)) {
+        ADD_FAILURE() << "U+" << std::hex << c << " mode " << mode << ": got " << n << " code points, first U+" << res[0];
         failures++;
       }
     }

@@ -163,6 +163,9 @@ TEST_F(BigNumbers, BlocksOfEachKindAreMadeCopiedAndFreed) {
     JS_FreeValue(ctx, copy);
   }
   // the refusing operation tables stand until big numbers are installed
+  // (JS_NewContext installs BigInt: put its table back as it starts)
+  set_dummy_numeric_ops(&rt->bigint_ops);
+  rt->bigint_ops.compare = nullptr;
   JSValue b = JS_NewBigInt(ctx);
   EXPECT_TRUE(JS_IsException(JS_ToString(ctx, b)));
   EXPECT_EQ(jstest::take_error(ctx), "TypeError: unsupported operation");

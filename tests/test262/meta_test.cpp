@@ -99,3 +99,17 @@ TEST(T262Meta, HarnessFilesInOrder) {
   m = parse_ok("flags: [raw]\nincludes: [x.js]");
   EXPECT_TRUE(harness_files(m).empty());
 }
+
+// Files written with CR LF or with CR alone end their lines there too.
+TEST(T262Meta, CarriageReturnLineEnds) {
+  for (const char* eol : {"\r", "\r\n"}) {
+    std::string e(eol);
+    std::string src = "// header" + e + "/*---" + e + "description: x" + e + "includes: [a.js]" + e +
+                      "flags: [onlyStrict]" + e + "---*/" + e + "code();" + e;
+    test_meta m;
+    std::string error;
+    ASSERT_TRUE(parse_meta(src, &m, &error)) << error;
+    EXPECT_EQ(m.includes, (std::vector<std::string>{"a.js"})) << (e.size() == 1 ? "CR" : "CRLF");
+    EXPECT_EQ(m.flags, unsigned(flag_only_strict));
+  }
+}

@@ -83,10 +83,11 @@ TEST_F(T262Runner, ClassifiesEveryKindOfTest) {
   // per directory two levels under test/, then the totals
   EXPECT_TRUE(r.has_line("built-ins/host ")) << "table row";
   EXPECT_TRUE(r.has_line("language/basics "));
-  // passing: pass, only-strict, raw, includes, async-done, host, parse, runtime;
+  // passing: pass, only-strict, raw, includes, async-done, host, parse, runtime
+  // and the module (through the loader, importing its fixture);
   // failing: fail, sloppy-global, loop, async-silent, wrong-phase;
-  // skipped: the feature and the module (fixtures are not tests)
-  EXPECT_EQ(r.last_line(), "8 passed, 5 failed, 2 skipped");
+  // skipped: the feature (fixtures are not tests)
+  EXPECT_EQ(r.last_line(), "9 passed, 5 failed, 1 skipped");
 }
 
 TEST_F(T262Runner, BaselineRoundTrip) {

@@ -3,6 +3,10 @@
 
 #include <stdio.h>
 
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include "engine/jsengine/js_internal.h"
 
 namespace dvjs_run {
@@ -131,6 +135,78 @@ int run_text(JSContext* ctx, const std::string& text, const char* filename, int 
   JS_FreeValue(ctx, ret);
   return 0;
 }
+
+int run_module_text(JSContext* ctx, const std::string& text, const char* filename, std::string* error) {
+  JSValue m = JS_EvalWithLine(ctx, text.c_str(), text.size(), filename,
+                              JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
+  JSValue ret = JS_IsException(m) ? m : JS_EvalFunction(ctx, m);
+  if (JS_IsException(ret)) {
+    JSValue exc = JS_GetException(ctx);
+    if (error) *error = describe_exception(ctx, exc);
+    JS_FreeValue(ctx, exc);
+    return -1;
+  }
+  JS_FreeValue(ctx, ret);
+  return 0;
+}
+
+// The folder of a module name and a requested name give the module's path;
+// "." and ".." elements of the request are applied to the folder.
+static char* normalize_file_module(JSContext* ctx, const char* base, const char* name, void*) {
+  std::string n = name;
+  if (n.empty() || (n[0] != '.' && n[0] != '/')) return js_strdup(ctx, name);  // a bare name stays bare
+  std::string path;
+  if (n[0] != '/') {
+    std::string b = base;
+    size_t slash = b.rfind('/');
+    path = slash == std::string::npos ? std::string(".") : b.substr(0, slash);
+    path += "/";
+  }
+  path += n;
+  // collapse "." and ".." elements
+  std::vector<std::string> parts;
+  bool absolute = path[0] == '/';
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string e = path.substr(i, j - i);
+    if (e == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(e);
+    } else if (!e.empty() && e != ".") {
+      parts.push_back(e);
+    }
+    i = j + 1;
+  }
+  std::string r = absolute ? "/" : (parts.empty() || parts[0] != ".." ? "./" : "");
+  for (size_t k = 0; k < parts.size(); k++) r += (k ? "/" : "") + parts[k];
+  return js_strdup(ctx, r.c_str());
+}
+
+static JSModuleDef* load_file_module(JSContext* ctx, const char* name, void*) {
+  std::string n = name;
+  bool is_path = !n.empty() && (n[0] == '/' || n.compare(0, 2, "./") == 0 || n.compare(0, 3, "../") == 0);
+  std::ifstream in;
+  if (is_path) in.open(name, std::ios::binary);
+  if (!is_path || !in) {
+    JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
+    return nullptr;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  JSValue m = JS_EvalWithLine(ctx, text.c_str(), text.size(), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
+  if (JS_IsException(m)) return nullptr;
+  // the context's module list keeps the record
+  JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(m));
+  JS_FreeValue(ctx, m);
+  return def;
+}
+
+void use_file_modules(JSRuntime* rt) { JS_SetModuleLoaderFunc(rt, normalize_file_module, load_file_module, nullptr); }
 
 int drain_jobs(JSRuntime* rt, std::string* error) {
   for (;;) {

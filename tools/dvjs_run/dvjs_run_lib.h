@@ -29,6 +29,18 @@ std::string describe_exception(JSContext* ctx, JSValueConst exc);
 int run_text(JSContext* ctx, const std::string& text, const char* filename, int first_line, std::string* error,
              std::string* value = nullptr);
 
+// Runs a module text as the root of a module graph (first line 1): its
+// imports load through the file loader installed by use_file_modules.
+// 0 on success, -1 with the description in *error.
+int run_module_text(JSContext* ctx, const std::string& text, const char* filename, std::string* error);
+
+// Installs the module loader of the runner on the runtime: a module name is
+// normalised against the importing module's folder ("./x.mjs", "../y.mjs");
+// only names that are paths (beginning with "/", "./" or "../", or already
+// resolved against a folder) are read from the file system, anything else is
+// ReferenceError "could not load module '<name>'".
+void use_file_modules(JSRuntime* rt);
+
 // Runs pending jobs until none is left; -1 with the description of the
 // first job that threw.
 int drain_jobs(JSRuntime* rt, std::string* error);

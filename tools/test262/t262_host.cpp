@@ -112,23 +112,44 @@ int install_262(JSContext* ctx) {
   return JS_DefinePropertyValueStr(ctx, ctx->global_obj, "$262", o, flags);
 }
 
-// "./name" beside the importing module.
+// Set when the loader could not provide a module (missing, or failing to
+// compile): the error of the importing module is then one of resolution.
+bool dependency_failed = false;
+
+// A relative name is taken from the importing module's folder, with its
+// "." and ".." elements applied, so that one file always has one name.
 char* normalize_module(JSContext* ctx, const char* base, const char* name, void*) {
-  std::string b = base, n = name, r;
+  std::string b = base, n = name;
+  if (n.compare(0, 2, "./") != 0 && n.compare(0, 3, "../") != 0) return js_strdup(ctx, name);
   size_t slash = b.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : b.substr(0, slash + 1);
-  if (n.compare(0, 2, "./") == 0)
-    r = dir + n.substr(2);
-  else if (n.compare(0, 3, "../") == 0)
-    r = dir + n;
-  else
-    r = n;
+  std::string path = (slash == std::string::npos ? std::string(".") : b.substr(0, slash)) + "/" + n;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string e = path.substr(i, j - i);
+    if (e == "..") {
+      if (!parts.empty() && parts.back() != ".." && parts.back() != "")
+        parts.pop_back();
+      else
+        parts.push_back(e);
+    } else if (e != "." && !(e.empty() && !parts.empty())) {
+      parts.push_back(e);
+    }
+    i = j + 1;
+  }
+  std::string r;
+  for (size_t k = 0; k < parts.size(); k++) r += (k ? "/" : "") + parts[k];
   return js_strdup(ctx, r.c_str());
 }
 
+// Only files of the test tree are read: names are paths the normaliser made
+// from the test's own path.
 JSModuleDef* load_module(JSContext* ctx, const char* name, void*) {
   std::ifstream in(name, std::ios::binary);
   if (!in) {
+    dependency_failed = true;
     JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
     return nullptr;
   }
@@ -136,7 +157,10 @@ JSModuleDef* load_module(JSContext* ctx, const char* name, void*) {
   ss << in.rdbuf();
   std::string text = ss.str();
   JSValue m = JS_Eval(ctx, text.c_str(), text.size(), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
-  if (JS_IsException(m)) return nullptr;
+  if (JS_IsException(m)) {
+    dependency_failed = true;
+    return nullptr;
+  }
   // the context's module list keeps the module
   JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(m));
   JS_FreeValue(ctx, m);
@@ -214,16 +238,6 @@ bool eval_harness(test_realm* realm, const std::string& text, const std::string&
   return true;
 }
 
-bool engine_has_modules(JSContext* ctx) {
-  JSValue m = JS_Eval(ctx, "", 0, "<probe>", JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
-  if (JS_IsException(m)) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return false;
-  }
-  JS_FreeValue(ctx, m);
-  return true;
-}
-
 mode_result run_test(test_realm* realm, const test_meta& meta, const std::string& source, const std::string& path,
                      run_mode mode) {
   JSContext* ctx = realm->ctx;
@@ -246,8 +260,10 @@ mode_result run_test(test_realm* realm, const test_meta& meta, const std::string
     return make(mode, outcome::fail, std::string(phase) + " error: " + what);
   };
 
+  dependency_failed = false;
   JSValue fn = JS_Eval(ctx, text.c_str(), text.size(), path.c_str(), flags);
-  if (JS_IsException(fn)) return thrown("parse", false);
+  // the requested modules load while a module compiles
+  if (JS_IsException(fn)) return thrown(dependency_failed ? "resolution" : "parse", false);
   if (meta.negative_phase == "parse") {
     JS_FreeValue(ctx, fn);
     return make(mode, outcome::fail, "expected " + meta.negative_type + " at parse, the test compiled");

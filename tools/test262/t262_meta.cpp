@@ -91,11 +91,12 @@ struct entry {
 bool parse_entries(const std::string& block, std::map<std::string, entry>* out, std::string* error) {
   std::vector<std::string> lines;
   size_t pos = 0;
+  // lines end at LF, CR LF or a lone CR (some tests are written with CR only)
   while (pos <= block.size()) {
-    size_t nl = block.find('\n', pos);
+    size_t nl = block.find_first_of("\r\n", pos);
     if (nl == std::string::npos) nl = block.size();
     lines.push_back(block.substr(pos, nl - pos));
-    pos = nl + 1;
+    pos = nl + (nl + 1 < block.size() && block[nl] == '\r' && block[nl + 1] == '\n' ? 2 : 1);
   }
   size_t i = 0;
   while (i < lines.size()) {

@@ -446,7 +446,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "test262_run: %s\n", error.c_str());
     return 2;
   }
-  const bool modules = engine_has_modules(run.warm.ctx);
   for (const char* name : {"assert.js", "sta.js"}) {
     std::string h;
     bool read = read_file(run.root + "/harness/" + name, &h);
@@ -561,10 +560,6 @@ int main(int argc, char** argv) {
           fr.skip_reason = f + ": " + s->second;
           break;
         }
-      }
-      if (!fr.skipped && meta.has(flag_module) && !modules) {
-        fr.skipped = true;
-        fr.skip_reason = "module: the engine does not compile modules yet";
       }
       if (!fr.skipped && meta.has(flag_can_block_is_false)) {
         fr.skipped = true;

@@ -1,0 +1,216 @@
+// RegExp objects from scripts: construction, flags and source, exec and its
+// lastIndex rules, the symbol methods behind the String methods, the match
+// iterator, and the interrupt of a runaway match.
+#include "tests/jsengine/builtin_case_table.h"
+
+namespace {
+
+using jstest::script_case;
+
+class regexp_builtin_test : public jstest::builtin_fixture {};
+
+TEST_F(regexp_builtin_test, construction_flags_and_source) {
+  const script_case cases[] = {
+      {"new RegExp('a', 'gg')", "!SyntaxError: invalid regular expression flags"},
+      {"new RegExp('a', 'd')", "!SyntaxError: invalid regular expression flags"},
+      {"new RegExp('a', 'g\\u0000')", "!SyntaxError: invalid regular expression flags"},
+      {"new RegExp('(')", "!SyntaxError: expecting ')'"},
+      {"var r = /a/g; [RegExp(r) === r, new RegExp(r) !== r, RegExp(r, 'i') !== r].join()", "true,true,true"},
+      {"var r = /a/g; r.constructor = Object; RegExp(r) === r", "false"},
+      // a copy without flags keeps the source and the program; new flags recompile
+      {"var r = /a+/gi; var c = new RegExp(r); [c.source, c.flags, c.lastIndex, new RegExp(r, 'y').flags].join()",
+       "a+,gi,0,y"},
+      // an object that says it is a RegExp gives its source and flags
+      {"var o = { source: 'x.', flags: 'i', [Symbol.match]: true }; var r = new RegExp(o);"
+       " [r.source, r.flags, r.test('XY')].join()",
+       "x.,i,true"},
+      {"[new RegExp().source, RegExp.prototype.source, new RegExp('/').source, new RegExp('[/]').source,"
+       " new RegExp('\\n\\r').source, new RegExp('\\\\/').source, new RegExp('[]/').source].join(' ')",
+       "(?:) (?:) \\/ [/] \\n\\r \\/ []\\/"},
+      {"[RegExp.prototype.global, RegExp.prototype.flags === '', RegExp.prototype.toString()].join()",
+       ",true,/(?:)/"},
+      {"/a/gimsuy.flags + ' ' + String(/a\\/b/y) + ' ' + [/a/s.dotAll, /a/.dotAll, /a/y.sticky].join()",
+       "gimsuy /a\\/b/y true,false,true"},
+      // flags reads the six properties in order through ordinary access
+      {"var log = []; var o = {}; ['sticky','unicode','dotAll','multiline','ignoreCase','global'].forEach("
+       "function(k) { Object.defineProperty(o, k, { get: function() { log.push(k); return k.length > 6; } }); });"
+       " Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get.call(o) + ' ' + log.join()",
+       "imu global,ignoreCase,multiline,dotAll,unicode,sticky"},
+      {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call({})",
+       "!TypeError: RegExp object expected"},
+      {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'source').get.call(1)", "!TypeError: not an object"},
+      {"RegExp.prototype.toString.call({ source: 'q', flags: 'z' })", "/q/z"},
+      {"RegExp.prototype.exec.call({}, 'a')", "!TypeError: RegExp object expected"},
+      {"var d = Object.getOwnPropertyDescriptor(/a/, 'lastIndex'); [d.writable, d.enumerable, d.configurable].join()",
+       "true,false,false"},
+      {"[RegExp.length, RegExp.prototype.exec.length, RegExp[Symbol.species] === RegExp,"
+       " RegExp.prototype[Symbol.split].length, RegExp.prototype.compile.length].join()",
+       "2,1,true,2,2"},
+      // compile swaps source and program and resets lastIndex
+      {"var r = /a/g; r.lastIndex = 3; var s = r.compile('b+', 'i'); [s === r, r.source, r.flags, r.lastIndex,"
+       " r.test('BB')].join()",
+       "true,b+,i,0,true"},
+      {"/a/.compile(/b/g, 'i')", "!TypeError: flags must be undefined"},
+      {"var r = /a/; r.compile(/b/g); r.flags + r.source", "gb"},
+      {"class R extends RegExp {} var r = new R('a', 'g'); [r instanceof R, r.flags, r.exec('ba').index].join()",
+       "true,g,1"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(regexp_builtin_test, exec_results_and_last_index) {
+  const script_case cases[] = {
+      {"JSON.stringify(Object.keys(/a/.exec('a')))", "[\"0\",\"groups\",\"index\",\"input\"]"},
+      {"var m = /(?<y>b)|(?<x>a)/.exec('a'); [Object.getPrototypeOf(m.groups), m.groups.x, m.groups.y,"
+       " 'y' in m.groups, m.length].join()",
+       ",a,,true,3"},
+      {"var m = /b(c)?(d)/.exec('xbd'); [m.index, m.input, m[1], m[2], m.groups].join('|')", "1|xbd||d|"},
+      // non-global: lastIndex is read and converted but not used or changed
+      {"var n = 0, r = /a/; r.lastIndex = { valueOf() { n++; return 5; } }; var m = r.exec('aa');"
+       " [m.index, n, typeof r.lastIndex].join()",
+       "0,1,object"},
+      {"var r = /a/g; r.lastIndex = 9; [r.exec('aa'), r.lastIndex].join()", ",0"},
+      {"var r = /a/g; [r.exec('aba').index, r.lastIndex, r.exec('aba').index, r.lastIndex, r.exec('aba'),"
+       " r.lastIndex].join()",
+       "0,1,2,3,,0"},
+      // sticky: the match must start at lastIndex
+      {"var r = /a/y; r.lastIndex = 1; [r.test('ba'), r.lastIndex, r.test('ba'), r.lastIndex].join()",
+       "true,2,false,0"},
+      {"var r = /b/y; [r.test('ab'), r.lastIndex].join()", "false,0"},
+      // a frozen lastIndex makes the write throw
+      {"var r = /a/g; Object.defineProperty(r, 'lastIndex', { writable: false }); r.exec('a')",
+       "!TypeError: 'lastIndex' is read-only"},
+      // unicode: a pair is one character; without u the halves are separate
+      {"[/^.$/u.test('\\u{1F600}'), /^.$/.test('\\u{1F600}'), /\\u{1F600}/u.exec('x\\u{1F600}').index,"
+       " /\\ud83d/.test('\\u{1F600}'), /\\ud83d/u.test('\\u{1F600}')].join()",
+       "true,false,1,true,false"},
+      {"var r = /\\ude00/gu; r.lastIndex = 1; r.exec('\\ud83d\\ude00')", "null"},
+      {"[/(?<=\\$)\\d+/.exec('cost $42')[0], /(?<!\\$)\\b\\d+/.exec('$4 7')[0], /(?<=(a)(b))c/.exec('abc')[1]].join()",
+       "42,7,a"},
+      {"[/(a)\\1/i.test('aA'), /(?<q>['\"]).*?\\k<q>/.exec('say \"hi\" now')[0], /\\1(a)/.exec('a')[0]].join('|')",
+       "true|\"hi\"|a"},
+      // case folding: ASCII and beyond, with and without u
+      {"[/ſ/i.test('s'), /ſ/iu.test('s'), /\\u212a/i.test('k'), /\\u212a/iu.test('k'), /σ/i.test('Σ'),"
+       " /[a-z]/i.test('Q')].join()",
+       "false,true,false,true,true,true"},
+      {"[/^b$/m.test('a\\nb'), /a.b/.test('a\\nb'), /a.b/s.test('a\\nb')].join()", "true,false,true"},
+      {"RegExp.prototype.test.call({ exec() { return 1; } }, 'x')",
+       "!TypeError: RegExp exec method must return an object or null"},
+      {"RegExp.prototype.test.call({ exec() { return {}; } }, 'x')", "true"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(regexp_builtin_test, match_search_and_match_all) {
+  const script_case cases[] = {
+      {"JSON.stringify('aaa'.match(/a*?/g))", "[\"\",\"\",\"\",\"\"]"},
+      {"JSON.stringify(['abcb'.match(/b/g), 'x'.match(/b/g), 'abc'.match(/b/).index])", "[[\"b\",\"b\"],null,1]"},
+      // empty matches step over a whole pair in unicode mode
+      {"'\\u{1F600}\\u{1F600}'.match(/(?:)/gu).length + ',' + '\\u{1F600}'.match(/(?:)/g).length", "3,3"},
+      {"var r = /(?:)/gu; r.lastIndex = 1; r[Symbol.replace]('\\ud83d\\ude00', '-') === '-\\ud83d\\ude00-'", "true"},
+      {"var r = /b/g; r.lastIndex = 3; ['abc'.search(r), r.lastIndex].join()", "1,3"},
+      {"['abc'.search(/z/), 'abc'.search('c'), 'a.c'.search('.')].join()", "-1,2,0"},
+      {"JSON.stringify([...'a1b2'.matchAll(/\\d/g)].map(m => m[0] + m.index))", "[\"11\",\"23\"]"},
+      {"var it = /\\d/[Symbol.matchAll]('a1b2'); var a = it.next(), b = it.next();"
+       " [a.value[0], a.done, b.value, b.done].join()",
+       "1,false,,true"},
+      {"'ab'.matchAll(/a/)", "!TypeError: regexp must have the 'g' flag"},
+      {"[...'a\\u{1F600}'.matchAll(/(?:)/gu)].length", "3"},
+      {"var it = 'a'.matchAll(/a/g); [Object.prototype.toString.call(it), typeof it[Symbol.iterator],"
+       " Object.getPrototypeOf(Object.getPrototypeOf(it)) === Object.getPrototypeOf("
+       "Object.getPrototypeOf([][Symbol.iterator]()))].join()",
+       "[object RegExp String Iterator],function,true"},
+      {"var it = 'a'.matchAll(/a/g); it.next.call({})", "!TypeError: RegExp String Iterator object expected"},
+      // matchAll copies lastIndex into the matcher it makes through species
+      {"var r = /a/g; r.lastIndex = 2; [...'aaaa'.matchAll(r)].map(m => m.index).join() + ' ' + r.lastIndex",
+       "2,3 2"},
+      {"var r = /a/g; r.constructor = { [Symbol.species]: function(src, f) { return /b/g; } };"
+       " [...'ab'.matchAll(r)][0].index",
+       "1"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(regexp_builtin_test, replace) {
+  const script_case cases[] = {
+      {"'x-y'.replace(/(-)/g, '[$1$2]')", "x[-$2]y"},
+      {"'abc'.replace(/b/, \"[$$|$&|$`|$'|$0|$]\")", "a[$|b|a|c|$0|$]c"},
+      {"'abcdefghijkl'.replace(/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)/, '$11-$10-$01-$1x')", "k-j-a-axl"},
+      {"'ab'.replace(/(a)/, '$11')", "a1b"},
+      {"'2024-05'.replace(/(?<y>\\d+)-(?<m>\\d+)/, '$<m>/$<y>$<zz>|$<y')", "05/2024|$<y"},
+      {"'ab'.replace(/(a)/, '$<x>')", "$<x>b"},
+      {"'aXbX'.replace(/X/g, '') + ' ' + 'XX'.replace(/X/g, '') + ' ' + 'aXbX'.replace(/X/, '')", "ab  abX"},
+      {"'a1b22'.replace(/\\d+/g, function(m, p, s) { return '<' + m + p + s.length + '>'; })", "a<115>b<2235>"},
+      {"'xay'.replace(/(?<n>a)(z)?/, function() { return JSON.stringify([].slice.call(arguments)); })",
+       "x[\"a\",\"a\",null,1,\"xay\",{\"n\":\"a\"}]y"},
+      {"'aaa'.replace(/a*?/g, '-')", "-a-a-a-"},
+      // the deleting path still honours lastIndex resets and sticky starts
+      {"var r = /a/gy; r.lastIndex = 5; ['aab'.replace(r, ''), r.lastIndex].join()", "b,0"},
+      // an overridden exec takes the general path
+      {"var r = /X/g; var n = 0; r.exec = function(s) { n++; return RegExp.prototype.exec.call(this, s); };"
+       " ['aXbX'.replace(r, ''), n].join()",
+       "ab,3"},
+      // results with a bogus index and length are clamped and still replaced
+      {"var r = { flags: '', exec() { return { length: 1, 0: 'q', index: 99 }; } };"
+       " RegExp.prototype[Symbol.replace].call(r, 'abc', 'Z')",
+       "abcZ"},
+      {"'aaaa'.replaceAll(/a/g, 'b') + ' ' + 'a.a'.replaceAll('.', '!')", "bbbb a!a"},
+      {"'a'.replaceAll(/a/, 'b')", "!TypeError: regexp must have the 'g' flag"},
+      {"RegExp.prototype[Symbol.replace].call(1, 'a', 'b')", "!TypeError: not an object"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(regexp_builtin_test, split) {
+  const script_case cases[] = {
+      {"JSON.stringify('ab'.split(/(x)?/))", "[\"a\",null,\"b\"]"},
+      {"JSON.stringify(['abc'.split(/b/, 1), 'abc'.split(/b/, 0), ''.split(/a/), ''.split(/(?:)/)])",
+       "[[\"a\"],[],[\"\"],[]]"},
+      {"JSON.stringify('a1b22c'.split(/(\\d)+/))", "[\"a\",\"1\",\"b\",\"2\",\"c\"]"},
+      {"JSON.stringify('abc'.split(/(?:)/))", "[\"a\",\"b\",\"c\"]"},
+      {"'\\u{1F600}x'.split(/(?:)/u).length + ',' + '\\u{1F600}x'.split(/(?:)/).length", "2,3"},
+      {"JSON.stringify('a,b,c'.split(/,/, 2))", "[\"a\",\"b\"]"},
+      // split makes a sticky splitter through species and leaves the original alone
+      {"var seen; var r = /-/; r.constructor = { [Symbol.species]: function(src, f) { seen = f;"
+       " return new RegExp(src, f); } }; 'a-b'.split(r).join() + ' ' + seen + ' ' + r.flags",
+       "a,b y "},
+      {"var r = /-/; r.constructor = { [Symbol.species]: 1 }; 'a'.split(r)", "!TypeError: not a constructor"},
+      {"var r = /-/; r.constructor = 1; 'a'.split(r)", "!TypeError: not an object"},
+  };
+  run_cases(cases);
+}
+
+// The String methods still refuse a RegExp where a plain string is meant.
+TEST_F(regexp_builtin_test, string_methods_refuse_patterns) {
+  const script_case cases[] = {
+      {"'abc'.includes(/b/)", "!TypeError: regex not supported"},
+      {"'abc'.startsWith(/a/)", "!TypeError: regex not supported"},
+      {"var r = /b/; r[Symbol.match] = false; 'a/b/c'.includes(r)", "true"},
+  };
+  run_cases(cases);
+}
+
+// A runaway pattern is stopped through the runtime's interrupt handler: the
+// script cannot catch the stop, and the runtime stays usable afterwards. (22
+// letters keep the run finite, so a missing poll fails rather than hangs.)
+TEST_F(regexp_builtin_test, catastrophic_pattern_is_interrupted) {
+  static int polls;
+  const char* scripts[] = {
+      "/(a+)+b/.exec('a'.repeat(22))",
+      "'a'.repeat(22).replace(/(a+)+b/g, '')",  // the direct deleting path
+      "'a'.repeat(22).split(/(a+)+b/)",
+  };
+  for (const char* src : scripts) {
+    polls = 0;
+    JS_SetInterruptHandler(
+        rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
+    EXPECT_EQ(run(std::string("var after = 0; try { ") + src + "; } catch (e) { print('caught'); } after = 1;"),
+              "!InternalError: interrupted")
+        << src;
+    JS_SetInterruptHandler(rt, nullptr, nullptr);
+    EXPECT_GE(polls, 3);
+    EXPECT_EQ(value("[after, /(a+)+b/.test('aaab'), 'x1'.replace(/\\d/, 'y')].join()"), "0,true,xy") << src;
+  }
+}
+
+}  // namespace
