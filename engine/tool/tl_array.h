@@ -80,6 +80,9 @@ template <class T> class array {
 
   // --- construction, assignment, destruction -------------------------------------
   array() : _data(nullptr) {}
+  // Over storage that already holds a live array (in-place re-classing of
+  // its owner): the block pointer stays as it is.
+  explicit array(reclass_t) {}
   explicit array(int n) : _data(nullptr) { size(n); }
   explicit array(slice<T> s) : _data(nullptr) {
     if (set_size(s.length) && s.length) tool::copy(head(), s.length, s.start, s.length);

@@ -266,6 +266,9 @@ class weakable {
 template <class T> class weak_handle {
  public:
   weak_handle() = default;
+  // Over storage that already holds a live weak handle (in-place
+  // re-classing of its owner): the proxy reference stays as it is.
+  explicit weak_handle(reclass_t) : _proxy(reclass) {}
   weak_handle(T* p) { make(p); }
   weak_handle(const weak_handle&) = default;
   weak_handle& operator=(const weak_handle&) = default;

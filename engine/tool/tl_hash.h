@@ -47,7 +47,12 @@ template <class K, class V, class KT = key_traits<K>> class hash_table {
     clear();
     delete[] _buckets;
   }
-  hash_table(const hash_table&) = delete;
+  // A copy has the same bucket count and every entry of the source, at the
+  // same indexes.
+  hash_table(const hash_table& h)
+      : _n(h._n), _buckets(new array<entry>[_n]), _values(h._values), _mod(h._mod) {
+    for (uint32_t i = 0; i < _n; ++i) _buckets[i] = h._buckets[i];
+  }
   hash_table& operator=(const hash_table&) = delete;
 
   // Index of the key's value; -1 when absent and create is false, otherwise
@@ -117,6 +122,7 @@ template <class K, class V, class KT = key_traits<K>> class hash_table {
 
   // The values in insertion order.
   const array<V>& values() const { return _values; }
+  int size() const { return _values.size(); }
 
  private:
   // The bucket of a hash: h % n.

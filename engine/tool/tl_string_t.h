@@ -71,6 +71,9 @@ template <class T, class U> class string_t {
 
   // --- construction -------------------------------------------------------------
   string_t() noexcept : _data(null_data()) {}
+  // Over storage that already holds a live string (in-place re-classing of
+  // its owner): the block pointer stays as it is.
+  explicit string_t(reclass_t) noexcept {}
   string_t(const string_t& s) noexcept : _data(s._data) { add_ref(_data); }
   string_t(string_t&& s) noexcept : _data(s._data) { s._data = null_data(); }
   string_t(slice<T> s) : _data(null_data()) { set_copy(s.start, s.length); }

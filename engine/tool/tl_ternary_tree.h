@@ -1,5 +1,6 @@
 // tool::ternary_tree: a ternary search tree from zero-terminated keys to
-// 1-based item numbers, compared case-insensitively.
+// 1-based item numbers, compared case-insensitively; its FoldCase = false
+// form compares keys exactly.
 //
 // Each node holds a split character and three 16-bit links: lo (continue
 // with the same key character when it is smaller than split), hi (when it
@@ -12,8 +13,12 @@
 // to a node created after the node holding it. The archive format stores
 // the node array of the UTF-16 instance as it stands.
 //
-// Key characters are lowered before they are compared: UTF-16 units through
-// the engine's case tables, bytes as ASCII letters.
+// Key characters are lowered before they are compared (unless FoldCase is
+// false): UTF-16 units through the engine's case tables, bytes as ASCII
+// letters.
+//
+// A full tree refuses a key (insert answers 0) and never stores a link it
+// cannot represent.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +30,7 @@
 
 namespace tool {
 
-template <class CT, class V> class ternary_tree {
+template <class CT, class V, bool FoldCase = true> class ternary_tree {
   static_assert(std::is_same_v<CT, char> || std::is_same_v<CT, char16_t>);
 
  public:
@@ -44,7 +49,10 @@ template <class CT, class V> class ternary_tree {
     V value{};
   };
 
-  static CT lower(CT c) { return tool::to_lower_char(c); }
+  static CT lower(CT c) {
+    if constexpr (FoldCase) return tool::to_lower_char(c);
+    else return c;
+  }
 
   // The item number of the key, or 0. A link to a node index at or above
   // the node count ends the walk like "no node".

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "engine/tool/tl_enum_def.h"
+#include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_unicode_text.h"
 
@@ -26,6 +27,9 @@ template <class T, T Default, T Null, T Special> class t_value {
   static constexpr T default_value = Default;
 
   t_value() : _v(Null) {}
+  // Over storage that already holds a scalar (in-place re-classing of its
+  // owner): the word stays as it is.
+  explicit t_value(reclass_t) {}
   // Holds the word as it is: no check against the reserved words.
   t_value(T v) : _v(v) {}
   t_value(const t_value&) = default;

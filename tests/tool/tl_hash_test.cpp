@@ -301,4 +301,25 @@ TEST(Dictionary, IntegerKeysHaveNoPositionalForm) {
   EXPECT_TRUE(d == e);
 }
 
+
+// A copy keeps the bucket count and every entry at its index, and the two
+// tables are independent afterwards.
+TEST(HashTable, CopyKeepsEntriesAndIndexes) {
+  tool::hash_table<tool::string, int> t(4);
+  const char* keys[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+  for (int i = 0; i < 6; ++i) t[tool::string(keys[i])] = i * 10;
+  t.remove(tool::string("beta"));
+  tool::hash_table<tool::string, int> c(t);
+  ASSERT_EQ(c.size(), 5);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(c.get_index(tool::string(keys[i]), false), t.get_index(tool::string(keys[i]), false)) << keys[i];
+  }
+  c[tool::string("eta")] = 70;
+  t[tool::string("alpha")] = 1;
+  EXPECT_EQ(t.get_index(tool::string("eta"), false), -1);
+  int v = -1;
+  EXPECT_TRUE(c.find(tool::string("alpha"), v));
+  EXPECT_EQ(v, 0);
+}
+
 } // namespace

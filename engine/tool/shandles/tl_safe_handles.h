@@ -145,6 +145,9 @@ template <class T> struct kind_for;
 template <class T> class shandle {
  public:
   shandle() : _handle(0) {}
+  // Over storage that already holds a live holder (in-place re-classing of
+  // the object): the registration stays as it is.
+  explicit shandle(tool::reclass_t) {}
   // A copy is another object: it gets a handle of its own when asked.
   shandle(const shandle&) : _handle(0) {}
   shandle& operator=(const shandle&) { return *this; }

@@ -1,0 +1,119 @@
+#include "engine/tool/eval/tl_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/tool/tl_value.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+TEST(Pool, EqualValuesShareAnIndexInFirstInternOrder) {
+  tool::pool<tool::value> p(3);  // few buckets: collisions are the normal case
+  struct row {
+    tool::value v;
+    int index;
+  } rows[] = {
+      {tool::value(1), 0},
+      {tool::value(u"one"), 1},
+      {tool::value(1), 0},      // the same integer
+      {tool::value(1.5), 2},
+      {tool::value(u"one"), 1}, // an equal string from another block
+      {tool::value(2), 3},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.intern(r.v), r.index);
+  EXPECT_EQ(p.size(), 4);
+  EXPECT_EQ(p.get(2), tool::value(1.5));
+  EXPECT_EQ(p.find(tool::value(2)), 3);
+  EXPECT_EQ(p.find(tool::value(99)), -1);  // find adds nothing
+  EXPECT_EQ(p.size(), 4);
+  {
+    dravin_test::report_recorder rec;
+    EXPECT_TRUE(p.get(4).is_undefined());
+    EXPECT_EQ(rec.size(), 1u);
+  }
+  p.clear();
+  EXPECT_EQ(p.size(), 0);
+  EXPECT_EQ(p.intern(tool::value(2)), 0);  // indexes start again
+}
+
+TEST(Pool, WideStringsWithoutCase) {
+  tool::pool<tool::ustring, tool::ustring_ignore_case> p(36);
+  EXPECT_EQ(p.intern(tool::ustring(u"Content-Type")), 0);
+  EXPECT_EQ(p.intern(tool::ustring(u"content-type")), 0);
+  EXPECT_EQ(p.intern(tool::ustring(u"CONTENT-TYPE")), 0);
+  EXPECT_EQ(p.intern(tool::ustring(u"ÄRGER")), 1);
+  EXPECT_EQ(p.intern(tool::ustring(u"ärger")), 1);  // the engine's case map, not ASCII only
+  EXPECT_EQ(p.intern(tool::ustring(u"content-typ")), 2);
+  EXPECT_TRUE(p.get(0) == u"Content-Type");  // the first spelling is kept
+}
+
+struct plain : tool::resource {};
+struct keyed : tool::resource {
+  explicit keyed(int k) : key(k) {}
+  int key;
+  bool operator==(const keyed& o) const { return key == o.key; }
+  uint32_t hash() const { return uint32_t(key); }
+};
+
+TEST(HandlePool, InternsByContentWhenTheClassCompares) {
+  tool::handle_pool<keyed> p(32);
+  tool::handle<keyed> a = new keyed(7);
+  tool::handle<keyed> b = new keyed(7);
+  tool::handle<keyed> c = new keyed(8);
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.intern(b).ptr(), a.ptr());  // an equal object gives the pooled one
+  EXPECT_EQ(p.intern(c).ptr(), c.ptr());
+  EXPECT_EQ(p.size(), 2);
+  EXPECT_EQ(a->_ref_cntr, 2);  // the pool holds one reference
+  p.clear();
+  EXPECT_EQ(a->_ref_cntr, 1);
+  EXPECT_TRUE(p.intern(nullptr).is_null());
+}
+
+TEST(HandlePool, InternsByIdentityOtherwise) {
+  tool::handle_pool<plain> p(32);
+  tool::handle<plain> a = new plain, b = new plain;
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.intern(b).ptr(), b.ptr());
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.size(), 2);
+}
+
+// Equality that parks the calling thread inside the pool's lock until told
+// to go on.
+std::atomic<bool> inside{false}, go{false};
+struct parking_traits {
+  static uint32_t hash(const int&) { return 0; }
+  static bool equal(const int& a, const int& b) {
+    if (a == 2 || b == 2) {
+      inside = true;
+      while (!go) std::this_thread::yield();
+    }
+    return a == b;
+  }
+};
+
+// Destroying a pool waits for an operation another thread runs in it.
+TEST(Pool, DestructionWaitsForTheLock) {
+  auto* p = new tool::pool<int, parking_traits>(1);
+  p->intern(1);
+  std::thread user([p] { p->intern(2); });  // compares 2 with 1: parks under the lock
+  while (!inside) std::this_thread::yield();
+  std::atomic<bool> destroyed{false};
+  std::thread killer([p, &destroyed] {
+    delete p;
+    destroyed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(destroyed);
+  go = true;
+  user.join();
+  killer.join();
+  EXPECT_TRUE(destroyed);
+}
+
+} // namespace
