@@ -15,7 +15,7 @@ int32_t new_node_id() {
 tool::mutex view_registry_lock;
 tool::thread_slot<view> current_view_slot;
 
-tool::ternary_tree<char, int> name_symbols;
+tool::ternary_tree<char, int, false> name_symbols;
 tool::ternary_tree<char, int> span_class_vocabulary;
 
 const gool::geom::size_t<int> scroll_indicator_size(7, 7);

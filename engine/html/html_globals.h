@@ -45,9 +45,10 @@ extern tool::mutex view_registry_lock;
 extern tool::thread_slot<view> current_view_slot;
 
 // --- names and styles ---------------------------------------------------------------------
-// Names the names module registers with their kind numbers; a name's id is
-// its item number - 1. Used under tool::global_mutex.
-extern tool::ternary_tree<char, int> name_symbols;
+// The CSS property registry (html_names.h): exact-case property names with
+// their change levels; a property's id is its item number - 1. Used under
+// tool::global_mutex.
+extern tool::ternary_tree<char, int, false> name_symbols;
 // The style module's vocabulary of span classes.
 extern tool::ternary_tree<char, int> span_class_vocabulary;
 

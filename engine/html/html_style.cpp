@@ -134,4 +134,28 @@ bool ui_state_by_name(const tool::string& name, ui_state& mask) {
   return table.find(name, mask);
 }
 
+ui_state ui_state_with(ui_state s, ui_state bits) {
+  static const ui_state pairs[][2] = {
+      {STATE_CHECKED, STATE_UNCHECKED},
+      {STATE_LTR, STATE_RTL},
+      {STATE_CONTENT_EDITABLE, STATE_CONTENT_NON_EDITABLE},
+  };
+  for (const auto& p : pairs) {
+    if (bits & p[0]) s &= ~p[1];
+    if (bits & p[1]) s &= ~p[0];
+  }
+  return s | bits;
+}
+
+style* null_style() {
+  // Made once and kept: elements hold it from their construction on, and
+  // its count never falls to 0.
+  static style* const shared = [] {
+    style* s = new style;
+    s->add_ref();
+    return s;
+  }();
+  return shared;
+}
+
 } // namespace html

@@ -1,11 +1,12 @@
 // Element state-flag names: the names of the bits of an element's run-time
 // state word (hovered, focused, checked ...), the selector-only pseudo-class
 // names and the pseudo-element names that the style parsers compare with,
-// and the name-to-bit lookup.
+// and the name-to-bit lookup; the computed style record as elements hold it.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace html {
@@ -55,6 +56,12 @@ enum : uint64_t {
   STATE_HAS_CHILDREN = 1ull << 61,
   STATE_HAS_CHILD = 1ull << 62,
 };
+
+// A state with bits set: setting "checked" clears "unchecked" (and the
+// reverse), "ltr" and "rtl" clear each other, and "content-editable" and
+// "content-non-editable" clear each other, so at most one of each pair is
+// set.
+ui_state ui_state_with(ui_state s, ui_state bits);
 
 // The state names (both "read-only" and "readonly" name bit 8).
 extern const tool::string name_link;  // "link"
@@ -124,5 +131,24 @@ extern const tool::string name_marker;  // "marker"
 // when the name is one of the 40 state names, else false with `mask` left
 // as it was.
 bool ui_state_by_name(const tool::string& name, ui_state& mask);
+
+// --- style records -----------------------------------------------------------------------
+// The computed (used) style record of an element. Elements hold records by
+// handle; the shared empty record null_style() stands for "not resolved".
+class style : public tool::resource {
+ public:
+  style() = default;
+  ~style() override = default;
+};
+// The shared empty record; never released.
+style* null_style();
+
+// A set of keyframes (an "@keyframes" rule), kept by a style-set holder and
+// by the animator that plays it.
+class keyframes : public tool::resource {
+ public:
+  keyframes() = default;
+  ~keyframes() override = default;
+};
 
 } // namespace html

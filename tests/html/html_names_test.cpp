@@ -1,15 +1,21 @@
-// The name tables of the HTML engine: key code names, event names and
-// element state-flag names.
+// The name tables of the HTML engine: the tag, attribute and CSS property
+// registries, key code names, event names and element state-flag names.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_style.h"
 #include "engine/html/html_view_events.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -238,6 +244,217 @@ TEST(States, NameGlobals) {
   ASSERT_TRUE(html::ui_state_by_name(html::name_owns_focus, mask));
   EXPECT_EQ(mask, html::STATE_OWNS_FOCUS);
   EXPECT_NE(mask, html::STATE_FOCUS << 1);
+}
+
+
+// --- name registries -------------------------------------------------------------------------
+
+std::string tag_name(int t) { return s8(html::tag::symbol_name(html::tag_id(t))); }
+
+class Registries : public ::testing::Test {
+ protected:
+  void SetUp() override { html::names_init(true); }
+};
+
+// Every row of the start-up tag table: number, stored name and the three
+// definition fields.
+TEST_F(Registries, StartUpTags) {
+  struct row {
+    int symbol;
+    const char* name;
+    int type, parse_model, content_model;
+  } rows[] = {
+      {0, "_unknown", 3, 0, 1},    {1, "tt", 3, 0, 1},         {8, "del", 3, 0, 2},
+      {22, "br", 3, 1, 5},         {23, "input", 1, 1, 5},     {24, "output", 1, 0, 1},
+      {27, "textarea", 1, 2, 3},   {29, "richtext", 2, 0, 0},  {32, "p", 2, 0, 1},
+      {34, "::before", 3, 0, 1},   {37, "::shade", 2, 0, 0},   {43, "pre", 2, 0, 1},
+      {51, "hr", 2, 1, 0},         {53, "h1", 2, 0, 1},        {58, "h6", 2, 0, 1},
+      {60, "a", 3, 0, 2},          {61, "img", 1, 1, 5},       {63, "basefont", 8, 1, 3},
+      {66, "html", 2, 0, 0},       {67, "body", 2, 0, 0},      {68, "head", 8, 0, 0},
+      {69, "table", 4, 0, 0},      {70, "td", 7, 0, 0},        {71, "th", 7, 0, 0},
+      {72, "tbody", 5, 0, 0},      {76, "col", 8, 1, 5},       {78, "tr", 6, 0, 0},
+      {79, "title", 8, 0, 3},      {82, "style", 8, 2, 3},     {85, "script", 8, 2, 3},
+      {87, "reactor", 8, 2, 3},    {103, "include", 2, 0, 3},  {113, "pageframe", 2, 0, 0},
+      {125, "template", 2, 0, 0},  {126, "svg", 1, 0, 0},      {137, "defs", 8, 0, 0},
+      {143, "source", 8, 1, 3},    {144, "canvas", 2, 0, 0},   {145, "_service", 8, 0, 0},
+      {146, "_fragment", 8, 0, 0}, {147, "_total", 3, 0, 0},
+  };
+  for (const row& r : rows) {
+    const html::tag_id t(r.symbol);
+    EXPECT_EQ(tag_name(r.symbol), r.name);
+    EXPECT_EQ(html::tag::symbol_of(tool::make_slice(r.name)).val(), r.symbol) << r.name;
+    EXPECT_EQ(html::tag::type_of(t), r.type) << r.name;
+    EXPECT_EQ(html::tag::parse_model_of(t), r.parse_model) << r.name;
+    EXPECT_EQ(html::tag::content_model_of(t), r.content_model) << r.name;
+  }
+  // Each table column, counted over the whole start-up table.
+  int types[9] = {}, parse[3] = {}, content[6] = {};
+  for (int i = 0; i < html::tag::start_up_count; ++i) {
+    ++types[html::tag::type_of(i)];
+    ++parse[html::tag::parse_model_of(i)];
+    ++content[html::tag::content_model_of(i)];
+  }
+  EXPECT_EQ(types[0], 0);
+  EXPECT_EQ(types[1], 24);
+  EXPECT_EQ(types[2], 62);
+  EXPECT_EQ(types[3], 34);
+  EXPECT_EQ(types[4] + types[5] + types[6] + types[7], 7);
+  EXPECT_EQ(types[8], 21);
+  EXPECT_EQ(parse[1], 9);
+  EXPECT_EQ(parse[2], 7);
+  EXPECT_EQ(content[1], 36);
+  EXPECT_EQ(content[2], 3);
+  EXPECT_EQ(content[3], 16);
+  EXPECT_EQ(content[4], 0);
+  EXPECT_EQ(content[5], 4);
+}
+
+TEST_F(Registries, TagLookups) {
+  // Lookups lower-case their argument; the stored name is lower case.
+  EXPECT_EQ(html::tag::symbol_of(tool::make_slice("Br")).val(), 22);
+  EXPECT_EQ(html::tag::symbol_of(tool::make_slice("BR")).val(), 22);
+  EXPECT_EQ(html::tag::symbol_of(tool::string("tEmPlAtE")).val(), html::tag::T_TEMPLATE);
+  // An unknown name without create is tag 0 and adds nothing.
+  const int before = html::tag::count();
+  EXPECT_EQ(html::tag::symbol_of(tool::make_slice("no-such-tag-here")).val(), 0);
+  EXPECT_EQ(html::tag::count(), before);
+  // Symbols outside the table.
+  EXPECT_EQ(html::tag::type_of(html::tag_id(1000)), 3);
+  EXPECT_EQ(html::tag::parse_model_of(html::tag_id(1000)), 0);
+  EXPECT_EQ(html::tag::content_model_of(html::tag_id(1000)), 0);
+  EXPECT_EQ(tag_name(1000), "_unknown");
+  EXPECT_EQ(s8(html::tag::symbol_name(html::tag_id())), "_unknown");  // null reads as 0
+  // Span-level tags: the inline type without A.
+  tool::array<html::tag_id> spans;
+  EXPECT_EQ(html::tag::span_level_tags(spans), html::tag::count());
+  std::set<int> got;
+  for (const html::tag_id& t : spans) got.insert(t.val());
+  for (int t : {0, 22, 34, 35, 36, 147}) EXPECT_TRUE(got.count(t)) << t;
+  for (int t : {60, 37, 44, 61}) EXPECT_FALSE(got.count(t)) << t;
+}
+
+// Run-time additions take the next numbers from the start-up tables' ends,
+// and keep them. A fresh process, so that no other test has added names.
+TEST(RegistriesDeathTest, RunTimeAdditionsTakeTheNextNumbers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        html::names_init(true);
+        bool ok = html::tag::symbol_of(tool::make_slice("my-widget"), true).val() == 148 &&
+                  html::tag::symbol_of(tool::make_slice("MY-WIDGET"), true).val() == 148 &&
+                  html::tag::symbol_of(tool::make_slice("other"), true).val() == 149 &&
+                  html::tag::type_of(148) == 0 && html::tag::count() == 150 &&
+                  html::css_prop_symbol("my-prop") == 248 && html::css_prop_level(248) == 0 &&
+                  html::css_prop_symbol("other-prop") == 249 && html::css_prop_symbol("my-prop") == 248 &&
+                  gool::symbol_of("data-x").id() >= 126;
+        html::names_init(true);  // a second start-up fills nothing again
+        ok = ok && html::tag::count() == 150 && html::css_prop_count() == 250;
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The attribute symbols are the first names of the global name table. That
+// table folds ASCII case, so "Class" is attribute 1 as well.
+TEST_F(Registries, AttributeSymbols) {
+  struct row {
+    const char* name;
+    int symbol;
+  } rows[] = {{"UNKNOWN", 0},       {"class", 1},     {"style", 2},       {"name", 3},
+              {"id", 4},            {"alt", 29},      {"for", 74},        {"aria-label", 78},
+              {"viewbox", 88},      {"fill-opacity", 97}, {"theme", 124}, {"window-state", 125},
+              {"Class", 1},         {"ALT", 29}};
+  for (const row& r : rows) {
+    EXPECT_EQ(gool::symbol_of(r.name).id(), r.symbol) << r.name;
+  }
+  EXPECT_EQ(s8(gool::symbol_name(html::ATTR_STROKE_DASHARRAY)), "stroke-dasharray");
+  EXPECT_EQ(s8(gool::symbol_name(html::ATTR_LANG)), "lang");
+}
+
+// Every property's number comes from its place in the table and every
+// change level from the level lists.
+TEST_F(Registries, CssProperties) {
+  struct row {
+    const char* name;
+    int id, level;
+  } rows[] = {
+      {"direction", 0, 5},   {"display", 1, 5},          {"layer", 3, 2},
+      {"color", 6, 2},       {"font-weight", 14, 5},     {"letter-spacing", 16, 4},
+      {"text-selection", 37, 2}, {"width", 44, 5},       {"border", 73, 4},
+      {"border-bottom-width", 77, 5}, {"border-left-width", 83, 4}, {"border-top-width", 92, 4},
+      {"overflow-y", 119, 4}, {"cursor", 123, 2},        {"bottom", 135, 4},
+      {"content", 136, 5},   {"border-spacing-y", 139, 4}, {"opacity", 140, 2},
+      {"flow", 185, 5},      {"behavior", 191, 5},       {"prototype", 224, 5},
+      {"aspect", 225, 5},    {"style-set", 231, 5},      {"style-set-base", 232, 2},
+      {"appearance", 233, 5}, {"popup-position", 242, 0}, {"popup-animation", 245, 0},
+      {"popup-attachment", 246, 2}, {"zoom", 247, 5},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(html::css_prop_find(r.name).val(-100), r.id) << r.name;
+    EXPECT_EQ(html::css_prop_level(r.id), r.level) << r.name;
+    EXPECT_EQ(s8(html::css_prop_name(r.id)), r.name);
+  }
+  // Level counts over the start-up table.
+  int levels[6] = {};
+  for (int i = 0; i < html::css_prop_start_up_count; ++i) ++levels[html::css_prop_level(i)];
+  EXPECT_EQ(levels[5], 50);
+  EXPECT_EQ(levels[4], 39);
+  EXPECT_EQ(levels[0], 4);
+  EXPECT_EQ(levels[2], 155);
+  // No case folding; unknown names stay unknown for find.
+  EXPECT_FALSE(html::css_prop_find("Width").is_defined());
+  EXPECT_FALSE(html::css_prop_find("no-such-property").is_defined());
+  // Out of range.
+  EXPECT_EQ(html::css_prop_level(5000), 0);
+  EXPECT_EQ(html::css_prop_level(-1), 0);
+  EXPECT_EQ(s8(html::css_prop_name(5000)), "direction");
+  // Defining again overwrites the level and keeps the number.
+  EXPECT_EQ(html::css_prop_define("opacity", 4), html::CSS_OPACITY);
+  EXPECT_EQ(html::css_prop_level(html::CSS_OPACITY), 4);
+  EXPECT_EQ(html::css_prop_define("opacity", 2), html::CSS_OPACITY);
+}
+
+// Intrinsic style lists: a run-time tag falls back to tag 0's list unless
+// asked exactly; shutdown drops every list and keeps the tables.
+TEST_F(Registries, IntrinsicStylesAndShutdown) {
+  tool::handle<html::style_prop_list> inline_list = new html::style_prop_list;
+  tool::handle<html::style_prop_list> br_list = new html::style_prop_list;
+  EXPECT_FALSE(html::tag::define("_unknown", 7, 7, 7, inline_list));  // exists: only the list changes
+  EXPECT_EQ(html::tag::type_of(0), 3);
+  EXPECT_FALSE(html::tag::define("BR", 0, 0, 0, br_list));
+  const html::tag_id added = html::tag::symbol_of(tool::make_slice("registry-test-tag"), true);
+  EXPECT_EQ(html::tag::intrinsic_style_of(added, false).ptr(), inline_list.ptr());
+  EXPECT_TRUE(html::tag::intrinsic_style_of(added, true).is_null());
+  EXPECT_EQ(html::tag::intrinsic_style_of(22, true).ptr(), br_list.ptr());
+  EXPECT_EQ(html::tag::intrinsic_style_of(100000, false).ptr(), html::tag::intrinsic_style_of(added, false).ptr());
+  const int tags = html::tag::count();
+  html::names_init(false);
+  EXPECT_FALSE(html::names_initialized());
+  for (int i = 0; i < tags; ++i) EXPECT_TRUE(html::tag::intrinsic_style_of(i, true).is_null()) << i;
+  EXPECT_EQ(br_list->_ref_cntr, 1);
+  html::names_init(false);  // a second shutdown does nothing
+  html::names_init(true);  // a start-up after shutdown finds every name again
+  EXPECT_EQ(html::tag::count(), tags);
+  EXPECT_EQ(html::tag::symbol_of(tool::make_slice("registry-test-tag")).val(), added.val());
+  EXPECT_EQ(html::css_prop_find("zoom").val(), 247);
+}
+
+// Names interned from several threads at once each get one number.
+TEST_F(Registries, ConcurrentInterning) {
+  std::vector<std::thread> threads;
+  std::vector<std::vector<int>> seen(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &seen] {
+      for (int i = 0; i < 200; ++i) {
+        const std::string n = "concurrent-" + std::to_string(i);
+        seen[t].push_back(html::css_prop_symbol(n.c_str()));
+        seen[t].push_back(html::tag::symbol_of(tool::slice<char>(n.data(), uint32_t(n.size())), true).val());
+        seen[t].push_back(html::css_prop_level(html::CSS_WIDTH));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "engine/html/html_attributes.h"
+
+#include "engine/gool/gool_names.h"
+
+namespace html {
+
+// The observer goes first, so that dropping the pairs tells nobody.
+attribute_bag::~attribute_bag() { observer = nullptr; }
+
+int attribute_bag::find(symbol_v name) const {
+  for (int i = 0; i < items.size(); ++i)
+    if (items[i].name._v == name._v) return i;
+  return -1;
+}
+
+bool attribute_bag::set(symbol_v name, const tool::ustring& value) {
+  const int i = find(name);
+  if (i >= 0) {
+    if (items[i].value == value) return false;
+    items[i].value = value;
+  } else {
+    items.push(item{name, value});
+  }
+  if (observer) observer->on_attribute_edit(name);
+  return true;
+}
+
+bool attribute_bag::set(tool::slice<char> name, tool::slice<char16_t> value) {
+  return set(symbol_v(gool::symbol_of(tool::string(name)).id()), tool::ustring(value));
+}
+
+bool attribute_bag::remove(symbol_v name) {
+  const int i = find(name);
+  if (i < 0) return false;
+  items.remove(i);
+  if (observer) observer->on_attribute_edit(name);
+  return true;
+}
+
+void attribute_bag::clear() { items.clear(); }
+
+tool::ustring attribute_bag::get(symbol_v name) const {
+  const int i = find(name);
+  return i >= 0 ? items[i].value : tool::ustring();
+}
+
+tool::ustring& attribute_bag::get(tool::ustring& out, symbol_v name, const char* default_text) const {
+  const int i = find(name);
+  if (i >= 0) out = items[i].value;
+  else if (default_text) out = tool::ustring(tool::string(default_text));
+  else out.clear();
+  return out;
+}
+
+bool attribute_bag::operator==(const attribute_bag& b) const {
+  if (items.size() != b.items.size()) return false;
+  for (int i = 0; i < items.size(); ++i)
+    if (!(items[i] == b.items[i])) return false;
+  return true;
+}
+
+} // namespace html

@@ -1,0 +1,158 @@
+// html::document: the root element of one loaded page, and the owner of
+// what belongs to the page rather than to one element: its URL and base
+// URL, its style bag, its image and cursor caches, its image maps, its id
+// index, the entities and URL aliases its markup declared, the archives
+// mounted into its URL space, its script context and the link to the view
+// that shows it.
+//
+// A view holds one root document; a frame element holds a further document
+// whose parent is that frame element, so documents nest. A few components
+// make private documents of their own (the document of the built-in style
+// sheet, the script Document constructor, the editors, the clipboard
+// reader).
+//
+// Lifecycle: made by the view (or the frame behavior, or a private user),
+// bound to its view with set_view before it is attached anywhere, filled by
+// the parser, and let go of with release_context (caches emptied, the tree
+// kept) before its last handle goes.
+//
+// Threads: a document belongs to the thread of its view; its members are
+// not locked.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_cursor.h"
+#include "engine/html/html_block.h"
+#include "engine/html/html_image_map.h"
+#include "engine/html/html_image_rec.h"
+#include "engine/html/html_request.h"
+#include "engine/html/html_script.h"
+#include "engine/html/html_style_bag.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/eval/tl_conduit.h"
+#include "engine/tool/eval/tl_pool.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_url.h"
+#include "engine/tool/tl_zip.h"
+
+namespace html {
+
+class document : public block_vertical {
+  TOOL_CLASS_ID("html::document", block_vertical)
+
+ public:
+  // A document of the URL whose root element has the tag (HTML, or SVG for
+  // an html::svg_document).
+  document(const tool::string& url, tag_id t);
+  // The copy that clone makes: the same URL, view and media variables,
+  // shared image records, image maps and entities, copies of the
+  // attributes and children; fresh caches, no script context.
+  document(const document& src);
+  ~document() override;
+  document& operator=(const document&) = delete;
+
+  // --- kind --------------------------------------------------------------------------------
+  int node_type() const override { return NODE_DOCUMENT; }
+  bool is_document() const override { return true; }
+  // "Document(tag#id.class)".
+  tool::string to_string() const override;
+  // A root document is connected; one in a frame as any node.
+  bool is_connected() const override;
+  html::view* get_view() const override;
+
+  // --- binding and identity ----------------------------------------------------------------
+  // Binds a document without a parent to a view (or to none).
+  virtual void set_view(html::view* v);
+  // The parent element carries "sandbox".
+  virtual bool is_sandboxed() const;
+  virtual void set_url(const tool::url& u) { url = u; }
+  virtual const tool::url& get_url() const { return url; }
+  // base_url when one was set, else url.
+  virtual const tool::url& get_base_url() const { return base_url.src.length() ? base_url : url; }
+  virtual void set_base_url(const tool::url& u) { base_url = u; }
+  // A BODY child with 65 or more child nodes.
+  virtual bool has_large_body() const;
+  virtual doc_style_bag& style_bag() { return styles; }
+  // No parent, and the view is alive.
+  virtual bool is_view_root() const;
+  // No parent, and made by code rather than by the parser.
+  virtual bool is_synthetic_root() const;
+
+  // --- element operations the document answers itself ---------------------------------------
+  tool::handle<node> clone() const override;
+  // The text of the first TITLE inside HEAD, else the element's rule.
+  bool get_accessible_name(html::view* v, tool::ustring& out) override;
+  // Keeps the layout record and resets it in place.
+  void drop_layout(html::view* v) override;
+  // Images and style sheets drop the renderings they cache.
+  virtual void drop_cached_renderings();
+  // Empties the caches and lets go of the script context; keeps the tree.
+  void release_context(void* reason) override;
+
+  // --- media, debug and ids ------------------------------------------------------------------
+  // The document's own media variables first; then, unless it is a copy,
+  // its view's.
+  bool lookup_media_var(const tool::string& name, tool::value& out);
+  // This document's media counter plus those of the documents above it.
+  int32_t media_generation_total() const;
+  void media_changed() { ++media_generation; }
+  bool is_debug_mode() const;
+  // The element whose id was set last owns the id.
+  void register_id(element* e, const tool::ustring& id);
+
+  // --- members -----------------------------------------------------------------------------
+  bool scripts_enabled;
+  bool styles_enabled;
+  bool script_bindings_enabled;
+  tool::hash_table<tool::string, tool::handle<tool::cabinet>> cabinets{32};
+  tool::pool<tool::string> string_pool{36};
+  tool::pool<tool::ustring, tool::ustring_ignore_case> ci_wide_pool{36};
+  tool::pool<tool::ustring> wide_pool{36};
+  tool::handle_pool<tool::function_value> functions{32};
+  doc_style_bag styles{1};
+  tool::url url;
+  tool::url base_url;
+  tool::handle_pool<tool::eval::conduit> conduits{32};
+  // The style expressions being evaluated now: (element, expression).
+  tool::array<tool::pair<element*, const void*>> evaluation_stack;
+  // Elements of the document outside its child tree (popups, tooltips),
+  // each with the document as parent and index -2.
+  tool::array<tool::handle<element>> out_of_flow_roots;
+  tool::weak_handle<html::view> view;
+  // Consulted before the view's media variables; not owned.
+  media_var_provider* media_vars;
+  int32_t media_generation;
+  bool is_copy;
+  tool::dictionary<tool::string, tool::handle<image_rec>, 11> images;
+  tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
+  tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
+  tool::hash_table<tool::string, tool::ustring> entities{32};
+  tool::hash_table<tool::ustring, tool::weak_handle<element>> ids{32};
+  tool::weak_handle<element> body;
+  tool::weak_handle<element> head;
+  tool::dictionary<tool::string, tool::string, 11> url_aliases;
+  tool::int_v pending_requests;
+  tool::int_v pending_style_requests;
+  int32_t style_counter;
+  tool::byte_v loaded;
+  script_context_ref script_context;
+  tool::handle<tool::resource> script_host;
+  tool::handle<html::request> request;
+  bool debug_mode;
+
+ private:
+  void init_members();
+};
+
+// A document whose root is SVG.
+class svg_document : public document {
+  TOOL_CLASS_ID("html::svg_document", document)
+
+ public:
+  explicit svg_document(const tool::string& url) : document(url, tag_id(tag::T_SVG)) {}
+  svg_document(const svg_document& src) : document(src) {}
+  tool::handle<node> clone() const override;
+};
+
+} // namespace html

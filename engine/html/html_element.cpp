@@ -1,0 +1,705 @@
+#include "engine/html/html_element.h"
+
+#include "engine/html/html_animation.h"
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_element_extras.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_style_prop_list.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_debug_output.h"
+
+namespace html {
+
+namespace {
+
+// Elements whose last reference went while another element of this thread
+// was being destroyed. Releasing a subtree's root then destroys the subtree
+// one element after the other, without a nested call per level.
+thread_local tool::array<element*>* dying = nullptr;
+
+tool::ustring lowered(tool::ustring s) {
+  s.to_lower();
+  return s;
+}
+
+} // namespace
+
+// --- construction ----------------------------------------------------------------------------
+element::element(tag_id t)
+    : tag(t),
+      state(0),
+      style_state_mask(0),
+      flags{0, 0, 0, {0, 0, 0}},
+      ldata(null_layout_data()),
+      c_style(null_style()),
+      cascaded_style(null_style()),
+      prev_style(null_style()),
+      shown_style(null_style()),
+      style_words{0, 0} {
+  TOOL_ASSERT(tag.is_defined());
+}
+
+element::element(tool::reclass_t, tag_id t)
+    : node(tool::reclass),
+      tool::weakable(tool::reclass),
+      style_provider(tool::reclass),
+      state_provider(tool::reclass),
+      event_target(tool::reclass),
+      tag(tool::reclass),
+      attributes(tool::reclass),
+      lang_cache(tool::reclass),
+      theme_cache(tool::reclass),
+      positioned_parent(tool::reclass),
+      children(tool::reclass),
+      ldata(tool::reclass),
+      c_style(tool::reclass),
+      cascaded_style(tool::reclass),
+      prev_style(tool::reclass),
+      runtime_style(tool::reclass),
+      shown_style(tool::reclass),
+      animations(tool::reclass),
+      behaviors(tool::reclass),
+      size_overrides(tool::reclass),
+      generated_content(tool::reclass),
+      extras(tool::reclass),
+      style_set(tool::reclass),
+      popup_owner(tool::reclass),
+      optional_word(tool::reclass) {
+  TOOL_ASSERT(tag.is_defined());
+  theme_cache.clear();
+  positioned_parent = nullptr;
+  optional_word = tool::byte_v();
+}
+
+// The layout record lets go first, then every child leaves, from the last
+// to the first; the members follow in the reverse of their order.
+element::~element() {
+  if (ldata) ldata->on_element_release(this);
+  for (int i = children.size() - 1; i >= 0; --i) children[i]->remove_from(this);
+  attributes.observer = nullptr;
+}
+
+layout_data* element::null_layout_data() {
+  static layout_data* const none = [] {
+    layout_data* d = new layout_data;
+    d->add_ref();
+    return d;
+  }();
+  return none;
+}
+
+void element::finalize() {
+  if (dying) {
+    // Weak links to the element read null from now on, as if it were gone.
+    if (_p_ptr) _p_ptr->ptr(nullptr);
+    dying->push(this);
+    return;
+  }
+  tool::array<element*> queue;
+  dying = &queue;
+  element* e = this;
+  for (;;) {
+    delete e;
+    if (!queue.size()) break;
+    e = queue.pop();
+  }
+  dying = nullptr;
+}
+
+void element::release_context(void* reason) {
+  if (flags.bits & EF_CONTEXT_RELEASED) return;
+  flags.bits |= EF_CONTEXT_RELEASED;
+  node::release_context(reason);
+  for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
+}
+
+void element::on_subscription(int32_t group, int32_t code) {
+  if (group != 0x100) return;
+  switch (code & ~0x8000) {  // the sinking forms as well
+    case 33: flags.bits |= EF_WANTS_SIZE_CHANGE; break;
+    case 17: flags.bits |= EF_WANTS_VISUAL_STATE_CHANGE; break;
+    case 21: flags.bits |= EF_WANTS_CONTENT_CHANGE; break;
+    default: break;
+  }
+}
+
+// --- identity ---------------------------------------------------------------------------------
+tool::string element::node_name() const { return tag::symbol_name(tag); }
+
+tool::string element::to_string() const { return tagged_string("Element"); }
+
+tool::string element::tagged_string(const char* kind) const {
+  tool::string s(kind);
+  s += '(';
+  s += node_name().chars();
+  const tool::string id(attributes.get(ATTR_ID));
+  if (id.length()) {
+    s += '#';
+    s += id.chars();
+  }
+  const tool::string cls(attributes.get(ATTR_CLASS));
+  tool::slice<char> rest = cls.chars();
+  while (rest.length) {
+    uint32_t n = 0;
+    while (n < rest.length && rest.start[n] != ' ') ++n;
+    if (n) {
+      s += '.';
+      s += tool::slice<char>(rest.start, n);
+    }
+    rest = tool::slice<char>(rest.start + n, rest.length - n);
+    while (rest.length && rest.start[0] == ' ') rest = tool::slice<char>(rest.start + 1, rest.length - 1);
+  }
+  s += ')';
+  return s;
+}
+
+tool::string element::describe() const {
+  tool::string s = node_name();
+  const tool::string id(attributes.get(ATTR_ID));
+  if (id.length()) {
+    s += '#';
+    s += id.chars();
+  }
+  const tool::string cls(attributes.get(ATTR_CLASS));
+  if (cls.length()) {
+    s += '.';
+    s += cls.chars();
+  }
+  return s;
+}
+
+node* element::find_by_uid(int32_t id) {
+  tool::array<node*> pending;
+  pending.push(this);
+  while (pending.size()) {
+    node* n = pending.pop();
+    if (n->uid == id) return n;
+    if (n->is_element())
+      for (const tool::handle<node>& c : static_cast<element*>(n)->children) pending.push(c);
+  }
+  return nullptr;
+}
+
+bool element::is_popup_capable() const {
+  return is_visible() || tag.val() == tag::T_MENU || tag.val() == tag::T_POPUP;
+}
+
+bool element::is_inside_svg() const {
+  for (const element* p = parent_element(); p; p = p->parent_element())
+    if (p->is_svg()) return true;
+  return false;
+}
+
+bool element::is_table_cell() const {
+  const element* lp = layout_parent();
+  return (lp && lp->is_table_row()) || tag.val() == tag::T_TD || tag.val() == tag::T_TH;
+}
+
+bool element::is_body() const {
+  const element* p = parent_element();
+  return tag.val() == tag::T_BODY && p && p->is_document();
+}
+
+bool element::is_geometry_attribute(symbol_v name) {
+  const int n = name.val();
+  return n == ATTR_WIDTH || n == ATTR_HEIGHT || n == ATTR_X || n == ATTR_Y;
+}
+
+bool element::query_behaviors() {
+  for (ctl* b = behaviors; b; b = b->next) {
+    bool empty = false;
+    if (b->is_empty(this, empty)) return empty;
+  }
+  for (const tool::handle<node>& c : children)
+    if (!c->is_insignificant()) return false;
+  return true;
+}
+
+void element::set_state(ui_state bits) {
+  state = ui_state_with(state, bits);
+  flags.bits |= EF_STATE_INITIALIZED;
+}
+
+void element::clear_state(ui_state bits) {
+  state &= ~bits;
+  flags.bits |= EF_STATE_INITIALIZED;
+}
+
+// --- content ---------------------------------------------------------------------------------
+tool::ustring element::get_text() const {
+  tool::array<char16_t> out;
+  append_text(out, false);
+  return tool::ustring(tool::slice<char16_t>(out));
+}
+
+void element::append_text(tool::array<char16_t>& out, bool as_shown) const {
+  // Depth first in child order, with a stack of the nodes still to visit.
+  tool::array<const node*> pending;
+  for (int i = children.size() - 1; i >= 0; --i) pending.push(children[i]);
+  while (pending.size()) {
+    const node* n = pending.pop();
+    if (!n->is_element()) {
+      n->append_text(out, as_shown);
+      continue;
+    }
+    const element* e = static_cast<const element*>(n);
+    for (int i = e->children.size() - 1; i >= 0; --i) pending.push(e->children[i]);
+  }
+}
+
+bool element::contains(const node* n) const { return n && n->is_descendant_of(this, false); }
+
+node* element::first_child() const { return children.size() ? children.first().ptr() : nullptr; }
+
+node* element::last_child() const { return children.size() ? children.last().ptr() : nullptr; }
+
+// --- child numbering and navigation ------------------------------------------------------------
+void element::number_children() const {
+  if (flags.bits & (EF_CHILDREN_NUMBERED | EF_IS_SYNTHETIC)) return;
+  const_cast<element*>(this)->renumber_children();
+}
+
+void element::renumber_children() {
+  flags.bits |= EF_CHILDREN_NUMBERED;
+  int32_t elements = 0;
+  for (int i = 0; i < children.size(); ++i) {
+    node* c = children[i];
+    c->index = i;
+    if (c->is_element()) static_cast<element*>(c)->flags.element_index = elements++;
+  }
+}
+
+element* element::first_element_child() const {
+  number_children();
+  for (const tool::handle<node>& c : children)
+    if (c->is_element()) return static_cast<element*>(c.ptr());
+  return nullptr;
+}
+
+element* element::last_element_child() const {
+  for (int i = children.size() - 1; i >= 0; --i)
+    if (children[i]->is_element()) return static_cast<element*>(children[i].ptr());
+  return nullptr;
+}
+
+element* element::next_element_sibling() const {
+  const element* p = parent_element();
+  if (!p) return nullptr;
+  p->number_children();
+  if (index < 0) return nullptr;
+  for (int i = index + 1; i < p->children.size(); ++i)
+    if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
+  return nullptr;
+}
+
+element* element::prev_element_sibling() const {
+  const element* p = parent_element();
+  if (!p) return nullptr;
+  p->number_children();
+  if (index < 0) return nullptr;
+  for (int i = tool::min(index, p->children.size()) - 1; i >= 0; --i)
+    if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
+  return nullptr;
+}
+
+node* element::first_significant_child() const {
+  for (const tool::handle<node>& c : children)
+    if (!c->is_insignificant()) return c;
+  return nullptr;
+}
+
+node* element::last_significant_child() const {
+  for (int i = children.size() - 1; i >= 0; --i)
+    if (!children[i]->is_insignificant()) return children[i];
+  return nullptr;
+}
+
+// --- child-list edits --------------------------------------------------------------------------
+namespace {
+
+// Tells the view that an element's children changed, unless an open batch
+// of edits takes the change over.
+void notify_children_added(element* e, view* v) {
+  if (v && v->absorb_change(e, CHANGE_CHILDREN_ADDED)) {
+    v->add_to_update(e, UPDATE_RELAYOUT);
+    v->note_children_changed(e, CHANGE_CHILDREN_ADDED);
+  }
+}
+
+} // namespace
+
+bool element::append_child(node* n, view* v) {
+  if (!n) return false;
+  if (!is_fragment_root() && n->is_fragment_root()) {
+    // A fragment hands over its children; the fragment itself stays out.
+    if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+    tool::array<tool::handle<node>> list;
+    n->take_children(list);
+    return append_children(list, v);
+  }
+  // A node that is this element or one of its ancestors would close a loop.
+  if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+  const tool::handle<node> keep(n);
+  if (element* old = n->parent_element(); old && n->is_connected()) old->detach_child(n, false, nullptr);
+  n->attach(this, children.size());
+  children.push(n);
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+bool element::append_children(tool::slice<tool::handle<node>> nodes, view* v) {
+  return insert_children(children.size(), nodes, v);
+}
+
+bool element::insert_child(int32_t at, node* n, view* v) {
+  if (!n) return false;
+  const tool::handle<node> h(n);
+  return insert_children(at, tool::slice<tool::handle<node>>(&h, 1), v);
+}
+
+bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) {
+  // The nodes to insert, fragments unpacked; any node that is this element
+  // or one of its ancestors refuses the whole call.
+  for (const tool::handle<node>& n : nodes)
+    if (n && !TOOL_ASSERT(!would_loop(this, n))) return false;
+  tool::array<tool::handle<node>> list;
+  for (const tool::handle<node>& n : nodes) {
+    if (!n) continue;
+    if (!is_fragment_root() && n->is_fragment_root()) {
+      tool::array<tool::handle<node>> inner;
+      n->take_children(inner);
+      list.push(inner);
+    } else {
+      list.push(n);
+    }
+  }
+  if (!list.size()) return false;
+  at = tool::limit(at, 0, children.size());
+  for (const tool::handle<node>& n : list) {
+    element* old = n->parent_element();
+    if (old && n->is_connected()) {
+      if (old == this) {
+        // Moving within this list: the slot shifts when the node stood
+        // before it.
+        number_children();
+        const int from = children.get_index(n.ptr());
+        if (from >= 0 && from < at) --at;
+      }
+      old->detach_child(n, false, nullptr);
+    }
+    at = tool::limit(at, 0, children.size());
+    children.insert(at, n);
+    n->attach(this, at);
+    ++at;
+  }
+  // The children from the first inserted one on have new places.
+  for (int i = 0; i < children.size(); ++i) children[i]->index = i;
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+void element::remove_children(view* v) {
+  const tool::array<tool::handle<node>> list = children;
+  for (int i = list.size() - 1; i >= 0; --i) detach_child(list[i], false, v);
+}
+
+void element::detach_child(node* child, bool clear_link, view* v) {
+  if (child) child->detach(clear_link, v);
+}
+
+void element::remove_child(node* child) {
+  if (!TOOL_ASSERT(child && child->parent_element() == this)) return;
+  const tool::handle<node> keep(child);
+  int i = child->index;
+  if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
+  if (i >= 0) {
+    children.remove(i);
+    for (int j = i; j < children.size(); ++j) children[j]->index = j;
+    if (child->is_element()) flags.bits &= ~EF_CHILDREN_NUMBERED;  // element indexes moved
+  }
+  child->index = -1;
+}
+
+// --- attaching ---------------------------------------------------------------------------------
+bool element::attach_self(element* p, int32_t at) {
+  TOOL_ASSERT(p != this);
+  node::attach(p, at);
+  flags.bits &= ~EF_CONTEXT_RELEASED;
+  drop_layout(nullptr);
+  reset_style();
+  if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;
+  return true;
+}
+
+void element::attach(element* p, int32_t at) {
+  if (!attach_self(p, at)) return;
+  // The subtree is re-linked, restyled and re-laid-out lazily, an element
+  // after the other.
+  tool::array<element*> pending;
+  pending.push(this);
+  while (pending.size()) {
+    element* e = pending.pop();
+    for (int i = e->children.size() - 1; i >= 0; --i) {
+      node* c = e->children[i];
+      if (!c->is_element()) {
+        c->attach(e, i);
+        continue;
+      }
+      element* ce = static_cast<element*>(c);
+      if (ce->attach_self(e, i)) pending.push(ce);
+    }
+  }
+}
+
+void element::remove_from(element* p) {
+  drop_layout(nullptr);
+  popup_owner = nullptr;
+  node::remove_from(p);
+}
+
+void element::drop_owner() {
+  node::drop_owner();
+  if (!is_synthetic()) return;
+  for (int i = children.size() - 1; i >= 0; --i) children[i]->drop_owner();
+}
+
+// --- cloning -----------------------------------------------------------------------------------
+tool::handle<element> element::shallow_clone(bool with_attributes) const {
+  tool::handle<element> e = new element(tag);
+  if (with_attributes) {
+    e->attributes = attributes;
+    e->state = state;
+  }
+  return e;
+}
+
+tool::handle<element> element::clone_element(bool with_attributes, bool deep) const {
+  tool::handle<element> root = shallow_clone(with_attributes);
+  if (!deep) return root;
+  // Pairs of (source, copy) whose children are still to be copied.
+  tool::array<tool::pair<const element*, element*>> pending;
+  pending.push(tool::pair<const element*, element*>(this, root));
+  while (pending.size()) {
+    const tool::pair<const element*, element*> p = pending.pop();
+    for (const tool::handle<node>& c : p.first->children) {
+      tool::handle<node> copy;
+      if (c->is_element()) {
+        const element* ce = static_cast<const element*>(c.ptr());
+        tool::handle<element> e = ce->shallow_clone(with_attributes);
+        pending.push(tool::pair<const element*, element*>(ce, e));
+        copy = e.ptr();
+      } else {
+        copy = c->clone();
+      }
+      copy->attach(p.second, p.second->children.size());
+      p.second->children.push(copy);
+    }
+  }
+  return root;
+}
+
+tool::handle<node> element::clone() const { return clone_element(true, true).ptr(); }
+
+// --- inherited attributes ----------------------------------------------------------------------
+namespace {
+
+enum inherited { LANG, THEME };
+
+tool::ustring& cache_of(element* e, inherited what) { return what == LANG ? e->lang_cache : e->theme_cache; }
+
+// The inherited "lang" or "theme" of an element: its own attribute, else
+// what the popup's owner or the layout parent answers. A walk up the chain
+// that caches the answer on every element it passed.
+tool::ustring inherited_value(element* start, inherited what) {
+  const symbol_v attr(what == LANG ? ATTR_LANG : ATTR_THEME);
+  tool::array<element*> passed;
+  tool::ustring found;
+  bool cache = true;
+  for (element* e = start; e;) {
+    const tool::ustring& cached = cache_of(e, what);
+    if (!cached.is_empty()) {
+      found = cached;
+      break;
+    }
+    const tool::ustring own = lowered(e->attributes.get(attr));
+    if (!own.is_empty()) {
+      cache_of(e, what) = own;
+      found = own;
+      break;
+    }
+    passed.push(e);
+    element* next = e->layout_parent();
+    const bool ask_owner = (e->state & STATE_POPUP) && (what == LANG || !e->parent_element());
+    if (ask_owner) {
+      view* v = e->get_view();
+      if (!v) {
+        cache = false;  // a popup without a view answers empty, for now
+        break;
+      }
+      if (element* o = v->popup_owner_of(e)) {
+        if (passed.get_index(o) >= 0) break;  // an owner inside its own popup
+        next = o;
+      }
+    }
+    e = next;
+  }
+  if (cache && !found.is_empty())
+    for (element* e : passed) cache_of(e, what) = found;
+  return found;
+}
+
+} // namespace
+
+tool::ustring element::get_lang() { return inherited_value(this, LANG); }
+
+tool::ustring element::get_theme() { return inherited_value(this, THEME); }
+
+// --- positions ---------------------------------------------------------------------------------
+bookmark element::first_position() const { return bookmark(const_cast<element*>(this), 0, false); }
+
+bookmark element::last_position() const {
+  return bookmark(const_cast<element*>(this), tool::max(0, children.size() - 1), true);
+}
+
+bool element::is_start_position(const bookmark& bm) const { return bm.pos.val() == 0 && !bm.after; }
+
+bool element::is_end_position(const bookmark& bm) const {
+  return bm.pos.val() == tool::max(0, children.size() - 1) && bm.after;
+}
+
+// --- style, layout and updates -----------------------------------------------------------------
+style* element::find_shareable_style() const {
+  if (!parent_element() || !tag.is_defined() || is_synthetic()) return nullptr;
+  const element* s = prev_element_sibling();
+  if (!s) return nullptr;
+  const auto plain = [](const element* x) { return !x->runtime_style && !x->animations && !x->behaviors; };
+  if (s->tag._v != tag._v || s->flow_type() != flow_type() || s->c_style.ptr() == null_style() ||
+      s->state != state || !(s->attributes == attributes) || (s->flags.bits & EF_NO_STYLE_SHARING) ||
+      !plain(this) || !plain(s))
+    return nullptr;
+  return s->c_style;
+}
+
+void element::drop_layout(view* v) {
+  if (!has_layout()) return;
+  if (ldata) ldata->on_element_release(this);
+  ldata = null_layout_data();
+  flags.bits &= ~(EF_HAS_LAYOUT | EF_LAYOUT_SET_UP);
+  flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
+}
+
+void element::reset_style() {
+  flags.layout_bits &= ~LF_MARKER_PLACED;
+  if (!(flags.bits & EF_KEEP_STYLES)) {
+    c_style = null_style();
+    cascaded_style = null_style();
+  }
+  if (behaviors) behaviors->on_style_reset(this);
+}
+
+void element::reset_styles_deep() {
+  tool::array<element*> pending;
+  pending.push(this);
+  while (pending.size()) {
+    element* e = pending.pop();
+    e->reset_style();
+    for (const tool::handle<node>& c : e->children)
+      if (c->is_element()) pending.push(static_cast<element*>(c.ptr()));
+  }
+}
+
+void element::request_update(view* v, int kind) {
+  if (v) v->request_update(this, kind);
+}
+
+// --- accessibility and popups ------------------------------------------------------------------
+// The element's own naming rules (labels, labelling attributes) belong to
+// the accessibility services; an element without them has no name.
+bool element::get_accessible_name(view* v, tool::ustring& out) { return false; }
+
+bool element::set_popup_owner(element* e) {
+  if (!e || !e->is_connected()) return false;
+  popup_owner = e;
+  return true;
+}
+
+// --- diagnostics -------------------------------------------------------------------------------
+void element::debug_print(const char* prefix) const {
+  tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", node_name().c_str(),
+                                           flags.element_index);
+  const tool::string id(attributes.get(ATTR_ID));
+  if (id.length()) line += tool::string::format(" #%s", id.c_str()).chars();
+  const tool::string cls(attributes.get(ATTR_CLASS));
+  if (cls.length()) line += tool::string::format(" .%s", cls.c_str()).chars();
+  line += tool::make_slice(">\n");
+  tool::debug_printf("%s", line.c_str());
+}
+
+void element::dump(const char* prefix) const {
+  if (prefix && *prefix) tool::debug_printf("\n%s %p", prefix, static_cast<const void*>(this));
+  // The chain of ancestors below the document, from the top down.
+  tool::array<const element*> chain;
+  for (const element* e = this; e; e = e->parent_element()) {
+    chain.push(e);
+    const element* p = e->parent_element();
+    if (!p || p->is_document()) break;
+  }
+  for (int i = chain.size() - 1; i >= 0; --i) {
+    const element* e = chain[i];
+    tool::debug_printf(" <%s", e->node_name().c_str());
+    const tool::string id(e->attributes.get(ATTR_ID));
+    if (id.length()) tool::debug_printf("#%s", id.c_str());
+    const tool::string cls(e->attributes.get(ATTR_CLASS));
+    if (cls.length()) tool::debug_printf(".%s", cls.c_str());
+    tool::debug_printf(">");
+  }
+}
+
+bool would_loop(const element* e, const node* n) {
+  if (e == n) return true;
+  if (!n->is_element() || !static_cast<const element*>(n)->children.size()) return false;
+  return e->is_descendant_of(n, false);
+}
+
+namespace {
+
+// The parent chain of a node, the root first and the node last.
+tool::array<node*> chain_of(node* n) {
+  tool::array<node*> up;
+  for (; n; n = n->parent_element()) up.push(n);
+  tool::array<node*> down;
+  for (int i = up.size() - 1; i >= 0; --i) down.push(up[i]);
+  return down;
+}
+
+node* deepest_common(node* a, node* b) {
+  const tool::array<node*> ca = chain_of(a), cb = chain_of(b);
+  node* r = nullptr;
+  for (int i = 0; i < ca.size() && i < cb.size() && ca[i] == cb[i]; ++i) r = ca[i];
+  return r;
+}
+
+} // namespace
+
+node* common_ancestor(node* a, node* b) {
+  if (a == b) return a;
+  return deepest_common(a, b);
+}
+
+element* common_parent(node* a, node* b) {
+  if (a == b) return a ? a->parent_element() : nullptr;
+  node* r = deepest_common(a, b);
+  if (!TOOL_ASSERT(!r || r->is_element())) return r->get_document();
+  return static_cast<element*>(r);
+}
+
+tool::handle<element> create_element(tag_id t) {
+  tool::handle<element> e = new element(t);
+  e->flags.bits |= EF_IS_SYNTHETIC;
+  return e;
+}
+
+} // namespace html

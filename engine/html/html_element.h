@@ -1,0 +1,328 @@
+// html::element: the node that carries a tag, attributes, children, an
+// interaction state, styles and a layout. The document, detached elements
+// and fragments, and the layout classes all derive from it.
+//
+// Child numbering is lazy: edits clear `children_numbered`, and whoever
+// reads a child's `index` or `element_index` through the parent asks it to
+// number its children first (a synthetic element never renumbers: the
+// nodes it wraps keep their indexes in their own parents).
+//
+// The in-place class change: an element gets a layout by having a layout
+// class (html::block and its descendants, all of the element's size, adding
+// no fields) constructed over its own storage with the re-stamping
+// constructor. The element keeps its address, references, links,
+// attributes, children and state; only its class changes. The build uses
+// -fno-lifetime-dse so that the compiler keeps the stored fields.
+//
+// Deep trees: releasing a subtree, re-attaching it and the walks up the
+// parent chain work without recursion per level, so a tree a million levels
+// deep built in code is handled like a flat one.
+//
+// The names some other parts of the engine use for these members:
+// docs/DOM.md keeps the table.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_attributes.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_node.h"
+#include "engine/html/html_style.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
+#include "engine/html/html_event_target.h"
+
+namespace html {
+
+class layout_data;
+class style_prop_map;
+class css_content;
+class animation;
+class ctl;
+class style_set_holder;
+class element;
+
+// The style-provider interface: the element's computed style for a view.
+class style_provider {
+ public:
+  style_provider() = default;
+  explicit style_provider(tool::reclass_t) {}
+  virtual ~style_provider() = default;
+  virtual style* get_style(view* v, document* d = nullptr) = 0;
+};
+
+// The state-provider interface: the element's state for the style services.
+class state_provider {
+ public:
+  state_provider() = default;
+  explicit state_provider(tool::reclass_t) {}
+  virtual ~state_provider() = default;
+  virtual ui_state get_state() const = 0;
+};
+
+// The record of the style services that may carry a fixed width and height
+// overriding the style's "width" and "height".
+class size_override_record : public tool::resource {
+ public:
+  tool::int_v width;
+  tool::int_v height;
+};
+
+// Bits of the element's first flag word.
+enum element_flag : uint32_t {
+  // A following sibling must not take over this element's computed style.
+  EF_NO_STYLE_SHARING = 0x1,
+  // `state` was set from the attributes or through the state services:
+  // attach keeps it.
+  EF_STATE_INITIALIZED = 0x2,
+  // Every child's index and every element child's element_index is current.
+  EF_CHILDREN_NUMBERED = 0x80,
+  EF_HAS_LAYOUT = 0x2000,
+  EF_DELAY_MEASUREMENT_ALLOWED = 0x8000,
+  EF_DELAYED_MEASUREMENT = 0x10000,
+  // Made by the engine rather than by markup or a script.
+  EF_IS_SYNTHETIC = 0x20000,
+  EF_WANTS_SIZE_CHANGE = 0x40000,
+  EF_WANTS_VISUAL_STATE_CHANGE = 0x100000,
+  EF_WANTS_CONTENT_CHANGE = 0x200000,
+  EF_SIZE_CHANGE_PENDING = 0x400000,
+  EF_LAYOUT_SET_UP = 0x800000,
+  EF_LAYOUT_FROZEN = 0x1000000,
+  // reset_style keeps the computed styles.
+  EF_KEEP_STYLES = 0x2000000,
+  // The element let go of its script and style context.
+  EF_CONTEXT_RELEASED = 0x4000000,
+  EF_CONTENT_UPDATE_BUSY = 0x10000000,
+  EF_INLINE_STYLE_CHANGED = 0x20000000,
+};
+
+// Bits of the second flag word: once-per-layout steps done.
+enum layout_flag : uint32_t {
+  LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
+  LF_STEP_B_DONE = 0x800,
+};
+
+// The element's flag block: six words.
+struct element_flags {
+  uint32_t bits;
+  uint32_t layout_bits;
+  // The element's position among the element children of its parent.
+  int32_t element_index;
+  // Words of the layout services.
+  uint32_t layout_words[3];
+};
+
+class element : public node,
+                public tool::weakable,
+                public style_provider,
+                public state_provider,
+                public event_target {
+  TOOL_CLASS_ID("html::element", node)
+
+ public:
+  explicit element(tag_id t);
+  // Re-stamps an element's storage with a derived class in place (the
+  // layout classes use it): every field is kept, except that theme_cache is
+  // emptied, positioned_parent nulled and the optional word made undefined.
+  element(tool::reclass_t, tag_id t);
+  ~element() override;
+
+  // The shared "none" layout record every element starts with.
+  static layout_data* null_layout_data();
+
+  // --- lifetime ------------------------------------------------------------------------
+  void finalize() override;
+  void release_context(void* reason) override;
+  bool get_expando(script_context* ctx, script_value& out) override { return node::get_expando(ctx, out); }
+
+  // --- style and state providers -------------------------------------------------------
+  style* get_style(view* v, document* d = nullptr) override { return c_style; }
+  ui_state get_state() const override { return state; }
+  void on_subscription(int32_t group, int32_t code) override;
+
+  // --- identity and kinds ---------------------------------------------------------------
+  int node_type() const override { return NODE_ELEMENT; }
+  tool::string node_name() const override;
+  // "Element(tag#id.class1.class2)".
+  tool::string to_string() const override;
+  node* find_by_uid(int32_t id) override;
+  bool is_element() const override { return true; }
+  bool is_br() const override { return tag.val() == tag::T_BR; }
+  bool is_popup_capable() const override;
+  // The tag followed by "#id" and ".class" when the element has them.
+  tool::string describe() const;
+  bool is_svg() const { return tag.val() == tag::T_SVG || is_svg_root() || is_svg_child(); }
+  virtual bool is_svg_root() const { return false; }
+  virtual bool is_svg_child() const { return false; }
+  bool is_template() const { return tag.val() == tag::T_TEMPLATE; }
+  // Some ancestor is an SVG element.
+  bool is_inside_svg() const;
+  virtual bool is_table() const { return false; }
+  virtual bool is_table_body() const { return false; }
+  virtual bool is_table_row() const { return false; }
+  // The layout parent is a table row, or the tag is TD or TH.
+  bool is_table_cell() const;
+  // BODY whose parent is a document.
+  bool is_body() const;
+  virtual bool is_block_container() const { return false; }
+  virtual bool is_text_block() const { return false; }
+  // "width", "height", "x" and "y".
+  static bool is_geometry_attribute(symbol_v name);
+  // A behavior or, without one answering, every child insignificant.
+  bool query_behaviors();
+  bool has_state(ui_state bits) const { return (state & bits) != 0; }
+  // Changes state bits (with the exclusive pairs of ui_state_with) and
+  // marks the state as initialised, so that attach keeps it.
+  void set_state(ui_state bits);
+  void clear_state(ui_state bits);
+
+  // --- content -------------------------------------------------------------------------
+  tool::ustring get_text() const override;
+  void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  bool has_children() const override { return children.size() > 0; }
+  void get_children(tool::array<tool::handle<node>>& out) const override { out = children; }
+  bool contains(const node* n) const override;
+  node* first_child() const override;
+  node* last_child() const override;
+
+  // --- children ------------------------------------------------------------------------
+  // Makes every child's index and element_index current (nothing when they
+  // are, or for a synthetic element).
+  void number_children() const;
+  // Rewrites both numbers of every child, whatever the flag says.
+  void renumber_children();
+  element* first_element_child() const;
+  element* last_element_child() const;
+  element* next_element_sibling() const;
+  element* prev_element_sibling() const;
+  // The first and last child that is not insignificant.
+  node* first_significant_child() const;
+  node* last_significant_child() const;
+
+  // Adds a node at the end (a fragment's children in its place). A node
+  // that is this element or one of its ancestors is refused with a report,
+  // the tree unchanged; answers whether the tree changed.
+  virtual bool append_child(node* n, view* v);
+  virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
+  // Inserts a node, or a list, at an index (clamped into the list); the
+  // same unpacking and refusal as append_child.
+  virtual bool insert_child(int32_t at, node* n, view* v);
+  virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
+  // Takes every child out (each detached, keeping its document).
+  virtual void remove_children(view* v);
+  // Asks a child to detach itself.
+  virtual void detach_child(node* child, bool clear_link, view* v);
+  // Removes the child's entry (its parent must be this element), renumbers
+  // the following children and sets the child's index to -1. The child's
+  // parent link stays (detach decides what it becomes).
+  void remove_child(node* child);
+
+  // --- tree editing --------------------------------------------------------------------
+  void attach(element* p, int32_t at) override;
+  void remove_from(element* p) override;
+  void drop_owner() override;
+  tool::handle<node> clone() const override;
+  // A new element of the same tag, with the attributes and state when
+  // asked, and with copies of the children when deep.
+  virtual tool::handle<element> clone_element(bool with_attributes, bool deep) const;
+  element* layout_element() override { return this; }
+  element* nearest_element() override { return this; }
+
+  // --- inherited attributes -------------------------------------------------------------
+  // "lang" and "theme": the element's own attribute, else its popup owner's
+  // or its layout parent's value; cached.
+  tool::ustring get_lang() override;
+  tool::ustring get_theme() override;
+
+  // --- positions -----------------------------------------------------------------------
+  bookmark first_position() const override;
+  bookmark last_position() const override;
+  bool is_start_position(const bookmark& bm) const override;
+  bool is_end_position(const bookmark& bm) const override;
+
+  // --- style, layout and updates ---------------------------------------------------------
+  // 14 for an element without a layout class; each class answers its code.
+  virtual int flow_type() const { return 14; }
+  // The previous element sibling's computed style, when this element may
+  // take it over; else null.
+  virtual style* find_shareable_style() const;
+  // Drops the element's own layout record.
+  virtual void drop_layout(view* v);
+  // Forgets the computed styles (unless they are kept).
+  virtual void reset_style();
+  // reset_style over the element's subtree.
+  void reset_styles_deep();
+  // Asks the view for an update of the element.
+  virtual void request_update(view* v, int kind);
+  bool has_layout() const { return (flags.bits & EF_HAS_LAYOUT) != 0; }
+  tool::ustring get_id_attr() const { return attributes.get(ATTR_ID); }
+  tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }
+  bool is_synthetic() const { return (flags.bits & EF_IS_SYNTHETIC) != 0; }
+
+  // --- accessibility and popups ----------------------------------------------------------
+  // The element's accessible name.
+  virtual bool get_accessible_name(view* v, tool::ustring& out);
+  // Records a connected element as the owner of this popup element.
+  bool set_popup_owner(element* e);
+
+  // --- diagnostics ---------------------------------------------------------------------
+  void debug_print(const char* prefix) const override;
+  // Writes the element's line (and its ancestors') through the debug output.
+  void dump(const char* prefix) const;
+
+  // --- fields --------------------------------------------------------------------------
+  tag_id tag;
+  attribute_bag attributes;
+  ui_state state;
+  // The state bits that matched selectors test on this element.
+  ui_state style_state_mask;
+  tool::ustring lang_cache;
+  tool::ustring theme_cache;
+  element_flags flags;
+  tool::weak_handle<element> positioned_parent;
+  tool::array<tool::handle<node>> children;
+  tool::handle<layout_data> ldata;
+  tool::handle<style> c_style;
+  tool::handle<style> cascaded_style;
+  tool::handle<style> prev_style;
+  tool::handle<style_prop_map> runtime_style;
+  tool::handle<style> shown_style;
+  tool::handle<animation> animations;
+  tool::handle<ctl> behaviors;
+  tool::handle<size_override_record> size_overrides;
+  tool::handle<css_content> generated_content;
+  uint32_t style_words[2];
+  tool::array<tool::handle<tool::resource>> extras;
+  tool::handle<style_set_holder> style_set;
+  tool::weak_handle<element> popup_owner;
+  tool::byte_v optional_word;
+
+ protected:
+  // Links this element into a parent and resets what depends on its place
+  // (layout, style, unkept state); answers true when its children must be
+  // re-attached as well. attach runs it over the subtree without recursion.
+  virtual bool attach_self(element* p, int32_t at);
+  // A new element of this element's class and tag, without children; with
+  // the attributes and state when asked.
+  virtual tool::handle<element> shallow_clone(bool with_attributes) const;
+  // "<kind>(tag#id.class1.class2)", the form of to_string.
+  tool::string tagged_string(const char* kind) const;
+};
+
+// Whether making n a child of e would close a loop: n is e or one of its
+// ancestors. (A node without children is no ancestor: no walk then.)
+bool would_loop(const element* e, const node* n);
+
+// The deepest node on both parent chains (a itself when b is a), or null
+// when the two share none.
+node* common_ancestor(node* a, node* b);
+// The deepest element on both parent chains (a's parent when b is a), or
+// null; an ancestor that is no element gives the node's document.
+element* common_parent(node* a, node* b);
+
+// Creates an element marked synthetic.
+tool::handle<element> create_element(tag_id t);
+
+} // namespace html

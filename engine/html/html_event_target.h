@@ -1,0 +1,36 @@
+// html::event_target: an element as the target of script event handlers.
+// It keeps the element's list of handlers (null while it has none) and is
+// told when a script subscribes to an event kind on the element.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_script.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+// The script handlers attached to one event target.
+class event_handler_list : public tool::resource {
+ public:
+  event_handler_list() = default;
+  ~event_handler_list() override = default;
+};
+
+class event_target {
+ public:
+  event_target() = default;
+  explicit event_target(tool::reclass_t) : handlers(tool::reclass) {}
+  virtual ~event_target() = default;
+
+  virtual bool get_expando(script_context* ctx, script_value& out) = 0;
+  // A handler's name is handed back; nothing is kept.
+  virtual void release_handler(tool::ustring name) {}
+  // A script subscribed to events of (group, code) on the target.
+  virtual void on_subscription(int32_t group, int32_t code) {}
+
+  tool::handle<event_handler_list> handlers;
+};
+
+} // namespace html

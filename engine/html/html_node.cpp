@@ -1,0 +1,215 @@
+#include "engine/html/html_node.h"
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_globals.h"
+
+namespace html {
+
+node::node() : index(-1), uid(new_node_id()), visit_mark(0) {}
+
+// The fields are left as the storage holds them.
+node::node(tool::reclass_t)
+    : tool::resource(tool::reclass),
+      sh::shandle<node>(tool::reclass),
+      script_expando_interface(tool::reclass),
+      parent(tool::reclass),
+      owner(tool::reclass),
+      script_object(tool::reclass) {}
+
+// The script object, the owner and the parent go in that order (the
+// reverse of their declaration), then the safe-handle registration.
+node::~node() = default;
+
+void node::finalize() { delete this; }
+
+void node::on_context_release(void* reason) { release_context(reason); }
+
+void node::release_context(void* reason) { script_object.clear(); }
+
+bool node::get_expando(script_context* ctx, script_value& out) {
+  if (script_object.is_void() || script_object.is_undefined() || !ctx) return false;
+  return ctx->script_object_of(this, out);
+}
+
+node* node::find_by_uid(int32_t id) { return uid == id ? this : nullptr; }
+
+style* node::parent_style(view* v) {
+  element* lp = layout_parent();
+  return lp ? lp->get_style(v) : null_style();
+}
+
+void node::set_text(tool::slice<char16_t> text, view* v) { TOOL_REPORT("false"); }
+
+// --- navigation ------------------------------------------------------------------------------
+node* node::next_sibling() const {
+  element* p = parent;
+  if (!p) return nullptr;
+  p->number_children();
+  if (index < 0 || index >= p->children.size() - 1) return nullptr;
+  return p->children[index + 1];
+}
+
+node* node::prev_sibling() const {
+  element* p = parent;
+  if (!p) return nullptr;
+  p->number_children();
+  if (index <= 0 || index > p->children.size()) return nullptr;
+  return p->children[index - 1];
+}
+
+// A walk up the parents, not a call per level: deep trees stay cheap.
+document* node::get_document() const {
+  for (const node* n = this; n; n = n->parent_element())
+    if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
+  return nullptr;
+}
+
+document* node::owner_document() const {
+  for (const node* n = this; n; n = n->layout_parent())
+    if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
+  return nullptr;
+}
+
+view* node::get_view() const {
+  document* d = get_document();
+  return d ? d->get_view() : nullptr;
+}
+
+tool::ustring node::get_lang() {
+  element* p = parent;
+  return p ? p->get_lang() : tool::ustring();
+}
+
+tool::ustring node::get_theme() {
+  element* p = parent;
+  return p ? p->get_theme() : tool::ustring();
+}
+
+// --- tree editing ----------------------------------------------------------------------------
+void node::attach(element* p, int32_t at) {
+  parent = p;
+  drop_owner();
+  index = at;
+}
+
+bool node::is_connected() const {
+  element* p = parent;
+  if (!p) return false;
+  return !(index == -1 && p->is_document());
+}
+
+void node::remove_from(element* p) {
+  if (p && p == parent_element()) {
+    parent = nullptr;
+    owner = nullptr;
+    index = -1;
+  } else {
+    owner = nullptr;
+  }
+}
+
+node* node::unlink() {
+  parent = nullptr;
+  owner = nullptr;
+  index = -1;
+  return this;
+}
+
+void node::drop_owner() { owner = nullptr; }
+
+void node::set_owner(element* o) { owner = o; }
+
+bool node::detach(bool clear_link, view* v) {
+  tool::handle<element> p(parent);
+  if (!p) return false;
+  // The parent's list may hold the last reference to this node.
+  tool::handle<node> keep(this);
+  if (is_connected()) p->remove_child(this);
+  if (!p->is_document_fragment()) {
+    p->flags.bits &= ~EF_CHILDREN_NUMBERED;
+    if (v && v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) {
+      // The following siblings have their new indexes (remove_child gave
+      // them); their styles may depend on their position, so each is
+      // restyled with its subtree; the parent is laid out again.
+      for (int i = tool::max(index, 0); i < p->children.size(); ++i) {
+        node* sibling = p->children[i];
+        if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
+      }
+      p->drop_layout(v);
+    }
+  }
+  drop_owner();
+  parent = clear_link ? nullptr : p->get_document();
+  return true;
+}
+
+// --- ancestors -------------------------------------------------------------------------------
+element* node::parent_element() const { return parent.ptr(); }
+
+element* node::layout_parent() const {
+  element* o = owner;
+  return o ? o : parent.ptr();
+}
+
+element* node::layout_element() { return layout_parent(); }
+
+element* node::nearest_element() { return parent.ptr(); }
+
+bool node::is_descendant_of(const node* n, bool include_self) const {
+  if (!n) return false;
+  for (const node* p = include_self ? this : parent_element(); p; p = p->parent_element())
+    if (p == n) return true;
+  return false;
+}
+
+bool node::is_inside(const node* n, bool include_self) const {
+  if (!n) return false;
+  for (const node* p = include_self ? this : layout_parent(); p; p = p->layout_parent())
+    if (p == n) return true;
+  return false;
+}
+
+// --- positions -------------------------------------------------------------------------------
+bookmark node::this_position(bool after) const { return bookmark(parent_element(), index, after); }
+
+void node::normalize_position(bookmark& bm) const {
+  if (!bm.after) return;
+  bm.pos = bm.pos.val() + 1;
+  bm.after = false;
+}
+
+// --- structural equality ---------------------------------------------------------------------
+namespace {
+
+// The same kind and the same own content (text, or tag and attributes and
+// child count); children are compared by the caller.
+bool same_shallow(const node* a, const node* b) {
+  if (a->node_type() != b->node_type()) return false;
+  if (a->is_text() || a->is_comment()) return a->node_value() == b->node_value();
+  if (!a->is_element()) return true;
+  const element* x = static_cast<const element*>(a);
+  const element* y = static_cast<const element*>(b);
+  return x->tag._v == y->tag._v && x->attributes == y->attributes && x->children.size() == y->children.size();
+}
+
+} // namespace
+
+bool node::is_equal_node(const node* n) const {
+  if (!n) return false;
+  // A walk over both trees side by side, with a stack of pairs.
+  tool::array<tool::pair<const node*, const node*>> pending;
+  pending.push(tool::pair<const node*, const node*>(this, n));
+  while (pending.size()) {
+    const tool::pair<const node*, const node*> p = pending.pop();
+    if (!same_shallow(p.first, p.second)) return false;
+    if (!p.first->is_element()) continue;
+    const element* x = static_cast<const element*>(p.first);
+    const element* y = static_cast<const element*>(p.second);
+    for (int i = 0; i < x->children.size(); ++i)
+      pending.push(tool::pair<const node*, const node*>(x->children[i], y->children[i]));
+  }
+  return true;
+}
+
+} // namespace html

@@ -1,0 +1,105 @@
+#include "engine/html/html_text.h"
+
+#include "engine/html/html_element.h"
+#include "engine/tool/tl_basic.h"
+#include "engine/tool/tl_debug_output.h"
+
+namespace html {
+
+text::text(tool::slice<char16_t> c) : chars(c) {}
+
+// The origins go first, then the characters, then the node part.
+text::~text() = default;
+
+bool text::is_insignificant() const {
+  for (char16_t c : chars)
+    if (c == 0xA0 || !tool::is_space(c)) return false;
+  return true;
+}
+
+void text::set_text(tool::slice<char16_t> t, view* v) {
+  chars = t;
+  if (char_origins.size()) char_origins.size(chars.size());
+}
+
+bool text::set_char_origin(int32_t i, const char_origin& origin) {
+  char_origins.size(chars.size());
+  if (i < 0 || i >= chars.size() || char_origins[i] == origin) return false;
+  char_origins[i] = origin;
+  return true;
+}
+
+char_origin text::char_origin_at(int32_t i) const {
+  if (i < 0 || i >= char_origins.size()) return char_origin();
+  return char_origins[i];
+}
+
+tool::handle<node> text::split_at(view* v, int32_t at, bool force) {
+  element* p = parent_element();
+  const int n = chars.size();
+  if (!p || !(force || (at > 0 && at < n))) return tool::handle<node>();
+  at = tool::limit(at, 0, n);
+  tool::handle<text> tail = new text(chars(at, n));
+  if (char_origins.size()) {
+    tail->char_origins = char_origins(at, n);
+    char_origins.size(at);
+  }
+  chars.size(at);
+  p->number_children();
+  const int here = p->children.get_index(static_cast<node*>(this));
+  p->insert_child(here + 1, tail, v);
+  return tail.ptr();
+}
+
+bool text::merge_with_next(view* v) {
+  node* next = next_sibling();
+  if (!next || !next->is_text()) return false;
+  const tool::handle<text> t(static_cast<text*>(next));
+  if (char_origins.size() || t->char_origins.size()) {
+    char_origins.size(chars.size());
+    tool::array<char_origin> more = t->char_origins;
+    more.size(t->chars.size());
+    char_origins.push(more);
+  }
+  chars.push(t->chars);
+  if (element* p = parent_element()) p->detach_child(t, true, v);
+  return true;
+}
+
+tool::handle<node> text::clone() const { return new text(chars); }
+
+bookmark text::first_position() const { return bookmark(const_cast<text*>(this), 0, false); }
+
+bookmark text::last_position() const {
+  if (!chars.size()) return first_position();
+  return bookmark(const_cast<text*>(this), chars.size() - 1, true);
+}
+
+void text::normalize_position(bookmark& bm) const {
+  const int n = chars.size();
+  int pos = tool::limit(bm.pos.val(), 0, n);
+  if (bm.after) {
+    const bool pair = pos + 1 < n && (chars[pos] & 0xFC00) == 0xD800 && (chars[pos + 1] & 0xFC00) == 0xDC00;
+    pos = tool::min(n, pos + (pair ? 2 : 1));
+  }
+  bm.pos = pos;
+  bm.after = false;
+}
+
+void text::debug_print(const char* prefix) const {
+  tool::debug_printf("%s {text} in", prefix ? prefix : "");
+  if (element* p = parent_element()) p->debug_print("");
+}
+
+comment::comment(tool::slice<char16_t> c) : text(c) {}
+
+comment::~comment() = default;
+
+tool::handle<node> comment::clone() const { return new comment(chars); }
+
+void comment::debug_print(const char* prefix) const {
+  tool::debug_printf("%s {comment} in", prefix ? prefix : "");
+  if (element* p = parent_element()) p->debug_print("");
+}
+
+} // namespace html

@@ -1,0 +1,412 @@
+#include "engine/html/html_element.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_block.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_fragment.h"
+#include "engine/html/html_text.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using dravin_test::check_tree;
+using html::element;
+using html::node;
+
+const char* const loop_report = "!would_loop(this, n)";
+
+// A sequence of edits of one small tree, checked after every step: the
+// child lists, the tree's invariants (parents, indexes, element indexes,
+// one list per node, no loops) and the reports of refused edits.
+TEST(ElementEdits, SequenceKeepsTheTreeWhole) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R");
+  element* other = f.el("S");
+  element *a = f.el("a"), *b = f.el("b"), *c = f.el("c"), *x = f.el("x");
+  node *t1 = f.tx("t1"), *t2 = f.tx("t2");
+  struct step {
+    const char* why;
+    std::function<void()> run;
+    const char* root_kids;
+    const char* other_kids;
+    size_t loop_reports;
+  } steps[] = {
+      {"appends go to the end in order", [&] {
+         root->append_child(a, nullptr);
+         root->append_child(b, nullptr);
+         root->append_child(c, nullptr);
+       }, "a b c", "", 0},
+      {"inserts at the front and in the middle shift the rest", [&] {
+         root->insert_child(0, t1, nullptr);
+         root->insert_child(2, t2, nullptr);
+       }, "t1 a t2 b c", "", 0},
+      {"a move forward within one list leaves no copy behind",
+       [&] { root->insert_child(1, c, nullptr); }, "t1 c a t2 b", "", 0},
+      {"a move backward accounts for the slot it left",
+       [&] { root->insert_child(4, c, nullptr); }, "t1 a t2 c b", "", 0},
+      {"appending a child that is already last keeps it last",
+       [&] { root->append_child(b, nullptr); }, "t1 a t2 c b", "", 0},
+      {"an element appended to itself is refused",
+       [&] { a->append_child(a, nullptr); }, "t1 a t2 c b", "", 1},
+      {"an ancestor appended below its descendant is refused", [&] {
+         a->append_child(x, nullptr);
+         x->append_child(root, nullptr);
+         x->append_child(a, nullptr);
+         x->insert_child(0, root, nullptr);
+       }, "t1 a t2 c b", "", 3},
+      {"a node moved to another parent leaves its old list",
+       [&] { other->append_child(b, nullptr); }, "t1 a t2 c", "b", 0},
+      {"a list inserted past the end is clamped and moves each node", [&] {
+         const tool::handle<node> list[] = {b, t1};
+         root->insert_children(99, tool::slice<tool::handle<node>>(list, 2), nullptr);
+       }, "a t2 c b t1", "", 0},
+      {"a list holding an ancestor is refused as a whole", [&] {
+         const tool::handle<node> list[] = {t2, root};
+         x->insert_children(0, tool::slice<tool::handle<node>>(list, 2), nullptr);
+       }, "a t2 c b t1", "", 1},
+      {"removing every child empties the list",
+       [&] { root->remove_children(nullptr); }, "", "", 0},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.why);
+    dravin_test::report_recorder rec;
+    s.run();
+    EXPECT_EQ(f.kids(root), s.root_kids);
+    EXPECT_EQ(f.kids(other), s.other_kids);
+    EXPECT_EQ(rec.count(loop_report), s.loop_reports);
+    EXPECT_EQ(rec.size(), s.loop_reports);
+    EXPECT_EQ(check_tree(root), "");
+    EXPECT_EQ(check_tree(other), "");
+    EXPECT_EQ(check_tree(a), "");
+  }
+  // Nodes taken out keep no parent that does not list them.
+  for (node* n : {static_cast<node*>(a), static_cast<node*>(b), t1, t2}) EXPECT_FALSE(n->is_connected());
+}
+
+// Element indexes count element children only, and are brought up to date
+// lazily after edits.
+TEST(ElementEdits, ElementIndexIsRefreshedLazily) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R");
+  node* t1 = f.tx("t1");
+  element* e1 = f.el("e1");
+  node* t2 = f.tx("t2");
+  element* e2 = f.el("e2");
+  for (node* n : {t1, static_cast<node*>(e1), t2, static_cast<node*>(e2)}) root->append_child(n, nullptr);
+  EXPECT_EQ(root->first_element_child(), e1);  // numbers the list
+  EXPECT_EQ(e1->index, 1);
+  EXPECT_EQ(e2->index, 3);
+  EXPECT_EQ(e1->flags.element_index, 0);
+  EXPECT_EQ(e2->flags.element_index, 1);
+  EXPECT_EQ(e1->next_element_sibling(), e2);
+  EXPECT_EQ(e2->prev_element_sibling(), e1);
+  EXPECT_EQ(t1->next_sibling(), e1);
+  EXPECT_EQ(e2->next_sibling(), nullptr);
+  EXPECT_EQ(t1->prev_sibling(), nullptr);
+  // An element moved to the front: numbers are stale until asked for.
+  root->insert_child(0, e2, nullptr);
+  EXPECT_EQ(root->first_element_child(), e2);
+  EXPECT_EQ(e2->flags.element_index, 0);
+  EXPECT_EQ(e1->flags.element_index, 1);
+  EXPECT_EQ(e1->index, 2);
+  EXPECT_EQ(check_tree(root), "");
+  // A detached node has no siblings even while its index is stale.
+  e1->detach(true, nullptr);
+  e1->index = 1;
+  EXPECT_EQ(e1->next_sibling(), nullptr);
+  EXPECT_EQ(e1->prev_sibling(), nullptr);
+}
+
+// A child refers to its parent weakly: the link reads null once the parent
+// is gone, and the child lives on while someone holds it.
+TEST(ElementEdits, WeakParentReadsNullOnceParentDies) {
+  html::names_init(true);
+  tool::handle<node> kid = new html::text(tool::make_slice(u"k"));
+  {
+    tool::handle<element> p = new element(html::tag_id(html::tag::T_P));
+    p->append_child(kid, nullptr);
+    EXPECT_EQ(kid->parent_element(), p.ptr());
+    EXPECT_EQ(kid->_ref_cntr, 2);
+  }
+  EXPECT_EQ(kid->parent_element(), nullptr);
+  EXPECT_EQ(kid->index, -1);
+  EXPECT_EQ(kid->_ref_cntr, 1);
+  EXPECT_FALSE(kid->is_connected());
+}
+
+// A node taken out of a document keeps the document as its parent, with
+// index -1, which reads as not connected.
+TEST(ElementEdits, NodeRemovedFromADocumentKeepsIt) {
+  dravin_test::dom_fixture f;
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  element* body = f.el("body", html::tag::T_BODY);
+  element* p = f.el("p", html::tag::T_P);
+  d->append_child(body, nullptr);
+  body->append_child(p, nullptr);
+  EXPECT_TRUE(p->is_connected());
+  EXPECT_EQ(p->get_document(), d.ptr());
+  EXPECT_TRUE(p->detach(false, nullptr));
+  EXPECT_EQ(p->parent_element(), d.ptr());
+  EXPECT_EQ(p->index, -1);
+  EXPECT_FALSE(p->is_connected());
+  EXPECT_EQ(p->get_document(), d.ptr());
+  EXPECT_EQ(f.kids(body), "");
+  EXPECT_TRUE(p->detach(true, nullptr));
+  EXPECT_EQ(p->parent_element(), nullptr);
+  EXPECT_FALSE(p->detach(true, nullptr));  // nothing to leave
+  EXPECT_EQ(check_tree(d), "");
+}
+
+// What the view hears of edits: an update of kind 5 and a change note,
+// unless an open batch of edits absorbs the change.
+TEST(ElementEdits, ViewHearsOfEditsOutsideABatch) {
+  dravin_test::dom_fixture f;
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  d->set_view(v);
+  element* body = f.el("body", html::tag::T_BODY);
+  d->append_child(body, v);
+  ASSERT_EQ(v->updates.size(), 1u);
+  EXPECT_EQ(v->updates[0].e, d.ptr());
+  EXPECT_EQ(v->updates[0].kind, html::UPDATE_RELAYOUT);
+  ASSERT_EQ(v->notes.size(), 1u);
+  EXPECT_EQ(v->notes[0].kind, int(html::CHANGE_CHILDREN_ADDED));
+  v->clear_calls();
+  v->open_batch(d);
+  body->append_child(f.tx("t"), v);
+  EXPECT_TRUE(v->updates.empty());
+  EXPECT_TRUE(v->notes.empty());
+  EXPECT_EQ(v->batch_mask, uint32_t(html::CHANGE_CHILDREN_ADDED));
+  v->open_batch(nullptr);
+  body->append_child(f.tx("u"), nullptr);  // without a view: the tree only
+  EXPECT_TRUE(v->updates.empty());
+  element* q = f.el("q");
+  body->append_child(q, nullptr);
+  body->append_child(f.el("q3"), nullptr);
+  q->detach(false, v);  // the view takes the parent's update: the next sibling is restyled
+  EXPECT_EQ(f.kids(body), "t u q3");
+  EXPECT_EQ(check_tree(d), "");
+}
+
+// Attaching resets an element's layout, style and unkept state, across
+// the whole subtree; state set through the state services survives.
+TEST(ElementEdits, AttachResetsTheSubtree) {
+  dravin_test::dom_fixture f;
+  element *root = f.el("R"), *a = f.el("a"), *b = f.el("b"), *c = f.el("c");
+  a->append_child(b, nullptr);
+  b->append_child(c, nullptr);
+  b->state = html::STATE_HOVER;          // not marked as initialised: dropped
+  c->set_state(html::STATE_CHECKED);     // kept
+  c->flags.bits |= html::EF_CONTEXT_RELEASED;
+  tool::handle<html::style> s = new html::style;
+  b->c_style = s;
+  root->append_child(a, nullptr);
+  EXPECT_EQ(b->state, 0u);
+  EXPECT_EQ(c->state, html::STATE_CHECKED);
+  EXPECT_EQ(b->c_style.ptr(), html::null_style());
+  EXPECT_FALSE(c->flags.bits & html::EF_CONTEXT_RELEASED);
+  // Setting "checked" clears "unchecked", and the reverse.
+  c->set_state(html::STATE_UNCHECKED);
+  EXPECT_EQ(c->state, html::STATE_UNCHECKED);
+  EXPECT_EQ(check_tree(root), "");
+}
+
+// An element re-stamped as a layout class keeps everything it had; only the
+// theme cache, the positioned parent and the optional word start over.
+TEST(ElementReclass, KeepsIdentityLinksAndContent) {
+  dravin_test::dom_fixture f;
+  sh::init();
+  element* root = f.el("R");
+  element* e = f.el("e", html::tag::T_SECTION);
+  element* kid = f.el("kid");
+  root->append_child(e, nullptr);
+  e->append_child(kid, nullptr);
+  e->append_child(f.tx("t"), nullptr);
+  e->attributes.set(html::ATTR_ID, tool::ustring(u"main"));
+  e->set_state(html::STATE_EXPANDED);
+  e->lang_cache = u"en";
+  e->theme_cache = u"dark";
+  e->positioned_parent = root;
+  e->optional_word = 7;
+  const tool::weak_handle<element> weak(e);
+  const int32_t uid = e->uid;
+  const uint32_t sh = e->handle();
+  const int32_t refs = e->_ref_cntr;
+  ASSERT_NE(sh, 0u);
+
+  html::block* b = html::reclass_as<html::block>(e);
+  EXPECT_EQ(static_cast<element*>(b), e);
+  EXPECT_TRUE(tool::is_of_class<html::block>(b));
+  EXPECT_TRUE(tool::is_of_class<element>(b));
+  EXPECT_TRUE(b->class_name() == tool::make_slice("html::block"));
+  EXPECT_EQ(b->uid, uid);
+  EXPECT_EQ(b->handle(), sh);
+  EXPECT_EQ(node::resolve(sh), static_cast<node*>(b));
+  EXPECT_EQ(b->_ref_cntr, refs);
+  EXPECT_EQ(weak.ptr(), static_cast<element*>(b));
+  EXPECT_EQ(b->tag.val(), html::tag::T_SECTION);
+  EXPECT_TRUE(b->attributes.get(html::ATTR_ID) == u"main");
+  EXPECT_EQ(b->state, html::STATE_EXPANDED);
+  EXPECT_TRUE(b->lang_cache == u"en");
+  EXPECT_TRUE(b->theme_cache.is_empty());
+  EXPECT_EQ(b->positioned_parent.ptr(), nullptr);
+  EXPECT_FALSE(b->optional_word.is_defined());
+  EXPECT_EQ(f.kids(b), "kid t");
+  EXPECT_EQ(kid->parent_element(), b);
+  EXPECT_EQ(b->parent_element(), root);
+  EXPECT_EQ(check_tree(root), "");
+}
+
+// A chain a million elements deep, built and walked and released in code,
+// with no call per level on the stack.
+TEST(ElementDeepTree, MillionLevelsBuiltWalkedAndReleased) {
+  html::names_init(true);
+  const int depth = 1000000;
+  tool::handle<element> top = new element(html::tag_id(html::tag::T_DIV));
+  top->attributes.set(html::ATTR_LANG, tool::ustring(u"EN-gb"));
+  element* deepest = top;
+  for (int i = 1; i < depth; ++i) {
+    element* e = new element(html::tag_id(html::tag::T_DIV));
+    deepest->append_child(e, nullptr);
+    deepest = e;
+  }
+  deepest->append_child(new html::text(tool::make_slice(u"leaf")), nullptr);
+  EXPECT_TRUE(deepest->get_lang() == u"en-gb");  // inherited over the whole chain
+  EXPECT_TRUE(deepest->is_descendant_of(top, false));
+  EXPECT_TRUE(top->get_text() == u"leaf");
+  EXPECT_EQ(top->find_by_uid(deepest->uid), deepest);
+  // Re-attaching the chain walks the whole subtree.
+  tool::handle<element> holder = new element(html::tag_id(html::tag::T_BODY));
+  holder->append_child(top, nullptr);
+  EXPECT_EQ(top->parent_element(), holder.ptr());
+  {
+    dravin_test::report_recorder rec;
+    deepest->append_child(holder, nullptr);  // refused: the holder is an ancestor
+    EXPECT_TRUE(rec.only(loop_report));
+  }
+  top = nullptr;
+  holder = nullptr;  // the whole chain goes
+}
+
+// Cloning copies tag, attributes, state and the subtree; the copy is
+// detached and structurally equal.
+TEST(ElementClone, DeepCopyIsEqualAndDetached) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R", html::tag::T_UL);
+  element* li = f.el("li", html::tag::T_LI);
+  root->attributes.set(html::ATTR_CLASS, tool::ustring(u"menu big"));
+  root->set_state(html::STATE_EXPANDED);
+  root->append_child(li, nullptr);
+  li->append_child(f.tx("t", u"one"), nullptr);
+  li->append_child(f.keep("c", new html::comment(tool::make_slice(u"note"))), nullptr);
+  tool::handle<node> copy = root->clone();
+  element* ce = static_cast<element*>(copy.ptr());
+  EXPECT_TRUE(root->is_equal_node(copy));
+  EXPECT_EQ(ce->parent_element(), nullptr);
+  EXPECT_EQ(ce->state, html::STATE_EXPANDED);
+  EXPECT_EQ(check_tree(ce), "");
+  EXPECT_TRUE(static_cast<element*>(ce->children[0].ptr())->children[1]->is_comment());
+  EXPECT_TRUE(ce->get_text() == u"one");  // a comment is no text of its element
+  static_cast<html::text*>(static_cast<element*>(ce->children[0].ptr())->children[0].ptr())->set_text(
+      tool::make_slice(u"two"), nullptr);
+  EXPECT_FALSE(root->is_equal_node(copy));
+  EXPECT_EQ(std::string(root->to_string().c_str()), "Element(ul.menu.big)");
+  EXPECT_EQ(std::string(root->describe().c_str()), "ul.menu big");
+}
+
+// The inherited language and theme: the element's own attribute, the
+// layout parent's, or for a popup its owner's; cached once found.
+TEST(ElementInherited, LangAndTheme) {
+  dravin_test::dom_fixture f;
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  d->set_view(v);
+  d->attributes.set(html::ATTR_LANG, tool::ustring(u"DE"));
+  d->attributes.set(html::ATTR_THEME, tool::ustring(u"dark"));
+  element *body = f.el("body", html::tag::T_BODY), *owner = f.el("owner"), *popup = f.el("popup");
+  owner->attributes.set(html::ATTR_LANG, tool::ustring(u"fr"));
+  owner->attributes.set(html::ATTR_THEME, tool::ustring(u"light"));
+  d->append_child(body, nullptr);
+  body->append_child(owner, nullptr);
+  body->append_child(popup, nullptr);
+  popup->state |= html::STATE_POPUP;
+  v->popup_owners[popup] = owner;
+  // A popup with a parent: the language of its owner, the theme of its
+  // layout parent.
+  EXPECT_TRUE(popup->get_lang() == u"fr");
+  EXPECT_TRUE(popup->get_theme() == u"dark");
+  EXPECT_TRUE(body->get_lang() == u"de");  // lower-cased
+  EXPECT_TRUE(body->lang_cache == u"de");
+  // Without a view a popup answers an empty language.
+  element* orphan = f.el("orphan");
+  orphan->state |= html::STATE_POPUP;
+  EXPECT_TRUE(orphan->get_lang().is_empty());
+  EXPECT_TRUE(f.el("bare")->get_lang().is_empty());
+}
+
+// Small element answers that other parts build on.
+TEST(ElementAnswers, KindsSubscriptionsAndSharing) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R");
+  element* br = f.el("br", html::tag::T_BR);
+  EXPECT_TRUE(br->is_br());
+  EXPECT_FALSE(root->is_br());
+  EXPECT_TRUE(f.el("svg", html::tag::T_SVG)->is_svg());
+  EXPECT_TRUE(f.el("tpl", html::tag::T_TEMPLATE)->is_template());
+  EXPECT_TRUE(f.el("td", html::tag::T_TD)->is_table_cell());
+  EXPECT_TRUE(element::is_geometry_attribute(html::ATTR_X));
+  EXPECT_FALSE(element::is_geometry_attribute(html::ATTR_ID));
+  EXPECT_EQ(std::string(root->node_name().c_str()), "div");
+  EXPECT_TRUE(f.el("menu", html::tag::T_MENU)->is_popup_capable());
+  EXPECT_FALSE(root->is_popup_capable());
+  // Subscriptions to three behavior events, also in their sinking forms.
+  const struct {
+    int32_t group, code;
+    uint32_t bit;
+  } subs[] = {{0x100, 33, html::EF_WANTS_SIZE_CHANGE},
+              {0x100, 32785, html::EF_WANTS_VISUAL_STATE_CHANGE},
+              {0x100, 21, html::EF_WANTS_CONTENT_CHANGE},
+              {1, 33, 0}};
+  for (const auto& s : subs) {
+    element* e = f.el("sub");
+    e->on_subscription(s.group, s.code);
+    EXPECT_EQ(e->flags.bits, s.bit) << s.code;
+  }
+  // Style sharing with the previous element sibling.
+  element *s1 = f.el("s1", html::tag::T_P), *s2 = f.el("s2", html::tag::T_P);
+  root->append_child(s1, nullptr);
+  root->append_child(f.tx("gap"), nullptr);
+  root->append_child(s2, nullptr);
+  EXPECT_EQ(s2->find_shareable_style(), nullptr);  // the sibling has no style yet
+  tool::handle<html::style> st = new html::style;
+  s1->c_style = st;
+  EXPECT_EQ(s2->find_shareable_style(), st.ptr());
+  s2->attributes.set(html::ATTR_CLASS, tool::ustring(u"x"));
+  EXPECT_EQ(s2->find_shareable_style(), nullptr);  // other attributes
+  s2->attributes.remove(html::ATTR_CLASS);
+  s1->flags.bits |= html::EF_NO_STYLE_SHARING;
+  EXPECT_EQ(s2->find_shareable_style(), nullptr);
+  // Emptiness: insignificant children only, unless a behavior decides.
+  EXPECT_FALSE(root->query_behaviors());
+  element* blank = f.el("blank");
+  blank->append_child(f.tx("ws", u" \t\n"), nullptr);
+  blank->append_child(f.keep("cm", new html::comment(tool::make_slice(u"c"))), nullptr);
+  EXPECT_TRUE(blank->query_behaviors());
+  struct full : html::ctl {
+    bool is_empty(element*, bool& empty) override {
+      empty = false;
+      return true;
+    }
+  };
+  blank->behaviors = new full;
+  EXPECT_FALSE(blank->query_behaviors());
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Test support: a view for DOM tests, without a window. It records what
+// the tree asks of it (updates, requests, change notes, repaints), keeps an
+// open batch of edits when a test opens one, answers popup owners, media
+// variables and the debug flag the test sets, and holds a script host
+// object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_view.h"
+
+namespace dravin_test {
+
+class test_view : public html::view {
+ public:
+  struct call {
+    html::element* e;
+    int kind;  // an update kind, or a change mask
+  };
+
+  test_view();
+  ~test_view() override;
+
+  void add_to_update(html::element* e, int kind) override;
+  void request_update(html::element* e, int kind) override;
+  bool absorb_change(html::element* e, uint32_t mask) override;
+  void note_children_changed(html::element* e, uint32_t mask) override;
+  html::element* popup_owner_of(html::element* popup) override;
+  bool is_debug_mode() override { return debug; }
+  tool::resource* script_host() override { return host; }
+  void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override;
+  html::media_var_table& get_media_vars() override { return media; }
+
+  // Opens a batch of edits rooted at an element (null closes it).
+  void open_batch(html::element* root) {
+    batch_root = root;
+    batch_mask = 0;
+  }
+  void clear_calls();
+
+  std::vector<call> updates;   // add_to_update
+  std::vector<call> requests;  // request_update
+  std::vector<call> notes;     // note_children_changed
+  std::vector<html::element*> repaints;
+  tool::handle<html::element> batch_root;
+  uint32_t batch_mask = 0;
+  std::map<html::element*, html::element*> popup_owners;
+  html::media_var_table media;
+  bool debug = false;
+  tool::handle<tool::resource> host;
+};
+
+} // namespace dravin_test
