@@ -60,7 +60,7 @@ html::view* document::get_view() const { return view.ptr(); }
 
 // --- binding and identity ----------------------------------------------------------------------
 void document::set_view(html::view* v) {
-  TOOL_ASSERT(parent_element() == nullptr);
+  if (parent_element()) TOOL_REPORT("parent == 0");  // only root documents are bound
   view = v;
   if (v) script_host = v->script_host();
   else script_context.release();

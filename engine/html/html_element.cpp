@@ -411,7 +411,10 @@ void element::detach_child(node* child, bool clear_link, view* v) {
 }
 
 void element::remove_child(node* child) {
-  if (!TOOL_ASSERT(child && child->parent_element() == this)) return;
+  if (!child || child->parent_element() != this) {
+    TOOL_REPORT("child->parent == this");
+    return;
+  }
   const tool::handle<node> keep(child);
   int i = child->index;
   if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
@@ -425,7 +428,7 @@ void element::remove_child(node* child) {
 
 // --- attaching ---------------------------------------------------------------------------------
 bool element::attach_self(element* p, int32_t at) {
-  TOOL_ASSERT(p != this);
+  if (!TOOL_ASSERT(p != this)) return false;  // an element is never its own parent
   node::attach(p, at);
   flags.bits &= ~EF_CONTEXT_RELEASED;
   drop_layout(nullptr);

@@ -35,7 +35,10 @@ bool detached_element::insert_children(int32_t at, tool::slice<tool::handle<node
 }
 
 void detached_element::detach_child(node* child, bool clear_link, view* v) {
-  if (!TOOL_ASSERT(child && child->parent_element() == this)) return;
+  if (!child || child->parent_element() != this) {
+    TOOL_REPORT("child->parent == this");
+    return;
+  }
   const tool::handle<node> keep(child);
   remove_child(child);
   // Out of the list, the child no longer points at it as its parent.

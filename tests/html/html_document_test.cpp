@@ -6,6 +6,7 @@
 
 #include "engine/html/html_text.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -200,6 +201,12 @@ TEST(Document, NestedFramesAddUpMediaAndDebug) {
   EXPECT_FALSE(top->is_debug_mode());
   EXPECT_FALSE(low->is_view_root());
   EXPECT_TRUE(low->is_connected());
+  {
+    dravin_test::report_recorder rec;  // only root documents are bound; the binding still happens
+    low->set_view(v);
+    EXPECT_TRUE(rec.only("parent == 0"));
+    EXPECT_EQ(low->get_view(), v.ptr());
+  }
   frame2->attributes.set(html::ATTR_SANDBOX, tool::ustring());
   EXPECT_TRUE(low->is_sandboxed());
   EXPECT_FALSE(mid->is_sandboxed());

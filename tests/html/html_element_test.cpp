@@ -124,6 +124,48 @@ TEST(ElementEdits, ElementIndexIsRefreshedLazily) {
   EXPECT_EQ(e1->prev_sibling(), nullptr);
 }
 
+// A synthetic element never numbers its children: the nodes it wraps keep
+// the indexes of their own parents' lists.
+TEST(ElementEdits, SyntheticElementKeepsStaleIndexes) {
+  dravin_test::dom_fixture f;
+  element* p = f.el("p");
+  element* wrapper = f.keep("w", html::create_element(html::tag::T_TEXT).ptr());
+  node *t1 = f.tx("t1"), *t2 = f.tx("t2");
+  p->append_child(t1, nullptr);
+  p->append_child(t2, nullptr);
+  wrapper->children.push(t2);  // a wrapper lists what it lays out
+  t2->set_owner(wrapper);
+  wrapper->number_children();
+  EXPECT_EQ(t2->index, 1);  // still its place in p
+  EXPECT_FALSE(wrapper->flags.bits & html::EF_CHILDREN_NUMBERED);
+  wrapper->children.clear();
+}
+
+// Callers' errors are reported and change nothing.
+TEST(ElementEdits, CallersErrorsAreReported) {
+  dravin_test::dom_fixture f;
+  element *p = f.el("p"), *q = f.el("q");
+  node* t = f.tx("t");
+  q->append_child(t, nullptr);
+  const struct {
+    const char* why;
+    std::function<void()> run;
+    const char* report;
+  } rows[] = {
+      {"removing a node that is not a child", [&] { p->remove_child(t); }, "child->parent == this"},
+      {"attaching an element to itself", [&] { p->attach(p, 0); }, "p != this"},
+      {"an element without a tag", [&] { tool::handle<element> e = new element(html::tag_id()); }, "tag.is_defined()"},
+  };
+  for (const auto& r : rows) {
+    dravin_test::report_recorder rec;
+    r.run();
+    EXPECT_TRUE(rec.only(r.report)) << r.why;
+  }
+  EXPECT_EQ(f.kids(q), "t");
+  EXPECT_EQ(t->index, 0);
+  EXPECT_EQ(p->parent_element(), nullptr);
+}
+
 // A child refers to its parent weakly: the link reads null once the parent
 // is gone, and the child lives on while someone holds it.
 TEST(ElementEdits, WeakParentReadsNullOnceParentDies) {

@@ -256,59 +256,6 @@ class Registries : public ::testing::Test {
   void SetUp() override { html::names_init(true); }
 };
 
-// Every row of the start-up tag table: number, stored name and the three
-// definition fields.
-TEST_F(Registries, StartUpTags) {
-  struct row {
-    int symbol;
-    const char* name;
-    int type, parse_model, content_model;
-  } rows[] = {
-      {0, "_unknown", 3, 0, 1},    {1, "tt", 3, 0, 1},         {8, "del", 3, 0, 2},
-      {22, "br", 3, 1, 5},         {23, "input", 1, 1, 5},     {24, "output", 1, 0, 1},
-      {27, "textarea", 1, 2, 3},   {29, "richtext", 2, 0, 0},  {32, "p", 2, 0, 1},
-      {34, "::before", 3, 0, 1},   {37, "::shade", 2, 0, 0},   {43, "pre", 2, 0, 1},
-      {51, "hr", 2, 1, 0},         {53, "h1", 2, 0, 1},        {58, "h6", 2, 0, 1},
-      {60, "a", 3, 0, 2},          {61, "img", 1, 1, 5},       {63, "basefont", 8, 1, 3},
-      {66, "html", 2, 0, 0},       {67, "body", 2, 0, 0},      {68, "head", 8, 0, 0},
-      {69, "table", 4, 0, 0},      {70, "td", 7, 0, 0},        {71, "th", 7, 0, 0},
-      {72, "tbody", 5, 0, 0},      {76, "col", 8, 1, 5},       {78, "tr", 6, 0, 0},
-      {79, "title", 8, 0, 3},      {82, "style", 8, 2, 3},     {85, "script", 8, 2, 3},
-      {87, "reactor", 8, 2, 3},    {103, "include", 2, 0, 3},  {113, "pageframe", 2, 0, 0},
-      {125, "template", 2, 0, 0},  {126, "svg", 1, 0, 0},      {137, "defs", 8, 0, 0},
-      {143, "source", 8, 1, 3},    {144, "canvas", 2, 0, 0},   {145, "_service", 8, 0, 0},
-      {146, "_fragment", 8, 0, 0}, {147, "_total", 3, 0, 0},
-  };
-  for (const row& r : rows) {
-    const html::tag_id t(r.symbol);
-    EXPECT_EQ(tag_name(r.symbol), r.name);
-    EXPECT_EQ(html::tag::symbol_of(tool::make_slice(r.name)).val(), r.symbol) << r.name;
-    EXPECT_EQ(html::tag::type_of(t), r.type) << r.name;
-    EXPECT_EQ(html::tag::parse_model_of(t), r.parse_model) << r.name;
-    EXPECT_EQ(html::tag::content_model_of(t), r.content_model) << r.name;
-  }
-  // Each table column, counted over the whole start-up table.
-  int types[9] = {}, parse[3] = {}, content[6] = {};
-  for (int i = 0; i < html::tag::start_up_count; ++i) {
-    ++types[html::tag::type_of(i)];
-    ++parse[html::tag::parse_model_of(i)];
-    ++content[html::tag::content_model_of(i)];
-  }
-  EXPECT_EQ(types[0], 0);
-  EXPECT_EQ(types[1], 24);
-  EXPECT_EQ(types[2], 62);
-  EXPECT_EQ(types[3], 34);
-  EXPECT_EQ(types[4] + types[5] + types[6] + types[7], 7);
-  EXPECT_EQ(types[8], 21);
-  EXPECT_EQ(parse[1], 9);
-  EXPECT_EQ(parse[2], 7);
-  EXPECT_EQ(content[1], 36);
-  EXPECT_EQ(content[2], 3);
-  EXPECT_EQ(content[3], 16);
-  EXPECT_EQ(content[4], 0);
-  EXPECT_EQ(content[5], 4);
-}
-
 TEST_F(Registries, TagLookups) {
   // Lookups lower-case their argument; the stored name is lower case.
   EXPECT_EQ(html::tag::symbol_of(tool::make_slice("Br")).val(), 22);
@@ -333,6 +280,175 @@ TEST_F(Registries, TagLookups) {
   for (int t : {60, 37, 44, 61}) EXPECT_FALSE(got.count(t)) << t;
 }
 
+// --- the whole start-up tables ---------------------------------------------------------------
+
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (const char* p = text;; ++p) {
+    if (*p == ' ' || !*p) {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+      if (!*p) return out;
+    } else {
+      w += *p;
+    }
+  }
+}
+
+// Every tag, attribute and property at its number, and every definition
+// field and change level: a second transcription of the tables, so that a
+// row moved, dropped or mistyped in the code shows here.
+TEST_F(Registries, EveryRowOfTheStartUpTables) {
+  const std::vector<std::string> tags = words(
+      "_unknown tt i b u strike s q del ins big small sub sup em strong dfn code samp kbd var cite br "
+      "input output button select textarea htmlarea richtext plaintext terminal p text ::before ::after "
+      "::marker ::shade ul ol dl dir menu pre div center blockquote dd dt li form hr splitter h1 h2 h3 "
+      "h4 h5 h6 address a img font basefont map area html body head table td th tbody thead tfoot "
+      "caption col colgroup tr title isindex base style meta link script component reactor option "
+      "optgroup options widget param object fieldset legend span label nobr iframe frame frameset popup "
+      "include picture icon section article aside hgroup header footer main pageframe pagebox nav "
+      "toolbar mark progress meter time figure figcaption details summary template svg g path rect "
+      "circle ellipse line polyline polygon switch use defs mask radialgradient lineargradient stop "
+      "video source canvas _service _fragment _total ");
+  ASSERT_EQ(tags.size(), 148u);
+  for (int i = 0; i < 148; ++i) {
+    EXPECT_EQ(tag_name(i), tags[i]) << i;
+    EXPECT_EQ(html::tag::symbol_of(tool::slice<char>(tags[i].data(), uint32_t(tags[i].size()))).val(), i);
+  }
+  const struct {
+    int value;
+    const char* names;
+  } types[] = {
+      {1, "input output button select textarea img object icon progress meter svg g path rect circle "
+      "ellipse line polyline polygon switch use radialgradient lineargradient stop "},
+      {2, "htmlarea richtext plaintext terminal p text ::shade ul ol dl dir menu pre div center blockquote "
+      "dd dt li form hr splitter h1 h2 h3 h4 h5 h6 address html body caption option optgroup options "
+      "widget fieldset legend iframe frame frameset popup include picture section article aside hgroup "
+      "header footer main pageframe pagebox nav toolbar figure figcaption details summary template "
+      "video canvas "},
+      {3, "_unknown tt i b u strike s q del ins big small sub sup em strong dfn code samp kbd var cite br "
+      "::before ::after ::marker a font span label nobr mark time _total "},
+      {4, "table"}, {5, "tbody thead tfoot"}, {6, "tr"}, {7, "td th"},
+      {8, "basefont map area head col colgroup title isindex base style meta link script component reactor "
+      "param defs mask source _service _fragment "},
+  };
+  std::map<std::string, int> type, parse, content;
+  for (const auto& row : types)
+    for (const std::string& w : words(row.names)) type[w] = row.value;
+  for (const std::string& w : words("br input hr img basefont col meta link source ")) parse[w] = 1;
+  for (const std::string& w : words("textarea plaintext terminal style script component reactor ")) parse[w] = 2;
+  const struct {
+    int value;
+    const char* names;
+  } contents[] = {
+      {1, "_unknown tt i b u strike s q big small sub sup em strong dfn code samp kbd var cite output p "
+      "text ::before ::after ::marker pre h1 h2 h3 h4 h5 h6 font span mark "},
+      {2, "del ins a"},
+      {3, "textarea plaintext terminal basefont title isindex base style meta link script component reactor "
+      "param include source "},
+      {5, "br input img col"},
+  };
+  for (const auto& row : contents)
+    for (const std::string& w : words(row.names)) content[w] = row.value;
+  for (int i = 0; i < 148; ++i) {
+    EXPECT_EQ(html::tag::type_of(i), type.at(tags[i])) << tags[i];
+    EXPECT_EQ(html::tag::parse_model_of(i), parse.count(tags[i]) ? parse[tags[i]] : 0) << tags[i];
+    EXPECT_EQ(html::tag::content_model_of(i), content.count(tags[i]) ? content[tags[i]] : 0) << tags[i];
+  }
+
+  const std::vector<std::string> attributes = words(
+      "UNKNOWN class style name id key href src sandbox width height target type lang forlang styleset "
+      "background bgcolor vspace hspace border bordercolor cellpadding cellspacing fixedrows fixedcols "
+      "fixedlayout align valign alt size value novalue placeholder color nowrap rowspan colspan flow "
+      "minwidth minheight maxwidth maxheight face tabindex checked selected disabled readonly current "
+      "anchor multiple label popup cols rows title titleid role prototype max maxvalue min minvalue "
+      "step maxlength dir command start tooltip expanded collapsed visible hidden for at "
+      "contenteditable rel aria-label aria-labelledby aria-describedby aria-description media rx ry r x "
+      "y viewbox d x1 y1 x2 y2 cx cy fill fill-opacity fill-rule stroke stroke-width stroke-linecap "
+      "stroke-linejoin stroke-miterlimit stroke-dasharray stroke-dashoffset stroke-opacity marker "
+      "marker-start marker-mid marker-end stop-color stop-opacity opacity text-anchor "
+      "alignment-baseline dominant-baseline gradientunits offset gradienttransform transform points "
+      "spellcheck as theme window-state ");
+  ASSERT_EQ(attributes.size(), 126u);
+  for (int i = 0; i < 126; ++i) {
+    EXPECT_EQ(gool::symbol_of(attributes[i].c_str()).id(), i) << attributes[i];
+    EXPECT_EQ(s8(gool::symbol_name(i)), attributes[i]);
+  }
+
+  const std::vector<std::string> properties = words(
+      "direction display visibility layer clear float color font font-family font-size font-style "
+      "font-variant font-variant-ligatures font-variant-caps font-weight font-rendering-mode "
+      "letter-spacing line-height baseline-shift text-align text-decoration text-decoration-style "
+      "text-decoration-line text-decoration-color text-decoration-thickness text-indent text-overflow "
+      "text-shadow text-transform white-space text-wrap word-wrap word-break tab-size "
+      "text-selection-color text-selection-background-color text-selection-caret-color text-selection "
+      "content-isolate min-height min-width max-height max-width height width size box-sizing clip-box "
+      "vertical-align content-vertical-align horizontal-align content-horizontal-align background "
+      "background-attachment background-color background-image background-position "
+      "background-position-top background-position-left background-position-right "
+      "background-position-bottom background-repeat background-offset background-offset-top "
+      "background-offset-left background-offset-right background-offset-bottom background-size "
+      "background-width background-height background-clip background-image-frame background-blend-mode "
+      "border border-bottom border-bottom-color border-bottom-style border-bottom-width border-collapse "
+      "border-color border-left border-left-color border-left-style border-left-width border-right "
+      "border-right-color border-right-style border-right-width border-style border-top "
+      "border-top-color border-top-style border-top-width border-width margin margin-bottom margin-left "
+      "margin-right margin-top margin-inline margin-inline-start margin-inline-end padding "
+      "padding-bottom padding-left padding-right padding-top padding-inline padding-inline-start "
+      "padding-inline-end list-style list-style-image list-style-position list-style-type "
+      "list-marker-color list-marker-size list-marker-style overflow overflow-x overflow-y "
+      "overscroll-behavior overscroll-behavior-x overscroll-behavior-y cursor outline-color "
+      "outline-width outline-style outline-offset outline image-rendering z-index position left right "
+      "top bottom content border-spacing border-spacing-x border-spacing-y opacity outline-shift "
+      "outline-shift-x outline-shift-y border-shape border-radius border-top-right-radius "
+      "border-bottom-right-radius border-bottom-left-radius border-top-left-radius "
+      "border-top-right-radius-x border-top-right-radius-y border-bottom-right-radius-x "
+      "border-bottom-right-radius-y border-bottom-left-radius-x border-bottom-left-radius-y "
+      "border-top-left-radius-x border-top-left-radius-y filter backdrop-filter transform-origin "
+      "transform-origin-x transform-origin-y transform page-break-before page-break-after "
+      "page-break-inside box-shadow fill fill-opacity fill-rule stroke stroke-width stroke-linecap "
+      "stroke-linejoin stroke-miterlimit stroke-dasharray stroke-dashoffset stroke-opacity stop-color "
+      "stop-opacity marker marker-start marker-mid marker-end flow flow-rows flow-columns scroll-manner "
+      "scroll-manner-x scroll-manner-y behavior foreground foreground-attachment foreground-color "
+      "foreground-image foreground-position foreground-position-top foreground-position-left "
+      "foreground-position-right foreground-position-bottom foreground-repeat foreground-size "
+      "foreground-width foreground-height foreground-clip foreground-image-frame "
+      "foreground-image-cursor foreground-blend-mode role transition transition-delay "
+      "transition-duration transition-property transition-timing-function animation animation-name "
+      "animation-duration animation-delay animation-iteration-count animation-direction "
+      "animation-timing-function animation-fill-mode animation-play-state prototype aspect "
+      "background-image-transformation foreground-image-transformation vertical-scrollbar "
+      "horizontal-scrollbar context-menu style-set style-set-base appearance pointer-events hit-margin "
+      "accept-drop draggable drop background-gradient foreground-gradient mapping popup-position "
+      "popup-anchor-reference-point popup-reference-point popup-animation popup-attachment zoom ");
+  ASSERT_EQ(properties.size(), 248u);
+  std::map<std::string, int> level;
+  for (const std::string& w : words(
+      "direction display visibility clear float font font-family font-size font-style font-variant "
+      "font-variant-ligatures font-variant-caps font-weight font-rendering-mode text-align text-indent "
+      "text-overflow text-transform white-space text-wrap word-wrap word-break tab-size min-height "
+      "min-width max-height max-width height width size box-sizing vertical-align "
+      "content-vertical-align horizontal-align content-horizontal-align border-bottom-width "
+      "border-collapse content page-break-before page-break-after page-break-inside flow flow-rows "
+      "flow-columns behavior prototype aspect style-set appearance zoom "))
+    level[w] = 5;
+  for (const std::string& w : words(
+      "letter-spacing line-height baseline-shift border border-bottom border-left border-left-width "
+      "border-right border-right-width border-top border-top-width border-width margin margin-bottom "
+      "margin-left margin-right margin-top margin-inline margin-inline-start margin-inline-end padding "
+      "padding-bottom padding-left padding-right padding-top padding-inline padding-inline-start "
+      "padding-inline-end overflow overflow-x overflow-y position left right top bottom border-spacing "
+      "border-spacing-x border-spacing-y "))
+    level[w] = 4;
+  for (const std::string& w : words("popup-position popup-anchor-reference-point popup-reference-point popup-animation ")) level[w] = 0;
+  for (int i = 0; i < 248; ++i) {
+    EXPECT_EQ(html::css_prop_find(properties[i].c_str()).val(-1), i) << properties[i];
+    EXPECT_EQ(s8(html::css_prop_name(i)), properties[i]);
+    EXPECT_EQ(html::css_prop_level(i), level.count(properties[i]) ? level[properties[i]] : 2) << properties[i];
+  }
+}
+
 // Run-time additions take the next numbers from the start-up tables' ends,
 // and keep them. A fresh process, so that no other test has added names.
 TEST(RegistriesDeathTest, RunTimeAdditionsTakeTheNextNumbers) {
@@ -349,6 +465,34 @@ TEST(RegistriesDeathTest, RunTimeAdditionsTakeTheNextNumbers) {
                   gool::symbol_of("data-x").id() >= 126;
         html::names_init(true);  // a second start-up fills nothing again
         ok = ok && html::tag::count() == 150 && html::css_prop_count() == 250;
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Untrusted style sheets intern property names for ever: once the
+// registry's 16-bit node links are used up, a new name gets no id and every
+// known name still answers its own. A fresh process, to fill the registry.
+TEST(RegistriesDeathTest, FullPropertyRegistryRefusesNewNames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        html::names_init(true);
+        int refused_at = -1;
+        for (int i = 0; i < 100000 && refused_at < 0; ++i) {
+          const std::string n = "--custom-" + std::to_string(i) + "-property-name-of-some-length";
+          const int id = html::css_prop_symbol(n.c_str());
+          if (id < 0) refused_at = i;
+          else if (id != 248 + i) _exit(2);
+        }
+        // Names as long as the one refused find no room either.
+        const std::string more = "--one-more-property-whose-name-is-long-enough-for-no-room";
+        const bool ok = refused_at > 0 && html::css_prop_symbol(more.c_str()) == -1 &&
+                        html::css_prop_define((more + "-2").c_str(), 5) == -1 &&
+                        !html::css_prop_find(more.c_str()).is_defined() &&
+                        html::css_prop_find("zoom").val() == 247 && html::css_prop_level(247) == 5 &&
+                        html::css_prop_symbol("--custom-0-property-name-of-some-length") == 248 &&
+                        html::css_prop_count() == 248 + refused_at;
         _exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -371,29 +515,9 @@ TEST_F(Registries, AttributeSymbols) {
   EXPECT_EQ(s8(gool::symbol_name(html::ATTR_LANG)), "lang");
 }
 
-// Every property's number comes from its place in the table and every
-// change level from the level lists.
+// Property lookups fold no case; out-of-range ids read safely; a second
+// definition overwrites the level and keeps the number.
 TEST_F(Registries, CssProperties) {
-  struct row {
-    const char* name;
-    int id, level;
-  } rows[] = {
-      {"direction", 0, 5},   {"display", 1, 5},          {"layer", 3, 2},
-      {"color", 6, 2},       {"font-weight", 14, 5},     {"letter-spacing", 16, 4},
-      {"text-selection", 37, 2}, {"width", 44, 5},       {"border", 73, 4},
-      {"border-bottom-width", 77, 5}, {"border-left-width", 83, 4}, {"border-top-width", 92, 4},
-      {"overflow-y", 119, 4}, {"cursor", 123, 2},        {"bottom", 135, 4},
-      {"content", 136, 5},   {"border-spacing-y", 139, 4}, {"opacity", 140, 2},
-      {"flow", 185, 5},      {"behavior", 191, 5},       {"prototype", 224, 5},
-      {"aspect", 225, 5},    {"style-set", 231, 5},      {"style-set-base", 232, 2},
-      {"appearance", 233, 5}, {"popup-position", 242, 0}, {"popup-animation", 245, 0},
-      {"popup-attachment", 246, 2}, {"zoom", 247, 5},
-  };
-  for (const row& r : rows) {
-    EXPECT_EQ(html::css_prop_find(r.name).val(-100), r.id) << r.name;
-    EXPECT_EQ(html::css_prop_level(r.id), r.level) << r.name;
-    EXPECT_EQ(s8(html::css_prop_name(r.id)), r.name);
-  }
   // Level counts over the start-up table.
   int levels[6] = {};
   for (int i = 0; i < html::css_prop_start_up_count; ++i) ++levels[html::css_prop_level(i)];
@@ -401,6 +525,7 @@ TEST_F(Registries, CssProperties) {
   EXPECT_EQ(levels[4], 39);
   EXPECT_EQ(levels[0], 4);
   EXPECT_EQ(levels[2], 155);
+  EXPECT_EQ(html::css_prop_find("width").val(), 44);
   // No case folding; unknown names stay unknown for find.
   EXPECT_FALSE(html::css_prop_find("Width").is_defined());
   EXPECT_FALSE(html::css_prop_find("no-such-property").is_defined());
