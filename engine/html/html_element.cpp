@@ -489,7 +489,7 @@ tool::handle<element> element::clone_element(bool with_attributes, bool deep) co
     const tool::pair<const element*, element*> p = pending.pop();
     for (const tool::handle<node>& c : p.first->children) {
       tool::handle<node> copy;
-      if (c->is_element()) {
+      if (c->is_element() && !c->is_document()) {  // a nested document copies itself
         const element* ce = static_cast<const element*>(c.ptr());
         tool::handle<element> e = ce->shallow_clone(with_attributes);
         pending.push(tool::pair<const element*, element*>(ce, e));

@@ -207,6 +207,11 @@ TEST(Document, NestedFramesAddUpMediaAndDebug) {
     EXPECT_TRUE(rec.only("parent == 0"));
     EXPECT_EQ(low->get_view(), v.ptr());
   }
+  // A copy of a frame element copies its document as a document.
+  tool::handle<html::node> frame_copy = frame2->clone();
+  html::node* inner = static_cast<element*>(frame_copy.ptr())->children[0];
+  EXPECT_TRUE(inner->is_document());
+  EXPECT_TRUE(static_cast<document*>(inner)->is_copy);
   frame2->attributes.set(html::ATTR_SANDBOX, tool::ustring());
   EXPECT_TRUE(low->is_sandboxed());
   EXPECT_FALSE(mid->is_sandboxed());
