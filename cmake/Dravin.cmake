@@ -13,6 +13,11 @@ if(DRAVIN_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${DRAVIN_CCACHE})
 endif()
 
+# A compiler launcher may hand the compiler source paths relative to the build
+# directory (ccache with a base directory does); map that form too.
+file(RELATIVE_PATH DRAVIN_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" DRAVIN_SOURCE_FROM_BUILD "${DRAVIN_SOURCE_FROM_BUILD}")
+
 # Elements change their layout class in place, so the compiler must not treat
 # the storage of an object as dead before its constructor runs; float results
 # must not depend on the optimiser.
@@ -23,6 +28,7 @@ add_compile_options(
   # __FILE__ is relative to the source root, so reports name files the same
   # way in every checkout ("engine/tool/tl_array.h").
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -fmacro-prefix-map=${DRAVIN_SOURCE_FROM_BUILD}/=
 )
 
 if(DRAVIN_SANITIZE)
