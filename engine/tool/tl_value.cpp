@@ -35,15 +35,6 @@ resource* resource_of(const value& v) {
 // The scaled length units: 1-4, 7-13 and 16-24.
 bool is_scaled_unit(uint32_t u) { return (u >= 1 && u <= 4) || (u >= 7 && u <= 13) || (u >= 16 && u <= 24); }
 
-// A double truncated toward zero into a 32-bit integer; out-of-range
-// numbers saturate and NaN gives 0.
-int32_t truncate_to_int32(double d) {
-  if (!(d == d)) return 0;
-  if (d >= 2147483647.0) return 0x7FFFFFFF;
-  if (d <= -2147483648.0) return int32_t(0x80000000u);
-  return int32_t(d);
-}
-
 // The names of the colour functions.
 bool is_color_function_name(slice<char16_t> n) {
   for (const slice<char16_t>& name : gool::color_function_names())
@@ -52,6 +43,13 @@ bool is_color_function_name(slice<char16_t> n) {
 }
 
 } // namespace
+
+int32_t truncate_to_int32(double d) {
+  if (!(d == d)) return 0;
+  if (d >= 2147483647.0) return 0x7FFFFFFF;
+  if (d <= -2147483648.0) return int32_t(0x80000000u);
+  return int32_t(d);
+}
 
 // --- construction ----------------------------------------------------------------------------
 value::value(const ustring& s, uint32_t units) : _type(t_string), _units(units), _data(0) {

@@ -491,6 +491,10 @@ class object : public virtual resource {
   virtual bool reserved_17(void* arg);
 };
 
+// A double truncated toward zero into a 32-bit integer; out-of-range
+// numbers saturate and NaN gives 0.
+int32_t truncate_to_int32(double d);
+
 // --- numbers with units: reading ----------------------------------------------------------
 // A number with an optional unit: t_int, t_int64 ("12n" or beyond 32 bits),
 // t_float, t_length, t_angle or t_duration; undefined when the text is not a

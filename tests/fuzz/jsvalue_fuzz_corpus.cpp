@@ -4,8 +4,6 @@
 // bytes inserted and removed, and random bytes after a valid head. Files or
 // folders named on the command line are run as well (to replay what a
 // fuzzing run found).
-#include <dirent.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,18 +12,12 @@
 #include <vector>
 
 #include "engine/jsengine/dvjs_engine.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_corpus.h"
 
 namespace {
 
-uint64_t state = 0x9E3779B97F4A7C15ull;
-uint32_t next(uint32_t below) {
-  state ^= state >> 12;
-  state ^= state << 25;
-  state ^= state >> 27;
-  return uint32_t((state * 0x2545F4914F6CDD1Dull) >> 33) % below;
-}
+dravin_test::corpus_random rng(0x9E3779B97F4A7C15ull);
+uint32_t next(uint32_t below) { return rng.next(below); }
 
 using bytes = std::vector<uint8_t>;
 int count = 0;
@@ -33,22 +25,6 @@ int count = 0;
 void run(const bytes& v) {
   LLVMFuzzerTestOneInput(v.data(), v.size());
   ++count;
-}
-
-void run_path(const std::string& path) {
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') run_path(path + "/" + e->d_name);
-    closedir(d);
-    return;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  bytes v;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) v.push_back(uint8_t(c));
-  std::fclose(f);
-  run(v);
 }
 
 // The valid strings: values made by scripts, written by the engine.
@@ -95,7 +71,7 @@ std::vector<bytes> seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) run_path(argv[i]);
+  count += dravin_test::replay_arguments(argc, argv);
   const std::vector<bytes> valid = seeds();
   for (const bytes& b : valid) {
     run(b);

@@ -2,26 +2,18 @@
 // valid blocks of varied content, the same blocks cut short and with bits
 // flipped, and random bytes. Files or folders named on the command line are
 // run as well (to replay what a fuzzing run found).
-#include <dirent.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/tool/tl_lzf.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_corpus.h"
 
 namespace {
 
-uint64_t state = 0x243F6A8885A308D3ull;
-uint32_t next(uint32_t below) {
-  state ^= state >> 12;
-  state ^= state << 25;
-  state ^= state >> 27;
-  return uint32_t((state * 0x2545F4914F6CDD1Dull) >> 33) % below;
-}
+dravin_test::corpus_random rng(0x243F6A8885A308D3ull);
+uint32_t next(uint32_t below) { return rng.next(below); }
 
 std::vector<uint8_t> sample(uint32_t n) {
   std::vector<uint8_t> v(n);
@@ -39,28 +31,10 @@ std::vector<uint8_t> sample(uint32_t n) {
 
 int run(const std::vector<uint8_t>& v) { return LLVMFuzzerTestOneInput(v.data(), v.size()); }
 
-void run_path(const std::string& path, int& count) {
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') run_path(path + "/" + e->d_name, count);
-    closedir(d);
-    return;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::vector<uint8_t> v;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) v.push_back(uint8_t(c));
-  std::fclose(f);
-  run(v);
-  ++count;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-  int count = 0;
-  for (int i = 1; i < argc; ++i) run_path(argv[i], count);
+  int count = dravin_test::replay_arguments(argc, argv);
   for (int i = 0; i < 600; ++i) {
     const uint32_t n = 1 + next(i < 500 ? 300 : 20000);
     const std::vector<uint8_t> in = sample(n);

@@ -25,6 +25,8 @@
 namespace tool::eval {
 
 class conduit : public object {
+  TOOL_CLASS_ID("tool::eval::conduit", object)
+
  public:
   // The scope the code runs in may be given (it is held); it may be null.
   explicit conduit(object* parent = nullptr);

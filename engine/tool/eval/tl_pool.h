@@ -24,6 +24,7 @@
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_util.h"
+#include "engine/tool/tl_value.h"
 
 namespace tool {
 
@@ -32,6 +33,18 @@ namespace tool {
 template <class T> struct pool_traits {
   static uint32_t hash(const T& v) { return key_traits<T>::hash(v); }
   static bool equal(const T& a, const T& b) { return key_traits<T>::equal(a, b); }
+};
+
+// Values are pooled by kind, units and content alike: the string "a" and
+// the URL "a" are two constants, and so are texts that differ only after a
+// zero character (the value's own equality looks at neither).
+template <> struct pool_traits<value> {
+  static uint32_t hash(const value& v) { return hash_combine(v.hash(), v.units()); }
+  static bool equal(const value& a, const value& b) {
+    if (a.type() != b.type() || a.units() != b.units()) return false;
+    if (a.is_string()) return a.get_string().chars() == b.get_string().chars();
+    return a == b;
+  }
 };
 
 // Wide strings compared without case: equal when they have the same length

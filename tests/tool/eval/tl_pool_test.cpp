@@ -40,6 +40,21 @@ TEST(Pool, EqualValuesShareAnIndexInFirstInternOrder) {
   EXPECT_EQ(p.intern(tool::value(2)), 0);  // indexes start again
 }
 
+// Values that compare equal as values but are not the same constant: a URL
+// and a plain string of one text, texts that differ after a zero character.
+TEST(Pool, ValuesPoolByKindUnitsAndWholeText) {
+  tool::pool<tool::value> p(36);
+  const char16_t nul_b[] = {u'a', 0, u'b'}, nul_c[] = {u'a', 0, u'c'};
+  EXPECT_EQ(p.intern(tool::value(u"a")), 0);
+  EXPECT_EQ(p.intern(tool::value(u"a", tool::value::string_url)), 1);
+  EXPECT_EQ(p.intern(tool::value(tool::slice<char16_t>(nul_b, 3))), 2);
+  EXPECT_EQ(p.intern(tool::value(tool::slice<char16_t>(nul_c, 3))), 3);
+  EXPECT_EQ(p.intern(tool::value(tool::slice<char16_t>(nul_b, 3))), 2);
+  EXPECT_EQ(p.intern(tool::value(1.0)), 4);  // a float is no int
+  EXPECT_EQ(p.intern(tool::value(true)), 5);
+  EXPECT_EQ(p.intern(tool::value(1)), 6);
+}
+
 TEST(Pool, WideStringsWithoutCase) {
   tool::pool<tool::ustring, tool::ustring_ignore_case> p(36);
   EXPECT_EQ(p.intern(tool::ustring(u"Content-Type")), 0);

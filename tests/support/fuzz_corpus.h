@@ -1,0 +1,60 @@
+// Helpers of the fuzz corpus runners (tests/fuzz/*_corpus.cpp): a
+// deterministic random source, and the replay of the files named on the
+// command line through the fuzz target.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace dravin_test {
+
+// xorshift64*: the same sequence on every machine for a seed.
+class corpus_random {
+ public:
+  explicit corpus_random(uint64_t seed) : _state(seed) {}
+  // A number below `below` (which must not be 0).
+  uint32_t next(uint32_t below) {
+    _state ^= _state >> 12;
+    _state ^= _state << 25;
+    _state ^= _state >> 27;
+    return uint32_t((_state * 0x2545F4914F6CDD1Dull) >> 33) % below;
+  }
+
+ private:
+  uint64_t _state;
+};
+
+// Runs the fuzz target over the file at `path`, or over every file below it
+// when it is a folder; returns how many files ran.
+inline int replay_path(const std::string& path) {
+  if (DIR* d = opendir(path.c_str())) {
+    int count = 0;
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') count += replay_path(path + "/" + e->d_name);
+    closedir(d);
+    return count;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::vector<uint8_t> v;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) v.push_back(uint8_t(c));
+  std::fclose(f);
+  LLVMFuzzerTestOneInput(v.data(), v.size());
+  return 1;
+}
+
+// Replays every path named on the command line.
+inline int replay_arguments(int argc, char** argv) {
+  int count = 0;
+  for (int i = 1; i < argc; ++i) count += replay_path(argv[i]);
+  return count;
+}
+
+} // namespace dravin_test
