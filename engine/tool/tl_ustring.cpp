@@ -187,6 +187,18 @@ ustring decode_to_string(slice<unsigned char> bytes, bool drop_bom) {
 
 ustring from_utf8(slice<unsigned char> bytes) { return decode_to_string(bytes, true); }
 
+uint32_t utf8_complete_length(slice<unsigned char> bytes) {
+  const uint32_t n = bytes.length;
+  // The last lead byte among the last four bytes decides.
+  for (uint32_t back = 1; back <= 4 && back <= n; ++back) {
+    const unsigned char c = bytes.start[n - back];
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    const uint32_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    return need > back ? n - back : n;
+  }
+  return n;
+}
+
 ustring utf8_to_ustring(slice<char> text) {
   return decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length),
                           true);

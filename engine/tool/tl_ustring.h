@@ -39,6 +39,10 @@ ustring utf8_to_ustring(slice<char> text);
 // error. In strict mode decoding stops after the first malformed character
 // (what was appended so far stays).
 bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict = false);
+// The length of the longest prefix of the bytes that does not end inside a
+// UTF-8 sequence: the bytes of a sequence cut off at the end (at most three)
+// are left out, so a stream read in pieces can carry them to the next piece.
+uint32_t utf8_complete_length(slice<unsigned char> bytes);
 // Decodes `count` UTF-8 characters into a buffer of `size` units (no
 // terminator is written); a longer result is reported ("n >= src.length")
 // and cut. Returns the number of units written.

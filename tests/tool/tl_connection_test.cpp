@@ -18,6 +18,7 @@
 
 #include "engine/tool/tl_async_io.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/run_until.h"
 
 extern char** environ;
 
@@ -28,21 +29,12 @@ using tool::async::dispatch;
 using tool::async::package_connection;
 using tool::async::pipe_connection;
 
+using dravin_test::run_until;
+
 namespace {
 
 slice<unsigned char> bytes(const std::string& s) {
   return slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.data()), uint32_t(s.size()));
-}
-
-// Drains until done() holds; false after the time limit.
-bool run_until(dispatch* d, const std::function<bool()>& done, int limit_ms = 15000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  for (;;) {
-    d->drain();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 // A connection that records what happens to it. Listening, it accepts
