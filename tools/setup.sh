@@ -27,6 +27,8 @@ packages=(
   libmbedtls-dev ca-certificates openssl
   # locale formatting and collation of the platform layer (national-language area)
   libicu-dev
+  # spell checking (hunspell) and the dictionary its tests use
+  libhunspell-dev hunspell-en-us
   # sound output of the platform layer (loaded at run time) and its configuration
   libasound2 libasound2-data
 )
