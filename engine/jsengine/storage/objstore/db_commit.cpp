@@ -1,0 +1,166 @@
+// Commit and rollback of dbStore.
+//
+// Commit makes the working state durable: the space of everything the
+// transaction replaced is released in the (already copied) working bitmap,
+// the uncommitted flags leave the working index, every changed page is
+// written and flushed, and one header write switches rootIndex to the
+// working root. Until that write nothing the committed state uses has been
+// overwritten, so a crash before it leaves the old state and a crash after
+// it the new one; the dirty header makes the next open recover either. The
+// new working root then starts as a copy of the new committed one, its index
+// brought up to date page by page through the dirty index page map.
+//
+// Rollback copies the committed index back over the working one (only the
+// pages the transaction changed, unless the index moved) and drops the
+// class descriptors created since the last commit.
+#include "engine/jsengine/storage/objstore/db_store.h"
+
+namespace {
+uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
+} // namespace
+
+void dbStore::clearDirtyIndexMap(uint32_t fromWord, uint32_t handles) {
+  for (uint32_t word = fromWord; word < ceilDiv(handles, 32 * dbIndexEntriesPerPage); ++word) dirtyIndexMap[word] = 0;
+}
+
+void dbStore::commit() {
+  criticalSection cs(*this);
+  if (!checkOpened()) return;
+  if (!modified) return;
+  const uint32_t w = curr ^ 1;
+  dbRootRecord &kr = committedRoot(), &wr = workingRoot();
+  const uint32_t U = usedHandles, H = committedHandles;
+  const uint32_t fullPages = H / dbIndexEntriesPerPage, tail = H % dbIndexEntriesPerPage;
+
+  // 1. A grown index needs a second block of its size; the committed block
+  //    is free once this commit is durable.
+  const bool grew = wr.indexCapacity > kr.indexCapacity;
+  if (grew) {
+    wr.shadowIndexPos = allocate(4 * wr.indexCapacity);
+    wr.shadowIndexCapacity = wr.indexCapacity;
+    deferRelease(kr.indexPos, 4 * kr.indexCapacity);
+    release(kr.indexPos, 4 * kr.indexCapacity);
+  }
+
+  // 2. Release what the transaction replaced or freed. The bitmap pages
+  //    concerned were copied into the transaction when that happened, so
+  //    nothing is allocated here.
+  for (uint32_t p = 0; p <= fullPages; ++p) {
+    if (!isDirtyIndexPage(p)) continue;
+    const uint32_t count = p < fullPages ? dbIndexEntriesPerPage : tail;
+    for (uint32_t i = 0; i < count; ++i) {
+      const oid_t oid = p * dbIndexEntriesPerPage + i;
+      const offs_t was = getCommittedPos(oid), now = getPos(oid);
+      if (was == now || was == 0 || (was & dbFreeHandleFlag)) continue;
+      if (was & dbPageObjectFlag) {
+        const offs_t pos = was & ~(dbPageSize - 1);
+        if (pos != 0 && uint64_t(pos) + dbPageSize <= kr.fileSize) release(pos, dbPageSize);
+        continue;
+      }
+      uint32_t classWord, size;
+      offs_t pos;
+      try {
+        pos = recordPosition(was, kr.fileSize, classWord, size);
+      } catch (const dbException&) {
+        continue;  // reported; a damaged record's space is left in use
+      }
+      release(pos, size);
+    }
+  }
+
+  // 3. No entry of the new committed index carries the uncommitted flag.
+  auto clearFlags = [this, &wr](uint32_t p) {
+    dbPageRef pg(pool, pool.getForUpdate(wr.indexPos + p * dbPageSize));
+    for (uint32_t i = 0; i < dbIndexEntriesPerPage; ++i) {
+      uint8_t* e = pg.get() + 4 * i;
+      const uint32_t v = tool::get_le32(e);
+      if (v & dbUncommittedFlag) tool::put_le32(e, v & ~dbUncommittedFlag);
+    }
+  };
+  for (uint32_t p = 0; p <= fullPages; ++p) {
+    if (isDirtyIndexPage(p)) clearFlags(p);
+  }
+  if (U > H) {
+    for (uint32_t p = fullPages; p <= (U - 1) / dbIndexEntriesPerPage; ++p) {
+      if (p != fullPages || !isDirtyIndexPage(p)) clearFlags(p);
+    }
+  }
+
+  // 4-6. Everything but the switch reaches the disk first.
+  writeHeader("Failed to write header");
+  pool.flush();
+  header.rootIndex = w;
+  writeHeader("Failed to flush changes to the disk");
+  if (file->flush() != 0) raiseError(dbFileError, "Failed to flush changes to the disk");
+
+  // 7. The old committed root becomes the new working root.
+  kr.fileSize = wr.fileSize;
+  kr.freeHandleList = wr.freeHandleList;
+  kr.bitmapPageEnd = wr.bitmapPageEnd;
+  kr.rootOid = wr.rootOid;
+  kr.classChain = wr.classChain;
+  kr.handlesUsed = U;
+
+  // 8. Bring the new working index up to date.
+  if (!grew) {
+    for (uint32_t p = 0; p < fullPages; ++p) {
+      if (!isDirtyIndexPage(p)) continue;
+      dirtyIndexMap[p >> 5] &= ~(1u << (p & 31));
+      pool.copy(kr.indexPos + p * dbPageSize, wr.indexPos + p * dbPageSize, dbPageSize);
+    }
+    if (fullPages * dbIndexEntriesPerPage < U && (isDirtyIndexPage(fullPages) || U != H)) {
+      pool.copy(kr.indexPos + fullPages * dbPageSize, wr.indexPos + fullPages * dbPageSize,
+                4 * (U - fullPages * dbIndexEntriesPerPage));
+    }
+    clearDirtyIndexMap(fullPages / 32, U);
+  } else {
+    kr.indexPos = wr.shadowIndexPos;
+    kr.indexCapacity = wr.shadowIndexCapacity;
+    kr.shadowIndexPos = wr.indexPos;
+    kr.shadowIndexCapacity = wr.indexCapacity;
+    pool.copy(kr.indexPos, wr.indexPos, 4 * size_t(U));
+    clearDirtyIndexMap(0, U);
+  }
+
+  // 9.
+  curr = w;
+  committedHandles = U;
+  modified = false;
+  collectionDone = false;
+  // Allocations of the commit itself start no collection; the count carries
+  // over and asks again at the next allocation.
+  collectionWanted = false;
+}
+
+void dbStore::rollback() {
+  criticalSection cs(*this);
+  if (!checkOpened()) return;
+  if (!modified) return;
+  dbRootRecord &kr = committedRoot(), &wr = workingRoot();
+  const uint32_t P = ceilDiv(committedHandles, dbIndexEntriesPerPage);
+  const bool moved = wr.indexPos != kr.shadowIndexPos;
+  for (uint32_t p = 0; p < P; ++p) {
+    if (moved || isDirtyIndexPage(p)) {
+      pool.copy(kr.shadowIndexPos + p * dbPageSize, kr.indexPos + p * dbPageSize, dbPageSize);
+    }
+  }
+  clearDirtyIndexMap(0, usedHandles);
+  wr.indexCapacity = kr.shadowIndexCapacity;
+  wr.indexPos = kr.shadowIndexPos;
+  wr.handlesUsed = kr.handlesUsed;
+  wr.freeHandleList = kr.freeHandleList;
+  wr.bitmapPageEnd = kr.bitmapPageEnd;
+  wr.fileSize = kr.fileSize;
+  wr.rootOid = kr.rootOid;
+  wr.classChain = kr.classChain;
+  recordCursor = {dbFirstBitmapHandle, 0};
+  pageCursor = {dbFirstBitmapHandle, 0};
+  // The hints described the working bitmap, which is gone; the committed one
+  // may have room where the transaction had filled pages.
+  for (int32_t& h : holeHints) h = INT32_MAX;
+  reservations.clear();
+  collectionWanted = false;
+  usedHandles = committedHandles;
+  modified = false;
+  dropDescriptorsAfter(kr.classChain);
+}

@@ -1,0 +1,31 @@
+// Errors of the object database: the codes, the handler a store reports
+// through, and the exception that unwinds an operation that cannot go on.
+//
+// Every error is a code and a message text. A store hands each one to its
+// error handler (or, without one, prints "Error %d: %s\n" to stderr); the
+// errors that abort an operation are then thrown as dbException, which the
+// database interface catches at each of its entry points.
+#pragma once
+
+enum dbErrorCode {
+  dbNotOpened = 1,       // "Database not opened": the operation does nothing
+  dbOpenError = 2,       // opening failed; open returns false
+  dbFileError = 3,       // reading, writing or flushing the file failed; thrown
+  dbBadObject = 4,       // a bad descriptor, handle, record or index key
+  dbOutOfMemory = 5,     // "Out of memory": the file cannot grow; thrown
+};
+
+// Receives every error a store reports; the message is one of the store's
+// fixed texts and lives for the whole program.
+typedef void (*dbErrorHandler)(int code, const char* message);
+
+class dbException {
+ public:
+  dbException(int code, const char* message) : _code(code), _message(message) {}
+  int getErrCode() const { return _code; }
+  const char* getMsg() const { return _message; }
+
+ private:
+  int _code;
+  const char* _message;
+};

@@ -1,0 +1,172 @@
+#include "engine/jsengine/storage/objstore/db_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/tool/tl_array.h"
+
+namespace {
+
+// Flushes the folder that holds a path, so that a name just created there
+// is durable. A failure only weakens that guarantee and is not reported.
+void flushFolderOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  tool::array<char> folder;
+  if (!slash) {
+    folder.push(".", 2);
+  } else if (slash == path) {
+    folder.push("/", 2);
+  } else {
+    folder.push(path, uint32_t(slash - path));
+    folder.push('\0');
+  }
+  const int dfd = ::open(folder.head(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+} // namespace
+
+dbFile::~dbFile() { close(); }
+
+int dbFile::open(const char* path, int flags) {
+  close();
+  const bool readOnly = (flags & read_only) != 0;
+  const int base = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  bool created = false;
+  int f = -1;
+  // The unbuffered form first; file systems without it (tmpfs, overlayfs)
+  // refuse O_DIRECT at open with EINVAL, and the file is then buffered.
+  for (int attempt = 0; attempt < 2 && f < 0; ++attempt) {
+    const int mode = base | ((flags & no_buffering) && attempt == 0 ? O_DIRECT : 0);
+    f = ::open(path, mode);
+    if (f < 0 && errno == ENOENT && !readOnly) {
+      // Some file systems make the file before refusing O_DIRECT, so any
+      // attempt to create counts as having created it.
+      created = true;
+      f = ::open(path, mode | O_CREAT | O_EXCL, 0666);
+      if (f < 0 && errno == EEXIST) {
+        f = ::open(path, mode);  // made by someone else meanwhile
+      }
+    }
+    if (f >= 0) {
+      direct = (mode & O_DIRECT) != 0;
+    } else if (errno != EINVAL || !(flags & no_buffering)) {
+      break;
+    }
+  }
+  if (f < 0) return errno;
+  // Readers share the file; a writer has it alone.
+  if (::flock(f, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(f);
+    return err;
+  }
+  // Emptied only under the lock, so a file in use elsewhere is never cut.
+  if ((flags & truncate) && !readOnly && ::ftruncate(f, 0) != 0) {
+    const int err = errno;
+    ::close(f);
+    return err;
+  }
+  ::posix_fadvise(f, 0, 0, (flags & sequential) ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
+  if (created) flushFolderOf(path);
+  fd = f;
+  return 0;
+}
+
+bool dbFile::dropDirectIo() {
+  if (!direct) return false;
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_DIRECT) != 0) return false;
+  direct = false;
+  return true;
+}
+
+// One positioned transfer, repeated until every byte has moved: 0, eof
+// when the file ends first, or the system's error.
+template <class Call> int dbFile::transfer(uint64_t pos, uint8_t* p, size_t size, Call call) {
+  if (fd < 0) return EBADF;
+  while (size > 0) {
+    const ssize_t n = call(fd, p, size, off_t(pos));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EINVAL && dropDirectIo()) continue;
+      return errno;
+    }
+    if (n == 0) return eof;
+    p += n;
+    pos += uint64_t(n);
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+int dbFile::readAt(uint64_t pos, void* buf, size_t size) {
+  return transfer(pos, static_cast<uint8_t*>(buf), size, ::pread);
+}
+
+int dbFile::writeAt(uint64_t pos, const void* buf, size_t size) {
+  return transfer(pos, const_cast<uint8_t*>(static_cast<const uint8_t*>(buf)), size,
+                  [](int f, uint8_t* b, size_t n, off_t at) { return ::pwrite(f, b, n, at); });
+}
+
+int dbFile::read(offs_t pos, void* buf, size_t size) { return readAt(pos, buf, size); }
+
+int dbFile::write(offs_t pos, const void* buf, size_t size) { return writeAt(pos, buf, size); }
+
+int dbFile::flush() {
+  if (fd < 0) return EBADF;
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int dbFile::close() {
+  if (fd < 0) return 0;
+  const int f = fd;
+  fd = -1;
+  direct = false;
+  // The descriptor is gone whatever close answers; only EIO is worth telling.
+  return ::close(f) != 0 && errno == EIO ? EIO : 0;
+}
+
+int dbFile::setSize(offs_t size) {
+  if (fd < 0) return EBADF;
+  return ::ftruncate(fd, off_t(size)) != 0 ? errno : 0;
+}
+
+void dbFile::errorText(int status, char* buf, size_t bufSize) {
+  if (bufSize == 0) return;
+  if (status == 0) {
+    std::snprintf(buf, bufSize, "No error");
+  } else if (status == eof) {
+    std::snprintf(buf, bufSize, "Transfer less bytes than specified");
+  } else {
+    char tmp[256];
+    // The GNU form answers a pointer to the text, which may or may not be tmp.
+    const char* text = ::strerror_r(status, tmp, sizeof tmp);
+    if (text && std::strncmp(text, "Unknown error", 13) != 0) {
+      std::snprintf(buf, bufSize, "%s", text);
+    } else {
+      std::snprintf(buf, bufSize, "unknown error %u", unsigned(status));
+    }
+  }
+}
+
+void* allocateBuffer(size_t size) {
+  if (size == 0) return nullptr;
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void freeBuffer(void* address, size_t size) {
+  if (address) ::munmap(address, size);
+}

@@ -1,0 +1,273 @@
+// dbStore: the object database of one open file.
+//
+// Objects are records (a class word, a size and a body) and page objects
+// (whole 4096-byte pages), named by 32-bit handles through the object index.
+// Handles below 4099 are reserved: 0 is never handed out, 1 and 2 are the
+// class words of descriptor and index records, 3 to 4098 name the bitmap
+// pages.
+//
+// Transactions are shadow copies. The header holds two root records; the
+// committed one (rootIndex) describes the last committed state, the other,
+// the working root, the open transaction, with its own copy of the object
+// index. Nothing the committed state uses is written before commit: a record
+// or page that changes moves to new space (marked dbUncommittedFlag in the
+// working index), and so does every bitmap page that changes. Commit writes
+// all changed pages, flushes, and switches rootIndex with one header write;
+// rollback copies the committed index over the working one. The header's
+// dirty word is 1 from the first change after opening until a clean close;
+// opening a dirty file brings the working state back to the committed one.
+//
+// Space is handed out by a first-fit scan over the bitmap (one bit per
+// 32-byte quantum, one bitmap page per MiB), and the collector frees records
+// that the root object no longer reaches. Both live in their own files
+// (db_allocator.cpp, db_collector.cpp), as do commit and rollback
+// (db_commit.cpp) and the index-tree pages (db_tree_pages.cpp).
+//
+// Errors are reported through the error handler (db_error.h): code 1 when
+// the store is not opened, 2 when opening fails, 3 for file failures, 4 for a
+// bad descriptor, handle or record, 5 when the file cannot grow. Codes 3, 4
+// (for handles and records) and 5 are then thrown as dbException; a thrown
+// operation leaves the transaction part way, and the file keeps its last
+// committed state. Everything a file holds is checked before it is used: a
+// damaged or hostile file gives a failed open or code 4, never a read
+// outside the file.
+//
+// Every public operation but getRootObject takes the store's lock, a
+// recursive mutex, for its whole run.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "engine/jsengine/storage/objstore/db_error.h"
+#include "engine/jsengine/storage/objstore/db_file.h"
+#include "engine/jsengine/storage/objstore/db_format.h"
+#include "engine/jsengine/storage/objstore/db_hashtab.h"
+#include "engine/jsengine/storage/objstore/db_page_pool.h"
+#include "engine/tool/tl_array.h"
+
+// A class descriptor in memory: a copy of its record (class word 1, size,
+// the handle of the descriptor before it, then the body: the class name and
+// the field names, each ending in a zero byte).
+struct dbClassDescriptor {
+  dbClassDescriptor* next = nullptr;  // the descriptor created before it
+  oid_t oid = 0;
+  uint8_t* record = nullptr;
+  uint32_t recordSize = 0;
+  const uint8_t* body = nullptr;
+  uint32_t bodySize = 0;
+  const char* name = nullptr;
+  tool::array<const char*> fields;
+
+  ~dbClassDescriptor();
+};
+
+// A record pinned by loadObject: its body runs from cursor to end;
+// desc is null when the record's class word names no known descriptor.
+struct dbLoadHandle {
+  oid_t oid = 0;
+  dbGetTie tie;
+  const uint8_t* cursor = nullptr;
+  const uint8_t* end = nullptr;
+  dbClassDescriptor* desc = nullptr;
+};
+
+class dbStore {
+ public:
+  // accessMode 0 opens read-only, anything else read-write. The pool holds
+  // poolPages pages; the file grows by at least extensionQuantum bytes at a
+  // time; a new file gets an object index of initIndexCapacity entries (at
+  // least 4099, rounded up to a multiple of 1024).
+  dbStore(int accessMode, dbErrorHandler errorHandler, uint32_t poolPages, uint32_t extensionQuantum,
+          uint32_t initIndexCapacity);
+  // Frees the store; a file still open is closed without writing anything.
+  ~dbStore();
+  dbStore(const dbStore&) = delete;
+  dbStore& operator=(const dbStore&) = delete;
+
+  // Opens a path ("@name" names a segment configuration) with the file
+  // flags of dbFile (no_buffering is what the database interface uses).
+  bool open(const char* path, int flags);
+  // Opens over a file object already opened by the caller; the store owns
+  // it from here on, also when opening fails.
+  bool open(dbFile* file, int flags);
+  // Commits a pending transaction, writes the clean header and closes.
+  void close();
+  void commit();
+  void rollback();
+
+  oid_t allocateHandle();
+  // Writes a record under a handle. `record` holds recordSize bytes whose
+  // first 8 are the record header, filled here; classBody names the class
+  // and its fields.
+  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, uint8_t* record,
+                   uint32_t recordSize);
+  // Pins a record; false when the store is not opened.
+  bool loadObject(oid_t oid, dbLoadHandle& handle);
+  void freeObject(oid_t oid);
+  oid_t getRootObject() const;
+  void setRootObject(oid_t oid);
+  // Frees the records that neither the committed nor the working state
+  // reaches from its root; effective with the next commit. Does nothing when
+  // a collection already ran in the open transaction.
+  void collectGarbage();
+  // Bytes allocated after which a collection runs by itself (0: never).
+  void setCollectThreshold(int64_t bytes);
+
+  bool isOpened() const { return opened; }
+  bool isModified() const { return modified; }
+  const dbFileHeader& getHeader() const { return header; }
+  uint32_t getUsedHandles() const { return usedHandles; }
+  uint32_t getCommittedHandles() const { return committedHandles; }
+  dbClassDescriptor* firstDescriptor() const { return classList; }
+
+  void reportError(int code, const char* message);
+  [[noreturn]] void raiseError(int code, const char* message);
+
+  // The lock of one operation. done() at the end of an operation that may
+  // have asked for an automatic collection runs it when the operation is
+  // the outermost one.
+  class criticalSection {
+   public:
+    explicit criticalSection(dbStore& s) : store(s) {
+      store.mutex.lock();
+      ++store.lockDepth;
+    }
+    ~criticalSection() {
+      --store.lockDepth;
+      store.mutex.unlock();
+    }
+    void done();
+
+   private:
+    dbStore& store;
+  };
+
+  // --- Internal operations of the core, the collector and the index trees;
+  // they expect the lock to be held. ---
+
+  // Entry of a handle in the working / committed index; code 4 for a handle
+  // the index does not hold.
+  offs_t getPos(oid_t oid);
+  offs_t getCommittedPos(oid_t oid);
+  void storePos(oid_t oid, offs_t entry);
+  void markFileDirty();
+  // Class word and size of a record, checked against the file (code 4).
+  void objectHeader(oid_t oid, uint32_t& classWord, uint32_t& size);
+  // Pinned page of a page object; release it through the pool (dbPageRef).
+  uint8_t* pageForRead(oid_t oid);
+  uint8_t* pageForUpdate(oid_t oid);
+  uint8_t* pageForUpdateInPlace(oid_t oid);
+  void objectForRead(oid_t oid, dbGetTie& tie);
+  void objectForUpdate(oid_t oid, dbPutTie& tie);
+  oid_t writeNewRecord(const uint8_t* record, uint32_t size);
+  void freePage(oid_t oid);
+  void freeHandle(oid_t oid);
+  void setDirtyIndexBit(oid_t oid) { dirtyIndexMap[oid >> 15] |= 1u << ((oid >> 10) & 31); }
+  bool isDirtyIndexPage(uint32_t page) const { return (dirtyIndexMap[page >> 5] >> (page & 31)) & 1; }
+  // Clears the map words of the index pages that hold handles below `handles`.
+  void clearDirtyIndexMap(uint32_t fromWord, uint32_t handles);
+  dbPagePool& getPool() { return pool; }
+
+  // Allocator (db_allocator.cpp).
+  offs_t allocate(uint32_t size, oid_t oid = 0);
+  void release(offs_t pos, uint32_t size);
+  void deferRelease(offs_t pos, uint32_t size);
+  void extendUsedSize(uint64_t end);
+
+  // Index-tree pages (db_tree_pages.cpp). walkTree lists every page of a
+  // tree, level by level from its root, read through the committed or the
+  // working index, and the handles its leaves hold; code 4 for a tree that
+  // does not have the layout of db_tree_pages.h.
+  void walkTree(oid_t root, uint32_t kind, uint32_t height, bool committed, tool::array<oid_t>& pages,
+                tool::array<oid_t>* items);
+  oid_t newTreePage();
+  void clearTree(oid_t index);
+  void dropTree(oid_t index);
+
+ private:
+  friend class criticalSection;
+  struct cursor {
+    uint32_t page;
+    uint32_t offset;
+  };
+  struct reservation {
+    offs_t pos;
+    uint32_t size;
+  };
+  class reservationScope;
+  struct scanResult;
+  struct collector;
+
+  dbRootRecord& committedRoot() { return header.root[curr]; }
+  dbRootRecord& workingRoot() { return header.root[curr ^ 1]; }
+  bool checkOpened();
+  // The entry and position of a page object, checked against the file.
+  offs_t pagePosition(oid_t oid, offs_t& entry);
+  void resetAllocator();
+  void resetState();
+  bool openFile(int flags);
+  // Reports an opening failure (code 2) and lets the file go.
+  bool failOpen(const char* message);
+  bool initializeFile(uint32_t capacity);
+  bool recognizesInterruptedCreation(bool fullRead) const;
+  bool loadDescriptors();
+  void clearDescriptors();
+  dbClassDescriptor* addDescriptor(oid_t oid, const uint8_t* record, uint32_t size);
+  void dropDescriptorsAfter(oid_t oid);
+  void writeHeader(const char* failure);
+  void closeFile();
+  uint32_t readEntry(offs_t indexPos, oid_t oid);
+  void writeEntry(offs_t indexPos, oid_t oid, uint32_t entry);
+  offs_t recordPosition(offs_t entry, uint64_t limit, uint32_t& classWord, uint32_t& size);
+
+  // db_allocator.cpp
+  bool scan(uint32_t fromPage, uint32_t fromOffset, uint32_t endPage, uint32_t n, uint32_t S, bool pageSearch,
+            scanResult& r);
+  void markBits(uint64_t quantum, uint64_t count, bool set);
+  bool reserved(offs_t pos, uint32_t S) const;
+  offs_t place(const scanResult& r, uint32_t S, oid_t oid, bool pageSearch);
+  offs_t extend(uint32_t n, uint32_t S, uint32_t holes, oid_t oid, bool pageSearch);
+  void moveObject(oid_t oid, offs_t to, uint32_t S);
+
+  // db_collector.cpp
+  void runCollector();
+
+  // Configuration.
+  bool writable;
+  dbErrorHandler errorHandler;
+  uint32_t extensionQuantum;
+  uint32_t initIndexCapacity;
+
+  dbFile* file = nullptr;
+  dbPagePool pool;
+  uint8_t* headerPage = nullptr;
+  dbFileHeader header{};
+  bool opened = false;
+  bool modified = false;
+  uint32_t curr = 0;
+  uint32_t usedHandles = 0;
+  uint32_t committedHandles = 0;
+  uint32_t* dirtyIndexMap = nullptr;
+
+  dbClassDescriptor* classList = nullptr;
+  dbHashTable descriptorsByHandle;
+  dbHashTable descriptorsByBody;
+
+  // Allocator and collector state.
+  cursor recordCursor{dbFirstBitmapHandle, 0};
+  cursor pageCursor{dbFirstBitmapHandle, 0};
+  int32_t holeHints[dbFirstUserHandle];
+  tool::array<reservation> reservations;
+  int64_t collectThreshold = 0;
+  int64_t allocatedSinceCollection = 0;
+  bool collectionDone = false;
+  bool collectionWanted = false;
+
+  std::recursive_mutex mutex;
+  int lockDepth = 0;
+};
+
+// Size in words of the dirty index page map: one bit per index page of a
+// 32-bit handle space.
+constexpr uint32_t dbDirtyIndexMapWords = 131073;
