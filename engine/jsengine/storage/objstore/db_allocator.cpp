@@ -68,7 +68,7 @@ struct dbStore::scanResult {
 class dbStore::reservationScope {
  public:
   reservationScope(dbStore& s, offs_t pos, uint32_t size) : store(s) { store.reservations.push({pos, size}); }
-  ~reservationScope() { store.reservations.pop(); }
+  ~reservationScope() { store.reservations.remove(store.reservations.size() - 1); }
 
  private:
   dbStore& store;

@@ -122,7 +122,7 @@ void dbStore::runCollector() {
   c.mark(committedRoot().rootOid);
   if (modified) c.mark(workingRoot().rootOid);
   while (c.pending.size() > 0) {
-    const oid_t oid = c.pending.pop();
+    const oid_t oid = c.pending.remove(c.pending.size() - 1);
     const offs_t committed = oid < H ? getCommittedPos(oid) : 0;
     const offs_t working = modified ? getPos(oid) : committed;
     if (oid < H) c.visit(committed, true, modified && working == committed);

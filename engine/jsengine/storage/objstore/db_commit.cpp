@@ -48,19 +48,20 @@ void dbStore::commit() {
   for (uint32_t p = 0; p <= fullPages; ++p) {
     if (!isDirtyIndexPage(p)) continue;
     const uint32_t count = p < fullPages ? dbIndexEntriesPerPage : tail;
+    if (count == 0) continue;
+    dbPageRef was(pool, pool.get(kr.indexPos + p * dbPageSize)), now(pool, pool.get(wr.indexPos + p * dbPageSize));
     for (uint32_t i = 0; i < count; ++i) {
-      const oid_t oid = p * dbIndexEntriesPerPage + i;
-      const offs_t was = getCommittedPos(oid), now = getPos(oid);
-      if (was == now || was == 0 || (was & dbFreeHandleFlag)) continue;
-      if (was & dbPageObjectFlag) {
-        const offs_t pos = was & ~(dbPageSize - 1);
+      const offs_t before = tool::get_le32(was.get() + 4 * i);
+      if (before == tool::get_le32(now.get() + 4 * i) || before == 0 || (before & dbFreeHandleFlag)) continue;
+      if (before & dbPageObjectFlag) {
+        const offs_t pos = before & ~(dbPageSize - 1);
         if (pos != 0 && uint64_t(pos) + dbPageSize <= kr.fileSize) release(pos, dbPageSize);
         continue;
       }
       uint32_t classWord, size;
       offs_t pos;
       try {
-        pos = recordPosition(was, kr.fileSize, classWord, size);
+        pos = recordPosition(before, kr.fileSize, classWord, size);
       } catch (const dbException&) {
         continue;  // reported; a damaged record's space is left in use
       }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +121,29 @@ int dbFile::writeAt(uint64_t pos, const void* buf, size_t size) {
 int dbFile::read(offs_t pos, void* buf, size_t size) { return readAt(pos, buf, size); }
 
 int dbFile::write(offs_t pos, const void* buf, size_t size) { return writeAt(pos, buf, size); }
+
+int dbFile::writePages(offs_t pos, uint8_t* const* pages, int n) {
+  if (fd < 0) {
+    for (int i = 0; i < n; ++i) {
+      const int status = write(pos + offs_t(i) * dbPageSize, pages[i], dbPageSize);
+      if (status != 0) return status;
+    }
+    return 0;
+  }
+  constexpr int maxVector = 64;
+  struct iovec v[maxVector];
+  for (int done = 0; done < n;) {
+    const int count = n - done < maxVector ? n - done : maxVector;
+    for (int i = 0; i < count; ++i) v[i] = {pages[done + i], dbPageSize};
+    const ssize_t w = ::pwritev(fd, v, count, off_t(pos) + off_t(done) * dbPageSize);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EINVAL && dropDirectIo()) continue;
+    if (w < 0) return errno;
+    // Whole pages written go; a page written in part is written again whole.
+    done += int(w / dbPageSize);
+  }
+  return 0;
+}
 
 int dbFile::flush() {
   if (fd < 0) return EBADF;

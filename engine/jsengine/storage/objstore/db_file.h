@@ -46,6 +46,10 @@ class dbFile {
   virtual int flush();
   virtual int close();
   virtual int setSize(offs_t size);
+  // Writes n pages, each from its own buffer, to consecutive positions from
+  // pos: one gathered transfer for an open single file, otherwise one write
+  // per page through write().
+  virtual int writePages(offs_t pos, uint8_t* const* pages, int n);
 
   // Opens a path (UTF-8, any length) with the flags above.
   int open(const char* path, int flags);

@@ -200,39 +200,37 @@ void dbPagePool::flush() {
     flushing = true;
     std::sort(dirtyPages, dirtyPages + nDirty,
               [this](uint32_t a, uint32_t b) { return hdr[a].address < hdr[b].address; });
-    for (uint32_t k = 0; k < nDirty; ++k) {
-      const uint32_t i = dirtyPages[k];
-      dbPageHeader& ph = hdr[i];
-      if (!(ph.state & dbPageHeader::psDirty)) continue;
-      if (file->write(ph.address, pageOf(i), dbPageSize) != 0) {
-        // The pages still dirty stay listed, so a later flush writes them.
-        uint32_t keep = 0;
+    // Pages at consecutive addresses go out in one gathered write.
+    constexpr uint32_t maxRun = 64;
+    uint8_t* run[maxRun];
+    for (uint32_t k = 0; k < nDirty;) {
+      const offs_t start = hdr[dirtyPages[k]].address;
+      uint32_t n = 0;
+      while (k + n < nDirty && n < maxRun && hdr[dirtyPages[k + n]].address == start + n * dbPageSize) {
+        run[n] = pageOf(dirtyPages[k + n]);
+        ++n;
+      }
+      if (file->writePages(start, run, int(n)) != 0) {
+        // The pages not known to be written stay listed for a later flush.
         for (uint32_t j = k; j < nDirty; ++j) {
-          if (hdr[dirtyPages[j]].state & dbPageHeader::psDirty) {
-            hdr[dirtyPages[j]].dirtyIndex = keep;
-            dirtyPages[keep++] = dirtyPages[j];
-          }
+          hdr[dirtyPages[j]].dirtyIndex = j - k;
+          dirtyPages[j - k] = dirtyPages[j];
         }
-        nDirty = keep;
+        nDirty -= k;
         flushing = false;
         raise(dbFileError, "Failed to write page");
       }
-      ph.state &= ~uint32_t(dbPageHeader::psDirty);
-      if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
+      for (uint32_t j = k; j < k + n; ++j) {
+        dbPageHeader& ph = hdr[dirtyPages[j]];
+        ph.state &= ~uint32_t(dbPageHeader::psDirty);
+        if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
+      }
+      k += n;
     }
     flushing = false;
     nDirty = 0;
   }
   if (file->flush() != 0) raise(dbFileError, "Failed to flush pages pool");
-}
-
-void dbGetTie::set(dbPagePool& p, offs_t pos) {
-  reset();
-  const uint32_t offs = pos & (dbPageSize - 1);
-  uint8_t* pg = p.get(pos - offs);
-  const uint32_t n = tool::get_le32(pg + offs + 4);
-  p.release(pg);
-  set(p, pos, n);
 }
 
 namespace {

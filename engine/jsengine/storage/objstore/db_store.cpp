@@ -145,7 +145,7 @@ bool dbStore::open(const char* path, int flags) {
     }
     file = one;
   }
-  return openFile(flags);
+  return openFile();
 }
 
 bool dbStore::open(dbFile* f, int flags) {
@@ -156,7 +156,7 @@ bool dbStore::open(dbFile* f, int flags) {
   }
   resetState();
   file = f;
-  return openFile(flags);
+  return openFile();
 }
 
 namespace {
@@ -241,7 +241,7 @@ bool dbStore::failOpen(const char* message) {
   return false;
 }
 
-bool dbStore::openFile(int flags) {
+bool dbStore::openFile() {
   try {
     if (!headerPage || !dirtyIndexMap) return failOpen("Failed to allocate page pool");
     uint64_t capacity = initIndexCapacity < dbFirstUserHandle ? dbFirstUserHandle : initIndexCapacity;

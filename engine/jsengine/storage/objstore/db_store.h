@@ -88,8 +88,9 @@ class dbStore {
   // Opens a path ("@name" names a segment configuration) with the file
   // flags of dbFile (no_buffering is what the database interface uses).
   bool open(const char* path, int flags);
-  // Opens over a file object already opened by the caller; the store owns
-  // it from here on, also when opening fails.
+  // Opens over a file object already opened by the caller (the flags are
+  // then the caller's business); the store owns it from here on, also when
+  // opening fails.
   bool open(dbFile* file, int flags);
   // Commits a pending transaction, writes the clean header and closes.
   void close();
@@ -206,7 +207,7 @@ class dbStore {
   offs_t pagePosition(oid_t oid, offs_t& entry);
   void resetAllocator();
   void resetState();
-  bool openFile(int flags);
+  bool openFile();
   // Reports an opening failure (code 2) and lets the file go.
   bool failOpen(const char* message);
   bool initializeFile(uint32_t capacity);

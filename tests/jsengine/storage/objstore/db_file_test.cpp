@@ -48,6 +48,26 @@ TEST(DbFile, TransfersWholePagesAndReportsShortReads) {
   }
 }
 
+TEST(DbFile, WritesPagesFromSeparateBuffersInOneGo) {
+  temp_dir dir;
+  const std::string path = dir.file("pages.db");
+  dbFile f;
+  ASSERT_EQ(f.open(path.c_str(), dbFile::no_buffering), 0);
+  aligned_page a, b, c;
+  std::memset(a.p, 'a', 4096);
+  std::memset(b.p, 'b', 4096);
+  std::memset(c.p, 'c', 4096);
+  uint8_t* pages[] = {a.p, b.p, c.p};
+  EXPECT_EQ(f.writePages(8192, pages, 3), 0);
+  f.close();
+  const std::vector<uint8_t> bytes = read_file(path);
+  ASSERT_EQ(bytes.size(), 5u * 4096);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[2 * 4096], 'a');
+  EXPECT_EQ(bytes[3 * 4096 + 4095], 'b');
+  EXPECT_EQ(bytes[4 * 4096], 'c');
+}
+
 TEST(DbFile, OneWriterOrManyReaders) {
   temp_dir dir;
   const std::string path = dir.file("locked.db");
