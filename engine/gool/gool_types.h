@@ -190,6 +190,17 @@ struct argb {
     return argb(uint8_t(r * a / 255), uint8_t(g * a / 255), uint8_t(b * a / 255), a);
   }
 
+  // Back from premultiplied: alpha 255 unchanged, alpha 0 all zero,
+  // otherwise each colour channel v * 255 / alpha rounded up, at most 255.
+  // Rounding up makes it the exact inverse of premultiplied() on what that
+  // produces, so a picture saved and read again keeps its pixels.
+  constexpr argb demultiplied() const {
+    if (a == 255) return *this;
+    if (a == 0) return argb(0, 0, 0, 0);
+    auto up = [this](uint32_t v) { return uint8_t(tool::min<uint32_t>(255, (v * 255 + a - 1) / a)); };
+    return argb(up(r), up(g), up(b), a);
+  }
+
   constexpr bool operator==(const argb& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   constexpr bool operator!=(const argb& o) const { return !(*this == o); }
 };

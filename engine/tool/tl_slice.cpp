@@ -1,5 +1,8 @@
 #include "engine/tool/tl_slice.h"
 
+#include <charconv>
+#include <limits>
+
 namespace tool {
 
 // The integer reading shared by parse_int (32-bit) and parse_int64 (64-bit):
@@ -61,6 +64,46 @@ bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
   uint32_t v;
   if (!parse_integer(s, v, radix)) return false;
   out = int32_t(v);
+  return true;
+}
+
+bool parse_float(slice<char>& s, float& out) {
+  const char* p = s.start;
+  const char* const e = s.start + s.length;
+  while (p < e && is_space(char16_t(uint8_t(*p)))) ++p;
+  const char* const number = p;
+  if (p < e && (*p == '-' || *p == '+')) ++p;
+  uint32_t digits = 0;
+  while (p < e && *p >= '0' && *p <= '9') ++p, ++digits;
+  if (p < e && *p == '.') {
+    ++p;
+    while (p < e && *p >= '0' && *p <= '9') ++p, ++digits;
+  }
+  if (!digits) return false;
+  // An exponent counts only when it has digits ("2e" is 2 followed by "e").
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    if (q < e && (*q == '-' || *q == '+')) ++q;
+    if (q < e && *q >= '0' && *q <= '9') {
+      while (q < e && *q >= '0' && *q <= '9') ++q;
+      p = q;
+    }
+  }
+  // Converted locale-free in double precision, then rounded once to float.
+  const char* first = *number == '+' ? number + 1 : number;
+  double v = 0;
+  const auto r = std::from_chars(first, p, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the exponent's sign decides.
+    const bool negative = *number == '-';
+    const char* x = first;
+    while (x < p && *x != 'e' && *x != 'E') ++x;
+    const bool tiny = x + 1 < p && x[1] == '-';
+    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (negative) v = -v;
+  }
+  out = float(v);
+  s = slice<char>(p, uint32_t(e - p));
   return true;
 }
 

@@ -305,6 +305,13 @@ bool parse_int(slice<char16_t>& s, int& out, unsigned radix);
 // or uint64_t; `out` receives U's bit pattern.
 template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix);
 
+// Parses a decimal floating-point number from the front of narrow text:
+// leading white space, an optional sign, digits with an optional "." and
+// fraction, and an optional exponent ("e" or "E", optional sign, digits).
+// What was read is removed from s. False, with s and out untouched, when no
+// digit was read. Values beyond the float range become infinities.
+bool parse_float(slice<char>& s, float& out);
+
 // Decimal value of s, or def when s does not start with a number.
 inline int to_int(slice<char16_t> s, int def = 0) {
   int v;

@@ -300,3 +300,15 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type_mask, ULONGLONG condi
   return TRUE;
 }
 
+
+// --- arithmetic ----------------------------------------------------------------------
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const int64_t product = int64_t(number) * int64_t(numerator);
+  const bool negative = (product < 0) != (denominator < 0);
+  const uint64_t a = product < 0 ? uint64_t(-product) : uint64_t(product);
+  const uint64_t d = denominator < 0 ? uint64_t(-int64_t(denominator)) : uint64_t(denominator);
+  const uint64_t q = (a + d / 2) / d;  // halves away from zero on the magnitude
+  if (q > (negative ? uint64_t(0x80000000u) : uint64_t(0x7FFFFFFFu))) return -1;
+  return negative ? int(-int64_t(q)) : int(q);
+}

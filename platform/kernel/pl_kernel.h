@@ -64,6 +64,12 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* file_par
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
+// --- arithmetic ----------------------------------------------------------------------
+// number * numerator / denominator with a 64-bit intermediate product, rounded
+// to the nearest integer with halves away from zero. -1 when the denominator
+// is 0 or the result does not fit 32 bits.
+int MulDiv(int number, int numerator, int denominator);
+
 // --- version test --------------------------------------------------------------------
 // The version this platform reports: the newest the engine knows (10.0,
 // build 22621, no service pack), so the engine takes its modern paths.

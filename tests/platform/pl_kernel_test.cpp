@@ -257,4 +257,23 @@ TEST(PlatformVersion, ConditionMaskHoldsThreeBitsPerField) {
   EXPECT_EQ(VerSetConditionMask(0, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL), ULONGLONG(3) << 15);
 }
 
+TEST(PlatformArithmetic, MulDivRoundsHalvesAwayFromZero) {
+  struct {
+    int n, num, den, result;
+    const char* why;
+  } cases[] = {
+      {10, 144, 96, 15, "exact"},
+      {1, 144, 96, 2, "1.5 up"},
+      {-1, 144, 96, -2, "-1.5 away from zero"},
+      {1, -144, 96, -2, "a negative factor"},
+      {5, 1, -2, -3, "a negative divisor: -2.5"},
+      {7, 1, 3, 2, "2.33 down"},
+      {0x40000000, 4, 2, -1, "2^31 does not fit"},
+      {-0x40000000, 4, 2, int(0x80000000u), "-2^31 fits"},
+      {1000000, 1000000, 1000000, 1000000, "the product needs 64 bits"},
+      {3, 4, 0, -1, "no divisor"},
+  };
+  for (auto& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.result) << c.why;
+}
+
 } // namespace

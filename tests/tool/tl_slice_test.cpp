@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,28 @@ TEST(Slice, ParseIntTable) {
   EXPECT_EQ(tool::to_int(u"0x20", 0), 32);
   EXPECT_EQ(tool::to_int(u"zz", 10), 0);
   EXPECT_EQ(tool::to_int(static_cast<const char16_t*>(nullptr), 10), 0);
+}
+
+TEST(Slice, ParseFloatTable) {
+  struct {
+    const char* text;
+    bool ok;
+    float value;
+    const char* rest;
+  } cases[] = {
+      {"1.5", true, 1.5f, ""},          {"  -2e3x", true, -2000.0f, "x"}, {"+.25,", true, 0.25f, ","},
+      {"7.", true, 7.0f, ""},           {"3e", true, 3.0f, "e"},          {"3e+", true, 3.0f, "e+"},
+      {"1e-2 5", true, 0.01f, " 5"},    {"0.5*", true, 0.5f, "*"},        {"-", false, 0, "-"},
+      {".", false, 0, "."},             {"", false, 0, ""},               {"x1", false, 0, "x1"},
+      {"1e999", true, INFINITY, ""},    {"-1e999", true, -INFINITY, ""},  {"1e-999", true, 0.0f, ""},
+  };
+  for (auto& c : cases) {
+    tool::slice<char> s = tool::make_slice(c.text);
+    float v = 12345;
+    EXPECT_EQ(tool::parse_float(s, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 12345.0f) << c.text;
+    EXPECT_EQ(std::string(s.start, s.length), c.rest) << c.text;
+  }
 }
 
 TEST(Slice, WildcardTable) {

@@ -1,0 +1,73 @@
+#include "engine/gool/gool_application.h"
+
+#include "engine/gool/gool_globals.h"
+#include "engine/gool/gool_resources.h"
+#include "engine/tool/shandles/tl_safe_handles.h"
+
+namespace gool {
+
+namespace {
+
+application* the_app = nullptr;
+
+} // namespace
+
+tool::mutex& live_list_lock() {
+  static tool::mutex m;
+  return m;
+}
+
+application* app() {
+  tool::mutex_guard g(&application_lock);
+  return the_app;
+}
+
+application::application() {
+  sh::init();
+  {
+    tool::mutex_guard g(&application_lock);
+    if (!the_app) the_app = this;
+  }
+  // Empty, so it links nowhere itself: it is the ring's head.
+  anchor_bitmap = new bitmap(sizei(0, 0), false, false);
+}
+
+application::~application() {
+  {
+    tool::mutex_guard g(&application_lock);
+    if (the_app == this) the_app = nullptr;
+  }
+  // The ring's other members stay linked to each other; they unlink
+  // themselves when they go.
+  tool::mutex_guard g(&live_list_lock());
+  if (anchor_bitmap) anchor_bitmap->tool::l2elem<bitmap>::unlink();
+}
+
+void application::before_finalize() {
+  tool::resource::before_finalize();
+  drop_image_caches();
+  sh::shutdown();
+}
+
+tool::handle<bitmap>& application::create_bitmap(tool::handle<bitmap>& out, sizei size) {
+  out = new bitmap(size, true, false);
+  return out;
+}
+
+tool::slice<uint8_t> application::resource(const char16_t* name) { return builtin_resource(name); }
+
+void application::drop_image_caches() {
+  // Walked under the ring's lock, so no bitmap can leave the ring meanwhile
+  // (a bitmap unlinks itself first thing when it goes). The lock is
+  // recursive: cached copies released here unlink themselves on this thread.
+  tool::mutex_guard g(&live_list_lock());
+  if (!anchor_bitmap) return;
+  tool::l2elem<bitmap>* head = anchor_bitmap.ptr();
+  for (tool::l2elem<bitmap>* p = head->next; p != head;) {
+    tool::l2elem<bitmap>* following = p->next;
+    static_cast<bitmap*>(p)->release_device_data();
+    p = following;
+  }
+}
+
+} // namespace gool

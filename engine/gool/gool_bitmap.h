@@ -1,0 +1,224 @@
+// gool::bitmap: the engine's in-memory raster image.
+//
+// Pixels are gool::argb (blue, green, red, alpha in memory), rows top first,
+// each row width * 4 bytes, kept in a tool::memory_blob. A bitmap with the
+// alpha flag holds premultiplied colours; one without it holds alpha 255
+// everywhere. Copies made by the copy constructor share the pixel blob, so a
+// write through any of them is seen by all; every write access bumps the
+// generation counter that back ends compare with what they uploaded.
+//
+// Mirrored, transposed and filtered copies are made once and cached until
+// release_device_data. Every non-empty bitmap is linked into the list of
+// live bitmaps that the application's anchor bitmap heads, so that a back
+// end can drop the device data of all of them.
+//
+// Also here: the two derived kinds used by shadow painting, the DIB and
+// colour-converter records bitmaps are made from, and gool::bitmap_list, a
+// named cache of bitmaps.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_image.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_memory_blob.h"
+#include "engine/tool/tl_util.h"
+#include "engine/tool/tl_value.h"
+
+namespace gool {
+
+// A 32-bit top-down DIB: width * height pixels, row r starting at
+// pixels + r * width.
+class dib32 {
+ public:
+  dib32(int width, int height);
+  dib32(const dib32&) = delete;
+  dib32& operator=(const dib32&) = delete;
+
+  int width() const { return _width; }
+  int height() const { return _height; }
+  sizei dim() const { return sizei(_width, _height); }
+  argb* pixels() { return _pixels.head(); }
+  // Row r; a row at or beyond the height reports and is empty.
+  tool::writable_slice<argb> row(int r);
+
+ private:
+  int _width, _height;
+  tool::array<argb> _pixels;
+};
+
+// Converts rows of 32-bit red, green, blue, alpha pixels into a bitmap's
+// blue, green, red, alpha order and back.
+class BGR32_space_converter {
+ public:
+  BGR32_space_converter(sizei size, tool::slice<uint8_t> rgba) : _size(size), _rgba(rgba) {}
+  sizei dim() const { return _size; }
+  // Writes the pixels into the bitmap (bytes 0 and 2 of each exchanged).
+  void convert_into(bitmap* target) const;
+  // Writes the bitmap's pixels out as red, green, blue, alpha bytes.
+  static void convert_out_of(const bitmap* source, tool::writable_slice<uint8_t> rgba);
+
+ private:
+  sizei _size;
+  tool::slice<uint8_t> _rgba;
+};
+
+class bitmap : public image, public tool::l2elem<bitmap> {
+  TOOL_CLASS_ID("bitmap", image)
+
+ public:
+  // A view of the pixels: the first pixel and the size.
+  struct pixel_view {
+    argb* ptr = nullptr;
+    sizei size;
+  };
+  // A surface of this bitmap made by a device back end, with the generation
+  // it was uploaded at.
+  class link : public tool::resource {
+   public:
+    uint32_t uploaded_generation = 0;
+  };
+
+  // allocate: make the pixels now, transparent black with alpha and opaque
+  // black without; otherwise they are made on first access.
+  bitmap(sizei size, bool alpha, bool allocate);
+  // Shares the other's pixels; the caches start empty.
+  bitmap(const bitmap& other);
+  // The DIB's rows, then premultiplied (with the alpha flag) or made opaque.
+  bitmap(dib32& dib, bool alpha);
+  // Straight RGBA bytes of the record, premultiplied.
+  explicit bitmap(const image_data& data);
+  ~bitmap() override;
+  bitmap& operator=(const bitmap&) = delete;
+
+  static bitmap* make_bitmap_from_dib(dib32& dib, bool alpha);
+
+  // --- image operations ---------------------------------------------------------------
+  image* create_compatible(sizei size) override;
+  bool is_valid() const override;
+  bool has_alpha() const override { return _alpha; }
+  tool::handle<image> get_bitmap(graphics* gfx, sizei size, uint32_t flags) override { return this; }
+  tool::handle<bitmap> render_bitmap(graphics* gfx, sizei size, uint32_t flags) override { return this; }
+  bool is_solid_color(const recti& area, argb& out) const override;
+  sizei dimension() const override { return _size; }
+  void release_device_data() override;
+  void fill(argb c) override;
+  bool is_bitmap() const override { return true; }
+  image* filtered(const image_filter* f) override;
+  image* mirrored() override;
+  image* transposed() override;
+  uint32_t generation() const override { return uint32_t(int32_t(_generation)); }
+  tool::slice<uint8_t> get_encoded_bytes() override;
+  // The pixels (made when missing); null with size (0, 0) when the blob does
+  // not hold exactly width * height pixels.
+  virtual pixel_view pixels();
+
+  // --- pixel access -------------------------------------------------------------------------
+  // Write access: the blob (made when missing, replaced by a copy when it may
+  // not be written in place) as bytes; bumps the generation.
+  tool::writable_slice<uint8_t> get_blob();
+  // Read access: the blob (made when missing) as bytes.
+  tool::slice<uint8_t> get_blob_or_create();
+  // The pixel bytes for a decoder to fill; empty without pixels. Bumps the
+  // generation.
+  tool::writable_slice<uint8_t> writable_pixels() { return get_blob(); }
+  bool has_pixels() const { return _pixels && !_pixels->is_empty(); }
+
+  int stride() const { return _size.x * 4; }
+  // Row y (no check beyond the blob's length).
+  tool::slice<argb> row(int y);
+  // Row y for writing; empty outside 0..height-1 or without pixels.
+  tool::writable_slice<argb> row_for_write(int y);
+  argb& pixel(int x, int y);
+  // Replaces the pixels by a copy; false when the count is not
+  // width * height.
+  bool set_pixels(tool::slice<argb> px);
+
+  // With the alpha flag every pixel becomes premultiplied; without it every
+  // alpha becomes 255.
+  void premultiply();
+  // Every pixel back to straight alpha.
+  void demultiply();
+  // The area, clipped to the bitmap, set to the colour as given. Returns the
+  // new generation.
+  uint32_t fill_rect(const recti& area, argb c);
+  // The source part of the image stored at the point (copy) or composed over
+  // the pixels there (blend). Return the new generation.
+  uint32_t copy(image* src, pointi dst, const recti& src_area);
+  uint32_t blend(image* src, pointi dst, const recti& src_area);
+
+  // In place: every row reversed; rows top to bottom; rows and columns
+  // exchanged (width and height swap).
+  void flip_x();
+  void flip_y();
+  void transpose();
+
+  // The bitmap's identity among all bitmaps (the first one made is 1).
+  uint32_t id() const { return _id; }
+
+  // Device surfaces made by a back end (at most 4), the raster form a
+  // vector back end keeps of the pixels, and whether a back end has drawn
+  // into the pixels. release_device_data drops the raster form only.
+  tool::array<tool::handle<link>> device_links;
+  tool::handle<tool::resource> raster_cache;
+  bool device_drawn = false;
+
+ protected:
+  tool::memory_blob* ensure_blob();
+  void link_live();
+
+  tool::handle<tool::memory_blob> _pixels;
+  sizei _size;
+  bool _alpha;
+  uint32_t _id;
+  tool::atomic_counter _generation;
+
+ private:
+  static constexpr int filter_cache_size = 8;
+  struct filtered_entry {
+    tool::handle<image_filter> filter;
+    tool::handle<bitmap> result;
+  };
+  filtered_entry _filtered[filter_cache_size];
+  int _filtered_next = 0;  // where the next entry goes; the newest is before it
+  tool::handle<bitmap> _mirrored;
+  tool::handle<bitmap> _transposed;
+};
+
+// A bitmap with the nine-part record that shadow painting reads.
+class expandable_bitmap : public bitmap {
+ public:
+  expandable_bitmap(sizei size, bool alpha, bool allocate, const expansion& ex)
+      : bitmap(size, alpha, allocate), ex(ex) {}
+  expansion ex;
+};
+
+// A bitmap that shadow painting draws into, with its two reference points.
+class shadow_bitmap : public expandable_bitmap {
+ public:
+  shadow_bitmap(sizei size, bool alpha, bool allocate, const expansion& ex)
+      : expandable_bitmap(size, alpha, allocate, ex) {}
+  pointi origin;
+  pointi offset;
+};
+
+// A cache of bitmaps by name; a derived list makes the missing ones.
+class bitmap_list : public tool::resource {
+ public:
+  bitmap_list() : _table(32) {}
+  // The bitmap of the name, made by `create` on the first request only; a
+  // creation that failed is not tried again.
+  bitmap* get(const tool::ustring& name, uint32_t flag);
+  virtual tool::handle<bitmap> create(const tool::ustring& name, uint32_t flag) = 0;
+
+ private:
+  tool::hash_table<tool::ustring, tool::handle<bitmap>> _table;
+  tool::mutex _lock;
+};
+
+// The live-bitmap list: the number of bitmaps linked after the anchor.
+int live_bitmap_count();
+// Calls release_device_data on every live bitmap.
+void release_all_device_data();
+
+} // namespace gool

@@ -1,0 +1,139 @@
+#include "engine/gool/gool_image_reader.h"
+
+#include <cstring>
+
+#include "engine/gool/gool_animated_image.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_endian.h"
+
+namespace gool {
+
+image_limits& decode_limits() {
+  static image_limits limits;
+  return limits;
+}
+
+bool pixel_budget::take(uint64_t w, uint64_t h) {
+  const image_limits& l = decode_limits();
+  if (w > l.max_side || h > l.max_side) return false;
+  const uint64_t n = w * h;  // both below 2^32: no overflow
+  if (n > _left) return false;
+  _left -= n;
+  return true;
+}
+
+// --- the chain ---------------------------------------------------------------------------
+namespace {
+
+template <class R> tool::handle<image> try_reader(tool::slice<uint8_t> data, const tool::string& url, void* context) {
+  R reader(data, url);
+  return reader.read(context);
+}
+
+} // namespace
+
+tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& url, void* context) {
+  if (data.length <= 4) return nullptr;
+  tool::handle<image> img;
+  uint32_t fmt = IMAGE_UNKNOWN;
+  if ((img = try_reader<bgra_reader>(data, url, context))) fmt = IMAGE_BMP;
+  else if ((img = try_reader<gif_reader>(data, url, context))) fmt = IMAGE_GIF;
+  else if ((img = try_reader<png_reader>(data, url, context))) fmt = IMAGE_PNG;
+  else if ((img = try_reader<svg_reader>(data, url, context))) fmt = IMAGE_SVG;
+  else if ((img = try_reader<webp_reader>(data, url, context))) fmt = IMAGE_WEBP;
+  else if ((img = try_reader<wic_reader>(data, url, context))) fmt = IMAGE_UNKNOWN;
+  else return nullptr;
+
+  int orientation = 0;
+  if (get_exif_orientation(data, orientation) && orientation >= 2 && orientation <= 8 && img->is_bitmap())
+    apply_orientation(static_cast<bitmap*>(img.ptr()), orientation);
+
+  img->set_url(url);
+  img->format = fmt;
+  return img;
+}
+
+tool::handle<image> image::from_bytes(const tool::array<uint8_t>& bytes, const tool::string& url, void* context) {
+  tool::handle<image> img = load(bytes, url, context);
+  if (img) img->encoded_bytes.share(bytes);
+  return img;
+}
+
+void apply_orientation(bitmap* b, int orientation) {
+  switch (orientation) {
+    case 2: b->flip_x(); break;
+    case 3: b->flip_y(); b->flip_x(); break;
+    case 4: b->flip_y(); break;
+    case 5: b->transpose(); break;
+    case 6: b->transpose(); b->flip_x(); break;
+    case 7: b->transpose(); b->flip_x(); b->flip_y(); break;
+    case 8: b->transpose(); b->flip_y(); break;
+    default: break;
+  }
+}
+
+// --- raw BGRA -----------------------------------------------------------------------------
+tool::handle<image> bgra_reader::read(void* context) {
+  static const char tag[4] = {'B', 'G', 'R', 'A'};
+  for (char c : tag)
+    if (!data.length || data.pop_front() != uint8_t(c)) return nullptr;
+  if (data.length < 8) return nullptr;
+  const uint32_t w = tool::get_be32(data.start);
+  const uint32_t h = tool::get_be32(data.start + 4);
+  data = tool::slice<uint8_t>(data.start + 8, data.length - 8);
+  if (uint64_t(w) * uint64_t(h) * 4 != data.length) return nullptr;
+  pixel_budget budget;
+  if (!budget.take(w, h)) return nullptr;
+  tool::handle<bitmap> b = new bitmap(sizei(int(w), int(h)), true, false);
+  if (!b->set_pixels(tool::slice<argb>(reinterpret_cast<const argb*>(data.start), data.length / 4))) return nullptr;
+  b->premultiply();
+  return b.ptr();
+}
+
+// --- GIF ---------------------------------------------------------------------------------
+tool::handle<image> gif_reader::read(void* context) {
+  tool::handle<image> out;
+  if (!read_gif(data.start, data.length, out)) {
+    TOOL_ASSERT(!out);
+    return nullptr;
+  }
+  if (!out) return nullptr;
+  if (tool::is_of_class<animated_image>(out)) {
+    animated_image* a = static_cast<animated_image*>(out.ptr());
+    if (a->frame_count() == 1) return a->frame_bitmap(0).ptr();
+  }
+  return out;
+}
+
+// This build has no GIF decoder of its own: GIF data is declined.
+bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out) { return false; }
+
+// This build reads no EXIF data: pictures keep their stored orientation.
+bool get_exif_orientation(tool::slice<uint8_t> bytes, int& orientation) { return false; }
+
+// --- SVG -----------------------------------------------------------------------------------
+tool::handle<image> svg_reader::read(void* context) {
+  if (!context) return nullptr;
+  auto find_svg = [this](uint32_t within) {
+    const uint32_t n = tool::min(within, data.length);
+    return tool::find_bytes(reinterpret_cast<const char*>(data.start), n, "<svg", 4) != nullptr;
+  };
+  bool found = find_svg(256);
+  if (!found) {
+    const tool::slice<char> u = url.chars();
+    const bool svg_extension = u.length >= 4 && u.start[u.length - 4] == '.' &&
+                               tool::to_lower_char(u.start[u.length - 3]) == 's' &&
+                               tool::to_lower_char(u.start[u.length - 2]) == 'v' &&
+                               tool::to_lower_char(u.start[u.length - 1]) == 'g';
+    if (!svg_extension) return nullptr;
+    const tool::string preamble(reinterpret_cast<const char*>(data.start), tool::min<uint32_t>(256, data.length));
+    tool::debug_output_printf(0, 0,
+                              "svg file <%s> does not contain '<svg ' in first 256 bytes\nfile preambula(256):%s\n",
+                              url.c_str(), preamble.c_str());
+    found = find_svg(1024);
+  }
+  if (!found || !parser) return nullptr;
+  return parser(data, url, context);
+}
+
+} // namespace gool

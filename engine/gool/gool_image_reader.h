@@ -1,0 +1,134 @@
+// Image readers: the chain that turns encoded bytes into images.
+//
+// gool::image::load offers the bytes to each reader in turn; a reader
+// recognises its format by content and either decodes it or declines, and
+// the first image made wins. Order: raw "BGRA" pixels, GIF, PNG (animated
+// PNG too), SVG, WebP (animated WebP too), then the system reader, which
+// decodes JPEG, BMP and ICO/CUR (first image). The loader then stamps the
+// image with the URL and the format code of the reader that made it and
+// turns JPEG pictures upright by their EXIF orientation.
+//
+// Readers are made on the stack for one attempt and keep nothing. Encoded
+// bytes come from outside: every reader checks lengths against the bytes
+// present, and the pixels one image may decode to, frames included, are
+// bounded (gool::decode_limits) before anything is allocated. Data that is
+// refused decodes to an empty handle.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_image.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace gool {
+
+// What one decoded image may take. A side above max_side, or more than
+// max_pixels pixels over all the bitmaps of one image (an animation's
+// frames included), is refused. Process-wide; a host may lower them before
+// it loads anything.
+struct image_limits {
+  uint32_t max_side = 24000;
+  uint64_t max_pixels = uint64_t(1) << 27;
+};
+image_limits& decode_limits();
+
+// The pixels left to one image's decoding.
+class pixel_budget {
+ public:
+  pixel_budget() : _left(decode_limits().max_pixels) {}
+  // True, taking them, when a w x h bitmap fits: both sides within the
+  // limit (0 allowed) and the pixels within what is left.
+  bool take(uint64_t w, uint64_t h);
+  uint64_t left() const { return _left; }
+
+ private:
+  uint64_t _left;
+};
+
+class image_reader {
+ public:
+  image_reader(tool::slice<uint8_t> data, const tool::string& url) : data(data), url(url) {}
+  virtual ~image_reader() = default;
+  image_reader(const image_reader&) = delete;
+  image_reader& operator=(const image_reader&) = delete;
+
+  // A new image, or empty when the bytes are not this reader's format or
+  // cannot be decoded. `context` is the requesting document.
+  virtual tool::handle<image> read(void* context) = 0;
+
+  tool::slice<uint8_t> data;  // the caller's bytes; some readers consume them from the front
+  tool::string url;
+};
+
+// "BGRA", width and height (32-bit big-endian), then exactly
+// width * height pixels of blue, green, red, straight alpha.
+class bgra_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// GIF through gool::read_gif; a single frame comes back as a plain bitmap.
+class gif_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// PNG and animated PNG through libpng.
+class png_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// SVG documents: needs the requesting document, and the document layer's
+// parser (installed as `parser`); declines otherwise.
+class svg_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+
+  // Parses SVG data into an image in the context of the document.
+  using parse_fn = tool::handle<image> (*)(tool::slice<uint8_t> data, const tool::string& url, void* document);
+  static inline parse_fn parser = nullptr;
+};
+
+// Still and animated WebP through libwebp.
+class webp_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// The last reader: JPEG, BMP and ICO/CUR (the first image), as a bitmap with
+// alpha of premultiplied pixels.
+class wic_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// JPEG through libjpeg as an opaque bitmap without alpha; beside the chain.
+class jpg_reader : public image_reader {
+ public:
+  using image_reader::image_reader;
+  tool::handle<image> read(void* context) override;
+};
+
+// Decodes GIF data that begins "GIF87a" or "GIF89a" into an animated image
+// of the logical screen; false, leaving `out` empty, when it cannot.
+bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out);
+
+// The EXIF orientation (0-8, 0 when none) of JPEG data: true when the
+// segments lead up to the start of the scan.
+bool get_exif_orientation(tool::slice<uint8_t> bytes, int& orientation);
+
+// Turns a bitmap upright by an EXIF orientation of 2 to 8; other values
+// leave it as it is.
+void apply_orientation(bitmap* b, int orientation);
+
+} // namespace gool

@@ -1,0 +1,140 @@
+// JPEG decoding through libjpeg (libjpeg-turbo): rows decode straight into
+// the bitmap as blue, green, red, 255; CMYK pictures (stored inverted, as
+// Adobe writes them) are converted here.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "engine/gool/gool_codecs.h"
+
+namespace gool {
+
+namespace {
+
+struct error_manager {
+  jpeg_error_mgr pub;
+  jmp_buf recovery;
+};
+
+// Errors return to the decoder's recovery point; messages are dropped.
+void on_error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<error_manager*>(cinfo->err)->recovery, 1); }
+void on_message(j_common_ptr) {}
+// Data that ends before the picture does is refused like any damage (the
+// library would fill the rest with grey and go on).
+void on_emit(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error_exit(cinfo);
+}
+
+// Receives the decoded picture: its size first, then the row to write
+// each scanline into (width pixels of 4 bytes). Called from inside the
+// decoder, so it returns before any error unwinds.
+class jpeg_target {
+ public:
+  virtual ~jpeg_target() = default;
+  virtual bool begin(uint32_t width, uint32_t height) = 0;
+  virtual uint8_t* row(uint32_t y) = 0;
+};
+
+// The part that runs under libjpeg's recovery point. Nothing in this frame
+// needs destroying when an error jumps back to it; the CMYK row buffer is
+// freed on both ways out.
+bool run_libjpeg(const uint8_t* data, size_t size, size_t memory_limit, jpeg_target* target) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  error_manager err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = on_error_exit;
+  err.pub.output_message = on_message;
+  err.pub.emit_message = on_emit;
+  uint8_t* volatile cmyk_row = nullptr;
+  if (setjmp(err.recovery)) {
+    jpeg_destroy_decompress(&cinfo);
+    std::free(cmyk_row);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = long(memory_limit);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (!target->begin(cinfo.output_width, cinfo.output_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_start_decompress(&cinfo);
+  const uint32_t width = cinfo.output_width;
+  if (cmyk) {
+    cmyk_row = static_cast<uint8_t*>(std::malloc(size_t(width) * 4));
+    if (!cmyk_row) {
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const uint32_t y = cinfo.output_scanline;
+    uint8_t* out = target->row(y);
+    JSAMPROW r = cmyk ? cmyk_row : out;
+    if (jpeg_read_scanlines(&cinfo, &r, 1) != 1) break;
+    if (cmyk) {
+      // Inverted CMYK: each channel times K, over 255.
+      const uint8_t* s = cmyk_row;
+      for (uint32_t x = 0; x < width; ++x, s += 4, out += 4) {
+        const uint32_t k = s[3];
+        out[0] = uint8_t((s[2] * k + 127) / 255);
+        out[1] = uint8_t((s[1] * k + 127) / 255);
+        out[2] = uint8_t((s[0] * k + 127) / 255);
+        out[3] = 255;
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::free(cmyk_row);
+  return true;
+}
+
+class bitmap_target : public jpeg_target {
+ public:
+  bitmap_target(pixel_budget& budget, bool alpha) : _budget(budget), _alpha(alpha) {}
+  bool begin(uint32_t width, uint32_t height) override {
+    if (!width || !height || !_budget.take(width, height)) return false;
+    result = new bitmap(sizei(int(width), int(height)), _alpha, true);
+    _pixels = result->writable_pixels();
+    return uint64_t(_pixels.length) == uint64_t(width) * height * 4;
+  }
+  uint8_t* row(uint32_t y) override { return _pixels.start + size_t(y) * size_t(result->stride()); }
+  tool::handle<bitmap> result;
+
+ private:
+  pixel_budget& _budget;
+  bool _alpha;
+  tool::writable_slice<uint8_t> _pixels;
+};
+
+} // namespace
+
+tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha) {
+  if (data.length < 2 || data.start[0] != 0xFF || data.start[1] != 0xD8) return nullptr;
+  bitmap_target t(budget, alpha);
+  // The library's own working memory (progressive pictures keep every
+  // coefficient) is held to what the budget allows the pixels, and more.
+  const size_t limit = size_t(tool::min<uint64_t>(budget.left() * 8 + (64u << 20), uint64_t(1) << 32));
+  if (!run_libjpeg(data.start, data.length, limit, &t)) return nullptr;
+  return t.result;
+}
+
+tool::handle<image> jpg_reader::read(void* context) {
+  pixel_budget budget;
+  return decode_jpeg(data, budget, false).ptr();
+}
+
+} // namespace gool

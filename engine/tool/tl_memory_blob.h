@@ -1,0 +1,58 @@
+// tool::memory_blob: a reference-counted block of bytes owned by the blob.
+//
+// Bitmaps keep their pixels in one, so that copies of a bitmap share one
+// pixel store and a write through any of them is seen by all. A blob is
+// made once at its final size and never grows; when its memory cannot be
+// had it is empty (length 0), which its users treat as "no pixels".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+
+namespace tool {
+
+class memory_blob : public resource {
+ public:
+  // count * 4 bytes, each 4-byte group holding `fill` (in memory order).
+  // Empty when the size does not fit 32 bits or cannot be allocated.
+  memory_blob(uint32_t pixel_count, uint32_t fill);
+  // An owned copy of the bytes.
+  explicit memory_blob(slice<uint8_t> bytes);
+  ~memory_blob() override;
+  memory_blob(const memory_blob&) = delete;
+  memory_blob& operator=(const memory_blob&) = delete;
+
+  slice<uint8_t> bytes() const { return slice<uint8_t>(_data, _length); }
+  writable_slice<uint8_t> writable_bytes() { return writable_slice<uint8_t>(_data, _length); }
+  uint32_t length() const { return _length; }
+  bool is_empty() const { return _length == 0; }
+
+  // The bytes viewed as elements of T (pixels); the length must be a
+  // multiple of T's size.
+  template <class T> slice<T> view() const {
+    TOOL_ASSERT(_length % sizeof(T) == 0);
+    return slice<T>(reinterpret_cast<const T*>(_data), uint32_t(_length / sizeof(T)));
+  }
+  template <class T> writable_slice<T> writable_view() {
+    TOOL_ASSERT(_length % sizeof(T) == 0);
+    return writable_slice<T>(reinterpret_cast<T*>(_data), uint32_t(_length / sizeof(T)));
+  }
+
+  // True while the blob has more than one holder.
+  bool is_shared() const { return int32_t(_ref_cntr) > 1; }
+  // Whether the bytes may be written in place. A memory blob owns its bytes,
+  // so it always may; blobs over memory of others answer false.
+  virtual bool is_writable() const { return true; }
+  // A new blob holding a copy of the bytes.
+  handle<memory_blob> copy() const { return new memory_blob(bytes()); }
+
+ private:
+  uint8_t* _data = nullptr;
+  uint32_t _length = 0;
+};
+
+} // namespace tool

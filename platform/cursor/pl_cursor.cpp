@@ -1,0 +1,141 @@
+#include "platform/cursor/pl_cursor.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/display/pl_display.h"
+
+struct HICON__ {
+  int system_id = 0;
+  int width = 0, height = 0, hot_x = 0, hot_y = 0;
+  std::vector<uint32_t> pixels;
+  Cursor xid = 0;
+  bool realised = false;
+};
+
+namespace {
+
+struct system_cursor {
+  WORD id;
+  const char* theme_name;  // the cursor theme's name of the shape
+  unsigned int font_shape; // the X core cursor font's shape, when the theme has none
+};
+constexpr system_cursor system_cursors[] = {
+    {32512, "default", XC_left_ptr},
+    {32513, "text", XC_xterm},
+    {32514, "wait", XC_watch},
+    {32515, "crosshair", XC_crosshair},
+    {32516, "up-arrow", XC_sb_up_arrow},
+    {32642, "nwse-resize", XC_bottom_right_corner},
+    {32643, "nesw-resize", XC_bottom_left_corner},
+    {32644, "ew-resize", XC_sb_h_double_arrow},
+    {32645, "ns-resize", XC_sb_v_double_arrow},
+    {32646, "move", XC_fleur},
+    {32648, "not-allowed", XC_X_cursor},
+    {32649, "pointer", XC_hand2},
+    {32650, "progress", XC_watch},
+    {32651, "help", XC_question_arrow},
+};
+constexpr int system_count = int(sizeof(system_cursors) / sizeof(system_cursors[0]));
+
+std::mutex records_lock;
+// Every record made from pixels that is still alive. Never destroyed:
+// records may be freed by the destructors of other statics at exit.
+std::set<HICON__*>& live_records() {
+  static std::set<HICON__*>* s = new std::set<HICON__*>();
+  return *s;
+}
+HICON__ system_records[system_count];
+
+bool is_system(const HICON__* r) { return r >= system_records && r < system_records + system_count; }
+bool known(const HICON__* r) { return is_system(r) || live_records().count(const_cast<HICON__*>(r)); }
+
+} // namespace
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  if (instance || !IS_INTRESOURCE(name)) return nullptr;
+  const WORD id = WORD(reinterpret_cast<uintptr_t>(name));
+  for (int i = 0; i < system_count; ++i)
+    if (system_cursors[i].id == id) {
+      std::lock_guard<std::mutex> g(records_lock);
+      system_records[i].system_id = id;
+      return &system_records[i];
+    }
+  return nullptr;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  Cursor xid = 0;
+  {
+    std::lock_guard<std::mutex> g(records_lock);
+    if (!cursor || !known(cursor)) return FALSE;
+    if (is_system(cursor)) return TRUE;
+    live_records().erase(cursor);
+    xid = cursor->xid;
+  }
+  if (xid)
+    if (Display* d = platform::x_display()) XFreeCursor(d, xid);
+  delete cursor;
+  return TRUE;
+}
+
+BOOL DestroyIcon(HICON icon) { return DestroyCursor(icon); }
+
+namespace platform {
+
+HCURSOR create_cursor(const uint32_t* pixels, int width, int height, int hot_x, int hot_y) {
+  if (!pixels || width <= 0 || height <= 0 || width > 1024 || height > 1024) return nullptr;
+  HICON__* r = new HICON__();
+  r->width = width;
+  r->height = height;
+  r->hot_x = hot_x < 0 ? 0 : (hot_x >= width ? width - 1 : hot_x);
+  r->hot_y = hot_y < 0 ? 0 : (hot_y >= height ? height - 1 : hot_y);
+  r->pixels.assign(pixels, pixels + size_t(width) * size_t(height));
+  std::lock_guard<std::mutex> g(records_lock);
+  live_records().insert(r);
+  return r;
+}
+
+bool get_cursor_info(HCURSOR cursor, cursor_info& out) {
+  std::lock_guard<std::mutex> g(records_lock);
+  if (!cursor || !known(cursor)) return false;
+  out.system_id = cursor->system_id;
+  out.width = cursor->width;
+  out.height = cursor->height;
+  out.hot_x = cursor->hot_x;
+  out.hot_y = cursor->hot_y;
+  out.pixels = cursor->pixels.empty() ? nullptr : cursor->pixels.data();
+  return true;
+}
+
+unsigned long x_cursor(HCURSOR cursor) {
+  Display* d = x_display();
+  if (!d) return 0;
+  std::lock_guard<std::mutex> g(records_lock);
+  if (!cursor || !known(cursor)) return 0;
+  if (cursor->realised) return cursor->xid;
+  cursor->realised = true;
+  if (is_system(cursor)) {
+    const system_cursor& sc = system_cursors[cursor - system_records];
+    cursor->xid = XcursorLibraryLoadCursor(d, sc.theme_name);
+    if (!cursor->xid) cursor->xid = XCreateFontCursor(d, sc.font_shape);
+  } else {
+    XcursorImage* img = XcursorImageCreate(cursor->width, cursor->height);
+    if (img) {
+      img->xhot = XcursorDim(cursor->hot_x);
+      img->yhot = XcursorDim(cursor->hot_y);
+      std::memcpy(img->pixels, cursor->pixels.data(), cursor->pixels.size() * sizeof(uint32_t));
+      cursor->xid = XcursorImageLoadCursor(d, img);
+      XcursorImageDestroy(img);
+    }
+  }
+  return cursor->xid;
+}
+
+} // namespace platform

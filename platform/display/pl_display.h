@@ -1,0 +1,42 @@
+// The display area of the platform layer: the one connection to the X
+// server, and the screen's device context with the device capabilities
+// that engine code asks of it.
+//
+// Headless runs (no $DISPLAY, or a server that cannot be reached) have no
+// connection; everything here then answers as for a standard 96 dpi screen.
+#pragma once
+
+#include "platform/base/pl_types.h"
+
+struct _XDisplay;
+
+namespace platform {
+
+// The connection to the X server named by $DISPLAY, opened on the first
+// call and kept until the process ends; null when headless. Safe to call
+// from any thread; the connection itself is for the UI thread.
+_XDisplay* x_display();
+
+// The screen resolution the desktop asks applications to use: the
+// "Xft.dpi" resource of the display's resource database (read afresh on
+// every call, rounded to a whole number; 0 when it is not a number), else
+// 96.
+int screen_dpi();
+
+} // namespace platform
+
+// --- device contexts -----------------------------------------------------------------
+struct HDC__;
+typedef HDC__* HDC;
+
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+
+// The screen's device context for a null window; null for any other window
+// (windows get their own contexts with the windowing area).
+HDC GetDC(HWND window);
+// 1 for the screen's context, 0 otherwise.
+int ReleaseDC(HWND window, HDC dc);
+// LOGPIXELSX and LOGPIXELSY of the screen context: platform::screen_dpi().
+// Any other index or context: 0.
+int GetDeviceCaps(HDC dc, int index);

@@ -1,0 +1,246 @@
+// Test support: a graphics and a path that record what is asked of them.
+//
+// recording_graphics keeps every call as one line of text ("fill_color
+// 255,0,0,255", "draw_path #1 stroke fill") and keeps the transform and
+// the state stack as a back end would, so a test can check both the calls
+// and where things would land. recording_path keeps its figure as text
+// and its bounds (of the points it was given, control points included).
+// test_application hands out both, and test_style is a paint_style with
+// fields a test sets.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/gool/gool_application.h"
+#include "engine/gool/gool_brush.h"
+#include "engine/gool/gool_graphics.h"
+#include "engine/gool/gool_image.h"
+
+namespace dravin_test {
+
+inline std::string fmt_float(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", double(v));
+  return b;
+}
+inline std::string fmt_point(gool::pointf p) { return fmt_float(p.x) + "," + fmt_float(p.y); }
+
+class recording_path : public gool::path {
+ public:
+  void reset() override {
+    ops.clear();
+    _bounds = gool::rectf();
+    _any = false;
+  }
+  void move_to(gool::pointf p, bool rel) override {
+    ops.push_back("M " + fmt_point(p));
+    add(p);
+  }
+  void line_to(gool::pointf p, bool rel) override {
+    ops.push_back("L " + fmt_point(p));
+    add(p);
+  }
+  void quadratic_to(gool::pointf end, gool::pointf c, bool rel) override {
+    ops.push_back("Q " + fmt_point(c) + " " + fmt_point(end));
+    add(c);
+    add(end);
+  }
+  void cubic_to(gool::pointf end, gool::pointf c1, gool::pointf c2, bool rel) override {
+    ops.push_back("C " + fmt_point(c1) + " " + fmt_point(c2) + " " + fmt_point(end));
+    add(c1);
+    add(c2);
+    add(end);
+  }
+  void arc_to(gool::pointf end, gool::sizef r, float rot, bool large, bool sweep, bool rel) override {
+    ops.push_back("A " + fmt_float(r.x) + "," + fmt_float(r.y) + " " + fmt_float(rot) + " " +
+                  (large ? "1" : "0") + (sweep ? "1" : "0") + " " + fmt_point(end));
+    add(end);
+  }
+  void close() override { ops.push_back("Z"); }
+  void add_polygon(tool::slice<gool::pointf> pts) override {
+    std::string s = "P";
+    for (uint32_t i = 0; i < pts.length; ++i) {
+      s += " " + fmt_point(pts.start[i]);
+      add(pts.start[i]);
+    }
+    ops.push_back(s);
+  }
+  gool::rectf bounds() const override { return _bounds; }
+  bool is_empty() const override { return ops.empty(); }
+
+  // The figure as one line: "M 0,0 L 10,0 Z".
+  std::string text() const {
+    std::string s;
+    for (const std::string& o : ops) s += (s.empty() ? "" : " ") + o;
+    return s;
+  }
+
+  std::vector<std::string> ops;
+  int serial = 0;
+
+ private:
+  void add(gool::pointf p) {
+    if (!_any) {
+      _bounds = gool::rectf(p.x, p.y, p.x, p.y);
+      _any = true;
+      return;
+    }
+    if (p.x < _bounds.p1.x) _bounds.p1.x = p.x;
+    if (p.y < _bounds.p1.y) _bounds.p1.y = p.y;
+    if (p.x > _bounds.p2.x) _bounds.p2.x = p.x;
+    if (p.y > _bounds.p2.y) _bounds.p2.y = p.y;
+  }
+  gool::rectf _bounds;
+  bool _any = false;
+};
+
+class recording_graphics : public gool::graphics {
+ public:
+  explicit recording_graphics(gool::application* a = nullptr) : _app(a) {}
+
+  void fill_color(gool::argb c) override { log("fill_color " + argb_text(c)); }
+  void stroke_color(gool::argb c) override { log("stroke_color " + argb_text(c)); }
+  void fill_linear(const gool::linear_brush* b) override { log("fill_linear"); }
+  void stroke_linear(const gool::linear_brush* b) override { log("stroke_linear"); }
+  void fill_radial(const gool::radial_brush* b) override { log("fill_radial"); }
+  void stroke_radial(const gool::radial_brush* b) override { log("stroke_radial"); }
+  void fill_image(gool::image* img) override { log("fill_image"); }
+  void set_stroke_width(float w) override { log("stroke_width " + fmt_float(w)); }
+  void set_line_cap(gool::line_cap c) override { log("line_cap " + std::to_string(int(c))); }
+  void set_line_join(gool::line_join j, float m) override {
+    log("line_join " + std::to_string(int(j)) + " " + fmt_float(m));
+  }
+  void set_dash_pattern(tool::slice<float> d, float off) override { log("dash " + std::to_string(d.length)); }
+
+  uint8_t draw_image(gool::image* img, const gool::rectf& dst, const gool::recti& src, uint8_t opacity) override {
+    log("draw_image " + fmt_point(dst.p1) + " " + fmt_point(dst.p2) + " src " + std::to_string(src.p1.x) + "," +
+        std::to_string(src.p1.y) + "," + std::to_string(src.p2.x) + "," + std::to_string(src.p2.y) + " " +
+        std::to_string(opacity));
+    return 1;
+  }
+  void draw_image(gool::image* img, gool::pointf at, uint8_t opacity) override {
+    log("draw_image_at " + fmt_point(at) + " " + std::to_string(opacity));
+  }
+  void draw_nine_part_image(gool::image*, const gool::recti& dst, const gool::expansion&,
+                            const gool::recti& src) override {
+    log("draw_nine_part " + std::to_string(dst.p1.x) + "," + std::to_string(dst.p1.y) + "," +
+        std::to_string(dst.p2.x) + "," + std::to_string(dst.p2.y));
+  }
+  void tile_image_part(gool::image*, const gool::recti& dst, const gool::recti& src, gool::pointi off,
+                       gool::sizei cell) override {
+    log("tile_image_part");
+  }
+
+  tool::handle<gool::path> create_path() override {
+    recording_path* p = new recording_path();
+    p->serial = ++_paths;
+    return p;
+  }
+  void draw_path(gool::path* p, bool stroke, bool fill) override {
+    auto* rp = static_cast<recording_path*>(p);
+    last_path = rp->text();
+    log(std::string("draw_path") + (stroke ? " stroke" : "") + (fill ? " fill" : "") + " [" + last_path + "]");
+  }
+  void draw_ellipse(gool::pointf c, gool::sizef r, bool stroke, bool fill) override {
+    log("draw_ellipse " + fmt_point(c) + " " + fmt_float(r.x) + "," + fmt_float(r.y) + (stroke ? " stroke" : "") +
+        (fill ? " fill" : ""));
+  }
+  void draw_rect(gool::pointf o, gool::sizef s, bool stroke, bool fill) override {
+    log("draw_rect " + fmt_point(o) + " " + fmt_float(s.x) + "," + fmt_float(s.y) + (stroke ? " stroke" : "") +
+        (fill ? " fill" : ""));
+  }
+
+  void translate(float x, float y) override {
+    _mtx.premultiply(gool::affine_mtx::translation(x, y));
+    log("translate " + fmt_float(x) + "," + fmt_float(y));
+  }
+  void scale(float x, float y) override {
+    _mtx.premultiply(gool::affine_mtx::scaling(x, y));
+    log("scale " + fmt_float(x) + "," + fmt_float(y));
+  }
+  void transform(const gool::affine_mtx& m) override {
+    _mtx.premultiply(m);
+    log("transform");
+  }
+  void set_transform(const gool::affine_mtx& m) override {
+    _mtx = m;
+    log("set_transform");
+  }
+  gool::affine_mtx get_transform() const override { return _mtx; }
+
+  void save_state() override {
+    _states.push_back(_mtx);
+    log("save");
+  }
+  void restore_state() override {
+    if (!_states.empty()) {
+      _mtx = _states.back();
+      _states.pop_back();
+    }
+    log("restore");
+  }
+  void push_layer(const gool::recti& clip) override { log("push_layer"); }
+  void pop_layer() override { log("pop_layer"); }
+  gool::application* app() const override { return _app; }
+
+  // The lines that start with the prefix.
+  std::vector<std::string> calls(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : log_lines)
+      if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    return out;
+  }
+  size_t depth() const { return _states.size(); }
+
+  std::vector<std::string> log_lines;
+  // The transform in force when each path was drawn.
+  std::vector<gool::affine_mtx> path_transforms;
+  std::string last_path;
+
+ private:
+  static std::string argb_text(gool::argb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+  }
+  void log(const std::string& s) {
+    if (s.compare(0, 9, "draw_path") == 0) path_transforms.push_back(_mtx);
+    log_lines.push_back(s);
+  }
+
+  gool::application* _app;
+  gool::affine_mtx _mtx;
+  std::vector<gool::affine_mtx> _states;
+  int _paths = 0;
+};
+
+// An application whose back end is the recording graphics.
+class test_application : public gool::application {
+ public:
+  tool::handle<gool::path> create_path() override {
+    ++paths_made;
+    return new recording_path();
+  }
+  int paths_made = 0;
+};
+
+// A computed style with the fields a test sets.
+class test_style : public gool::paint_style {
+ public:
+  gool::color_v stroke_color() const override { return stroke; }
+  gool::color_v text_color() const override { return text; }
+  tool::float_v stroke_width() const override { return width; }
+  gool::line_cap stroke_line_cap() const override { return gool::CAP_BUTT; }
+  gool::line_join stroke_line_join() const override { return gool::JOIN_MITER; }
+  tool::slice<float> stroke_dash_array() const override { return tool::slice<float>(); }
+  gool::color_v fill_color() const override { return fill; }
+  gool::brush* fill_brush() const override { return brush; }
+
+  gool::color_v stroke;
+  gool::color_v text = gool::color_v(gool::argb(0, 0, 255, 255));
+  tool::float_v width;
+  gool::color_v fill;
+  gool::brush* brush = nullptr;
+};
+
+} // namespace dravin_test
