@@ -13,6 +13,8 @@
 // Rollback copies the committed index back over the working one (only the
 // pages the transaction changed, unless the index moved) and drops the
 // class descriptors created since the last commit.
+#include <cstring>
+
 #include "engine/jsengine/storage/objstore/db_store.h"
 
 namespace {
@@ -87,9 +89,11 @@ void dbStore::commit() {
     }
   }
 
-  // 4-6. Everything but the switch reaches the disk first.
-  writeHeader("Failed to write header");
-  pool.flush();
+  // 4-6. Everything but the switch reaches the disk first; the header page
+  //      goes out with the changed pages, before the flush.
+  std::memset(headerPage, 0, dbPageSize);
+  header.write(headerPage);
+  pool.flush(0, headerPage, "Failed to write header");
   header.rootIndex = w;
   writeHeader("Failed to flush changes to the disk");
   if (file->flush() != 0) raiseError(dbFileError, "Failed to flush changes to the disk");

@@ -1,8 +1,10 @@
 #include "engine/jsengine/storage/objstore/db_file.h"
 
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -145,6 +147,93 @@ int dbFile::writePages(offs_t pos, uint8_t* const* pages, int n) {
   return 0;
 }
 
+int dbFile::writeRuns(const pageRun* runs, int n, int* failed) {
+  int status = 0;
+  if (n > 1 && submitRuns(runs, n, status, failed)) return status;
+  for (int i = 0; i < n; ++i) {
+    status = writePages(runs[i].pos, runs[i].pages, runs[i].count);
+    if (status != 0) {
+      if (failed) *failed = i;
+      return status;
+    }
+  }
+  return 0;
+}
+
+// Linux asynchronous transfers through their system calls: every run is one
+// gathered write, submitted together, then all completions are awaited. A
+// run that comes back short or failed is written again the ordinary way.
+bool dbFile::submitRuns(const pageRun* runs, int n, int& status, int* failed) {
+  if (fd < 0 || aioUnavailable) return false;
+  if (aioContext == 0) {
+    aio_context_t ctx = 0;
+    if (::syscall(SYS_io_setup, 64, &ctx) != 0) {
+      aioUnavailable = true;
+      return false;
+    }
+    aioContext = ctx;
+  }
+  constexpr int maxRuns = 64, maxPages = 64;
+  if (n > maxRuns) return false;
+  struct iocb cb[maxRuns];
+  struct iocb* list[maxRuns];
+  tool::array<struct iovec> vectors;
+  int pages = 0;
+  for (int i = 0; i < n; ++i) {
+    if (runs[i].count > maxPages) return false;
+    pages += runs[i].count;
+  }
+  vectors.size(pages);
+  int at = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < runs[i].count; ++j) vectors[at + j] = {runs[i].pages[j], dbPageSize};
+    std::memset(&cb[i], 0, sizeof cb[i]);
+    cb[i].aio_fildes = uint32_t(fd);
+    cb[i].aio_lio_opcode = IOCB_CMD_PWRITEV;
+    cb[i].aio_buf = uint64_t(reinterpret_cast<uintptr_t>(&vectors[at]));
+    cb[i].aio_nbytes = uint64_t(runs[i].count);
+    cb[i].aio_offset = int64_t(runs[i].pos);
+    cb[i].aio_data = uint64_t(i);
+    list[i] = &cb[i];
+    at += runs[i].count;
+  }
+  int submitted = 0;
+  while (submitted < n) {
+    const long r = ::syscall(SYS_io_submit, aio_context_t(aioContext), long(n - submitted), list + submitted);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    submitted += int(r);
+  }
+  bool redo[maxRuns] = {};
+  for (int i = submitted; i < n; ++i) redo[i] = true;
+  struct io_event events[maxRuns];
+  for (int done = 0; done < submitted;) {
+    const long r =
+        ::syscall(SYS_io_getevents, aio_context_t(aioContext), long(submitted - done), long(submitted - done), events, nullptr);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      // Completions cannot be collected: the context is unusable from now on.
+      aioUnavailable = true;
+      status = errno;
+      if (failed) *failed = 0;
+      return true;
+    }
+    for (long e = 0; e < r; ++e) {
+      const int i = int(events[e].data);
+      if (events[e].res != int64_t(runs[i].count) * dbPageSize) redo[i] = true;
+    }
+    done += int(r);
+  }
+  status = 0;
+  for (int i = 0; i < n; ++i) {
+    if (redo[i] && (status = writePages(runs[i].pos, runs[i].pages, runs[i].count)) != 0) {
+      if (failed) *failed = i;
+      break;
+    }
+  }
+  return true;
+}
+
 int dbFile::flush() {
   if (fd < 0) return EBADF;
   while (::fdatasync(fd) != 0) {
@@ -154,6 +243,9 @@ int dbFile::flush() {
 }
 
 int dbFile::close() {
+  if (aioContext != 0) ::syscall(SYS_io_destroy, aio_context_t(aioContext));
+  aioContext = 0;
+  aioUnavailable = false;
   if (fd < 0) return 0;
   const int f = fd;
   fd = -1;

@@ -50,6 +50,17 @@ class dbFile {
   // pos: one gathered transfer for an open single file, otherwise one write
   // per page through write().
   virtual int writePages(offs_t pos, uint8_t* const* pages, int n);
+  // Writes several such runs. An open single file submits them all at once
+  // (asynchronous transfers, so the device sees them together) and waits for
+  // every one; other files write them one after the other. The order in
+  // which they reach the file is not defined: callers flush afterwards. On
+  // failure *failed, when given, names the first run that failed.
+  struct pageRun {
+    offs_t pos;
+    uint8_t* const* pages;
+    int count;
+  };
+  virtual int writeRuns(const pageRun* runs, int n, int* failed = nullptr);
 
   // Opens a path (UTF-8, any length) with the flags above.
   int open(const char* path, int flags);
@@ -69,8 +80,16 @@ class dbFile {
   bool dropDirectIo();
   template <class Call> int transfer(uint64_t pos, uint8_t* buf, size_t size, Call call);
 
+  // Submits the runs together; false when the system cannot, and the caller
+  // writes them itself.
+  bool submitRuns(const pageRun* runs, int n, int& status, int* failed);
+
   int fd = -1;
   bool direct = false;
+  // The asynchronous transfer context, made at first use (0 until then);
+  // aioUnavailable once the system refused to make one.
+  uint64_t aioContext = 0;
+  bool aioUnavailable = false;
 };
 
 // Page-aligned, zeroed read-write memory from the system, as unbuffered

@@ -195,37 +195,53 @@ void dbPagePool::copy(offs_t dst, offs_t src, size_t n) {
   }
 }
 
-void dbPagePool::flush() {
-  if (nDirty > 0) {
+void dbPagePool::flush(offs_t extraAddress, const uint8_t* extraPage, const char* extraFailure) {
+  if (nDirty > 0 || extraPage) {
     flushing = true;
     std::sort(dirtyPages, dirtyPages + nDirty,
               [this](uint32_t a, uint32_t b) { return hdr[a].address < hdr[b].address; });
-    // Pages at consecutive addresses go out in one gathered write.
-    constexpr uint32_t maxRun = 64;
-    uint8_t* run[maxRun];
-    for (uint32_t k = 0; k < nDirty;) {
-      const offs_t start = hdr[dirtyPages[k]].address;
-      uint32_t n = 0;
-      while (k + n < nDirty && n < maxRun && hdr[dirtyPages[k + n]].address == start + n * dbPageSize) {
-        run[n] = pageOf(dirtyPages[k + n]);
-        ++n;
+    // Runs of pages at consecutive addresses, the extra page in its place.
+    const uint32_t total = nDirty + (extraPage ? 1 : 0);
+    tool::array<uint8_t*> pages;
+    tool::array<dbFile::pageRun> runs;
+    pages.size(int(total));
+    uint32_t k = 0;
+    bool extraDone = !extraPage;
+    offs_t runEnd = 0;
+    for (uint32_t n = 0; n < total; ++n) {
+      offs_t addr;
+      if (!extraDone && (k == nDirty || extraAddress < hdr[dirtyPages[k]].address)) {
+        addr = extraAddress;
+        pages[int(n)] = const_cast<uint8_t*>(extraPage);
+        extraDone = true;
+      } else {
+        addr = hdr[dirtyPages[k]].address;
+        pages[int(n)] = pageOf(dirtyPages[k++]);
       }
-      if (file->writePages(start, run, int(n)) != 0) {
-        // The pages not known to be written stay listed for a later flush.
-        for (uint32_t j = k; j < nDirty; ++j) {
-          hdr[dirtyPages[j]].dirtyIndex = j - k;
-          dirtyPages[j - k] = dirtyPages[j];
-        }
-        nDirty -= k;
+      if (runs.size() > 0 && addr == runEnd && runs.last().count < 64) {
+        runs.last().count += 1;
+      } else {
+        runs.push({addr, &pages[int(n)], 1});
+      }
+      runEnd = addr + dbPageSize;
+    }
+    for (int r = 0; r < runs.size();) {
+      const int n = tool::min(runs.size() - r, 64);
+      int failed = 0;
+      if (file->writeRuns(&runs[r], n, &failed) != 0) {
+        // Nothing is known to be written: every page stays dirty.
         flushing = false;
-        raise(dbFileError, "Failed to write page");
+        const dbFile::pageRun& bad = runs[r + failed];
+        const bool extraFailed = extraPage && extraAddress >= bad.pos &&
+                                 extraAddress < bad.pos + offs_t(bad.count) * dbPageSize;
+        raise(dbFileError, extraFailed && extraFailure ? extraFailure : "Failed to write page");
       }
-      for (uint32_t j = k; j < k + n; ++j) {
-        dbPageHeader& ph = hdr[dirtyPages[j]];
-        ph.state &= ~uint32_t(dbPageHeader::psDirty);
-        if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
-      }
-      k += n;
+      r += n;
+    }
+    for (uint32_t j = 0; j < nDirty; ++j) {
+      dbPageHeader& ph = hdr[dirtyPages[j]];
+      ph.state &= ~uint32_t(dbPageHeader::psDirty);
+      if (uint64_t(ph.address) + dbPageSize > size) size = uint64_t(ph.address) + dbPageSize;
     }
     flushing = false;
     nDirty = 0;

@@ -4,8 +4,9 @@
 // Pages are found by address through a hash table, pinned while in use, and
 // recycled in the order they were last released (the page released longest
 // ago first). A changed page enters the dirty list once; it is written when
-// it is recycled, and all dirty pages are written, in ascending address
-// order, by flush, which then flushes the file. Pages at or beyond the pool's
+// it is recycled, and all dirty pages are written by flush (sorted by
+// address, gathered into runs of consecutive pages and handed to the file
+// together), which then flushes the file. Pages at or beyond the pool's
 // file size are not read but start as zeros; writing one raises the file size
 // past it. Whole records are pinned through dbGetTie (reading) and dbPutTie
 // (changing): a record inside one page is used in place, one that crosses a
@@ -63,8 +64,12 @@ class dbPagePool {
   // Copies size bytes (rounded up to whole 4-byte words) between positions,
   // one page on each side at a time.
   void copy(offs_t dst, offs_t src, size_t size);
-  // Writes every dirty page in address order, then flushes the file.
-  void flush();
+  // Writes every dirty page, then flushes the file. Pages at consecutive
+  // addresses go out as one run, and all runs are handed to the file
+  // together. An extra page (the store's header page) may come along, to be
+  // written at its address before the file is flushed; when its run fails,
+  // extraFailure is the error's text.
+  void flush(offs_t extraAddress = 0, const uint8_t* extraPage = nullptr, const char* extraFailure = nullptr);
 
   uint64_t fileSize() const { return size; }
   uint32_t dirtyCount() const { return nDirty; }

@@ -59,13 +59,22 @@ TEST(DbFile, WritesPagesFromSeparateBuffersInOneGo) {
   std::memset(c.p, 'c', 4096);
   uint8_t* pages[] = {a.p, b.p, c.p};
   EXPECT_EQ(f.writePages(8192, pages, 3), 0);
+  // Runs at scattered positions, submitted together.
+  uint8_t* one[] = {c.p};
+  uint8_t* two[] = {b.p, a.p};
+  const dbFile::pageRun runs[] = {{0, one, 1}, {40960, two, 2}, {24576, pages, 1}};
+  EXPECT_EQ(f.writeRuns(runs, 3), 0);
   f.close();
   const std::vector<uint8_t> bytes = read_file(path);
-  ASSERT_EQ(bytes.size(), 5u * 4096);
-  EXPECT_EQ(bytes[0], 0);
-  EXPECT_EQ(bytes[2 * 4096], 'a');
-  EXPECT_EQ(bytes[3 * 4096 + 4095], 'b');
-  EXPECT_EQ(bytes[4 * 4096], 'c');
+  ASSERT_EQ(bytes.size(), 12u * 4096);
+  struct row {
+    size_t page;
+    uint8_t want;
+  } rows[] = {{0, 'c'}, {1, 0}, {2, 'a'}, {3, 'b'}, {4, 'c'}, {6, 'a'}, {10, 'b'}, {11, 'a'}};
+  for (const row& r : rows) {
+    EXPECT_EQ(bytes[r.page * 4096], r.want) << r.page;
+    EXPECT_EQ(bytes[r.page * 4096 + 4095], r.want) << r.page;
+  }
 }
 
 TEST(DbFile, OneWriterOrManyReaders) {

@@ -351,6 +351,28 @@ TEST_F(StoreTest, HandDamagedFilesFailCleanly) {
   }
 }
 
+TEST_F(StoreTest, ARecordOfAnUnknownClassLoadsWithoutDescriptor) {
+  auto s = make_store();
+  ASSERT_TRUE(s->open(path.c_str(), dbFile::no_buffering));
+  const oid_t h = s->allocateHandle();
+  record_builder("known").integer("v", 5).store(*s, h);
+  {
+    // The class word names a handle that holds no descriptor.
+    dbPutTie tie;
+    s->objectForUpdate(h, tie);
+    tool::put_le32(tie.get(), h);
+    tie.reset();
+  }
+  dbLoadHandle loaded;
+  ASSERT_TRUE(s->loadObject(h, loaded));
+  EXPECT_EQ(loaded.desc, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(loaded.cursor, loaded.end), record_builder("known").integer("v", 5).body());
+  EXPECT_EQ(error_text(), "4 Bad object descriptor");
+  loaded.tie.reset();
+  s->rollback();
+  s->close();
+}
+
 TEST_F(StoreTest, AnAbandonedStoreIsRecoveredToItsLastCommit) {
   oid_t kept, lost;
   {
