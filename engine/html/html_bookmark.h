@@ -1,14 +1,34 @@
 // html::bookmark: a position in the document tree: a node, a slot in it (a
 // child index of an element, a UTF-16 unit of a text) and whether the
 // position stands after that slot rather than before it.
+//
+// In a text, (t, i, before) is the caret before unit i and (t, i, after) the
+// caret after it; in an element, (e, i, before) stands before child i and
+// (e, i, after) after it. An empty element has two positions, (e, 0,
+// before) and (e, 0, after); an empty text one, (t, 0, before).
+//
+// Positions are ordered by their paths: for every node from the root of the
+// tree down to the bookmark's node twice its index in its parent, then
+// 2 * pos + after. A position before a node therefore comes before every
+// position inside it, and every position inside it before the position
+// after it. Comparisons build both paths each time; a caller comparing many
+// positions with one end builds that end's path once (is_before_path).
+//
+// A bookmark is valid when it has a node and a position, and the node is
+// connected and has a nearest element. Stepping and moving an invalid
+// bookmark does nothing and answers false.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
 
 class node;
+class view;
 
 struct bookmark {
   tool::handle<html::node> node;
@@ -17,9 +37,46 @@ struct bookmark {
 
   bookmark() = default;
   bookmark(html::node* n, int p, bool a) : node(n), pos(p), after(a) {}
+  // The same node, the same slot (a null slot reads 0) and the same flag.
   bool operator==(const bookmark& b) const {
-    return node.ptr() == b.node.ptr() && pos._v == b.pos._v && after == b.after;
+    return node.ptr() == b.node.ptr() && pos.val() == b.pos.val() && after == b.after;
   }
+  bool operator!=(const bookmark& b) const { return !(*this == b); }
+
+  bool valid() const;
+  // Appends the path (see above); with `stop` only the nodes below that
+  // ancestor. An invalid bookmark appends nothing, after a report.
+  void path(tool::array<int>& out, const html::node* stop = nullptr) const;
+  bool operator<(const bookmark& b) const;
+  bool operator<=(const bookmark& b) const;
+  bool operator>(const bookmark& b) const;
+  bool operator>=(const bookmark& b) const;
+  // Whether this position comes before the position of a built path.
+  bool is_before_path(const tool::array<int>& p) const;
+
+  // An after-position becomes the equal before-position of the next slot.
+  void normalize();
+  int linear_pos() const { return pos.val() + int(after); }
+  // One step forward or backward in document order; `out` receives the
+  // unit stepped over in a text (0 otherwise).
+  bool advance(char16_t& out);
+  bool retreat(char16_t& out);
+  // One caret move of the node's block container: 0 left, 1 right, 2
+  // forward, 3 backward. `out_text` receives the units moved over in a
+  // text. False without a block container.
+  bool move(html::view* v, int direction, tool::array<char16_t>* out_text = nullptr);
 };
+
+inline void swap(bookmark& a, bookmark& b) {
+  bookmark t = a;
+  a = b;
+  b = t;
+}
+
+// The order of two built paths (both non-empty): greater, and greater or
+// equal. A path that is a prefix of the other stands before a longer
+// one whose next code is not negative, after one whose next code is.
+bool path_greater(const tool::array<int>& a, const tool::array<int>& b);
+bool path_greater_or_equal(const tool::array<int>& a, const tool::array<int>& b);
 
 } // namespace html

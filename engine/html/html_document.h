@@ -101,6 +101,38 @@ class document : public block_vertical {
   // The element whose id was set last owns the id.
   void register_id(element* e, const tool::ustring& id);
 
+  // --- language, lookup and entities ----------------------------------------------------------
+  // The element's rule first; empty, the view's language (theme).
+  tool::ustring get_lang() override;
+  tool::ustring get_theme() override;
+  // The element of that id in this document (not in the documents of its
+  // frames), or null. The walk that looks for it remembers every id it
+  // passes, so later lookups of those are table lookups.
+  element* find_by_id(const tool::ustring& id);
+  // The element lost its "id": the cache forgets it.
+  void forget_id(element* e, const tool::ustring& id);
+  // The BODY (HEAD) child of the document, appended when there is none.
+  element* get_body();
+  element* get_head();
+  // Keeps the first definition of an entity of the markup.
+  void define_entity(const tool::string& name, const tool::ustring& value);
+  // An entity of the markup, of the documents of the frames above, or one
+  // of the built-ins "platform-cmd-mod" ("Ctrl") and "platform-shift-mod"
+  // ("Shift").
+  bool resolve_entity(const tool::string& name, tool::ustring& value);
+  // A style expression of an element starts evaluating: false when the same
+  // pair is being evaluated already (the caller then answers undefined
+  // rather than recurse).
+  bool enter_evaluation(element* e, const void* expression);
+  void leave_evaluation(element* e, const void* expression);
+  // A document takes focus when it is enabled and visible up to the
+  // ancestor; it needs no tab index, behavior or style for it.
+  bool is_focusable(html::view* v, element* ancestor);
+  // Sets attributes from a description: a name (set empty), a [name, value]
+  // list, or a map or object of names and values. False, and nothing set,
+  // for anything else.
+  bool apply_attributes(const tool::value& description, attribute_bag& bag);
+
   // --- members -----------------------------------------------------------------------------
   bool scripts_enabled;
   bool styles_enabled;

@@ -129,6 +129,21 @@ tool::string element::node_name() const { return tag::symbol_name(tag); }
 
 tool::string element::to_string() const { return tagged_string("Element"); }
 
+bool element::is_replaced() const {
+  switch (tag.val()) {
+    case tag::T_BR:
+    case tag::T_BUTTON:
+    case tag::T_SELECT:
+    case tag::T_HR:
+    case tag::T_IMG:
+    case tag::T_IFRAME:
+    case tag::T_FRAME:
+    case tag::T_PICTURE:
+    case tag::T_ICON: return true;
+    default: return false;
+  }
+}
+
 tool::string element::tagged_string(const char* kind) const {
   tool::string s(kind);
   s += '(';
@@ -514,14 +529,21 @@ enum inherited { LANG, THEME };
 tool::ustring& cache_of(element* e, inherited what) { return what == LANG ? e->lang_cache : e->theme_cache; }
 
 // The inherited "lang" or "theme" of an element: its own attribute, else
-// what the popup's owner or the layout parent answers. A walk up the chain
-// that caches the answer on every element it passed.
+// what the popup's owner or the layout parent answers, up to the document,
+// which answers for itself. A walk up the chain that caches the answer on
+// every element it passed.
 tool::ustring inherited_value(element* start, inherited what) {
   const symbol_v attr(what == LANG ? ATTR_LANG : ATTR_THEME);
   tool::array<element*> passed;
   tool::ustring found;
   bool cache = true;
   for (element* e = start; e;) {
+    if (e != start && e->is_document()) {
+      // A document adds what its view knows (the system language, the
+      // window's theme) to its own rule.
+      found = what == LANG ? e->get_lang() : e->get_theme();
+      break;
+    }
     const tool::ustring& cached = cache_of(e, what);
     if (!cached.is_empty()) {
       found = cached;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/html/html_attributes.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_node.h"
@@ -150,6 +151,9 @@ class element : public node,
   node* find_by_uid(int32_t id) override;
   bool is_element() const override { return true; }
   bool is_br() const override { return tag.val() == tag::T_BR; }
+  // BR, BUTTON, SELECT, HR, IMG, IFRAME, FRAME, PICTURE and ICON: content the
+  // element draws itself, crossed whole by positions.
+  bool is_replaced() const override;
   bool is_popup_capable() const override;
   // The tag followed by "#id" and ".class" when the element has them.
   tool::string describe() const;
@@ -241,6 +245,60 @@ class element : public node,
   bookmark last_position() const override;
   bool is_start_position(const bookmark& bm) const override;
   bool is_end_position(const bookmark& bm) const override;
+  void clamp_position(bookmark& bm) const override;
+  // Forward: enters child i at its first position from (i, before), comes
+  // back to (i, after), goes on to (i + 1, before), and after the last
+  // child leaves to after the element (a fragment: to before the node that
+  // follows it, or nowhere). A disabled element, or a replaced one that is
+  // content-editable, is crossed whole. Backward mirrors it.
+  bool advance_position(bookmark& bm, char16_t& out) const override;
+  bool retreat_position(bookmark& bm, char16_t& out) const override;
+  // Left and right follow the text direction; forward and backward step.
+  bool move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) override;
+  // The first or last position of a replaced element.
+  bool is_boundary_position(view* v, const bookmark& bm) const override;
+  bool is_edge_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  // The first (last) caret stop: the plain first (last) position of a
+  // replaced element, else the first edge stop navigate reaches forward
+  // (backward) from it.
+  bookmark start_position(view* v) const override;
+  bookmark end_position(view* v) const override;
+  // Moves a caret inside the element by a navigation code (navigation_code,
+  // html_navigate.cpp); `at` is the caret's point, for line moves. False,
+  // the bookmark unchanged, when there is nowhere to go.
+  virtual bool navigate(view* v, bookmark& bm, int code, gool::geom::point_t<int> at);
+  // Whether a position in the element's text is a caret stop; the text
+  // block layout answers it.
+  virtual bool is_caret_stop(view* v, const bookmark& bm) { return false; }
+
+  // --- what layout and styles answer --------------------------------------------------------
+  // Until the style and layout services give an element a computed display,
+  // its tag's layout type stands for it: a block-level element is a block,
+  // table, row group, row or cell; an atomic inline one an inline block.
+  virtual bool is_block_level(view* v) const;
+  bool is_atomic_inline(view* v) const override;
+  // Collapsed (display: none) now.
+  virtual bool is_collapsed_now() const { return false; }
+  // Right-to-left text: the nearest "dir" attribute up the tree says "rtl".
+  virtual bool is_rtl(view* v) const;
+  // The "disabled" state, or a control of an editing kind inside
+  // content-editable content.
+  bool is_disabled_effective() const;
+  // The control type that the element's behaviors give it; 0 without one.
+  virtual int get_control_type() const { return 0; }
+  // Makes the layout current for the view before positions are asked.
+  virtual void prepare_drawing(view* v) {}
+  // The position at a point of the element's coordinates (`exact`: only
+  // where there is content); empty without a layout.
+  virtual bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) { return bookmark(); }
+  // The caret rectangle of a position, in the element's coordinates; empty
+  // without a layout.
+  virtual gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) { return gool::geom::rect_t<int>(); }
+  // The element's origin in its document, its scroll offset, and the height
+  // of its content.
+  virtual gool::geom::point_t<int> pos_in_document(view* v) { return gool::geom::point_t<int>(); }
+  virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
+  virtual int content_height(view* v) { return 0; }
 
   // --- style, layout and updates ---------------------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
@@ -266,6 +324,16 @@ class element : public node,
   virtual bool get_accessible_name(view* v, tool::ustring& out);
   // Records a connected element as the owner of this popup element.
   bool set_popup_owner(element* e);
+
+  // --- markup ------------------------------------------------------------------------
+  // The outer markup; an engine-made element writes only its content.
+  void emit(ostream& os, const emit_marks* marks) const override;
+  // "<", the name and the attributes, then "/>" for an empty element (false)
+  // or ">" (true: content and an end tag follow).
+  virtual bool emit_start_tag(ostream& os, const emit_marks* marks) const;
+  virtual void emit_end_tag(ostream& os, const emit_marks* marks) const;
+  // Every child's outer markup; the text of a raw-text element unescaped.
+  virtual void emit_content(ostream& os, const emit_marks* marks) const;
 
   // --- diagnostics ---------------------------------------------------------------------
   void debug_print(const char* prefix) const override;

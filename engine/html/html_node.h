@@ -40,6 +40,8 @@ class element;
 class document;
 class view;
 class style;
+class ostream;
+struct emit_marks;
 
 // Node kinds as node_type answers them.
 enum node_kind : int {
@@ -200,8 +202,36 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual bool is_end_position(const bookmark& bm) const = 0;
   // An after-position becomes the next slot's before-position.
   virtual void normalize_position(bookmark& bm) const;
+  // A position pulled into the node's slots.
+  virtual void clamp_position(bookmark& bm) const = 0;
+  // One step of a bookmark of this node forward (backward) in document
+  // order; `out` receives the unit of a text stepped over, else 0.
+  virtual bool advance_position(bookmark& bm, char16_t& out) const = 0;
+  virtual bool retreat_position(bookmark& bm, char16_t& out) const = 0;
+  // One caret move: 0 left, 1 right, 2 forward, 3 backward; `out_text`
+  // (may be null) receives the units of a text moved over.
+  virtual bool move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) = 0;
+  // Whether the position is a caret stop at the edge of the node (a
+  // boundary: also one of a replaced element).
+  virtual bool is_boundary_position(view* v, const bookmark& bm) const { return false; }
+  virtual bool is_edge_position(view* v, const bookmark& bm) const { return false; }
+  // The unit at the position of a text; 0 elsewhere.
+  virtual char16_t char_at_position(const bookmark& bm) const { return 0; }
+  virtual char16_t code_unit_at_position(const bookmark& bm) const { return char_at_position(bm); }
+  // Laid out as an inline block for the view.
+  virtual bool is_atomic_inline(view* v) const { return false; }
+  // The nearest element that lays out blocks (or is collapsed now), or the
+  // root: from the layout element up through layout parents when
+  // `through_layout` is set, else from the nearest element up through
+  // parents.
+  element* find_block_container(bool through_layout) const;
+  // The layout parent's block container when it is a text block; null
+  // otherwise.
+  element* text_block_container() const;
 
   // --- markup and diagnostics ----------------------------------------------------------
+  // Writes the node's outer markup (html_emit.h); marks may be null.
+  virtual void emit(ostream& os, const emit_marks* marks) const = 0;
   // The same kind and content: equal text, or the same tag, attributes and
   // children, pairwise equal in turn.
   bool is_equal_node(const node* n) const;

@@ -74,6 +74,25 @@ class text : public node {
   // The position clamped into the text; an after-position moves forward
   // one code point (a surrogate pair is one) and becomes a before-position.
   void normalize_position(bookmark& bm) const override;
+  void clamp_position(bookmark& bm) const override;
+  // Forward from (i, before) reads unit i and stands at (i, after); from
+  // there it goes to (i + 1, before); from (L, before) it leaves to after
+  // the text. Backward mirrors it.
+  bool advance_position(bookmark& bm, char16_t& out) const override;
+  bool retreat_position(bookmark& bm, char16_t& out) const override;
+  // Left and right are the text block's moves; forward and backward step
+  // code points to the text block's next caret stop, leaving the text at
+  // its ends.
+  bool move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) override;
+  // Both: the text block's caret-stop test (an empty text: its one
+  // position).
+  bool is_boundary_position(view* v, const bookmark& bm) const override;
+  bool is_edge_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  char16_t char_at_position(const bookmark& bm) const override;
+
+  // The text, escaped as the stream says; with marks that fall into it, one
+  // character at a time with the callbacks in between.
+  void emit(ostream& os, const emit_marks* marks) const override;
 
   void debug_print(const char* prefix) const override;
 
@@ -100,6 +119,8 @@ class comment : public text {
   void append_text(tool::array<char16_t>& out, bool as_shown) const override {}
   tool::handle<node> clone() const override;
   void debug_print(const char* prefix) const override;
+  // "<!--", the text escaped, "-->".
+  void emit(ostream& os, const emit_marks* marks) const override;
 };
 
 } // namespace html

@@ -2,23 +2,35 @@
 // tree sees it. The tree asks its view to queue updates of elements, to
 // absorb changes made inside a batch of edits, for the owner of a shown
 // popup, for its media variables, its debug flag and the script host it
-// shares with its documents, and to repaint areas.
+// shares with its documents, and to repaint areas. Documents and the parser
+// ask it to load requests (synchronously for includes, at once or later for
+// images, style sheets and cursors), to evaluate media conditions, to hear
+// that a document was parsed or has completed, and to take diagnostics.
 //
-// Only the operations the tree calls are declared here; the view's own
-// class brings the window, the update queue, popups, events and painting.
+// Only the operations the tree and documents call are declared here; the
+// view's own class brings the window, the loader and request pump, the
+// update queue, popups, events and painting. The loading and notification
+// operations answer "nothing done" in this base.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
 
+namespace tool::eval {
+class conduit;
+}
+
 namespace html {
 
 class element;
+class document;
+class request;
 
 // Kinds of element updates, in increasing strength: a queued request for an
 // element keeps the strongest kind asked for.
@@ -73,6 +85,55 @@ class view : public virtual tool::resource, public tool::weakable, public media_
   virtual tool::resource* script_host() = 0;
   // Repaints an area of an element (an empty area: its whole box).
   virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area) = 0;
+  // Asks for an update of the element: a re-layout that concerns the parent
+  // when deep, else a repaint.
+  virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
+
+  // --- loading ---------------------------------------------------------------------------
+  // Loads the request through the view's loader and returns when it is done;
+  // true when it delivered (the response is then in the request).
+  virtual bool load_data(request* rq, bool synchronous) { return false; }
+  // The immediate request: records the wait flag and the view on the
+  // request, lets the destination element (or the document) offer data, then
+  // tries the built-in resources; true when the request has its data.
+  // Without `wait` it answers at once; with it, it waits for the request to
+  // complete (at most 60 seconds).
+  virtual bool request_now(request* rq, bool wait) { return false; }
+  // A request whose answer may come later: the immediate request without
+  // waiting, then the request pump; the data reach the destination element
+  // when they arrive. True when the data were there at once.
+  virtual bool request_data(request* rq) { return request_now(rq, false); }
+  // Serves "dravin:" and "res:" resources and the cabinets of the request's
+  // document; true when it did.
+  virtual bool load_builtin_resource(request* rq) { return false; }
+  // Whether a load, resize or reset is under way: arriving images then
+  // update their records without repainting or telling elements.
+  virtual bool is_update_guarded() { return false; }
+
+  // --- documents ---------------------------------------------------------------------------
+  // Evaluates a conduit's compiled media expressions with the view's media
+  // variables (and the document's own), setting the conduit's result.
+  virtual void evaluate_media(document* d, tool::eval::conduit* c) {}
+  // A document has been parsed (the "document-parsed" event).
+  virtual void notify_document_parsed(document* d) {}
+  // The last outstanding request of a document has completed (the
+  // "document-complete" and "load" events, with the document URL).
+  virtual void notify_document_complete(document* d) {}
+  // The system language and country, "en-us"; empty when unknown.
+  virtual tool::ustring get_lang() { return tool::ustring(); }
+  // The theme the window asks for; empty when none.
+  virtual tool::ustring get_theme() { return tool::ustring(); }
+
+  // The size of one device-independent pixel in device pixels (the step
+  // of line moves).
+  virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
+
+  // --- diagnostics -------------------------------------------------------------------------
+  // Takes the diagnostics of documents and style sheets; the base hands
+  // them to the host's debug callback.
+  virtual void debug_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
+    tool::debug_output(subsystem, severity, text.start, text.length);
+  }
 };
 
 } // namespace html

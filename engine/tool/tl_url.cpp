@@ -326,10 +326,13 @@ void url::resolve(const url& base) {
   default_port = base.default_port;
   port = base.port;
   hostname = base.hostname;
+  // The folder of a base at the root ("/p.htm") is the root itself.
+  string folder = base.dir();
+  if (!folder.length() && base.path.length() && base.path[0] == '/') folder = string("/");
   if (!path.length()) {
-    path = base.dir();
+    path = folder;
   } else if (path[0] != '/') {
-    path = base.dir() + path;
+    path = folder + path;
   }
   normalize_path();
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/nls/nls_codepage.h"
+
 namespace tool {
 
 // ============================================================================
@@ -256,44 +258,12 @@ void convert_width(ustring& out, slice<char> in) {
 
 namespace detail {
 
+// The table of pages lives in the platform layer's code-page area, which
+// converts for the platform functions too. The system's pages are not
+// pages of their own to the engine: it names UTF-8 as 65001.
 const char* code_page_name(unsigned code_page) {
-  struct page {
-    unsigned number;
-    const char* name;
-  };
-  // Sorted by number.
-  static const page pages[] = {
-      {37, "IBM037"},         {437, "IBM437"},         {500, "IBM500"},         {737, "CP737"},
-      {775, "IBM775"},        {850, "IBM850"},         {852, "IBM852"},         {855, "IBM855"},
-      {857, "IBM857"},        {858, "IBM858"},         {860, "IBM860"},         {861, "IBM861"},
-      {862, "IBM862"},        {863, "IBM863"},         {864, "IBM864"},         {865, "IBM865"},
-      {866, "IBM866"},        {869, "IBM869"},         {870, "IBM870"},         {874, "WINDOWS-874"},
-      {875, "IBM875"},        {932, "WINDOWS-31J"},    {936, "CP936"},          {949, "CP949"},
-      {950, "CP950"},         {1026, "IBM1026"},       {1047, "IBM1047"},       {1140, "IBM1140"},
-      {1141, "IBM1141"},      {1142, "IBM1142"},       {1143, "IBM1143"},       {1144, "IBM1144"},
-      {1145, "IBM1145"},      {1146, "IBM1146"},       {1147, "IBM1147"},       {1148, "IBM1148"},
-      {1149, "IBM1149"},      {1200, "UTF-16LE"},      {1201, "UTF-16BE"},      {1250, "WINDOWS-1250"},
-      {1251, "WINDOWS-1251"}, {1252, "WINDOWS-1252"},  {1253, "WINDOWS-1253"},  {1254, "WINDOWS-1254"},
-      {1255, "WINDOWS-1255"}, {1256, "WINDOWS-1256"},  {1257, "WINDOWS-1257"},  {1258, "WINDOWS-1258"},
-      {1361, "CP1361"},       {10000, "MACINTOSH"},    {10007, "MAC-CYRILLIC"}, {10029, "MAC-CENTRALEUROPE"},
-      {12000, "UTF-32LE"},    {12001, "UTF-32BE"},     {20127, "US-ASCII"},     {20866, "KOI8-R"},
-      {20932, "EUC-JP"},      {21866, "KOI8-U"},       {28591, "ISO-8859-1"},   {28592, "ISO-8859-2"},
-      {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},   {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},
-      {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},   {28599, "ISO-8859-9"},   {28600, "ISO-8859-10"},
-      {28601, "ISO-8859-11"}, {28603, "ISO-8859-13"},  {28604, "ISO-8859-14"},  {28605, "ISO-8859-15"},
-      {28606, "ISO-8859-16"}, {38598, "ISO-8859-8"},   {50220, "ISO-2022-JP"},  {50221, "ISO-2022-JP"},
-      {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},  {50227, "ISO-2022-CN"},  {51932, "EUC-JP"},
-      {51936, "EUC-CN"},      {51949, "EUC-KR"},       {54936, "GB18030"},      {65000, "UTF-7"},
-      {65001, "UTF-8"},
-  };
-  size_t lo = 0, hi = sizeof(pages) / sizeof(pages[0]);
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (pages[mid].number == code_page) return pages[mid].name;
-    if (pages[mid].number < code_page) lo = mid + 1;
-    else hi = mid;
-  }
-  return nullptr;
+  if (code_page == CP_ACP || code_page == CP_OEMCP || code_page == CP_THREAD_ACP) return nullptr;
+  return platform::code_page_converter_name(code_page);
 }
 
 } // namespace detail

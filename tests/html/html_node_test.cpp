@@ -19,6 +19,11 @@ struct plain_node : node {
   html::bookmark last_position() const override { return html::bookmark(); }
   bool is_start_position(const html::bookmark&) const override { return true; }
   bool is_end_position(const html::bookmark&) const override { return true; }
+  void clamp_position(html::bookmark&) const override {}
+  bool advance_position(html::bookmark&, char16_t&) const override { return false; }
+  bool retreat_position(html::bookmark&, char16_t&) const override { return false; }
+  bool move_position(html::view*, html::bookmark&, int, tool::array<char16_t>*) override { return false; }
+  void emit(html::ostream&, const html::emit_marks*) const override {}
   void debug_print(const char*) const override {}
 };
 

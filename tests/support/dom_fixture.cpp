@@ -28,6 +28,11 @@ std::string dom_fixture::name_of(const html::node* n) const {
   return it == names.end() ? "?" : it->second;
 }
 
+std::string dom_fixture::position(const html::bookmark& bm) const {
+  if (!bm.node) return "empty";
+  return name_of(bm.node) + "," + std::to_string(bm.pos.val()) + (bm.after ? ",a" : ",b");
+}
+
 std::string dom_fixture::kids(const html::element* e) const {
   std::string s;
   for (const tool::handle<html::node>& c : e->children) {

@@ -31,6 +31,9 @@ class dom_fixture {
   void drop(const html::node* n);
 
   std::string name_of(const html::node* n) const;
+  // A position as "name,pos,a" (after) or "name,pos,b" (before); "empty"
+  // for a bookmark without a node.
+  std::string position(const html::bookmark& bm) const;
   // The names of an element's children, space-separated.
   std::string kids(const html::element* e) const;
 

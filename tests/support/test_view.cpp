@@ -29,7 +29,40 @@ html::element* test_view::popup_owner_of(html::element* popup) {
 
 void test_view::refresh_area(html::element* e, const gool::geom::rect_t<int>&) { repaints.push_back(e); }
 
+void test_view::refresh(html::element* e, bool deep) {
+  refreshes.push_back(call{e, deep ? html::UPDATE_RELAYOUT : html::UPDATE_REPAINT});
+}
+
+bool test_view::serve(html::request* rq) {
+  loads.push_back(rq->url.c_str());
+  rq->view = this;
+  auto it = resources.find(rq->url.c_str());
+  if (it == resources.end()) {
+    rq->status = 404;
+    return false;
+  }
+  rq->data.clear();
+  rq->data.push(reinterpret_cast<const unsigned char*>(it->second.data()), uint32_t(it->second.size()));
+  rq->status = 200;
+  rq->done = true;
+  return true;
+}
+
+bool test_view::load_data(html::request* rq, bool) { return serve(rq); }
+
+bool test_view::request_now(html::request* rq, bool wait) {
+  rq->wait = wait;
+  return serve(rq);
+}
+
+bool test_view::request_data(html::request* rq) {
+  if (answer_at_once) return serve(rq);
+  queued.push_back(rq);
+  return false;
+}
+
 void test_view::clear_calls() {
+  refreshes.clear();
   updates.clear();
   requests.clear();
   notes.clear();

@@ -3,13 +3,19 @@
 // open batch of edits when a test opens one, answers popup owners, media
 // variables and the debug flag the test sets, and holds a script host
 // object.
+//
+// Its loader is in memory: `resources` maps a URL to the bytes a load of it
+// delivers (status 200); any other URL fails (status 404). Requests that may
+// be answered later wait in `queued` unless `answer_at_once` is set.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_request.h"
 #include "engine/html/html_view.h"
 
 namespace dravin_test {
@@ -33,6 +39,20 @@ class test_view : public html::view {
   tool::resource* script_host() override { return host; }
   void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override;
   html::media_var_table& get_media_vars() override { return media; }
+  void refresh(html::element* e, bool deep) override;
+
+  bool load_data(html::request* rq, bool synchronous) override;
+  bool request_now(html::request* rq, bool wait) override;
+  bool request_data(html::request* rq) override;
+  bool is_update_guarded() override { return update_guard; }
+  void notify_document_parsed(html::document* d) override { parsed.push_back(d); }
+  void notify_document_complete(html::document* d) override { completed.push_back(d); }
+  tool::ustring get_lang() override { return lang; }
+  tool::ustring get_theme() override { return theme; }
+
+  // Answers a load from `resources`: true, with the bytes, status 200 and
+  // the request done, when the URL is there.
+  bool serve(html::request* rq);
 
   // Opens a batch of edits rooted at an element (null closes it).
   void open_batch(html::element* root) {
@@ -51,6 +71,17 @@ class test_view : public html::view {
   html::media_var_table media;
   bool debug = false;
   tool::handle<tool::resource> host;
+
+  std::vector<call> refreshes;  // refresh, kind 5 when deep, else 2
+  std::map<std::string, std::string> resources;
+  std::vector<std::string> loads;  // every URL asked for, in order
+  std::vector<tool::handle<html::request>> queued;
+  bool answer_at_once = true;
+  bool update_guard = false;
+  std::vector<html::document*> parsed;
+  std::vector<html::document*> completed;
+  tool::ustring lang;
+  tool::ustring theme;
 };
 
 } // namespace dravin_test

@@ -236,6 +236,7 @@ TEST(url, combine_table) {
       {"C:/dir/p.htm", "img.png", "file:img.png"},
       {"file:///home/u/p.htm", "../img.png", "file:///home/img.png"},
       {"file:///home/u/p.htm", "/etc/x", "file:///etc/x"},
+      {"file:///p.htm", "img.png", "file:///img.png"},  // a base at the root
       {"page.htm", "other.htm", "file://other.htm"},
   };
   for (auto& c : cases) {

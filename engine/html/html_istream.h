@@ -1,0 +1,95 @@
+// html::istream: the character source of the markup parser.
+//
+// It reads a byte buffer whose encoding is found out while reading: a
+// byte-order mark at the start (EF BB BF: UTF-8; FF FE, or a zero byte
+// followed by another: UTF-16LE), else the system's code page, which is
+// UTF-8 here, until a charset declaration (`set_charset`, from a META
+// element) names another. Characters come out as UTF-16 units: a code point
+// above U+FFFF as its two surrogates, CR LF as one LF, a lone CR as CR.
+// Every LF counts a line.
+//
+// An included document's bytes can be spliced into the text at the current
+// place (`push_include`): the stream reads them under the included URL, with
+// its own line numbers, and then resumes the including text where it
+// stopped. An include of a document that is already being read (the
+// document itself or any input an include interrupted) reads an error
+// paragraph instead, and so does an include nested deeper than
+// `max_include_depth`.
+//
+// With `record` set every unit handed out is also appended to `recorded`.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_char_decoders.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_instream.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class istream : public tool::instream<char16_t> {
+ public:
+  // Includes nested deeper than this read an error paragraph instead.
+  static constexpr int max_include_depth = 32;
+
+  istream(tool::slice<unsigned char> bytes, const tool::ustring& url, bool record = false);
+  ~istream() override;
+
+  // The next UTF-16 unit; 0 at the end of all input.
+  char16_t get_char() override;
+
+  // Takes the encoding a charset declaration names, unless a byte-order
+  // mark or an earlier declaration has fixed it. An empty or unknown name
+  // changes nothing. Units already handed out are not read again.
+  void set_charset(tool::slice<char> name);
+  // Reads UTF-8 from here on, whatever was chosen before.
+  void set_utf8();
+  // Splices an included document in at the current place (see above).
+  // `document_url` is the URL of the document being built.
+  void push_include(const tool::string& document_url, const tool::string& include_url,
+                    tool::array<unsigned char> bytes);
+  // Back to the start: every include dropped, line 1, the mark detected
+  // again.
+  void rewind();
+  // The number of includes being read now.
+  int include_depth() const;
+
+  int32_t code_page;
+  tool::slice<unsigned char> start;
+  tool::slice<unsigned char> current;
+  char_decoder decoder;
+  tool::ustring recorded;
+  bool record;
+
+ private:
+  // One interrupted input: what the stream was reading when an include
+  // started, and the included bytes it reads now.
+  struct saved_input {
+    int32_t code_page;
+    tool::slice<unsigned char> current;
+    tool::ustring url;
+    char_decoder decoder;
+    int32_t line;
+    tool::array<unsigned char> bytes;
+    saved_input* next;
+  };
+
+  // Chooses the encoding from a byte-order mark at the front of `current`,
+  // skipping the mark; answers whether there was one.
+  bool detect_mark(bool fall_back_to_default);
+  // The next code point of all input, includes ended on the way; 0 at the
+  // end.
+  uint32_t next_code_point();
+  char16_t next_unit();
+  void drop_includes();
+
+  // Units decoded but not yet handed out (the low surrogate of a pair, the
+  // character read after a lone CR), last one first.
+  char16_t pending[2];
+  int pending_count;
+  saved_input* include_stack;
+};
+
+} // namespace html

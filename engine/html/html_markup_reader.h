@@ -1,0 +1,73 @@
+// html::markup_reader: the pull reader the tree builder drives. It folds the
+// scanner's tokens into four events - an element start with its complete
+// attribute set, an element end, text, a comment -, reads the content of
+// raw-text elements (SCRIPT, STYLE, TEXTAREA, ...) without decoding it,
+// closes empty elements (BR, IMG, INPUT, ...) at once, and drops what the
+// document has no use for (errors, stray CDATA, DOCTYPE, processing
+// instructions, entity declarations). A tag the registry does not know is
+// added to it and reported.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_attributes.h"
+#include "engine/html/html_markup_scanner.h"
+#include "engine/html/html_names.h"
+#include "engine/tool/tl_instream.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+enum markup_event : int {
+  event_element_start = 0,
+  event_element_end = 1,
+  event_text = 2,
+  event_comment = 3,
+};
+
+class markup_reader {
+ public:
+  markup_reader(tool::instream<char16_t>* input, entity_resolver_fn resolver = nullptr,
+                entity_definer_fn definer = nullptr);
+
+  // The next event; false at the end of the input.
+  bool next(int& event);
+  // Reads on to the end event of `tag` that closes the element just
+  // started (start events of the same tag nest); answers the tag, or 0 at
+  // the end of the input.
+  tag_id skip_to_end(tag_id tag);
+
+  tag_id get_tag() const { return tag; }
+  attribute_bag& get_attributes() { return attributes; }
+  bool is_empty() const { return empty; }
+  tool::slice<char16_t> get_text() const { return text; }
+  // The line on which the current start tag's head closed.
+  int32_t get_line() const { return line; }
+
+  bool take_fragment_start_seen() { return scanner.take_fragment_start_seen(); }
+  bool take_fragment_end_seen() { return scanner.take_fragment_end_seen(); }
+  tool::int_v take_fragment_start_offset() { return scanner.take_fragment_start_offset(); }
+  tool::int_v take_fragment_end_offset() { return scanner.take_fragment_end_offset(); }
+
+  const tool::ustring& input_url() const { return scanner.input->url; }
+  int32_t input_line() const { return scanner.input->line; }
+
+  markup_scanner scanner;
+
+ private:
+  enum resume_state { resume_read = 0, resume_after_head, resume_after_raw_text, resume_after_empty };
+
+  void add_attribute();
+
+  int resume;
+  int last_token;
+  attribute_bag attributes;
+  tag_id tag;
+  bool empty;
+  tool::slice<char16_t> text;
+  tool::ustring terminator;
+  int32_t line;
+};
+
+} // namespace html

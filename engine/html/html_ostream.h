@@ -1,0 +1,70 @@
+// html::ostream: the character sink that the markup emitter and the range
+// writers write into, with its two concrete forms: html::ostream_8 (UTF-8
+// bytes, no byte-order mark) and html::ostream_w (UTF-16 units).
+//
+// Markup characters (tag and attribute names, punctuation, entity names)
+// go in as ASCII through write_ascii; text goes in through put_text, which
+// escapes it while `escape` is set: the quotation mark, the ampersand, the
+// less-than and greater-than signs and the no-break space become "&quot;",
+// "&amp;", "&lt;", "&gt;" and "&nbsp;", and nothing else is touched.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class ostream {
+ public:
+  ostream() : escape(true) {}
+  virtual ~ostream() = default;
+  ostream(const ostream&) = delete;
+  ostream& operator=(const ostream&) = delete;
+
+  // Appends the characters unchanged.
+  virtual void write(tool::slice<char16_t> text) = 0;
+  // Appends markup characters unchanged.
+  virtual void write_ascii(tool::slice<char> text) = 0;
+  // Appends the characters with the five escapes.
+  virtual void write_escaped(tool::slice<char16_t> text);
+  // What has been written so far, in the stream's own units.
+  virtual uint32_t position() const { return 0; }
+
+  ostream& put_markup(tool::slice<char> text) {
+    write_ascii(text);
+    return *this;
+  }
+  ostream& put_markup(const char* text) { return put_markup(tool::make_slice(text)); }
+  ostream& put_text(tool::slice<char16_t> text) {
+    if (escape) write_escaped(text);
+    else write(text);
+    return *this;
+  }
+  ostream& put_char(char16_t c) { return put_text(tool::slice<char16_t>(&c, 1)); }
+
+  tool::string narrow;  // kept for users of the stream; the emitter does not use it
+  bool escape;
+};
+
+class ostream_8 : public ostream {
+ public:
+  void write(tool::slice<char16_t> text) override;
+  void write_ascii(tool::slice<char> text) override;
+  uint32_t position() const override { return uint32_t(bytes.size()); }
+
+  tool::array<unsigned char> bytes;
+};
+
+class ostream_w : public ostream {
+ public:
+  void write(tool::slice<char16_t> text) override { units.push(text); }
+  void write_ascii(tool::slice<char> text) override;
+  uint32_t position() const override { return uint32_t(units.size()); }
+
+  tool::array<char16_t> units;
+};
+
+} // namespace html
