@@ -63,8 +63,11 @@ TEST(Image, BaseAnswers) {
     img->draw_expanded(&g, gool::expansion(), recti(0, 0, 1, 1), recti(0, 0, 9, 9));
     EXPECT_TRUE(img->draw_tiled(&g, recti(0, 0, 9, 9), recti(0, 0, 0, 0), gool::pointi(), sizei()));
     EXPECT_TRUE(img->draw_tiled(&g, recti(0, 0, 9, 9), recti(0, 0, 2, 2), gool::pointi(), sizei()));
-    EXPECT_EQ(g.log_lines, (std::vector<std::string>{"draw_image 1,2 5,6 src 0,0,3,3 200", "draw_nine_part 0,0,9,9",
-                                                     "tile_image_part"}));
+    // The nine-part drawing tiles its centre (1 x 1 tiles over 9 x 9), the
+    // tiling 2 x 2 tiles (5 x 5 of them), each clipped to its area.
+    EXPECT_EQ(g.log_lines.front(), "draw_image 1,2 5,6 src 0,0,3,3 200");
+    EXPECT_EQ(g.calls("draw_image").size(), 1u + 81u + 25u);
+    EXPECT_EQ(g.calls("push_layer"), (std::vector<std::string>{"push_layer 0,0,9,9", "push_layer 0,0,9,9"}));
   }
   EXPECT_EQ(gool::image::live_count(), before);
 

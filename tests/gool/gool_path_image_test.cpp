@@ -130,7 +130,7 @@ TEST(PathImage, DrawsScaledToTheDestination) {
   g.log_lines.clear();
   img->draw_tiled(&g, gool::recti(0, 0, 10, 10), gool::recti(0, 0, 5, 5), gool::pointi(), gool::sizei());
   EXPECT_EQ(g.calls("draw_path").size(), 16u);  // x and y from -5 to 10 by 5
-  EXPECT_EQ(g.log_lines.front(), "push_layer");
+  EXPECT_EQ(g.log_lines.front(), "push_layer 0,0,10,10");
   EXPECT_EQ(g.log_lines.back(), "pop_layer");
 
   dravin_test::report_recorder rec;

@@ -1,14 +1,24 @@
 // Test support: a graphics and a path that record what is asked of them.
 //
-// recording_graphics keeps every call as one line of text ("fill_color
-// 255,0,0,255", "draw_path #1 stroke fill") and keeps the transform and
-// the state stack as a back end would, so a test can check both the calls
-// and where things would land. recording_path keeps its figure as text
-// and its bounds (of the points it was given, control points included).
+// recording_graphics keeps every call of a primitive as one line of text
+// ("fill_color 255,0,0,255", "draw_path stroke fill [M 0,0 L 1,1]") and
+// keeps the transform and the state stack (with the state registers) as a
+// back end would, so a test can check both the calls and where things would
+// land. The composed operations of gool::graphics are not overridden: they
+// run as every back end inherits them and show up as the primitives they
+// call. Under a transform with a scale or a fractional move it answers
+// is_subpixel_transform as the back ends do.
+//
+// recording_path keeps its figure as text and its bounds (of the points it
+// was given, control points included), and its current point; relative
+// points are logged made absolute. Its endpoint arc records the call, as a
+// back end's native arc would take it; the composed version is reached
+// with a qualified call (p.gool::path::arc_to(...)).
 // test_application hands out both, and test_style is a paint_style with
 // fields a test sets.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,32 +43,61 @@ class recording_path : public gool::path {
     ops.clear();
     _bounds = gool::rectf();
     _any = false;
+    _cur = gool::pointf();
+  }
+  void start_figure(gool::pointf p, bool filled) override {
+    ops.push_back(std::string("F ") + fmt_point(p) + (filled ? " filled" : ""));
+    add(p);
   }
   void move_to(gool::pointf p, bool rel) override {
+    p = abs(p, rel);
     ops.push_back("M " + fmt_point(p));
     add(p);
   }
   void line_to(gool::pointf p, bool rel) override {
+    p = abs(p, rel);
     ops.push_back("L " + fmt_point(p));
     add(p);
   }
   void quadratic_to(gool::pointf end, gool::pointf c, bool rel) override {
+    c = abs(c, rel);
+    end = abs(end, rel);
     ops.push_back("Q " + fmt_point(c) + " " + fmt_point(end));
     add(c);
     add(end);
   }
   void cubic_to(gool::pointf end, gool::pointf c1, gool::pointf c2, bool rel) override {
+    c1 = abs(c1, rel);
+    c2 = abs(c2, rel);
+    end = abs(end, rel);
     ops.push_back("C " + fmt_point(c1) + " " + fmt_point(c2) + " " + fmt_point(end));
     add(c1);
     add(c2);
     add(end);
   }
   void arc_to(gool::pointf end, gool::sizef r, float rot, bool large, bool sweep, bool rel) override {
+    end = abs(end, rel);
     ops.push_back("A " + fmt_float(r.x) + "," + fmt_float(r.y) + " " + fmt_float(rot) + " " +
                   (large ? "1" : "0") + (sweep ? "1" : "0") + " " + fmt_point(end));
     add(end);
   }
+  // "R center radii start sweep"; the current point moves to the arc's end.
+  void add_arc(gool::pointf c, gool::sizef r, float start, float sweep) override {
+    ops.push_back("R " + fmt_point(c) + " " + fmt_float(r.x) + "," + fmt_float(r.y) + " " + fmt_float(start) + " " +
+                  fmt_float(sweep));
+    add(gool::pointf(c.x + std::cos(start) * r.x, c.y + std::sin(start) * r.y));
+    add(gool::pointf(c.x + std::cos(start + sweep) * r.x, c.y + std::sin(start + sweep) * r.y));
+  }
+  void add_rounded_rect(gool::pointf o, gool::sizef s, const gool::sizef r[4]) override {
+    std::string t = "RR " + fmt_point(o) + " " + fmt_float(s.x) + "," + fmt_float(s.y);
+    for (int i = 0; i < 4; ++i) t += " " + fmt_float(r[i].x) + "," + fmt_float(r[i].y);
+    ops.push_back(t);
+    add(o);
+    add(gool::pointf(o.x + s.x, o.y + s.y));
+    _cur = o;
+  }
   void close() override { ops.push_back("Z"); }
+  gool::pointf current_point() const override { return _cur; }
   void add_polygon(tool::slice<gool::pointf> pts) override {
     std::string s = "P";
     for (uint32_t i = 0; i < pts.length; ++i) {
@@ -81,7 +120,9 @@ class recording_path : public gool::path {
   int serial = 0;
 
  private:
+  gool::pointf abs(gool::pointf p, bool rel) const { return rel ? gool::pointf(p.x + _cur.x, p.y + _cur.y) : p; }
   void add(gool::pointf p) {
+    _cur = p;
     if (!_any) {
       _bounds = gool::rectf(p.x, p.y, p.x, p.y);
       _any = true;
@@ -93,6 +134,7 @@ class recording_path : public gool::path {
     if (p.y > _bounds.p2.y) _bounds.p2.y = p.y;
   }
   gool::rectf _bounds;
+  gool::pointf _cur;
   bool _any = false;
 };
 
@@ -123,15 +165,6 @@ class recording_graphics : public gool::graphics {
   void draw_image(gool::image* img, gool::pointf at, uint8_t opacity) override {
     log("draw_image_at " + fmt_point(at) + " " + std::to_string(opacity));
   }
-  void draw_nine_part_image(gool::image*, const gool::recti& dst, const gool::expansion&,
-                            const gool::recti& src) override {
-    log("draw_nine_part " + std::to_string(dst.p1.x) + "," + std::to_string(dst.p1.y) + "," +
-        std::to_string(dst.p2.x) + "," + std::to_string(dst.p2.y));
-  }
-  void tile_image_part(gool::image*, const gool::recti& dst, const gool::recti& src, gool::pointi off,
-                       gool::sizei cell) override {
-    log("tile_image_part");
-  }
 
   tool::handle<gool::path> create_path() override {
     recording_path* p = new recording_path();
@@ -150,6 +183,23 @@ class recording_graphics : public gool::graphics {
   void draw_rect(gool::pointf o, gool::sizef s, bool stroke, bool fill) override {
     log("draw_rect " + fmt_point(o) + " " + fmt_float(s.x) + "," + fmt_float(s.y) + (stroke ? " stroke" : "") +
         (fill ? " fill" : ""));
+  }
+  void draw_polygon(tool::slice<gool::pointf> pts, bool stroke, bool fill) override {
+    std::string s = "draw_polygon";
+    for (uint32_t i = 0; i < pts.length; ++i) s += " " + fmt_point(pts.start[i]);
+    log(s + (stroke ? " stroke" : "") + (fill ? " fill" : ""));
+    last_polygon.assign(pts.start, pts.start + pts.length);
+  }
+  void draw_line(float x1, float y1, float x2, float y2) override {
+    log("draw_line " + fmt_point(gool::pointf(x1, y1)) + " " + fmt_point(gool::pointf(x2, y2)));
+  }
+  void fill_rect(gool::argb c, const gool::recti& r) override {
+    log("fill_rect " + argb_text(c) + " " + rect_text(r));
+  }
+  state_registers& registers() override { return _registers; }
+  bool is_subpixel_transform() const override {
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) <= 0.01f; };
+    return !(_mtx.sx == 1 && _mtx.sy == 1 && _mtx.shx == 0 && _mtx.shy == 0 && whole(_mtx.tx) && whole(_mtx.ty));
   }
 
   void translate(float x, float y) override {
@@ -172,16 +222,19 @@ class recording_graphics : public gool::graphics {
 
   void save_state() override {
     _states.push_back(_mtx);
+    _saved_registers.push_back(_registers);
     log("save");
   }
   void restore_state() override {
     if (!_states.empty()) {
       _mtx = _states.back();
       _states.pop_back();
+      _registers = _saved_registers.back();
+      _saved_registers.pop_back();
     }
     log("restore");
   }
-  void push_layer(const gool::recti& clip) override { log("push_layer"); }
+  void push_layer(const gool::recti& clip) override { log("push_layer " + rect_text(clip)); }
   void pop_layer() override { log("pop_layer"); }
   gool::application* app() const override { return _app; }
 
@@ -198,6 +251,12 @@ class recording_graphics : public gool::graphics {
   // The transform in force when each path was drawn.
   std::vector<gool::affine_mtx> path_transforms;
   std::string last_path;
+  std::vector<gool::pointf> last_polygon;
+
+  static std::string rect_text(const gool::recti& r) {
+    return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y) + "," + std::to_string(r.p2.x) + "," +
+           std::to_string(r.p2.y);
+  }
 
  private:
   static std::string argb_text(gool::argb c) {
@@ -211,6 +270,8 @@ class recording_graphics : public gool::graphics {
   gool::application* _app;
   gool::affine_mtx _mtx;
   std::vector<gool::affine_mtx> _states;
+  state_registers _registers;
+  std::vector<state_registers> _saved_registers;
   int _paths = 0;
 };
 
