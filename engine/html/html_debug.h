@@ -9,6 +9,9 @@
 
 namespace html {
 
+// Subsystem codes of the diagnostics.
+enum debug_channel : uint32_t { DEBUG_MARKUP = 0, DEBUG_EXPRESSIONS = 1, DEBUG_STYLES = 2 };
+
 // Formats with the engine's formatter ("%S" takes a UTF-16 text).
 void debug_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...);
 

@@ -74,6 +74,10 @@ class document : public block_vertical {
   // A BODY child with 65 or more child nodes.
   virtual bool has_large_body() const;
   virtual doc_style_bag& style_bag() { return styles; }
+  // Replaces the document's styles by the sheet in `text` (its rules and
+  // named sets are dropped first), read from `url` or, when that is empty,
+  // from the document's URL (html_style_parser.cpp).
+  void set_styles(tool::slice<char16_t> text, const tool::string& url);
   // No parent, and the view is alive.
   virtual bool is_view_root() const;
   // No parent, and made by code rather than by the parser.

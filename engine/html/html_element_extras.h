@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/html/html_css_definitions.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_fragment.h"
 #include "engine/tool/tl_string_t.h"

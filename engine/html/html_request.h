@@ -22,6 +22,7 @@ enum request_type : int {
   REQUEST_IMAGE = 1,
   REQUEST_STYLE = 2,
   REQUEST_CURSOR = 3,
+  REQUEST_FONT = 6,
 };
 
 class request : public tool::resource {
@@ -48,9 +49,23 @@ class request : public tool::resource {
 
   // Who asked, and for what.
   tool::string sequential_id;         // the style sheet's order id
+  tool::ustring media;                // the style sheet's media text
   tool::weak_handle<element> requester;
   tool::handle<element> destination;  // the element the data goes to
   tool::handle<html::document> initiator;
 };
+
+// The process's loader of requests made without a view: true when it
+// filled the request's data (or took the request).
+using load_callback = bool (*)(request* rq);
+// Installs the callback (null removes it); answers the one replaced.
+load_callback set_load_callback(load_callback cb);
+
+// Loads a request of a document: through the view when there is one (its
+// request_data); without a view "dravin:" resources come from the built-in
+// resources and any other URL goes to the process's loading callback, when
+// one is installed. True when the request has its data (or a loader took
+// it).
+bool load_data(request* rq, view* v);
 
 } // namespace html

@@ -137,6 +137,7 @@ bool ui_state_by_name(const tool::string& name, ui_state& mask) {
 ui_state ui_state_with(ui_state s, ui_state bits) {
   static const ui_state pairs[][2] = {
       {STATE_CHECKED, STATE_UNCHECKED},
+      {STATE_EXPANDED, STATE_COLLAPSED},
       {STATE_LTR, STATE_RTL},
       {STATE_CONTENT_EDITABLE, STATE_CONTENT_NON_EDITABLE},
   };

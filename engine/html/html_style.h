@@ -55,12 +55,14 @@ enum : uint64_t {
   STATE_NODE = 1ull << 59,
   STATE_HAS_CHILDREN = 1ull << 61,
   STATE_HAS_CHILD = 1ull << 62,
+  // Selectors only: the element is the root of the scope ("> p").
+  STATE_ROOT = 1ull << 63,
 };
 
 // A state with bits set: setting "checked" clears "unchecked" (and the
-// reverse), "ltr" and "rtl" clear each other, and "content-editable" and
-// "content-non-editable" clear each other, so at most one of each pair is
-// set.
+// reverse), likewise "expanded" and "collapsed", "ltr" and "rtl", and
+// "content-editable" and "content-non-editable", so at most one of each
+// pair is set.
 ui_state ui_state_with(ui_state s, ui_state bits);
 
 // The state names (both "read-only" and "readonly" name bit 8).
@@ -142,13 +144,5 @@ class style : public tool::resource {
 };
 // The shared empty record; never released.
 style* null_style();
-
-// A set of keyframes (an "@keyframes" rule), kept by a style-set holder and
-// by the animator that plays it.
-class keyframes : public tool::resource {
- public:
-  keyframes() = default;
-  ~keyframes() override = default;
-};
 
 } // namespace html

@@ -1,18 +1,54 @@
-// html::style_bag: a set of parsed style sheets, their rules and style
-// records; html::doc_style_bag is the one a document owns. The document
-// clears it when it lets go of its context and has the sheets drop the
-// renderings they cache.
+// html::style_bag: the rules and definitions of a set of style sheets;
+// html::doc_style_bag is the one a document owns.
+//
+// A bag keeps
+//   - its rules: the rightmost html::style_def of every selector of every
+//     rule set, in the order they were added, numbered by the bag's rule
+//     counter (the first rule of a bag is 1);
+//   - the attribute symbols any selector of its rules tests, so that a
+//     change of another attribute needs no restyle;
+//   - three tables of named definitions: constants (@const; the first
+//     definition of a name stays), mixins (@mixin; likewise) and keyframe
+//     sets (@keyframes; a later one replaces an earlier one);
+//   - its named style sets (@set), each a bag whose parent is this one;
+//   - the sheets parsed into it, each with the object it caches for
+//     painting.
+// Constants and mixins are looked up in the bag, then up its parents.
+//
+// Threads: a bag belongs to the UI thread; nothing here is locked.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/html/html_css_definitions.h"
+#include "engine/html/html_style_def.h"
+#include "engine/tool/eval/tl_eval_names.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_value.h"
 
 namespace html {
 
-class style_bag : public tool::resource {
+// The bag answers the "@name" constants of the expressions compiled in it
+// (media conditions, calc()).
+class style_bag : public tool::resource, public tool::weakable, public tool::eval::const_resolver {
  public:
-  explicit style_bag(int kind) : kind(kind) {}
+  // One named constant.
+  class const_def : public tool::resource {
+   public:
+    tool::string name;
+    // The single value, or an array (units 4) of several that is spread
+    // into the value list wherever the constant is used.
+    tool::value value;
+    // The rule-order key where it was defined.
+    tool::string origin_key;
+  };
+
+  // A bag made by `creator` (the enclosing bag of a style set), or none.
+  explicit style_bag(int flag = 0) : flag(flag) {}
+  style_bag(style_bag* creator, int flag) : flag(flag), parent(creator) {}
   ~style_bag() override = default;
 
   // A parsed sheet: its URL and an object it caches for painting.
@@ -21,16 +57,61 @@ class style_bag : public tool::resource {
     tool::handle<tool::resource> cached;
   };
 
-  // Forgets every sheet.
-  virtual void clear() { sheets.clear(); }
+  // --- rules ---------------------------------------------------------------------------
+  // Numbers the rule from the counter and gives it the order key, the
+  // property list and the bag's level; appends it; records the attributes
+  // its compounds test.
+  void add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props);
+  // The rule counter after an increment.
+  int next_rule_number() { return ++rule_counter; }
+  // Whether some selector of the bag tests the attribute.
+  bool uses_attribute(int symbol) const;
 
-  int kind;
+  // --- definitions ---------------------------------------------------------------------
+  // A constant of one value, or of several (spread where used). Nothing
+  // happens when the bag has a constant of the name.
+  void define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key);
+  void define_const(const tool::ustring& name, tool::slice<tool::value> values, const tool::string& origin_key);
+  // The constant's value from this bag or its parents; undefined when no
+  // bag has it. Answers whether one was found.
+  bool get_const(tool::value& out, tool::slice<char16_t> name) const;
+  bool resolve(tool::slice<char16_t> name, tool::value& out) override { return get_const(out, name); }
+  // Replaces a set of the same name.
+  void add_keyframes(keyframes* k);
+  // The set of that name in this bag, or null.
+  tool::handle<keyframes> find_keyframes(const tool::ustring& name) const;
+  // Ignored when the bag has a mixin of the name.
+  void add_mixin(mixin* m);
+  // The mixin from this bag or its parents, or null.
+  tool::handle<mixin> find_mixin(const tool::ustring& name) const;
+
+  // --- named sets ----------------------------------------------------------------------
+  // Stores (replacing) a set under a non-empty name; this bag becomes its
+  // parent.
+  void add_set(const tool::string& name, style_bag* set);
+  tool::handle<style_bag> find_set(const tool::string& name) const;
+
+  // Forgets the sheets, the rules and the named sets.
+  virtual void clear();
+
+  // --- fields --------------------------------------------------------------------------
+  int flag;
   tool::array<sheet> sheets;
+  tool::array<tool::handle<style_def>> rules;
+  int rule_counter = 0;
+  // The derivation level: a bag copied from another has its level plus one.
+  uint32_t level = 0;
+  tool::weak_handle<style_bag> parent;
+  tool::hash_table<int, bool> selector_attributes{32};
+  tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
+  tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
+  tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};
+  tool::hash_table<tool::string, tool::handle<style_bag>> sets{32};
 };
 
 class doc_style_bag : public style_bag {
  public:
-  explicit doc_style_bag(int kind) : style_bag(kind) {}
+  explicit doc_style_bag(int flag) : style_bag(flag) {}
   // Every sheet, from the last to the first, drops what it caches.
   void drop_cached_renderings() {
     for (int i = sheets.size() - 1; i >= 0; --i) sheets[i].cached = nullptr;

@@ -103,6 +103,9 @@ class view : public virtual tool::resource, public tool::weakable, public media_
   // waiting, then the request pump; the data reach the destination element
   // when they arrive. True when the data were there at once.
   virtual bool request_data(request* rq) { return request_now(rq, false); }
+  // Runs a script a style sheet includes (@include); false when the view
+  // does not run such scripts.
+  virtual bool on_include_script(document* d, const tool::string& url, const tool::string& type) { return false; }
   // Serves "dravin:" and "res:" resources and the cabinets of the request's
   // document; true when it did.
   virtual bool load_builtin_resource(request* rq) { return false; }

@@ -17,6 +17,14 @@ struct enum_def {
   };
   const char16_t* name;
   tool::slice<item> items;
+
+  // Keyword to value, ignoring case, into a nullable scalar S (tl_tvalue.h):
+  // "inherit" stores S's special word, otherwise the first item with the
+  // name stores its value. False, `out` unchanged, when nothing matches.
+  template <class S> bool parse(S& out, tool::slice<char16_t> keyword) const;
+  // Value to keyword: "" when `v` is null, "inherit" for the special word,
+  // the first item's name with the value, else "{unknown}".
+  template <class S> static const char16_t* name_of(const S& v, const enum_def& def);
 };
 
 // The definition of enumeration E.

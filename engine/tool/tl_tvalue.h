@@ -126,3 +126,16 @@ template <class S> bool parse_flags(slice<char16_t> text, const html::enum_def& 
 }
 
 } // namespace tool
+
+namespace html {
+
+template <class S> bool enum_def::parse(S& out, tool::slice<char16_t> keyword) const {
+  return tool::parse(keyword, *this, out);
+}
+
+template <class S> const char16_t* enum_def::name_of(const S& v, const enum_def& def) {
+  const tool::slice<char16_t> n = tool::to_name(v, def.items);
+  return n.start ? n.start : u"";
+}
+
+} // namespace html

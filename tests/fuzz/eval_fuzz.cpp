@@ -17,6 +17,7 @@
 #include "engine/tool/eval/tl_eval_vm.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/fuzz_text.h"
 
 namespace {
 
@@ -109,14 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               }),
                               true);
   (void)hooked;
-  tool::ustring text;
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-    tool::array<char16_t> units(int((size - 2) / 2));
-    if (units.size()) std::memcpy(units.head(), data + 2, size_t(units.size()) * 2);
-    text = tool::ustring(tool::slice<char16_t>(units));
-  } else {
-    text = tool::from_utf8(tool::slice<unsigned char>(data, uint32_t(size)));
-  }
+  const tool::ustring text = dravin_test::fuzz_text(data, size);
   tool::handle<host> env(new host());
   compile_and_run(text.chars(), false, env);
   compile_and_run(text.chars(), true, env);

@@ -61,17 +61,7 @@ int main(int argc, char** argv) {
     ++count;
   }
   for (int i = 0; i < 1500; ++i) {
-    const std::string e = expression(1 + int(next(4)));
-    run(e);
-    // Cut short, a character dropped, a character inserted.
-    run(e.substr(0, next(uint32_t(e.size()) + 1)));
-    std::string dropped = e;
-    dropped.erase(next(uint32_t(dropped.size())), 1);
-    run(dropped);
-    std::string inserted = e;
-    inserted.insert(next(uint32_t(inserted.size()) + 1), 1, "()\"'@#.:-=<>;,\\$"[next(16)]);
-    run(inserted);
-    count += 4;
+    count += dravin_test::run_variants(rng, expression(1 + int(next(4))), "()\"'@#.:-=<>;,\\$");
   }
   std::printf("eval fuzz corpus: %d inputs\n", count);
   return 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ class corpus_random {
  private:
   uint64_t _state;
 };
+
+// Runs the fuzz target over a text and three variants of it: cut short, a
+// character dropped, and one of `inserts` put in. Answers 4, the inputs run.
+inline int run_variants(corpus_random& rng, const std::string& e, const char* inserts) {
+  auto run = [](const std::string& s) {
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  run(e);
+  run(e.substr(0, rng.next(uint32_t(e.size()) + 1)));
+  std::string dropped = e;
+  if (!dropped.empty()) dropped.erase(rng.next(uint32_t(dropped.size())), 1);
+  run(dropped);
+  std::string inserted = e;
+  inserted.insert(rng.next(uint32_t(inserted.size()) + 1), 1, inserts[rng.next(uint32_t(std::strlen(inserts)))]);
+  run(inserted);
+  return 4;
+}
 
 // Runs the fuzz target over the file at `path`, or over every file below it
 // when it is a folder; returns how many files ran.

@@ -1,0 +1,21 @@
+// Small value constructors of the style code.
+#include "engine/html/html_enum_value.h"
+
+namespace html {
+
+tool::value length_dip(uint64_t n) { return tool::value::make_length(double(n), tool::value::dip); }
+tool::value length_em(uint64_t n) { return tool::value::make_length(double(n), tool::value::em); }
+tool::value length_em(double x) { return tool::value::make_length(x, tool::value::em); }
+tool::value length_flex(uint64_t n) { return tool::value::make_length(double(n), tool::value::sp); }
+tool::value length_percent(uint64_t n) { return tool::value::make_length(double(n), tool::value::pr); }
+tool::value length_px(uint64_t n) { return tool::value::make_length(double(n), tool::value::px); }
+
+tool::value percent_value(int n) {
+  return tool::value::make_raw(tool::value::t_length, tool::value::pr, uint64_t(int64_t(int32_t(uint32_t(n) * 1000u))));
+}
+
+length_v keyword_length(int code) { return length_v(double(code), tool::value::named); }
+
+tool::value named_function_value(const tool::ustring& name) { return tool::value::make_function(name); }
+
+} // namespace html

@@ -1,0 +1,121 @@
+// Style bags: rules, definitions and named sets.
+#include "engine/html/html_style_bag.h"
+
+namespace html {
+
+// --- rules ---------------------------------------------------------------------------------------
+
+void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props) {
+  if (!rule) return;
+  rule->order = next_rule_number();
+  rule->order_key = order_key;
+  rule->properties = props;
+  rule->level = level;
+  rules.push(rule);
+  // Every compound of the chain, the negations included: a change of any
+  // attribute they test may change the match.
+  tool::array<style_def*> pending;
+  pending.push(rule);
+  while (pending.size()) {
+    style_def* d = pending.last();
+    pending.pop(1);
+    for (const attribute_condition& c : d->conditions) {
+      bool created = false;
+      bool& used = selector_attributes.get_or_create(c.attribute, created);
+      if (created) used = true;
+    }
+    if (d->previous) pending.push(d->previous.ptr());
+    if (d->negation) pending.push(d->negation.ptr());
+  }
+}
+
+bool style_bag::uses_attribute(int symbol) const {
+  bool used = false;
+  return selector_attributes.find(symbol, used) && used;
+}
+
+// --- definitions ---------------------------------------------------------------------------------
+
+void style_bag::define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key) {
+  bool created = false;
+  tool::handle<const_def>& slot = constants.get_or_create(name, created);
+  if (!created) return;  // the first definition stays
+  tool::handle<const_def> c = new const_def;
+  c->name = tool::string(name);
+  c->value = v;
+  c->origin_key = origin_key;
+  slot = c;
+}
+
+void style_bag::define_const(const tool::ustring& name, tool::slice<tool::value> values,
+                             const tool::string& origin_key) {
+  if (values.length == 1) define_const(name, values[0], origin_key);
+  else define_const(name, tool::value::make_array(values, 4), origin_key);
+}
+
+bool style_bag::get_const(tool::value& out, tool::slice<char16_t> name) const {
+  const tool::ustring key(name);
+  // The chain of parents is walked as a loop; a set cannot be its own
+  // ancestor, but the walk is bounded all the same.
+  int guard = 0;
+  for (const style_bag* b = this; b && guard < 1000; ++guard) {
+    tool::handle<const_def> c;
+    if (b->constants.find(key, c) && c) {
+      out = c->value;
+      return true;
+    }
+    b = b->parent.ptr();
+  }
+  out.clear();
+  return false;
+}
+
+void style_bag::add_keyframes(keyframes* k) {
+  if (!k) return;
+  keyframe_sets[k->name] = k;
+}
+
+tool::handle<keyframes> style_bag::find_keyframes(const tool::ustring& name) const {
+  tool::handle<keyframes> k;
+  keyframe_sets.find(name, k);
+  return k;
+}
+
+void style_bag::add_mixin(mixin* m) {
+  if (!m) return;
+  bool created = false;
+  tool::handle<mixin>& slot = mixins.get_or_create(m->name, created);
+  if (created) slot = m;
+}
+
+tool::handle<mixin> style_bag::find_mixin(const tool::ustring& name) const {
+  int guard = 0;
+  for (const style_bag* b = this; b && guard < 1000; ++guard) {
+    tool::handle<mixin> m;
+    if (b->mixins.find(name, m) && m) return m;
+    b = b->parent.ptr();
+  }
+  return tool::handle<mixin>();
+}
+
+// --- named sets ----------------------------------------------------------------------------------
+
+void style_bag::add_set(const tool::string& name, style_bag* set) {
+  if (!TOOL_ASSERT(name.length()) || !set) return;
+  sets[name] = set;
+  set->parent = this;
+}
+
+tool::handle<style_bag> style_bag::find_set(const tool::string& name) const {
+  tool::handle<style_bag> b;
+  sets.find(name, b);
+  return b;
+}
+
+void style_bag::clear() {
+  sheets.clear();
+  rules.clear();
+  sets.clear();
+}
+
+} // namespace html

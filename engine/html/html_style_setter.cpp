@@ -1,0 +1,25 @@
+// The installed property setter.
+#include "engine/html/html_style_setter.h"
+
+#include <atomic>
+
+namespace html {
+
+namespace {
+std::atomic<property_setter*> installed{nullptr};
+} // namespace
+
+property_setter* set_property_setter(property_setter* p) { return installed.exchange(p); }
+property_setter* get_property_setter() { return installed.load(); }
+
+bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values,
+                        style_bag* origin) {
+  property_setter* p = installed.load();
+  return p && p->set_property(ctx, s, id, values, origin);
+}
+
+void set_style_named_value(style* s, named_map map, gool::symbol name, const tool::value& v) {
+  if (property_setter* p = installed.load()) p->set_named_value(s, map, name, v);
+}
+
+} // namespace html
