@@ -92,6 +92,24 @@ tool::value color_token_value(tool::slice<char16_t> text) {
   return tool::value::make_color(c.word());
 }
 
+tool::value size_keyword_value(int code) {
+  return tool::value::make_raw(tool::value::t_length, tool::value::named, uint64_t(int64_t(code)));
+}
+
+// An identifier of a declaration: none, inherit and auto (exact case),
+// currentcolor (any case), a colour, a size keyword, else an identifier.
+tool::value declaration_identifier(tool::slice<char16_t> text) {
+  if (text == tool::make_slice(u"none")) return none_value();
+  if (text == tool::make_slice(u"inherit")) return inherit_value();
+  if (text == tool::make_slice(u"auto")) return auto_value();
+  if (tool::equal_ignore_case(text, u"currentcolor")) return tool::value::make_function(tool::ustring(u"currentcolor"));
+  const tool::value c = color_token_value(text);
+  if (c.is_defined()) return c;
+  int code;
+  if (size_keyword_code(text, code)) return size_keyword_value(code);
+  return tool::value(text, tool::value::string_symbol);
+}
+
 // Skips the rest of a declaration: up to ";" (consumed), "}" (given back)
 // or the end of the text.
 void skip_declaration_rest(selector_source& s) {
@@ -146,17 +164,7 @@ bool parse_value(document* doc, const tool::string& base_url, selector_source& s
       important = 1;
       return true;
     case tok::name:
-      if (text == tool::make_slice(u"none")) v = none_value();
-      else if (text == tool::make_slice(u"inherit")) v = inherit_value();
-      else if (text == tool::make_slice(u"auto")) v = auto_value();
-      else if (tool::equal_ignore_case(text, u"currentcolor")) v = tool::value::make_function(tool::ustring(u"currentcolor"));
-      else if ((v = color_token_value(text)).is_defined()) {
-      } else {
-        int code;
-        if (size_keyword_code(text, code)) v = tool::value::make_raw(tool::value::t_length, tool::value::named, uint64_t(int64_t(code)));
-        else v = tool::value(text, tool::value::string_symbol);
-      }
-      out.push(v);
+      out.push(declaration_identifier(text));
       return true;
     case tok::color:
       v = color_token_value(text);
@@ -607,8 +615,7 @@ bool size_keyword_code(tool::slice<char16_t> name, int& code) {
 tool::value length_from_text(tool::slice<char16_t> text) {
   if (text == tool::make_slice(u"*")) return tool::value::make_length(1, tool::value::sp);
   int code;
-  if (size_keyword_code(text, code))
-    return tool::value::make_raw(tool::value::t_length, tool::value::named, uint64_t(int64_t(code)));
+  if (size_keyword_code(text, code)) return size_keyword_value(code);
   const tool::value v = tool::parse_number(text, true);
   return v.type() == tool::value::t_length ? v : tool::value();
 }

@@ -318,6 +318,64 @@ element* element::prev_element_sibling() const {
   return nullptr;
 }
 
+// --- selector predicates -----------------------------------------------------------------------
+namespace {
+// The element children of p with the tag t, from `from` (inclusive) to `to`
+// (exclusive), stopping at `limit` found.
+int count_of_type(const element* p, int t, int from, int to, int limit) {
+  int n = 0;
+  for (int i = tool::max(from, 0); i < tool::min(to, p->children.size()) && n < limit; ++i) {
+    const node* c = p->children[i];
+    if (c->is_element() && static_cast<const element*>(c)->tag.val() == t) ++n;
+  }
+  return n;
+}
+} // namespace
+
+bool element::has_one_child_of_type(int t) const { return count_of_type(this, t, 0, children.size(), 2) == 1; }
+
+bool element::has_children_of_type(int t) const { return count_of_type(this, t, 0, children.size(), 1) > 0; }
+
+bool element::is_first_of_type() const {
+  const element* p = parent_element();
+  if (!p) return false;
+  p->number_children();
+  return index >= 0 && count_of_type(p, tag.val(), 0, index, 1) == 0;
+}
+
+bool element::is_last_of_type() const {
+  const element* p = parent_element();
+  if (!p) return false;
+  p->number_children();
+  return index >= 0 && count_of_type(p, tag.val(), index + 1, p->children.size(), 1) == 0;
+}
+
+bool element::is_only_of_type() const { return is_first_of_type() && is_last_of_type(); }
+
+int element::pseudo_kind() const {
+  switch (tag.val()) {
+    case tag::T_BEFORE: return 0x1000000;
+    case tag::T_AFTER: return 0x2000000;
+    case tag::T_MARKER: return 0x4000000;
+    case tag::T_SHADE: return 0x8000000;
+    default: return 0;
+  }
+}
+
+bool class_list_contains(const element* e, tool::slice<char16_t> name) {
+  if (!e || !name.length) return false;
+  const tool::ustring classes = e->attributes.get(ATTR_CLASS);
+  tool::slice<char16_t> rest = classes.chars();
+  while (rest.length) {
+    while (rest.length && tool::is_space(rest[0])) rest.advance();
+    uint32_t n = 0;
+    while (n < rest.length && !tool::is_space(rest.start[n])) ++n;
+    if (tool::slice<char16_t>(rest.start, n) == name) return true;
+    rest = tool::slice<char16_t>(rest.start + n, rest.length - n);
+  }
+  return false;
+}
+
 node* element::first_significant_child() const {
   for (const tool::handle<node>& c : children)
     if (!c->is_insignificant()) return c;

@@ -223,6 +223,23 @@ class element : public node,
   // parent link stays (detach decides what it becomes).
   void remove_child(node* child);
 
+  // --- selector predicates ---------------------------------------------------------------
+  // Counted over the element children, tags compared as symbols.
+  // Exactly one child has the tag.
+  bool has_one_child_of_type(int t) const;
+  // At least one child has the tag.
+  bool has_children_of_type(int t) const;
+  // The element has a parent and no element sibling before it (after it; on
+  // either side) has its tag.
+  bool is_first_of_type() const;
+  bool is_last_of_type() const;
+  bool is_only_of_type() const;
+  // The tag is one of the pseudo-element tags ("::before", "::after",
+  // "::marker", "::shade").
+  bool is_pseudo_element() const { return pseudo_kind() != 0; }
+  // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
+  int pseudo_kind() const;
+
   // --- tree editing --------------------------------------------------------------------
   void attach(element* p, int32_t at) override;
   void remove_from(element* p) override;
@@ -389,6 +406,10 @@ node* common_ancestor(node* a, node* b);
 // The deepest element on both parent chains (a's parent when b is a), or
 // null; an ancestor that is no element gives the node's document.
 element* common_parent(node* a, node* b);
+
+// Whether the element's class list (its "class" attribute split at white
+// space) holds the name.
+bool class_list_contains(const element* e, tool::slice<char16_t> name);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);

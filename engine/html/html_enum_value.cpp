@@ -11,7 +11,8 @@ tool::value length_percent(uint64_t n) { return tool::value::make_length(double(
 tool::value length_px(uint64_t n) { return tool::value::make_length(double(n), tool::value::px); }
 
 tool::value percent_value(int n) {
-  return tool::value::make_raw(tool::value::t_length, tool::value::pr, uint64_t(int64_t(int32_t(uint32_t(n) * 1000u))));
+  const int32_t thousandths = int32_t(uint32_t(n) * 1000u);  // wraps as the 32-bit word would
+  return tool::value::make_raw(tool::value::t_length, tool::value::pr, uint64_t(int64_t(thousandths)));
 }
 
 length_v keyword_length(int code) { return length_v(double(code), tool::value::named); }

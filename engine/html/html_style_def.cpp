@@ -203,6 +203,14 @@ bool style_def::depends_on_state(ui_state changed) const {
   return required && (required & changes);
 }
 
+tool::value function_value_of(tool::function_value* f) {
+  if (!f) return tool::value::make_function(tool::ustring());
+  f->add_ref();
+  tool::value v = tool::value::make_raw(tool::value::t_function, 0, 0);
+  v._ptr(f);
+  return v;
+}
+
 // --- shadows -------------------------------------------------------------------------------------
 
 bool shadow_def::is_compatible(const shadow_def& other) const {

@@ -192,6 +192,10 @@ bool starts_compound(int token);
 // One complex selector: its rightmost definition, or null.
 tool::handle<style_def> parse_selector(style_bag* bag, selector_source& s);
 
+// A function value (kind 11) over the payload (one reference taken), or
+// over a new empty one when given none.
+tool::value function_value_of(tool::function_value* f);
+
 // --- shadows ---------------------------------------------------------------------------
 // One shadow of a box or text shadow list.
 class shadow_def : public tool::resource {

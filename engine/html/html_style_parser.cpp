@@ -395,7 +395,8 @@ tool::value substitute_value(const tool::value& v, const mixin_arguments& args) 
       const tool::function_value* f = v.type() == tool::value::t_map ? v.get_map() : v.get_function();
       tool::value out = v.type() == tool::value::t_map ? tool::value::make_map()
                                                        : tool::value::make_function(f->name);
-      for (int i = 0; i < f->params.size(); ++i) out.set_item(f->params.key(i), substitute_value(f->params.value(i), args));
+      for (int i = 0; i < f->params.size(); ++i)
+        out.set_item(f->params.key(i), substitute_value(f->params.value(i), args));
       out._units = v.units();
       return out;
     }

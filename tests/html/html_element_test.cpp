@@ -393,6 +393,58 @@ TEST(ElementInherited, LangAndTheme) {
   EXPECT_TRUE(f.el("bare")->get_lang().is_empty());
 }
 
+// The structural predicates selector matching asks: children and siblings
+// of a type, counted over element children only.
+TEST(ElementSelectorPredicates, OfTypeAndPseudoKinds) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("root");
+  element *p1 = f.el("p1", html::tag::T_P), *d = f.el("d"), *p2 = f.el("p2", html::tag::T_P);
+  element* span = f.el("span", html::tag::T_SPAN);
+  root->append_child(f.tx("t0"), nullptr);
+  root->append_child(p1, nullptr);
+  root->append_child(d, nullptr);
+  root->append_child(f.tx("t1"), nullptr);
+  root->append_child(p2, nullptr);
+  root->append_child(span, nullptr);
+  struct row {
+    element* e;
+    bool first, last, only;
+  } rows[] = {
+      {p1, true, false, false},
+      {p2, false, true, false},
+      {d, true, true, true},
+      {span, true, true, true},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(r.e->is_first_of_type(), r.first) << f.name_of(r.e);
+    EXPECT_EQ(r.e->is_last_of_type(), r.last) << f.name_of(r.e);
+    EXPECT_EQ(r.e->is_only_of_type(), r.only) << f.name_of(r.e);
+  }
+  // Without a parent none of them holds.
+  EXPECT_FALSE(root->is_first_of_type() || root->is_last_of_type() || root->is_only_of_type());
+  EXPECT_TRUE(root->has_one_child_of_type(html::tag::T_SPAN));
+  EXPECT_FALSE(root->has_one_child_of_type(html::tag::T_P));
+  EXPECT_TRUE(root->has_children_of_type(html::tag::T_P));
+  EXPECT_FALSE(root->has_children_of_type(html::tag::T_IMG));
+
+  struct kind_row {
+    int tag;
+    int kind;
+  } kinds[] = {{html::tag::T_BEFORE, 0x1000000}, {html::tag::T_AFTER, 0x2000000}, {html::tag::T_MARKER, 0x4000000},
+               {html::tag::T_SHADE, 0x8000000}, {html::tag::T_DIV, 0}};
+  for (const kind_row& k : kinds) {
+    element* e = f.el("k" + std::to_string(k.tag), k.tag);
+    EXPECT_EQ(e->pseudo_kind(), k.kind);
+    EXPECT_EQ(e->is_pseudo_element(), k.kind != 0);
+  }
+
+  d->attributes.set(html::ATTR_CLASS, tool::ustring(u" a  bb\tc "));
+  EXPECT_TRUE(html::class_list_contains(d, tool::make_slice(u"bb")));
+  EXPECT_TRUE(html::class_list_contains(d, tool::make_slice(u"c")));
+  EXPECT_FALSE(html::class_list_contains(d, tool::make_slice(u"b")));
+  EXPECT_FALSE(html::class_list_contains(d, tool::slice<char16_t>()));
+}
+
 // Small element answers that other parts build on.
 TEST(ElementAnswers, KindsSubscriptionsAndSharing) {
   dravin_test::dom_fixture f;

@@ -307,6 +307,7 @@ TEST_F(StyleParser, HostileSheets) {
       {u"a { x: " + repeat(u"f(", 100000) + u"}", "functions nested in a value"},
       {u"a { x: " + repeat(u"[(", 50000) + u"}", "brackets"},
       {repeat(u"a, ", 20000) + u"b { color: red }", "a long selector list"},
+      {repeat(u"a > ", 30000) + u"b { color: red }", "a long chain of compounds, released link by link"},
   };
   for (const hostile& h : cases) {
     doc->style_bag().clear();
@@ -324,6 +325,29 @@ TEST_F(StyleParser, HostileSheets) {
   ASSERT_FALSE(out.lines.empty());
   EXPECT_EQ(out.lines[0], "2 2 blocks nested too deeply at (h.css(1))");
   EXPECT_EQ(doc->style_bag().rules.size(), 0);
+}
+
+// A property name the registry has no room for is dropped with a message
+// rather than stored under an id that is not its own. A fresh process, to
+// fill the registry.
+TEST(StyleParserDeathTest, RefusedPropertyNameIsDropped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        html::names_init(true);
+        for (int i = 0; i < 100000; ++i) {
+          const std::string n = "--filler-" + std::to_string(i) + "-property-name-of-some-length";
+          if (html::css_prop_symbol(n.c_str()) < 0) break;
+        }
+        tool::handle<html::style_prop_list> list = new html::style_prop_list;
+        dravin_test::debug_capture out;
+        html::parse_inline_style(nullptr, list,
+                                 tool::make_slice(u"one-more-property-whose-name-is-long-enough: 1; color: red"));
+        const bool ok = dravin_test::dump_list(list) == "color: #ff0000ff" && out.lines.size() == 1 &&
+                        out.lines[0] == "2 1 unknown property 'one-more-property-whose-name-is-long-enough' at ((1))";
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StyleBag, Definitions) {
