@@ -186,8 +186,17 @@ void style_parser::skip_block(bool inside) {
   for (;;) {
     const int t = get_name_token();
     if (t == tok::end_of_text) return;
-    if (t == '{') ++depth;
-    else if (t == '}' && --depth <= 0) return;
+    if (t == '{') {
+      ++depth;
+    } else if (t == '}') {
+      if (depth == 0) {
+        // It closes the enclosing block: that block's loop must see it, or
+        // the statements after the block would fall into it.
+        unget();
+        return;
+      }
+      if (--depth == 0) return;
+    }
   }
 }
 
@@ -229,7 +238,7 @@ bool style_parser::parse_declarations(style_prop_list* list) {
       case tok::name: {
         line = token_start_line();
         const tool::string name(token_text());
-        if (get_name_token() != ':') {
+        if (!colon_follows()) {
           report(2, line, "bad property declaration syntax of '%s'", name.c_str());
           skip_block(true);
           return false;
@@ -250,7 +259,7 @@ bool style_parser::parse_declarations(style_prop_list* list) {
       case tok::attr: {
         line = token_start_line();
         const tool::string name(token_text());
-        if (get_name_token() != ':') {
+        if (!colon_follows()) {
           report(2, line,
                  t == tok::variable ? "bad variable declaration syntax of '%s'"
                                     : "bad attribute declaration syntax of '%s'",
@@ -275,6 +284,14 @@ bool style_parser::parse_declarations(style_prop_list* list) {
         continue;
     }
   }
+}
+
+bool style_parser::colon_follows() {
+  const int t = get_name_token();
+  // The block's own "}" stays for the skip that follows, which would
+  // otherwise run on through the next block.
+  if (t == '}') unget();
+  return t == ':';
 }
 
 void style_parser::apply_mixin(style_prop_list* list, const tool::ustring& name) {

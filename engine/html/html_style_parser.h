@@ -93,8 +93,9 @@ class style_parser : public selector_source {
   bool parse_declarations(style_prop_list* list);
 
   // --- recovery ----------------------------------------------------------------------------
-  // Skips to the end of the next complete block, or to the "}" closing the
-  // enclosing block; `inside`: the stream is inside a block already.
+  // Skips to the end of the next complete block, or up to (not including)
+  // the "}" closing the enclosing block; `inside`: the stream is inside a
+  // block already.
   void skip_block(bool inside);
   // Skips to the next ";" or "}" (consumed) or the end of the text.
   void skip_declaration();
@@ -127,6 +128,9 @@ class style_parser : public selector_source {
   int import_depth = 0;
 
  private:
+  // Reads the ":" after a declaration's name; false (a "}" given back) for
+  // any other token.
+  bool colon_follows();
   void apply_mixin(style_prop_list* list, const tool::ustring& name);
   bool parse_rule_set(tool::string& key, style_bag* target, int line);
 };

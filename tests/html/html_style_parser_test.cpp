@@ -141,6 +141,9 @@ TEST_F(StyleParser, GoldenSheets) {
         "2 2 bad property declaration syntax of 'color' at (t.css(1))",
         "2 1 unrecognized property syntax of 'color' at (t.css(2))",
         "2 1 unrecognized property name syntax at (t.css(2))"}},
+      // A name right before the block's "}": the skip stops at that "}".
+      {u"a { color } b { width: 1px }",
+       {"a {} @1 \"A\"", "b {width: 1px} @2 \"A\"", "2 2 bad property declaration syntax of 'color' at (t.css(1))"}},
       {u"a { --v 1; width: 1px } b { attr(x) 1 }",
        {"a {} @1 \"A\"", "b {} @2 \"A\"", "2 2 bad variable declaration syntax of 'v' at (t.css(1))",
         "2 2 bad attribute declaration syntax of 'x' at (t.css(1))"}},
@@ -240,8 +243,13 @@ TEST_F(StyleParser, MediaSectionsThroughTheReader) {
   const strings got = parse(
       u"a {}\n"
       u"@media width > 10 { b {} @media width > 1000 { c {} } }\n"
-      u"d {}");
-  EXPECT_EQ(got, (strings{"a {} @1 \"A\"", "b {} @2 \"A\" media", "c {} @3 \"A\" media", "d {} @4 \"A\""}));
+      u"d {}\n"
+      u"@media width > 10 { 12 }\n"
+      u"e {}");
+  // A bad statement right before a section's "}" leaves it to close the
+  // section: "e" holds unconditionally.
+  EXPECT_EQ(got, (strings{"a {} @1 \"A\"", "b {} @2 \"A\" media", "c {} @3 \"A\" media", "d {} @4 \"A\"",
+                          "e {} @5 \"A\"", "2 1 unrecognized css selector at (t.css(4))"}));
   const auto& r = doc->style_bag().rules;
   // A nested condition holds only when the enclosing one does.
   EXPECT_TRUE(html::evaluate_media_condition(r[1]->condition, doc));
