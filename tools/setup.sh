@@ -38,6 +38,11 @@ packages=(
   # image oracles of the codec tests (test-only): ImageMagick, netpbm, the WebP and
   # JPEG tools, pngcheck, apngasm, ffmpeg; a private X server and XFixes for the cursor test
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
+  # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
+  # exiftool, icoutils
+  python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils
+  # the freedesktop icon themes and MIME database that file icons are looked up in
+  hicolor-icon-theme adwaita-icon-theme shared-mime-info
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gool/gool_animated_image.h"
+#include "engine/gool/gool_exif_reader.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_endian.h"
 
@@ -45,7 +46,7 @@ tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& u
   else return nullptr;
 
   int orientation = 0;
-  if (get_exif_orientation(data, orientation) && orientation >= 2 && orientation <= 8 && img->is_bitmap())
+  if (exif_reader().orientation(data, orientation) && orientation >= 2 && orientation <= 8 && img->is_bitmap())
     apply_orientation(static_cast<bitmap*>(img.ptr()), orientation);
 
   img->set_url(url);
@@ -100,16 +101,19 @@ tool::handle<image> gif_reader::read(void* context) {
   if (!out) return nullptr;
   if (tool::is_of_class<animated_image>(out)) {
     animated_image* a = static_cast<animated_image*>(out.ptr());
-    if (a->frame_count() == 1) return a->frame_bitmap(0).ptr();
+    if (a->frame_count() == 1) {
+      // One picture is a still image of the logical screen: the picture
+      // itself when it covers the screen, else placed on a transparent one.
+      const animated_image::frame& f = a->frame_at(0);
+      if (f.offset == pointi() && f.img->dimension() == a->dimension()) return f.img.ptr();
+      tool::handle<bitmap> screen = new bitmap(a->dimension(), true, true);
+      if (!screen->has_pixels()) return nullptr;
+      screen->blend(f.img, f.offset, recti(f.img->dimension()));
+      return screen.ptr();
+    }
   }
   return out;
 }
-
-// This build has no GIF decoder of its own: GIF data is declined.
-bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out) { return false; }
-
-// This build reads no EXIF data: pictures keep their stored orientation.
-bool get_exif_orientation(tool::slice<uint8_t> bytes, int& orientation) { return false; }
 
 // --- SVG -----------------------------------------------------------------------------------
 tool::handle<image> svg_reader::read(void* context) {

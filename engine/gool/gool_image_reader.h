@@ -71,7 +71,8 @@ class bgra_reader : public image_reader {
   tool::handle<image> read(void* context) override;
 };
 
-// GIF through gool::read_gif; a single frame comes back as a plain bitmap.
+// GIF through gool::read_gif; a single picture comes back as a plain bitmap
+// of the logical screen.
 class gif_reader : public image_reader {
  public:
   using image_reader::image_reader;
@@ -119,13 +120,16 @@ class jpg_reader : public image_reader {
   tool::handle<image> read(void* context) override;
 };
 
-// Decodes GIF data that begins "GIF87a" or "GIF89a" into an animated image
-// of the logical screen; false, leaving `out` empty, when it cannot.
+// Decodes GIF data (87a or 89a) into an animated image of the logical
+// screen, one frame a picture, even for a single picture (gool_gif_io.cpp).
+// Each frame carries its position, its delay in ms (a delay of 0, or no
+// graphic control extension at all, stays 100 ms) and the disposal the
+// previous picture asked for; the NETSCAPE2.0 loop count is kept when the
+// data reach their trailer. `out` must be empty; false, leaving it empty,
+// when the data are not a GIF or a picture cannot be decoded (the end of
+// the data after a picture is not an error). The screen and the pictures
+// take their pixels from one pixel_budget.
 bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out);
-
-// The EXIF orientation (0-8, 0 when none) of JPEG data: true when the
-// segments lead up to the start of the scan.
-bool get_exif_orientation(tool::slice<uint8_t> bytes, int& orientation);
 
 // Turns a bitmap upright by an EXIF orientation of 2 to 8; other values
 // leave it as it is.

@@ -12,16 +12,15 @@
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image.h"
+#include "tests/support/exif_builder.h"
 #include "tests/support/fuzz_corpus.h"
+#include "tests/support/gif_builder.h"
 
 namespace {
 
 dravin_test::corpus_random rng(0x9E3779B97F4A7C15ull);
-uint32_t next(uint32_t below) { return rng.next(below); }
 
 using bytes = std::vector<uint8_t>;
-
-void run(const bytes& v) { LLVMFuzzerTestOneInput(v.data(), v.size()); }
 
 void put32be(bytes& v, uint32_t x) {
   for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
@@ -125,8 +124,34 @@ bytes bgra() {
   return v;
 }
 
+// GIFs: an animation with offsets, disposals, a transparent index, a local
+// table and an interlaced picture; a picture without any colour table.
+bytes gif_animation() {
+  const bytes rgb = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 200, 200};
+  bytes px;
+  for (int i = 0; i < 9 * 7; ++i) px.push_back(uint8_t(i % 5 ? i % 4 : 0));
+  return dravin_test::gif_builder(9, 7, rgb)
+      .loop(3)
+      .control(2, 4, 0).image(0, 0, 9, 7, px)
+      .control(3, 0).image(2, 1, 4, 3, bytes(12, 2), true, {9, 9, 9, 1, 2, 3})
+      .extension(0xFE, "comment")
+      .image(1, 1, 2, 2, {3, 3, 3, 3})
+      .bytes();
+}
+bytes gif_plain() { return dravin_test::gif_builder(4, 3, {}, 1).image(0, 0, 4, 3, bytes(12, 3), false, {}, 2).bytes(); }
+
+// A JPEG with an EXIF orientation (the chain turns it upright).
+bytes jpeg_with_exif() {
+  const bytes j = encoded(9, 7, gool::IMAGE_JPG, 80);
+  bytes out(j.begin(), j.begin() + 2);
+  dravin_test::exif_builder::append(out, dravin_test::exif_builder(false).orientation(1, 6).app1());
+  out.insert(out.end(), j.begin() + 2, j.end());
+  return out;
+}
+
 std::vector<bytes> seeds() {
-  std::vector<bytes> s = {encoded(9, 7, gool::IMAGE_PNG, 0),  encoded(9, 7, gool::IMAGE_JPG, 80),
+  std::vector<bytes> s = {gif_animation(), gif_plain(), jpeg_with_exif(),
+                          encoded(9, 7, gool::IMAGE_PNG, 0),  encoded(9, 7, gool::IMAGE_JPG, 80),
                           encoded(9, 7, gool::IMAGE_WEBP, 0), encoded(9, 7, gool::IMAGE_WEBP, 60),
                           apng(),  bgra(),  bmp(1),  bmp(4),  bmp(8),  bmp(24),  bmp(32),
                           icon(1, 32), icon(2, 4), icon(1, 8)};
@@ -140,39 +165,7 @@ int main(int argc, char** argv) {
     std::printf("%d inputs replayed\n", dravin_test::replay_arguments(argc, argv));
     return 0;
   }
-  int count = 0;
-  const std::vector<bytes> s = seeds();
-  for (const bytes& v : s) {
-    run(v);
-    ++count;
-    // Every cut: lengths a reader must check.
-    for (size_t n = 0; n < v.size(); n += 1 + v.size() / 64, ++count) run(bytes(v.begin(), v.begin() + long(n)));
-    // Each header byte set to its extremes: sizes, counts and offsets.
-    for (size_t i = 0; i < v.size() && i < 64; ++i)
-      for (uint8_t x : {uint8_t(0), uint8_t(0xFF), uint8_t(0x7F)}) {
-        bytes m = v;
-        m[i] = x;
-        run(m);
-        ++count;
-      }
-  }
-  // Random mutations: flips, inserted and removed runs, spliced seeds.
-  for (int round = 0; round < 20000; ++round, ++count) {
-    bytes m = s[next(uint32_t(s.size()))];
-    const uint32_t edits = 1 + next(4);
-    for (uint32_t e = 0; e < edits && !m.empty(); ++e) {
-      switch (next(4)) {
-        case 0: m[next(uint32_t(m.size()))] ^= uint8_t(1u << next(8)); break;
-        case 1: m[next(uint32_t(m.size()))] = uint8_t(next(256)); break;
-        case 2: m.insert(m.begin() + next(uint32_t(m.size())), next(16), uint8_t(next(256))); break;
-        default: {
-          const uint32_t at = next(uint32_t(m.size()));
-          m.erase(m.begin() + at, m.begin() + at + next(uint32_t(m.size() - at) + 1) / 4);
-        }
-      }
-    }
-    run(m);
-  }
+  const int count = dravin_test::run_byte_corpus(seeds(), rng, 20000);
   std::printf("%d inputs run\n", count);
   return 0;
 }

@@ -75,4 +75,47 @@ inline int replay_arguments(int argc, char** argv) {
   return count;
 }
 
+// The run of a byte-format corpus: each seed whole, cut at every
+// `1 + size / cuts` bytes, with each of its first `header` bytes set to 0,
+// 0xFF and 0x7F in turn; then `rounds` random mutations of the seeds (bits
+// flipped, bytes set, runs inserted and removed). Returns how many inputs
+// ran.
+inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpus_random& rng, int rounds,
+                           size_t cuts = 64, size_t header = 64) {
+  using bytes = std::vector<uint8_t>;
+  auto run = [](const bytes& v) { LLVMFuzzerTestOneInput(v.data(), v.size()); };
+  int count = 0;
+  for (const bytes& v : seeds) {
+    run(v);
+    ++count;
+    // Every cut: lengths a reader must check.
+    for (size_t n = 0; n < v.size(); n += 1 + v.size() / cuts, ++count) run(bytes(v.begin(), v.begin() + long(n)));
+    // Each header byte set to its extremes: sizes, counts and offsets.
+    for (size_t i = 0; i < v.size() && i < header; ++i)
+      for (uint8_t x : {uint8_t(0), uint8_t(0xFF), uint8_t(0x7F)}) {
+        bytes m = v;
+        m[i] = x;
+        run(m);
+        ++count;
+      }
+  }
+  for (int round = 0; round < rounds; ++round, ++count) {
+    bytes m = seeds[rng.next(uint32_t(seeds.size()))];
+    const uint32_t edits = 1 + rng.next(4);
+    for (uint32_t e = 0; e < edits && !m.empty(); ++e) {
+      switch (rng.next(4)) {
+        case 0: m[rng.next(uint32_t(m.size()))] ^= uint8_t(1u << rng.next(8)); break;
+        case 1: m[rng.next(uint32_t(m.size()))] = uint8_t(rng.next(256)); break;
+        case 2: m.insert(m.begin() + rng.next(uint32_t(m.size())), rng.next(16), uint8_t(rng.next(256))); break;
+        default: {
+          const uint32_t at = rng.next(uint32_t(m.size()));
+          m.erase(m.begin() + at, m.begin() + at + rng.next(uint32_t(m.size() - at) + 1) / 4);
+        }
+      }
+    }
+    run(m);
+  }
+  return count;
+}
+
 } // namespace dravin_test

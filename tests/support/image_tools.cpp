@@ -19,6 +19,15 @@ std::string quote(const std::string& s) {
   return q + "'";
 }
 
+std::string pillow_python() {
+  static const std::string found = [] {
+    for (const char* py : {"python3", "/usr/bin/python3"})
+      if (run(std::string(py) + " -c 'import PIL'") == 0) return std::string(py);
+    return std::string();
+  }();
+  return found;
+}
+
 bool have_tool(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;

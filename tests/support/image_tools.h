@@ -54,4 +54,8 @@ std::vector<rgba_image> split_frames(const std::vector<uint8_t>& raw, int width,
 // A quoted argument for a shell command line.
 std::string quote(const std::string& s);
 
+// A Python 3 interpreter that can import Pillow (the one on PATH, else the
+// system's /usr/bin/python3); empty when there is none.
+std::string pillow_python();
+
 } // namespace dravin_test
