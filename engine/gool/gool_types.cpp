@@ -133,6 +133,19 @@ void hsv::to_rgb(float& red, float& green, float& blue) const {
   }
 }
 
+argb morph(argb a, argb b, double t) {
+  auto mix = [t](uint8_t x, uint8_t y) {
+    const double v = double(x) + (double(y) - double(x)) * t;
+    // Outside [0, 1] the channel would leave the byte: keep it in range.
+    if (!(v > 0)) return uint8_t(0);
+    return v >= 255 ? uint8_t(255) : uint8_t(v);
+  };
+  if (a.a == b.a) return argb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), a.a);
+  if (a.r == b.r && a.g == b.g && a.b == b.b) return argb(a.r, a.g, a.b, mix(a.a, b.a));
+  const argb pa = a.premultiplied(), pb = b.premultiplied();
+  return argb(mix(pa.r, pb.r), mix(pa.g, pb.g), mix(pa.b, pb.b), mix(pa.a, pb.a)).demultiplied();
+}
+
 rgb::rgb(const hsv& c) : b(0), g(0), r(0) {
   float fr, fg, fb;
   c.to_rgb(fr, fg, fb);

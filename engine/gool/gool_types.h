@@ -189,6 +189,8 @@ struct argb {
     if (a == 255) return *this;
     return argb(uint8_t(r * a / 255), uint8_t(g * a / 255), uint8_t(b * a / 255), a);
   }
+  // (77 r + 151 g + 28 b) >> 8, in 0..255.
+  constexpr uint32_t luminance() const { return (77u * r + 151u * g + 28u * b) >> 8; }
 
   // Back from premultiplied: alpha 255 unchanged, alpha 0 all zero,
   // otherwise each colour channel v * 255 / alpha rounded up, at most 255.
@@ -205,6 +207,13 @@ struct argb {
   constexpr bool operator!=(const argb& o) const { return !(*this == o); }
 };
 static_assert(sizeof(argb) == 4);
+
+// The colour a moved towards b by t (0 gives a, 1 gives b; t is not limited),
+// each channel a + (b - a) * t in double precision, truncated (and kept in
+// 0..255). With equal alphas only red, green and blue move; with equal
+// red, green and blue only alpha; otherwise both colours are premultiplied,
+// all four channels move, and the result is un-premultiplied.
+argb morph(argb a, argb b, double t);
 
 // The process-wide resolver of system-colour codes. It starts as
 // default_system_color; the platform layer may replace it once at start-up,

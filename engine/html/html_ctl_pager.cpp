@@ -6,11 +6,34 @@
 namespace html {
 
 namespace {
-constexpr uint32_t in = tool::value::in;
-constexpr uint32_t mm = tool::value::mm;
+constexpr unit_type in = unit_type::in;
+constexpr unit_type mm = unit_type::mm;
 
-paper_size sheet(const char* name, double w, double h, uint32_t unit) {
+paper_size sheet(const char* name, double w, double h, unit_type unit) {
   return paper_size{tool::make_slice(name), length_v(w, unit), length_v(h, unit)};
+}
+
+// One side of a written sheet size: a number with a unit of measure
+// ("210mm", "8.5in"); bare numbers, percentages, shares, keywords and
+// anything else give the undefined length.
+length_v sheet_side(tool::slice<char> text) {
+  const tool::ustring wide(text);
+  tool::slice<char16_t> rest = wide.chars();
+  length_v l;
+  l.parse_prefix(rest);
+  if (rest.length) return length_v();
+  switch (l.unit) {
+    case unit_type::undefined:
+    case unit_type::pr:
+    case unit_type::sp:
+    case unit_type::size_step:
+    case unit_type::keyword:
+    case unit_type::number:
+    case unit_type::expression:
+    case unit_type::pr_width:
+    case unit_type::pr_height: return length_v();
+    default: return l;
+  }
 }
 } // namespace
 
@@ -78,8 +101,8 @@ bool paper_size_by_name(tool::slice<char16_t> name, length_v& width, length_v& h
     parts[count++] = t;
   }
   if (count != 2) return false;
-  const length_v w = length_v::parse(tool::ustring(parts[0]).chars());
-  const length_v h = length_v::parse(tool::ustring(parts[1]).chars());
+  const length_v w = sheet_side(parts[0]);
+  const length_v h = sheet_side(parts[1]);
   if (!w.is_defined() || !h.is_defined()) return false;
   width = w;
   height = h;

@@ -15,7 +15,11 @@ tool::value percent_value(int n) {
   return tool::value::make_raw(tool::value::t_length, tool::value::pr, uint64_t(int64_t(thousandths)));
 }
 
-length_v keyword_length(int code) { return length_v(double(code), tool::value::named); }
+length_v keyword_length(int code) {
+  length_v l;
+  l.set_keyword(code);
+  return l;
+}
 
 tool::value named_function_value(const tool::ustring& name) { return tool::value::make_function(name); }
 

@@ -60,6 +60,54 @@ template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix
 template bool parse_integer<uint32_t>(slice<char16_t>&, uint32_t&, unsigned);
 template bool parse_integer<uint64_t>(slice<char16_t>&, uint64_t&, unsigned);
 
+float read_float(slice<char16_t>& s, float def) {
+  const char16_t* p = s.start;
+  const char16_t* const e = s.start + s.length;
+  while (p < e && is_space(*p)) ++p;
+  bool negative = false;
+  if (p < e && (*p == u'-' || *p == u'+')) negative = *p++ == u'-';
+  const char16_t* const number = p;
+  auto digit = [&](const char16_t* q) { return q < e && *q >= u'0' && *q <= u'9'; };
+  float v = 0;
+  int exponent = 0;
+  bool any = false;
+  for (; digit(p); ++p, any = true) v = v * 10 + float(*p - u'0');
+  if (p < e && *p == u'.' && (p + 1 == e || p[1] != u'.')) {
+    ++p;
+    for (; digit(p); ++p, any = true, --exponent) v = v * 10 + float(*p - u'0');
+  }
+  if (!any) {
+    s = slice<char16_t>(number, uint32_t(e - number));
+    return def;
+  }
+  if (p < e && (*p == u'e' || *p == u'E')) {
+    const char16_t* q = p + 1;
+    bool exp_negative = false;
+    if (q < e && (*q == u'-' || *q == u'+')) exp_negative = *q++ == u'-';
+    if (digit(q)) {
+      int x = 0;
+      // More digits than any exponent needs only push it further out of range.
+      for (; digit(q); ++q) x = x < 100000 ? x * 10 + (*q - u'0') : x;
+      exponent += exp_negative ? -x : x;
+      p = q;
+    } else {
+      p = q - 1;
+    }
+  }
+  if (exponent > 1024) {
+    v = __builtin_inff();
+  } else if (exponent < -1021) {
+    v = 0;
+  } else if (exponent) {
+    float scale = 1, ten = 10;
+    for (unsigned n = unsigned(exponent < 0 ? -exponent : exponent); n; n >>= 1, ten *= ten)
+      if (n & 1) scale *= ten;
+    v = exponent > 0 ? v * scale : v / scale;
+  }
+  s = slice<char16_t>(p, uint32_t(e - p));
+  return negative ? -v : v;
+}
+
 bool parse_int(slice<char16_t>& s, int& out, unsigned radix) {
   uint32_t v;
   if (!parse_integer(s, v, radix)) return false;

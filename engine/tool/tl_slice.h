@@ -311,6 +311,17 @@ template <class U> bool parse_integer(slice<char16_t>& s, U& out, unsigned radix
 // What was read is removed from s. False, with s and out untouched, when no
 // digit was read. Values beyond the float range become infinities.
 bool parse_float(slice<char>& s, float& out);
+// The number at the front of a wide text, as the style readers read
+// numbers: white space, one optional sign, digits, a "." (taken when it is
+// the last character or is followed by anything but another "."), fraction
+// digits and an exponent ("e" or "E", an optional sign, digits). Digits
+// accumulate in a float (v * 10 + digit) and the decimal exponent scales the
+// result once, by a power of ten squared up in float arithmetic; exponents
+// above 1024 give an infinity and below -1021 a zero (both signed). An "e"
+// without exponent digits gives back one character and the exponent is
+// ignored. What was read is removed from s; with no digit at all `def` is
+// returned and only the white space and the sign stay consumed.
+float read_float(slice<char16_t>& s, float def);
 
 // Decimal value of s, or def when s does not start with a number.
 inline int to_int(slice<char16_t> s, int def = 0) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
+#include <sstream>
+#include <string>
+
+#include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -247,6 +252,88 @@ TEST(ColorFunctions, EightNames) {
   ASSERT_EQ(names.length, 8u);
   const char16_t* expect[] = {u"rgb", u"rgba", u"color", u"hsl", u"hsv", u"tint", u"morph", u"currentcolor"};
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(names[i] == tool::make_slice(expect[i])) << i;
+}
+
+TEST(ColorArithmetic, Luminance) {
+  EXPECT_EQ(argb(255, 255, 255, 255).luminance(), 255u);
+  EXPECT_EQ(argb(0, 255, 0, 255).luminance(), 150u);
+  EXPECT_EQ(argb(0, 0, 0, 255).luminance(), 0u);
+}
+
+TEST(ColorArithmetic, Morph) {
+  struct {
+    const char* why;
+    argb a, b;
+    double t;
+    int r, g, bl, al;
+  } cases[] = {
+      // Different alphas and colours: premultiplied, moved, un-premultiplied.
+      {"opaque red to transparent blue", argb(255, 0, 0, 255), argb(0, 0, 255, 0), 0.5, 255, 0, 0, 127},
+      {"same alpha: only the colour", argb(255, 0, 0, 100), argb(0, 0, 255, 100), 0.25, 191, 0, 63, 100},
+      {"same colour: only alpha", argb(10, 20, 30, 0), argb(10, 20, 30, 255), 0.5, 10, 20, 30, 127},
+      {"t = 0", argb(1, 2, 3, 255), argb(200, 100, 50, 255), 0, 1, 2, 3, 255},
+      {"t = 1", argb(1, 2, 3, 255), argb(200, 100, 50, 255), 1, 200, 100, 50, 255},
+      {"t beyond 1 stays in range", argb(0, 100, 200, 255), argb(255, 100, 0, 255), 2, 255, 100, 0, 255},
+      {"negative t stays in range", argb(0, 100, 200, 255), argb(255, 100, 0, 255), -1, 0, 100, 255, 255},
+  };
+  for (auto& c : cases) EXPECT_TRUE(is_argb(gool::morph(c.a, c.b, c.t), c.r, c.g, c.bl, c.al)) << c.why;
+}
+
+// The colour models against Python's colorsys, within one unit: every
+// channel of a coarse RGB grid to HSV and back, and HSL to RGB. Of RGB to
+// HSL the hue and the lightness are compared everywhere and the saturation
+// below the middle lightness, where both divide by max + min (above it the
+// engine divides by 512 - max - min where colorsys divides by 510).
+TEST(ColorModels, AgreeWithColorsys) {
+  const std::string python = dravin_test::find_program("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  const char* script =
+      "import colorsys\n"
+      "for r in range(0, 256, 51):\n"
+      " for g in range(0, 256, 51):\n"
+      "  for b in range(0, 256, 17):\n"
+      "   h, l, s = colorsys.rgb_to_hls(r / 255, g / 255, b / 255)\n"
+      "   hv, sv, vv = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)\n"
+      "   x = colorsys.hls_to_rgb(h, l, s)\n"
+      "   y = colorsys.hsv_to_rgb(hv, sv, vv)\n"
+      "   print(r, g, b, h * 360, l, s, hv * 360, sv, vv, *[c * 255 for c in x + y])\n";
+  std::string out;
+  ASSERT_EQ(dravin_test::program_output("'" + python + "' -c '" + script + "'", out), 0);
+  // One unit of a channel, and the rounding noise of the reference.
+  const double unit = 1.0 + 1e-9;
+  std::istringstream lines(out);
+  int r, g, b, rows = 0;
+  double h, l, s, hv, sv, vv, x[3], y[3];
+  auto hue_near = [](double a, double b) { return std::fabs(std::remainder(a - b, 360.0)) <= 1.0; };
+  while (lines >> r >> g >> b >> h >> l >> s >> hv >> sv >> vv >> x[0] >> x[1] >> x[2] >> y[0] >> y[1] >> y[2]) {
+    ++rows;
+    SCOPED_TRACE(std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+    const gool::rgb c(r, g, b);
+    const gool::hsl ours(c);
+    if (r != g || g != b) {
+      EXPECT_TRUE(hue_near(ours.h, h)) << ours.h << " vs " << h;
+    }
+    EXPECT_NEAR(ours.l * 255, l * 255, 1.0);
+    if (ours.l < 0.5f) {
+      EXPECT_NEAR(ours.s * 255, s * 255, 1.0);
+    }
+    const gool::hsv ov(c);
+    if (sv > 0) {
+      EXPECT_TRUE(hue_near(ov.h, hv)) << ov.h << " vs " << hv;
+    }
+    EXPECT_NEAR(ov.s * 255, sv * 255, 1.0);
+    EXPECT_NEAR(ov.v * 255, vv * 255, 1.0);
+    // Back to RGB from the same model coordinates colorsys used.
+    const gool::rgb from_hsl(gool::hsl(float(std::fmod(h, 360.0)), float(s), float(l)));
+    EXPECT_NEAR(from_hsl.r, x[0], unit);
+    EXPECT_NEAR(from_hsl.g, x[1], unit);
+    EXPECT_NEAR(from_hsl.b, x[2], unit);
+    const gool::rgb from_hsv(gool::hsv(float(std::fmod(hv, 360.0)), float(sv), float(vv)));
+    EXPECT_NEAR(from_hsv.r, y[0], unit);
+    EXPECT_NEAR(from_hsv.g, y[1], unit);
+    EXPECT_NEAR(from_hsv.b, y[2], unit);
+  }
+  EXPECT_EQ(rows, 6 * 6 * 16);
 }
 
 } // namespace

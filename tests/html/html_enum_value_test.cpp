@@ -87,8 +87,8 @@ TEST(EnumValue, SmallConstructors) {
   }
   EXPECT_EQ(html::length_percent(50), html::percent_value(50));
   const html::length_v k = html::keyword_length(11);
-  EXPECT_EQ(k.unit(), uint32_t(tool::value::named));
-  EXPECT_EQ(k.number(), 11);
+  EXPECT_EQ(k.unit, html::unit_type::keyword);
+  EXPECT_EQ(k.num(), 11);
   const value f = html::named_function_value(tool::ustring(u"currentcolor"));
   EXPECT_EQ(dump(f), "currentcolor()");
 }

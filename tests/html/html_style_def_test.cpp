@@ -50,7 +50,7 @@ TEST(ShadowDef, Compatibility) {
   tool::handle<html::shadow_def> a = new html::shadow_def, b = new html::shadow_def;
   a->kind = 1;
   b->kind = 1;
-  b->offset_x = html::length_v(3, tool::value::px);
+  b->offset_x = html::length_v(3, html::unit_type::px);
   b->color = gool::color_v(gool::argb(1, 2, 3, 255));
   // Same kind, no nested shadow: compatible whatever the lengths and colours.
   EXPECT_TRUE(a->is_compatible(*b));

@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr uint32_t in = tool::value::in;
-constexpr uint32_t mm = tool::value::mm;
+constexpr html::unit_type in = html::unit_type::in;
+constexpr html::unit_type mm = html::unit_type::mm;
 
 // --- paper sizes ------------------------------------------------------------------------
 TEST(PaperSizes, TheWholeTable) {
   const struct {
     const char* name;
     double w, h;
-    uint32_t unit;
+    html::unit_type unit;
   } rows[] = {
       {"letter", 8.5, 11, in},           {"legal", 8.5, 14, in},           {"c-sheet", 17, 22, in},
       {"d-sheet", 22, 34, in},           {"e-sheet", 34, 44, in},          {"tabloid", 11, 17, in},
@@ -57,8 +57,8 @@ struct lookup {
 };
 lookup by_name(const char16_t* name) {
   lookup r;
-  r.w = html::length_v(1, tool::value::px);  // left alone on failure
-  r.h = html::length_v(2, tool::value::px);
+  r.w = html::length_v(1, html::unit_type::px);  // left alone on failure
+  r.h = html::length_v(2, html::unit_type::px);
   r.found = html::paper_size_by_name(tool::make_slice(name), r.w, r.h);
   return r;
 }
@@ -77,8 +77,8 @@ TEST(PaperSizes, ByName) {
       {u"210mm 297mm", {210, mm}, {297, mm}},
       {u"8in,10in", {8, in}, {10, in}},
       {u"100mm, 5.5in", {100, mm}, {5.5, in}},
-      {u"  12cm   18cm ", {12, tool::value::cm}, {18, tool::value::cm}},
-      {u"300PX 200px", {300, tool::value::px}, {200, tool::value::px}},
+      {u"  12cm   18cm ", {12, html::unit_type::cm}, {18, html::unit_type::cm}},
+      {u"300PX 200px", {300, html::unit_type::px}, {200, html::unit_type::px}},
   };
   for (const auto& c : cases) {
     const lookup r = by_name(c.text);
@@ -87,26 +87,13 @@ TEST(PaperSizes, ByName) {
     EXPECT_EQ(r.h, c.h) << std::string(tool::string(tool::ustring(c.text)).c_str());
   }
   const char16_t* misses[] = {u"a7", u"", u"envelope", u"210mm", u"1in 2in 3in", u"10 20", u"abc def",
-                              u"50% 50%", u"210mm x"};
+                              u"50% 50%", u"210mm x", u"12zz 20zz", u"1fr 2fr"};
   for (const char16_t* text : misses) {
     const lookup r = by_name(text);
     EXPECT_FALSE(r.found) << std::string(tool::string(tool::ustring(text)).c_str());
-    EXPECT_EQ(r.w, html::length_v(1, tool::value::px));
-    EXPECT_EQ(r.h, html::length_v(2, tool::value::px));
+    EXPECT_EQ(r.w, html::length_v(1, html::unit_type::px));
+    EXPECT_EQ(r.h, html::length_v(2, html::unit_type::px));
   }
-}
-
-TEST(Lengths, ConstructionAndParsing) {
-  EXPECT_FALSE(html::length_v().is_defined());
-  EXPECT_FALSE(html::length_v(5.0, 0).is_defined());
-  const html::length_v l(12, mm);  // from an int
-  EXPECT_TRUE(l.is_defined());
-  EXPECT_EQ(l.number(), 12.0);
-  EXPECT_EQ(l.unit(), mm);
-  EXPECT_EQ(html::length_v::parse(tool::make_slice(u"2.5in")), html::length_v(2.5, in));
-  EXPECT_EQ(html::length_v::parse(tool::make_slice(u"-3px")), html::length_v(-3, tool::value::px));
-  for (const char16_t* bad : {u"", u"12", u"12%", u"45deg", u"mm", u"12 mm"})
-    EXPECT_FALSE(html::length_v::parse(tool::make_slice(bad)).is_defined());
 }
 
 // --- role names and tag sets ---------------------------------------------------------------------

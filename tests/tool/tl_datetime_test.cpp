@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -64,34 +65,18 @@ class zone_scope {
   std::string old_;
 };
 
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string p = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return "";
-}
-
 // --- calendar -------------------------------------------------------------------------
 
 // Random instants of years 1-9999 split and composed against Python's
 // datetime (a different implementation of the proleptic Gregorian calendar).
 TEST(DateTime, SplitsAndComposesLikePythonAcrossYears1To9999) {
-  const std::string python = find_program("python3");
+  const std::string python = dravin_test::find_program("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   if (dravin_test::source_dir().empty()) GTEST_SKIP() << "DRAVIN_SOURCE_DIR is not set";
   const std::string cmd =
       "'" + python + "' '" + dravin_test::source_dir() + "/tests/tool/datetime_reference.py' 20010831 4000";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ASSERT_EQ(::pclose(p), 0);
+  ASSERT_EQ(dravin_test::program_output(cmd, out), 0);
 
   std::istringstream lines(out);
   long long ticks;

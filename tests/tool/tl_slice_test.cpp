@@ -371,3 +371,44 @@ TEST(Tokenizer, SplitsAtSeparators) {
 }
 
 } // namespace
+
+namespace {
+
+// The style readers' number reader: what it returns and what it leaves.
+TEST(ReadFloat, NumbersAndWhatIsLeft) {
+  const float inf = __builtin_inff();
+  struct {
+    const char16_t* text;
+    float number;
+    const char* rest;
+  } cases[] = {
+      {u"12.5px", 12.5f, "px"},
+      {u"  -3", -3, ""},
+      {u"+.5", 0.5f, ""},
+      {u"1.", 1, ""},           // a final "." is taken
+      {u"1.x", 1, "x"},         // as is one before anything but "."
+      {u"1..2", 1, "..2"},      // but not one before another "."
+      {u"2em", 2, "em"},        // "e" without digits goes back
+      {u"1e3", 1000, ""},
+      {u"2.5E-2", 0.025f, ""},
+      {u"3e+", 3, "+"},         // only one character goes back
+      {u"1e2000", inf, ""},     // beyond the float range
+      {u"-1e2000", -inf, ""},
+      {u"1e-2000", 0, ""},
+      {u"0.1", 0.1f, ""},
+  };
+  for (auto& c : cases) {
+    ws s = W(c.text);
+    EXPECT_FLOAT_EQ(tool::read_float(s, -7), c.number) << str(W(c.text));
+    EXPECT_EQ(str(s), c.rest) << str(W(c.text));
+  }
+  // Without a digit the default comes back; white space and sign are gone.
+  ws s = W(u" -x");
+  EXPECT_EQ(tool::read_float(s, -7), -7);
+  EXPECT_EQ(str(s), "x");
+  s = W(u".");
+  EXPECT_EQ(tool::read_float(s, 4), 4);
+  EXPECT_EQ(str(s), ".");
+}
+
+} // namespace

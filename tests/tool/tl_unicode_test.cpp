@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -31,17 +32,6 @@ bool is_file(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string p = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return "";
-}
-
 std::string read_file(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream s;
@@ -52,22 +42,13 @@ std::string read_file(const std::string& p) {
 // Runs a shell command, returning its stdout; `status` receives the exit code.
 std::string run(const std::string& command, int& status) {
   std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int w = ::pclose(p);
-  status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  status = dravin_test::program_output(command, out);
   return out;
 }
 
 // Why the tests that read the Unicode database cannot run here, or "".
 std::string database_unavailable(std::string& python) {
-  python = find_program("python3");
+  python = dravin_test::find_program("python3");
   if (python.empty()) return "python3 is not installed";
   for (const char* f : {"UnicodeData.txt", "DerivedAge.txt", "Blocks.txt",
                         "extracted/DerivedGeneralCategory.txt", "extracted/DerivedBidiClass.txt",

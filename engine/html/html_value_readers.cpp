@@ -1,0 +1,137 @@
+#include "engine/html/html_value_readers.h"
+
+#include <cmath>
+
+#include "engine/html/html_length.h"
+
+namespace html {
+
+namespace {
+
+bool is_percent(const tool::value& v) {
+  return v.type() == tool::value::t_length && v.units() == uint32_t(unit_type::pr);
+}
+
+// A percentage length's number of percent.
+double percent_of(const tool::value& v) { return double(v._i()) / 1000.0; }
+
+// A channel from a product: truncated toward zero, then kept in 0..255.
+uint8_t clamp_channel(double x) {
+  if (!(x > 0)) return 0;
+  if (x >= 255) return 255;
+  return uint8_t(x);
+}
+
+bool read_channel(const tool::value& v, uint8_t& out, bool integer_is_fraction) {
+  switch (v.type()) {
+    case tool::value::t_int:
+      out = integer_is_fraction ? clamp_channel(double(v._i()) * 255) : clamp_channel(double(v._i()));
+      return true;
+    case tool::value::t_float: out = clamp_channel(v._d() * 255); return true;
+    case tool::value::t_length:
+      if (!is_percent(v)) return false;
+      out = clamp_channel(percent_of(v) / 100 * 255);
+      return true;
+    default: return false;
+  }
+}
+
+} // namespace
+
+// --- flow keywords ------------------------------------------------------------------------
+const enum_def& flow_keywords() {
+  static const enum_def::item items[] = {
+      {0, u"default"},         {1, u"vertical"},       {2, u"horizontal"},  {3, u"horizontal-wrap"},
+      {3, u"horizontal-flow"}, {3, u"h-flow"},         {4, u"vertical-wrap"}, {4, u"vertical-flow"},
+      {4, u"v-flow"},          {5, u"grid"},           {13, u"columns"},    {7, u"table"},
+      {8, u"table-fixed"},     {11, u"table-row"},     {9, u"stack"},       {14, u"null"},
+      {10, u"text"},           {16, u"svg"},           {17, u"svg-element"},
+  };
+  static const enum_def def{u"flow", tool::slice<enum_def::item>(items)};
+  return def;
+}
+
+bool flow_keyword(tool::slice<char16_t> text, tool::int_v& out) {
+  if (tool::equal_ignore_case(text, u"inherit")) {
+    out = tool::int_v(tool::int_v::inherit_value());
+    return true;
+  }
+  for (const enum_def::item& it : flow_keywords().items) {
+    if (tool::equal_ignore_case(text, it.name)) {
+      out = it.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- numbers, angles and ratios --------------------------------------------------------------
+float value_to_radians(const tool::value& v, float def) {
+  if (v.is_angle()) return float(v._d());
+  if (v.is_number()) return float(v.get_double() * 0.0174533);
+  return def;
+}
+
+float value_to_degrees(const tool::value& v, float def) {
+  if (v.is_angle()) return float(v._d()) * 57.2958f;
+  if (v.is_number()) return float(v.get_double());
+  return def;
+}
+
+float value_to_ratio(const tool::value& v, float def) {
+  if (is_percent(v)) return float(percent_of(v) / 100);
+  if (v.is_float()) return float(v._d());
+  return def;
+}
+
+float value_to_float(const tool::value& v, float def) { return float(v.get_double(def)); }
+
+double value_to_double(const tool::value& v) { return v.get_double(0); }
+
+// --- colour channels ----------------------------------------------------------------------
+bool channel_byte(const tool::value& v, uint8_t& out) { return read_channel(v, out, false); }
+
+bool alpha_byte(const tool::value& v, uint8_t& out) { return read_channel(v, out, true); }
+
+// --- colours ------------------------------------------------------------------------------
+tool::value color_to_value(gool::color_v c) {
+  if (c.is_undefined()) return tool::value();
+  return tool::value::make_color(c.word());
+}
+
+tool::value argb_to_value(gool::argb c) { return tool::value::make_color(c.to_color()); }
+
+tool::value argb_to_value(gool::rgb c) { return tool::value::make_color(c.to_color()); }
+
+// --- presentational attributes ----------------------------------------------------------------
+namespace {
+// The signed decimal integer at the front of the text, 0 without a digit;
+// `rest` is what follows it.
+int leading_int(tool::slice<char16_t> text, tool::slice<char16_t>& rest) {
+  rest = text;
+  int n = 0;
+  if (!tool::parse_int(rest, n, 10)) n = 0;
+  return n;
+}
+} // namespace
+
+tool::marker_v read_int_attribute(tool::slice<char16_t> text) {
+  tool::marker_v out;
+  if (!text.length) return out;
+  tool::slice<char16_t> rest;
+  const int n = leading_int(text, rest);
+  if (!rest.length) out = n;
+  return out;
+}
+
+tool::marker_max_v read_size_attribute(tool::slice<char16_t> text) {
+  tool::marker_max_v out;
+  if (!text.length) return out;
+  tool::slice<char16_t> rest;
+  const int n = leading_int(text, rest);
+  // Negated in unsigned arithmetic: the reader wraps, so n may be INT_MIN.
+  out = rest.length && rest[0] == u'%' ? int(0u - unsigned(n)) : n;
+  return out;
+}
+
+} // namespace html
