@@ -635,13 +635,21 @@ bool parse_var_reference(const tool::value& v, tool::string& name, tool::value& 
   return true;
 }
 
+namespace {
+// The items of a map or of a function value; null for other kinds.
+const tool::function_value* items_of(const tool::value& v) {
+  if (v.is_map()) return v.get_map();
+  if (v.is_function()) return v.get_function();
+  return nullptr;
+}
+} // namespace
+
 void merge_value_map(tool::value& map, const tool::value& other) {
-  const tool::function_value* o = other.is_map() || other.is_function() ? other.get_map() : nullptr;
+  const tool::function_value* o = items_of(other);
   if (!o) return;
   // A new map: the old one may be shared by other holders.
   tool::value merged = tool::value::make_map();
-  if (map.is_map() || map.is_function()) {
-    const tool::function_value* m = map.get_map();
+  if (const tool::function_value* m = items_of(map)) {
     for (int i = 0; i < m->params.size(); ++i) {
       tool::value removed;
       if (o->params.find(m->params.key(i), removed) && removed.is_undefined()) continue;
