@@ -92,10 +92,6 @@ tool::value color_token_value(tool::slice<char16_t> text) {
   return tool::value::make_color(c.word());
 }
 
-tool::value size_keyword_value(int code) {
-  return tool::value::make_raw(tool::value::t_length, tool::value::named, uint64_t(int64_t(code)));
-}
-
 // An identifier of a declaration: none, inherit and auto (exact case),
 // currentcolor (any case), a colour, a size keyword, else an identifier.
 tool::value declaration_identifier(tool::slice<char16_t> text) {
@@ -105,8 +101,8 @@ tool::value declaration_identifier(tool::slice<char16_t> text) {
   if (tool::equal_ignore_case(text, u"currentcolor")) return tool::value::make_function(tool::ustring(u"currentcolor"));
   const tool::value c = color_token_value(text);
   if (c.is_defined()) return c;
-  int code;
-  if (size_keyword_code(text, code)) return size_keyword_value(code);
+  length_v size;
+  if (size.parse_keyword(text)) return size.to_value();
   return tool::value(text, tool::value::string_symbol);
 }
 
@@ -459,9 +455,10 @@ void value_from_name(tool::value& out, tool::slice<char16_t> name) {
     out = none_value();
     return;
   }
-  int code;
-  if (size_keyword_code(name, code)) {
-    out = tool::value(code, tool::value::named);
+  length_v size;
+  if (size.parse_keyword(name)) {
+    // An integer whose units are the length's unit code.
+    out = tool::value(size.num(), uint32_t(size.unit));
     return;
   }
   const tool::value c = color_token_value(name);
@@ -571,54 +568,15 @@ bool parse_color_value(gool::color_v& out, const tool::value& v) {
   return out.is_defined();
 }
 
-bool size_keyword_code(tool::slice<char16_t> name, int& code) {
-  struct keyword {
-    const char16_t* name;
-    int code;
-  };
-  static const keyword keywords[] = {
-      {u"none", 0},
-      {u"larger", 1},
-      {u"xx-small", 2},
-      {u"x-small", 3},
-      {u"small", 4},
-      {u"medium", 5},
-      {u"large", 6},
-      {u"x-large", 7},
-      {u"xx-large", 8},
-      {u"thin", 9},
-      {u"thick", 10},
-      {u"auto", 11},
-      {u"inherit", 12},
-      {u"min-content", 13},
-      {u"max-content", 14},
-      {u"ui-scale", 15},
-      {u"cover", 16},
-      {u"contain", 17},
-      {u"system-scrollbar-height", 18},
-      {u"system-scrollbar-width", 19},
-      {u"system-small-icon-height", 20},
-      {u"system-small-icon-width", 21},
-      {u"system-border-width", 22},
-      {u"system-border-3d-width", 23},
-      {u"smaller", -1},
-  };
-  for (const keyword& k : keywords) {
-    if (name == tool::make_slice(k.name)) {
-      code = k.code;
-      return true;
-    }
-  }
-  return false;
+tool::value length_from_text(tool::slice<char16_t> text) {
+  length_v l;
+  l.parse(text, 0);
+  return l.is_defined() ? l.to_value() : tool::value();
 }
 
-tool::value length_from_text(tool::slice<char16_t> text) {
-  if (text == tool::make_slice(u"*")) return tool::value::make_length(1, tool::value::sp);
-  int code;
-  if (size_keyword_code(text, code)) return size_keyword_value(code);
-  const tool::value v = tool::parse_number(text, true);
-  return v.type() == tool::value::t_length ? v : tool::value();
-}
+bool length_from_value(length_v& out, const tool::value& v, int mode) { return out.from_value(v, mode); }
+
+tool::ustring length_text(const length_v& l) { return l.to_string(); }
 
 // --- variable references -----------------------------------------------------------------------
 

@@ -147,12 +147,17 @@ gool::color_v color_from_text(tool::slice<char16_t> text);
 gool::color_v color_from_value(const tool::value& v);
 // Stores color_from_value and answers whether the colour is defined.
 bool parse_color_value(gool::color_v& out, const tool::value& v);
-// The code of a size keyword ("thin", "x-large", "min-content", "cover",
-// ...; "smaller" is -1): true and the code, else false.
-bool size_keyword_code(tool::slice<char16_t> name, int& code);
 // The length a dimension token's text or a size keyword gives ("*" alone
-// is one share of free space); undefined when none.
+// is one share of free space), as html::length_v reads it; undefined when
+// none.
 tool::value length_from_text(tool::slice<char16_t> text);
+
+// --- lengths ---------------------------------------------------------------------------------
+// The value-to-length conversion (html::length_v::from_value): `mode` says
+// what a bare number is (0 unitless, 1 px, 2 dip, 3 a fraction as percent).
+bool length_from_value(length_v& out, const tool::value& v, int mode);
+// The text of a length (html::length_v::to_string).
+tool::ustring length_text(const length_v& l);
 
 // --- variable references -----------------------------------------------------------------------
 // A function value named "var", "color" or "length" whose first parameter

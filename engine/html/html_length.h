@@ -175,6 +175,8 @@ class length_v {
   bool is_pr_width() const { return unit == unit_type::pr_width; }
   bool is_pr_height() const { return unit == unit_type::pr_height; }
   bool is_keyword(int code) const { return unit == unit_type::keyword && value == code; }
+  // The keyword none.
+  bool is_none() const { return is_keyword(LK_NONE); }
   // Does not depend on a containing size: not undefined, pr, sp, pr_width
   // or pr_height.
   bool is_definite() const;

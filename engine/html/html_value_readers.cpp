@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/html/html_css_keywords.h"
 #include "engine/html/html_length.h"
 
 namespace html {
@@ -39,31 +40,10 @@ bool read_channel(const tool::value& v, uint8_t& out, bool integer_is_fraction) 
 } // namespace
 
 // --- flow keywords ------------------------------------------------------------------------
-const enum_def& flow_keywords() {
-  static const enum_def::item items[] = {
-      {0, u"default"},         {1, u"vertical"},       {2, u"horizontal"},  {3, u"horizontal-wrap"},
-      {3, u"horizontal-flow"}, {3, u"h-flow"},         {4, u"vertical-wrap"}, {4, u"vertical-flow"},
-      {4, u"v-flow"},          {5, u"grid"},           {13, u"columns"},    {7, u"table"},
-      {8, u"table-fixed"},     {11, u"table-row"},     {9, u"stack"},       {14, u"null"},
-      {10, u"text"},           {16, u"svg"},           {17, u"svg-element"},
-  };
-  static const enum_def def{u"flow", tool::slice<enum_def::item>(items)};
-  return def;
-}
+// The one "flow" table, shared with the CSS reader's keyword tables.
+const enum_def& flow_keywords() { return enum_def_of<kw::flow>(); }
 
-bool flow_keyword(tool::slice<char16_t> text, tool::int_v& out) {
-  if (tool::equal_ignore_case(text, u"inherit")) {
-    out = tool::int_v(tool::int_v::inherit_value());
-    return true;
-  }
-  for (const enum_def::item& it : flow_keywords().items) {
-    if (tool::equal_ignore_case(text, it.name)) {
-      out = it.value;
-      return true;
-    }
-  }
-  return false;
-}
+bool flow_keyword(tool::slice<char16_t> text, tool::int_v& out) { return flow_keywords().parse(out, text); }
 
 // --- numbers, angles and ratios --------------------------------------------------------------
 float value_to_radians(const tool::value& v, float def) {

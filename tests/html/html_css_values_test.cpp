@@ -207,7 +207,7 @@ TEST_F(CssValues, NamesAndReferences) {
     const char16_t* name;
     const char* expected;
   } rows[] = {
-      {u"--x", "--x"}, {u"none", "<none>"}, {u"thin", "9u6"}, {u"smaller", "-1u6"}, {u"red", "#ff0000ff"},
+      {u"--x", "--x"}, {u"none", "<none>"}, {u"thin", "9u6"}, {u"smaller", "-1u5"}, {u"red", "#ff0000ff"},
       {u"foo", "foo"},
   };
   for (const row& r : rows) {
@@ -278,6 +278,21 @@ TEST_F(CssValues, ValueTests) {
   html::append_value(l, value(2));
   html::append_value(l, value(3));
   EXPECT_EQ(dump(l), "[1 2 3]4");
+}
+
+TEST_F(CssValues, LengthForwarders) {
+  html::length_v l;
+  EXPECT_TRUE(html::length_from_value(l, value(2), 1));  // a bare number as px
+  EXPECT_EQ(dravin_test::u8(html::length_text(l)), "2px");
+  EXPECT_FALSE(html::length_from_value(l, value(tool::ustring(u"x"), 0), 0));
+  EXPECT_FALSE(l.is_none());
+  l.set_keyword(html::LK_NONE);
+  EXPECT_TRUE(l.is_none());
+  // Size keywords and dimension texts read as the length type reads them.
+  EXPECT_EQ(dump(html::length_from_text(tool::make_slice(u"x-large"))), "<x-large>");
+  EXPECT_EQ(dump(html::length_from_text(tool::make_slice(u"*"))), "1*");
+  EXPECT_EQ(dump(html::length_from_text(tool::make_slice(u"2.5em"))), "2.5em");
+  EXPECT_EQ(dump(html::length_from_text(tool::make_slice(u"word"))), "undefined");
 }
 
 TEST_F(CssValues, PropertyFromText) {
