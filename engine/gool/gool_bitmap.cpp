@@ -374,8 +374,12 @@ image* bitmap::filtered(const image_filter* f) {
     filtered_entry& e = _filtered[(_filtered_next - 1 - i + 2 * filter_cache_size) % filter_cache_size];
     if (e.filter && e.filter->equal(*f)) return e.result;
   }
-  tool::handle<bitmap> c = new bitmap(*this);
-  if (_pixels) c->_pixels = _pixels->copy();
+  tool::handle<bitmap> c = new (std::nothrow) bitmap(*this);
+  if (!c) return this;
+  if (_pixels) {
+    c->_pixels = _pixels->copy();
+    if (!c->_pixels) return this;
+  }
   f->apply(c);
   filtered_entry& slot = _filtered[_filtered_next];
   slot.filter = const_cast<image_filter*>(f);

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_image.h"
+#include "engine/gool/gool_image_filter.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_memory_blob.h"
 #include "engine/tool/tl_util.h"
@@ -97,6 +98,9 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   image* create_compatible(sizei size) override;
   bool is_valid() const override;
   bool has_alpha() const override { return _alpha; }
+  // Marks the pixels as carrying alpha (an operation that made some of them
+  // translucent) or as opaque.
+  void set_alpha_flag(bool alpha) { _alpha = alpha; }
   tool::handle<image> get_bitmap(graphics* gfx, sizei size, uint32_t flags) override { return this; }
   tool::handle<bitmap> render_bitmap(graphics* gfx, sizei size, uint32_t flags) override { return this; }
   bool is_solid_color(const recti& area, argb& out) const override;
@@ -104,6 +108,9 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   void release_device_data() override;
   void fill(argb c) override;
   bool is_bitmap() const override { return true; }
+  // The bitmap with the filter chain applied: a copy made on the first
+  // request for a chain value and kept in a ring of the last eight (the
+  // oldest gives way); the bitmap itself when no copy can be made.
   image* filtered(const image_filter* f) override;
   image* mirrored() override;
   image* transposed() override;

@@ -39,14 +39,9 @@ enum image_format : uint32_t {
   IMAGE_WEBP = 7,
 };
 
-// A pixel operation applied by gool::image::filtered. Filters that are equal
-// give equal results, so a bitmap keeps one filtered copy per filter value.
-class image_filter : public tool::resource_x<image_filter> {
- public:
-  virtual bool equal(const image_filter& other) const = 0;
-  // Changes the pixels of the bitmap (a private copy) in place.
-  virtual void apply(bitmap* target) const = 0;
-};
+// A chain of pixel operations applied by gool::image::filtered
+// (gool_image_filter.h).
+class image_filter;
 
 class image : public tool::resource_x<image>, public sh::shandle<image> {
  public:

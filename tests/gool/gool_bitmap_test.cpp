@@ -175,10 +175,11 @@ TEST(Bitmap, CachedMirrorAndTransposeLeaveTheSource) {
 
 // Adds a constant to the red channel; filters of one amount are equal.
 class red_shift : public gool::image_filter {
+  TOOL_CLASS_ID("red_shift", image_filter)
  public:
   explicit red_shift(int n) : n(n) {}
-  bool equal(const gool::image_filter& o) const override { return static_cast<const red_shift&>(o).n == n; }
-  void apply(bitmap* target) const override {
+  bool same_parameters(const gool::image_filter& o) const override { return static_cast<const red_shift&>(o).n == n; }
+  void apply_one(bitmap* target) const override {
     ++applied;
     const sizei s = target->dimension();
     for (int y = 0; y < s.y; ++y)

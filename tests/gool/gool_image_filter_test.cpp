@@ -1,0 +1,80 @@
+// Filter chains: equality by kind, parameters and length; application in
+// order; the ring of filtered copies a bitmap keeps.
+#include "engine/gool/gool_image_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/gool/gool_bitmap.h"
+
+namespace {
+
+using gool::argb;
+using gool::bitmap;
+using gool::image_filter;
+using gool::sizei;
+
+tool::handle<image_filter> chain(std::initializer_list<image_filter*> filters) {
+  tool::handle<image_filter> head;
+  image_filter* tail = nullptr;
+  for (image_filter* f : filters) {
+    if (!tail) head = f;
+    else tail->next = f;
+    tail = f;
+  }
+  return head;
+}
+
+TEST(ImageFilterChains, Equality) {
+  using gool::image_filter_colorize;
+  using gool::image_filter_hue;
+  using gool::image_filter_opacity;
+  const argb red(255, 0, 0, 255);
+  struct row {
+    tool::handle<image_filter> a, b;
+    bool equal;
+    const char* why;
+  };
+  const row rows[] = {
+      {chain({new image_filter_hue(10)}), chain({new image_filter_hue(10)}), true, "same kind and parameter"},
+      {chain({new image_filter_hue(10)}), chain({new image_filter_hue(11)}), false, "another parameter"},
+      {chain({new image_filter_hue(0.5f)}), chain({new image_filter_opacity(0.5f)}), false,
+       "another kind with the same number"},
+      {chain({new image_filter_colorize(red), new gool::image_filter_flip_x()}),
+       chain({new image_filter_colorize(red), new gool::image_filter_flip_x()}), true, "equal chains"},
+      {chain({new image_filter_colorize(red), new gool::image_filter_flip_x()}),
+       chain({new image_filter_colorize(red)}), false, "one chain ends first"},
+      {chain({new gool::image_filter_flip_x(), new gool::image_filter_flip_y()}),
+       chain({new gool::image_filter_flip_y(), new gool::image_filter_flip_x()}), false, "another order"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(r.a->equal(*r.b), r.equal) << r.why;
+    EXPECT_EQ(r.b->equal(*r.a), r.equal) << r.why;
+  }
+}
+
+TEST(ImageFilterChains, AppliedInOrderToACachedCopy) {
+  tool::handle<bitmap> b = new bitmap(sizei(1, 1), true, true);
+  b->pixel(0, 0) = argb(0, 200, 0, 255);
+  // Colorize red, then grey: a grey; the other way round: reddish.
+  tool::handle<image_filter> first = chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)),
+                                            new gool::image_filter_saturation(0)});
+  tool::handle<image_filter> second = chain({new gool::image_filter_saturation(0),
+                                             new gool::image_filter_colorize(argb(255, 0, 0, 255))});
+  const tool::handle<bitmap> one = static_cast<bitmap*>(b->filtered(first));
+  const tool::handle<bitmap> two = static_cast<bitmap*>(b->filtered(second));
+  EXPECT_EQ(one->pixel(0, 0).r, one->pixel(0, 0).g);
+  EXPECT_GT(two->pixel(0, 0).r, two->pixel(0, 0).g);
+  EXPECT_EQ(b->pixel(0, 0), argb(0, 200, 0, 255));  // the source keeps its pixels
+
+  // The same chain value gives the same copy while the ring of eight holds
+  // it; the ninth chain pushes out the oldest.
+  tool::handle<image_filter> again = chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)),
+                                            new gool::image_filter_saturation(0)});
+  for (int i = 0; i < 6; ++i) b->filtered(tool::handle<image_filter>(new gool::image_filter_hue(float(i))));
+  EXPECT_EQ(b->filtered(again), one.ptr()) << "eight chains: all kept";
+  b->filtered(tool::handle<image_filter>(new gool::image_filter_hue(6)));
+  EXPECT_EQ(b->filtered(second), two.ptr()) << "the second is kept";
+  EXPECT_NE(b->filtered(again), one.ptr()) << "the first, the oldest, is made again";
+}
+
+} // namespace
