@@ -25,6 +25,8 @@ packages=(
   libgmp-dev libmpfr-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests
   libmbedtls-dev ca-certificates openssl
+  # markup parser peer of the parsing benchmark (black box, never linked by the engine)
+  libgumbo-dev
   # database peer of the object database benchmark (black box, never linked by the engine)
   libsqlite3-dev
   # locale formatting and collation of the platform layer (national-language area)

@@ -15,10 +15,10 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/tool/tl_value.h"
@@ -133,29 +133,15 @@ const char* const pairs[][2] = {
     {"xjson_emit", "rapidjson_emit"},
 };
 
-// Prints as the console reporter does and remembers each run's time per
-// iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+void print_ratios(const dravin_bench::timing_reporter& r) {
+  std::printf("\ndocument: %zu bytes\nratio (xjson time / RapidJSON time), goal <= 2:\n", document().size());
+  for (auto& p : pairs) {
+    auto t = r.time(p[0]), s = r.time(p[1]);
+    if (t <= 0 || s <= 0) continue;
+    const double ratio = t / s;
+    std::printf("  %-12s / %-16s %6.2f%s\n", p[0], p[1], ratio, ratio <= 2.0 ? "" : "  (above the goal)");
   }
-  void print_ratios() const {
-    std::printf("\ndocument: %zu bytes\nratio (xjson time / RapidJSON time), goal <= 2:\n", document().size());
-    for (auto& p : pairs) {
-      auto t = times_.find(p[0]), s = times_.find(p[1]);
-      if (t == times_.end() || s == times_.end() || s->second <= 0) continue;
-      const double ratio = t->second / s->second;
-      std::printf("  %-12s / %-16s %6.2f%s\n", p[0], p[1], ratio, ratio <= 2.0 ? "" : "  (above the goal)");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 } // namespace
 
@@ -166,9 +152,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("rapidjson_emit", rapidjson_emit)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  dravin_bench::timing_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
 }

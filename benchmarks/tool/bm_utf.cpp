@@ -6,10 +6,10 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -89,27 +89,15 @@ const char* const pairs[][2] = {
     {"tool_utf8_to_utf16", "iconv_utf8_to_utf16"},
 };
 
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+void print_ratios(const dravin_bench::timing_reporter& r) {
+  std::printf("\nratio (tool time / iconv time), goal < 1:\n");
+  for (auto& p : pairs) {
+    auto t = r.time(p[0]), s = r.time(p[1]);
+    if (t <= 0 || s <= 0) continue;
+    const double ratio = t / s;
+    std::printf("  %-20s / %-20s %6.2f%s\n", p[0], p[1], ratio, ratio < 1 ? "" : "  (not faster than iconv)");
   }
-  void print_ratios() const {
-    std::printf("\nratio (tool time / iconv time), goal < 1:\n");
-    for (auto& p : pairs) {
-      auto t = times_.find(p[0]), s = times_.find(p[1]);
-      if (t == times_.end() || s == times_.end() || s->second <= 0) continue;
-      const double ratio = t->second / s->second;
-      std::printf("  %-20s / %-20s %6.2f%s\n", p[0], p[1], ratio, ratio < 1 ? "" : "  (not faster than iconv)");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 } // namespace
 
@@ -135,9 +123,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("iconv_utf8_to_utf16", iconv_utf8_to_utf16);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  dravin_bench::timing_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -45,8 +45,33 @@ application::~application() {
 
 void application::before_finalize() {
   tool::resource::before_finalize();
+  drop_font_caches();
   drop_image_caches();
   sh::shutdown();
+}
+
+tool::handle<graphics> application::create_compatible_graphics_for_image(graphics* context, image* img, bool flag) {
+  const bool is_bitmap = img && img->is_bitmap();
+  if (!is_bitmap) TOOL_REPORT("bmp->is_bitmap()");
+  return create_compatible_graphics(context, is_bitmap ? static_cast<bitmap*>(img) : nullptr, flag);
+}
+
+tool::array<uint8_t>& application::resource_data(tool::array<uint8_t>& out, const char16_t* name) {
+  out.clear();
+  out.push(resource(name));
+  return out;
+}
+
+font* application::default_font() {
+  if (!default_font_) {
+    tool::ustring family;
+    float size = 0;
+    int weight = 400;
+    bool italic = false;
+    get_system_font(tool::ustring(), family, size, weight, italic);
+    default_font_ = create_font(family, size, weight, italic, true);
+  }
+  return default_font_;
 }
 
 tool::handle<bitmap>& application::create_bitmap(tool::handle<bitmap>& out, sizei size) {

@@ -6,17 +6,24 @@
 // constructed becomes the process-wide object that gool::app() answers
 // until it is destroyed. Constructing it sets up the safe-handle table and
 // the anchor bitmap, an empty bitmap whose list link heads the ring of live
-// bitmaps; its final release drops the image caches and shuts the
-// safe-handle table down.
+// bitmaps; its final release drops the font caches, then the image caches,
+// and shuts the safe-handle table down, releasing what is still registered.
+//
+// Fonts: the back end creates them and keeps the families loaded from
+// memory (`memory_fonts`, under its own lock); the application keeps the
+// fallback font, the system's message font, made on first use.
 //
 // The base class has no back end: its factories answer null, which the
-// image code treats as "cannot draw here".
+// image and font code treats as "cannot draw here".
 #pragma once
 
 #include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_font.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
 
 namespace gool {
 
@@ -31,20 +38,62 @@ class application : public tool::resource, public tool::weakable {
   // safe-handle table down.
   void before_finalize() override;
 
+  // A font family the back end loaded from memory.
+  class memory_font_family : public tool::resource {
+   public:
+    memory_font_family() = default;
+    ~memory_font_family() override = default;
+  };
+
   // A new empty path of the back end; null without one.
   virtual tool::handle<path> create_path() { return nullptr; }
   // A graphics that draws into the bitmap, first cleared to the colour; null
   // without a back end.
   virtual tool::handle<graphics> create_bitmap_graphics(bitmap* target, argb clear) { return nullptr; }
+  // A graphics that draws into the bitmap and suits the surface `context`
+  // draws on; null without a back end (or for a bitmap it cannot take).
+  virtual tool::handle<graphics> create_compatible_graphics(graphics* context, bitmap* target, bool flag) {
+    return nullptr;
+  }
+  // The same for an image, which must be a bitmap (anything else is a
+  // caller's error, reported; the back end then gets no bitmap).
+  virtual tool::handle<graphics> create_compatible_graphics_for_image(graphics* context, image* img, bool flag);
   // A new bitmap of the size with alpha; its pixels are made on first use.
   virtual tool::handle<bitmap>& create_bitmap(tool::handle<bitmap>& out, sizei size);
   // The bytes of the built-in resource of that name; empty when absent.
   virtual tool::slice<uint8_t> resource(const char16_t* name);
+  // A copy of the built-in resource's bytes in `out` (empty when absent).
+  virtual tool::array<uint8_t>& resource_data(tool::array<uint8_t>& out, const char16_t* name);
   // Asks every live bitmap to drop its device data and cached copies.
   virtual void drop_image_caches();
 
+  // --- fonts -----------------------------------------------------------------------------------
+  // The family, size in points, weight and italic flag of a system font:
+  // "system-caption", "system-menu" and "system-status" name those fonts,
+  // any other name (the empty one included) the message font. The base
+  // knows none and leaves the outputs as they are.
+  virtual void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,
+                               bool& italic) {}
+  // A font of the back end; null without one.
+  virtual tool::handle<font> create_font(const tool::ustring& family, float size, int weight, bool italic,
+                                         bool flag) {
+    return nullptr;
+  }
+  // The back end drops the device data of every font it caches.
+  virtual void drop_font_caches() {}
+  // The fallback font, the system's message font, made on first use and
+  // kept; null while it cannot be made (the next call tries again).
+  font* default_font();
+
   // The empty bitmap whose link heads the ring of live bitmaps.
   tool::handle<bitmap> anchor_bitmap;
+  // Font families loaded from memory, by family name; guarded by
+  // memory_fonts_lock.
+  tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_fonts{32};
+  tool::mutex memory_fonts_lock;
+
+ private:
+  tool::handle<font> default_font_;
 };
 
 // The process-wide application object, or null while there is none.

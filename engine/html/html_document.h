@@ -105,6 +105,55 @@ class document : public block_vertical {
   // The element whose id was set last owns the id.
   void register_id(element* e, const tool::ustring& id);
 
+  // --- the image cache ---------------------------------------------------------------------------
+  // The reference for an image URL written in markup or a style: the URL
+  // is resolved against the document (and, other than a file path, has its
+  // backslashes made slashes), written back into `url`, and looked up in the
+  // root document's cache (for a frame's document), then in this one's; a
+  // miss makes a record. An empty URL gives the null reference.
+  image_ref image_by_url(tool::string& url);
+  // The same for a vector image drawn from path text, and from icon text
+  // ("x y w h;path", or a built-in icon's name).
+  image_ref image_by_path(const tool::string& text);
+  image_ref image_by_icon_path(const tool::string& text);
+  // Gives a reference back: the cache forgets the record when no one else
+  // holds it.
+  void release_image(image_ref& ref);
+  // A completed image request: the data decode into the URL's record (the
+  // records of its fragments get their parts), then the view repaints and
+  // the elements hear of it.
+  virtual void on_image_data(html::view* v, html::request* rq);
+  // Records the image (none for a fragment URL) under the URL, with the
+  // record of the resource before a "#" made too.
+  image_ref add_image_record(const tool::string& url, gool::image* img);
+  // The script's images: put under the image's own URL, read back, removed.
+  void put_image(html::view* v, gool::image* img);
+  gool::image* cached_image(const tool::string& url);
+  bool forget_image(const tool::string& url);
+
+  // --- resources ---------------------------------------------------------------------------------
+  // Answers a request at once: through the view; without one, "dravin:"
+  // resources from the application's built-in resources.
+  bool load_now(html::request* rq, html::view* v, bool wait);
+  // Serves the cabinet's items under the URL prefix ("/" is added when it
+  // lacks one), replacing a cabinet mounted there before.
+  void mount_cabinet(const tool::string& url, tool::cabinet* c);
+  // The bytes of a URL under a mounted prefix: true when a prefix owns the
+  // URL (the bytes may then be empty: the prefix owns its names); the
+  // hosting document is asked when none does.
+  bool serve_from_cabinets(const tool::string& url, tool::array<uint8_t>& out);
+  // The cursor of a URL, with a hot spot for an image; loaded once (a
+  // failure is remembered too). Null without a view or URL.
+  virtual gool::cursor* get_cursor(const tool::string& url, const gool::geom::point_t<int>* hot_spot);
+  // A completed cursor request: the cursor made from its data replaces what
+  // is stored under its URL.
+  virtual void on_cursor_data(html::request* rq);
+  // A request completed: images, style sheets and cursors go to their
+  // handlers; the last outstanding one completes the document.
+  void on_data_arrived(html::view* v, html::request* rq) override;
+  // The document that hosts this one (the document of its frame element).
+  document* owning_document() const;
+
   // --- language, lookup and entities ----------------------------------------------------------
   // The element's rule first; empty, the view's language (theme).
   tool::ustring get_lang() override;

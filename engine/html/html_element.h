@@ -44,6 +44,8 @@ class animation;
 class ctl;
 class style_set_holder;
 class element;
+class request;
+struct image_ref;
 
 // The style-provider interface: the element's computed style for a view.
 class style_provider {
@@ -316,6 +318,14 @@ class element : public node,
   virtual gool::geom::point_t<int> pos_in_document(view* v) { return gool::geom::point_t<int>(); }
   virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
   virtual int content_height(view* v) { return 0; }
+
+  // --- resources -----------------------------------------------------------------------------
+  // A request of the element completed: the view hears of it; content data
+  // (a request of type 0 not yet consumed) go to the view for the element;
+  // then the parent is offered the request.
+  virtual void on_data_arrived(view* v, request* rq);
+  // An image the element may show has arrived (its cache record).
+  virtual void load_content(view* v, const image_ref& ref) {}
 
   // --- style, layout and updates ---------------------------------------------------------
   // 14 for an element without a layout class; each class answers its code.

@@ -125,7 +125,7 @@ char16_t istream::next_unit() {
   return char16_t(c);
 }
 
-char16_t istream::get_char() {
+char16_t istream::next_char_slow() {
   const char16_t c = next_unit();
   if (record && c) recorded += c;
   return c;

@@ -38,7 +38,20 @@ class istream : public tool::instream<char16_t> {
   ~istream() override;
 
   // The next UTF-16 unit; 0 at the end of all input.
-  char16_t get_char() override;
+  char16_t get_char() override { return next_char(); }
+  // The same without the virtual call: ASCII of UTF-8 text (other than CR
+  // and LF) is taken here, everything else by the full path.
+  char16_t next_char() {
+    if (current.length && !pending_count && !record && decoder == char_decoder_utf8) {
+      const unsigned char b = current.start[0];
+      if (b > '\r' && b < 0x80) {
+        ++current.start;
+        --current.length;
+        return char16_t(b);
+      }
+    }
+    return next_char_slow();
+  }
 
   // Takes the encoding a charset declaration names, unless a byte-order
   // mark or an earlier declaration has fixed it. An empty or unknown name
@@ -83,6 +96,7 @@ class istream : public tool::instream<char16_t> {
   // end.
   uint32_t next_code_point();
   char16_t next_unit();
+  char16_t next_char_slow();
   void drop_includes();
 
   // Units decoded but not yet handed out (the low surrogate of a pair, the

@@ -1,5 +1,7 @@
 #include "engine/html/html_markup_reader.h"
 
+#include <cstring>
+
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_debug.h"
 #include "engine/tool/tl_ustring.h"
@@ -14,6 +16,34 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       empty(false),
       line(0) {}
 
+uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
+  uint32_t h = name.length;
+  for (char c : name) h = h * 31 + uint8_t(c);
+  return h & 63;
+}
+
+int markup_reader::name_cache::find(tool::slice<char> name) const {
+  if (!name.length || name.length > sizeof(slot::name)) return -1;
+  const slot& s = slots[hash(name)];
+  return s.length == name.length && std::memcmp(s.name, name.start, name.length) == 0 ? s.id : -1;
+}
+
+void markup_reader::name_cache::put(tool::slice<char> name, int id) {
+  if (!name.length || name.length > sizeof(slot::name) || id < 0) return;
+  slot& s = slots[hash(name)];
+  s.length = uint8_t(name.length);
+  std::memcpy(s.name, name.start, name.length);
+  s.id = id;
+}
+
+tag_id markup_reader::tag_symbol(tool::slice<char> name) {
+  const int cached = tag_names.find(name);
+  if (cached >= 0) return tag_id(cached);
+  const tag_id t = tag::symbol_of(name, true);
+  if (t.val() > 0) tag_names.put(name, t.val());
+  return t;
+}
+
 void markup_reader::add_attribute() {
   const tool::slice<char> name = scanner.attr_name();
   const tool::slice<char16_t> value = scanner.value();
@@ -27,7 +57,12 @@ void markup_reader::add_attribute() {
       return;
     }
   }
-  attributes.set(name, value);
+  int id = attribute_names.find(name);
+  if (id < 0) {
+    id = gool::symbol_of(tool::string(name)).val();
+    attribute_names.put(name, id);
+  }
+  attributes.set(symbol_v(id), tool::ustring(value));
 }
 
 bool markup_reader::next(int& event) {
@@ -65,7 +100,7 @@ bool markup_reader::next(int& event) {
       case token_eof: return false;
       case token_tag_start: {
         text = tool::slice<char16_t>();
-        tag = tag::symbol_of(scanner.tag_name(), true);
+        tag = tag_symbol(scanner.tag_name());
         if (tag.val() == tag::T_UNKNOWN) {
           const tool::string typed(scanner.tag_name());
           debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", typed.c_str(),
@@ -94,7 +129,7 @@ bool markup_reader::next(int& event) {
       }
       case token_tag_end:
         text = tool::slice<char16_t>();
-        tag = tag::symbol_of(scanner.tag_name(), true);
+        tag = tag_symbol(scanner.tag_name());
         event = event_element_end;
         return true;
       case token_text:

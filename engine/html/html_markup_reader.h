@@ -60,6 +60,28 @@ class markup_reader {
 
   void add_attribute();
 
+  // Names seen in this input, as typed, with their symbols: a tag or
+  // attribute name met again is not looked up in the registries (which
+  // take the global lock) again. Symbols never change once given.
+  class name_cache {
+   public:
+    // The cached symbol of the name, or -1.
+    int find(tool::slice<char> name) const;
+    void put(tool::slice<char> name, int id);
+
+   private:
+    struct slot {
+      uint8_t length = 0;  // 0: empty
+      char name[31];
+      int id = -1;
+    };
+    static uint32_t hash(tool::slice<char> name);
+    slot slots[64];
+  };
+  tag_id tag_symbol(tool::slice<char> name);
+  name_cache tag_names;
+  name_cache attribute_names;
+
   int resume;
   int last_token;
   attribute_bag attributes;

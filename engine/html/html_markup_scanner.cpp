@@ -10,9 +10,6 @@ namespace html {
 
 namespace {
 
-constexpr char16_t fragment_start_mark = 0x86;
-constexpr char16_t fragment_end_mark = 0x87;
-
 bool is_reference_char(char16_t c) {
   return tool::is_alnum(c) || c == '-' || c == '.' || c == ':' || c == '_' || c == '#';
 }
@@ -41,6 +38,7 @@ void push_ascii(tool::array<char16_t>& out, const char* text) {
 markup_scanner::markup_scanner(tool::instream<char16_t>* in, entity_resolver_fn resolver,
                                entity_definer_fn definer)
     : input(in),
+      markup_input(dynamic_cast<html::istream*>(in)),
       state(state_body),
       tag_name_len(0),
       attr_name_len(0),
@@ -74,20 +72,15 @@ int markup_scanner::get_token(bool words) {
   return t;
 }
 
-char16_t markup_scanner::get_char() {
-  if (pushed) {
-    const char16_t c = pushed;
-    pushed = 0;
-    return c;
-  }
+char16_t markup_scanner::get_char_special(char16_t c) {
   for (;;) {
-    const char16_t c = input->get_char();
     if (c == fragment_start_mark) fragment_start_seen = true;
     else if (c == fragment_end_mark) fragment_end_seen = true;
     else {
       if (c == '\r') tool::debug_printf("get_char(0x%x)\n", unsigned(c));
       return c;
     }
+    c = markup_input ? markup_input->next_char() : input->get_char();
   }
 }
 
@@ -98,7 +91,7 @@ char16_t markup_scanner::skip_spaces() {
   return c;
 }
 
-void markup_scanner::note_markers() {
+void markup_scanner::note_marker_offsets() {
   if (fragment_start_seen) {
     fragment_start_seen = false;
     fragment_start_offset = value_buf.size();

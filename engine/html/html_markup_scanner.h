@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/html/html_istream.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_instream.h"
 #include "engine/tool/tl_slice.h"
@@ -112,10 +113,24 @@ class markup_scanner {
   // is not kept): the token, or token_eof when the input ends first.
   int scan_until(const char* tail, int token);
 
-  char16_t get_char();
+  char16_t get_char() {
+    if (pushed) {
+      const char16_t c = pushed;
+      pushed = 0;
+      return c;
+    }
+    const char16_t c = markup_input ? markup_input->next_char() : input->get_char();
+    return (c >= fragment_start_mark && c <= fragment_end_mark) || c == u'\r' ? get_char_special(c) : c;
+  }
+  // A fragment mark (swallowed, and the character after it read) or a lone
+  // CR (reported).
+  char16_t get_char_special(char16_t c);
   void push_back(char16_t c) { pushed = c; }
+  void note_markers() {
+    if (fragment_start_seen || fragment_end_seen) note_marker_offsets();
+  }
+  void note_marker_offsets();
   char16_t skip_spaces();
-  void note_markers();
   // After '&': decodes a reference into `value`; false at the end of input
   // (the reference is dropped).
   bool scan_reference();
@@ -133,6 +148,11 @@ class markup_scanner {
     return v;
   }
 
+  static constexpr char16_t fragment_start_mark = 0x86;
+  static constexpr char16_t fragment_end_mark = 0x87;
+
+  // The input when it is the markup stream, read without a virtual call.
+  html::istream* markup_input;
   scan_state state;
   tool::array<char16_t> value_buf;
   char tag_name_buf[256];

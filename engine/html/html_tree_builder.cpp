@@ -1,11 +1,14 @@
 #include "engine/html/html_tree_builder.h"
 
+#include <cstring>
+
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
 #include "engine/html/html_fragment.h"
 #include "engine/html/html_markup_reader.h"
+#include "engine/html/html_media.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_url.h"
@@ -25,8 +28,6 @@ bool is_blank(tool::slice<char16_t> text) { return tool::trim(text).length == 0;
 bool is_table_structure(int t) {
   return t == tag::T_TABLE || t == tag::T_TBODY || t == tag::T_THEAD || t == tag::T_TFOOT || t == tag::T_TR;
 }
-
-int type_of(const element* e) { return tag::type_of(e->tag); }
 
 // The content-model rule lists: the tags that end the walk, and the tags
 // that the new tag closes.
@@ -69,6 +70,7 @@ class tree_builder {
  public:
   tree_builder(document* d, element* r, view* v, istream* s, markup_reader* rd)
       : doc(d), root(r), current(r), view(v), stream(s), reader(rd), start_line(0), depth(0), flattened(false) {
+    std::memset(types, -1, sizeof types);
     // Depth counts from the top of the tree, so that markup inserted deep
     // in a document is bounded as a whole.
     for (const element* p = r->parent_element(); p; p = p->parent_element()) ++depth;
@@ -115,8 +117,19 @@ class tree_builder {
   void complete(element* e);
   void report_not_allowed(tag_id t);
 
+  // The layout type of a tag: the registry is asked once per tag and
+  // parse (types never change once a tag is defined).
+  int type_of(tag_id t) {
+    const int id = t.val();
+    if (id < 0 || id >= int(sizeof(types))) return tag::type_of(t);
+    if (types[id] < 0) types[id] = int8_t(tag::type_of(t));
+    return types[id];
+  }
+  int type_of(const element* e) { return type_of(e->tag); }
+
   int depth;  // of `current`, counted from the top of the tree
   bool flattened;
+  int8_t types[512];
 };
 
 void tree_builder::report_not_allowed(tag_id t) {
@@ -226,7 +239,7 @@ bool tree_builder::content_model_allows(tag_id t) {
     case tag::T_THEAD:
     case tag::T_TFOOT: return true;
     default: {
-      const int ty = tag::type_of(t);
+      const int ty = type_of(t);
       if (ty == tag::TYPE_BLOCK || ty == tag::TYPE_TABLE) close_paragraph(t);
       return true;
     }
@@ -269,7 +282,7 @@ void tree_builder::include(const attribute_bag& attrs, bool empty) {
       // application's archive.
       debug_printf(0, 1, "INCLUDE of %s refused: a remote document includes no local resource at (%s(%d))\n",
                    url.c_str(), base.c_str(), stream->line);
-    } else {
+    } else if (media_condition_holds(doc, attrs.get(ATTR_MEDIA).chars(), start_line)) {
       tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
       rq->doc = doc;
       rq->initiator = doc;
@@ -293,7 +306,7 @@ void tree_builder::on_element_start(tag_id t, const attribute_bag& attrs, bool e
     include(attrs, empty);
     return;
   }
-  const int ty = tag::type_of(t);
+  const int ty = type_of(t);
   if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK)) reopen_pending();
   else repair_table(ty);
 

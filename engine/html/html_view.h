@@ -16,15 +16,12 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_media.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
-
-namespace tool::eval {
-class conduit;
-}
 
 namespace html {
 
@@ -109,14 +106,21 @@ class view : public virtual tool::resource, public tool::weakable, public media_
   // Serves "dravin:" and "res:" resources and the cabinets of the request's
   // document; true when it did.
   virtual bool load_builtin_resource(request* rq) { return false; }
+  // A request of an element completed; for content data (type 0) the view
+  // takes the data for the element.
+  virtual void on_request_completed(element* e, request* rq) {}
+  virtual void on_content_data(element* e, request* rq) {}
   // Whether a load, resize or reset is under way: arriving images then
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
 
+  // The view's root document; null while it shows none.
+  virtual document* doc() { return nullptr; }
+
   // --- documents ---------------------------------------------------------------------------
   // Evaluates a conduit's compiled media expressions with the view's media
   // variables (and the document's own), setting the conduit's result.
-  virtual void evaluate_media(document* d, tool::eval::conduit* c) {}
+  virtual void evaluate_media(document* d, tool::eval::conduit* c) { html::evaluate_media(d, c); }
   // A document has been parsed (the "document-parsed" event).
   virtual void notify_document_parsed(document* d) {}
   // The last outstanding request of a document has completed (the

@@ -225,6 +225,35 @@ TEST(TreeBuilder, Includes) {
             "<p style=\"color:red\">\"ERROR: cyclic INCLUDE of url file:///dir/t.htm\"</p>");
 }
 
+TEST(TreeBuilder, IncludeMedia) {
+  dravin_test::test_view v;
+  v.resources["file:///dir/part.htm"] = "<b>part</b>";
+  v.media[tool::ustring(u"width")] = tool::value(800);
+  const struct {
+    const char* why;
+    const char* media;
+    const char* tree;
+    const char* messages;
+  } rows[] = {
+      {"a condition that holds loads the document", "width > 600", "<b>\"part\"</b>", ""},
+      {"a list holds when one alternative does", "width < 100, width > 600", "<b>\"part\"</b>", ""},
+      {"a condition that fails keeps the fallback", "width < 600",
+       "<include src=\"part.htm\" media=\"width < 600\">\"f\"</include>", ""},
+      {"an unknown name is undefined, which fails", "height > 1",
+       "<include src=\"part.htm\" media=\"height > 1\">\"f\"</include>", ""},
+      {"text the compiler leaves over holds without evaluation", "width < 600 junk more", "<b>\"part\"</b>", ""},
+      {"a condition that does not parse is reported and fails", "width <",
+       "<include src=\"part.htm\" media=\"width <\">\"f\"</include>",
+       "error parsing media section at (file:///dir/t.htm(1))\n"},
+  };
+  for (const auto& r : rows) {
+    const std::string markup = std::string("<include src=part.htm media='") + r.media + "'>f</include>";
+    const built b = build(markup, &v, "file:///dir/t.htm");
+    EXPECT_EQ(b.tree, r.tree) << r.why;
+    EXPECT_EQ(b.messages, r.messages) << r.why;
+  }
+}
+
 TEST(TreeBuilder, IncludeDepthIsBounded) {
   dravin_test::test_view v;
   // Every document includes the next one: distinct URLs without end.

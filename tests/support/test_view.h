@@ -48,6 +48,9 @@ class test_view : public html::view {
   void notify_document_parsed(html::document* d) override { parsed.push_back(d); }
   void notify_document_complete(html::document* d) override { completed.push_back(d); }
   tool::ustring get_lang() override { return lang; }
+  html::document* doc() override { return root_doc; }
+  void on_request_completed(html::element* e, html::request* rq) override { completions.push_back(e); }
+  void on_content_data(html::element* e, html::request* rq) override { content.push_back(e); }
   tool::ustring get_theme() override { return theme; }
 
   // Answers a load from `resources`: true, with the bytes, status 200 and
@@ -82,6 +85,9 @@ class test_view : public html::view {
   std::vector<html::document*> completed;
   tool::ustring lang;
   tool::ustring theme;
+  html::document* root_doc = nullptr;
+  std::vector<html::element*> completions;  // on_request_completed, in order
+  std::vector<html::element*> content;      // on_content_data
 };
 
 } // namespace dravin_test

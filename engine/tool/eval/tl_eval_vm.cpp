@@ -55,22 +55,6 @@ value pixels_value(int64_t px) { return value::make_length(double(px), value::pp
 bool is_length(const value& v) { return v.type() == value::t_length; }
 bool either(const value& a, const value& b, uint32_t type) { return a.type() == type || b.type() == type; }
 
-// The truth of conditional jumps.
-bool truthy(const value& v) {
-  switch (v.type()) {
-    case value::t_undefined:
-    case value::t_null: return false;
-    case value::t_float: return v._d() != 0;
-    case value::t_int: return v._i() != 0;
-    case value::t_bool: return v._data != 0;
-    case value::t_object: {
-      object* o = v.get_object();
-      return o && o->is_true();
-    }
-    default: return true;
-  }
-}
-
 bool logical_not(const value& v) {
   switch (v.type()) {
     case value::t_bool: return v._data == 0;
@@ -607,6 +591,21 @@ void vm::collect_cycles() {
     }
   }
   _closure_frames = keep;
+}
+
+bool truthy(const value& v) {
+  switch (v.type()) {
+    case value::t_undefined:
+    case value::t_null: return false;
+    case value::t_float: return v._d() != 0;
+    case value::t_int: return v._i() != 0;
+    case value::t_bool: return v._data != 0;
+    case value::t_object: {
+      object* o = v.get_object();
+      return o && o->is_true();
+    }
+    default: return true;
+  }
 }
 
 } // namespace tool::eval

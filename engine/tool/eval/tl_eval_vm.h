@@ -47,6 +47,10 @@ inline bool is_cancel(const value& v) { return v.is_null() && v.units() == cance
 inline value make_cancel() { return value::make_raw(value::t_null, cancel_units, 0); }
 // A function value: a resource value with units 0xF000.
 inline bool is_func_ref(const value& v) { return v.type() == value::t_resource && v.units() == function_units; }
+// The truth the language gives a value (of conditions, of a media list):
+// false for undefined, null, false and zero, an object's own answer, true
+// for anything else.
+bool truthy(const value& v);
 
 class vm {
  public:
