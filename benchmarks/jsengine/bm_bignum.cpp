@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_bignum.h"
+#include "engine/jsengine/bignum/js_bignum.h"
 
 namespace {
 

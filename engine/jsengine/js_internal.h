@@ -11,9 +11,9 @@
 #include <string.h>
 
 #include "engine/jsengine/dvjs_engine.h"
-#include "engine/jsengine/js_bignum.h"
-#include "engine/jsengine/js_cutils.h"
-#include "engine/jsengine/js_list.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_list.h"
 
 static_assert(sizeof(void*) == 8, "the engine is built for 64-bit targets");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the engine is built for little-endian targets");
@@ -38,7 +38,7 @@ enum {
 #define DEF(name, str) JS_ATOM_##name,
 #define DEF_PRIVATE(name, str) JS_ATOM_##name,
 #define DEF_SYMBOL(name, str) JS_ATOM_##name,
-#include "engine/jsengine/js_atom_list.h"
+#include "engine/jsengine/core/js_atom_list.h"
 #undef DEF
 #undef DEF_PRIVATE
 #undef DEF_SYMBOL
@@ -249,7 +249,6 @@ int js_bigfloat_get_rnd_mode(JSContext* ctx, JSValueConst val);
 JSValue js_bigfloat_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 // The global Operators function and the constructor it returns.
 JSValue js_global_operators(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
-JSValue js_dummy_operators_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 // The overloadable-operator index (0..18) of an operator opcode.
 int get_ovop_from_opcode(int op);
 // The function of operator op (0..13) in the row of the other set's
@@ -260,13 +259,7 @@ JSObject* find_binary_op(const JSOperatorPairTable* def, uint32_t operator_index
 int js_post_inc_slow(JSContext* ctx, JSValue* sp, int op);
 // ** of two numbers
 double js_pow(double a, double b);
-// BigInt: text in a radix 2..36, the entries of bigint_ops, the this value
-// of the prototype methods, and the installer (js_realm.cpp calls it).
-JSValue js_bigint_to_text(JSContext* ctx, JSValueConst val, int radix);
-JSValue js_bigint_to_string_op(JSContext* ctx, JSValueConst val);
-int js_bigint_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
-int js_bigint_binary_op(JSContext* ctx, int op, JSValue* pres, JSValue op1, JSValue op2);
-JSValue js_this_bigint(JSContext* ctx, JSValueConst this_val);
+// The BigInt installer (js_realm.cpp calls it).
 void JS_InitBigInt(JSContext* ctx);
 
 // ---- runtime and context ------------------------------------------------------------------
@@ -592,14 +585,14 @@ static inline JSObject* get_proto_obj(JSValueConst proto_val) {
 
 enum OPCodeFormat {
 #define FMT(f) OP_FMT_##f,
-#include "engine/jsengine/js_opcode.h"
+#include "engine/jsengine/compiler/js_opcode.h"
 };
 
 enum OPCodeEnum {
 #define FMT(f)
 #define DEF(id, size, n_pop, n_push, f) OP_##id,
 #define def(id, size, n_pop, n_push, f)
-#include "engine/jsengine/js_opcode.h"
+#include "engine/jsengine/compiler/js_opcode.h"
   OP_COUNT,  // the run-time opcodes, short forms included
   // the compile-time opcodes overlap the short forms
   OP_TEMP_START = OP_nop + 1,
@@ -607,7 +600,7 @@ enum OPCodeEnum {
 #define FMT(f)
 #define DEF(id, size, n_pop, n_push, f)
 #define def(id, size, n_pop, n_push, f) OP_##id,
-#include "engine/jsengine/js_opcode.h"
+#include "engine/jsengine/compiler/js_opcode.h"
   OP_TEMP_END,
 };
 static_assert(OP_nop == 182 && OP_COUNT == 249 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
@@ -885,9 +878,7 @@ size_t js_malloc_usable_size_unknown(const void* ptr);
 // ---- runtime (js_runtime.cpp) --------------------------------------------------------------
 
 int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def, JSAtom name);
-void update_stack_limit(JSRuntime* rt);
 bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size);
-uintptr_t js_get_stack_pointer(void);
 int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
 void JS_AddIntrinsicBasicObjects(JSContext* ctx);
@@ -896,18 +887,12 @@ void JS_AddIntrinsicBasicObjects(JSContext* ctx);
 
 void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type);
 void remove_gc_object(JSGCObjectHeader* h);
-void free_zero_refcount(JSRuntime* rt);
-void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp);
-void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func);
-void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func);
 void js_trigger_gc(JSRuntime* rt, size_t size);
 void gc_decref(JSRuntime* rt);
-void reset_weak_ref(JSRuntime* rt, JSObject* p);
 void delete_weak_ref(JSRuntime* rt, JSMapRecord* mr);
 JSMapRecord* map_add_record(JSContext* ctx, JSMapState* s, JSValueConst key);
 void map_decref_record(JSRuntime* rt, JSMapRecord* mr);
 uint32_t map_hash_key(JSValueConst key);
-void map_hash_resize(JSContext* ctx, JSMapState* s);
 JSValue map_normalize_key(JSContext* ctx, JSValueConst key);
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
@@ -918,10 +903,8 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
 void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func);
 void async_func_free(JSRuntime* rt, JSAsyncFunctionState* s);
 void js_async_function_release(JSRuntime* rt, JSAsyncFunctionRecord* s);
-void free_generator_stack_rt(JSRuntime* rt, JSGeneratorRecord* s);
 void free_generator_stack(JSContext* ctx, JSGeneratorRecord* s);
 void js_free_shape(JSRuntime* rt, JSShape* sh);
-void js_free_shape0(JSRuntime* rt, JSShape* sh);
 // finalizers and mark functions of the built-in classes 1 to 47
 struct JSClassShortDef {
   JSAtom class_name;
@@ -937,6 +920,12 @@ void js_proxy_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
 void js_async_function_resumer_finalizer(JSRuntime* rt, JSValue val);
 void js_async_function_resumer_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
 void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+// Releases the atom operand of every instruction in a code buffer: final
+// code (short opcodes) or code under compilation (the compile-time
+// numbering). An instruction cut short by a failed append releases its atom,
+// always the first operand, when that was written; a short-form opcode
+// outside the table (corrupted code) ends the walk.
+void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes);
 
 // ---- persistence (js_persistent.cpp) -------------------------------------------------------
 
@@ -964,12 +953,9 @@ static inline uint32_t atom_get_free(const JSAtomStruct* p) {
 }
 
 int JS_InitAtoms(JSRuntime* rt);
-int JS_ResizeAtomHash(JSRuntime* rt, int new_hash_size);
-JSAtom __JS_NewAtom(JSRuntime* rt, JSString* str, int atom_type);
 JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type);
 JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type);
 JSAtom JS_NewAtomStr(JSContext* ctx, JSString* p);
-void __JS_FreeAtom(JSRuntime* rt, uint32_t i);
 void JS_FreeAtomStruct(JSRuntime* rt, JSAtomStruct* p);
 int js_get_atom_index(JSRuntime* rt, JSAtomStruct* p);
 JSValue JS_NewSymbol(JSContext* ctx, JSString* p, int atom_type);
@@ -977,7 +963,6 @@ JSValue JS_NewSymbolFromAtom(JSContext* ctx, JSAtom descr, int atom_type);
 JSAtom js_symbol_to_atom(JSContext* ctx, JSValue val);
 const char* JS_AtomGetStrRT(JSRuntime* rt, char* buf, int buf_size, JSAtom atom);
 const char* JS_AtomGetStr(JSContext* ctx, char* buf, int buf_size, JSAtom atom);
-JSValue __JS_AtomToValue(JSContext* ctx, JSAtom atom, bool force_string);
 bool JS_AtomIsArrayIndex(JSContext* ctx, uint32_t* pval, JSAtom atom);
 JSValue JS_AtomIsNumericIndex1(JSContext* ctx, JSAtom atom);
 int JS_AtomIsNumericIndex(JSContext* ctx, JSAtom atom);
@@ -985,10 +970,7 @@ int JS_AtomGetKind(JSContext* ctx, JSAtom v);
 bool JS_AtomSymbolHasDescription(JSContext* ctx, JSAtom v);
 bool JS_AtomIsSymbolOrPrivate(JSContext* ctx, JSAtom v);
 int num_keys_cmp(const void* p1, const void* p2, void* opaque);
-uint32_t hash_string8(const uint8_t* str, size_t len, uint32_t h);
-uint32_t hash_string16(const char16_t* str, size_t len, uint32_t h);
 uint32_t hash_string(const JSString* str, uint32_t h);
-bool is_num_string(uint32_t* pval, const JSString* p);
 #define ATOM_GET_STR_BUF_SIZE 64
 
 // ---- strings (js_string.cpp) -----------------------------------------------------------------
@@ -1001,7 +983,6 @@ JSValue js_new_string16_len(JSContext* ctx, const char16_t* buf, int len);
 JSValue js_new_string8(JSContext* ctx, const char* buf);
 JSValue js_new_string_char(JSContext* ctx, uint16_t c);
 JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end);
-void copy_str16(char16_t* dst, const JSString* p, int offset, int len);
 int64_t string_advance_index(JSString* p, int64_t index, bool unicode);
 int js_string_memcmp(const JSString* p1, const JSString* p2, int len);
 int js_string_compare(JSContext* ctx, const JSString* p1, const JSString* p2);
@@ -1014,7 +995,6 @@ int string_getc(const JSString* p, int* pidx);
 int string_get_hex(const JSString* p, int k, int n);
 int string_indexof_char(const JSString* p, int c, int from);
 int to_digit(int c);
-JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToPropertyKey);
 JSValue JS_ToStringFree(JSContext* ctx, JSValue val);
 JSValue JS_ToStringCheckObject(JSContext* ctx, JSValueConst val);
 JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2);
@@ -1057,7 +1037,6 @@ enum {
 };
 void js_dtoa1(char* buf, double d, int radix, int n_digits, int flags);
 JSValue js_dtoa(JSContext* ctx, double d, int radix, int n_digits, int flags);
-char* i64toa(char* buf_end, int64_t n, unsigned int base);
 
 // ---- shapes and objects (js_shape.cpp, js_object.cpp) ------------------------------------------
 
@@ -1065,9 +1044,7 @@ int init_shape_hash(JSRuntime* rt);
 JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size);
 JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
 JSShape* js_dup_shape(JSShape* sh);
-JSShape* clone_shape(JSContext* ctx, JSShape* sh1);
 JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
-JSShape* find_hashed_shape_prop(JSRuntime* rt, JSShape* sh, JSAtom atom, int prop_flags);
 int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
 int compact_properties(JSContext* ctx, JSObject* p);
 int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, int prop_flags);
@@ -1078,8 +1055,6 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
 int js_update_property_flags(JSContext* ctx, JSObject* p, JSShapeProperty** pprs, int flags);
 void set_value(JSContext* ctx, JSValue* pval, JSValue new_val);
 void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags);
-uint32_t shape_hash(uint32_t h, uint32_t val);
-uint32_t shape_initial_hash(JSObject* proto);
 // A shape block: the key-table buckets (padded to 8 bytes at their front),
 // the record, then the entries.
 static inline size_t shape_hash_bytes(size_t hash_size) { return (hash_size * sizeof(uint32_t) + 7) & ~size_t(7); }
@@ -1097,13 +1072,11 @@ static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
 }
 static inline int js_autoinit_get_id(JSProperty* pr) { return static_cast<int>(pr->init.realm_and_id & 3); }
 
-JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
 int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
 JSValue JS_NewCFunction3(JSContext* ctx, JSCFunction* func, const char* name, int length, JSCFunctionEnum cproto,
                          int magic, JSValueConst proto_val);
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len);
 int js_proxy_isArray(JSContext* ctx, JSValueConst obj);
-JSValue js_get_function_name(JSContext* ctx, JSValueConst func);
 
 // ---- errors (js_error.cpp) ------------------------------------------------------------------
 
@@ -1123,18 +1096,9 @@ JSFunctionBytecode* JS_GetFunctionBytecode(JSValueConst val);
 
 // ---- the eval entry (js_eval.cpp) ---------------------------------------------------------------------
 
-// Compiles and runs a text through the context's evaluator; TypeError "eval
-// is not supported" without one. scope_idx is the scope of a direct eval's
-// call, -1 otherwise.
-JSValue JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
-                        const char* filename, int flags, int scope_idx, int first_line);
 // A string is compiled and run as "<input>"; any other value is returned.
 // Direct eval: JS_EVAL_TYPE_DIRECT with the scope index of the call.
 JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, int flags, int scope_idx);
-// Runs a compiled function with the variable references and frame of the
-// caller of a direct eval (null otherwise); takes over fun_obj.
-JSValue JS_EvalFunctionInternal(JSContext* ctx, JSValue fun_obj, JSValueConst this_obj, JSVarRef** var_refs,
-                                JSStackFrame* sf);
 // The global eval function: indirect eval of its first argument.
 JSValue js_global_eval(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // A function object made from a compiled function (js_closure.cpp); takes
@@ -1170,22 +1134,18 @@ enum JSStrictEqModeEnum {
 bool is_strict_mode(JSContext* ctx);
 bool is_math_mode(JSContext* ctx);
 JSValue JS_ToPrimitiveFree(JSContext* ctx, JSValue val, int hint);
-JSValue JS_ToNumberHintFree(JSContext* ctx, JSValue val, JSToNumberHintEnum flag);
 JSValue JS_ToNumberFree(JSContext* ctx, JSValue val);
 JSValue JS_ToNumericFree(JSContext* ctx, JSValue val);
 JSValue JS_ToNumeric(JSContext* ctx, JSValueConst val);
-int __JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val);
 int JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val);
 int JS_ToInt32Free(JSContext* ctx, int32_t* pres, JSValue val);
 int JS_ToUint32Free(JSContext* ctx, uint32_t* pres, JSValue val);
-int JS_ToInt32SatFree(JSContext* ctx, int* pres, JSValue val);
 int JS_ToInt32Sat(JSContext* ctx, int* pres, JSValueConst val);
 int JS_ToInt32Clamp(JSContext* ctx, int* pres, JSValueConst val, int min, int max, int min_offset);
 int JS_ToInt64SatFree(JSContext* ctx, int64_t* pres, JSValue val);
 int JS_ToInt64Sat(JSContext* ctx, int64_t* pres, JSValueConst val);
 int JS_ToInt64Clamp(JSContext* ctx, int64_t* pres, JSValueConst val, int64_t min, int64_t max, int64_t neg_offset);
 int JS_ToLengthFree(JSContext* ctx, int64_t* plen, JSValue val);
-int JS_ToInt64Free(JSContext* ctx, int64_t* pres, JSValue val);
 int JS_ToUint8ClampFree(JSContext* ctx, int32_t* pres, JSValue val);
 int JS_ToBoolFree(JSContext* ctx, JSValue val);
 JSValue JS_ToObjectFree(JSContext* ctx, JSValue val);
@@ -1198,7 +1158,6 @@ bool js_same_value(JSContext* ctx, JSValueConst op1, JSValueConst op2);
 bool js_same_value_zero(JSContext* ctx, JSValueConst op1, JSValueConst op2);
 int js_strict_eq_slow(JSContext* ctx, JSValue* sp, bool is_neq);
 int JS_ToBigInt64Free(JSContext* ctx, int64_t* pres, JSValue val);
-JSValue JS_NewBigInt64_1(JSContext* ctx, int64_t v);
 
 // throw-or-false helpers of the property operations
 int JS_ThrowTypeErrorOrFalse(JSContext* ctx, int flags, const char* fmt, ...) JS_PRINTF_FORMAT(3, 4);
@@ -1223,11 +1182,9 @@ int JS_AutoInitProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSProperty* pr
 
 int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSValue val, int flags);
 int JS_SetGlobalVar(JSContext* ctx, JSAtom prop, JSValue val, int flag);
-int call_setter(JSContext* ctx, JSObject* setter, JSValueConst this_obj, JSValue val, int flags);
 
 // ---- property definition, deletion and own keys (js_property_define.cpp) ---------------------------
 
-int get_prop_flags(int flags, int def_flags);
 bool check_define_prop_flags(int prop_flags, int flags);
 int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val, JSValueConst getter,
                       JSValueConst setter, int flags);
@@ -1251,8 +1208,6 @@ enum JSAutoInitIDEnum {
 };
 int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id,
                               void* opaque, int flags);
-int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAtom atom, const JSCFunctionListEntry* e);
-JSAtom find_atom(JSContext* ctx, const char* name);
 JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom atom, int id, void* opaque);
 
 // ---- calls (js_call.cpp) ----------------------------------------------------------------------------
@@ -1276,7 +1231,6 @@ int js_iterator_get_value_done(JSContext* ctx, JSValue* sp);
 JSObject* get_typed_array(JSContext* ctx, JSValueConst this_val, bool is_dataview);
 JSRegExpRecord* js_get_regexp(JSContext* ctx, JSValueConst obj, bool throw_error);
 int64_t floor_div64(int64_t a, int64_t b);
-int getTimezoneOffset(int64_t time);
 int string_get_month(JSString* sp, int p, const char* month_names, int count);
 bool is_safe_integer(double d);
 void put_u64(uint8_t* tab, uint64_t val);
@@ -1378,7 +1332,6 @@ int remainingElementsCount_add(JSContext* ctx, JSValueConst resolve_element_env,
 
 JSValue js_atof(JSContext* ctx, const char* str, const char** pp, int radix, int flags);
 JSValue js_atof2(JSContext* ctx, const char* str, const char** pp, int radix, int flags, slimb_t* pexponent);
-double js_strtod(const char* p, int radix, bool is_float);
 static inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 int js_get_radix(JSContext* ctx, JSValueConst val);
 
@@ -1413,7 +1366,6 @@ extern const JSClassExoticMethods js_arguments_exotic_methods;
 extern const JSClassExoticMethods js_string_exotic_methods;
 // The iterator of a value (value[Symbol.iterator](), or the async form).
 JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async);
-JSValue js_get_iterator_from_method(JSContext* ctx, JSValueConst obj, JSValueConst method);
 // apply: magic 0 call, 1 construct (argv[0] is the new-target), 2 call
 // refusing a missing argument list.
 JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
@@ -1429,7 +1381,6 @@ bool js_is_cfunction(JSContext* ctx, JSValueConst val, const void* func, int mag
 // The operator slow paths: the operands on the operand stack below sp (two,
 // or one for the unary forms), consumed; the result in the first operand's
 // slot; -1 with the slots cleared after an exception.
-bool js_tag_is_numeric(int tag);
 JSValue js_throw_bignum_status(JSContext* ctx, int status);
 double js_math_pow(double a, double b);
 int js_operator_add(JSContext* ctx, JSValue* sp);
@@ -1468,30 +1419,23 @@ struct JSObjectList {
 void js_object_list_init(JSObjectList* s);
 int js_object_list_add(JSContext* ctx, JSObjectList* s, JSObject* obj);
 int js_object_list_find(JSContext* ctx, JSObjectList* s, JSObject* obj);
-int js_object_list_resize_hash(JSContext* ctx, JSObjectList* s, uint32_t new_hash_size);
 void js_object_list_end(JSContext* ctx, JSObjectList* s);
 
-// Services of parts of the engine that come with later built-ins: the
-// interpreter uses each one when it is linked and keeps its documented
-// fall-back otherwise. The references are weak and of C linkage, so a
-// definition with another signature fails to compile instead of being
-// silently missed.
-extern "C" {
-// operator sets: -1 exception, 0 not handled, 1 handled (*pres set)
+// Services that the interpreter calls in the built-ins and the module system.
+// Operator sets: -1 exception, 0 not handled, 1 handled (*pres set).
 int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst left, JSValueConst right, int op,
-                       bool is_numeric, int hint) __attribute__((weak));
-int js_overload_unary(JSContext* ctx, JSValue* pres, JSValueConst operand, int op) __attribute__((weak));
-// the array iterator: Array.prototype.values (magic 1) and its next
-JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic)
-    __attribute__((weak));
+                       bool is_numeric, int hint);
+int js_overload_unary(JSContext* ctx, JSValue* pres, JSValueConst operand, int op);
+// The array iterator: Array.prototype.values (magic 1) and its next.
+JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 JSValue js_array_iterator_next(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone,
-                               int magic) __attribute__((weak));
-// the async-from-sync iterator of for-await over a sync iterable
-JSValue js_async_from_sync_iterator_new(JSContext* ctx, JSValueConst sync_iter) __attribute__((weak));
-// modules: the import.meta object and dynamic import()
-JSValue js_import_meta(JSContext* ctx) __attribute__((weak));
-JSValue js_dynamic_import(JSContext* ctx, JSValueConst specifier) __attribute__((weak));
-}
+                               int magic);
+// The async-from-sync iterator of for-await over a sync iterable.
+JSValue js_async_from_sync_iterator_new(JSContext* ctx, JSValueConst sync_iter);
+// Modules: the import.meta object of the running code's module (TypeError
+// "import.meta not supported in this context" outside one) and import().
+JSValue js_import_meta(JSContext* ctx);
+JSValue js_dynamic_import(JSContext* ctx, JSValueConst specifier);
 
 // ---- modules (js_module.cpp) ----------------------------------------------------------------------
 //
@@ -1600,13 +1544,9 @@ void js_free_module_def(JSContext* ctx, JSModuleDef* m);
 void js_free_modules(JSContext* ctx, JSFreeModuleEnum flag);
 void js_mark_modules(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func);
 int js_resolve_module(JSContext* ctx, JSModuleDef* m);
-// Creates the functions of a module graph and links it (each step runs
-// once per record); 0 or -1.
-int js_link_module_graph(JSContext* ctx, JSModuleDef* m);
 // Evaluates a module value (consumed): its graph is created, linked and
 // evaluated; a failure frees the records not yet evaluated.
 JSValue js_evaluate_module_value(JSContext* ctx, JSValue module_val);
-JSValue js_get_module_ns(JSContext* ctx, JSModuleDef* m);
 // The exotic hooks of namespace objects: an export is present even while
 // its binding is uninitialized.
 extern const JSClassExoticMethods js_module_ns_exotic_methods;
@@ -1619,8 +1559,6 @@ JSValue js_module_ns_autoinit(JSContext* ctx, void* opaque);
 
 // The installers run by JS_NewContext; the base objects' steps of each family
 // are in the family's file.
-void JS_InitBaseObjects(JSContext* ctx);
-void JS_InitEval(JSContext* ctx);
 void js_init_object(JSContext* ctx);
 void js_init_function_and_errors(JSContext* ctx);
 void js_init_reflect(JSContext* ctx);
@@ -1637,9 +1575,6 @@ JSValue js_object_preventExtensions(JSContext* ctx, JSValueConst this_val, int a
 JSValue js_object_getOwnPropertyDescriptor(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
                                            int magic);
 JSValue js_object_seal(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int freeze_flag);
-// Defines on obj the properties of a descriptor map (Object.create,
-// Object.defineProperties); 0 or -1.
-int js_object_define_properties(JSContext* ctx, JSValueConst obj, JSValueConst properties);
 // The error prototype table applied by the basic objects; the names of the
 // native errors in index order.
 extern const JSCFunctionListEntry js_error_proto_funcs[3];
@@ -1655,18 +1590,23 @@ void JS_InitDate(JSContext* ctx);
 // RegExp, its prototype and the match iterator prototype; the compiler hook
 // for literals (js_builtin_regexp.cpp, js_builtin_regexp_symbol.cpp)
 void JS_InitRegExp(JSContext* ctx);
-void JS_InitRegExpCompiler(JSContext* ctx);
-JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
 JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue pattern, JSValue bc);
 JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor);
 JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // RegExpExec: a callable exec property, else the built-in exec
 JSValue JS_RegExpExec(JSContext* ctx, JSValueConst r, JSValueConst s);
-// steps 16 and 17 of the base objects: Number and Boolean
+// The symbol methods and the match iterator prototype (js_builtin_regexp_symbol.cpp).
+JSValue js_regexp_Symbol_match(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_matchAll(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_search(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_split(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+void js_regexp_init_string_iterator(JSContext* ctx);
+// Number and Boolean (installed with the base objects)
 void js_init_number_boolean(JSContext* ctx);
-// step 20 of the base objects: the random seed, then the global Math
+// the random seed, then the global Math (installed with the base objects)
 void js_init_math(JSContext* ctx);
-// steps 18 and 19 of the base objects: String and the String Iterator prototype
+// String and the String Iterator prototype, installed with the base objects
 // (js_builtin_string.cpp)
 void js_init_string(JSContext* ctx);
 // String.prototype.normalize, installed after Date and eval
@@ -1691,8 +1631,8 @@ enum { JS_RESUME_NEXT, JS_RESUME_RETURN, JS_RESUME_THROW };
 // the Function constructor's entry point under that name, with the Function
 // constructor as prototype
 JSValue js_new_function_kind_ctor(JSContext* ctx, const char* name, int magic);
-// steps 23 to 25 of the base objects: the Generator and GeneratorFunction
-// prototypes (and the call handler of generator functions)
+// the Generator and GeneratorFunction prototypes and the call handler of
+// generator functions, installed with the base objects
 void js_init_generator_prototypes(JSContext* ctx);
 // the AsyncFunction, AsyncGenerator and async iterator prototypes (run by
 // JS_InitPromise)
@@ -1733,9 +1673,6 @@ JSValue js_global_unescape(JSContext* ctx, JSValueConst this_val, int argc, JSVa
 JSValue js_global_date_clock(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // Map, Set, WeakMap, WeakSet and the two collection iterator prototypes
 void JS_InitMapSet(JSContext* ctx);
-// the live record of the collection whose key is SameValueZero with key, or null
-JSMapRecord* map_find_record(JSContext* ctx, JSMapState* s, JSValueConst key);
-void map_delete_record(JSRuntime* rt, JSMapState* s, JSMapRecord* mr);
 
 // ---- ArrayBuffer, SharedArrayBuffer, typed arrays and DataView (js_builtin_buffer.cpp,
 // js_builtin_typed_array.cpp, js_builtin_typed_array_methods.cpp, js_builtin_dataview.cpp) ---------
@@ -1756,8 +1693,6 @@ JSValue js_typed_array_get_byteOffset(JSContext* ctx, JSValueConst this_val, int
 int js_typed_array_require(JSContext* ctx, JSValueConst obj);
 // links a view record (the buffer reference taken over) and sets count and data
 int js_typed_array_attach(JSContext* ctx, JSValueConst obj, JSValue buffer, uint32_t offset, uint32_t len);
-// new ctor(...argv), checked to be a live typed array long enough for a length argument
-JSValue js_typed_array_create(JSContext* ctx, JSValueConst ctor, int argc, JSValueConst* argv);
 // a typed array from the species constructor of the exemplar
 JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv);
 // the methods of %TypedArray%.prototype that work on the element storage
@@ -1768,25 +1703,16 @@ void js_typed_array_add_methods(JSContext* ctx, JSValueConst proto);
 // js_builtin_array_iter.cpp) -----------------------------------------------------------------------------
 
 // Array.prototype's table and the Array constructor; array_proto_values;
-// the Array Iterator prototype (steps 11, 13 and 14 of the base objects)
+// the Array Iterator prototype (all installed with the base objects)
 void js_init_array(JSContext* ctx);
 void js_init_array_values(JSContext* ctx);
 void js_init_array_iterator(JSContext* ctx);
 // An object of class Array with its fast flag set: its element vector and
 // count (count is not compared with length).
 bool js_get_fast_array(JSContext* ctx, JSValueConst obj, JSValue** arrpp, uint32_t* countp);
-// Copies count elements inside obj, from `from` to `to`, walking up (dir +1)
-// or down (dir -1); holes are copied as deletions. 0 or -1.
-int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int64_t from, int64_t count, int dir);
-JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 // The [Symbol.species] getter of the built-in constructors: `this` itself.
 JSValue js_get_this(JSContext* ctx, JSValueConst this_val);
 JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst len_val);
-// A new array holding new references of the values.
-JSValue js_create_array(JSContext* ctx, int count, JSValueConst* values);
-// The next free index of target, or -1 with an exception pending.
-int64_t js_array_flatten_into(JSContext* ctx, JSValueConst target, JSValueConst source, int64_t source_len,
-                              int64_t start, int depth, JSValueConst mapper, JSValueConst this_arg);
 // Methods the typed arrays share: magic 8 to 12 (every, some, forEach, map,
 // filter) and 8 to 9 (reduce, reduceRight) select their typed-array form.
 JSValue js_array_every(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
@@ -1802,10 +1728,8 @@ JSValue js_object_toString(JSContext* ctx, JSValueConst this_val, int argc, JSVa
 JSValue js_array_flatten(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int map);
 JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // The typed-array species construction (with the exemplar's species and the
-// given arguments), from the typed-array built-ins; weak so that arrays link
-// before them.
-JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv)
-    __attribute__((weak));
+// given arguments), from the typed-array built-ins.
+JSValue js_typed_array_species_create(JSContext* ctx, JSValueConst exemplar, int argc, JSValueConst* argv);
 
 // ---- BigFloat, BigFloatEnv, BigDecimal and operator sets (js_builtin_bigfloat.cpp,
 // js_builtin_bigdecimal.cpp, js_builtin_operators.cpp) ------------------------------------------
@@ -1819,15 +1743,6 @@ JSValue js_operator_set_new(JSContext* ctx, int argc, JSValueConst* argv, bool i
 // handled, 1 handled (*pres set).
 int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1,
                            JSValueConst op2, int op);
-// Defines a primitive operator set as proto[Symbol.operatorSet]; -1 on failure.
-int js_set_default_operator_set(JSContext* ctx, JSValueConst proto);
-// Entries of bigfloat_ops and bigdecimal_ops that the installers add.
-JSValue js_bigfloat_to_string_op(JSContext* ctx, JSValueConst val);
-int js_bigfloat_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
-JSValue js_bigfloat_scale10_to_double(JSContext* ctx, const bf_t* a, int64_t exponent);
-int js_bigfloat_scale10(JSContext* ctx, JSValue* sp);
-JSValue js_bigdecimal_to_string_op(JSContext* ctx, JSValueConst val);
-int js_bigdecimal_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1);
 // ** of two big decimals: the exponent must be a non-negative integer of
 // 32 bits; returns the library status.
 int js_bfdec_pow(bfdec_t* r, const bfdec_t* a, const bfdec_t* b);

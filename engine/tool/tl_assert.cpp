@@ -23,6 +23,11 @@ assert_hook_t set_assert_hook(assert_hook_t hook) noexcept {
 unsigned file_stem(const char* path, char* out, unsigned out_size) noexcept {
   if (!out || out_size == 0) return 0;
   if (!path) path = "";
+  for (;;) {
+    if (std::strncmp(path, "./", 2) == 0) path += 2;
+    else if (std::strncmp(path, "../", 3) == 0) path += 3;
+    else break;
+  }
   size_t len = std::strlen(path);
   // Drop the extension of the last path component only.
   const char* slash = std::strrchr(path, '/');

@@ -16,8 +16,10 @@ using assert_hook_t = void (*)(const char* expr, const char* file_stem, unsigned
 // Safe to call from any thread.
 assert_hook_t set_assert_hook(assert_hook_t hook) noexcept;
 
-// The stem of a __FILE__ path: the extension dropped. Returns the number of
-// characters written to `out` (always zero-terminated, cut at `out_size`-1).
+// The stem of a __FILE__ path: leading "./" and "../" parts and the extension
+// dropped, so a path relative to a build folder inside the checkout names the
+// file from the source root as well. Returns the number of characters written
+// to `out` (always zero-terminated, cut at `out_size`-1).
 unsigned file_stem(const char* path, char* out, unsigned out_size) noexcept;
 
 // Reports a failed check through the installed hook.

@@ -226,7 +226,6 @@ TEST_F(ArrayBuiltin, TablesAndProxies) {
 }
 
 TEST_F(ArrayBuiltin, TypedArrayForms) {
-  if (!has_global("Uint8Array")) GTEST_SKIP() << "the typed arrays are not linked in";
   static const script_case cases[] = {
       {"var t = new Uint8Array([1, 2, 3]); t.map(x => x * 2).join() + ':' + (t.map(x => x) instanceof Uint8Array)",
        "2,4,6:true"},

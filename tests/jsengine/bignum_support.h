@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "engine/jsengine/js_bignum.h"
+#include "engine/jsengine/bignum/js_bignum.h"
 
 namespace bignum_test {
 

@@ -13,7 +13,7 @@ namespace {
 const char* const opcode_names[] = {
 #define FMT(f)
 #define DEF(id, size, n_pop, n_push, f) #id,
-#include "engine/jsengine/js_opcode.h"
+#include "engine/jsengine/compiler/js_opcode.h"
 };
 
 std::string atom_text(JSContext* ctx, JSAtom atom) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/jsengine/js_compiler.h"
+#include "engine/jsengine/compiler/js_compiler.h"
 
 namespace jstest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_cutils.h"
+#include "engine/jsengine/core/js_cutils.h"
 
 namespace {
 

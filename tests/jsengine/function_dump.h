@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/jsengine/js_compiler.h"
+#include "engine/jsengine/compiler/js_compiler.h"
 
 namespace jstest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_compiler.h"
+#include "engine/jsengine/compiler/js_compiler.h"
 #include "tests/jsengine/script_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_compiler.h"
+#include "engine/jsengine/compiler/js_compiler.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
 

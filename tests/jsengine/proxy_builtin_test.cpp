@@ -155,15 +155,12 @@ const invariant_case invariants[] = {
 };
 
 TEST_F(proxy_test, invariant_table_through_operations_and_object) {
-  if (!has_global("Object.defineProperty")) GTEST_SKIP() << "the Object built-ins are not installed";
   ASSERT_EQ(value(targets), "undefined");
   for (const invariant_case& c : invariants)
     EXPECT_EQ(value(std::string(c.setup) + c.op), c.expected) << c.setup << c.op;
 }
 
 TEST_F(proxy_test, invariant_table_through_reflect) {
-  if (!has_global("Reflect") || !has_global("Object.defineProperty"))
-    GTEST_SKIP() << "Reflect is not installed";
   ASSERT_EQ(value(targets), "undefined");
   for (const invariant_case& c : invariants)
     EXPECT_EQ(value(std::string(c.setup) + c.reflect_op), c.reflect_expected) << c.setup << c.reflect_op;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_regexp.h"
+#include "engine/jsengine/regexp/js_regexp.h"
 #include "tests/jsengine/js_test_support.h"
 
 namespace {

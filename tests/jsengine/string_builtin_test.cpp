@@ -81,7 +81,6 @@ TEST_F(string_builtin_test, match_search_and_match_all_delegate_through_symbols)
 }
 
 TEST_F(string_builtin_test, string_patterns_become_regular_expressions) {
-  if (!has_global("RegExp")) GTEST_SKIP() << "the RegExp built-ins are not linked";
   const script_case cases[] = {
       {"var n = 0; for (var m of 'xaxa'.matchAll('a')) n += m.index; n", "4"},
       {"'xaxa'.search('a') + '|' + 'xAx'.match('a') + '|' + 'xax'.match('a').index", "1|null|1"},
@@ -285,8 +284,6 @@ TEST_F(string_builtin_test, statics_and_to_string) {
 }
 
 TEST_F(string_builtin_test, string_iterator) {
-  if (!js_create_array_iterator)
-    GTEST_SKIP() << "the array iterator is not linked";
   const script_case cases[] = {
       {"var r = []; for (var c of 'a\\ud83d\\ude00\\ud800b') r.push(units(c)); r.join('|')", "61|d83d de00|d800|62"},
       {"var it = 'ab'[Symbol.iterator](); var p = Object.getPrototypeOf(it);"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_unicode.h"
+#include "engine/jsengine/unicode/js_unicode.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -640,9 +640,9 @@ TEST(unicode_tables, regenerated_tables_equal_the_committed_file) {
   run_command("python3 " + src + "/tools/unicode/gen_js_unicode_tables.py --ucd " + ucd_dir + " --output " + tmp,
               &ok);
   ASSERT_TRUE(ok) << "the generator failed";
-  run_command("cmp -s " + tmp + " " + src + "/engine/jsengine/js_unicode_tables.inc", &ok);
+  run_command("cmp -s " + tmp + " " + src + "/engine/jsengine/unicode/js_unicode_tables.inc", &ok);
   remove(tmp.c_str());
-  EXPECT_TRUE(ok) << "engine/jsengine/js_unicode_tables.inc differs from what the generator writes";
+  EXPECT_TRUE(ok) << "engine/jsengine/unicode/js_unicode_tables.inc differs from what the generator writes";
 }
 
 }  // namespace

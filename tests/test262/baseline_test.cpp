@@ -38,12 +38,12 @@ TEST(T262Baseline, ReadsEntriesModesAndReasons) {
   baseline b = parse_ok(
       "# header line\n"
       "\n"
-      "test/a/x.js  Array methods come with a later issue\n"
+      "test/a/x.js  the engine keeps its own order here\n"
       "test/a/y.js:strict\n"
       "test/a/y.js:non-strict\tanother reason\n");
   ASSERT_EQ(b.entries.size(), 3u);
   EXPECT_EQ(b.header, (std::vector<std::string>{"# header line"}));
-  EXPECT_EQ(b.entries[0].reason, "Array methods come with a later issue");
+  EXPECT_EQ(b.entries[0].reason, "the engine keeps its own order here");
   EXPECT_FALSE(b.entries[0].one_mode);
   EXPECT_TRUE(b.entries[1].one_mode);
   EXPECT_EQ(b.entries[1].mode, run_mode::strict);
@@ -77,8 +77,8 @@ TEST(T262Baseline, SkipListAndDirectoryReasons) {
   EXPECT_EQ(error, "line 1: feature \"Temporal\" has no reason");
 
   reason_table r;
-  ASSERT_TRUE(parse_reasons("test/built-ins/Array  later issue\ntest/built-ins/Array/from  more specific\n", &r, &error));
-  EXPECT_EQ(r.reason_for("test/built-ins/Array/of/x.js"), "later issue");
+  ASSERT_TRUE(parse_reasons("test/built-ins/Array  general\ntest/built-ins/Array/from  more specific\n", &r, &error));
+  EXPECT_EQ(r.reason_for("test/built-ins/Array/of/x.js"), "general");
   EXPECT_EQ(r.reason_for("test/built-ins/Array/from/x.js"), "more specific");
   EXPECT_EQ(r.reason_for("test/built-ins/ArrayBuffer/x.js"), "");  // a prefix ends at a '/'
   EXPECT_TRUE(under_prefix("test/a/b.js", "test/a/"));
@@ -122,52 +122,22 @@ TEST(T262Baseline, RewriteKeepsReasonsAndUnrunEntries) {
       "test/a/fixed.js  old reason\n"
       "test/a/still.js:strict  keep me\n"
       "test/b/elsewhere.js  not run this time\n");
-  reason_table dirs;
-  std::string error;
-  ASSERT_TRUE(parse_reasons("test/a/covered  a directory reason\n", &dirs, &error));
-  file_result needs_array = strict_only("test/a/needs-array.js", F);
-  needs_array.runs[0].message = "harness error: propertyHelper.js: ReferenceError: 'Array' is not defined";
-  file_result covered = needs_array;
-  covered.path = "test/a/covered/x.js";
   std::vector<file_result> results = {
       make("test/a/fixed.js", {P, P}),
       make("test/a/still.js", {F, F}),  // now both modes: one entry, reason kept
       make("test/a/new.js", {P, F}),
       strict_only("test/a/strict-only.js", F),  // its only mode: no suffix
-      needs_array,
-      covered,
   };
-  EXPECT_EQ(rewrite_baseline(b, results, {"test/a"}, dirs),
+  EXPECT_EQ(rewrite_baseline(b, results, {"test/a"}),
             "# kept header\n"
-            "test/a/covered/x.js\n"
-            "test/a/needs-array.js  needs Array: the Array built-ins come with a later issue\n"
             "test/a/new.js:strict\n"
             "test/a/still.js  keep me\n"
             "test/a/strict-only.js\n"
             "test/b/elsewhere.js  not run this time\n");
   // a whole run drops what it did not see
-  std::string all = rewrite_baseline(b, results, {}, dirs);
+  std::string all = rewrite_baseline(b, results, {});
   EXPECT_EQ(all.find("elsewhere"), std::string::npos);
   // the rewritten text reads back
   baseline again = parse_ok(all);
-  EXPECT_EQ(again.entries.size(), 5u);
-}
-
-TEST(T262Baseline, LaterIssueReasons) {
-  const struct {
-    const char* message;
-    const char* reason;
-  } cases[] = {
-      {"runtime error: ReferenceError: 'Map' is not defined", "needs Map: Map and Set come with a later issue"},
-      {"ReferenceError: 'parseInt' is not defined", "needs parseInt: the global functions come with a later issue"},
-      {"ReferenceError: 'Object' is not defined", ""},  // this issue's own globals have no excuse
-      {"ReferenceError: 'Arrays' is not defined", ""},
-      {"TypeError: not a function", ""},
-      {"' is not defined", ""},
-      {"runtime error: TypeError: value is not iterable", "arrays are not iterable until the Array iterator of a later issue"},
-      {"Test262:AsyncTestFailure:InternalError: dynamic import is not available",
-       "dynamic import comes with modules in a later issue"},
-      {"parse error: SyntaxError: RegExp are not supported", "RegExp objects come with a later issue"},
-  };
-  for (auto& c : cases) EXPECT_EQ(later_issue_reason(c.message), c.reason) << c.message;
+  EXPECT_EQ(again.entries.size(), 3u);
 }

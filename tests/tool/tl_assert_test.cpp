@@ -26,6 +26,10 @@ TEST(AssertHook, FileStemDropsOnlyTheLastExtension) {
     {"a.b/c", "a.b/c"},
     {"x.tar.gz", "x.tar"},
     {"", ""},
+    // a compiler cache may hand over paths relative to the build folder
+    {"../../engine/tool/tl_array.h", "engine/tool/tl_array"},
+    {"./tests/x.cpp", "tests/x"},
+    {"a/../b.h", "a/../b"},  // only leading parts go
   };
   for (auto& c : cases) {
     char buf[64];

@@ -172,54 +172,8 @@ comparison compare(const std::vector<file_result>& results, const baseline& base
   return c;
 }
 
-std::string later_issue_reason(const std::string& message) {
-  // the globals that the built-ins of later issues define, with what brings them
-  static const struct {
-    const char* name;
-    const char* what;
-  } later[] = {
-      {"Array", "the Array built-ins"},     {"String", "the String built-ins"},
-      {"Map", "Map and Set"},               {"Set", "Map and Set"},
-      {"WeakMap", "WeakMap and WeakSet"},   {"WeakSet", "WeakMap and WeakSet"},
-      {"Date", "Date"},                     {"RegExp", "RegExp objects"},
-      {"ArrayBuffer", "array buffers"},     {"SharedArrayBuffer", "array buffers"},
-      {"DataView", "DataView"},             {"Int8Array", "typed arrays"},
-      {"Uint8Array", "typed arrays"},       {"Uint8ClampedArray", "typed arrays"},
-      {"Int16Array", "typed arrays"},       {"Uint16Array", "typed arrays"},
-      {"Int32Array", "typed arrays"},       {"Uint32Array", "typed arrays"},
-      {"Float32Array", "typed arrays"},     {"Float64Array", "typed arrays"},
-      {"BigInt64Array", "typed arrays"},    {"BigUint64Array", "typed arrays"},
-      {"BigInt", "BigInt"},                 {"parseInt", "the global functions"},
-      {"parseFloat", "the global functions"}, {"isNaN", "the global functions"},
-      {"isFinite", "the global functions"}, {"decodeURI", "the global functions"},
-      {"decodeURIComponent", "the global functions"}, {"encodeURI", "the global functions"},
-      {"encodeURIComponent", "the global functions"}, {"escape", "the global functions"},
-      {"unescape", "the global functions"},
-  };
-  // messages of whole features that are still missing
-  static const struct {
-    const char* text;
-    const char* reason;
-  } missing[] = {
-      {"TypeError: value is not iterable", "arrays are not iterable until the Array iterator of a later issue"},
-      {"dynamic import is not available", "dynamic import comes with modules in a later issue"},
-      {"RegExp are not supported", "RegExp objects come with a later issue"},
-  };
-  for (auto& m : missing)
-    if (message.find(m.text) != std::string::npos) return m.reason;
-  const std::string tail = "' is not defined";
-  size_t end = message.find(tail);
-  if (end == std::string::npos || end == 0) return std::string();
-  size_t begin = message.rfind('\'', end - 1);
-  if (begin == std::string::npos) return std::string();
-  std::string name = message.substr(begin + 1, end - begin - 1);
-  for (auto& l : later)
-    if (name == l.name) return "needs " + name + ": " + l.what + " come with a later issue";
-  return std::string();
-}
-
 std::string rewrite_baseline(const baseline& old, const std::vector<file_result>& results,
-                             const std::vector<std::string>& run_prefixes, const reason_table& dirs) {
+                             const std::vector<std::string>& run_prefixes) {
   auto was_run = [&](const std::string& path) {
     if (run_prefixes.empty()) return true;
     for (auto& p : run_prefixes)
@@ -234,9 +188,6 @@ std::string rewrite_baseline(const baseline& old, const std::vector<file_result>
     std::string reason;
     auto range = old.by_path.equal_range(f.path);
     for (auto it = range.first; it != range.second && reason.empty(); ++it) reason = old.entries[it->second].reason;
-    if (reason.empty() && range.first == range.second && dirs.reason_for(f.path).empty())
-      for (auto& r : f.runs)
-        if (reason.empty() && r.result != outcome::pass) reason = later_issue_reason(r.message);
     std::vector<run_mode> failing;
     for (auto& r : f.runs)
       if (r.result != outcome::pass) failing.push_back(r.mode);

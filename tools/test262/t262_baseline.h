@@ -81,19 +81,13 @@ struct comparison {
 
 comparison compare(const std::vector<file_result>& results, const baseline& base);
 
-// The reason of a failure whose message shows a feature that a later issue
-// builds: a missing global ("ReferenceError: 'Array' is not defined"),
-// arrays that are not iterable yet, dynamic import, RegExp objects. An empty
-// string for any other message.
-std::string later_issue_reason(const std::string& message);
-
 // The baseline text after a run: entries outside the paths that were run
 // (prefixes; an empty list is the whole suite) stay as they are; inside them
-// every failing test gets an entry, keeping the reason its test had before.
-// A new entry that no directory reason covers gets the later-issue reason
-// its failure shows, if any.
+// every failing test gets an entry, keeping the reason its test had before
+// (a new entry has none: its reason is written by hand, or comes from a
+// directory reason).
 std::string rewrite_baseline(const baseline& old, const std::vector<file_result>& results,
-                             const std::vector<std::string>& run_prefixes, const reason_table& dirs);
+                             const std::vector<std::string>& run_prefixes);
 
 // True when the path is the prefix itself or lies below it.
 bool under_prefix(const std::string& path, const std::string& prefix);

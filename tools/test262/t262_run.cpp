@@ -689,7 +689,7 @@ int main(int argc, char** argv) {
   std::string new_baseline;
   baseline next;
   if (opt.update) {
-    new_baseline = rewrite_baseline(base, results, prefixes, reasons);
+    new_baseline = rewrite_baseline(base, results, prefixes);
     parse_baseline(new_baseline, &next, &error);
   }
   size_t unexplained = 0;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes engine/jsengine/js_unicode_tables.inc, the script engine's Unicode
+"""Writes engine/jsengine/unicode/js_unicode_tables.inc, the script engine's Unicode
 tables, from the Unicode character database files (Debian's unicode-data
 package installs them under /usr/share/unicode).
 
-The tables and their byte layouts are read by engine/jsengine/js_unicode.cpp:
+The tables and their byte layouts are read by engine/jsengine/unicode/js_unicode.cpp:
   - the case-conversion runs with their extension table, and the extra
     cased code points;
   - the decomposition runs, their data and short codes, the combining-class

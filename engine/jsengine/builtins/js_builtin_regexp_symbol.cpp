@@ -1,0 +1,593 @@
+// The RegExp symbol methods behind String's match, matchAll, replace, search
+// and split, and the iterator objects of matchAll. They go through the
+// generic exec (JS_RegExpExec), so subclasses and objects with their own exec
+// work with them; replace has a direct path for deleting every match of a
+// plain global RegExp.
+#include <string.h>
+
+#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/regexp/js_regexp.h"
+
+#define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
+
+
+// ---- a growable list of values with four inline slots ----------------------------------------------
+
+struct ValueBuffer {
+  JSContext* ctx;
+  JSValue* arr;
+  JSValue def[4];
+  int len;
+  int size;
+  int error_status;
+};
+
+static void value_buffer_init(JSContext* ctx, ValueBuffer* b) {
+  b->ctx = ctx;
+  b->len = 0;
+  b->size = 4;
+  b->error_status = 0;
+  b->arr = b->def;
+}
+
+static void value_buffer_free(ValueBuffer* b) {
+  while (b->len > 0) JS_FreeValue(b->ctx, b->arr[--b->len]);
+  if (b->arr != b->def) js_free(b->ctx, b->arr);
+  b->arr = b->def;
+  b->size = 4;
+}
+
+// Takes over val (released on failure).
+static int value_buffer_append(ValueBuffer* b, JSValue val) {
+  if (b->error_status) {
+    JS_FreeValue(b->ctx, val);
+    return -1;
+  }
+  if (b->len >= b->size) {
+    int new_size = (b->len + (b->len >> 1) + 31) & ~16;
+    JSValue* new_arr;
+    if (b->arr == b->def) {
+      new_arr = static_cast<JSValue*>(js_malloc(b->ctx, sizeof(*b->arr) * new_size));
+      if (new_arr) memcpy(new_arr, b->def, sizeof(b->def));
+    } else {
+      new_arr = static_cast<JSValue*>(js_realloc(b->ctx, b->arr, sizeof(*b->arr) * new_size));
+    }
+    if (!new_arr) {
+      value_buffer_free(b);
+      JS_FreeValue(b->ctx, val);
+      b->error_status = -1;
+      return -1;
+    }
+    b->arr = new_arr;
+    b->size = new_size;
+  }
+  b->arr[b->len++] = val;
+  return 0;
+}
+
+// ---- SpeciesConstructor ------------------------------------------------------------------------------
+
+// obj.constructor[Symbol.species], the default when either is undefined (or
+// the species null); a new reference. Promise and RegExp methods share it.
+JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor) {
+  if (!JS_IsObject(obj)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue ctor = JS_GetProperty(ctx, obj, JS_ATOM_constructor);
+  if (JS_IsException(ctor)) return ctor;
+  if (JS_IsUndefined(ctor)) return JS_DupValue(ctx, default_ctor);
+  if (!JS_IsObject(ctor)) {
+    JS_FreeValue(ctx, ctor);
+    return JS_ThrowTypeErrorNotAnObject(ctx);
+  }
+  JSValue species = JS_GetProperty(ctx, ctor, JS_ATOM_Symbol_species);
+  JS_FreeValue(ctx, ctor);
+  if (JS_IsException(species)) return species;
+  if (JS_IsUndefined(species) || JS_IsNull(species)) return JS_DupValue(ctx, default_ctor);
+  if (!JS_IsConstructor(ctx, species)) {
+    JS_FreeValue(ctx, species);
+    return JS_ThrowTypeError(ctx, "not a constructor");
+  }
+  return species;
+}
+
+// ---- shared steps -----------------------------------------------------------------------------------
+
+// ToString(result[0])
+static JSValue match_text(JSContext* ctx, JSValueConst result) {
+  return JS_ToStringFree(ctx, JS_GetPropertyInt64(ctx, result, 0));
+}
+
+// obj.lastIndex = AdvanceStringIndex(S, ToLength(obj.lastIndex), unicode)
+static int advance_last_index(JSContext* ctx, JSValueConst obj, JSString* sp, bool unicode) {
+  int64_t this_index;
+  if (JS_ToLengthFree(ctx, &this_index, JS_GetProperty(ctx, obj, JS_ATOM_lastIndex))) return -1;
+  int64_t next = string_advance_index(sp, this_index, unicode);
+  return JS_SetProperty(ctx, obj, JS_ATOM_lastIndex, JS_NewInt64(ctx, next));
+}
+
+// Whether the string value holds the character.
+static bool flags_have(JSValueConst flags, int c) {
+  return string_indexof_char(JS_VALUE_GET_STRING(flags), c, 0) >= 0;
+}
+
+// ---- [Symbol.match] ---------------------------------------------------------------------------------
+
+JSValue js_regexp_Symbol_match(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  JSValueConst rx = this_val;
+  if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue A = JS_UNDEFINED, result = JS_UNDEFINED, flags = JS_UNDEFINED;
+  JSValue S = JS_ToString(ctx, argv[0]);
+  if (JS_IsException(S)) return S;
+  flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
+  if (JS_IsException(flags)) goto exception;
+  if (!flags_have(flags, 'g')) {
+    A = JS_RegExpExec(ctx, rx, S);
+  } else {
+    int full_unicode = JS_ToBoolFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_unicode));
+    if (full_unicode < 0) goto exception;
+    if (JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+    A = JS_NewArray(ctx);
+    if (JS_IsException(A)) goto exception;
+    uint32_t n = 0;
+    for (;;) {
+      JS_FreeValue(ctx, result);
+      result = JS_RegExpExec(ctx, rx, S);
+      if (JS_IsException(result)) goto exception;
+      if (JS_IsNull(result)) break;
+      JSValue matchStr = match_text(ctx, result);
+      if (JS_IsException(matchStr)) goto exception;
+      bool empty = JS_VALUE_GET_STRING(matchStr)->len == 0;
+      if (JS_DefinePropertyValueUint32(ctx, A, n++, matchStr, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto exception;
+      if (empty && advance_last_index(ctx, rx, JS_VALUE_GET_STRING(S), full_unicode) < 0) goto exception;
+    }
+    if (n == 0) {
+      JS_FreeValue(ctx, A);
+      A = JS_NULL;
+    }
+  }
+  JS_FreeValue(ctx, result);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, S);
+  return A;
+exception:
+  JS_FreeValue(ctx, A);
+  JS_FreeValue(ctx, result);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, S);
+  return JS_EXCEPTION;
+}
+
+// ---- [Symbol.matchAll] and its iterator -------------------------------------------------------------
+
+JSValue js_regexp_Symbol_matchAll(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  JSValueConst R = this_val;
+  if (!JS_IsObject(R)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue C = JS_UNDEFINED, flags = JS_UNDEFINED, matcher = JS_UNDEFINED, iter = JS_UNDEFINED;
+  JSRegExpStringIteratorData* it;
+  int64_t last_index;
+  JSValue S = JS_ToString(ctx, argv[0]);
+  if (JS_IsException(S)) return S;
+  C = js_species_constructor(ctx, R, ctx->regexp_ctor);
+  if (JS_IsException(C)) goto exception;
+  flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, R, JS_ATOM_flags));
+  if (JS_IsException(flags)) goto exception;
+  {
+    JSValueConst args[2] = {R, flags};
+    matcher = JS_CallConstructor(ctx, C, 2, args);
+  }
+  if (JS_IsException(matcher)) goto exception;
+  if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, R, JS_ATOM_lastIndex))) goto exception;
+  if (JS_SetProperty(ctx, matcher, JS_ATOM_lastIndex, JS_NewInt64(ctx, last_index)) < 0) goto exception;
+  iter = JS_NewObjectClass(ctx, JS_CLASS_REGEXP_STRING_ITERATOR);
+  if (JS_IsException(iter)) goto exception;
+  it = static_cast<JSRegExpStringIteratorData*>(js_malloc(ctx, sizeof(*it)));
+  if (!it) goto exception;
+  it->iterating_regexp = matcher;
+  it->iterated_string = S;
+  it->global = flags_have(flags, 'g');
+  it->unicode = flags_have(flags, 'u');
+  it->done = false;
+  JS_VALUE_GET_OBJ(iter)->u.regexp_string_iterator_data = it;
+  JS_FreeValue(ctx, C);
+  JS_FreeValue(ctx, flags);
+  return iter;
+exception:
+  JS_FreeValue(ctx, S);
+  JS_FreeValue(ctx, C);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, matcher);
+  JS_FreeValue(ctx, iter);
+  return JS_EXCEPTION;
+}
+
+static JSValue js_regexp_string_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone,
+                                              int) {
+  JSRegExpStringIteratorData* it = static_cast<JSRegExpStringIteratorData*>(
+      JS_GetOpaque2(ctx, this_val, JS_CLASS_REGEXP_STRING_ITERATOR));
+  *pdone = false;
+  if (!it) return JS_EXCEPTION;
+  if (it->done) {
+    *pdone = true;
+    return JS_UNDEFINED;
+  }
+  JSValueConst R = it->iterating_regexp, S = it->iterated_string;
+  JSValue result = JS_RegExpExec(ctx, R, S);
+  if (JS_IsException(result)) return result;
+  if (JS_IsNull(result)) {
+    it->done = true;
+    *pdone = true;
+    return JS_UNDEFINED;
+  }
+  if (!it->global) {
+    it->done = true;
+    return result;
+  }
+  JSValue matchStr = match_text(ctx, result);
+  if (JS_IsException(matchStr)) goto exception;
+  {
+    bool empty = JS_VALUE_GET_STRING(matchStr)->len == 0;
+    JS_FreeValue(ctx, matchStr);
+    if (empty && advance_last_index(ctx, R, JS_VALUE_GET_STRING(S), it->unicode) < 0) goto exception;
+  }
+  return result;
+exception:
+  JS_FreeValue(ctx, result);
+  return JS_EXCEPTION;
+}
+
+// ---- [Symbol.search] ----------------------------------------------------------------------------------
+
+JSValue js_regexp_Symbol_search(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  JSValueConst rx = this_val;
+  if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue previous = JS_UNDEFINED, current = JS_UNDEFINED, result = JS_UNDEFINED, ret;
+  JSValue S = JS_ToString(ctx, argv[0]);
+  if (JS_IsException(S)) return S;
+  previous = JS_GetProperty(ctx, rx, JS_ATOM_lastIndex);
+  if (JS_IsException(previous)) goto exception;
+  if (!js_same_value(ctx, previous, JS_NewInt32(ctx, 0))) {
+    if (JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+  }
+  result = JS_RegExpExec(ctx, rx, S);
+  if (JS_IsException(result)) goto exception;
+  current = JS_GetProperty(ctx, rx, JS_ATOM_lastIndex);
+  if (JS_IsException(current)) goto exception;
+  if (!js_same_value(ctx, current, previous)) {
+    if (JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_DupValue(ctx, previous)) < 0) goto exception;
+  }
+  if (JS_IsNull(result)) {
+    ret = JS_NewInt32(ctx, -1);
+  } else {
+    ret = JS_GetProperty(ctx, result, JS_ATOM_index);
+    if (JS_IsException(ret)) goto exception;
+  }
+  JS_FreeValue(ctx, result);
+  JS_FreeValue(ctx, current);
+  JS_FreeValue(ctx, previous);
+  JS_FreeValue(ctx, S);
+  return ret;
+exception:
+  JS_FreeValue(ctx, result);
+  JS_FreeValue(ctx, current);
+  JS_FreeValue(ctx, previous);
+  JS_FreeValue(ctx, S);
+  return JS_EXCEPTION;
+}
+
+// ---- [Symbol.split] -------------------------------------------------------------------------------------
+
+JSValue js_regexp_Symbol_split(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  JSValueConst rx = this_val, limit = argv[1];
+  if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  JSValue A = JS_UNDEFINED, C = JS_UNDEFINED, flags = JS_UNDEFINED, splitter = JS_UNDEFINED, z = JS_UNDEFINED;
+  JSValue sub;
+  JSString* strp;
+  uint32_t lim, lengthA = 0;
+  int64_t size, p = 0, q, e, numberOfCaptures;
+  bool unicodeMatching;
+  JSValue S = JS_ToString(ctx, argv[0]);
+  if (JS_IsException(S)) return S;
+  C = js_species_constructor(ctx, rx, ctx->regexp_ctor);
+  if (JS_IsException(C)) goto exception;
+  flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
+  if (JS_IsException(flags)) goto exception;
+  unicodeMatching = flags_have(flags, 'u');
+  if (!flags_have(flags, 'y')) {
+    flags = JS_ConcatStrings(ctx, flags, js_new_string8(ctx, "y"));
+    if (JS_IsException(flags)) goto exception;
+  }
+  {
+    JSValueConst args[2] = {rx, flags};
+    splitter = JS_CallConstructor(ctx, C, 2, args);
+  }
+  if (JS_IsException(splitter)) goto exception;
+  A = JS_NewArray(ctx);
+  if (JS_IsException(A)) goto exception;
+  lim = 0xffffffff;
+  if (!JS_IsUndefined(limit) && JS_ToUint32(ctx, &lim, limit) < 0) goto exception;
+  if (lim == 0) goto done;
+  strp = JS_VALUE_GET_STRING(S);
+  size = strp->len;
+  if (size == 0) {
+    z = JS_RegExpExec(ctx, splitter, S);
+    if (JS_IsException(z)) goto exception;
+    if (JS_IsNull(z)) goto add_tail;
+    goto done;
+  }
+  p = q = 0;
+  while (q < size) {
+    if (JS_SetProperty(ctx, splitter, JS_ATOM_lastIndex, JS_NewInt64(ctx, q)) < 0) goto exception;
+    JS_FreeValue(ctx, z);
+    z = JS_RegExpExec(ctx, splitter, S);
+    if (JS_IsException(z)) goto exception;
+    if (JS_IsNull(z)) {
+      q = string_advance_index(strp, q, unicodeMatching);
+      continue;
+    }
+    if (JS_ToLengthFree(ctx, &e, JS_GetProperty(ctx, splitter, JS_ATOM_lastIndex))) goto exception;
+    if (e > size) e = size;
+    if (e == p) {
+      q = string_advance_index(strp, q, unicodeMatching);
+      continue;
+    }
+    sub = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(q));
+    if (JS_IsException(sub)) goto exception;
+    if (JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto exception;
+    if (lengthA == lim) goto done;
+    p = e;
+    if (js_get_length64(ctx, &numberOfCaptures, z)) goto exception;
+    for (int64_t i = 1; i < numberOfCaptures; i++) {
+      sub = JS_GetPropertyInt64(ctx, z, i);
+      if (JS_IsException(sub)) goto exception;
+      if (JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto exception;
+      if (lengthA == lim) goto done;
+    }
+    q = p;
+  }
+add_tail:
+  if (p > size) p = size;
+  sub = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(size));
+  if (JS_IsException(sub)) goto exception;
+  if (JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto exception;
+done:
+  JS_FreeValue(ctx, S);
+  JS_FreeValue(ctx, C);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, splitter);
+  JS_FreeValue(ctx, z);
+  return A;
+exception:
+  JS_FreeValue(ctx, A);
+  JS_FreeValue(ctx, S);
+  JS_FreeValue(ctx, C);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, splitter);
+  JS_FreeValue(ctx, z);
+  return JS_EXCEPTION;
+}
+
+// ---- [Symbol.replace] -----------------------------------------------------------------------------------
+
+// Deletes the matches of a plain RegExp from S by running the executor
+// directly: no result objects are made.
+static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueConst S_val) {
+  JSRegExpRecord* re = js_get_regexp(ctx, R, true);
+  if (!re) return JS_EXCEPTION;
+  JSString* str = JS_VALUE_GET_STRING(S_val);
+  JSString* bc_str = re->bytecode;
+  JSValue bc_hold = JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, bc_str));
+  const uint8_t* bc = js_str8(bc_str);
+  int re_flags = regex_get_flags(bc);
+  int capture_count = regex_get_capture_count(bc);
+  int shift = str->is_wide_char;
+  const uint8_t* str_buf = shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
+  StringBuffer b_s, *b = &b_s;
+  string_buffer_init(ctx, b, 0);
+  int64_t last_index = 0, next_src_pos = 0;
+  uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
+  if (!capture) goto fail;
+  if (re_flags & (REGEX_GLOBAL | REGEX_STICKY)) {
+    if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, R, JS_ATOM_lastIndex))) goto fail;
+  }
+  while (last_index <= str->len) {
+    int rc = regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx);
+    if (rc != REGEX_EXEC_MATCH) {
+      if (rc == REGEX_EXEC_MEMORY) {
+        JS_ThrowInternalError(ctx, "out of memory in regexp execution");
+        goto fail;
+      }
+      if (rc < 0) goto fail;  // interrupted: its error is pending
+      if ((re_flags & (REGEX_GLOBAL | REGEX_STICKY)) &&
+          JS_SetProperty(ctx, R, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0)
+        goto fail;
+      break;
+    }
+    int64_t start = (capture[0] - str_buf) >> shift;
+    int64_t end = (capture[1] - str_buf) >> shift;
+    if (start > next_src_pos) string_buffer_concat(b, str, static_cast<uint32_t>(next_src_pos), static_cast<uint32_t>(start));
+    next_src_pos = end;
+    if (!(re_flags & REGEX_GLOBAL)) {
+      if (JS_SetProperty(ctx, R, JS_ATOM_lastIndex, JS_NewInt64(ctx, end)) < 0) goto fail;
+      break;
+    }
+    if (end == start) {
+      if (!(re_flags & REGEX_UNICODE) || !shift || end >= str->len) {
+        end++;
+      } else {
+        int idx = static_cast<int>(end);
+        string_getc(str, &idx);
+        end = idx;
+      }
+    }
+    last_index = end;
+  }
+  if (next_src_pos < str->len) string_buffer_concat(b, str, static_cast<uint32_t>(next_src_pos), str->len);
+  js_free(ctx, capture);
+  JS_FreeValue(ctx, bc_hold);
+  return string_buffer_end(b);
+fail:
+  js_free(ctx, capture);
+  JS_FreeValue(ctx, bc_hold);
+  string_buffer_free(b);
+  return JS_EXCEPTION;
+}
+
+JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  JSValueConst rx = this_val, rep = argv[1];
+  if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
+  ValueBuffer v_b, *results = &v_b;
+  StringBuffer b_s, *b = &b_s;
+  JSValue str = JS_UNDEFINED, rep_val = JS_UNDEFINED, flags = JS_UNDEFINED, result = JS_UNDEFINED;
+  JSValue matched = JS_UNDEFINED, tab = JS_UNDEFINED, namedCaptures = JS_UNDEFINED, rep_str = JS_UNDEFINED;
+  JSString* sp;
+  int64_t nextSourcePosition = 0;
+  bool functional, is_global;
+  int fullUnicode = 0;
+  string_buffer_init(ctx, b, 0);
+  value_buffer_init(ctx, results);
+  str = JS_ToString(ctx, argv[0]);
+  if (JS_IsException(str)) goto exception;
+  sp = JS_VALUE_GET_STRING(str);
+  functional = JS_IsFunction(ctx, rep);
+  if (!functional) {
+    rep_val = JS_ToString(ctx, rep);
+    if (JS_IsException(rep_val)) goto exception;
+  }
+  flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
+  if (JS_IsException(flags)) goto exception;
+  is_global = flags_have(flags, 'g');
+  if (is_global) {
+    fullUnicode = JS_ToBoolFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_unicode));
+    if (fullUnicode < 0) goto exception;
+    if (JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+  }
+  if (!functional && JS_VALUE_GET_STRING(rep_val)->len == 0 && is_global) {
+    // a plain RegExp (its own constructor and the built-in exec) deletes
+    // its matches without making result objects
+    JSValue ctor = JS_GetProperty(ctx, rx, JS_ATOM_constructor);
+    if (JS_IsException(ctor)) goto exception;
+    bool plain = js_same_value(ctx, ctor, ctx->regexp_ctor);
+    JS_FreeValue(ctx, ctor);
+    if (plain) {
+      JSValue exec = JS_GetProperty(ctx, rx, JS_ATOM_exec);
+      if (JS_IsException(exec)) goto exception;
+      plain = js_is_cfunction(ctx, exec, reinterpret_cast<const void*>(js_regexp_exec), 0);
+      JS_FreeValue(ctx, exec);
+    }
+    if (plain) {
+      JSValue ret = js_regexp_delete_matches(ctx, rx, str);
+      string_buffer_free(b);
+      value_buffer_free(results);
+      JS_FreeValue(ctx, str);
+      JS_FreeValue(ctx, rep_val);
+      JS_FreeValue(ctx, flags);
+      return ret;
+    }
+  }
+  for (;;) {
+    result = JS_RegExpExec(ctx, rx, str);
+    if (JS_IsException(result)) goto exception;
+    if (JS_IsNull(result)) break;
+    if (value_buffer_append(results, result) < 0) goto exception;
+    JSValueConst last = results->arr[results->len - 1];
+    result = JS_UNDEFINED;
+    if (!is_global) break;
+    JSValue matchStr = match_text(ctx, last);
+    if (JS_IsException(matchStr)) goto exception;
+    bool empty = JS_VALUE_GET_STRING(matchStr)->len == 0;
+    JS_FreeValue(ctx, matchStr);
+    if (empty && advance_last_index(ctx, rx, sp, fullUnicode) < 0) goto exception;
+  }
+  for (int i = 0; i < results->len; i++) {
+    JSValueConst res = results->arr[i];
+    uint32_t nCaptures;
+    int64_t position;
+    if (js_get_length32(ctx, &nCaptures, res)) goto exception;
+    matched = match_text(ctx, res);
+    if (JS_IsException(matched)) goto exception;
+    if (JS_ToLengthFree(ctx, &position, JS_GetProperty(ctx, res, JS_ATOM_index))) goto exception;
+    if (position > sp->len) position = sp->len;
+    tab = JS_NewArray(ctx);
+    if (JS_IsException(tab)) goto exception;
+    if (JS_DefinePropertyValueInt64(ctx, tab, 0, JS_DupValue(ctx, matched), JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+      goto exception;
+    for (uint32_t n = 1; n < nCaptures; n++) {
+      JSValue capN = JS_GetPropertyInt64(ctx, res, n);
+      if (JS_IsException(capN)) goto exception;
+      if (!JS_IsUndefined(capN)) {
+        capN = JS_ToStringFree(ctx, capN);
+        if (JS_IsException(capN)) goto exception;
+      }
+      if (JS_DefinePropertyValueInt64(ctx, tab, n, capN, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto exception;
+    }
+    namedCaptures = JS_GetProperty(ctx, res, JS_ATOM_groups);
+    if (JS_IsException(namedCaptures)) goto exception;
+    if (functional) {
+      // the arguments follow the captures: position, S and the groups
+      // object when there is one
+      uint32_t at = nCaptures > 0 ? nCaptures : 1;
+      if (JS_DefinePropertyValueInt64(ctx, tab, at, JS_NewInt64(ctx, position), JS_PROP_C_W_E | JS_PROP_THROW) < 0 ||
+          JS_DefinePropertyValueInt64(ctx, tab, at + 1, JS_DupValue(ctx, str), JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+        goto exception;
+      if (!JS_IsUndefined(namedCaptures) &&
+          JS_DefinePropertyValueInt64(ctx, tab, at + 2, JS_DupValue(ctx, namedCaptures),
+                                      JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+        goto exception;
+      JSValueConst args[2] = {JS_UNDEFINED, tab};
+      rep_str = JS_ToStringFree(ctx, js_function_apply(ctx, rep, 2, args, 0));
+    } else {
+      if (!JS_IsUndefined(namedCaptures)) {
+        namedCaptures = JS_ToObjectFree(ctx, namedCaptures);
+        if (JS_IsException(namedCaptures)) goto exception;
+      }
+      JSValueConst args[6] = {matched, str, JS_NewInt64(ctx, position), tab, namedCaptures, rep_val};
+      rep_str = js_string___GetSubstitution(ctx, JS_UNDEFINED, 6, args);
+    }
+    if (JS_IsException(rep_str)) goto exception;
+    if (position >= nextSourcePosition) {
+      if (string_buffer_concat(b, sp, static_cast<uint32_t>(nextSourcePosition), static_cast<uint32_t>(position)) ||
+          string_buffer_concat_value(b, rep_str))
+        goto exception;
+      nextSourcePosition = position + JS_VALUE_GET_STRING(matched)->len;
+    }
+    JS_FreeValue(ctx, rep_str);
+    rep_str = JS_UNDEFINED;
+    JS_FreeValue(ctx, matched);
+    matched = JS_UNDEFINED;
+    JS_FreeValue(ctx, tab);
+    tab = JS_UNDEFINED;
+    JS_FreeValue(ctx, namedCaptures);
+    namedCaptures = JS_UNDEFINED;
+  }
+  if (nextSourcePosition < sp->len)
+    string_buffer_concat(b, sp, static_cast<uint32_t>(nextSourcePosition), sp->len);
+  value_buffer_free(results);
+  JS_FreeValue(ctx, str);
+  JS_FreeValue(ctx, rep_val);
+  JS_FreeValue(ctx, flags);
+  return string_buffer_end(b);
+exception:
+  string_buffer_free(b);
+  value_buffer_free(results);
+  JS_FreeValue(ctx, result);
+  JS_FreeValue(ctx, str);
+  JS_FreeValue(ctx, rep_val);
+  JS_FreeValue(ctx, flags);
+  JS_FreeValue(ctx, matched);
+  JS_FreeValue(ctx, tab);
+  JS_FreeValue(ctx, namedCaptures);
+  JS_FreeValue(ctx, rep_str);
+  return JS_EXCEPTION;
+}
+
+// ---- install ------------------------------------------------------------------------------------------
+
+static const JSCFunctionListEntry js_regexp_string_iterator_proto_funcs[] = {
+    JS_ITERATOR_NEXT_DEF("next", 0, js_regexp_string_iterator_next, 0),
+    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "RegExp String Iterator", JS_PROP_CONFIGURABLE),
+};
+
+void js_regexp_init_string_iterator(JSContext* ctx) {
+  ctx->class_proto[JS_CLASS_REGEXP_STRING_ITERATOR] = JS_NewObjectProto(ctx, ctx->iterator_proto);
+  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_REGEXP_STRING_ITERATOR],
+                             js_regexp_string_iterator_proto_funcs, countof(js_regexp_string_iterator_proto_funcs));
+}

@@ -1,0 +1,57 @@
+// The opcode table and the release of compiled functions.
+#include "engine/jsengine/compiler/js_compiler.h"
+
+const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) {size, n_pop, n_push, OP_FMT_##f},
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+
+static bool has_atom_operand(const JSOpCode& oi) {
+  return oi.fmt == OP_FMT_atom || oi.fmt == OP_FMT_atom_u8 || oi.fmt == OP_FMT_atom_u16 ||
+         oi.fmt == OP_FMT_atom_label_u8 || oi.fmt == OP_FMT_atom_label_u16;
+}
+
+void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes) {
+  size_t pos = 0;
+  while (pos < bc_len) {
+    int op = bc_buf[pos];
+    // a short-form opcode outside the table (corrupted code) ends the walk;
+    // every byte is an entry of the compile-time numbering
+    if (short_opcodes && op >= OP_COUNT) break;
+    const JSOpCode& oi = short_opcodes ? short_opcode_info(op) : compile_opcode_info(op);
+    size_t len = oi.size;
+    if (len == 0) break;
+    if (pos + len > bc_len) {
+      // the last instruction was cut short by a failed append: its atom,
+      // always the first operand, is released when it was written
+      if (has_atom_operand(oi) && pos + 5 <= bc_len) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
+      break;
+    }
+    if (has_atom_operand(oi)) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
+    pos += len;
+  }
+}
+
+void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
+  js_free_code_atoms(rt, b->byte_code_buf, static_cast<size_t>(b->byte_code_len), true);
+
+  if (b->vardefs) {
+    for (int i = 0; i < b->arg_count + b->var_count; i++) JS_FreeAtomRT(rt, b->vardefs[i].var_name);
+  }
+  for (int i = 0; i < b->cpool_count; i++) JS_FreeValueRT(rt, b->cpool[i]);
+  for (int i = 0; i < b->closure_var_count; i++) JS_FreeAtomRT(rt, b->closure_var[i].var_name);
+  if (b->realm) JS_FreeContext(b->realm);
+  JS_FreeAtomRT(rt, b->func_name);
+  if (b->has_debug) {
+    JS_FreeAtomRT(rt, b->debug.filename);
+    js_free_rt(rt, b->debug.pc2line_buf);
+    js_free_rt(rt, b->debug.source);
+  }
+
+  remove_gc_object(&b->header);
+  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && b->header.ref_count != 0)
+    list_add_tail(&b->header.link, &rt->gc_zero_ref_count_list);
+  else
+    js_free_rt(rt, b);
+}

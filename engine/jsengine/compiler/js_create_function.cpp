@@ -1,0 +1,390 @@
+// Bytecode function creation: the recursive driver that turns a tree of
+// function definitions into bytecode function records (children first, so
+// that their captures are in place when the parent's variables are
+// resolved), the verification of the operand-stack depth along every path
+// of the final code, and the encoding of the line-number table.
+#include <stddef.h>
+
+#include "engine/jsengine/compiler/js_compiler.h"
+
+// ---- the line-number table ----------------------------------------------------------------------
+
+// One byte covers a line change of -1 to 3 after at most 50 bytes of code:
+// (line change + 1) + position change * 5 + 1; anything else is a 0 byte,
+// the position change (unsigned LEB128) and the line change (signed).
+#define PC2LINE_BASE (-1)
+#define PC2LINE_RANGE 5
+#define PC2LINE_OP_FIRST 1
+#define PC2LINE_DIFF_PC_MAX ((255 - PC2LINE_OP_FIRST) / PC2LINE_RANGE)
+
+void compute_pc2line_info(JSFunctionDef* s) {
+  if ((s->js_mode & JS_MODE_STRIP) || !s->line_number_slots) return;
+  uint32_t last_pc = 0;
+  int last_line_num = s->line_num;
+  for (int i = 0; i < s->line_number_count; i++) {
+    uint32_t pc = s->line_number_slots[i].pc;
+    int line_num = s->line_number_slots[i].line_num;
+    if (line_num < 0) continue;
+    int diff_pc = static_cast<int>(pc - last_pc);
+    int diff_line = line_num - last_line_num;
+    if (diff_line == 0 || diff_pc < 0) continue;
+    if (diff_line >= PC2LINE_BASE && diff_line < PC2LINE_BASE + PC2LINE_RANGE && diff_pc <= PC2LINE_DIFF_PC_MAX) {
+      dbuf_putc(&s->pc2line,
+                static_cast<uint8_t>((diff_line - PC2LINE_BASE) + diff_pc * PC2LINE_RANGE + PC2LINE_OP_FIRST));
+    } else {
+      dbuf_putc(&s->pc2line, 0);
+      dbuf_put_leb128(&s->pc2line, static_cast<uint32_t>(diff_pc));
+      dbuf_put_sleb128(&s->pc2line, diff_line);
+    }
+    last_pc = pc;
+    last_line_num = line_num;
+  }
+}
+
+// ---- the stack check ------------------------------------------------------------------------------
+
+namespace {
+
+struct StackSizeState {
+  int bc_len;
+  int stack_len_max;
+  uint16_t* stack_level_tab;  // 0xFFFF: no depth recorded yet
+  int* pc_stack;              // positions still to explore
+  int pc_stack_len;
+  int pc_stack_size;
+};
+
+// A successor at pos with the depth; op is the instruction whose successor
+// it is (for the messages).
+int ss_check(JSContext* ctx, StackSizeState* s, int64_t pos, int op, int stack_len) {
+  if (pos < 0 || pos >= s->bc_len) {
+    JS_ThrowInternalError(ctx, "bytecode buffer overflow (op=%d, pc=%lld)", op, static_cast<long long>(pos));
+    return -1;
+  }
+  if (stack_len > s->stack_len_max) {
+    s->stack_len_max = stack_len;
+    if (s->stack_len_max > JS_STACK_SIZE_MAX) {
+      JS_ThrowInternalError(ctx, "stack overflow (op=%d, pc=%d)", op, static_cast<int>(pos));
+      return -1;
+    }
+  }
+  uint16_t& level = s->stack_level_tab[pos];
+  if (level != 0xFFFF) {
+    // reached before: every path must arrive with the same depth
+    if (level != stack_len) {
+      JS_ThrowInternalError(ctx, "inconsistent stack size: %d %d (pc=%d)", level, stack_len, static_cast<int>(pos));
+      return -1;
+    }
+    return 0;
+  }
+  level = static_cast<uint16_t>(stack_len);
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->pc_stack), sizeof(s->pc_stack[0]), &s->pc_stack_size,
+                      s->pc_stack_len + 1))
+    return -1;
+  s->pc_stack[s->pc_stack_len++] = static_cast<int>(pos);
+  return 0;
+}
+
+}  // namespace
+
+int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
+  const uint8_t* bc_buf = fd->byte_code.buf;
+  StackSizeState s1, *s = &s1;
+  s->bc_len = static_cast<int>(fd->byte_code.size);
+  s->stack_len_max = 0;
+  s->pc_stack = nullptr;
+  s->pc_stack_len = 0;
+  s->pc_stack_size = 0;
+  s->stack_level_tab = static_cast<uint16_t*>(
+      js_malloc(ctx, sizeof(s->stack_level_tab[0]) * static_cast<size_t>(max_int(s->bc_len, 1))));
+  if (!s->stack_level_tab) {
+    *pstack_size = 0;
+    return -1;
+  }
+  for (int i = 0; i < s->bc_len; i++) s->stack_level_tab[i] = 0xFFFF;
+
+  if (ss_check(ctx, s, 0, OP_invalid, 0)) goto fail;
+  while (s->pc_stack_len > 0) {
+    int pos = s->pc_stack[--s->pc_stack_len];
+    int stack_len = s->stack_level_tab[pos];
+    int op = bc_buf[pos];
+    if (op == 0 || op >= OP_COUNT) {
+      JS_ThrowInternalError(ctx, "invalid opcode (op=%d, pc=%d)", op, pos);
+      goto fail;
+    }
+    const JSOpCode& oi = short_opcode_info(op);
+    int pos_next = pos + oi.size;
+    if (pos_next > s->bc_len) {
+      JS_ThrowInternalError(ctx, "bytecode buffer overflow (op=%d, pc=%d)", op, pos);
+      goto fail;
+    }
+    int n_pop = oi.n_pop;
+    // calls pop a variable number of arguments
+    if (oi.fmt == OP_FMT_npop || oi.fmt == OP_FMT_npop_u16)
+      n_pop += static_cast<int>(get_u16(bc_buf + pos + 1));
+    else if (oi.fmt == OP_FMT_npopx)
+      n_pop += op - OP_call0;
+    if (stack_len < n_pop) {
+      JS_ThrowInternalError(ctx, "stack underflow (op=%d, pc=%d)", op, pos);
+      goto fail;
+    }
+    stack_len += oi.n_push - n_pop;
+    if (stack_len > s->stack_len_max) {
+      s->stack_len_max = stack_len;
+      if (s->stack_len_max > JS_STACK_SIZE_MAX) {
+        JS_ThrowInternalError(ctx, "stack overflow (op=%d, pc=%d)", op, pos);
+        goto fail;
+      }
+    }
+    // offsets are signed and counted from the operand
+    int64_t target;
+    switch (op) {
+      case OP_tail_call:
+      case OP_tail_call_method:
+      case OP_return:
+      case OP_return_undef:
+      case OP_return_async:
+      case OP_throw:
+      case OP_throw_error:
+      case OP_ret:
+        continue;
+      case OP_goto:
+        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1)), op, stack_len)) goto fail;
+        continue;
+      case OP_goto16:
+        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i16(bc_buf + pos + 1)), op, stack_len)) goto fail;
+        continue;
+      case OP_goto8:
+        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i8(bc_buf + pos + 1)), op, stack_len)) goto fail;
+        continue;
+      case OP_if_true8:
+      case OP_if_false8:
+        target = pos + 1 + static_cast<int64_t>(get_i8(bc_buf + pos + 1));
+        if (ss_check(ctx, s, target, op, stack_len)) goto fail;
+        break;
+      case OP_if_true:
+      case OP_if_false:
+      case OP_catch:
+        target = pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1));
+        if (ss_check(ctx, s, target, op, stack_len)) goto fail;
+        break;
+      case OP_gosub:
+        // the subroutine finds its return address on the stack
+        target = pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1));
+        if (ss_check(ctx, s, target, op, stack_len + 1)) goto fail;
+        break;
+      case OP_with_get_var:
+      case OP_with_delete_var:
+        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
+        if (ss_check(ctx, s, target, op, stack_len + 1)) goto fail;
+        break;
+      case OP_with_make_ref:
+      case OP_with_get_ref:
+      case OP_with_get_ref_undef:
+        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
+        if (ss_check(ctx, s, target, op, stack_len + 2)) goto fail;
+        break;
+      case OP_with_put_var:
+        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
+        if (ss_check(ctx, s, target, op, stack_len - 1)) goto fail;
+        break;
+      default:
+        break;
+    }
+    if (ss_check(ctx, s, pos_next, op, stack_len)) goto fail;
+  }
+  js_free(ctx, s->stack_level_tab);
+  js_free(ctx, s->pc_stack);
+  *pstack_size = s->stack_len_max;
+  return 0;
+
+fail:
+  js_free(ctx, s->stack_level_tab);
+  js_free(ctx, s->pc_stack);
+  *pstack_size = 0;
+  return -1;
+}
+
+// ---- the driver -------------------------------------------------------------------------------------
+
+// Rebuilds the scope chains from the variables: each scope's own variables
+// newest first, followed by the chain of the enclosing scope. The argument
+// scope's chain ends with ARGUMENT_LEVEL_END.
+static void link_scope_chains(JSFunctionDef* fd) {
+  for (int scope = 0; scope < fd->scope_count; scope++) fd->scopes[scope].first = -1;
+  if (fd->has_parameter_expressions) fd->scopes[ARGUMENT_LEVEL].first = ARGUMENT_LEVEL_END;
+  for (int idx = 0; idx < fd->var_count; idx++) {
+    JSVarDef* vd = &fd->vars[idx];
+    vd->scope_next = fd->scopes[vd->scope_level].first;
+    fd->scopes[vd->scope_level].first = idx;
+  }
+  for (int scope = 2; scope < fd->scope_count; scope++) {
+    JSVarScope* sd = &fd->scopes[scope];
+    if (sd->first < 0 && sd->parent >= 0) sd->first = fd->scopes[sd->parent].first;
+  }
+  for (int idx = 0; idx < fd->var_count; idx++) {
+    JSVarDef* vd = &fd->vars[idx];
+    if (vd->scope_next < 0 && vd->scope_level > 1) {
+      int parent = fd->scopes[vd->scope_level].parent;
+      if (parent >= 0) vd->scope_next = fd->scopes[parent].first;
+    }
+  }
+}
+
+static size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
+  int stack_size;
+  link_scope_chains(fd);
+
+  // a function that calls eval directly keeps every variable the eval may name
+  if (fd->has_eval_call && add_eval_variables(ctx, fd)) goto fail;
+  // a module's top-level variables live in the module record's cells
+  if (fd->module && add_module_variables(ctx, fd)) goto fail;
+
+  {
+    list_head *el, *el1;
+    list_for_each_safe(el, el1, &fd->child_list) {
+      JSFunctionDef* fd1 = list_entry(el, JSFunctionDef, link);
+      int cpool_idx = fd1->parent_cpool_idx;
+      js_assert(cpool_idx >= 0);
+      JSValue func_obj = js_create_function(ctx, fd1);  // unlinks fd1
+      if (JS_IsException(func_obj)) goto fail;
+      // the slot the parser reserved for it
+      JS_FreeValue(ctx, fd->cpool[cpool_idx]);
+      fd->cpool[cpool_idx] = func_obj;
+    }
+  }
+
+  if (resolve_variables(ctx, fd)) goto fail;
+  if (resolve_labels(ctx, fd)) goto fail;
+  if (compute_stack_size(ctx, fd, &stack_size) < 0) goto fail;
+  // Code that stays on the function's first line has an empty line table,
+  // which must still exist: a missing table means "no line information".
+  if (!(fd->js_mode & JS_MODE_STRIP) && !fd->pc2line.buf) dbuf_realloc(&fd->pc2line, 1);
+  if (dbuf_error(&fd->pc2line)) {
+    JS_ThrowOutOfMemory(ctx);
+    goto fail;
+  }
+
+  {
+    // one block: the record (without its debug part when stripped), the
+    // constant pool, the variable definitions, the closure variables, the code
+    bool strip = (fd->js_mode & JS_MODE_STRIP) != 0;
+    bool keep_vardefs = !strip || fd->has_eval_call;
+    size_t function_size = strip ? offsetof(JSFunctionBytecode, debug) : sizeof(JSFunctionBytecode);
+    size_t cpool_offset = align8(function_size);
+    function_size = cpool_offset + fd->cpool_count * sizeof(JSValue);
+    size_t vardefs_offset = align8(function_size);
+    function_size = vardefs_offset;
+    if (keep_vardefs) function_size += (fd->arg_count + fd->var_count) * sizeof(JSVarDef);
+    size_t closure_var_offset = align8(function_size);
+    function_size = closure_var_offset + fd->closure_var_count * sizeof(JSClosureVar);
+    size_t byte_code_offset = function_size;
+    function_size += fd->byte_code.size;
+
+    JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(js_mallocz(ctx, function_size));
+    if (!b) goto fail;
+    uint8_t* block = reinterpret_cast<uint8_t*>(b);
+    b->header.ref_count = 1;
+
+    b->byte_code_buf = block + byte_code_offset;
+    b->byte_code_len = static_cast<int>(fd->byte_code.size);
+    if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);
+    dbuf_free(&fd->byte_code);
+    js_dbuf_init(ctx, &fd->byte_code);
+
+    b->func_name = fd->func_name;
+    fd->func_name = JS_ATOM_NULL;
+
+    if (fd->arg_count + fd->var_count > 0) {
+      if (!keep_vardefs) {
+        // names that nothing reads at run time
+        for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+        for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+        for (int i = 0; i < fd->closure_var_count; i++) {
+          JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+          fd->closure_var[i].var_name = JS_ATOM_NULL;
+        }
+      } else {
+        b->vardefs = reinterpret_cast<JSVarDef*>(block + vardefs_offset);
+        if (fd->arg_count) memcpy(b->vardefs, fd->args, fd->arg_count * sizeof(JSVarDef));
+        if (fd->var_count) memcpy(b->vardefs + fd->arg_count, fd->vars, fd->var_count * sizeof(JSVarDef));
+      }
+      b->var_count = static_cast<uint16_t>(fd->var_count);
+      b->arg_count = static_cast<uint16_t>(fd->arg_count);
+      b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
+      js_free(ctx, fd->args);
+      js_free(ctx, fd->vars);
+      fd->args = nullptr;
+      fd->vars = nullptr;
+      fd->arg_count = fd->arg_size = 0;
+      fd->var_count = fd->var_size = 0;
+    }
+
+    b->cpool_count = fd->cpool_count;
+    if (b->cpool_count) {
+      b->cpool = reinterpret_cast<JSValue*>(block + cpool_offset);
+      memcpy(b->cpool, fd->cpool, b->cpool_count * sizeof(JSValue));
+    }
+    js_free(ctx, fd->cpool);
+    fd->cpool = nullptr;
+    fd->cpool_count = fd->cpool_size = 0;
+    b->stack_size = static_cast<uint16_t>(stack_size);
+
+    if (strip) {
+      JS_FreeAtom(ctx, fd->filename);
+      dbuf_free(&fd->pc2line);
+    } else {
+      b->has_debug = true;
+      b->debug.filename = fd->filename;
+      b->debug.line_num = fd->line_num;
+      // the table keeps its buffer when it cannot shrink
+      uint8_t* buf = static_cast<uint8_t*>(
+          js_realloc_rt(ctx->rt, fd->pc2line.buf, max_int(static_cast<int>(fd->pc2line.size), 1)));
+      b->debug.pc2line_buf = buf ? buf : fd->pc2line.buf;
+      b->debug.pc2line_len = static_cast<int>(fd->pc2line.size);
+      b->debug.source = fd->source;
+      b->debug.source_len = fd->source_len;
+      fd->source = nullptr;
+      fd->source_len = 0;
+    }
+    fd->filename = JS_ATOM_NULL;
+    js_dbuf_init(ctx, &fd->pc2line);
+
+    if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
+    fd->scopes = fd->def_scope_array;
+    fd->scope_count = 0;
+    fd->scope_size = 4;
+
+    b->closure_var_count = fd->closure_var_count;
+    if (b->closure_var_count) {
+      b->closure_var = reinterpret_cast<JSClosureVar*>(block + closure_var_offset);
+      memcpy(b->closure_var, fd->closure_var, b->closure_var_count * sizeof(JSClosureVar));
+    }
+    js_free(ctx, fd->closure_var);
+    fd->closure_var = nullptr;
+    fd->closure_var_count = fd->closure_var_size = 0;
+
+    b->has_prototype = fd->has_prototype;
+    b->has_simple_parameter_list = fd->has_simple_parameter_list;
+    b->js_mode = fd->js_mode;
+    b->is_derived_class_constructor = fd->is_derived_class_constructor;
+    b->func_kind = fd->func_kind;
+    b->need_home_object = fd->home_object_var_idx >= 0 || fd->need_home_object;
+    b->new_target_allowed = fd->new_target_allowed;
+    b->super_call_allowed = fd->super_call_allowed;
+    b->super_allowed = fd->super_allowed;
+    b->arguments_allowed = fd->arguments_allowed;
+    b->backtrace_barrier = fd->backtrace_barrier;
+    b->realm = JS_DupContext(ctx);
+
+    add_gc_object(ctx->rt, &b->header, JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+    js_free_function_def(ctx, fd);  // unlinks it from its parent
+    return JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b);
+  }
+
+fail:
+  js_free_function_def(ctx, fd);
+  return JS_EXCEPTION;
+}

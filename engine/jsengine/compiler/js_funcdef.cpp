@@ -1,0 +1,429 @@
+// Function definitions: the compile-time record of one function, script,
+// module or eval body, its parameters, local variables, scopes, closure
+// variables, global declarations and labels, the redefinition rules of
+// declarations, and the release of a whole definition tree.
+#include "engine/jsengine/compiler/js_compiler.h"
+
+static void* js_dbuf_realloc_rt(void* opaque, void* ptr, size_t size) {
+  return js_realloc_rt(static_cast<JSRuntime*>(opaque), ptr, size);
+}
+
+void js_dbuf_init(JSContext* ctx, DynBuf* s) { dbuf_init2(s, ctx->rt, js_dbuf_realloc_rt); }
+
+JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
+                                   const char* filename, int line_num) {
+  JSFunctionDef* fd = static_cast<JSFunctionDef*>(js_mallocz(ctx, sizeof(*fd)));
+  if (!fd) return nullptr;
+  fd->ctx = ctx;
+  init_list_head(&fd->child_list);
+  fd->parent = parent;
+  fd->parent_cpool_idx = -1;
+  if (parent) {
+    list_add_tail(&fd->link, &parent->child_list);
+    fd->js_mode = parent->js_mode;
+    fd->parent_scope_level = parent->scope_level;
+  }
+  fd->is_eval = is_eval;
+  fd->is_func_expr = is_func_expr;
+  js_dbuf_init(ctx, &fd->byte_code);
+  fd->last_opcode_pos = -1;
+  fd->func_name = JS_ATOM_NULL;
+  fd->var_object_idx = -1;
+  fd->arg_var_object_idx = -1;
+  fd->arguments_var_idx = -1;
+  fd->arguments_arg_idx = -1;
+  fd->func_var_idx = -1;
+  fd->eval_ret_idx = -1;
+  fd->this_var_idx = -1;
+  fd->new_target_var_idx = -1;
+  fd->this_active_func_var_idx = -1;
+  fd->home_object_var_idx = -1;
+
+  fd->scopes = fd->def_scope_array;
+  fd->scope_size = 4;
+  fd->scope_count = 1;
+  fd->scopes[0].first = -1;
+  fd->scopes[0].parent = -1;
+  fd->scope_level = 0;
+  fd->scope_first = -1;
+  fd->body_scope = -1;
+
+  fd->filename = JS_NewAtom(ctx, filename ? filename : "");
+  fd->line_num = line_num;
+  fd->last_opcode_line_num = line_num;
+  js_dbuf_init(ctx, &fd->pc2line);
+  if (fd->filename == JS_ATOM_NULL) {
+    js_free_function_def(ctx, fd);
+    return nullptr;
+  }
+  return fd;
+}
+
+void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &fd->child_list) {
+    js_free_function_def(ctx, list_entry(el, JSFunctionDef, link));
+  }
+
+  js_free_code_atoms(ctx->rt, fd->byte_code.buf, fd->byte_code.size, fd->use_short_opcodes);
+  dbuf_free(&fd->byte_code);
+  js_free(ctx, fd->jump_slots);
+  js_free(ctx, fd->label_slots);
+  js_free(ctx, fd->line_number_slots);
+
+  for (int i = 0; i < fd->cpool_count; i++) JS_FreeValue(ctx, fd->cpool[i]);
+  js_free(ctx, fd->cpool);
+
+  JS_FreeAtom(ctx, fd->func_name);
+  for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+  js_free(ctx, fd->vars);
+  for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+  js_free(ctx, fd->args);
+  for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
+  js_free(ctx, fd->global_vars);
+  for (int i = 0; i < fd->closure_var_count; i++) JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+  js_free(ctx, fd->closure_var);
+
+  if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
+
+  JS_FreeAtom(ctx, fd->filename);
+  dbuf_free(&fd->pc2line);
+  js_free(ctx, fd->source);
+
+  if (fd->parent) list_del(&fd->link);
+  js_free(ctx, fd);
+}
+
+// ---- variables ---------------------------------------------------------------------------------------
+
+int add_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
+  if (fd->var_count >= JS_MAX_LOCAL_VARS) {
+    JS_ThrowInternalError(ctx, "too many local variables");
+    return -1;
+  }
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&fd->vars), sizeof(fd->vars[0]), &fd->var_size,
+                      fd->var_count + 1))
+    return -1;
+  JSVarDef* vd = &fd->vars[fd->var_count++];
+  memset(vd, 0, sizeof(*vd));
+  vd->var_name = JS_DupAtom(ctx, name);
+  vd->func_pool_idx = -1;
+  return fd->var_count - 1;
+}
+
+int add_scope_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name, JSVarKindEnum var_kind) {
+  int idx = add_var(ctx, fd, name);
+  if (idx >= 0) {
+    JSVarDef* vd = &fd->vars[idx];
+    vd->var_kind = var_kind;
+    vd->scope_level = fd->scope_level;
+    vd->scope_next = fd->scope_first;
+    fd->scopes[fd->scope_level].first = idx;
+    fd->scope_first = idx;
+  }
+  return idx;
+}
+
+int add_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
+  if (fd->arg_count >= JS_MAX_LOCAL_VARS) {
+    JS_ThrowInternalError(ctx, "too many arguments");
+    return -1;
+  }
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&fd->args), sizeof(fd->args[0]), &fd->arg_size,
+                      fd->arg_count + 1))
+    return -1;
+  JSVarDef* vd = &fd->args[fd->arg_count++];
+  memset(vd, 0, sizeof(*vd));
+  vd->var_name = JS_DupAtom(ctx, name);
+  vd->func_pool_idx = -1;
+  return fd->arg_count - 1;
+}
+
+int add_func_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
+  int idx = fd->func_var_idx;
+  if (idx < 0 && (idx = add_var(ctx, fd, name)) >= 0) {
+    fd->func_var_idx = idx;
+    fd->vars[idx].var_kind = JS_VAR_FUNCTION_NAME;
+    if (fd->js_mode & JS_MODE_STRICT) fd->vars[idx].is_const = true;
+  }
+  return idx;
+}
+
+int add_arguments_var(JSContext* ctx, JSFunctionDef* fd) {
+  int idx = fd->arguments_var_idx;
+  if (idx < 0 && (idx = add_var(ctx, fd, JS_ATOM_arguments)) >= 0) fd->arguments_var_idx = idx;
+  return idx;
+}
+
+int add_arguments_arg(JSContext* ctx, JSFunctionDef* fd) {
+  if (fd->arguments_arg_idx < 0 && find_var_in_scope(ctx, fd, JS_ATOM_arguments, ARGUMENT_LEVEL) < 0) {
+    int idx = add_var(ctx, fd, JS_ATOM_arguments);
+    if (idx < 0) return -1;
+    JSVarDef* vd = &fd->vars[idx];
+    vd->scope_next = fd->scopes[ARGUMENT_LEVEL].first;
+    fd->scopes[ARGUMENT_LEVEL].first = idx;
+    vd->scope_level = ARGUMENT_LEVEL;
+    vd->is_lexical = true;
+    fd->arguments_arg_idx = idx;
+  }
+  return 0;
+}
+
+int add_var_this(JSContext* ctx, JSFunctionDef* fd) {
+  int idx = add_var(ctx, fd, JS_ATOM_this);
+  // in a derived class constructor this is unset until super() returns
+  if (idx >= 0 && fd->is_derived_class_constructor) fd->vars[idx].is_lexical = true;
+  return idx;
+}
+
+int add_closure_var(JSContext* ctx, JSFunctionDef* s, bool is_local, bool is_arg, int var_idx, JSAtom var_name,
+                    bool is_const, bool is_lexical, JSVarKindEnum var_kind) {
+  if (s->closure_var_count >= JS_MAX_LOCAL_VARS) {
+    JS_ThrowInternalError(ctx, "too many closure variables");
+    return -1;
+  }
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->closure_var), sizeof(s->closure_var[0]),
+                      &s->closure_var_size, s->closure_var_count + 1))
+    return -1;
+  JSClosureVar* cv = &s->closure_var[s->closure_var_count++];
+  cv->is_local = is_local;
+  cv->is_arg = is_arg;
+  cv->is_const = is_const;
+  cv->is_lexical = is_lexical;
+  cv->var_kind = var_kind;
+  cv->var_idx = static_cast<uint16_t>(var_idx);
+  cv->var_name = JS_DupAtom(ctx, var_name);
+  return s->closure_var_count - 1;
+}
+
+int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool is_local, bool is_arg, int var_idx,
+                     JSAtom var_name, bool is_const, bool is_lexical, JSVarKindEnum var_kind) {
+  if (fd != s->parent) {
+    // every function between the owner and the user keeps its own entry
+    var_idx = get_closure_var2(ctx, s->parent, fd, is_local, is_arg, var_idx, var_name, is_const, is_lexical,
+                               var_kind);
+    if (var_idx < 0) return -1;
+    is_local = false;
+  }
+  for (int i = 0; i < s->closure_var_count; i++) {
+    JSClosureVar* cv = &s->closure_var[i];
+    if (cv->var_idx == var_idx && cv->is_arg == is_arg && cv->is_local == is_local) return i;
+  }
+  return add_closure_var(ctx, s, is_local, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
+}
+
+int get_closure_var(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool is_arg, int var_idx, JSAtom var_name,
+                    bool is_const, bool is_lexical, JSVarKindEnum var_kind) {
+  return get_closure_var2(ctx, s, fd, true, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
+}
+
+// ---- look-ups --------------------------------------------------------------------------------------------
+
+int find_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
+  for (int i = fd->arg_count; i-- > 0;) {
+    if (fd->args[i].var_name == name) return i | ARGUMENT_VAR_OFFSET;
+  }
+  return -1;
+}
+
+int find_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
+  for (int i = fd->var_count; i-- > 0;) {
+    JSVarDef* vd = &fd->vars[i];
+    if (vd->var_name == name && vd->scope_level == 0) return i;
+  }
+  return find_arg(ctx, fd, name);
+}
+
+int find_var_in_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level) {
+  for (int idx = fd->scopes[scope_level].first; idx >= 0;) {
+    JSVarDef* vd = &fd->vars[idx];
+    if (vd->scope_level != scope_level) break;
+    if (vd->var_name == name) return idx;
+    idx = vd->scope_next;
+  }
+  return -1;
+}
+
+JSGlobalVar* find_global_var(JSFunctionDef* fd, JSAtom name) {
+  for (int i = 0; i < fd->global_var_count; i++) {
+    JSGlobalVar* hf = &fd->global_vars[i];
+    if (hf->var_name == name) return hf;
+  }
+  return nullptr;
+}
+
+static JSGlobalVar* find_lexical_global_var(JSFunctionDef* fd, JSAtom name) {
+  JSGlobalVar* hf = find_global_var(fd, name);
+  return hf && hf->is_lexical ? hf : nullptr;
+}
+
+int find_lexical_decl(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_idx, bool check_catch_var) {
+  while (scope_idx >= 0) {
+    JSVarDef* vd = &fd->vars[scope_idx];
+    if (vd->var_name == name && (vd->is_lexical || (vd->var_kind == JS_VAR_CATCH && check_catch_var)))
+      return scope_idx;
+    scope_idx = vd->scope_next;
+  }
+  if (fd->is_eval && fd->eval_type == JS_EVAL_TYPE_GLOBAL) {
+    if (find_lexical_global_var(fd, name)) return GLOBAL_VAR_OFFSET;
+  }
+  return -1;
+}
+
+bool is_child_scope(JSContext* ctx, JSFunctionDef* fd, int scope, int parent_scope) {
+  while (scope >= 0) {
+    if (scope == parent_scope) return true;
+    scope = fd->scopes[scope].parent;
+  }
+  return false;
+}
+
+static int find_var_in_child_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level) {
+  for (int i = 0; i < fd->var_count; i++) {
+    JSVarDef* vd = &fd->vars[i];
+    // a var variable keeps the scope of its declaration in scope_next
+    if (vd->var_name == name && vd->scope_level == 0 && is_child_scope(ctx, fd, vd->scope_next, scope_level))
+      return i;
+  }
+  return -1;
+}
+
+int get_first_lexical_var(JSFunctionDef* fd, int scope) {
+  while (scope >= 0) {
+    int idx = fd->scopes[scope].first;
+    if (idx >= 0) return idx;
+    scope = fd->scopes[scope].parent;
+  }
+  return -1;
+}
+
+JSGlobalVar* add_global_var(JSContext* ctx, JSFunctionDef* s, JSAtom name) {
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->global_vars), sizeof(s->global_vars[0]),
+                      &s->global_var_size, s->global_var_count + 1))
+    return nullptr;
+  JSGlobalVar* hf = &s->global_vars[s->global_var_count++];
+  hf->cpool_idx = -1;
+  hf->force_init = false;
+  hf->is_lexical = false;
+  hf->is_const = false;
+  hf->scope_level = s->scope_level;
+  hf->var_name = JS_DupAtom(ctx, name);
+  return hf;
+}
+
+// ---- declarations ------------------------------------------------------------------------------------------
+
+int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var_def_type) {
+  JSContext* ctx = s->ctx;
+  int idx;
+
+  switch (var_def_type) {
+    case JS_VAR_DEF_WITH:
+      idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL);
+      break;
+
+    case JS_VAR_DEF_LET:
+    case JS_VAR_DEF_CONST:
+    case JS_VAR_DEF_FUNCTION_DECL:
+    case JS_VAR_DEF_NEW_FUNCTION_DECL:
+      idx = find_lexical_decl(ctx, fd, name, fd->scope_first, true);
+      if (idx >= 0) {
+        if (idx < GLOBAL_VAR_OFFSET) {
+          JSVarDef* vd = &fd->vars[idx];
+          if (vd->scope_level == fd->scope_level) {
+            // in the same scope only sloppy function declarations may repeat
+            if ((fd->js_mode & JS_MODE_STRICT) || var_def_type != JS_VAR_DEF_FUNCTION_DECL ||
+                vd->var_kind != JS_VAR_FUNCTION_DECL)
+              return js_parse_error(s, "invalid redefinition of lexical identifier");
+          } else if (vd->var_kind == JS_VAR_CATCH && vd->scope_level + 2 == fd->scope_level) {
+            // the block directly inside the catch clause
+            return js_parse_error(s, "invalid redefinition of lexical identifier");
+          }
+        } else if (fd->scope_level == fd->body_scope) {
+          return js_parse_error(s, "invalid redefinition of lexical identifier");
+        }
+      }
+      if (var_def_type != JS_VAR_DEF_FUNCTION_DECL && var_def_type != JS_VAR_DEF_NEW_FUNCTION_DECL &&
+          fd->scope_level == fd->body_scope && find_arg(ctx, fd, name) >= 0)
+        return js_parse_error(s, "invalid redefinition of parameter name");
+      if (find_var_in_child_scope(ctx, fd, name, fd->scope_level) >= 0)
+        return js_parse_error(s, "invalid redefinition of a variable");
+      if (fd->is_global_var) {
+        JSGlobalVar* hf = find_global_var(fd, name);
+        if (hf && is_child_scope(ctx, fd, hf->scope_level, fd->scope_level))
+          return js_parse_error(s, "invalid redefinition of global identifier");
+      }
+      if (fd->is_eval && (fd->eval_type == JS_EVAL_TYPE_GLOBAL || fd->eval_type == JS_EVAL_TYPE_MODULE) &&
+          fd->scope_level == fd->body_scope) {
+        JSGlobalVar* hf = add_global_var(ctx, fd, name);
+        if (!hf) return -1;
+        hf->is_lexical = true;
+        hf->is_const = var_def_type == JS_VAR_DEF_CONST;
+        idx = GLOBAL_VAR_OFFSET;
+      } else {
+        JSVarKindEnum var_kind = var_def_type == JS_VAR_DEF_FUNCTION_DECL       ? JS_VAR_FUNCTION_DECL
+                                 : var_def_type == JS_VAR_DEF_NEW_FUNCTION_DECL ? JS_VAR_NEW_FUNCTION_DECL
+                                                                                : JS_VAR_NORMAL;
+        idx = add_scope_var(ctx, fd, name, var_kind);
+        if (idx >= 0) {
+          fd->vars[idx].is_lexical = true;
+          fd->vars[idx].is_const = var_def_type == JS_VAR_DEF_CONST;
+        }
+      }
+      break;
+
+    case JS_VAR_DEF_CATCH:
+      idx = add_scope_var(ctx, fd, name, JS_VAR_CATCH);
+      break;
+
+    case JS_VAR_DEF_VAR:
+      if (find_lexical_decl(ctx, fd, name, fd->scope_first, false) >= 0)
+        return js_parse_error(s, "invalid redefinition of lexical identifier");
+      if (fd->is_global_var) {
+        JSGlobalVar* hf = find_global_var(fd, name);
+        if (hf && hf->is_lexical && hf->scope_level == fd->scope_level && fd->eval_type == JS_EVAL_TYPE_MODULE)
+          return js_parse_error(s, "invalid redefinition of lexical identifier");
+        if (!add_global_var(ctx, fd, name)) return -1;
+        idx = GLOBAL_VAR_OFFSET;
+      } else {
+        idx = find_var(ctx, fd, name);
+        if (idx >= 0) break;
+        idx = add_var(ctx, fd, name);
+        if (idx >= 0) {
+          if (name == JS_ATOM_arguments && fd->has_arguments_binding) fd->arguments_var_idx = idx;
+          fd->vars[idx].scope_next = fd->scope_level;
+        }
+      }
+      break;
+
+    default:
+      js_abort();
+  }
+  return idx;
+}
+
+// ---- labels ------------------------------------------------------------------------------------------------
+
+int new_label_fd(JSFunctionDef* fd, int label) {
+  if (label < 0) {
+    if (js_resize_array(fd->ctx, reinterpret_cast<void**>(&fd->label_slots), sizeof(fd->label_slots[0]),
+                        &fd->label_size, fd->label_count + 1))
+      return -1;
+    label = fd->label_count++;
+    LabelSlot* ls = &fd->label_slots[label];
+    ls->ref_count = 0;
+    ls->pos = -1;
+    ls->pos2 = -1;
+    ls->addr = -1;
+    ls->first_reloc = nullptr;
+  }
+  return label;
+}
+
+int update_label(JSFunctionDef* s, int label, int delta) {
+  js_assert(label >= 0 && label < s->label_count);
+  LabelSlot* ls = &s->label_slots[label];
+  ls->ref_count += delta;
+  js_assert(ls->ref_count >= 0);
+  return ls->ref_count;
+}

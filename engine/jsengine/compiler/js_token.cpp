@@ -1,0 +1,1052 @@
+// The tokenizer: UTF-8 source text to one current token at a time, with
+// the readers of string literals, template parts and whole template
+// literals, regular-expression literals, the keyword and reserved-word
+// rules, line counting, the compiler's error reporter and the quick
+// scanner behind the parser's look-ahead.
+#include "engine/jsengine/compiler/js_compiler.h"
+
+#include <math.h>
+
+void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t input_len, const char* filename,
+                   int first_line) {
+  memset(s, 0, sizeof(*s));
+  s->ctx = ctx;
+  s->filename = filename;
+  s->line_num = first_line;
+  s->last_line_num = first_line;
+  s->buf_ptr = reinterpret_cast<const uint8_t*>(input);
+  s->buf_end = s->buf_ptr + input_len;
+  s->token.val = ' ';  // a character token: nothing to free on the first read
+  s->token.line_num = first_line;
+}
+
+void free_token(JSParseState* s, JSToken* token) {
+  switch (token->val) {
+    case TOK_NUMBER:
+      JS_FreeValue(s->ctx, token->u.num.val);
+      break;
+    case TOK_STRING:
+    case TOK_TEMPLATE:
+      JS_FreeValue(s->ctx, token->u.str.str);
+      break;
+    case TOK_REGEXP:
+      JS_FreeValue(s->ctx, token->u.regexp.body);
+      JS_FreeValue(s->ctx, token->u.regexp.flags);
+      break;
+    case TOK_IDENT:
+    case TOK_PRIVATE_NAME:
+      JS_FreeAtom(s->ctx, token->u.ident.atom);
+      break;
+    default:
+      if (token->val >= TOK_FIRST_KEYWORD && token->val <= TOK_LAST_KEYWORD) JS_FreeAtom(s->ctx, token->u.ident.atom);
+      break;
+  }
+}
+
+// ---- errors ------------------------------------------------------------------------------------------
+
+int js_parse_error(JSParseState* s, const char* fmt, ...) {
+  JSContext* ctx = s->ctx;
+  va_list ap;
+  va_start(ap, fmt);
+  JS_ThrowError(ctx, JS_SYNTAX_ERROR, fmt, ap);
+  va_end(ap);
+  int flags = 0;
+  if (s->cur_func && s->cur_func->backtrace_barrier) flags = JS_BACKTRACE_FLAG_SINGLE_LEVEL;
+  build_backtrace(ctx, ctx->rt->current_exception, s->filename, s->line_num, flags);
+  return -1;
+}
+
+int js_parse_expect(JSParseState* s, int tok) {
+  if (s->token.val != tok) return js_parse_error(s, "expecting '%c'", tok);
+  return next_token(s);
+}
+
+int js_parse_expect_semi(JSParseState* s) {
+  if (s->token.val != ';') {
+    // automatic semicolon insertion
+    if (s->token.val == TOK_EOF || s->token.val == '}' || s->got_lf) return 0;
+    return js_parse_error(s, "expecting '%c'", ';');
+  }
+  return next_token(s);
+}
+
+int js_parse_error_reserved_identifier(JSParseState* s) {
+  char buf1[ATOM_GET_STR_BUF_SIZE];
+  return js_parse_error(s, "'%s' is a reserved identifier",
+                        JS_AtomGetStr(s->ctx, buf1, sizeof(buf1), s->token.u.ident.atom));
+}
+
+int js_unsupported_keyword(JSParseState* s, JSAtom atom) {
+  char buf[ATOM_GET_STR_BUF_SIZE];
+  return js_parse_error(s, "unsupported keyword: %s", JS_AtomGetStr(s->ctx, buf, sizeof(buf), atom));
+}
+
+bool token_is_pseudo_keyword(JSParseState* s, JSAtom atom) {
+  return s->token.val == TOK_IDENT && s->token.u.ident.atom == atom && !s->token.u.ident.has_escape;
+}
+
+// ---- identifiers ---------------------------------------------------------------------------------------
+
+// Grows the name buffer by half; the first growth copies out of the fixed
+// buffer on the caller's stack.
+static int ident_realloc(JSContext* ctx, char** pbuf, size_t* psize, char* static_buf) {
+  size_t size = *psize;
+  size_t new_size;
+  if (size >= (SIZE_MAX / 3) * 2)
+    new_size = SIZE_MAX;
+  else
+    new_size = size + (size >> 1);
+  char* buf = *pbuf;
+  char* new_buf;
+  if (buf == static_buf) {
+    new_buf = static_cast<char*>(js_malloc(ctx, new_size));
+    if (!new_buf) return -1;
+    memcpy(new_buf, buf, size);
+  } else {
+    new_buf = static_cast<char*>(js_realloc(ctx, buf, new_size));
+    if (!new_buf) return -1;
+  }
+  *pbuf = new_buf;
+  *psize = new_size;
+  return 0;
+}
+
+static JSAtom parse_ident(JSParseState* s, const uint8_t** pp, bool* pident_has_escape, int c, bool is_private) {
+  char ident_buf[128];
+  char* buf = ident_buf;
+  size_t ident_size = sizeof(ident_buf);
+  size_t ident_pos = 0;
+  JSAtom atom = JS_ATOM_NULL;
+  const uint8_t* p = *pp;
+
+  if (is_private) buf[ident_pos++] = '#';
+  for (;;) {
+    // room for a whole UTF-8 sequence before each character
+    if (ident_pos >= ident_size - UTF8_CHAR_LEN_MAX) {
+      if (ident_realloc(s->ctx, &buf, &ident_size, ident_buf)) goto done;
+    }
+    if (c < 128)
+      buf[ident_pos++] = static_cast<char>(c);
+    else
+      ident_pos += unicode_to_utf8(reinterpret_cast<uint8_t*>(buf) + ident_pos, static_cast<uint32_t>(c));
+    c = *p;
+    const uint8_t* p_next = p + 1;
+    bool escaped = false;
+    if (c == '\\' && *p_next == 'u') {
+      c = lre_parse_escape(&p_next, 1);
+      escaped = true;
+    } else if (c >= 128) {
+      c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+    }
+    if (!lre_js_is_ident_next(c) && !(s->jsx_mode && c == '-')) break;
+    if (escaped) *pident_has_escape = true;
+    p = p_next;
+  }
+  atom = JS_NewAtomLen(s->ctx, buf, ident_pos);
+done:
+  if (buf != ident_buf) js_free(s->ctx, buf);
+  *pp = p;
+  return atom;
+}
+
+// Turns the identifier token into its keyword kind when the word is
+// reserved where it stands.
+static void update_token_ident(JSParseState* s) {
+  JSAtom atom = s->token.u.ident.atom;
+  if (atom > JS_ATOM_LAST_KEYWORD) return;
+  JSFunctionDef* fd = s->cur_func;
+  bool strict = fd && (fd->js_mode & JS_MODE_STRICT);
+  bool reserved = false;
+  if (atom <= JS_ATOM_super) {
+    reserved = true;
+  } else if (atom <= JS_ATOM_LAST_STRICT_KEYWORD && strict) {
+    reserved = true;
+  } else if (atom == JS_ATOM_yield && fd) {
+    reserved = (fd->func_kind & JS_FUNC_GENERATOR) ||
+               (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body && fd->parent &&
+                (fd->parent->func_kind & JS_FUNC_GENERATOR));
+  } else if (atom == JS_ATOM_await) {
+    reserved = s->is_module ||
+               (fd && ((fd->func_kind & JS_FUNC_ASYNC) ||
+                       (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body && fd->parent &&
+                        (fd->parent->func_kind & JS_FUNC_ASYNC))));
+  }
+  if (!reserved) return;
+  if (s->token.u.ident.has_escape) {
+    s->token.u.ident.is_reserved = true;
+    s->token.val = TOK_IDENT;
+  } else {
+    s->token.val = static_cast<int>(atom) - 84;
+  }
+}
+
+// ---- string literals and templates --------------------------------------------------------------------
+
+int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token,
+                    const uint8_t** pp) {
+  StringBuffer b;
+  int c;
+  if (string_buffer_init(s->ctx, &b, 32)) goto fail;
+  for (;;) {
+    if (p >= s->buf_end) goto invalid_char;
+    c = *p;
+    if (c < 0x20) {
+      if (!s->cur_func) {
+        if (do_throw) js_parse_error(s, "invalid character in a JSON string");
+        goto fail;
+      }
+      if (sep == '`') {
+        if (c == '\r') {
+          if (p[1] == '\n') p++;
+          c = '\n';
+        }
+        // the template part reader counts the lines
+      } else if (c == '\n' || c == '\r') {
+        goto invalid_char;
+      }
+    }
+    p++;
+    if (c == sep) break;
+    if (c == '$' && *p == '{' && sep == '`') {
+      p++;
+      break;
+    }
+    if (c == '\\') {
+      c = *p;
+      switch (c) {
+        case '\0':
+          if (p >= s->buf_end) goto invalid_char;
+          p++;
+          break;
+        case '\'':
+        case '"':
+        case '\\':
+          p++;
+          break;
+        case '\r':  // line continuation
+          if (p[1] == '\n') p++;
+          [[fallthrough]];
+        case '\n':
+          p++;
+          if (sep != '`') s->line_num++;
+          continue;
+        default:
+          if (c >= '0' && c <= '9') {
+            if (!s->cur_func) goto invalid_escape;  // JSON
+            if (!(s->cur_func->js_mode & JS_MODE_STRICT) && sep != '`') goto parse_escape;
+            if (c == '0' && !(p[1] >= '0' && p[1] <= '9')) {
+              p++;
+              c = '\0';
+            } else if (c >= '8' || sep == '`') {
+              goto invalid_escape;
+            } else {
+              if (do_throw) js_parse_error(s, "octal escape sequences are not allowed in strict mode");
+              goto fail;
+            }
+          } else if (c >= 0x80) {
+            const uint8_t* p_next;
+            c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+            if (c < 0 || c > 0x10FFFF) goto invalid_utf8;
+            p = p_next;
+            if (c == 0x2028 || c == 0x2029) continue;  // a line continuation
+          } else {
+          parse_escape:
+            int ret = lre_parse_escape(&p, 1);
+            if (ret == -1) goto invalid_escape;
+            if (ret < 0)
+              p++;  // not an escape: the character stands for itself
+            else
+              c = ret;
+          }
+          break;
+      }
+    } else if (c >= 0x80) {
+      const uint8_t* p_next;
+      c = unicode_from_utf8(p - 1, UTF8_CHAR_LEN_MAX, &p_next);
+      if (c < 0 || c > 0x10FFFF) goto invalid_utf8;
+      p = p_next;
+    }
+    if (string_buffer_putc(&b, static_cast<uint32_t>(c))) goto fail;
+  }
+  token->val = TOK_STRING;
+  token->u.str.sep = c;
+  token->u.str.str = string_buffer_end(&b);
+  if (JS_IsException(token->u.str.str)) {
+    token->u.str.str = JS_UNDEFINED;
+    return -1;
+  }
+  *pp = p;
+  return 0;
+
+invalid_utf8:
+  if (do_throw) js_parse_error(s, "invalid UTF-8 sequence");
+  goto fail;
+invalid_escape:
+  if (do_throw) js_parse_error(s, "malformed escape sequence in string literal");
+  goto fail;
+invalid_char:
+  if (do_throw) js_parse_error(s, "unexpected end of string");
+fail:
+  string_buffer_free(&b);
+  return -1;
+}
+
+int js_parse_template_part(JSParseState* s, const uint8_t* p) {
+  StringBuffer b;
+  int c;
+  if (string_buffer_init(s->ctx, &b, 32)) goto fail;
+  for (;;) {
+    if (p >= s->buf_end) goto unexpected_eof;
+    c = *p++;
+    if (c == '`') break;
+    if (c == '$' && *p == '{') {
+      p++;
+      break;
+    }
+    if (c == '\\') {
+      // the raw text keeps the backslash and the character after it
+      if (string_buffer_putc8(&b, static_cast<uint32_t>(c))) goto fail;
+      if (p >= s->buf_end) goto unexpected_eof;
+      c = *p++;
+    }
+    if (c == '\r') {
+      if (*p == '\n') p++;
+      c = '\n';
+    }
+    if (c == '\n') {
+      s->line_num++;
+    } else if (c >= 0x80) {
+      const uint8_t* p_next;
+      c = unicode_from_utf8(p - 1, UTF8_CHAR_LEN_MAX, &p_next);
+      if (c < 0 || c > 0x10FFFF) {
+        js_parse_error(s, "invalid UTF-8 sequence");
+        goto fail;
+      }
+      p = p_next;
+    }
+    if (string_buffer_putc(&b, static_cast<uint32_t>(c))) goto fail;
+  }
+  s->token.val = TOK_TEMPLATE;
+  s->token.u.str.sep = c;
+  s->token.u.str.str = string_buffer_end(&b);
+  if (JS_IsException(s->token.u.str.str)) {
+    s->token.val = TOK_ERROR;
+    return -1;
+  }
+  s->buf_ptr = p;
+  return 0;
+
+unexpected_eof:
+  js_parse_error(s, "unexpected end of string");
+fail:
+  string_buffer_free(&b);
+  s->token.val = TOK_ERROR;
+  return -1;
+}
+
+// Freezes the "length" of a template array and stops the array growing.
+static int seal_template_obj(JSContext* ctx, JSValueConst obj) {
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSProperty* pr;
+  JSShapeProperty* prs = find_own_property(&pr, p, JS_ATOM_length);
+  if (prs) {
+    if (js_update_property_flags(ctx, p, &prs, prs->flags & ~(JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE)))
+      return -1;
+  }
+  p->extensible = false;
+  return 0;
+}
+
+int js_parse_template(JSParseState* s, int call, int* argc) {
+  JSContext* ctx = s->ctx;
+  JSValue raw_array = JS_UNDEFINED, template_object = JS_UNDEFINED;
+  JSToken cooked;
+  int depth = 0;        // untagged: operands pushed so far
+  uint32_t part = 0;    // tagged: index of the part
+  int expr_count = 0;   // tagged: substitutions pushed
+
+  if (call) {
+    template_object = JS_NewArray(ctx);
+    if (JS_IsException(template_object)) return -1;
+    raw_array = JS_NewArray(ctx);
+    if (JS_IsException(raw_array)) goto fail;
+    if (JS_DefinePropertyValue(ctx, template_object, JS_ATOM_raw, JS_DupValue(ctx, raw_array), JS_PROP_THROW) < 0)
+      goto fail;
+    if (emit_push_const(s, template_object, false)) goto fail;
+  }
+
+  while (s->token.val == TOK_TEMPLATE) {
+    const uint8_t* p = s->token.ptr + 1;
+    cooked.val = TOK_STRING;
+    if (call) {
+      if (JS_DefinePropertyValueUint32(ctx, raw_array, part, JS_DupValue(ctx, s->token.u.str.str),
+                                       JS_PROP_ENUMERABLE | JS_PROP_THROW) < 0)
+        goto fail;
+      // an invalid escape only makes the cooked text undefined
+      if (js_parse_string(s, '`', false, p, &cooked, &p)) cooked.u.str.str = JS_UNDEFINED;
+      if (JS_DefinePropertyValueUint32(ctx, template_object, part, cooked.u.str.str,
+                                       JS_PROP_ENUMERABLE | JS_PROP_THROW) < 0)
+        goto fail;
+      part++;
+    } else {
+      if (js_parse_string(s, '`', true, p, &cooked, &p)) goto fail;
+      JSString* str = JS_VALUE_GET_STRING(cooked.u.str.str);
+      if (str->len != 0 || depth == 0) {
+        int ret = emit_push_const(s, cooked.u.str.str, true);
+        JS_FreeValue(ctx, cooked.u.str.str);
+        if (ret) goto fail;
+        if (depth == 0) {
+          if (s->token.u.str.sep == '`') goto done1;  // a single part: just the text
+          emit_op(s, OP_get_field2);
+          emit_atom(s, JS_ATOM_concat);
+        }
+        depth++;
+      } else {
+        JS_FreeValue(ctx, cooked.u.str.str);
+      }
+    }
+    if (s->token.u.str.sep == '`') goto done;
+    if (next_token(s)) goto fail;
+    if (js_parse_expr(s)) goto fail;
+    depth++;
+    expr_count++;
+    if (s->token.val != '}') {
+      js_parse_error(s, "expected '}' after template expression");
+      goto fail;
+    }
+    // resume the template after the "}" (its token position is kept)
+    free_token(s, &s->token);
+    s->got_lf = false;
+    s->last_line_num = s->token.line_num;
+    if (js_parse_template_part(s, s->buf_ptr)) goto fail;
+  }
+  js_parse_error(s, "unexpected end of string");
+  goto fail;
+
+done:
+  if (call) {
+    if (seal_template_obj(ctx, raw_array) || seal_template_obj(ctx, template_object)) goto fail;
+    *argc = expr_count + 1;
+    JS_FreeValue(ctx, raw_array);
+    JS_FreeValue(ctx, template_object);
+  } else {
+    emit_op(s, OP_call_method);
+    emit_u16(s, static_cast<uint16_t>(depth - 1));
+  }
+done1:
+  return next_token(s);
+
+fail:
+  JS_FreeValue(ctx, raw_array);
+  JS_FreeValue(ctx, template_object);
+  return -1;
+}
+
+// ---- regular expressions ----------------------------------------------------------------------------------
+
+int js_parse_regexp(JSParseState* s) {
+  const uint8_t* p = s->buf_ptr + 1;  // after the "/"
+  bool in_class = false;
+  StringBuffer b, b2;
+  int c;
+  JSValue body, flags;
+  if (string_buffer_init(s->ctx, &b, 32)) return -1;
+  if (string_buffer_init(s->ctx, &b2, 1)) {
+    string_buffer_free(&b);
+    return -1;
+  }
+  for (;;) {
+    if (p >= s->buf_end) goto eof_error;
+    c = *p++;
+    if (c == '\n' || c == '\r') {
+      goto eol_error;
+    } else if (c == '/') {
+      if (!in_class) break;
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == ']') {
+      in_class = false;
+    } else if (c == '\\') {
+      if (string_buffer_putc8(&b, static_cast<uint32_t>(c))) goto fail;
+      if (p >= s->buf_end) goto eof_error;
+      c = *p++;
+      if (c == '\n' || c == '\r') goto eol_error;
+      if (c >= 0x80) {
+        const uint8_t* p_next;
+        c = unicode_from_utf8(p - 1, UTF8_CHAR_LEN_MAX, &p_next);
+        if (c < 0 || c > 0x10FFFF) goto invalid_utf8;
+        p = p_next;
+        if (c == 0x2028 || c == 0x2029) goto eol_error;
+      }
+    } else if (c >= 0x80) {
+      const uint8_t* p_next;
+      c = unicode_from_utf8(p - 1, UTF8_CHAR_LEN_MAX, &p_next);
+      if (c < 0 || c > 0x10FFFF) goto invalid_utf8;
+      p = p_next;
+      if (c == 0x2028 || c == 0x2029) goto eol_error;
+    }
+    if (string_buffer_putc(&b, static_cast<uint32_t>(c))) goto fail;
+  }
+
+  // the flags: identifier characters after the closing "/"
+  for (;;) {
+    const uint8_t* p_next = p + 1;
+    c = *p;
+    if (c >= 0x80) c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+    if (!lre_js_is_ident_next(c)) break;
+    if (string_buffer_putc(&b2, static_cast<uint32_t>(c))) goto fail;
+    p = p_next;
+  }
+
+  body = string_buffer_end(&b);
+  flags = string_buffer_end(&b2);
+  if (JS_IsException(body) || JS_IsException(flags)) {
+    JS_FreeValue(s->ctx, body);
+    JS_FreeValue(s->ctx, flags);
+    s->token.val = TOK_ERROR;
+    return -1;
+  }
+  s->token.val = TOK_REGEXP;
+  s->token.u.regexp.body = body;
+  s->token.u.regexp.flags = flags;
+  s->buf_ptr = p;
+  return 0;
+
+eol_error:
+  js_parse_error(s, "unexpected line terminator in regexp");
+  goto fail;
+eof_error:
+  js_parse_error(s, "unexpected end of regexp");
+  goto fail;
+invalid_utf8:
+  js_parse_error(s, "invalid UTF-8 sequence");
+fail:
+  string_buffer_free(&b);
+  string_buffer_free(&b2);
+  s->token.val = TOK_ERROR;
+  return -1;
+}
+
+// ---- the token reader ------------------------------------------------------------------------------------------
+
+static bool is_strict(JSParseState* s) { return s->cur_func && (s->cur_func->js_mode & JS_MODE_STRICT); }
+
+static bool is_math_mode_parse(JSParseState* s) { return s->cur_func && (s->cur_func->js_mode & JS_MODE_MATH); }
+
+// Keeps the text of a "/*@...*/" comment as the runtime's translation context.
+static void set_translation_context(JSParseState* s, const uint8_t* start, const uint8_t* end) {
+  JSRuntime* rt = s->ctx->rt;
+  size_t len = static_cast<size_t>(end - start);
+  if (len > sizeof(rt->translation_context) - 1) len = sizeof(rt->translation_context) - 1;
+  memcpy(rt->translation_context, start, len);
+  rt->translation_context[len] = '\0';
+}
+
+int next_token(JSParseState* s) {
+  JSContext* ctx = s->ctx;
+  const uint8_t *p, *p_next;
+  int c;
+  bool ident_has_escape;
+  JSAtom atom;
+
+  if (js_check_stack_overflow(ctx->rt, 0)) {
+    js_parse_error(s, "stack overflow");
+    free_token(s, &s->token);
+    s->token.val = TOK_ERROR;
+    return -1;
+  }
+
+  free_token(s, &s->token);
+
+  p = s->last_ptr = s->buf_ptr;
+  s->got_lf = false;
+  s->last_line_num = s->token.line_num;
+redo:
+  s->token.line_num = s->line_num;
+  s->token.ptr = p;
+  c = *p;
+  switch (c) {
+    case 0:
+      if (p >= s->buf_end) {
+        s->token.val = TOK_EOF;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '`':
+      if (js_parse_template_part(s, p + 1)) goto fail;
+      p = s->buf_ptr;
+      break;
+    case '\'':
+    case '\"':
+      if (js_parse_string(s, c, true, p + 1, &s->token, &p)) goto fail;
+      break;
+    case '\r':  // accept DOS and MAC newline sequences
+      if (p[1] == '\n') p++;
+      [[fallthrough]];
+    case '\n':
+      p++;
+    line_terminator:
+      s->got_lf = true;
+      s->line_num++;
+      goto redo;
+    case '\f':
+    case '\v':
+    case ' ':
+    case '\t':
+      p++;
+      goto redo;
+    case '/':
+      if (p[1] == '*') {
+        // block comment
+        p += 2;
+        const uint8_t* context_start = *p == '@' ? p + 1 : nullptr;
+        for (;;) {
+          if (*p == '\0' && p >= s->buf_end) {
+            js_parse_error(s, "unexpected end of comment");
+            goto fail;
+          }
+          if (p[0] == '*' && p[1] == '/') {
+            if (context_start) set_translation_context(s, context_start, p);
+            p += 2;
+            break;
+          }
+          if (*p == '\n') {
+            s->line_num++;
+            s->got_lf = true;
+            p++;
+          } else if (*p == '\r') {
+            s->got_lf = true;
+            p++;
+          } else if (*p >= 0x80) {
+            c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+            if (c == 0x2028 || c == 0x2029) {
+              s->got_lf = true;
+            } else if (c == -1) {
+              p++;  // invalid UTF-8 is stepped over
+              continue;
+            }
+            p = p_next;
+          } else {
+            p++;
+          }
+        }
+        goto redo;
+      } else if (p[1] == '/') {
+        // line comment
+        p += 2;
+      skip_line_comment:
+        for (;;) {
+          if (*p == '\0' && p >= s->buf_end) break;
+          if (*p == '\r' || *p == '\n') break;
+          if (*p >= 0x80) {
+            c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+            if (c == 0x2028 || c == 0x2029) break;  // the terminator stays for the main loop
+            if (c == -1) {
+              p++;
+              continue;
+            }
+            p = p_next;
+          } else {
+            p++;
+          }
+        }
+        goto redo;
+      } else if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_DIV_ASSIGN;
+      } else {
+        p++;
+        s->token.val = c;
+      }
+      break;
+    case '\\':
+      if (p[1] == 'u') {
+        const uint8_t* p1 = p + 1;
+        int c1 = lre_parse_escape(&p1, 1);
+        if (c1 >= 0 && lre_js_is_ident_first(c1)) {
+          c = c1;
+          p = p1;
+          ident_has_escape = true;
+          goto has_ident;
+        }
+      }
+      goto def_token;
+    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i':
+    case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r':
+    case 's': case 't': case 'u': case 'v': case 'w': case 'x': case 'y': case 'z':
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H': case 'I':
+    case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':
+    case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z':
+    case '_':
+    case '$':
+      p++;
+      ident_has_escape = false;
+    has_ident:
+      atom = parse_ident(s, &p, &ident_has_escape, c, false);
+      if (atom == JS_ATOM_NULL) goto fail;
+      s->token.u.ident.atom = atom;
+      s->token.u.ident.has_escape = ident_has_escape;
+      s->token.u.ident.is_reserved = false;
+      s->token.val = TOK_IDENT;
+      update_token_ident(s);
+      break;
+    case '#':
+      if (s->jsx_mode) {
+        p++;
+        s->token.val = c;
+        break;
+      } else {
+        // a private name
+        const uint8_t* p1 = p + 1;
+        int c1 = *p1;
+        bool has_escape = false;
+        if (c1 == '\\' && p1[1] == 'u') {
+          p_next = p1 + 1;
+          c1 = lre_parse_escape(&p_next, 1);
+          has_escape = true;
+        } else if (c1 >= 128) {
+          c1 = unicode_from_utf8(p1, UTF8_CHAR_LEN_MAX, &p_next);
+        } else {
+          p_next = p1 + 1;
+        }
+        if (!lre_js_is_ident_first(c1)) {
+          js_parse_error(s, "invalid first character of private name");
+          goto fail;
+        }
+        p = p_next;
+        atom = parse_ident(s, &p, &has_escape, c1, true);
+        if (atom == JS_ATOM_NULL) goto fail;
+        s->token.u.ident.atom = atom;
+        s->token.u.ident.has_escape = has_escape;
+        s->token.u.ident.is_reserved = false;
+        s->token.val = TOK_PRIVATE_NAME;
+      }
+      break;
+    case '.':
+      if (p[1] == '.' && p[2] == '.') {
+        p += 3;
+        s->token.val = TOK_ELLIPSIS;
+        break;
+      }
+      if (p[1] >= '0' && p[1] <= '9') goto parse_number;
+      goto def_token;
+    case '0':
+      // a leading zero followed by a digit is a legacy octal literal
+      if (p[1] >= '0' && p[1] <= '9' && is_strict(s)) {
+        js_parse_error(s, "octal literals are deprecated in strict mode");
+        goto fail;
+      }
+      goto parse_number;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    parse_number: {
+      int flags = ATOD_ACCEPT_BIN_OCT | ATOD_ACCEPT_LEGACY_OCTAL | ATOD_ACCEPT_UNDERSCORES | ATOD_ACCEPT_SUFFIX;
+      if (is_math_mode_parse(s)) flags |= ATOD_MODE_BIGINT | ATOD_TYPE_BIG_FLOAT;
+      slimb_t exponent = 0;
+      const char* num_end = reinterpret_cast<const char*>(p);
+      JSValue ret = js_atof2(ctx, num_end, &num_end, 0, flags, &exponent);
+      if (JS_IsException(ret)) goto fail;
+      p = reinterpret_cast<const uint8_t*>(num_end);
+      // a literal must not run into an identifier (10instanceof, 3in x)
+      int next_c = *p;
+      if (next_c >= 128) next_c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+      if ((JS_VALUE_GET_TAG(ret) == JS_TAG_FLOAT64 && isnan(JS_VALUE_GET_FLOAT64(ret))) ||
+          lre_js_is_ident_next(next_c)) {
+        JS_FreeValue(ctx, ret);
+        js_parse_error(s, "invalid number literal");
+        goto fail;
+      }
+      s->token.val = TOK_NUMBER;
+      s->token.u.num.val = ret;
+      s->token.u.num.exponent = static_cast<int32_t>(exponent);
+      break;
+    }
+    case '*':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_MUL_ASSIGN;
+      } else if (p[1] == '*') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_POW_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_POW;
+        }
+      } else {
+        goto def_token;
+      }
+      break;
+    case '%':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_MOD_ASSIGN;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '+':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_PLUS_ASSIGN;
+      } else if (p[1] == '+') {
+        p += 2;
+        s->token.val = TOK_INC;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '-':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_MINUS_ASSIGN;
+      } else if (p[1] == '-') {
+        if (s->allow_html_comments && p[2] == '>' && s->last_line_num != s->line_num) {
+          // "-->" at the start of a line is a comment
+          p += 3;
+          goto skip_line_comment;
+        }
+        p += 2;
+        s->token.val = TOK_DEC;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '<':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_LTE;
+      } else if (p[1] == '<') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_SHL_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_SHL;
+        }
+      } else if (s->allow_html_comments && p[1] == '!' && p[2] == '-' && p[3] == '-') {
+        p += 4;
+        goto skip_line_comment;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '>':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_GTE;
+      } else if (p[1] == '>') {
+        if (p[2] == '>') {
+          if (p[3] == '=') {
+            p += 4;
+            s->token.val = TOK_SHR_ASSIGN;
+          } else {
+            p += 3;
+            s->token.val = TOK_SHR;
+          }
+        } else if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_SAR_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_SAR;
+        }
+      } else {
+        goto def_token;
+      }
+      break;
+    case '=':
+      if (p[1] == '=') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_STRICT_EQ;
+        } else {
+          p += 2;
+          s->token.val = TOK_EQ;
+        }
+      } else if (p[1] == '>') {
+        p += 2;
+        s->token.val = TOK_ARROW;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '!':
+      if (p[1] == '=') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_STRICT_NEQ;
+        } else {
+          p += 2;
+          s->token.val = TOK_NEQ;
+        }
+      } else {
+        goto def_token;
+      }
+      break;
+    case '&':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_AND_ASSIGN;
+      } else if (p[1] == '&') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_LAND_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_LAND;
+        }
+      } else {
+        goto def_token;
+      }
+      break;
+    case '^':
+      if (p[1] == '^') {
+        // "^^" is the exclusive or in every mode
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_XOR_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = '^';
+        }
+      } else if (p[1] == '=') {
+        p += 2;
+        s->token.val = is_math_mode_parse(s) ? TOK_MATH_POW_ASSIGN : TOK_XOR_ASSIGN;
+      } else if (is_math_mode_parse(s)) {
+        p++;
+        s->token.val = TOK_MATH_POW;
+      } else {
+        goto def_token;
+      }
+      break;
+    case '|':
+      if (p[1] == '=') {
+        p += 2;
+        s->token.val = TOK_OR_ASSIGN;
+      } else if (p[1] == '|') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_LOR_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_LOR;
+        }
+      } else {
+        goto def_token;
+      }
+      break;
+    case '?':
+      if (p[1] == '?') {
+        if (p[2] == '=') {
+          p += 3;
+          s->token.val = TOK_DOUBLE_QUESTION_MARK_ASSIGN;
+        } else {
+          p += 2;
+          s->token.val = TOK_DOUBLE_QUESTION_MARK;
+        }
+      } else if (p[1] == '.' && !(p[2] >= '0' && p[2] <= '9')) {
+        // a?.5:1 is a conditional
+        p += 2;
+        s->token.val = TOK_QUESTION_MARK_DOT;
+      } else {
+        goto def_token;
+      }
+      break;
+    default:
+      if (c >= 128) {
+        c = unicode_from_utf8(p, UTF8_CHAR_LEN_MAX, &p_next);
+        if (c == 0x2028 || c == 0x2029) {
+          p = p_next;
+          goto line_terminator;
+        }
+        if (c >= 0 && lre_is_space(c)) {
+          p = p_next;
+          goto redo;
+        }
+        if (lre_js_is_ident_first(c)) {
+          p = p_next;
+          ident_has_escape = false;
+          goto has_ident;
+        }
+        js_parse_error(s, "unexpected character");
+        goto fail;
+      }
+    def_token:
+      s->token.val = c;
+      p++;
+      break;
+  }
+  s->buf_ptr = p;
+  return 0;
+
+fail:
+  s->token.val = TOK_ERROR;
+  return -1;
+}
+
+// ---- the quick scanner -------------------------------------------------------------------------------------------
+
+// Whether the bytes at p spell the word and do not go on as an identifier.
+static bool match_word(const uint8_t* p, const char* word) {
+  size_t n = strlen(word);
+  return strncmp(reinterpret_cast<const char*>(p), word, n) == 0 && !lre_js_is_ident_next(p[n]);
+}
+
+int simple_next_token(const uint8_t** pp, bool no_line_terminator) {
+  const uint8_t* p = *pp;
+  for (;;) {
+    int c = *p++;
+    switch (c) {
+      case '\r':
+      case '\n':
+        if (no_line_terminator) return '\n';
+        continue;
+      case ' ':
+      case '\t':
+      case '\v':
+      case '\f':
+        continue;
+      case '/':
+        if (*p == '/') {
+          if (no_line_terminator) return '\n';
+          while (*p && *p != '\r' && *p != '\n') p++;
+          continue;
+        }
+        if (*p == '*') {
+          while (*++p) {
+            if ((*p == '\r' || *p == '\n') && no_line_terminator) return '\n';
+            if (*p == '*' && p[1] == '/') {
+              p += 2;
+              break;
+            }
+          }
+          continue;
+        }
+        return c;
+      case '=':
+        if (*p == '>') return TOK_ARROW;
+        return c;
+      default:
+        if (lre_js_is_ident_first(c)) {
+          if (c == 'i') {
+            if (match_word(p, "n")) return TOK_IN;
+            if (match_word(p, "mport")) {
+              *pp = p + 5;
+              return TOK_IMPORT;
+            }
+          } else if (c == 'o' && match_word(p, "f")) {
+            return TOK_OF;
+          } else if (c == 'e' && match_word(p, "xport")) {
+            *pp = p + 5;
+            return TOK_EXPORT;
+          } else if (c == 'f' && match_word(p, "unction")) {
+            return TOK_FUNCTION;
+          }
+          return TOK_IDENT;
+        }
+        return c;
+    }
+  }
+}

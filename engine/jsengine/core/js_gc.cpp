@@ -1,0 +1,942 @@
+// The garbage collector: freeing at count zero through a work list, the
+// trial-deletion cycle collector, weak-map entries, closure variable
+// references, suspended frames, and the finalizers and mark functions of
+// the built-in classes.
+#include <stdlib.h>
+
+#include "engine/jsengine/js_internal.h"
+
+static void reset_weak_ref(JSRuntime* rt, JSObject* p);
+
+// ---- collector lists -------------------------------------------------------------------------
+
+void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) {
+  h->mark = 0;
+  h->gc_obj_type = static_cast<uint8_t>(type);
+  list_add_tail(&h->link, &rt->gc_obj_list);
+}
+
+void remove_gc_object(JSGCObjectHeader* h) { list_del(&h->link); }
+
+JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
+  (void)rt;
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  return !JS_VALUE_GET_OBJ(obj)->free_mark;
+}
+
+void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  int tag = JS_VALUE_GET_TAG(val);
+  if (tag == JS_TAG_OBJECT || tag == JS_TAG_FUNCTION_BYTECODE)
+    mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
+}
+
+// ---- freeing ---------------------------------------------------------------------------------
+
+static void free_object(JSRuntime* rt, JSObject* p) {
+  if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
+
+  p->free_mark = 1;  // weak lookups and iterators test it
+
+  JSShape* sh = p->shape;
+  JSShapeProperty* prs = get_shape_prop(sh);
+  JSProperty* pr = p->prop;
+  for (int i = 0; i < sh->prop_count; i++, pr++, prs++) free_property(rt, pr, prs->flags);
+  js_free_rt(rt, p->prop);
+  // A shape whose count reaches zero is freed at once.
+  js_free_shape(rt, sh);
+  p->shape = nullptr;
+  p->prop = nullptr;
+
+  if (p->first_weak_ref) reset_weak_ref(rt, p);
+
+  JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer;
+  if (finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
+
+  p->class_id = 0;
+  p->u.opaque = nullptr;
+  p->u.func.var_refs = nullptr;
+  p->u.func.home_object = nullptr;
+
+  remove_gc_object(&p->header);
+  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && p->header.ref_count != 0) {
+    // Other dying blocks still point at it: freed at the end of the collection.
+    list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  } else {
+    js_free_rt(rt, p);
+  }
+}
+
+static void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
+  switch (gp->gc_obj_type) {
+    case JS_GC_OBJ_TYPE_JS_OBJECT:
+      free_object(rt, reinterpret_cast<JSObject*>(gp));
+      break;
+    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
+      free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp));
+      break;
+    default:
+      js_abort();
+  }
+}
+
+// Frees the zero-count list; blocks released meanwhile join the same list,
+// so a long chain dies without recursion.
+static void free_zero_refcount(JSRuntime* rt) {
+  rt->gc_phase = JS_GC_PHASE_DECREF;
+  for (;;) {
+    list_head* el = rt->gc_zero_ref_count_list.next;
+    if (el == &rt->gc_zero_ref_count_list) break;
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    js_assert(p->ref_count == 0);
+    free_gc_object(rt, p);
+  }
+  rt->gc_phase = JS_GC_PHASE_NONE;
+}
+
+void __JS_FreeValueRT(JSRuntime* rt, JSValue v) {
+  int tag = JS_VALUE_GET_TAG(v);
+  switch (tag) {
+    case JS_TAG_OBJECT:
+    case JS_TAG_FUNCTION_BYTECODE: {
+      JSGCObjectHeader* p = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(v));
+      // During the cycle removal the collector frees the block itself.
+      if (rt->gc_phase != JS_GC_PHASE_REMOVE_CYCLES) {
+        list_del(&p->link);
+        list_add(&p->link, &rt->gc_zero_ref_count_list);
+        if (rt->gc_phase == JS_GC_PHASE_NONE) free_zero_refcount(rt);
+      }
+      break;
+    }
+    case JS_TAG_MODULE:
+      // modules are freed only by the module code
+      js_abort();
+    case JS_TAG_STRING: {
+      JSString* p = JS_VALUE_GET_STRING(v);
+      if (p->atom_type) {
+        JS_FreeAtomStruct(rt, p);
+      } else {
+        list_del(&p->link);
+        js_free_rt(rt, p);
+      }
+      break;
+    }
+    case JS_TAG_SYMBOL:
+      JS_FreeAtomStruct(rt, static_cast<JSAtomStruct*>(JS_VALUE_GET_PTR(v)));
+      break;
+    case JS_TAG_BIG_FLOAT:
+    case JS_TAG_BIG_INT: {
+      JSBigFloat* bf = static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(v));
+      bf_delete(&bf->num);
+      js_free_rt(rt, bf);
+      break;
+    }
+    case JS_TAG_BIG_DECIMAL: {
+      JSBigDecimal* bf = static_cast<JSBigDecimal*>(JS_VALUE_GET_PTR(v));
+      bfdec_delete(&bf->num);
+      js_free_rt(rt, bf);
+      break;
+    }
+    default:
+      js_debug_printf("__JS_FreeValue: unknown tag=%d\n", tag);
+      js_abort();
+  }
+}
+
+void __JS_FreeValue(JSContext* ctx, JSValue v) { __JS_FreeValueRT(ctx->rt, v); }
+
+// ---- marking -----------------------------------------------------------------------------------
+
+static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func) {
+  JS_MarkValue(rt, ctx->global_obj, mark_func);
+  JS_MarkValue(rt, ctx->global_var_obj, mark_func);
+  JS_MarkValue(rt, ctx->throw_type_error, mark_func);
+  JS_MarkValue(rt, ctx->eval_obj, mark_func);
+  JS_MarkValue(rt, ctx->array_proto_values, mark_func);
+  for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) JS_MarkValue(rt, ctx->native_error_proto[i], mark_func);
+  for (int i = 0; i < rt->class_count; i++) JS_MarkValue(rt, ctx->class_proto[i], mark_func);
+  JS_MarkValue(rt, ctx->iterator_proto, mark_func);
+  JS_MarkValue(rt, ctx->async_iterator_proto, mark_func);
+  JS_MarkValue(rt, ctx->promise_ctor, mark_func);
+  JS_MarkValue(rt, ctx->array_ctor, mark_func);
+  JS_MarkValue(rt, ctx->regexp_ctor, mark_func);
+  JS_MarkValue(rt, ctx->function_ctor, mark_func);
+  JS_MarkValue(rt, ctx->function_proto, mark_func);
+  if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
+  js_mark_modules(rt, ctx, mark_func);
+}
+
+static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func) {
+  switch (gp->gc_obj_type) {
+    case JS_GC_OBJ_TYPE_JS_OBJECT: {
+      JSObject* p = reinterpret_cast<JSObject*>(gp);
+      JSShape* sh = p->shape;
+      mark_func(rt, &sh->header);
+      JSShapeProperty* prs = get_shape_prop(sh);
+      for (int i = 0; i < sh->prop_count; i++, prs++) {
+        if (prs->atom == JS_ATOM_NULL) continue;
+        JSProperty* pr = &p->prop[i];
+        switch (prs->flags & JS_PROP_TMASK) {
+          case JS_PROP_NORMAL:
+            JS_MarkValue(rt, pr->value, mark_func);
+            break;
+          case JS_PROP_GETSET:
+            if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
+            if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
+            break;
+          case JS_PROP_VARREF:
+            if (pr->var_ref->is_detached) mark_func(rt, &pr->var_ref->header);
+            break;
+          case JS_PROP_AUTOINIT:
+            mark_func(rt, &js_autoinit_get_realm(pr)->header);
+            break;
+        }
+      }
+      if (p->class_id != JS_CLASS_OBJECT) {
+        JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark;
+        if (gc_mark) gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), mark_func);
+      }
+      break;
+    }
+    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: {
+      JSFunctionBytecode* b = reinterpret_cast<JSFunctionBytecode*>(gp);
+      for (int i = 0; i < b->cpool_count; i++) JS_MarkValue(rt, b->cpool[i], mark_func);
+      if (b->realm) mark_func(rt, &b->realm->header);
+      break;
+    }
+    case JS_GC_OBJ_TYPE_VAR_REF: {
+      JSVarRef* var_ref = reinterpret_cast<JSVarRef*>(gp);
+      js_assert(var_ref->is_detached);
+      JS_MarkValue(rt, *var_ref->pvalue, mark_func);
+      break;
+    }
+    case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: {
+      JSAsyncFunctionRecord* s = reinterpret_cast<JSAsyncFunctionRecord*>(gp);
+      if (s->is_active) async_func_mark(rt, &s->func_state, mark_func);
+      JS_MarkValue(rt, s->resolving_funcs[0], mark_func);
+      JS_MarkValue(rt, s->resolving_funcs[1], mark_func);
+      break;
+    }
+    case JS_GC_OBJ_TYPE_SHAPE: {
+      JSShape* sh = reinterpret_cast<JSShape*>(gp);
+      if (sh->proto) mark_func(rt, &sh->proto->header);
+      break;
+    }
+    case JS_GC_OBJ_TYPE_JS_CONTEXT:
+      JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), mark_func);
+      break;
+    default:
+      js_abort();
+  }
+}
+
+// ---- cycle collection --------------------------------------------------------------------------
+
+static void gc_decref_child(JSRuntime* rt, JSGCObjectHeader* p) {
+  js_assert(p->ref_count > 0);
+  p->ref_count--;
+  if (p->ref_count == 0 && p->mark == 1) {
+    list_del(&p->link);
+    list_add_tail(&p->link, &rt->tmp_obj_list);
+  }
+}
+
+// Subtracts the references that collectable blocks hold on each other;
+// blocks left at zero go to tmp_obj_list.
+void gc_decref(JSRuntime* rt) {
+  list_head *el, *el1;
+  init_list_head(&rt->tmp_obj_list);
+  list_for_each_safe(el, el1, &rt->gc_obj_list) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    js_assert(p->mark == 0);
+    mark_children(rt, p, gc_decref_child);
+    p->mark = 1;
+    if (p->ref_count == 0) {
+      list_del(&p->link);
+      list_add_tail(&p->link, &rt->tmp_obj_list);
+    }
+  }
+}
+
+static void gc_scan_incref_child(JSRuntime* rt, JSGCObjectHeader* p) {
+  p->ref_count++;
+  if (p->ref_count == 1) {
+    // reachable from a block kept alive: back to the live list
+    list_del(&p->link);
+    list_add_tail(&p->link, &rt->gc_obj_list);
+    p->mark = 0;
+  }
+}
+
+static void gc_scan_incref_child2(JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; }
+
+static void gc_scan(JSRuntime* rt) {
+  list_head* el;
+  // Blocks appended during the walk are visited too.
+  list_for_each(el, &rt->gc_obj_list) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    js_assert(p->ref_count > 0);
+    p->mark = 0;
+    mark_children(rt, p, gc_scan_incref_child);
+  }
+  // Restore the true counts of the garbage.
+  list_for_each(el, &rt->tmp_obj_list) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    mark_children(rt, p, gc_scan_incref_child2);
+  }
+}
+
+static void gc_free_cycles(JSRuntime* rt) {
+  rt->gc_phase = JS_GC_PHASE_REMOVE_CYCLES;
+  for (;;) {
+    list_head* el = rt->tmp_obj_list.next;
+    if (el == &rt->tmp_obj_list) break;
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    switch (p->gc_obj_type) {
+      case JS_GC_OBJ_TYPE_JS_OBJECT:
+      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
+        free_gc_object(rt, p);
+        break;
+      default:
+        // freed when their owners drop them
+        list_del(&p->link);
+        list_add_tail(&p->link, &rt->gc_zero_ref_count_list);
+        break;
+    }
+  }
+  rt->gc_phase = JS_GC_PHASE_NONE;
+
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &rt->gc_zero_ref_count_list) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    js_assert(p->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT || p->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
+    js_free_rt(rt, p);
+  }
+  init_list_head(&rt->gc_zero_ref_count_list);
+}
+
+void JS_RunGC(JSRuntime* rt) {
+  gc_decref(rt);
+  gc_scan(rt);
+  gc_free_cycles(rt);
+}
+
+void js_trigger_gc(JSRuntime* rt, size_t size) {
+  if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
+    JS_RunGC(rt);
+    rt->malloc_gc_threshold = rt->malloc_state.malloc_size + rt->malloc_state.malloc_size / 2;
+  }
+}
+
+// ---- weak references ----------------------------------------------------------------------------
+
+JSValue map_normalize_key(JSContext* ctx, JSValueConst key) {
+  // +0 and -0 stored as doubles become the integer 0
+  if (JS_VALUE_GET_TAG(key) == JS_TAG_FLOAT64 && JS_VALUE_GET_FLOAT64(key) == 0.0) return JS_NewInt32(ctx, 0);
+  return key;
+}
+
+static uint32_t map_hash_pointer(const void* ptr) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+  return static_cast<uint32_t>(a ^ (a >> 32));
+}
+
+uint32_t map_hash_key(JSValueConst key) {
+  uint32_t h;
+  int tag = JS_VALUE_GET_TAG(key);
+  switch (tag) {
+    case JS_TAG_BOOL:
+      h = static_cast<uint32_t>(JS_VALUE_GET_BOOL(key));
+      break;
+    case JS_TAG_STRING:
+      h = hash_string(JS_VALUE_GET_STRING(key), 0);
+      break;
+    case JS_TAG_OBJECT:
+    case JS_TAG_SYMBOL:
+      h = map_hash_pointer(JS_VALUE_GET_PTR(key)) * 3163;
+      break;
+    case JS_TAG_INT:
+    case JS_TAG_FLOAT64: {
+      double d = tag == JS_TAG_INT ? JS_VALUE_GET_INT(key) : JS_VALUE_GET_FLOAT64(key);
+      uint64_t bits;
+      memcpy(&bits, &d, sizeof(bits));
+      if (d != d) bits = 0x7FF8000000000000ull;  // every NaN hashes alike
+      h = (static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32)) * 3163;
+      tag = JS_TAG_FLOAT64;  // integers and doubles of one value hash alike
+      break;
+    }
+    default:
+      h = 0;
+      break;
+  }
+  return h ^ static_cast<uint32_t>(tag);
+}
+
+// Grows the buckets; a failed reallocation keeps the old ones silently.
+static void map_hash_resize(JSContext* ctx, JSMapState* s) {
+  JSRuntime* rt = ctx->rt;
+  uint32_t new_bucket_count = s->bucket_count == 1 ? 4 : s->bucket_count * 2;
+  list_head* new_buckets =
+      static_cast<list_head*>(js_realloc_rt(rt, s->buckets, sizeof(list_head) * new_bucket_count));
+  if (!new_buckets) return;
+  size_t usable = js_malloc_usable_size_rt(rt, new_buckets);
+  size_t wanted = sizeof(list_head) * new_bucket_count;
+  if (usable > wanted) new_bucket_count += static_cast<uint32_t>((usable - wanted) / sizeof(list_head));
+  for (uint32_t i = 0; i < new_bucket_count; i++) init_list_head(&new_buckets[i]);
+  list_head* el;
+  list_for_each(el, &s->records) {
+    JSMapRecord* mr = list_entry(el, JSMapRecord, link);
+    if (!mr->empty) {
+      uint32_t h = map_hash_key(mr->key) & (new_bucket_count - 1);
+      list_add_tail(&mr->hash_link, &new_buckets[h]);
+    }
+  }
+  s->buckets = new_buckets;
+  s->bucket_count = new_bucket_count;
+  s->resize_threshold = new_bucket_count * 2;
+}
+
+JSMapRecord* map_add_record(JSContext* ctx, JSMapState* s, JSValueConst key) {
+  JSMapRecord* mr = static_cast<JSMapRecord*>(js_malloc(ctx, sizeof(*mr)));
+  if (!mr) return nullptr;
+  mr->ref_count = 1;
+  mr->map = s;
+  mr->empty = 0;
+  if (s->is_weak) {
+    // The key is not counted: the record joins the key's chain instead.
+    JSObject* p = JS_VALUE_GET_OBJ(key);
+    mr->next_weak_ref = p->first_weak_ref;
+    p->first_weak_ref = mr;
+  } else {
+    mr->next_weak_ref = nullptr;
+    JS_DupValue(ctx, key);
+  }
+  mr->key = key;
+  mr->value = JS_UNDEFINED;
+  uint32_t h = map_hash_key(key) & (s->bucket_count - 1);
+  list_add_tail(&mr->hash_link, &s->buckets[h]);
+  list_add_tail(&mr->link, &s->records);
+  s->record_count++;
+  if (s->record_count >= s->resize_threshold) map_hash_resize(ctx, s);
+  return mr;
+}
+
+void delete_weak_ref(JSRuntime*, JSMapRecord* mr) {
+  JSObject* p = JS_VALUE_GET_OBJ(mr->key);
+  JSMapRecord** pmr = &p->first_weak_ref;
+  JSMapRecord* mr1;
+  for (;;) {
+    mr1 = *pmr;
+    js_assert(mr1 != NULL);
+    if (mr1 == mr) break;
+    pmr = &mr1->next_weak_ref;
+  }
+  *pmr = mr1->next_weak_ref;
+}
+
+// Run when a key object is freed: its weak records leave their maps.
+static void reset_weak_ref(JSRuntime* rt, JSObject* p) {
+  for (JSMapRecord* mr = p->first_weak_ref; mr; mr = mr->next_weak_ref) {
+    JSMapState* s = mr->map;
+    js_assert(s->is_weak);
+    js_assert(!mr->empty);  // weak maps have no iterators
+    list_del(&mr->hash_link);
+    list_del(&mr->link);
+    s->record_count--;
+  }
+  JSMapRecord* mr_next;
+  for (JSMapRecord* mr = p->first_weak_ref; mr; mr = mr_next) {
+    mr_next = mr->next_weak_ref;
+    JS_FreeValueRT(rt, mr->value);
+    js_free_rt(rt, mr);
+  }
+  p->first_weak_ref = nullptr;
+}
+
+void map_decref_record(JSRuntime* rt, JSMapRecord* mr) {
+  if (--mr->ref_count == 0) {
+    // the record was deleted while an iterator stood on it
+    js_assert(mr->empty);
+    list_del(&mr->link);
+    js_free_rt(rt, mr);
+  }
+}
+
+// ---- closure variable references ------------------------------------------------------------------
+
+JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
+  list_head* el;
+  list_for_each(el, &sf->var_ref_list) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    if (var_ref->var_idx == var_idx && var_ref->is_arg == is_arg) {
+      var_ref->header.ref_count++;
+      return var_ref;
+    }
+  }
+  JSVarRef* var_ref = static_cast<JSVarRef*>(js_malloc(ctx, sizeof(JSVarRef)));
+  if (!var_ref) return nullptr;
+  var_ref->header.ref_count = 1;
+  var_ref->header.gc_obj_type = JS_GC_OBJ_TYPE_VAR_REF;
+  var_ref->header.mark = 0;
+  var_ref->is_detached = 0;
+  var_ref->is_arg = is_arg;
+  var_ref->var_idx = static_cast<uint16_t>(var_idx);
+  list_add_tail(&var_ref->header.link, &sf->var_ref_list);
+  var_ref->pvalue = is_arg ? &sf->arg_buf[var_idx] : &sf->var_buf[var_idx];
+  var_ref->value = JS_UNDEFINED;
+  return var_ref;
+}
+
+static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
+  JSValue* buf = var_ref->is_arg ? sf->arg_buf : sf->var_buf;
+  var_ref->value = JS_DupValueRT(rt, buf[var_ref->var_idx]);
+  var_ref->pvalue = &var_ref->value;
+  var_ref->is_detached = 1;
+  add_gc_object(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
+}
+
+// Every reference of an ending frame takes its variable's value; the
+// frame's list is not used afterwards.
+void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &sf->var_ref_list) {
+    detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link));
+  }
+}
+
+void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &sf->var_ref_list) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    if (idx == var_ref->var_idx && var_ref->is_arg == is_arg) {
+      list_del(&var_ref->header.link);
+      detach_var_ref(ctx->rt, sf, var_ref);
+    }
+  }
+}
+
+void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
+  if (!var_ref) return;
+  js_assert(var_ref->header.ref_count > 0);
+  if (--var_ref->header.ref_count == 0) {
+    if (var_ref->is_detached) {
+      JS_FreeValueRT(rt, var_ref->value);
+      remove_gc_object(&var_ref->header);
+    } else {
+      list_del(&var_ref->header.link);  // still on its frame's list
+    }
+    js_free_rt(rt, var_ref);
+  }
+}
+
+// ---- suspended frames ------------------------------------------------------------------------------
+
+int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj,
+                    int argc, JSValueConst* argv) {
+  JSStackFrame* sf = &s->frame;
+  init_list_head(&sf->var_ref_list);
+  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  sf->js_mode = b->js_mode;
+  sf->cur_pc = b->byte_code_buf;
+  int arg_buf_len = max_int(b->arg_count, argc);
+  int local_count = arg_buf_len + b->var_count + b->stack_size;
+  sf->arg_buf = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * max_int(local_count, 1)));
+  if (!sf->arg_buf) return -1;
+  sf->cur_func = JS_DupValue(ctx, func_obj);
+  s->this_val = JS_DupValue(ctx, this_obj);
+  s->argc = argc;
+  sf->arg_count = arg_buf_len;
+  sf->var_buf = sf->arg_buf + arg_buf_len;
+  sf->cur_sp = sf->var_buf + b->var_count;  // the operand stack starts empty
+  for (int i = 0; i < argc; i++) sf->arg_buf[i] = JS_DupValue(ctx, argv[i]);
+  int n = arg_buf_len + b->var_count;
+  for (int i = argc; i < n; i++) sf->arg_buf[i] = JS_UNDEFINED;
+  return 0;
+}
+
+void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func) {
+  JSStackFrame* sf = &s->frame;
+  JS_MarkValue(rt, sf->cur_func, mark_func);
+  JS_MarkValue(rt, s->this_val, mark_func);
+  // A running frame's slots are not marked: it cannot be part of a
+  // removable cycle.
+  if (sf->cur_sp) {
+    for (JSValue* sp = sf->arg_buf; sp < sf->cur_sp; sp++) JS_MarkValue(rt, *sp, mark_func);
+  }
+}
+
+void async_func_free(JSRuntime* rt, JSAsyncFunctionState* s) {
+  JSStackFrame* sf = &s->frame;
+  close_var_refs(rt, sf);
+  if (sf->arg_buf) {
+    // a running function is never freed
+    js_assert(sf->cur_sp != NULL);
+    for (JSValue* sp = sf->arg_buf; sp < sf->cur_sp; sp++) JS_FreeValueRT(rt, *sp);
+    js_free_rt(rt, sf->arg_buf);
+  }
+  JS_FreeValueRT(rt, sf->cur_func);
+  JS_FreeValueRT(rt, s->this_val);
+}
+
+// Drops one reference to a suspended async call; the last one ends its
+// frame and frees the record.
+void js_async_function_release(JSRuntime* rt, JSAsyncFunctionRecord* s) {
+  if (--s->header.ref_count == 0) {
+    if (s->is_active) {
+      async_func_free(rt, &s->func_state);
+      s->is_active = 0;
+    }
+    JS_FreeValueRT(rt, s->resolving_funcs[0]);
+    JS_FreeValueRT(rt, s->resolving_funcs[1]);
+    remove_gc_object(&s->header);
+    js_free_rt(rt, s);
+  }
+}
+
+static void free_generator_stack_rt(JSRuntime* rt, JSGeneratorRecord* s) {
+  if (s->state == JS_GENERATOR_STATE_COMPLETED) return;
+  async_func_free(rt, &s->func_state);
+  s->state = JS_GENERATOR_STATE_COMPLETED;
+}
+
+void free_generator_stack(JSContext* ctx, JSGeneratorRecord* s) { free_generator_stack_rt(ctx->rt, s); }
+
+// ---- finalizers and mark functions of the built-in classes ---------------------------------------
+
+static JSObject* obj_of(JSValueConst val) { return JS_VALUE_GET_OBJ(val); }
+
+static void free_object_ptr(JSRuntime* rt, JSObject* p) {
+  if (p) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, p));
+}
+static void mark_object_ptr(JSRuntime* rt, JSObject* p, JS_MarkFunc* mark_func) {
+  if (p) mark_func(rt, &p->header);
+}
+
+static void js_array_finalizer(JSRuntime* rt, JSValue val) {
+  JSObject* p = obj_of(val);
+  for (uint32_t i = 0; i < p->u.array.count; i++) JS_FreeValueRT(rt, p->u.array.u.values[i]);
+  js_free_rt(rt, p->u.array.u.values);
+}
+
+static void js_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSObject* p = obj_of(val);
+  for (uint32_t i = 0; i < p->u.array.count; i++) JS_MarkValue(rt, p->u.array.u.values[i], mark_func);
+}
+
+static void js_object_data_finalizer(JSRuntime* rt, JSValue val) {
+  JSObject* p = obj_of(val);
+  JS_FreeValueRT(rt, p->u.object_data);
+  p->u.object_data = JS_UNDEFINED;
+}
+
+static void js_object_data_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JS_MarkValue(rt, obj_of(val)->u.object_data, mark_func);
+}
+
+static void js_c_function_finalizer(JSRuntime*, JSValue val) {
+  JSObject* p = obj_of(val);
+  if (p->u.cfunc.realm) JS_FreeContext(p->u.cfunc.realm);
+}
+
+static void js_c_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSObject* p = obj_of(val);
+  if (p->u.cfunc.realm) mark_func(rt, &p->u.cfunc.realm->header);
+}
+
+void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
+  JSObject* p = obj_of(val);
+  free_object_ptr(rt, p->u.func.home_object);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (b) {
+    JSVarRef** var_refs = p->u.func.var_refs;
+    if (var_refs) {
+      for (int i = 0; i < b->closure_var_count; i++) free_var_ref(rt, var_refs[i]);
+      js_free_rt(rt, var_refs);
+    }
+    JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b));
+  }
+}
+
+void js_bytecode_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSObject* p = obj_of(val);
+  mark_object_ptr(rt, p->u.func.home_object, mark_func);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (b) {
+    JSVarRef** var_refs = p->u.func.var_refs;
+    if (var_refs) {
+      // attached references are reached through their frame
+      for (int i = 0; i < b->closure_var_count; i++) {
+        JSVarRef* var_ref = var_refs[i];
+        if (var_ref && var_ref->is_detached) mark_func(rt, &var_ref->header);
+      }
+    }
+    mark_func(rt, &b->header);
+  }
+}
+
+static void js_bound_function_finalizer(JSRuntime* rt, JSValue val) {
+  JSBoundFunction* bf = obj_of(val)->u.bound_function;
+  if (!bf) return;
+  JS_FreeValueRT(rt, bf->func_obj);
+  JS_FreeValueRT(rt, bf->this_val);
+  for (int i = 0; i < bf->argc; i++) JS_FreeValueRT(rt, bf->argv[i]);
+  js_free_rt(rt, bf);
+}
+
+static void js_bound_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSBoundFunction* bf = obj_of(val)->u.bound_function;
+  if (!bf) return;
+  JS_MarkValue(rt, bf->func_obj, mark_func);
+  JS_MarkValue(rt, bf->this_val, mark_func);
+  for (int i = 0; i < bf->argc; i++) JS_MarkValue(rt, bf->argv[i], mark_func);
+}
+
+static void js_c_function_data_finalizer(JSRuntime* rt, JSValue val) {
+  JSDataFunctionRecord* s = obj_of(val)->u.c_function_data_record;
+  if (!s) return;
+  for (int i = 0; i < s->data_len; i++) JS_FreeValueRT(rt, s->data[i]);
+  js_free_rt(rt, s);
+}
+
+static void js_c_function_data_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSDataFunctionRecord* s = obj_of(val)->u.c_function_data_record;
+  if (!s) return;
+  for (int i = 0; i < s->data_len; i++) JS_MarkValue(rt, s->data[i], mark_func);
+}
+
+static void js_for_in_iterator_finalizer(JSRuntime* rt, JSValue val) {
+  JSForInIterator* it = obj_of(val)->u.for_in_iterator;
+  if (!it) return;
+  JS_FreeValueRT(rt, it->obj);
+  js_free_rt(rt, it);
+}
+
+static void js_for_in_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSForInIterator* it = obj_of(val)->u.for_in_iterator;
+  if (it) JS_MarkValue(rt, it->obj, mark_func);
+}
+
+static void js_regexp_finalizer(JSRuntime* rt, JSValue val) {
+  JSObject* p = obj_of(val);
+  if (p->u.regexp.bytecode) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_STRING, p->u.regexp.bytecode));
+  if (p->u.regexp.pattern) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_STRING, p->u.regexp.pattern));
+}
+
+static void js_array_buffer_finalizer(JSRuntime* rt, JSValue val) {
+  JSArrayBuffer* abuf = obj_of(val)->u.array_buffer;
+  if (!abuf) return;
+  // Views may still be linked to the buffer: each unlinks itself when it is
+  // finalized and finds the buffer alive.
+  if (abuf->shared && rt->sab_funcs.sab_free) {
+    rt->sab_funcs.sab_free(rt->sab_funcs.sab_opaque, abuf->data);
+  } else if (abuf->free_func) {
+    abuf->free_func(rt, abuf->opaque, abuf->data);
+  }
+  js_free_rt(rt, abuf);
+}
+
+static void js_typed_array_finalizer(JSRuntime* rt, JSValue val) {
+  JSTypedArray* ta = obj_of(val)->u.typed_array;
+  if (!ta) return;
+  // During a collection the buffer may die first: then its list is gone.
+  if (JS_IsLiveObject(rt, JS_MKPTR(JS_TAG_OBJECT, ta->buffer))) list_del(&ta->link);
+  JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, ta->buffer));
+  js_free_rt(rt, ta);
+}
+
+static void js_typed_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSTypedArray* ta = obj_of(val)->u.typed_array;
+  if (ta) mark_func(rt, &ta->buffer->header);
+}
+
+static void js_float_env_finalizer(JSRuntime* rt, JSValue val) { js_free_rt(rt, obj_of(val)->u.float_env); }
+
+static void free_binary_operator_def(JSRuntime* rt, JSOperatorPairTable* def) {
+  for (int j = 0; j < def->count; j++) {
+    for (int i = 0; i < JS_OVOP_BINARY_COUNT; i++) free_object_ptr(rt, def->tab[j].ops[i]);
+  }
+  js_free_rt(rt, def->tab);
+}
+
+static void js_operator_set_finalizer(JSRuntime* rt, JSValue val) {
+  JSOperatorSet* opset = obj_of(val)->u.operator_set;
+  if (!opset) return;
+  for (int i = 0; i < JS_OVOP_COUNT; i++) free_object_ptr(rt, opset->own_ops[i]);
+  free_binary_operator_def(rt, &opset->left_ops);
+  free_binary_operator_def(rt, &opset->right_ops);
+  js_free_rt(rt, opset);
+}
+
+static void js_operator_set_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSOperatorSet* opset = obj_of(val)->u.operator_set;
+  if (!opset) return;
+  for (int i = 0; i < JS_OVOP_COUNT; i++) mark_object_ptr(rt, opset->own_ops[i], mark_func);
+  JSOperatorPairTable* defs[2] = {&opset->left_ops, &opset->right_ops};
+  for (JSOperatorPairTable* def : defs) {
+    for (int j = 0; j < def->count; j++) {
+      for (int i = 0; i < JS_OVOP_BINARY_COUNT; i++) mark_object_ptr(rt, def->tab[j].ops[i], mark_func);
+    }
+  }
+}
+
+static void js_map_finalizer(JSRuntime* rt, JSValue val) {
+  JSMapState* s = obj_of(val)->u.map_state;
+  if (!s) return;
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &s->records) {
+    JSMapRecord* mr = list_entry(el, JSMapRecord, link);
+    if (!mr->empty) {
+      if (s->is_weak)
+        delete_weak_ref(rt, mr);
+      else
+        JS_FreeValueRT(rt, mr->key);
+      JS_FreeValueRT(rt, mr->value);
+    }
+    js_free_rt(rt, mr);
+  }
+  js_free_rt(rt, s->buckets);
+  js_free_rt(rt, s);
+}
+
+static void js_map_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSMapState* s = obj_of(val)->u.map_state;
+  if (!s) return;
+  list_head* el;
+  list_for_each(el, &s->records) {
+    JSMapRecord* mr = list_entry(el, JSMapRecord, link);
+    if (!s->is_weak) JS_MarkValue(rt, mr->key, mark_func);
+    JS_MarkValue(rt, mr->value, mark_func);
+  }
+}
+
+static void js_map_iterator_finalizer(JSRuntime* rt, JSValue val) {
+  JSMapIteratorData* it = obj_of(val)->u.map_iterator_data;
+  if (!it) return;
+  // During a collection the map may be finalized before its iterator.
+  if (JS_IsLiveObject(rt, it->map) && it->current) map_decref_record(rt, it->current);
+  JS_FreeValueRT(rt, it->map);
+  js_free_rt(rt, it);
+}
+
+static void js_map_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSMapIteratorData* it = obj_of(val)->u.map_iterator_data;
+  if (it) JS_MarkValue(rt, it->map, mark_func);
+}
+
+static void js_array_iterator_finalizer(JSRuntime* rt, JSValue val) {
+  JSArrayIteratorData* it = obj_of(val)->u.array_iterator_data;
+  if (!it) return;
+  JS_FreeValueRT(rt, it->iterated);
+  js_free_rt(rt, it);
+}
+
+static void js_array_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSArrayIteratorData* it = obj_of(val)->u.array_iterator_data;
+  if (it) JS_MarkValue(rt, it->iterated, mark_func);
+}
+
+static void js_regexp_string_iterator_finalizer(JSRuntime* rt, JSValue val) {
+  JSRegExpStringIteratorData* it = obj_of(val)->u.regexp_string_iterator_data;
+  if (!it) return;
+  JS_FreeValueRT(rt, it->iterating_regexp);
+  JS_FreeValueRT(rt, it->iterated_string);
+  js_free_rt(rt, it);
+}
+
+static void js_regexp_string_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSRegExpStringIteratorData* it = obj_of(val)->u.regexp_string_iterator_data;
+  if (!it) return;
+  JS_MarkValue(rt, it->iterating_regexp, mark_func);
+  JS_MarkValue(rt, it->iterated_string, mark_func);
+}
+
+static void js_generator_finalizer(JSRuntime* rt, JSValue val) {
+  JSGeneratorRecord* s = obj_of(val)->u.generator_data;
+  if (!s) return;
+  free_generator_stack_rt(rt, s);
+  js_free_rt(rt, s);
+}
+
+static void js_generator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSGeneratorRecord* s = obj_of(val)->u.generator_data;
+  if (!s || s->state == JS_GENERATOR_STATE_COMPLETED) return;
+  async_func_mark(rt, &s->func_state, mark_func);
+}
+
+void js_proxy_finalizer(JSRuntime* rt, JSValue val) {
+  JSProxyData* s = obj_of(val)->u.proxy_data;
+  if (!s) return;
+  JS_FreeValueRT(rt, s->target);
+  JS_FreeValueRT(rt, s->handler);
+  js_free_rt(rt, s);
+}
+
+void js_proxy_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSProxyData* s = obj_of(val)->u.proxy_data;
+  if (!s) return;
+  JS_MarkValue(rt, s->target, mark_func);
+  JS_MarkValue(rt, s->handler, mark_func);
+}
+
+void js_async_function_resumer_finalizer(JSRuntime* rt, JSValue val) {
+  JSAsyncFunctionRecord* s = obj_of(val)->u.async_function_data;
+  if (s) js_async_function_release(rt, s);
+}
+
+void js_async_function_resumer_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+  JSAsyncFunctionRecord* s = obj_of(val)->u.async_function_data;
+  if (s) mark_func(rt, &s->header);
+}
+
+// Classes 1 to 47, registered with every runtime.
+const JSClassShortDef js_std_class_def[] = {
+    {JS_ATOM_Object, nullptr, nullptr},                                          // 1
+    {JS_ATOM_Array, js_array_finalizer, js_array_mark},                          // 2
+    {JS_ATOM_Error, nullptr, nullptr},                                           // 3
+    {JS_ATOM_Number, js_object_data_finalizer, js_object_data_mark},             // 4
+    {JS_ATOM_String, js_object_data_finalizer, js_object_data_mark},             // 5
+    {JS_ATOM_Boolean, js_object_data_finalizer, js_object_data_mark},            // 6
+    {JS_ATOM_Symbol, js_object_data_finalizer, js_object_data_mark},             // 7
+    {JS_ATOM_Arguments, js_array_finalizer, js_array_mark},                      // 8
+    {JS_ATOM_Arguments, nullptr, nullptr},                                       // 9 mapped
+    {JS_ATOM_Date, js_object_data_finalizer, js_object_data_mark},               // 10
+    {JS_ATOM_Object, nullptr, nullptr},                                          // 11 module namespace
+    {JS_ATOM_Function, js_c_function_finalizer, js_c_function_mark},             // 12
+    {JS_ATOM_Function, js_bytecode_function_finalizer, js_bytecode_function_mark},  // 13
+    {JS_ATOM_Function, js_bound_function_finalizer, js_bound_function_mark},     // 14
+    {JS_ATOM_Function, js_c_function_data_finalizer, js_c_function_data_mark},   // 15
+    {JS_ATOM_GeneratorFunction, js_bytecode_function_finalizer, js_bytecode_function_mark},  // 16
+    {JS_ATOM_ForInIterator, js_for_in_iterator_finalizer, js_for_in_iterator_mark},  // 17
+    {JS_ATOM_RegExp, js_regexp_finalizer, nullptr},                              // 18
+    {JS_ATOM_ArrayBuffer, js_array_buffer_finalizer, nullptr},                   // 19
+    {JS_ATOM_SharedArrayBuffer, js_array_buffer_finalizer, nullptr},             // 20
+    {JS_ATOM_Uint8ClampedArray, js_typed_array_finalizer, js_typed_array_mark},  // 21
+    {JS_ATOM_Int8Array, js_typed_array_finalizer, js_typed_array_mark},          // 22
+    {JS_ATOM_Uint8Array, js_typed_array_finalizer, js_typed_array_mark},         // 23
+    {JS_ATOM_Int16Array, js_typed_array_finalizer, js_typed_array_mark},         // 24
+    {JS_ATOM_Uint16Array, js_typed_array_finalizer, js_typed_array_mark},        // 25
+    {JS_ATOM_Int32Array, js_typed_array_finalizer, js_typed_array_mark},         // 26
+    {JS_ATOM_Uint32Array, js_typed_array_finalizer, js_typed_array_mark},        // 27
+    {JS_ATOM_BigInt64Array, js_typed_array_finalizer, js_typed_array_mark},      // 28
+    {JS_ATOM_BigUint64Array, js_typed_array_finalizer, js_typed_array_mark},     // 29
+    {JS_ATOM_Float32Array, js_typed_array_finalizer, js_typed_array_mark},       // 30
+    {JS_ATOM_Float64Array, js_typed_array_finalizer, js_typed_array_mark},       // 31
+    {JS_ATOM_DataView, js_typed_array_finalizer, js_typed_array_mark},           // 32
+    {JS_ATOM_BigInt, js_object_data_finalizer, js_object_data_mark},             // 33
+    {JS_ATOM_BigFloat, js_object_data_finalizer, js_object_data_mark},           // 34
+    {JS_ATOM_BigFloatEnv, js_float_env_finalizer, nullptr},                      // 35
+    {JS_ATOM_BigDecimal, js_object_data_finalizer, js_object_data_mark},         // 36
+    {JS_ATOM_OperatorSet, js_operator_set_finalizer, js_operator_set_mark},      // 37
+    {JS_ATOM_Map, js_map_finalizer, js_map_mark},                                // 38
+    {JS_ATOM_Set, js_map_finalizer, js_map_mark},                                // 39
+    {JS_ATOM_WeakMap, js_map_finalizer, js_map_mark},                            // 40
+    {JS_ATOM_WeakSet, js_map_finalizer, js_map_mark},                            // 41
+    {JS_ATOM_Map_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},     // 42
+    {JS_ATOM_Set_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},     // 43
+    {JS_ATOM_Array_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},    // 44
+    {JS_ATOM_String_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},   // 45
+    {JS_ATOM_RegExp_String_Iterator, js_regexp_string_iterator_finalizer, js_regexp_string_iterator_mark},  // 46
+    {JS_ATOM_Generator, js_generator_finalizer, js_generator_mark},              // 47
+};
+static_assert(sizeof(js_std_class_def) / sizeof(js_std_class_def[0]) == JS_CLASS_GENERATOR,
+              "one row per built-in class 1 to 47");

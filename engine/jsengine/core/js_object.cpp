@@ -1,0 +1,450 @@
+// Object creation and class data: new objects from shapes, the class
+// union's opaque and object data, prototypes and the object tests.
+#include "engine/jsengine/js_internal.h"
+
+static JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+  js_trigger_gc(ctx->rt, sizeof(JSObject));
+  JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject)));
+  if (!p) {
+    js_free_shape(ctx->rt, sh);
+    return JS_EXCEPTION;
+  }
+  p->class_id = static_cast<uint16_t>(class_id);
+  p->extensible = 1;
+  p->free_mark = 0;
+  p->is_exotic = 0;
+  p->fast_array = 0;
+  p->is_constructor = 0;
+  p->is_uncatchable_error = 0;
+  p->is_HTMLDDA = 0;
+  p->first_weak_ref = nullptr;
+  memset(&p->u, 0, sizeof(p->u));  // the class data starts empty
+  p->persistent = nullptr;
+  p->shape = sh;
+  p->prop = static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * sh->prop_size));
+  if (!p->prop) {
+    js_free(ctx, p);
+    js_free_shape(ctx->rt, sh);
+    return JS_EXCEPTION;
+  }
+
+  switch (class_id) {
+    case JS_CLASS_OBJECT:
+      break;
+    case JS_CLASS_ARRAY: {
+      p->is_exotic = 1;
+      p->fast_array = 1;
+      p->u.array.u.values = nullptr;
+      p->u.array.count = 0;
+      p->u.array.u1.size = 0;
+      // the length property is always the first one
+      JSProperty* pr;
+      if (sh == ctx->array_shape) {
+        pr = &p->prop[0];
+      } else {
+        pr = add_property(ctx, p, JS_ATOM_length, JS_PROP_WRITABLE | JS_PROP_LENGTH);
+        if (!pr) {
+          js_free(ctx, p->prop);
+          js_free_shape(ctx->rt, p->shape);
+          js_free(ctx, p);
+          return JS_EXCEPTION;
+        }
+      }
+      pr->value = JS_NewInt32(ctx, 0);
+      break;
+    }
+    case JS_CLASS_C_FUNCTION:
+      p->prop[0].value = JS_UNDEFINED;
+      break;
+    case JS_CLASS_ARGUMENTS:
+    case JS_CLASS_UINT8C_ARRAY:
+    case JS_CLASS_INT8_ARRAY:
+    case JS_CLASS_UINT8_ARRAY:
+    case JS_CLASS_INT16_ARRAY:
+    case JS_CLASS_UINT16_ARRAY:
+    case JS_CLASS_INT32_ARRAY:
+    case JS_CLASS_UINT32_ARRAY:
+    case JS_CLASS_BIG_INT64_ARRAY:
+    case JS_CLASS_BIG_UINT64_ARRAY:
+    case JS_CLASS_FLOAT32_ARRAY:
+    case JS_CLASS_FLOAT64_ARRAY:
+      p->is_exotic = 1;
+      p->fast_array = 1;
+      p->u.array.u.ptr = nullptr;
+      p->u.array.count = 0;
+      break;
+    case JS_CLASS_DATAVIEW:
+      p->u.array.u.ptr = nullptr;
+      p->u.array.count = 0;
+      break;
+    case JS_CLASS_NUMBER:
+    case JS_CLASS_STRING:
+    case JS_CLASS_BOOLEAN:
+    case JS_CLASS_SYMBOL:
+    case JS_CLASS_DATE:
+    case JS_CLASS_BIG_INT:
+    case JS_CLASS_BIG_FLOAT:
+    case JS_CLASS_BIG_DECIMAL:
+      p->u.object_data = JS_UNDEFINED;
+      goto set_exotic;
+    case JS_CLASS_REGEXP:
+      p->u.regexp.pattern = nullptr;
+      p->u.regexp.bytecode = nullptr;
+      goto set_exotic;
+    default:
+    set_exotic:
+      if (ctx->rt->class_array[class_id].exotic) p->is_exotic = 1;
+      break;
+  }
+  p->header.ref_count = 1;
+  add_gc_object(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
+  return JS_MKPTR(JS_TAG_OBJECT, p);
+}
+
+JSValue JS_NewObjectProtoClass(JSContext* ctx, JSValueConst proto_val, JSClassID class_id) {
+  js_assert(class_id < static_cast<JSClassID>(ctx->rt->class_count));
+  JSObject* proto = get_proto_obj(proto_val);
+  // objects of one prototype start from one shared empty shape
+  JSShape* sh = find_hashed_shape_proto(ctx->rt, proto);
+  if (sh) {
+    sh = js_dup_shape(sh);
+  } else {
+    sh = js_new_shape(ctx, proto);
+    if (!sh) return JS_EXCEPTION;
+  }
+  return JS_NewObjectFromShape(ctx, sh, class_id);
+}
+
+JSValue JS_NewObjectClass(JSContext* ctx, int class_id) {
+  js_assert(class_id >= 0 && class_id < ctx->rt->class_count);
+  return JS_NewObjectProtoClass(ctx, ctx->class_proto[class_id], class_id);
+}
+
+JSValue JS_NewObjectProto(JSContext* ctx, JSValueConst proto) {
+  return JS_NewObjectProtoClass(ctx, proto, JS_CLASS_OBJECT);
+}
+
+JSValue JS_NewObject(JSContext* ctx) {
+  return JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_OBJECT);
+}
+
+JSValue JS_NewArray(JSContext* ctx) {
+  if (!ctx->array_shape) return JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_CLASS_ARRAY);
+  return JS_NewObjectFromShape(ctx, js_dup_shape(ctx->array_shape), JS_CLASS_ARRAY);
+}
+
+JSValue JS_NewError(JSContext* ctx) { return JS_NewObjectClass(ctx, JS_CLASS_ERROR); }
+
+JSValue JS_NewDate(JSContext* ctx, double epoch_ms) {
+  JSValue obj = JS_NewObjectClass(ctx, JS_CLASS_DATE);
+  if (JS_IsException(obj)) return obj;
+  JS_SetObjectData(ctx, obj, JS_NewFloat64(ctx, epoch_ms));
+  return obj;
+}
+
+void JS_SetOpaque(JSValue obj, void* opaque) {
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
+}
+
+void* JS_GetOpaque(JSValueConst obj, JSClassID class_id) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id != class_id) return nullptr;
+  return p->u.opaque;
+}
+
+void* JS_GetOpaque2(JSContext* ctx, JSValueConst obj, JSClassID class_id) {
+  void* p = JS_GetOpaque(obj, class_id);
+  if (!p) JS_ThrowTypeErrorInvalidClass(ctx, class_id);
+  return p;
+}
+
+JSClassID JS_GetClassID(JSValueConst obj, void** popaque) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) {
+    if (popaque) *popaque = nullptr;
+    return 0;
+  }
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (popaque) *popaque = p->u.opaque;
+  return p->class_id;
+}
+
+int JS_SetObjectData(JSContext* ctx, JSValueConst obj, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(obj);
+    switch (p->class_id) {
+      case JS_CLASS_NUMBER:
+      case JS_CLASS_STRING:
+      case JS_CLASS_BOOLEAN:
+      case JS_CLASS_SYMBOL:
+      case JS_CLASS_DATE:
+      case JS_CLASS_BIG_INT:
+      case JS_CLASS_BIG_FLOAT:
+      case JS_CLASS_BIG_DECIMAL:
+        JS_FreeValue(ctx, p->u.object_data);
+        p->u.object_data = val;
+        return 0;
+    }
+  }
+  JS_FreeValue(ctx, val);
+  if (!JS_IsException(obj)) JS_ThrowTypeError(ctx, "invalid object type");
+  return -1;
+}
+
+int js_proxy_isArray(JSContext* ctx, JSValueConst obj) {
+  JSProxyData* s = static_cast<JSProxyData*>(JS_GetOpaque(obj, JS_CLASS_PROXY));
+  if (!s) return 0;
+  // a chain of proxies cannot exhaust the native stack
+  if (js_check_stack_overflow(ctx->rt, 0)) {
+    JS_ThrowStackOverflow(ctx);
+    return -1;
+  }
+  if (s->is_revoked) {
+    JS_ThrowTypeErrorRevokedProxy(ctx);
+    return -1;
+  }
+  return JS_IsArray(ctx, s->target);
+}
+
+int JS_IsArray(JSContext* ctx, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return 0;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (p->class_id == JS_CLASS_PROXY) return js_proxy_isArray(ctx, val);
+  return p->class_id == JS_CLASS_ARRAY;
+}
+
+int JS_IsExtensible(JSContext* ctx, JSValueConst obj) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  if (JS_VALUE_GET_OBJ(obj)->class_id == JS_CLASS_PROXY) return js_proxy_is_extensible(ctx, obj);
+  return JS_VALUE_GET_OBJ(obj)->extensible;
+}
+
+JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return 0;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  switch (p->class_id) {
+    case JS_CLASS_C_FUNCTION:
+    case JS_CLASS_BYTECODE_FUNCTION:
+      return 1;
+    case JS_CLASS_PROXY:
+      return p->u.proxy_data ? p->u.proxy_data->is_func : 0;
+    default:
+      return ctx->rt->class_array[p->class_id].call != nullptr;
+  }
+}
+
+int JS_ThisTimeValue(JSContext* ctx, double* valp, JSValueConst this_val) {
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(this_val);
+    if (p->class_id == JS_CLASS_DATE && JS_IsNumber(p->u.object_data)) {
+      JSValue v = p->u.object_data;
+      *valp = JS_VALUE_GET_TAG(v) == JS_TAG_INT ? JS_VALUE_GET_INT(v) : JS_VALUE_GET_FLOAT64(v);
+      return 0;
+    }
+  }
+  JS_ThrowTypeError(ctx, "not a Date object");
+  return -1;
+}
+
+JS_BOOL JS_IsDate(JSContext* ctx, JSValueConst val, double* pvalue) {
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return 0;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (p->class_id != JS_CLASS_DATE || !JS_IsNumber(p->u.object_data)) return 0;
+  double d;
+  JS_ThisTimeValue(ctx, &d, val);
+  if (pvalue) *pvalue = d;
+  return 1;
+}
+
+int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag) {
+  int obj_tag = JS_VALUE_GET_TAG(obj);
+  if (throw_flag) {
+    if (obj_tag == JS_TAG_NULL || obj_tag == JS_TAG_UNDEFINED) goto not_obj;
+  } else {
+    if (obj_tag != JS_TAG_OBJECT) goto not_obj;
+  }
+  JSObject* proto;
+  if (JS_VALUE_GET_TAG(proto_val) != JS_TAG_OBJECT) {
+    if (JS_VALUE_GET_TAG(proto_val) != JS_TAG_NULL) {
+    not_obj:
+      JS_ThrowTypeErrorNotAnObject(ctx);
+      return -1;
+    }
+    proto = nullptr;
+  } else {
+    proto = JS_VALUE_GET_OBJ(proto_val);
+  }
+  if (throw_flag && obj_tag != JS_TAG_OBJECT) return 1;  // a primitive: nothing to do
+
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id == JS_CLASS_PROXY) return js_proxy_set_prototype(ctx, obj, proto_val, throw_flag);
+  if (p->shape->proto == proto) return 1;
+  if (!p->extensible) {
+    if (throw_flag) {
+      JS_ThrowTypeError(ctx, "object is not extensible");
+      return -1;
+    }
+    return 0;
+  }
+  if (proto) {
+    // refuse a cycle
+    for (JSObject* p1 = proto; p1; p1 = p1->shape->proto) {
+      if (p1 == p) {
+        if (throw_flag) {
+          JS_ThrowTypeError(ctx, "circular prototype chain");
+          return -1;
+        }
+        return 0;
+      }
+    }
+    JS_DupValue(ctx, proto_val);
+  }
+  if (js_shape_prepare_update(ctx, p, nullptr)) {
+    if (proto) JS_FreeValue(ctx, proto_val);
+    return -1;
+  }
+  JSShape* sh = p->shape;
+  if (sh->proto) JS_FreeValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
+  // the hash is not recomputed: the shape is no longer in the table
+  sh->proto = proto;
+  return 1;
+}
+
+int JS_SetPrototype(JSContext* ctx, JSValueConst obj, JSValueConst proto_val) {
+  return JS_SetPrototypeInternal(ctx, obj, proto_val, true);
+}
+
+uint8_t* JS_GetArrayBuffer(JSContext* ctx, size_t* psize, JSValueConst obj) {
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(obj);
+    if ((p->class_id == JS_CLASS_ARRAY_BUFFER || p->class_id == JS_CLASS_SHARED_ARRAY_BUFFER) && p->u.array_buffer) {
+      JSArrayBuffer* abuf = p->u.array_buffer;
+      if (abuf->detached) {
+        JS_ThrowTypeErrorDetachedArrayBuffer(ctx);
+        *psize = 0;
+        return nullptr;
+      }
+      *psize = abuf->byte_length;
+      return abuf->data;
+    }
+  }
+  JS_ThrowTypeErrorInvalidClass(ctx, JS_CLASS_ARRAY_BUFFER);
+  *psize = 0;
+  return nullptr;
+}
+
+// ---- objects made for a constructor --------------------------------------------------------------
+
+// The realm whose class prototypes serve a constructor without a usable
+// "prototype"; null after "revoked proxy".
+static JSContext* js_ctor_realm(JSContext* ctx, JSValueConst ctor) {
+  if (JS_VALUE_GET_TAG(ctor) != JS_TAG_OBJECT) return ctx;
+  JSObject* p = JS_VALUE_GET_OBJ(ctor);
+  switch (p->class_id) {
+    case JS_CLASS_C_FUNCTION:
+      return p->u.cfunc.realm;
+    case JS_CLASS_BYTECODE_FUNCTION:
+    case JS_CLASS_GENERATOR_FUNCTION:
+    case JS_CLASS_ASYNC_FUNCTION:
+    case JS_CLASS_ASYNC_GENERATOR_FUNCTION:
+      return p->u.func.function_bytecode->realm;
+    case JS_CLASS_BOUND_FUNCTION:
+      return js_ctor_realm(ctx, p->u.bound_function->func_obj);
+    case JS_CLASS_PROXY: {
+      JSProxyData* s = p->u.proxy_data;
+      if (!s) return ctx;
+      if (s->is_revoked) {
+        JS_ThrowTypeErrorRevokedProxy(ctx);
+        return nullptr;
+      }
+      return js_ctor_realm(ctx, s->target);
+    }
+    default:
+      return ctx;
+  }
+}
+
+JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
+  JSValue proto;
+  if (JS_IsUndefined(ctor)) {
+    proto = JS_DupValue(ctx, ctx->class_proto[class_id]);
+  } else {
+    proto = JS_GetProperty(ctx, ctor, JS_ATOM_prototype);
+    if (JS_IsException(proto)) return proto;
+    if (!JS_IsObject(proto)) {
+      JS_FreeValue(ctx, proto);
+      JSContext* realm = js_ctor_realm(ctx, ctor);
+      if (!realm) return JS_EXCEPTION;
+      proto = JS_DupValue(ctx, realm->class_proto[class_id]);
+    }
+  }
+  JSValue obj = JS_NewObjectProtoClass(ctx, proto, class_id);
+  JS_FreeValue(ctx, proto);
+  return obj;
+}
+
+// ---- array buffers -------------------------------------------------------------------------------------
+
+void js_array_buffer_free(JSRuntime* rt, void*, void* ptr) { js_free_rt(rt, ptr); }
+
+JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
+                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque,
+                                     bool alloc_flag) {
+  JSRuntime* rt = ctx->rt;
+  JSValue obj = js_create_from_ctor(ctx, new_target, class_id);
+  if (JS_IsException(obj)) return obj;
+  if (len > INT32_MAX) {
+    JS_ThrowRangeError(ctx, "invalid array buffer length");
+    goto fail;
+  }
+  {
+    JSArrayBuffer* abuf = static_cast<JSArrayBuffer*>(js_malloc(ctx, sizeof(*abuf)));
+    if (!abuf) goto fail;
+    abuf->byte_length = static_cast<int>(len);
+    abuf->detached = false;
+    abuf->shared = class_id == JS_CLASS_SHARED_ARRAY_BUFFER;
+    init_list_head(&abuf->array_list);
+    abuf->opaque = opaque;
+    abuf->free_func = free_func;
+    if (alloc_flag) {
+      size_t size = len > 0 ? static_cast<size_t>(len) : 1;
+      if (class_id == JS_CLASS_SHARED_ARRAY_BUFFER && rt->sab_funcs.sab_alloc) {
+        abuf->data = static_cast<uint8_t*>(rt->sab_funcs.sab_alloc(rt->sab_funcs.sab_opaque, size));
+        if (abuf->data) memset(abuf->data, 0, len);
+      } else {
+        abuf->data = static_cast<uint8_t*>(js_mallocz_rt(rt, size));
+      }
+      if (!abuf->data) {
+        js_free(ctx, abuf);
+        JS_ThrowOutOfMemory(ctx);
+        goto fail;
+      }
+      if (buf) memcpy(abuf->data, buf, len);
+    } else {
+      if (class_id == JS_CLASS_SHARED_ARRAY_BUFFER && rt->sab_funcs.sab_dup)
+        rt->sab_funcs.sab_dup(rt->sab_funcs.sab_opaque, buf);
+      abuf->data = buf;
+    }
+    JS_SetOpaque(obj, abuf);
+    return obj;
+  }
+fail:
+  JS_FreeValue(ctx, obj);
+  return JS_EXCEPTION;
+}
+
+JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id) {
+  return js_array_buffer_constructor3(ctx, new_target, len, class_id, nullptr, js_array_buffer_free, nullptr, true);
+}
+
+JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func,
+                          void* opaque, JS_BOOL is_shared) {
+  return js_array_buffer_constructor3(ctx, JS_UNDEFINED, len,
+                                      is_shared ? JS_CLASS_SHARED_ARRAY_BUFFER : JS_CLASS_ARRAY_BUFFER, buf,
+                                      free_func, opaque, false);
+}
+
+JSValue JS_NewArrayBufferCopy(JSContext* ctx, const uint8_t* buf, size_t len) {
+  return js_array_buffer_constructor3(ctx, JS_UNDEFINED, len, JS_CLASS_ARRAY_BUFFER, const_cast<uint8_t*>(buf),
+                                      js_array_buffer_free, nullptr, true);
+}

@@ -1,0 +1,385 @@
+// Shapes: the shared key tables of objects, the runtime's shape table, and
+// the transitions that adding, changing and deleting properties cause.
+#include "engine/jsengine/js_internal.h"
+
+static uint32_t shape_hash(uint32_t h, uint32_t val) { return (h + val) * 0x9e370001; }
+
+// A prototype address is folded into 32 bits for the initial hash.
+static uint32_t shape_initial_hash(JSObject* proto) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(proto);
+  return shape_hash(1, static_cast<uint32_t>(a ^ (a >> 32)));
+}
+
+// The bucket of a shape: the top bits of its hash.
+static uint32_t get_shape_hash(uint32_t h, int hash_bits) { return h >> (32 - hash_bits); }
+
+int init_shape_hash(JSRuntime* rt) {
+  rt->shape_hash_bits = JS_SHAPE_INITIAL_HASH_BITS;
+  rt->shape_hash_size = 1 << JS_SHAPE_INITIAL_HASH_BITS;
+  rt->shape_hash_count = 0;
+  rt->shape_hash = static_cast<JSShape**>(js_mallocz_rt(rt, sizeof(rt->shape_hash[0]) * rt->shape_hash_size));
+  return rt->shape_hash ? 0 : -1;
+}
+
+static int resize_shape_hash(JSRuntime* rt, int new_shape_hash_bits) {
+  int new_shape_hash_size = 1 << new_shape_hash_bits;
+  JSShape** new_shape_hash = static_cast<JSShape**>(js_mallocz_rt(rt, sizeof(JSShape*) * new_shape_hash_size));
+  if (!new_shape_hash) return -1;
+  for (int i = 0; i < rt->shape_hash_size; i++) {
+    JSShape* sh_next;
+    for (JSShape* sh = rt->shape_hash[i]; sh; sh = sh_next) {
+      sh_next = sh->shape_hash_next;
+      uint32_t h = get_shape_hash(sh->hash, new_shape_hash_bits);
+      sh->shape_hash_next = new_shape_hash[h];
+      new_shape_hash[h] = sh;
+    }
+  }
+  js_free_rt(rt, rt->shape_hash);
+  rt->shape_hash_bits = new_shape_hash_bits;
+  rt->shape_hash_size = new_shape_hash_size;
+  rt->shape_hash = new_shape_hash;
+  return 0;
+}
+
+static void js_shape_hash_link(JSRuntime* rt, JSShape* sh) {
+  uint32_t h = get_shape_hash(sh->hash, rt->shape_hash_bits);
+  sh->shape_hash_next = rt->shape_hash[h];
+  rt->shape_hash[h] = sh;
+  rt->shape_hash_count++;
+}
+
+static void js_shape_hash_unlink(JSRuntime* rt, JSShape* sh) {
+  uint32_t h = get_shape_hash(sh->hash, rt->shape_hash_bits);
+  JSShape** psh = &rt->shape_hash[h];
+  while (*psh != sh) psh = &(*psh)->shape_hash_next;
+  *psh = sh->shape_hash_next;
+  rt->shape_hash_count--;
+}
+
+JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size) {
+  JSRuntime* rt = ctx->rt;
+  // the table grows by one bit when it would be more than half full
+  if (2 * (rt->shape_hash_count + 1) > rt->shape_hash_size) resize_shape_hash(rt, rt->shape_hash_bits + 1);
+  void* sh_alloc = js_malloc(ctx, get_shape_size(hash_size, prop_size));
+  if (!sh_alloc) return nullptr;
+  memset(sh_alloc, 0, shape_hash_bytes(hash_size));
+  JSShape* sh = get_shape_from_alloc(sh_alloc, hash_size);
+  sh->header.ref_count = 1;
+  add_gc_object(rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
+  if (proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, proto));
+  sh->proto = proto;
+  sh->prop_hash_mask = hash_size - 1;
+  sh->prop_size = prop_size;
+  sh->prop_count = 0;
+  sh->deleted_prop_count = 0;
+  sh->hash = shape_initial_hash(proto);
+  sh->is_hashed = 1;
+  sh->has_small_array_index = 0;
+  sh->shape_hash_next = nullptr;
+  js_shape_hash_link(rt, sh);
+  return sh;
+}
+
+JSShape* js_new_shape(JSContext* ctx, JSObject* proto) {
+  return js_new_shape2(ctx, proto, JS_PROP_INITIAL_HASH_SIZE, JS_PROP_INITIAL_SIZE);
+}
+
+static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
+  uint32_t hash_size = sh1->prop_hash_mask + 1;
+  size_t size = get_shape_size(hash_size, sh1->prop_size);
+  void* sh_alloc = js_malloc(ctx, size);
+  if (!sh_alloc) return nullptr;
+  memcpy(sh_alloc, get_alloc_from_shape(sh1), size);
+  JSShape* sh = get_shape_from_alloc(sh_alloc, hash_size);
+  sh->header.ref_count = 1;
+  add_gc_object(ctx->rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
+  sh->is_hashed = 0;
+  if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
+  JSShapeProperty* pr = get_shape_prop(sh);
+  for (int i = 0; i < sh->prop_count; i++, pr++) JS_DupAtom(ctx, pr->atom);
+  return sh;
+}
+
+JSShape* js_dup_shape(JSShape* sh) {
+  sh->header.ref_count++;
+  return sh;
+}
+
+static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
+  js_assert(sh->header.ref_count == 0);
+  if (sh->is_hashed) js_shape_hash_unlink(rt, sh);
+  if (sh->proto) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
+  JSShapeProperty* pr = get_shape_prop(sh);
+  for (int i = 0; i < sh->prop_count; i++, pr++) JS_FreeAtomRT(rt, pr->atom);
+  remove_gc_object(&sh->header);
+  js_free_rt(rt, get_alloc_from_shape(sh));
+}
+
+void js_free_shape(JSRuntime* rt, JSShape* sh) {
+  if (--sh->header.ref_count <= 0) js_free_shape0(rt, sh);
+}
+
+JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto) {
+  uint32_t h1 = shape_initial_hash(proto);
+  uint32_t h = get_shape_hash(h1, rt->shape_hash_bits);
+  for (JSShape* sh = rt->shape_hash[h]; sh; sh = sh->shape_hash_next) {
+    if (sh->hash == h1 && sh->proto == proto && sh->prop_count == 0) return sh;
+  }
+  return nullptr;
+}
+
+static JSShape* find_hashed_shape_prop(JSRuntime* rt, JSShape* sh, JSAtom atom, int prop_flags) {
+  uint32_t h1 = shape_hash(shape_hash(sh->hash, atom), prop_flags);
+  uint32_t h = get_shape_hash(h1, rt->shape_hash_bits);
+  int n = sh->prop_count;
+  JSShapeProperty* prop = get_shape_prop(sh);
+  for (JSShape* sh1 = rt->shape_hash[h]; sh1; sh1 = sh1->shape_hash_next) {
+    if (sh1->hash != h1 || sh1->proto != sh->proto || sh1->prop_count != n + 1) continue;
+    JSShapeProperty* prop1 = get_shape_prop(sh1);
+    bool same = true;
+    for (int i = 0; i < n; i++) {
+      if (prop1[i].atom != prop[i].atom || prop1[i].flags != prop[i].flags) {
+        same = false;
+        break;
+      }
+    }
+    if (same && prop1[n].atom == atom && prop1[n].flags == static_cast<uint32_t>(prop_flags)) return sh1;
+  }
+  return nullptr;
+}
+
+// Puts every live entry into its bucket again, in order of position.
+static void rehash_entries(JSShape* sh, uint32_t hash_size) {
+  memset(prop_hash_end(sh) - hash_size, 0, sizeof(uint32_t) * hash_size);
+  JSShapeProperty* pr = get_shape_prop(sh);
+  for (int i = 0; i < sh->prop_count; i++, pr++) {
+    if (pr->atom != JS_ATOM_NULL) {
+      uint32_t h = pr->atom & sh->prop_hash_mask;
+      pr->hash_next = prop_hash_end(sh)[-static_cast<int64_t>(h) - 1];
+      prop_hash_end(sh)[-static_cast<int64_t>(h) - 1] = i + 1;
+    }
+  }
+}
+
+int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count) {
+  JSShape* sh = *psh;
+  uint32_t new_size = max_uint32(count, sh->prop_size * 3 / 2);
+  // The object's slots grow first, so that a failure leaves sizes consistent.
+  if (p) {
+    JSProperty* new_prop = static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_size));
+    if (!new_prop) return -1;
+    p->prop = new_prop;
+  }
+  uint32_t old_hash_size = sh->prop_hash_mask + 1;
+  uint32_t new_hash_size = old_hash_size;
+  while (new_hash_size < new_size) new_hash_size = 2 * new_hash_size;
+  if (new_hash_size != old_hash_size) {
+    // a new block with a larger key table
+    JSShape* old_sh = sh;
+    void* sh_alloc = js_malloc(ctx, get_shape_size(new_hash_size, new_size));
+    if (!sh_alloc) return -1;
+    sh = get_shape_from_alloc(sh_alloc, new_hash_size);
+    list_del(&old_sh->header.link);
+    memcpy(sh, old_sh, sizeof(JSShape) + sizeof(JSShapeProperty) * old_sh->prop_count);
+    list_add_tail(&sh->header.link, &ctx->rt->gc_obj_list);
+    sh->prop_hash_mask = new_hash_size - 1;
+    rehash_entries(sh, new_hash_size);
+    js_free(ctx, get_alloc_from_shape(old_sh));
+  } else {
+    // only the entries grow
+    list_del(&sh->header.link);
+    void* sh_alloc = js_realloc(ctx, get_alloc_from_shape(sh), get_shape_size(new_hash_size, new_size));
+    if (!sh_alloc) {
+      list_add_tail(&sh->header.link, &ctx->rt->gc_obj_list);
+      return -1;
+    }
+    sh = get_shape_from_alloc(sh_alloc, new_hash_size);
+    list_add_tail(&sh->header.link, &ctx->rt->gc_obj_list);
+  }
+  *psh = sh;
+  sh->prop_size = new_size;
+  return 0;
+}
+
+int compact_properties(JSContext* ctx, JSObject* p) {
+  JSShape* sh = p->shape;
+  js_assert(!sh->is_hashed);
+  int new_size = max_int(JS_PROP_INITIAL_SIZE, sh->prop_count - sh->deleted_prop_count);
+  js_assert(new_size <= sh->prop_size);
+  uint32_t new_hash_size = sh->prop_hash_mask + 1;
+  while (new_hash_size / 2 >= static_cast<uint32_t>(new_size)) new_hash_size /= 2;
+  uint32_t new_hash_mask = new_hash_size - 1;
+
+  JSShape* old_sh = sh;
+  void* sh_alloc = js_malloc(ctx, get_shape_size(new_hash_size, new_size));
+  if (!sh_alloc) return -1;
+  sh = get_shape_from_alloc(sh_alloc, new_hash_size);
+  list_del(&old_sh->header.link);
+  memcpy(sh, old_sh, sizeof(JSShape));
+  list_add_tail(&sh->header.link, &ctx->rt->gc_obj_list);
+  memset(prop_hash_end(sh) - new_hash_size, 0, sizeof(uint32_t) * new_hash_size);
+
+  JSShapeProperty* old_pr = get_shape_prop(old_sh);
+  JSShapeProperty* pr = get_shape_prop(sh);
+  JSProperty* prop = p->prop;
+  int j = 0;
+  for (int i = 0; i < old_sh->prop_count; i++, old_pr++) {
+    if (old_pr->atom == JS_ATOM_NULL) continue;
+    pr->atom = old_pr->atom;
+    pr->flags = old_pr->flags;
+    uint32_t h = old_pr->atom & new_hash_mask;
+    pr->hash_next = prop_hash_end(sh)[-static_cast<int64_t>(h) - 1];
+    prop_hash_end(sh)[-static_cast<int64_t>(h) - 1] = j + 1;
+    prop[j] = prop[i];
+    j++;
+    pr++;
+  }
+  js_assert(j == (sh->prop_count - sh->deleted_prop_count));
+  sh->prop_hash_mask = new_hash_mask;
+  sh->prop_size = new_size;
+  sh->deleted_prop_count = 0;
+  sh->prop_count = j;
+  p->shape = sh;
+  js_free(ctx, get_alloc_from_shape(old_sh));
+
+  // the slots shrink too; a failed shrink keeps the larger array
+  JSProperty* new_prop = static_cast<JSProperty*>(js_realloc_rt(ctx->rt, p->prop, sizeof(JSProperty) * new_size));
+  if (new_prop) p->prop = new_prop;
+  return 0;
+}
+
+int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, int prop_flags) {
+  JSRuntime* rt = ctx->rt;
+  JSShape* sh = *psh;
+  uint32_t new_shape_hash = 0;
+  if (sh->is_hashed) {
+    js_shape_hash_unlink(rt, sh);
+    new_shape_hash = shape_hash(shape_hash(sh->hash, atom), prop_flags);
+  }
+  if (sh->prop_count >= sh->prop_size) {
+    if (resize_properties(ctx, psh, p, sh->prop_count + 1)) {
+      // the unchanged shape goes back under its old hash
+      if (sh->is_hashed) js_shape_hash_link(rt, sh);
+      return -1;
+    }
+    sh = *psh;
+  }
+  if (sh->is_hashed) {
+    sh->hash = new_shape_hash;
+    js_shape_hash_link(rt, sh);
+  }
+  JSShapeProperty* pr = &get_shape_prop(sh)[sh->prop_count++];
+  pr->atom = JS_DupAtom(ctx, atom);
+  pr->flags = prop_flags;
+  sh->has_small_array_index |= __JS_AtomIsTaggedInt(atom);
+  // chain the entry into the bucket of its atom
+  uint32_t h = atom & sh->prop_hash_mask;
+  uint32_t* hash_next = &prop_hash_end(sh)[-static_cast<int64_t>(h) - 1];
+  pr->hash_next = *hash_next;
+  *hash_next = sh->prop_count;
+  return 0;
+}
+
+JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
+  JSShape* sh = p->shape;
+  if (sh->is_hashed) {
+    // another object built the same way may already have the next shape
+    JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
+    if (new_sh) {
+      if (new_sh->prop_size != sh->prop_size) {
+        JSProperty* new_prop =
+            static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_sh->prop_size));
+        if (!new_prop) return nullptr;
+        p->prop = new_prop;
+      }
+      p->shape = js_dup_shape(new_sh);
+      js_free_shape(ctx->rt, sh);
+      return &p->prop[new_sh->prop_count - 1];
+    }
+    if (sh->header.ref_count != 1) {
+      // a shared shape is cloned; the clone is hashed too
+      new_sh = clone_shape(ctx, sh);
+      if (!new_sh) return nullptr;
+      new_sh->is_hashed = 1;
+      js_shape_hash_link(ctx->rt, new_sh);
+      js_free_shape(ctx->rt, p->shape);
+      p->shape = new_sh;
+    }
+  }
+  js_assert(p->shape->header.ref_count == 1);
+  if (add_shape_property(ctx, &p->shape, p, prop, prop_flags)) return nullptr;
+  return &p->prop[p->shape->prop_count - 1];
+}
+
+JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom) {
+  JSShape* sh = p->shape;
+  uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+  JSShapeProperty* prop = get_shape_prop(sh);
+  while (h) {
+    JSShapeProperty* pr = &prop[h - 1];
+    if (pr->atom == atom) {
+      *ppr = &p->prop[h - 1];
+      return pr;
+    }
+    h = pr->hash_next;
+  }
+  *ppr = nullptr;
+  return nullptr;
+}
+
+JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom) {
+  JSProperty* pr;
+  return find_own_property(&pr, p, atom);
+}
+
+int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs) {
+  JSShape* sh = p->shape;
+  if (!sh->is_hashed) return 0;
+  if (sh->header.ref_count != 1) {
+    ptrdiff_t idx = pprs ? *pprs - get_shape_prop(sh) : 0;
+    sh = clone_shape(ctx, p->shape);
+    if (!sh) return -1;
+    js_free_shape(ctx->rt, p->shape);
+    p->shape = sh;
+    if (pprs) *pprs = get_shape_prop(sh) + idx;
+  } else {
+    // the sole owner takes its shape out of the table
+    js_shape_hash_unlink(ctx->rt, sh);
+    sh->is_hashed = 0;
+  }
+  return 0;
+}
+
+int js_update_property_flags(JSContext* ctx, JSObject* p, JSShapeProperty** pprs, int flags) {
+  if (static_cast<uint32_t>(flags) != (*pprs)->flags) {
+    if (js_shape_prepare_update(ctx, p, pprs)) return -1;
+    (*pprs)->flags = flags;
+  }
+  return 0;
+}
+
+void set_value(JSContext* ctx, JSValue* pval, JSValue new_val) {
+  // the old value is released last: its release may run code that reads
+  // the slot
+  JSValue old_val = *pval;
+  *pval = new_val;
+  JS_FreeValue(ctx, old_val);
+}
+
+void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags) {
+  switch (prop_flags & JS_PROP_TMASK) {
+    case JS_PROP_GETSET:
+      if (pr->getset.getter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
+      if (pr->getset.setter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.setter));
+      break;
+    case JS_PROP_VARREF:
+      free_var_ref(rt, pr->var_ref);
+      break;
+    case JS_PROP_AUTOINIT:
+      JS_FreeContext(js_autoinit_get_realm(pr));
+      break;
+    default:
+      JS_FreeValueRT(rt, pr->value);
+      break;
+  }
+}

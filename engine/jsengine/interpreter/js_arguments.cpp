@@ -1,0 +1,89 @@
+// Arguments objects and rest parameters: the unmapped form with its own
+// copy of the argument values, the mapped form whose first elements alias
+// the parameters through variable references, and the define-own-property
+// behaviour of the unmapped form.
+#include "engine/jsengine/interpreter/js_interp.h"
+
+// The members both forms share after their elements: the iteration method
+// of arrays and "callee".
+static int js_arguments_add_tail(JSContext* ctx, JSValueConst obj, bool mapped, JSValueConst callee) {
+  if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_Symbol_iterator, JS_DupValue(ctx, ctx->array_proto_values),
+                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    return -1;
+  if (mapped)
+    return JS_DefinePropertyValue(ctx, obj, JS_ATOM_callee, JS_DupValue(ctx, callee),
+                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0
+               ? -1
+               : 0;
+  // the unmapped form's callee throws when read or written
+  return JS_DefineProperty(ctx, obj, JS_ATOM_callee, JS_UNDEFINED, ctx->throw_type_error, ctx->throw_type_error,
+                           JS_PROP_HAS_GET | JS_PROP_HAS_SET) < 0
+             ? -1
+             : 0;
+}
+
+JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
+  JSValue val = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARGUMENTS);
+  if (JS_IsException(val)) return val;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (JS_DefinePropertyValue(ctx, val, JS_ATOM_length, JS_NewInt32(ctx, argc),
+                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    goto fail;
+  if (argc > 0) {
+    JSValue* tab = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * argc));
+    if (!tab) goto fail;
+    for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, argv[i]);
+    p->u.array.u.values = tab;
+    p->u.array.count = argc;
+  }
+  if (js_arguments_add_tail(ctx, val, false, JS_UNDEFINED) < 0) goto fail;
+  return val;
+fail:
+  JS_FreeValue(ctx, val);
+  return JS_EXCEPTION;
+}
+
+JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, JSStackFrame* sf, int arg_count) {
+  JSValue val = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_MAPPED_ARGUMENTS);
+  if (JS_IsException(val)) return val;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (JS_DefinePropertyValue(ctx, val, JS_ATOM_length, JS_NewInt32(ctx, argc),
+                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    goto fail;
+  for (int i = 0; i < arg_count; i++) {
+    // element i is parameter i
+    JSVarRef* var_ref = get_var_ref(ctx, sf, i, true);
+    if (!var_ref) goto fail;
+    JSProperty* pr = add_property(ctx, p, __JS_AtomFromUInt32(i), JS_PROP_C_W_E | JS_PROP_VARREF);
+    if (!pr) {
+      free_var_ref(ctx->rt, var_ref);
+      goto fail;
+    }
+    pr->var_ref = var_ref;
+  }
+  // the values past the declared parameters are plain copies
+  for (int i = arg_count; i < argc; i++) {
+    if (JS_DefinePropertyValueUint32(ctx, val, i, JS_DupValue(ctx, argv[i]), JS_PROP_C_W_E) < 0) goto fail;
+  }
+  if (js_arguments_add_tail(ctx, val, true, sf->cur_func) < 0) goto fail;
+  return val;
+fail:
+  JS_FreeValue(ctx, val);
+  return JS_EXCEPTION;
+}
+
+// A definition of one of the unmapped form's elements turns the elements
+// into ordinary properties first; the ordinary definition follows.
+static int js_arguments_define_own_property(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val,
+                                            JSValueConst getter, JSValueConst setter, int flags) {
+  JSObject* p = JS_VALUE_GET_OBJ(this_obj);
+  uint32_t idx;
+  if (p->fast_array && JS_AtomIsArrayIndex(ctx, &idx, prop) && idx < p->u.array.count) {
+    if (convert_fast_array_to_array(ctx, p)) return -1;
+  }
+  return JS_DefineProperty(ctx, this_obj, prop, val, getter, setter, flags | JS_PROP_NO_EXOTIC);
+}
+
+const JSClassExoticMethods js_arguments_exotic_methods = {
+    nullptr, nullptr, nullptr, js_arguments_define_own_property, nullptr, nullptr, nullptr,
+};

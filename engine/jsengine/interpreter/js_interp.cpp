@@ -1,0 +1,2101 @@
+// The interpreter: the call entry of every function, the frames of script
+// functions on the native stack, the dispatch loop over the bytecode, the
+// unwinding of exceptions to catch markers, and the re-entry of suspended
+// generator and async frames.
+#include <math.h>
+
+#include "engine/jsengine/interpreter/js_interp.h"
+
+// every instruction's code starts at a label of its own (threaded dispatch)
+#define CASE(op) \
+  case op:       \
+  lbl_##op
+// the end of an instruction: straight on to the next one
+#define BREAK                     \
+  do {                            \
+    opcode = *pc++;               \
+    sf->cur_pc = pc;              \
+    goto* dispatch_table[opcode]; \
+  } while (0)
+
+// The boolean result of a comparison on top of its two operands. When the
+// next instruction is a conditional jump, the comparison takes the jump
+// itself: the boolean is never pushed and the jump's own dispatch is saved.
+// The jump still polls interrupts, and the frame sees the jump as its
+// running instruction.
+#define BRANCH_ON_RESULT(res)                                                        \
+  do {                                                                               \
+    bool res_ = (res);                                                               \
+    int next_op_ = *pc;                                                              \
+    if (next_op_ == OP_if_false8 || next_op_ == OP_if_true8) {                       \
+      sp -= 2;                                                                       \
+      sf->cur_pc = ++pc;                                                             \
+      pc += res_ == (next_op_ == OP_if_true8) ? static_cast<int8_t>(*pc) : 1;        \
+    } else if (next_op_ == OP_if_false || next_op_ == OP_if_true) {                  \
+      sp -= 2;                                                                       \
+      sf->cur_pc = ++pc;                                                             \
+      pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;                  \
+    } else {                                                                         \
+      sp[-2] = JS_NewBool(ctx, res_);                                                \
+      sp--;                                                                          \
+      BREAK;                                                                         \
+    }                                                                                \
+    if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception; \
+    BREAK;                                                                           \
+  } while (0)
+
+// ---- small value tests of the fast paths ---------------------------------------------------------
+
+// An integer word has bits 63..48 equal to its tag.
+static inline bool v_is_int(JSValue v) { return (v >> 48) == JS_TAG_INT; }
+static inline bool v_both_int(JSValue a, JSValue b) { return ((a >> 48) == JS_TAG_INT) & ((b >> 48) == JS_TAG_INT); }
+static inline bool v_is_float(JSValue v) { return JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64; }
+static inline bool v_is_number(JSValue v) { return v_is_int(v) || v_is_float(v); }
+// the number of an integer or float word
+static inline double v_number(JSValue v) {
+  return v_is_int(v) ? static_cast<double>(JS_VALUE_GET_INT(v)) : JS_VALUE_GET_FLOAT64(v);
+}
+
+// A store into a variable slot: the old value is released after the new
+// one is in place (its release may run code that reads the slot).
+static inline void slot_store(JSContext* ctx, JSValue* pval, JSValue new_val) {
+  JSValue old_val = *pval;
+  *pval = new_val;
+  JS_FreeValue(ctx, old_val);
+}
+
+// Tags 0 to 4 (uninitialized, integer, boolean, null, undefined) decide
+// their truth by the payload alone.
+static inline bool v_has_simple_truth(JSValue v) { return (v >> 48) <= JS_TAG_UNDEFINED; }
+
+// The common case of a named property read, without any call: a data
+// property found on an ordinary object or its prototypes, or no property at
+// all (undefined). False when anything more may be involved (a primitive,
+// an exotic or stored object, an accessor, a lazy or variable-bound
+// property): the full read runs then, from the start.
+static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  for (;;) {
+    // a fast Array or Arguments object is exotic for its integer keys only
+    if (p->persistent ||
+        (p->is_exotic && !(p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
+                           !__JS_AtomIsTaggedInt(atom))))
+      return false;
+    JSShape* sh = p->shape;
+    uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+    JSShapeProperty* props = get_shape_prop(sh);
+    while (h) {
+      JSShapeProperty* prs = &props[h - 1];
+      if (prs->atom == atom) {
+        if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+        *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
+        return true;
+      }
+      h = prs->hash_next;
+    }
+    p = sh->proto;
+    if (!p) {
+      *pval = JS_UNDEFINED;
+      return true;
+    }
+  }
+}
+
+// The common case of a named property write: an own writable data
+// property (not an array's length) of an object that is not stored. False
+// when anything more may be involved; the value is then not consumed.
+static inline bool fast_put_field(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->persistent) return false;
+  JSShape* sh = p->shape;
+  uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+  JSShapeProperty* props = get_shape_prop(sh);
+  while (h) {
+    JSShapeProperty* prs = &props[h - 1];
+    if (prs->atom == atom) {
+      if ((prs->flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE) return false;
+      JSValue* pv = &p->prop[h - 1].value;
+      JSValue old_val = *pv;
+      *pv = val;
+      JS_FreeValue(ctx, old_val);
+      return true;
+    }
+    h = prs->hash_next;
+  }
+  return false;
+}
+
+// The element slot of a fast Array or Arguments object for an integer key
+// below its count (the element reads and writes of the general routines
+// take the same slot), or null.
+static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if ((p->class_id != JS_CLASS_ARRAY && p->class_id != JS_CLASS_ARGUMENTS) || idx >= p->u.array.count) return nullptr;
+  return &p->u.array.u.values[idx];
+}
+
+// The element of an integer typed array (8, 16 or 32 bits, not the unsigned
+// 32-bit kind) for an integer key below its count, read as the general
+// element read does; false otherwise.
+static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  const uint8_t* base = p->u.array.u.uint8_ptr;
+  int32_t v;
+  switch (p->class_id) {
+    case JS_CLASS_INT8_ARRAY:
+      v = static_cast<int8_t>(base[idx]);
+      break;
+    case JS_CLASS_UINT8C_ARRAY:
+    case JS_CLASS_UINT8_ARRAY:
+      v = base[idx];
+      break;
+    case JS_CLASS_INT16_ARRAY: {
+      int16_t e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 2, 2);
+      v = e;
+      break;
+    }
+    case JS_CLASS_UINT16_ARRAY: {
+      uint16_t e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 2, 2);
+      v = e;
+      break;
+    }
+    default:
+      memcpy(&v, base + static_cast<size_t>(idx) * 4, 4);
+      break;
+  }
+  *pval = JS_NewInt32(nullptr, v);
+  return true;
+}
+
+// An integer value stored into an integer typed array as above, converted
+// as the general element write converts it; false otherwise.
+static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key) || !v_is_int(val)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  uint8_t* base = p->u.array.u.uint8_ptr;
+  int32_t v = JS_VALUE_GET_INT(val);
+  switch (p->class_id) {
+    case JS_CLASS_UINT8C_ARRAY:
+      base[idx] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      break;
+    case JS_CLASS_INT8_ARRAY:
+    case JS_CLASS_UINT8_ARRAY:
+      base[idx] = static_cast<uint8_t>(v);
+      break;
+    case JS_CLASS_INT16_ARRAY:
+    case JS_CLASS_UINT16_ARRAY: {
+      uint16_t e = static_cast<uint16_t>(v);
+      memcpy(base + static_cast<size_t>(idx) * 2, &e, 2);
+      break;
+    }
+    default:
+      memcpy(base + static_cast<size_t>(idx) * 4, &v, 4);
+      break;
+  }
+  return true;
+}
+
+// ToInt32 of a number word when it is cheap: an integer, or a finite float
+// below 2^63 in magnitude (truncated, then taken modulo 2^32).
+static inline bool v_to_int32_fast(JSValue v, int32_t* pres) {
+  if (v_is_int(v)) {
+    *pres = JS_VALUE_GET_INT(v);
+    return true;
+  }
+  if (!v_is_float(v)) return false;
+  double d = JS_VALUE_GET_FLOAT64(v);
+  if (!(fabs(d) < 9.2e18)) return false;  // NaN, the infinities and huge numbers
+  *pres = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d))));
+  return true;
+}
+
+// Both operands are number words of which at least one is a float: the
+// float operation of the slow routines applies unless math mode is on.
+#define MIXED_NUMBERS(op1, op2) (v_is_number(op1) && v_is_number(op2) && !(sf->js_mode & JS_MODE_MATH))
+
+#define MAX_SAFE_INTEGER ((int64_t(1) << 53) - 1)
+
+// The stack check of a call entry, inline: this frame's address stands for
+// the stack position (the limit keeps a margin far above one frame).
+static inline bool interp_stack_overflow(JSRuntime* rt, size_t alloca_size) {
+  if (rt->stack_limit == 0) return false;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+}
+
+// ReferenceError "%s is not initialized" for a local (is_ref false) or a
+// closure variable (is_ref true) of the running function.
+static void js_throw_uninitialized_var(JSContext* ctx, JSFunctionBytecode* b, int idx, bool is_ref) {
+  JSAtom name;
+  if (is_ref)
+    name = b->closure_var[idx].var_name;
+  else
+    name = b->vardefs ? b->vardefs[b->arg_count + idx].var_name : JS_ATOM_NULL;
+  JS_ThrowReferenceErrorUninitialized(ctx, name);
+}
+
+// An Error object that still has no own "stack" gets the backtrace of the
+// frames that are running when it leaves its first script frame.
+static bool js_backtrace_needed(JSContext* ctx, JSValueConst val) {
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  if (p->class_id != JS_CLASS_ERROR) return false;
+  return find_own_property1(p, JS_ATOM_stack) == nullptr;
+}
+
+// A direct eval's callee is the realm's own eval function; anything else
+// is called as an ordinary function.
+static JSValue js_direct_eval(JSContext* ctx, JSValueConst func, int argc, JSValueConst* argv, int scope_idx) {
+  if (js_same_value(ctx, func, ctx->eval_obj) && JS_IsObject(func)) {
+    JSValueConst src = argc > 0 ? argv[0] : JS_UNDEFINED;
+    return JS_EvalObject(ctx, JS_UNDEFINED, src, JS_EVAL_TYPE_DIRECT, scope_idx);
+  }
+  return JS_CallInternal(ctx, func, JS_UNDEFINED, JS_UNDEFINED, argc, argv, 0);
+}
+
+// ---- resuming suspended frames ------------------------------------------------------------------------
+
+JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
+  if (js_check_stack_overflow(ctx->rt, 0)) return JS_ThrowStackOverflow(ctx);
+  // the state travels in the function position; it is no object
+  JSValue func = JS_MKPTR(JS_TAG_INT, s);
+  return JS_CallInternal(ctx, func, s->this_val, JS_UNDEFINED, s->argc, s->frame.arg_buf, JS_CALL_FLAG_GENERATOR);
+}
+
+// ---- the call entry ---------------------------------------------------------------------------------------
+
+JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
+                        JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
+  JSRuntime* rt = caller_ctx->rt;
+  JSContext* ctx;
+  JSObject* p;
+  JSFunctionBytecode* b;
+  JSStackFrame sf_s, *sf;
+  const uint8_t* pc;
+  JSValue *local_buf, *stack_buf, *var_buf, *arg_buf, *sp;
+  JSVarRef** var_refs;
+  JSValue ret_val;
+  int opcode, call_argc;
+  JSValue* call_argv;
+  static const void* const dispatch_table[256] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) &&lbl_OP_##id,
+#define def(id, size, n_pop, n_push, f)
+#include "engine/jsengine/compiler/js_opcode.h"
+      // 249 to 255 are no opcodes
+      &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default,
+  };
+  static_assert(OP_COUNT + 7 == 256, "every byte value has its entry");
+
+  if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+  if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
+    if (flags & JS_CALL_FLAG_GENERATOR) {
+      // Resume: the frame lives in the suspended-function state.
+      JSAsyncFunctionState* s = static_cast<JSAsyncFunctionState*>(JS_VALUE_GET_PTR(func_obj));
+      sf = &s->frame;
+      p = JS_VALUE_GET_OBJ(sf->cur_func);
+      b = p->u.func.function_bytecode;
+      ctx = b->realm;
+      var_refs = p->u.func.var_refs;
+      local_buf = arg_buf = sf->arg_buf;
+      var_buf = sf->var_buf;
+      stack_buf = var_buf + b->var_count;
+      sp = sf->cur_sp;
+      sf->cur_sp = nullptr;  // running
+      pc = sf->cur_pc;
+      sf->this_ptr = &s->this_val;
+      sf->prev_frame = rt->current_stack_frame;
+      rt->current_stack_frame = sf;
+      if (s->throw_flag) goto exception;
+      goto restart;
+    }
+    return JS_ThrowTypeError(caller_ctx, "not a function");
+  }
+  p = JS_VALUE_GET_OBJ(func_obj);
+  if (p->class_id != JS_CLASS_BYTECODE_FUNCTION) {
+    JSClassCall* call_func = rt->class_array[p->class_id].call;
+    if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
+    return call_func(caller_ctx, func_obj, (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj, argc, argv,
+                     flags);
+  }
+  b = p->u.func.function_bytecode;
+
+  {
+    int arg_allocated_size = (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) ? b->arg_count : 0;
+    size_t alloca_size = sizeof(JSValue) * (static_cast<size_t>(arg_allocated_size) + b->var_count + b->stack_size);
+    if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
+
+    sf = &sf_s;
+    sf->js_mode = b->js_mode;
+    sf->cur_func = func_obj;
+    sf->arg_count = argc;
+    init_list_head(&sf->var_ref_list);
+    sf->this_ptr = const_cast<JSValue*>(&this_obj);
+    sf->cur_sp = nullptr;
+    sf->cur_pc = nullptr;
+    var_refs = p->u.func.var_refs;
+
+    local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size ? alloca_size : sizeof(JSValue)));
+    if (arg_allocated_size) {
+      int n = min_int(argc, b->arg_count);
+      arg_buf = local_buf;
+      for (int i = 0; i < n; i++) arg_buf[i] = JS_DupValue(caller_ctx, argv[i]);
+      for (int i = n; i < b->arg_count; i++) arg_buf[i] = JS_UNDEFINED;
+      sf->arg_count = b->arg_count;
+    } else {
+      arg_buf = const_cast<JSValue*>(argv);
+    }
+    sf->arg_buf = arg_buf;
+    var_buf = local_buf + arg_allocated_size;
+    for (int i = 0; i < b->var_count; i++) var_buf[i] = JS_UNDEFINED;
+    sf->var_buf = var_buf;
+    stack_buf = var_buf + b->var_count;
+    sp = stack_buf;
+    pc = b->byte_code_buf;
+    sf->prev_frame = rt->current_stack_frame;
+    rt->current_stack_frame = sf;
+    ctx = b->realm;  // from here on the function's own realm
+  }
+
+restart:
+  for (;;) {
+    opcode = *pc++;
+    // backtraces and line look-ups of this frame see the running instruction
+    sf->cur_pc = pc;
+    // Threaded dispatch: the jump goes straight to the instruction's label
+    // and the compiler copies it to the end of every instruction, so each
+    // one predicts its successor on its own. The switch keeps the structure
+    // (and its break statements) of the code.
+    goto* dispatch_table[opcode];
+    switch (opcode) {
+      // ---- pushing values ----------------------------------------------------------------------------
+      CASE(OP_push_i32):
+        *sp++ = JS_NewInt32(ctx, bc_read_i32(pc));
+        pc += 4;
+        BREAK;
+      CASE(OP_push_minus1):
+      CASE(OP_push_0):
+      CASE(OP_push_1):
+      CASE(OP_push_2):
+      CASE(OP_push_3):
+      CASE(OP_push_4):
+      CASE(OP_push_5):
+      CASE(OP_push_6):
+      CASE(OP_push_7):
+        *sp++ = JS_NewInt32(ctx, opcode - OP_push_0);
+        BREAK;
+      CASE(OP_push_i8):
+        *sp++ = JS_NewInt32(ctx, static_cast<int8_t>(*pc));
+        pc += 1;
+        BREAK;
+      CASE(OP_push_i16):
+        *sp++ = JS_NewInt32(ctx, bc_read_i16(pc));
+        pc += 2;
+        BREAK;
+      CASE(OP_push_const):
+        *sp++ = JS_DupValue(ctx, b->cpool[bc_read_u32(pc)]);
+        pc += 4;
+        BREAK;
+      CASE(OP_push_const8):
+        *sp++ = JS_DupValue(ctx, b->cpool[*pc++]);
+        BREAK;
+      CASE(OP_fclosure):
+      CASE(OP_fclosure8): {
+        uint32_t idx;
+        if (opcode == OP_fclosure) {
+          idx = bc_read_u32(pc);
+          pc += 4;
+        } else {
+          idx = *pc++;
+        }
+        JSValue bfunc = JS_DupValue(ctx, b->cpool[idx]);
+        *sp++ = js_closure(ctx, bfunc, var_refs, sf);
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      }
+      CASE(OP_push_atom_value):
+        *sp++ = JS_AtomToValue(ctx, bc_read_u32(pc));
+        pc += 4;
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      CASE(OP_push_empty_string):
+        *sp++ = JS_AtomToString(ctx, JS_ATOM_empty_string);
+        BREAK;
+      CASE(OP_private_symbol): {
+        JSValue sym = JS_NewSymbolFromAtom(ctx, bc_read_u32(pc), JS_ATOM_TYPE_PRIVATE);
+        pc += 4;
+        if (JS_IsException(sym)) goto exception;
+        *sp++ = sym;
+        BREAK;
+      }
+      CASE(OP_undefined):
+        *sp++ = JS_UNDEFINED;
+        BREAK;
+      CASE(OP_null):
+        *sp++ = JS_NULL;
+        BREAK;
+      CASE(OP_push_false):
+        *sp++ = JS_FALSE;
+        BREAK;
+      CASE(OP_push_true):
+        *sp++ = JS_TRUE;
+        BREAK;
+      CASE(OP_push_this):
+        if (b->js_mode & JS_MODE_STRICT) {
+          *sp++ = JS_DupValue(ctx, this_obj);
+        } else {
+          JSValue val;
+          switch (JS_VALUE_GET_TAG(this_obj)) {
+            case JS_TAG_OBJECT:
+              val = JS_DupValue(ctx, this_obj);
+              break;
+            case JS_TAG_NULL:
+            case JS_TAG_UNDEFINED:
+              val = JS_DupValue(ctx, ctx->global_obj);
+              break;
+            default:
+              val = JS_ToObject(ctx, this_obj);
+              if (JS_IsException(val)) goto exception;
+              break;
+          }
+          *sp++ = val;
+        }
+        BREAK;
+      CASE(OP_object):
+        *sp++ = JS_NewObject(ctx);
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      CASE(OP_special_object): {
+        int kind = *pc++;
+        JSValue val;
+        switch (kind) {
+          case OP_SPECIAL_OBJECT_ARGUMENTS:
+            val = js_build_arguments(ctx, argc, argv);
+            break;
+          case OP_SPECIAL_OBJECT_MAPPED_ARGUMENTS:
+            val = js_build_mapped_arguments(ctx, argc, argv, sf, min_int(argc, b->arg_count));
+            break;
+          case OP_SPECIAL_OBJECT_THIS_FUNC:
+            val = JS_DupValue(ctx, sf->cur_func);
+            break;
+          case OP_SPECIAL_OBJECT_NEW_TARGET:
+            val = JS_DupValue(ctx, new_target);
+            break;
+          case OP_SPECIAL_OBJECT_HOME_OBJECT: {
+            JSObject* home = p->u.func.home_object;
+            val = home ? JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, home)) : JS_UNDEFINED;
+            break;
+          }
+          case OP_SPECIAL_OBJECT_VAR_OBJECT:
+            val = JS_NewObjectProto(ctx, JS_NULL);
+            break;
+          case OP_SPECIAL_OBJECT_IMPORT_META:
+            val = js_import_meta(ctx);
+            break;
+          default:
+            pc--;  // the report names the instruction's own position
+            goto invalid_opcode;
+        }
+        if (JS_IsException(val)) goto exception;
+        *sp++ = val;
+        BREAK;
+      }
+      CASE(OP_rest): {
+        int first = bc_read_u16(pc);
+        pc += 2;
+        JSValue val = js_build_rest(ctx, first, argc, argv);
+        if (JS_IsException(val)) goto exception;
+        *sp++ = val;
+        BREAK;
+      }
+
+      // ---- rearranging the stack ---------------------------------------------------------------------
+      CASE(OP_drop):
+        JS_FreeValue(ctx, *--sp);
+        BREAK;
+      CASE(OP_nip):
+        JS_FreeValue(ctx, sp[-2]);
+        sp[-2] = sp[-1];
+        sp--;
+        BREAK;
+      CASE(OP_nip1):
+        JS_FreeValue(ctx, sp[-3]);
+        sp[-3] = sp[-2];
+        sp[-2] = sp[-1];
+        sp--;
+        BREAK;
+      CASE(OP_dup):
+        sp[0] = JS_DupValue(ctx, sp[-1]);
+        sp++;
+        BREAK;
+      CASE(OP_dup1):  // a b -> a a b
+        sp[0] = sp[-1];
+        sp[-1] = JS_DupValue(ctx, sp[-2]);
+        sp++;
+        BREAK;
+      CASE(OP_dup2):  // a b -> a b a b
+        sp[0] = JS_DupValue(ctx, sp[-2]);
+        sp[1] = JS_DupValue(ctx, sp[-1]);
+        sp += 2;
+        BREAK;
+      CASE(OP_dup3):  // a b c -> a b c a b c
+        sp[0] = JS_DupValue(ctx, sp[-3]);
+        sp[1] = JS_DupValue(ctx, sp[-2]);
+        sp[2] = JS_DupValue(ctx, sp[-1]);
+        sp += 3;
+        BREAK;
+      CASE(OP_insert2):  // a b -> b a b
+        sp[0] = sp[-1];
+        sp[-1] = sp[-2];
+        sp[-2] = JS_DupValue(ctx, sp[0]);
+        sp++;
+        BREAK;
+      CASE(OP_insert3):  // a b c -> c a b c
+        sp[0] = sp[-1];
+        sp[-1] = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = JS_DupValue(ctx, sp[0]);
+        sp++;
+        BREAK;
+      CASE(OP_insert4):  // a b c d -> d a b c d
+        sp[0] = sp[-1];
+        sp[-1] = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = sp[-4];
+        sp[-4] = JS_DupValue(ctx, sp[0]);
+        sp++;
+        BREAK;
+      CASE(OP_perm3): {  // a b c -> b a c
+        JSValue tmp = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = tmp;
+        BREAK;
+      }
+      CASE(OP_perm4): {  // a b c d -> c a b d
+        JSValue tmp = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = sp[-4];
+        sp[-4] = tmp;
+        BREAK;
+      }
+      CASE(OP_perm5): {  // a b c d e -> d a b c e
+        JSValue tmp = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = sp[-4];
+        sp[-4] = sp[-5];
+        sp[-5] = tmp;
+        BREAK;
+      }
+      CASE(OP_swap): {
+        JSValue tmp = sp[-2];
+        sp[-2] = sp[-1];
+        sp[-1] = tmp;
+        BREAK;
+      }
+      CASE(OP_swap2): {  // a b c d -> c d a b
+        JSValue tmp1 = sp[-4], tmp2 = sp[-3];
+        sp[-4] = sp[-2];
+        sp[-3] = sp[-1];
+        sp[-2] = tmp1;
+        sp[-1] = tmp2;
+        BREAK;
+      }
+      CASE(OP_rot3l): {  // a b c -> b c a
+        JSValue tmp = sp[-3];
+        sp[-3] = sp[-2];
+        sp[-2] = sp[-1];
+        sp[-1] = tmp;
+        BREAK;
+      }
+      CASE(OP_rot3r): {  // a b c -> c a b
+        JSValue tmp = sp[-1];
+        sp[-1] = sp[-2];
+        sp[-2] = sp[-3];
+        sp[-3] = tmp;
+        BREAK;
+      }
+      CASE(OP_rot4l): {  // a b c d -> b c d a
+        JSValue tmp = sp[-4];
+        sp[-4] = sp[-3];
+        sp[-3] = sp[-2];
+        sp[-2] = sp[-1];
+        sp[-1] = tmp;
+        BREAK;
+      }
+      CASE(OP_rot5l): {  // a b c d e -> b c d e a
+        JSValue tmp = sp[-5];
+        sp[-5] = sp[-4];
+        sp[-4] = sp[-3];
+        sp[-3] = sp[-2];
+        sp[-2] = sp[-1];
+        sp[-1] = tmp;
+        BREAK;
+      }
+
+      // ---- calls -----------------------------------------------------------------------------------------
+      CASE(OP_call0):
+      CASE(OP_call1):
+      CASE(OP_call2):
+      CASE(OP_call3):
+        call_argc = opcode - OP_call0;
+        goto has_call_argc;
+      CASE(OP_call):
+      CASE(OP_tail_call):
+        call_argc = bc_read_u16(pc);
+        pc += 2;
+      has_call_argc:
+        call_argv = sp - call_argc;
+        ret_val = JS_CallInternal(ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
+        if (JS_IsException(ret_val)) goto exception;
+        if (opcode == OP_tail_call) goto done;
+        for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
+        sp = call_argv;
+        sp[-1] = ret_val;
+        BREAK;
+      CASE(OP_call_method):
+      CASE(OP_tail_call_method):
+        call_argc = bc_read_u16(pc);
+        pc += 2;
+        call_argv = sp - call_argc;
+        ret_val = JS_CallInternal(ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
+        if (JS_IsException(ret_val)) goto exception;
+        if (opcode == OP_tail_call_method) goto done;
+        for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+        sp = call_argv - 1;
+        sp[-1] = ret_val;
+        BREAK;
+      CASE(OP_call_constructor):
+        call_argc = bc_read_u16(pc);
+        pc += 2;
+        call_argv = sp - call_argc;
+        ret_val = JS_CallConstructorInternal(ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
+        if (JS_IsException(ret_val)) goto exception;
+        for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+        sp = call_argv - 1;
+        sp[-1] = ret_val;
+        BREAK;
+      CASE(OP_array_from): {
+        call_argc = bc_read_u16(pc);
+        pc += 2;
+        JSValue arr = JS_NewArray(ctx);
+        if (JS_IsException(arr)) goto exception;
+        if (call_argc > 0) {
+          JSObject* pa = JS_VALUE_GET_OBJ(arr);
+          if (expand_fast_array(ctx, pa, call_argc)) {
+            JS_FreeValue(ctx, arr);
+            goto exception;
+          }
+          // the values move from the stack into the elements
+          call_argv = sp - call_argc;
+          for (int i = 0; i < call_argc; i++) pa->u.array.u.values[i] = call_argv[i];
+          pa->u.array.count = call_argc;
+          pa->prop[0].value = JS_NewInt32(ctx, call_argc);
+          sp = call_argv;
+        }
+        *sp++ = arr;
+        BREAK;
+      }
+      CASE(OP_apply): {
+        int magic = bc_read_u16(pc);
+        pc += 2;
+        JSValue ret = js_function_apply(ctx, sp[-3], 2, &sp[-2], magic);
+        if (JS_IsException(ret)) goto exception;
+        JS_FreeValue(ctx, sp[-3]);
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp -= 2;
+        sp[-1] = ret;
+        BREAK;
+      }
+      CASE(OP_eval): {
+        call_argc = bc_read_u16(pc);
+        int scope_idx = bc_read_u16(pc + 2) - 1;
+        pc += 4;
+        call_argv = sp - call_argc;
+        ret_val = js_direct_eval(ctx, call_argv[-1], call_argc, call_argv, scope_idx);
+        if (JS_IsException(ret_val)) goto exception;
+        for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
+        sp = call_argv;
+        sp[-1] = ret_val;
+        BREAK;
+      }
+      CASE(OP_apply_eval): {
+        int scope_idx = bc_read_u16(pc) - 1;
+        pc += 2;
+        uint32_t len;
+        JSValue* tab = build_arg_list(ctx, &len, sp[-1]);
+        if (!tab) goto exception;
+        ret_val = js_direct_eval(ctx, sp[-2], static_cast<int>(len), tab, scope_idx);
+        free_arg_list(ctx, tab, len);
+        if (JS_IsException(ret_val)) goto exception;
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp--;
+        sp[-1] = ret_val;
+        BREAK;
+      }
+      CASE(OP_import): {
+        JSValue val = js_dynamic_import(ctx, sp[-1]);
+        if (JS_IsException(val)) goto exception;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = val;
+        BREAK;
+      }
+
+      // ---- returns and constructor checks --------------------------------------------------------------
+      CASE(OP_return):
+        ret_val = *--sp;
+        goto done;
+      CASE(OP_return_undef):
+        ret_val = JS_UNDEFINED;
+        goto done;
+      CASE(OP_check_ctor_return):
+        // a derived constructor may return an object or undefined
+        if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_OBJECT) {
+          sp[0] = JS_FALSE;
+        } else if (JS_IsUndefined(sp[-1])) {
+          sp[0] = JS_TRUE;
+        } else {
+          JS_ThrowTypeError(caller_ctx, "derived class constructor must return an object or undefined");
+          goto exception;
+        }
+        sp++;
+        BREAK;
+      CASE(OP_check_ctor):
+        if (JS_IsUndefined(new_target)) {
+          JS_ThrowTypeError(ctx, "class constructors must be invoked with 'new'");
+          goto exception;
+        }
+        BREAK;
+      CASE(OP_check_brand):
+        if (js_op_check_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
+        BREAK;
+      CASE(OP_add_brand):
+        if (js_op_add_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp -= 2;
+        BREAK;
+      CASE(OP_throw):
+        JS_Throw(ctx, *--sp);
+        goto exception;
+      CASE(OP_throw_error): {
+        JSAtom atom = bc_read_u32(pc);
+        int type = pc[4];
+        pc += 5;
+        switch (type) {
+          case JS_THROW_VAR_RO:
+            JS_ThrowTypeErrorReadOnly(ctx, JS_PROP_THROW, atom);
+            break;
+          case JS_THROW_VAR_REDECL:
+            JS_ThrowSyntaxErrorVarRedeclaration(ctx, atom);
+            break;
+          case JS_THROW_VAR_UNINITIALIZED:
+            JS_ThrowReferenceErrorUninitialized(ctx, atom);
+            break;
+          case JS_THROW_ERROR_DELETE_SUPER:
+            JS_ThrowReferenceError(ctx, "unsupported reference to 'super'");
+            break;
+          case JS_THROW_ERROR_ITERATOR_THROW:
+            JS_ThrowTypeError(ctx, "iterator does not have a throw method");
+            break;
+          default:
+            JS_ThrowInternalError(ctx, "invalid throw var type %d", type);
+            break;
+        }
+        goto exception;
+      }
+
+      // ---- global variables ----------------------------------------------------------------------------
+      CASE(OP_check_var): {
+        int ret = js_op_global_exists(ctx, bc_read_u32(pc));
+        pc += 4;
+        if (ret < 0) goto exception;
+        *sp++ = JS_NewBool(ctx, ret);
+        BREAK;
+      }
+      CASE(OP_get_var_undef):
+      CASE(OP_get_var): {
+        JSValue val = js_op_global_get(ctx, bc_read_u32(pc), opcode == OP_get_var);
+        pc += 4;
+        if (JS_IsException(val)) goto exception;
+        *sp++ = val;
+        BREAK;
+      }
+      CASE(OP_put_var):
+      CASE(OP_put_var_init): {
+        int ret = JS_SetGlobalVar(ctx, bc_read_u32(pc), sp[-1], opcode == OP_put_var_init ? 1 : 0);
+        pc += 4;
+        sp--;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_put_var_strict): {
+        JSAtom atom = bc_read_u32(pc);
+        pc += 4;
+        // the flag of an earlier existence test
+        if (!JS_ToBool(ctx, sp[-2])) {
+          JS_ThrowReferenceErrorNotDefined(ctx, atom);
+          goto exception;
+        }
+        int ret = JS_SetGlobalVar(ctx, atom, sp[-1], 0);
+        JS_FreeValue(ctx, sp[-2]);
+        sp -= 2;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_ref_value):
+        if (js_op_get_ref_value(ctx, sp) < 0) goto exception;
+        sp++;
+        BREAK;
+      CASE(OP_put_ref_value):
+        if (js_op_put_ref_value(ctx, sp) < 0) {
+          sp -= 3;  // the routine released all three
+          goto exception;
+        }
+        sp -= 3;
+        BREAK;
+      CASE(OP_define_var):
+      CASE(OP_check_define_var): {
+        JSAtom atom = bc_read_u32(pc);
+        int flags1 = pc[4];
+        pc += 5;
+        int ret = opcode == OP_define_var ? js_op_global_declare(ctx, atom, flags1)
+                                          : js_op_global_check_declare(ctx, atom, flags1);
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_define_func): {
+        JSAtom atom = bc_read_u32(pc);
+        int flags1 = pc[4];
+        pc += 5;
+        int ret = js_op_global_declare_function(ctx, atom, *--sp, flags1);
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_delete_var): {
+        int ret = JS_DeleteProperty(ctx, ctx->global_obj, bc_read_u32(pc), 0);
+        pc += 4;
+        if (ret < 0) goto exception;
+        *sp++ = JS_NewBool(ctx, ret);
+        BREAK;
+      }
+      CASE(OP_make_var_ref):
+        if (js_op_make_global_ref(ctx, sp, bc_read_u32(pc)) < 0) goto exception;
+        pc += 4;
+        sp += 2;
+        BREAK;
+
+      // ---- properties ---------------------------------------------------------------------------------------
+      CASE(OP_get_field): {
+        JSValue val;
+        if (!fast_get_field(sp[-1], bc_read_u32(pc), &val)) {
+          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          if (JS_IsException(val)) goto exception;
+        }
+        pc += 4;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = val;
+        BREAK;
+      }
+      CASE(OP_get_field2): {
+        JSValue val;
+        if (!fast_get_field(sp[-1], bc_read_u32(pc), &val)) {
+          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          if (JS_IsException(val)) goto exception;
+        }
+        pc += 4;
+        *sp++ = val;
+        BREAK;
+      }
+      CASE(OP_get_length): {
+        JSValue val;
+        if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
+          val = JS_NewInt32(ctx, JS_VALUE_GET_STRING(sp[-1])->len);
+        } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val)) {
+          val = JS_GetPropertyInternal(ctx, sp[-1], JS_ATOM_length, sp[-1], false);
+          if (JS_IsException(val)) goto exception;
+        }
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = val;
+        BREAK;
+      }
+      CASE(OP_put_field): {
+        int ret = 1;
+        if (!fast_put_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]))
+          ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
+        pc += 4;
+        JS_FreeValue(ctx, sp[-2]);
+        sp -= 2;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_private_field): {
+        JSValue val = JS_GetPrivateField(ctx, sp[-2], sp[-1]);
+        if (JS_IsException(val)) goto exception;
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp--;
+        sp[-1] = val;
+        BREAK;
+      }
+      CASE(OP_put_private_field): {  // o v name
+        int ret = JS_SetPrivateField(ctx, sp[-3], sp[-1], sp[-2]);
+        JS_FreeValue(ctx, sp[-3]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp -= 3;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_define_private_field): {  // o name v -> o
+        int ret = JS_DefinePrivateField(ctx, sp[-3], sp[-2], sp[-1]);
+        JS_FreeValue(ctx, sp[-2]);
+        sp -= 2;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_array_el): {
+        if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
+          JSValue val = JS_DupValue(ctx, *slot);
+          JS_FreeValue(ctx, sp[-2]);
+          sp--;
+          sp[-1] = val;
+          BREAK;
+        }
+        JSValue val;
+        if (fast_typed_get(sp[-2], sp[-1], &val) ||
+            (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+             fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val))) {
+          JS_FreeValue(ctx, sp[-2]);
+          sp--;
+          sp[-1] = val;
+          BREAK;
+        }
+        // the key passes to the read
+        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
+        JS_FreeValue(ctx, sp[-2]);
+        sp--;
+        sp[-1] = val;
+        if (JS_IsException(val)) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_array_el2): {
+        if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
+          sp[-1] = JS_DupValue(ctx, *slot);
+          BREAK;
+        }
+        JSValue val;
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+            fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val)) {
+          sp[-1] = val;
+          BREAK;
+        }
+        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
+        sp[-1] = val;
+        if (JS_IsException(val)) goto exception;
+        BREAK;
+      }
+      CASE(OP_put_array_el): {
+        if (JSValue* slot = fast_array_slot(sp[-3], sp[-2])) {
+          slot_store(ctx, slot, sp[-1]);
+          JS_FreeValue(ctx, sp[-3]);
+          sp -= 3;
+          BREAK;
+        }
+        // an integer typed array, or an integer key that names an own
+        // writable property of the shape
+        if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
+            (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
+             fast_put_field(ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
+          JS_FreeValue(ctx, sp[-3]);
+          sp -= 3;
+          BREAK;
+        }
+        int ret = JS_SetPropertyValue(ctx, sp[-3], sp[-2], sp[-1], JS_PROP_THROW_STRICT);
+        JS_FreeValue(ctx, sp[-3]);
+        sp -= 3;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_super_value): {  // this obj key -> value
+        JSAtom atom = JS_ValueToAtom(ctx, sp[-1]);
+        if (atom == JS_ATOM_NULL) goto exception;
+        JSValue val = JS_GetPropertyInternal(ctx, sp[-2], atom, sp[-3], false);
+        JS_FreeAtom(ctx, atom);
+        if (JS_IsException(val)) goto exception;
+        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-3]);
+        sp[-3] = val;
+        sp -= 2;
+        BREAK;
+      }
+      CASE(OP_put_super_value): {  // this obj key value
+        if (JS_VALUE_GET_TAG(sp[-3]) != JS_TAG_OBJECT) {
+          JS_ThrowTypeErrorNotAnObject(ctx);
+          goto exception;
+        }
+        JSAtom atom = JS_ValueToAtom(ctx, sp[-2]);
+        if (atom == JS_ATOM_NULL) goto exception;
+        int ret = JS_SetPropertyInternal(ctx, sp[-3], atom, sp[-1], sp[-4], JS_PROP_THROW_STRICT);
+        JS_FreeAtom(ctx, atom);
+        JS_FreeValue(ctx, sp[-4]);
+        JS_FreeValue(ctx, sp[-3]);
+        JS_FreeValue(ctx, sp[-2]);
+        sp -= 4;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_get_super): {
+        JSValue proto = JS_GetPrototype(ctx, sp[-1]);
+        if (JS_IsException(proto)) goto exception;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = proto;
+        BREAK;
+      }
+      CASE(OP_to_object):
+        if (JS_VALUE_GET_TAG(sp[-1]) != JS_TAG_OBJECT) {
+          JSValue obj = JS_ToObject(ctx, sp[-1]);
+          if (JS_IsException(obj)) goto exception;
+          JS_FreeValue(ctx, sp[-1]);
+          sp[-1] = obj;
+        }
+        BREAK;
+      CASE(OP_to_propkey2):
+        if (JS_IsUndefined(sp[-2]) || JS_IsNull(sp[-2])) {
+          JS_ThrowTypeError(ctx, "value has no property");
+          goto exception;
+        }
+        [[fallthrough]];
+      CASE(OP_to_propkey):
+        switch (JS_VALUE_GET_TAG(sp[-1])) {
+          case JS_TAG_INT:
+          case JS_TAG_STRING:
+          case JS_TAG_SYMBOL:
+            break;
+          default: {
+            JSValue key = JS_ToPropertyKey(ctx, sp[-1]);
+            if (JS_IsException(key)) goto exception;
+            JS_FreeValue(ctx, sp[-1]);
+            sp[-1] = key;
+            break;
+          }
+        }
+        BREAK;
+
+      // ---- object and array literals, functions, classes ------------------------------------------------
+      CASE(OP_define_field): {
+        int ret = JS_DefinePropertyValue(ctx, sp[-2], bc_read_u32(pc), sp[-1], JS_PROP_C_W_E | JS_PROP_THROW);
+        pc += 4;
+        sp--;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_define_array_el): {
+        int ret = JS_DefinePropertyValueValue(ctx, sp[-3], JS_DupValue(ctx, sp[-2]), sp[-1],
+                                              JS_PROP_C_W_E | JS_PROP_THROW);
+        sp--;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_append):
+        if (js_op_append(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+      CASE(OP_copy_data_properties):
+        if (js_op_copy_data_properties(ctx, sp, *pc++) < 0) goto exception;
+        BREAK;
+      CASE(OP_set_proto):
+        if (JS_IsObject(sp[-1]) || JS_IsNull(sp[-1])) {
+          if (JS_SetPrototypeInternal(ctx, sp[-2], sp[-1], true) < 0) goto exception;
+        }
+        JS_FreeValue(ctx, sp[-1]);
+        sp--;
+        BREAK;
+      CASE(OP_set_name): {
+        int ret = js_op_set_function_name(ctx, sp[-1], bc_read_u32(pc));
+        pc += 4;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_set_name_computed):
+        if (js_op_set_function_name_computed(ctx, sp[-1], sp[-2]) < 0) goto exception;
+        BREAK;
+      CASE(OP_set_home_object):
+        js_op_set_home_object(ctx, sp[-1], sp[-2]);
+        BREAK;
+      CASE(OP_define_method): {
+        JSAtom atom = bc_read_u32(pc);
+        int op_flags = pc[4];
+        pc += 5;
+        int ret = js_op_define_method(ctx, sp[-2], atom, sp[-1], op_flags);
+        sp--;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_define_method_computed): {
+        int op_flags = *pc++;
+        int ret = js_op_define_method_computed(ctx, sp[-3], sp[-2], sp[-1], op_flags);
+        sp -= 2;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_define_class):
+      CASE(OP_define_class_computed): {
+        JSAtom atom = bc_read_u32(pc);
+        int class_flags = pc[4];
+        pc += 5;
+        if (js_op_define_class(ctx, sp, atom, class_flags, var_refs, sf, opcode == OP_define_class_computed) < 0)
+          goto exception;
+        BREAK;
+      }
+      CASE(OP_regexp): {
+        JSValue val = js_op_regexp_literal(ctx, sp[-2], sp[-1]);
+        sp -= 2;
+        if (JS_IsException(val)) goto exception;
+        *sp++ = val;
+        BREAK;
+      }
+
+      // ---- locals, arguments and closure variables -------------------------------------------------------
+      CASE(OP_get_loc): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        *sp++ = JS_DupValue(ctx, var_buf[idx]);
+        BREAK;
+      }
+      CASE(OP_get_loc8):
+        *sp++ = JS_DupValue(ctx, var_buf[*pc++]);
+        BREAK;
+      CASE(OP_get_loc0):
+      CASE(OP_get_loc1):
+      CASE(OP_get_loc2):
+      CASE(OP_get_loc3):
+        *sp++ = JS_DupValue(ctx, var_buf[opcode - OP_get_loc0]);
+        BREAK;
+      CASE(OP_put_loc): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, &var_buf[idx], *--sp);
+        BREAK;
+      }
+      CASE(OP_put_loc8):
+        slot_store(ctx, &var_buf[*pc++], *--sp);
+        BREAK;
+      CASE(OP_put_loc0):
+      CASE(OP_put_loc1):
+      CASE(OP_put_loc2):
+      CASE(OP_put_loc3):
+        slot_store(ctx, &var_buf[opcode - OP_put_loc0], *--sp);
+        BREAK;
+      CASE(OP_set_loc): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, &var_buf[idx], JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      }
+      CASE(OP_set_loc8):
+        slot_store(ctx, &var_buf[*pc++], JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      CASE(OP_set_loc0):
+      CASE(OP_set_loc1):
+      CASE(OP_set_loc2):
+      CASE(OP_set_loc3):
+        slot_store(ctx, &var_buf[opcode - OP_set_loc0], JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      CASE(OP_get_arg): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        *sp++ = JS_DupValue(ctx, arg_buf[idx]);
+        BREAK;
+      }
+      CASE(OP_get_arg0):
+      CASE(OP_get_arg1):
+      CASE(OP_get_arg2):
+      CASE(OP_get_arg3):
+        *sp++ = JS_DupValue(ctx, arg_buf[opcode - OP_get_arg0]);
+        BREAK;
+      CASE(OP_put_arg): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, &arg_buf[idx], *--sp);
+        BREAK;
+      }
+      CASE(OP_put_arg0):
+      CASE(OP_put_arg1):
+      CASE(OP_put_arg2):
+      CASE(OP_put_arg3):
+        slot_store(ctx, &arg_buf[opcode - OP_put_arg0], *--sp);
+        BREAK;
+      CASE(OP_set_arg): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, &arg_buf[idx], JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      }
+      CASE(OP_set_arg0):
+      CASE(OP_set_arg1):
+      CASE(OP_set_arg2):
+      CASE(OP_set_arg3):
+        slot_store(ctx, &arg_buf[opcode - OP_set_arg0], JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      CASE(OP_get_var_ref): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        *sp++ = JS_DupValue(ctx, *var_refs[idx]->pvalue);
+        BREAK;
+      }
+      CASE(OP_get_var_ref0):
+      CASE(OP_get_var_ref1):
+      CASE(OP_get_var_ref2):
+      CASE(OP_get_var_ref3):
+        *sp++ = JS_DupValue(ctx, *var_refs[opcode - OP_get_var_ref0]->pvalue);
+        BREAK;
+      CASE(OP_put_var_ref): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        BREAK;
+      }
+      CASE(OP_put_var_ref0):
+      CASE(OP_put_var_ref1):
+      CASE(OP_put_var_ref2):
+      CASE(OP_put_var_ref3):
+        slot_store(ctx, var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
+        BREAK;
+      CASE(OP_set_var_ref): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, var_refs[idx]->pvalue, JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      }
+      CASE(OP_set_var_ref0):
+      CASE(OP_set_var_ref1):
+      CASE(OP_set_var_ref2):
+      CASE(OP_set_var_ref3):
+        slot_store(ctx, var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(ctx, sp[-1]));
+        BREAK;
+      CASE(OP_set_loc_uninitialized): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        slot_store(ctx, &var_buf[idx], JS_UNINITIALIZED);
+        BREAK;
+      }
+      CASE(OP_get_loc_check): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        if (JS_IsUninitialized(var_buf[idx])) {
+          js_throw_uninitialized_var(ctx, b, idx, false);
+          goto exception;
+        }
+        *sp++ = JS_DupValue(ctx, var_buf[idx]);
+        BREAK;
+      }
+      CASE(OP_put_loc_check): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        if (JS_IsUninitialized(var_buf[idx])) {
+          js_throw_uninitialized_var(ctx, b, idx, false);
+          goto exception;
+        }
+        slot_store(ctx, &var_buf[idx], *--sp);
+        BREAK;
+      }
+      CASE(OP_put_loc_check_init): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        if (!JS_IsUninitialized(var_buf[idx])) {
+          JS_ThrowReferenceError(ctx, "'this' can be initialized only once");
+          goto exception;
+        }
+        slot_store(ctx, &var_buf[idx], *--sp);
+        BREAK;
+      }
+      CASE(OP_get_var_ref_check): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        JSValue val = *var_refs[idx]->pvalue;
+        if (JS_IsUninitialized(val)) {
+          js_throw_uninitialized_var(ctx, b, idx, true);
+          goto exception;
+        }
+        *sp++ = JS_DupValue(ctx, val);
+        BREAK;
+      }
+      CASE(OP_put_var_ref_check): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        if (JS_IsUninitialized(*var_refs[idx]->pvalue)) {
+          js_throw_uninitialized_var(ctx, b, idx, true);
+          goto exception;
+        }
+        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        BREAK;
+      }
+      CASE(OP_put_var_ref_check_init): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        if (!JS_IsUninitialized(*var_refs[idx]->pvalue)) {
+          // the binding of a derived constructor's this, set twice
+          JS_ThrowReferenceError(ctx, "'this' can be initialized only once");
+          goto exception;
+        }
+        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        BREAK;
+      }
+      CASE(OP_close_loc): {
+        int idx = bc_read_u16(pc);
+        pc += 2;
+        close_lexical_var(ctx, sf, idx, false);
+        BREAK;
+      }
+      CASE(OP_make_loc_ref):
+      CASE(OP_make_arg_ref):
+      CASE(OP_make_var_ref_ref): {
+        JSAtom atom = bc_read_u32(pc);
+        int idx = bc_read_u16(pc + 4);
+        pc += 6;
+        JSVarRef* var_ref;
+        if (opcode == OP_make_var_ref_ref) {
+          var_ref = var_refs[idx];
+          var_ref->header.ref_count++;
+        } else {
+          var_ref = get_var_ref(ctx, sf, idx, opcode == OP_make_arg_ref);
+          if (!var_ref) goto exception;
+        }
+        JSValue obj = js_op_make_var_ref_object(ctx, atom, var_ref);
+        if (JS_IsException(obj)) goto exception;
+        JSValue name = JS_AtomToString(ctx, atom);
+        if (JS_IsException(name)) {
+          JS_FreeValue(ctx, obj);
+          goto exception;
+        }
+        *sp++ = obj;
+        *sp++ = name;
+        BREAK;
+      }
+
+      // ---- jumps, catch markers and finally blocks ------------------------------------------------------
+      CASE(OP_if_false):
+      CASE(OP_if_true): {
+        JSValue op1 = *--sp;
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
+        if (res == (opcode == OP_if_true)) pc += bc_read_i32(pc);
+        else pc += 4;
+        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        BREAK;
+      }
+      CASE(OP_if_false8):
+      CASE(OP_if_true8): {
+        JSValue op1 = *--sp;
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
+        if (res == (opcode == OP_if_true8)) pc += static_cast<int8_t>(*pc);
+        else pc += 1;
+        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        BREAK;
+      }
+      CASE(OP_goto):
+        pc += bc_read_i32(pc);
+        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        BREAK;
+      CASE(OP_goto8):
+        pc += static_cast<int8_t>(*pc);
+        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        BREAK;
+      CASE(OP_goto16):
+        pc += bc_read_i16(pc);
+        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        BREAK;
+      CASE(OP_catch): {
+        int32_t diff = bc_read_i32(pc);
+        *sp++ = JS_NewCatchOffset(ctx, static_cast<int32_t>(pc + diff - b->byte_code_buf));
+        pc += 4;
+        BREAK;
+      }
+      CASE(OP_gosub): {
+        int32_t diff = bc_read_i32(pc);
+        // the finally block returns to the next instruction
+        *sp++ = JS_NewInt32(ctx, static_cast<int32_t>(pc + 4 - b->byte_code_buf));
+        pc += diff;
+        BREAK;
+      }
+      CASE(OP_ret): {
+        JSValue op1 = sp[-1];
+        if (!v_is_int(op1) || static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >= static_cast<uint32_t>(b->byte_code_len)) {
+          JS_ThrowInternalError(ctx, "invalid ret value");
+          goto exception;
+        }
+        sp--;
+        pc = b->byte_code_buf + JS_VALUE_GET_INT(op1);
+        BREAK;
+      }
+
+      // ---- with scopes -----------------------------------------------------------------------------------
+      CASE(OP_with_get_var):
+      CASE(OP_with_put_var):
+      CASE(OP_with_delete_var):
+      CASE(OP_with_make_ref):
+      CASE(OP_with_get_ref):
+      CASE(OP_with_get_ref_undef): {
+        JSAtom atom = bc_read_u32(pc);
+        int32_t diff = bc_read_i32(pc + 4);
+        bool is_with = pc[8] != 0;
+        bool found;
+        if (js_op_with(ctx, opcode, sp, atom, is_with, &found) < 0) goto exception;
+        if (found) {
+          switch (opcode) {
+            case OP_with_put_var:
+              sp -= 2;
+              break;
+            case OP_with_make_ref:
+            case OP_with_get_ref:
+            case OP_with_get_ref_undef:
+              sp++;
+              break;
+            default:
+              break;
+          }
+          pc += 4 + diff;
+        } else {
+          JS_FreeValue(ctx, *--sp);
+          pc += 9;
+        }
+        BREAK;
+      }
+
+      // ---- iteration -------------------------------------------------------------------------------------
+      CASE(OP_for_in_start):
+        sp[-1] = js_build_for_in_iterator(ctx, sp[-1]);
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      CASE(OP_for_in_next):
+        if (js_for_in_next(ctx, sp) < 0) goto exception;
+        sp += 2;
+        BREAK;
+      CASE(OP_for_of_start):
+      CASE(OP_for_await_of_start):
+        if (js_for_of_start(ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
+        sp += 2;
+        BREAK;
+      CASE(OP_for_of_next): {
+        int offset = -3 - static_cast<int>(*pc++);
+        if (js_for_of_next(ctx, sp, offset) < 0) goto exception;
+        sp += 2;
+        BREAK;
+      }
+      CASE(OP_iterator_check_object):
+        if (!JS_IsObject(sp[-1])) {
+          JS_ThrowTypeError(ctx, "iterator must return an object");
+          goto exception;
+        }
+        BREAK;
+      CASE(OP_iterator_get_value_done):
+        if (js_iterator_get_value_done(ctx, sp) < 0) goto exception;
+        sp++;
+        BREAK;
+      CASE(OP_iterator_close): {
+        sp--;  // the catch marker
+        JS_FreeValue(ctx, *--sp);  // the next method
+        JSValue it = *--sp;
+        int ret = 0;
+        if (!JS_IsUndefined(it)) ret = JS_IteratorClose(ctx, it, false);
+        JS_FreeValue(ctx, it);
+        if (ret < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_iterator_close_return): {
+        bool failed;
+        sp = js_iterator_close_return(ctx, sp, stack_buf, &failed);
+        if (failed) goto exception;
+        BREAK;
+      }
+      CASE(OP_iterator_next): {
+        JSValue ret = JS_CallInternal(ctx, sp[-3], sp[-4], JS_UNDEFINED, 1, &sp[-1], 0);
+        if (JS_IsException(ret)) goto exception;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = ret;
+        BREAK;
+      }
+      CASE(OP_iterator_call): {
+        int call_flags = *pc++;
+        if (js_iterator_call_method(ctx, sp, call_flags) < 0) goto exception;
+        sp++;
+        BREAK;
+      }
+
+      // ---- suspension ----------------------------------------------------------------------------------------
+      CASE(OP_initial_yield):
+        ret_val = JS_UNDEFINED;
+        goto suspend;
+      CASE(OP_yield):
+        ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD);
+        goto suspend;
+      CASE(OP_yield_star):
+      CASE(OP_async_yield_star):
+        ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD_STAR);
+        goto suspend;
+      CASE(OP_await):
+        ret_val = JS_NewInt32(ctx, FUNC_RET_AWAIT);
+        goto suspend;
+      CASE(OP_return_async):
+        ret_val = JS_UNDEFINED;
+        goto suspend;
+
+      // ---- arithmetic --------------------------------------------------------------------------------------
+      CASE(OP_add): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) + JS_VALUE_GET_INT(op2);
+          if (r == static_cast<int32_t>(r)) {
+            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            sp--;
+            BREAK;
+          }
+        } else if (v_is_float(op1) && v_is_float(op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + JS_VALUE_GET_FLOAT64(op2));
+          sp--;
+          BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) + v_number(op2));
+          sp--;
+          BREAK;
+        }
+        if (js_operator_add(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+      }
+      CASE(OP_sub): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) - JS_VALUE_GET_INT(op2);
+          if (r == static_cast<int32_t>(r)) {
+            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            sp--;
+            BREAK;
+          }
+        } else if (v_is_float(op1) && v_is_float(op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) - JS_VALUE_GET_FLOAT64(op2));
+          sp--;
+          BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) - v_number(op2));
+          sp--;
+          BREAK;
+        }
+        goto binary_arith_slow;
+      }
+      CASE(OP_mul): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
+          int64_t r = static_cast<int64_t>(v1) * v2;
+          if (r == static_cast<int32_t>(r)) {
+            if (r == 0 && (v1 | v2) < 0) {
+              sp[-2] = __JS_NewFloat64(ctx, -0.0);
+            } else {
+              sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            }
+            sp--;
+            BREAK;
+          }
+          if ((sf->js_mode & JS_MODE_MATH) && (r < -MAX_SAFE_INTEGER || r > MAX_SAFE_INTEGER)) goto binary_arith_slow;
+          sp[-2] = __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp--;
+          BREAK;
+        } else if (v_is_float(op1) && v_is_float(op2)) {
+          if (sf->js_mode & JS_MODE_MATH) goto binary_arith_slow;
+          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
+          sp--;
+          BREAK;
+        } else if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) * v_number(op2));
+          sp--;
+          BREAK;
+        }
+        goto binary_arith_slow;
+      }
+      CASE(OP_div): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2) && !(sf->js_mode & JS_MODE_MATH)) {
+          sp[-2] = JS_NewFloat64(ctx, static_cast<double>(JS_VALUE_GET_INT(op1)) / JS_VALUE_GET_INT(op2));
+          sp--;
+          BREAK;
+        }
+        if (MIXED_NUMBERS(op1, op2)) {
+          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) / v_number(op2));
+          sp--;
+          BREAK;
+        }
+        goto binary_arith_slow;
+      }
+      CASE(OP_mod):
+      CASE(OP_math_mod): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
+          if (v1 >= 0 && v2 >= 1) {
+            sp[-2] = JS_NewInt32(ctx, v1 % v2);
+            sp--;
+            BREAK;
+          }
+        }
+        goto binary_arith_slow;
+      }
+      CASE(OP_pow):
+      binary_arith_slow:
+        if (js_operator_arith(ctx, sp, opcode) < 0) goto exception;
+        sp--;
+        BREAK;
+      CASE(OP_and):
+      CASE(OP_xor):
+      CASE(OP_or): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
+          int32_t r = opcode == OP_and ? (v1 & v2) : opcode == OP_xor ? (v1 ^ v2) : (v1 | v2);
+          sp[-2] = JS_NewInt32(ctx, r);
+          sp--;
+          BREAK;
+        }
+        goto binary_bitwise_slow;
+      }
+      CASE(OP_shl): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          uint32_t v1 = static_cast<uint32_t>(JS_VALUE_GET_INT(op1));
+          uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2));
+          if (sf->js_mode & JS_MODE_MATH) {
+            if (v2 >= 32) goto binary_bitwise_slow;
+            int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) * (int64_t(1) << v2);
+            if (r != static_cast<int32_t>(r)) goto binary_bitwise_slow;
+            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+          } else {
+            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(v1 << (v2 & 31)));
+          }
+          sp--;
+          BREAK;
+        }
+        goto binary_bitwise_slow;
+      }
+      CASE(OP_sar): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2));
+          if (v2 >= 32) {
+            if (sf->js_mode & JS_MODE_MATH) goto binary_bitwise_slow;
+            v2 &= 31;
+          }
+          sp[-2] = JS_NewInt32(ctx, JS_VALUE_GET_INT(op1) >> v2);
+          sp--;
+          BREAK;
+        }
+        goto binary_bitwise_slow;
+      }
+      binary_bitwise_slow: {
+        // float operands that convert cheaply; math mode keeps its own rules
+        int32_t v1, v2;
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
+          sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(opcode, v1, v2));
+          sp--;
+          BREAK;
+        }
+        if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
+        sp--;
+        BREAK;
+      }
+      CASE(OP_shr): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) {
+          uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2)) & 31;
+          sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >> v2);
+          sp--;
+          BREAK;
+        }
+        int32_t v1, v2;
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(op1, &v1) && v_to_int32_fast(op2, &v2)) {
+          sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(v1) >> (v2 & 31));
+          sp--;
+          BREAK;
+        }
+        if (js_operator_ushr(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+      }
+#define COMPARE_CASE(op, cmp)                                                             \
+  CASE(op) : {                                                                            \
+    JSValue op1 = sp[-2], op2 = sp[-1];                                                   \
+    bool r;                                                                               \
+    if (v_both_int(op1, op2))                                                             \
+      r = JS_VALUE_GET_INT(op1) cmp JS_VALUE_GET_INT(op2);                                \
+    else if (v_is_number(op1) && v_is_number(op2))                                        \
+      r = v_number(op1) cmp v_number(op2); /* false whenever a NaN takes part */          \
+    else                                                                                  \
+      goto compare_slow;                                                                  \
+    BRANCH_ON_RESULT(r);                                                                  \
+  }
+      COMPARE_CASE(OP_lt, <)
+      COMPARE_CASE(OP_lte, <=)
+      COMPARE_CASE(OP_gt, >)
+      COMPARE_CASE(OP_gte, >=)
+#undef COMPARE_CASE
+      compare_slow:
+        if (js_operator_compare(ctx, sp, opcode) < 0) goto exception;
+        sp--;
+        BREAK;
+      CASE(OP_eq):
+      CASE(OP_neq): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2)) BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
+        {
+          // the cases that need no conversion: numbers by value; null and
+          // undefined equal each other and otherwise only an object that
+          // acts as undefined; booleans, symbols and (with no operator
+          // sets) objects by identity
+          int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
+          bool nullish1 = tag1 == JS_TAG_NULL || tag1 == JS_TAG_UNDEFINED;
+          bool nullish2 = tag2 == JS_TAG_NULL || tag2 == JS_TAG_UNDEFINED;
+          bool res;
+          if (v_is_number(op1) && v_is_number(op2)) {
+            res = v_number(op1) == v_number(op2);
+          } else if (nullish1 || nullish2) {
+            JSValue other = nullish1 ? op2 : op1;
+            res = (nullish1 && nullish2) ||
+                  (JS_VALUE_GET_TAG(other) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(other)->is_HTMLDDA);
+          } else if (tag1 == tag2 && (tag1 == JS_TAG_BOOL || tag1 == JS_TAG_SYMBOL ||
+                                      (tag1 == JS_TAG_OBJECT && !ctx->allow_operator_overloading))) {
+            res = op1 == op2;
+          } else {
+            goto loose_eq_slow;
+          }
+          JS_FreeValue(ctx, op1);
+          JS_FreeValue(ctx, op2);
+          BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
+        }
+      loose_eq_slow:
+        if (js_operator_loose_eq(ctx, sp, opcode == OP_neq) < 0) goto exception;
+        sp--;
+        BREAK;
+      }
+      CASE(OP_strict_eq):
+      CASE(OP_strict_neq): {
+        JSValue op1 = sp[-2], op2 = sp[-1];
+        if (v_both_int(op1, op2))
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
+        {
+          // numbers compare by value, and the words of the same other tag
+          // by identity except strings and big numbers; words of different
+          // tags that are not both numbers never match
+          int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
+          bool res;
+          if (v_is_number(op1) && v_is_number(op2)) {
+            res = v_number(op1) == v_number(op2);
+          } else if (tag1 != tag2) {
+            res = false;
+          } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL ||
+                     tag1 == JS_TAG_UNDEFINED || tag1 == JS_TAG_SYMBOL) {
+            res = op1 == op2;
+          } else {
+            goto strict_eq_slow;
+          }
+          JS_FreeValue(ctx, op1);
+          JS_FreeValue(ctx, op2);
+          BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
+        }
+      strict_eq_slow:
+        js_strict_eq_slow(ctx, sp, opcode == OP_strict_neq);
+        sp--;
+        BREAK;
+      }
+      CASE(OP_neg): {
+        JSValue op1 = sp[-1];
+        if (v_is_int(op1)) {
+          int32_t v = JS_VALUE_GET_INT(op1);
+          if (v == 0)
+            sp[-1] = __JS_NewFloat64(ctx, -0.0);
+          else if (v == INT32_MIN)
+            sp[-1] = __JS_NewFloat64(ctx, 2147483648.0);
+          else
+            sp[-1] = JS_NewInt32(ctx, -v);
+          BREAK;
+        }
+        if (v_is_float(op1)) {
+          sp[-1] = __JS_NewFloat64(ctx, -JS_VALUE_GET_FLOAT64(op1));
+          BREAK;
+        }
+        goto unary_arith_slow;
+      }
+      CASE(OP_plus):
+        if (v_is_int(sp[-1]) || v_is_float(sp[-1])) BREAK;
+        goto unary_arith_slow;
+      CASE(OP_inc):
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MAX) {
+          sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
+          BREAK;
+        }
+        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
+          BREAK;
+        }
+        goto unary_arith_slow;
+      CASE(OP_dec):
+        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MIN) {
+          sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
+          BREAK;
+        }
+        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
+          BREAK;
+        }
+      unary_arith_slow:
+        if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
+        BREAK;
+      CASE(OP_post_inc):
+      CASE(OP_post_dec): {
+        // the old number stays below the stepped one
+        JSValue op1 = sp[-1];
+        int32_t step = opcode == OP_post_inc ? 1 : -1;
+        if (v_is_int(op1) && JS_VALUE_GET_INT(op1) != (step > 0 ? INT32_MAX : INT32_MIN)) {
+          *sp++ = JS_NewInt32(ctx, JS_VALUE_GET_INT(op1) + step);
+          BREAK;
+        }
+        if (v_is_float(op1) && !(sf->js_mode & JS_MODE_MATH)) {
+          *sp++ = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + step);
+          BREAK;
+        }
+        if (js_operator_post_step(ctx, sp, opcode) < 0) goto exception;
+        sp++;
+        BREAK;
+      }
+      CASE(OP_inc_loc):
+      CASE(OP_dec_loc): {
+        int idx = *pc++;
+        JSValue op1 = var_buf[idx];
+        if (v_is_int(op1)) {
+          int32_t v = JS_VALUE_GET_INT(op1);
+          if (opcode == OP_inc_loc && v != INT32_MAX) {
+            var_buf[idx] = JS_NewInt32(ctx, v + 1);
+            BREAK;
+          }
+          if (opcode == OP_dec_loc && v != INT32_MIN) {
+            var_buf[idx] = JS_NewInt32(ctx, v - 1);
+            BREAK;
+          }
+        }
+        *sp++ = JS_DupValue(ctx, op1);
+        if (js_operator_unary(ctx, sp, opcode == OP_inc_loc ? OP_inc : OP_dec) < 0) goto exception;
+        slot_store(ctx, &var_buf[idx], *--sp);
+        BREAK;
+      }
+      CASE(OP_add_loc): {
+        int idx = *pc++;
+        JSValue* pv = &var_buf[idx];
+        JSValue op2 = sp[-1];
+        if (v_both_int(*pv, op2)) {
+          int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(*pv)) + JS_VALUE_GET_INT(op2);
+          if (r == static_cast<int32_t>(r)) {
+            *pv = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            sp--;
+            BREAK;
+          }
+        }
+        if (JS_VALUE_GET_TAG(*pv) == JS_TAG_STRING) {
+          op2 = JS_ToPrimitiveFree(ctx, op2, HINT_NONE);
+          if (JS_IsException(op2)) {
+            sp[-1] = JS_UNDEFINED;
+            goto exception;
+          }
+          if (JS_VALUE_GET_TAG(op2) != JS_TAG_STRING) {
+            op2 = JS_ToStringFree(ctx, op2);
+            if (JS_IsException(op2)) {
+              sp[-1] = JS_UNDEFINED;
+              goto exception;
+            }
+          }
+          sp--;
+          JSString* p1 = JS_VALUE_GET_STRING(*pv);
+          JSString* p2 = JS_VALUE_GET_STRING(op2);
+          if (static_cast<uint64_t>(p1->len) + p2->len > JS_STRING_LEN_MAX) {
+            JS_FreeValue(ctx, op2);
+            JS_ThrowInternalError(ctx, "string too long");
+            goto exception;
+          }
+          // the local's own reference goes to the concatenation, which
+          // appends in place when nothing else holds the string
+          JSValue r = JS_ConcatStrings(ctx, *pv, op2);
+          *pv = JS_IsException(r) ? JS_UNDEFINED : r;
+          if (JS_IsException(r)) goto exception;
+          BREAK;
+        }
+        // the addition of a copy of the local and the value
+        sp[0] = op2;
+        sp[-1] = JS_DupValue(ctx, *pv);
+        sp++;
+        if (js_operator_add(ctx, sp) < 0) {
+          sp--;
+          goto exception;
+        }
+        sp -= 2;
+        slot_store(ctx, pv, sp[0]);
+        BREAK;
+      }
+      CASE(OP_not): {
+        int32_t v;
+        if (v_is_int(sp[-1])) {
+          sp[-1] = JS_NewInt32(ctx, ~JS_VALUE_GET_INT(sp[-1]));
+          BREAK;
+        }
+        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-1], &v)) {
+          sp[-1] = JS_NewInt32(ctx, ~v);
+          BREAK;
+        }
+        if (js_operator_not(ctx, sp) < 0) goto exception;
+        BREAK;
+      }
+      CASE(OP_lnot): {
+        JSValue op1 = sp[-1];
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
+        sp[-1] = JS_NewBool(ctx, !res);
+        BREAK;
+      }
+      CASE(OP_typeof): {
+        JSValue val = js_op_typeof(ctx, sp[-1]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = val;
+        BREAK;
+      }
+      CASE(OP_typeof_is_undefined):
+      CASE(OP_typeof_is_function): {
+        JSAtom atom = js_typeof_atom(ctx, sp[-1]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = JS_NewBool(ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
+        BREAK;
+      }
+      CASE(OP_is_undefined_or_null): {
+        int tag = JS_VALUE_GET_TAG(sp[-1]);
+        bool r = tag == JS_TAG_UNDEFINED || tag == JS_TAG_NULL;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = JS_NewBool(ctx, r);
+        BREAK;
+      }
+      CASE(OP_is_undefined): {
+        bool r = JS_IsUndefined(sp[-1]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = JS_NewBool(ctx, r);
+        BREAK;
+      }
+      CASE(OP_is_null): {
+        bool r = JS_IsNull(sp[-1]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = JS_NewBool(ctx, r);
+        BREAK;
+      }
+      CASE(OP_delete):
+        if (js_op_delete(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+      CASE(OP_in):
+        if (js_op_in(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+      CASE(OP_instanceof): {
+        int ret = js_instanceof(ctx, sp[-2], sp[-1]);
+        if (ret < 0) goto exception;
+        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(ctx, sp[-1]);
+        sp--;
+        sp[-1] = JS_NewBool(ctx, ret);
+        BREAK;
+      }
+      CASE(OP_mul_pow10):
+        if (rt->bigfloat_ops.mul_pow10(ctx, sp) < 0) goto exception;
+        sp--;
+        BREAK;
+
+      // ---- the engine's own instructions ----------------------------------------------------------------
+      CASE(OP_line_num): {
+        uint32_t line = bc_read_u32(pc);
+        pc += 4;
+        if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL)
+          ctx->debug_hook(ctx, b->debug.filename, static_cast<int>(line), static_cast<int>(pc - b->byte_code_buf), 0);
+        BREAK;
+      }
+      CASE(OP_debugger):
+        if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL) {
+          // the compiler files the instruction under the line of the token
+          // before the keyword; the statement normally starts the next one
+          int line = find_line_num(ctx, b, static_cast<uint32_t>(pc - 1 - b->byte_code_buf)) + 1;
+          ctx->debug_hook(ctx, b->debug.filename, line, static_cast<int>(pc - b->byte_code_buf), 1);
+        }
+        BREAK;
+      CASE(OP_push_jsx):
+        *sp++ = JS_DupValue(ctx, rt->jsx_func);
+        BREAK;
+      CASE(OP_nop):
+        BREAK;
+
+      CASE(OP_invalid):
+      default:
+      lbl_default:
+      invalid_opcode:
+        JS_ThrowInternalError(ctx, "invalid opcode: pc=%u opcode=0x%02x",
+                              static_cast<unsigned>(pc - b->byte_code_buf - 1), opcode);
+        goto exception;
+    }
+  }
+
+exception:
+  // The error is pending in the runtime. An Error object that leaves its
+  // first script frame gets the backtrace of the frames running now.
+  if (js_backtrace_needed(ctx, rt->current_exception)) {
+    sf->cur_pc = pc;
+    build_backtrace(ctx, rt->current_exception, nullptr, 0, 0);
+  }
+  if (!JS_IsUncatchableError(ctx, rt->current_exception)) {
+    while (sp > stack_buf) {
+      JSValue val = *--sp;
+      JS_FreeValue(ctx, val);
+      if (JS_VALUE_GET_TAG(val) == JS_TAG_CATCH_OFFSET) {
+        int pos = JS_VALUE_GET_INT(val);
+        if (pos == 0) {
+          // a for-of loop: its next method is dropped and its iterator is
+          // closed; the iterator itself goes with the next step
+          JS_FreeValue(ctx, *--sp);
+            JS_IteratorClose(ctx, sp[-1], true);
+        } else {
+          *sp++ = rt->current_exception;
+          rt->current_exception = JS_NULL;
+          pc = b->byte_code_buf + pos;
+          goto restart;
+        }
+      }
+    }
+  }
+  ret_val = JS_EXCEPTION;
+  // A generator or async frame keeps its slots for the state machine,
+  // which frees them.
+  if (b->func_kind != JS_FUNC_NORMAL) goto suspend;
+
+done:
+  if (b->func_kind != JS_FUNC_NORMAL) goto suspend;
+  if (!list_empty(&sf->var_ref_list)) close_var_refs(rt, sf);
+  for (JSValue* pval = local_buf; pval < sp; pval++) JS_FreeValue(ctx, *pval);
+  rt->current_stack_frame = sf->prev_frame;
+  return ret_val;
+
+suspend:
+  sf->cur_pc = pc;
+  sf->cur_sp = sp;
+  rt->current_stack_frame = sf->prev_frame;
+  return ret_val;
+}

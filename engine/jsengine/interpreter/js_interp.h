@@ -1,0 +1,109 @@
+// The interpreter's own declarations, shared by its files (js_interp.cpp,
+// js_interp_object.cpp, js_interp_iter.cpp, js_closure.cpp,
+// js_arguments.cpp, js_operators.cpp): operand readers, the suspension
+// codes, and the instruction bodies that live outside the dispatch loop.
+// The routines other parts of the engine call are declared in
+// js_internal.h.
+#pragma once
+
+#include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/js_internal.h"
+
+// ---- int32 bitwise operators ------------------------------------------------------------------
+// The result of <<, >>, &, | or ^ (op) on two int32 operands; the shift
+// count is taken modulo 32.
+static inline int32_t js_int32_bitwise(int op, int32_t v1, int32_t v2) {
+  switch (op) {
+    case OP_shl:
+      return static_cast<int32_t>(static_cast<uint32_t>(v1) << (v2 & 31));
+    case OP_sar:
+      return v1 >> (v2 & 31);
+    case OP_and:
+      return v1 & v2;
+    case OP_or:
+      return v1 | v2;
+    default:
+      return v1 ^ v2;
+  }
+}
+
+// ---- operands ---------------------------------------------------------------------------------
+// Operands follow the opcode byte with no alignment, little-endian.
+
+static inline uint32_t bc_read_u32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof(v));
+  return v;
+}
+static inline int32_t bc_read_i32(const uint8_t* p) {
+  int32_t v;
+  memcpy(&v, p, sizeof(v));
+  return v;
+}
+static inline uint16_t bc_read_u16(const uint8_t* p) {
+  uint16_t v;
+  memcpy(&v, p, sizeof(v));
+  return v;
+}
+static inline int16_t bc_read_i16(const uint8_t* p) {
+  int16_t v;
+  memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// ---- suspension -------------------------------------------------------------------------------
+
+// What a suspended frame returns to the state machine of generators and
+// async functions; the generator start and the end of the body return
+// undefined.
+enum {
+  FUNC_RET_AWAIT = 0,
+  FUNC_RET_YIELD = 1,
+  FUNC_RET_YIELD_STAR = 2,
+};
+
+// ---- variable access errors ---------------------------------------------------------------------
+
+
+// ---- property, object, class and global instructions (js_interp_object.cpp) -------------------------
+// Each takes the operand-stack pointer where it needs the stack, returns 0
+// or -1 with the error pending, and leaves the stack as its instruction
+// describes (on failure: only values the unwinding may release).
+
+int js_op_define_class(JSContext* ctx, JSValue* sp, JSAtom class_name, int class_flags, JSVarRef** cur_var_refs,
+                       JSStackFrame* sf, bool is_computed_name);
+int js_op_define_method(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValue method, int op_flags);
+int js_op_define_method_computed(JSContext* ctx, JSValueConst obj, JSValue key, JSValue method, int op_flags);
+int js_op_set_function_name(JSContext* ctx, JSValueConst func, JSAtom atom);
+int js_op_set_function_name_computed(JSContext* ctx, JSValueConst func, JSValueConst key);
+void js_op_set_home_object(JSContext* ctx, JSValueConst func, JSValueConst home);
+int js_op_append(JSContext* ctx, JSValue* sp);
+int js_op_copy_data_properties(JSContext* ctx, JSValue* sp, int mask);
+int js_op_check_brand(JSContext* ctx, JSValueConst obj, JSValueConst func);
+int js_op_add_brand(JSContext* ctx, JSValueConst obj, JSValueConst home_obj);
+JSValue js_op_regexp_literal(JSContext* ctx, JSValue pattern, JSValue bc);
+int js_op_with(JSContext* ctx, int opcode, JSValue* sp, JSAtom atom, bool is_with, bool* pfound);
+JSValue js_op_make_var_ref_object(JSContext* ctx, JSAtom name, JSVarRef* var_ref);
+int js_op_make_global_ref(JSContext* ctx, JSValue* sp, JSAtom atom);
+int js_op_get_ref_value(JSContext* ctx, JSValue* sp);
+int js_op_put_ref_value(JSContext* ctx, JSValue* sp);
+int js_op_global_exists(JSContext* ctx, JSAtom atom);
+JSValue js_op_global_get(JSContext* ctx, JSAtom atom, bool throw_ref_error);
+int js_op_global_check_declare(JSContext* ctx, JSAtom atom, int flags);
+int js_op_global_declare(JSContext* ctx, JSAtom atom, int flags);
+int js_op_global_declare_function(JSContext* ctx, JSAtom atom, JSValue func, int flags);
+int js_op_delete(JSContext* ctx, JSValue* sp);
+int js_op_in(JSContext* ctx, JSValue* sp);
+JSValue js_op_typeof(JSContext* ctx, JSValueConst val);
+JSAtom js_typeof_atom(JSContext* ctx, JSValueConst val);
+JSValue js_op_to_property_key(JSContext* ctx, JSValue key);
+
+// ---- iteration instructions (js_interp_iter.cpp) -----------------------------------------------------
+
+JSValue js_build_for_in_iterator(JSContext* ctx, JSValue obj);
+int js_for_in_next(JSContext* ctx, JSValue* sp);
+int js_for_of_start(JSContext* ctx, JSValue* sp, bool is_async);
+int js_for_of_next(JSContext* ctx, JSValue* sp, int offset);
+// Returns the new stack top; *failed tells whether the error is pending.
+JSValue* js_iterator_close_return(JSContext* ctx, JSValue* sp, JSValue* stack_buf, bool* failed);
+int js_iterator_call_method(JSContext* ctx, JSValue* sp, int flags);

@@ -1,0 +1,549 @@
+// The regular-expression executor: a backtracking interpreter of the byte
+// programs of js_regexp.cpp. Forks save the position, the captures and the
+// value stack as a state on a heap stack; a failure resumes the newest state.
+// The machine's own recursion is one level, for the bodies of greedy simple
+// repeats. Long runs poll the runtime's interrupt handler at every jump and
+// every backtrack, as the interpreter polls at its jumps.
+#include <string.h>
+
+#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/regexp/js_regexp.h"
+#include "engine/jsengine/unicode/js_unicode.h"
+
+namespace {
+
+enum {
+  STATE_FORK = 0,
+  STATE_LOOKAHEAD = 1,
+  STATE_NEGATIVE_LOOKAHEAD = 2,
+  STATE_GREEDY_REPEAT = 3,
+};
+
+// A saved state; 2 x capture count positions and the value stack follow it.
+struct REExecState {
+  uint8_t kind;
+  uint8_t stack_len;     // live value-stack entries
+  size_t count;          // greedy repeat: shorter tries left
+  const uint8_t* cptr;   // position to resume at
+  const uint8_t* pc;     // instruction to resume at
+  const uint8_t* base;   // greedy repeat: where the repetition started
+};
+
+struct REExecContext {
+  const uint8_t* cbuf;
+  const uint8_t* cbuf_end;
+  int cbuf_type;  // 0 8-bit, 1 16-bit, 2 16-bit read by code points
+  int capture_count;
+  int stack_size_max;
+  bool multi_line;
+  bool ignore_case;
+  bool is_unicode;
+  void* opaque;
+  size_t state_size;
+  uint8_t* state_stack;
+  size_t state_stack_len;
+  size_t state_stack_size;
+};
+
+inline uint32_t unit16(const uint8_t* p) {
+  uint16_t v;
+  memcpy(&v, p, 2);
+  return v;
+}
+
+inline bool is_hi_surrogate(uint32_t c) { return c >= 0xD800 && c < 0xDC00; }
+inline bool is_lo_surrogate(uint32_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// The character at *pp (before end), moving *pp past it.
+inline uint32_t read_char(const uint8_t** pp, const uint8_t* end, int type) {
+  const uint8_t* p = *pp;
+  uint32_t c;
+  if (type == 0) {
+    c = *p++;
+  } else {
+    c = unit16(p);
+    p += 2;
+    if (type == 2 && is_hi_surrogate(c) && p < end) {
+      uint32_t c2 = unit16(p);
+      if (is_lo_surrogate(c2)) {
+        c = (((c & 0x3FF) << 10) | (c2 & 0x3FF)) + 0x10000;
+        p += 2;
+      }
+    }
+  }
+  *pp = p;
+  return c;
+}
+
+// The character before *pp (after start), moving *pp back over it; a pair
+// is joined only when its high half is at or after start.
+inline uint32_t read_prev_char(const uint8_t** pp, const uint8_t* start, int type) {
+  const uint8_t* p = *pp;
+  uint32_t c;
+  if (type == 0) {
+    c = *--p;
+  } else {
+    p -= 2;
+    c = unit16(p);
+    if (type == 2 && is_lo_surrogate(c) && p - 2 >= start) {
+      uint32_t c1 = unit16(p - 2);
+      if (is_hi_surrogate(c1)) {
+        c = (((c1 & 0x3FF) << 10) | (c & 0x3FF)) + 0x10000;
+        p -= 2;
+      }
+    }
+  }
+  *pp = p;
+  return c;
+}
+
+// The unit just before or at a position, for the one-unit tests.
+inline uint32_t unit_before(const uint8_t* p, int type) { return type == 0 ? p[-1] : unit16(p - 2); }
+inline uint32_t unit_at(const uint8_t* p, int type) { return type == 0 ? p[0] : unit16(p); }
+
+inline bool is_line_terminator(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
+inline bool is_word_char(uint32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
+  return s->ignore_case ? regex_canonicalize_char(c, s->is_unicode) : c;
+}
+
+// Class tests; pc points at the interval count.
+bool class16_has(const uint8_t* pc, uint32_t c) {
+  uint32_t n = get_u16(pc);
+  const uint8_t* t = pc + 2;
+  if (n == 0 || c < get_u16(t)) return false;
+  uint32_t last_high = get_u16(t + 4 * n - 2);
+  if (c >= 0xFFFF && last_high == 0xFFFF) return true;  // the last interval runs beyond every code point
+  if (c > last_high) return false;
+  uint32_t lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (c < get_u16(t + 4 * mid)) {
+      if (mid == 0) return false;
+      hi = mid - 1;
+    } else if (c > get_u16(t + 4 * mid + 2)) {
+      lo = mid + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool class32_has(const uint8_t* pc, uint32_t c) {
+  uint32_t n = get_u16(pc);
+  const uint8_t* t = pc + 2;
+  if (n == 0 || c < get_u32(t) || c > get_u32(t + 8 * n - 4)) return false;
+  uint32_t lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (c < get_u32(t + 8 * mid)) {
+      if (mid == 0) return false;
+      hi = mid - 1;
+    } else if (c > get_u32(t + 8 * mid + 4)) {
+      lo = mid + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Under the u and i flags the long s and the Kelvin sign are word
+// characters too (their case folding is one), as they are members of \w.
+inline bool is_word_char_at(const REExecContext* s, uint32_t c) {
+  return is_word_char(c) || (s->is_unicode && s->ignore_case && (c == 0x017F || c == 0x212A));
+}
+
+bool word_boundary_at(const REExecContext* s, const uint8_t* cptr) {
+  bool a = cptr != s->cbuf && is_word_char_at(s, unit_before(cptr, s->cbuf_type));
+  bool b = cptr < s->cbuf_end && is_word_char_at(s, unit_at(cptr, s->cbuf_type));
+  return a != b;
+}
+
+bool line_start_at(const REExecContext* s, const uint8_t* cptr) {
+  if (cptr == s->cbuf) return true;
+  return s->multi_line && is_line_terminator(unit_before(cptr, s->cbuf_type));
+}
+
+bool line_end_at(const REExecContext* s, const uint8_t* cptr) {
+  if (cptr == s->cbuf_end) return true;
+  return s->multi_line && is_line_terminator(unit_at(cptr, s->cbuf_type));
+}
+
+// Runs the body of a greedy simple repeat once from cptr: the position
+// reached at its REOP_match, or null on failure. The body holds only
+// character matchers and zero-width tests.
+const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint8_t* cptr) {
+  for (;;) {
+    int opcode = *pc++;
+    uint32_t c, val;
+    switch (opcode) {
+      case REOP_match:
+        return cptr;
+      case REOP_char16:
+      case REOP_char32:
+        if (opcode == REOP_char16) {
+          val = get_u16(pc);
+          pc += 2;
+        } else {
+          val = get_u32(pc);
+          pc += 4;
+        }
+        if (cptr >= s->cbuf_end) return nullptr;
+        c = canonicalize(s, read_char(&cptr, s->cbuf_end, s->cbuf_type));
+        if (c != val) return nullptr;
+        break;
+      case REOP_dot:
+        if (cptr >= s->cbuf_end) return nullptr;
+        if (is_line_terminator(read_char(&cptr, s->cbuf_end, s->cbuf_type))) return nullptr;
+        break;
+      case REOP_any:
+        if (cptr >= s->cbuf_end) return nullptr;
+        read_char(&cptr, s->cbuf_end, s->cbuf_type);
+        break;
+      case REOP_class16:
+      case REOP_class32:
+        if (cptr >= s->cbuf_end) return nullptr;
+        c = canonicalize(s, read_char(&cptr, s->cbuf_end, s->cbuf_type));
+        if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) return nullptr;
+        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        break;
+      case REOP_line_start:
+        if (!line_start_at(s, cptr)) return nullptr;
+        break;
+      case REOP_line_end:
+        if (!line_end_at(s, cptr)) return nullptr;
+        break;
+      case REOP_word_boundary:
+      case REOP_not_word_boundary:
+        if (word_boundary_at(s, cptr) != (opcode == REOP_word_boundary)) return nullptr;
+        break;
+      default:
+        js_abort();  // the compiler puts nothing else in such a body
+    }
+  }
+}
+
+inline const uint8_t** state_captures(REExecState* rs) {
+  return reinterpret_cast<const uint8_t**>(reinterpret_cast<uint8_t*>(rs) + sizeof(REExecState));
+}
+inline intptr_t* state_stack(const REExecContext* s, REExecState* rs) {
+  return reinterpret_cast<intptr_t*>(state_captures(rs) + 2 * s->capture_count);
+}
+
+// Saves a state; -1 when the state stack cannot grow.
+int push_state(REExecContext* s, const uint8_t** capture, const intptr_t* stack, int stack_len, const uint8_t* pc,
+               const uint8_t* cptr, int kind, size_t count, const uint8_t* base) {
+  if (s->state_stack_len + 1 > s->state_stack_size) {
+    size_t new_size = s->state_stack_size + s->state_stack_size / 2;
+    if (new_size < 8) new_size = 8;
+    void* p = lre_realloc(s->opaque, s->state_stack, new_size * s->state_size);
+    if (!p) return -1;
+    s->state_stack = static_cast<uint8_t*>(p);
+    s->state_stack_size = new_size;
+  }
+  REExecState* rs = reinterpret_cast<REExecState*>(s->state_stack + s->state_stack_len * s->state_size);
+  s->state_stack_len++;
+  rs->kind = static_cast<uint8_t>(kind);
+  rs->stack_len = static_cast<uint8_t>(stack_len);
+  rs->count = count;
+  rs->cptr = cptr;
+  rs->pc = pc;
+  rs->base = base;
+  memcpy(state_captures(rs), capture, sizeof(capture[0]) * 2 * s->capture_count);
+  if (stack_len) memcpy(state_stack(s, rs), stack, sizeof(stack[0]) * stack_len);
+  return 0;
+}
+
+// One poll of the runtime's interrupt handler.
+inline bool interrupted(const REExecContext* s) { return s->opaque && lre_check_interrupt(s->opaque); }
+
+int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc,
+                   const uint8_t* cptr) {
+  int stack_len = 0;
+  int ret;
+  const int type = s->cbuf_type;
+  for (;;) {
+    int opcode = *pc++;
+    uint32_t c, val;
+    switch (opcode) {
+      case REOP_match:
+        ret = REGEX_EXEC_MATCH;
+        goto unwind;
+      case REOP_char16:
+      case REOP_char32:
+        if (opcode == REOP_char16) {
+          val = get_u16(pc);
+          pc += 2;
+        } else {
+          val = get_u32(pc);
+          pc += 4;
+        }
+        if (cptr >= s->cbuf_end) goto no_match;
+        c = canonicalize(s, read_char(&cptr, s->cbuf_end, type));
+        if (c != val) goto no_match;
+        break;
+      case REOP_dot:
+        if (cptr >= s->cbuf_end) goto no_match;
+        if (is_line_terminator(read_char(&cptr, s->cbuf_end, type))) goto no_match;
+        break;
+      case REOP_any:
+        if (cptr >= s->cbuf_end) goto no_match;
+        read_char(&cptr, s->cbuf_end, type);
+        break;
+      case REOP_line_start:
+        if (!line_start_at(s, cptr)) goto no_match;
+        break;
+      case REOP_line_end:
+        if (!line_end_at(s, cptr)) goto no_match;
+        break;
+      case REOP_goto:
+        pc += 4 + static_cast<int32_t>(get_u32(pc));
+        if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        break;
+      case REOP_fork_jump_first:
+      case REOP_fork_next_first: {
+        const uint8_t* target = pc + 4 + static_cast<int32_t>(get_u32(pc));
+        pc += 4;
+        if (opcode == REOP_fork_next_first) {
+          if (push_state(s, capture, stack, stack_len, target, cptr, STATE_FORK, 0, nullptr))
+            return REGEX_EXEC_MEMORY;
+        } else {
+          if (push_state(s, capture, stack, stack_len, pc, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
+          pc = target;
+        }
+        if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        break;
+      }
+      case REOP_capture_start:
+      case REOP_capture_end: {
+        int val = *pc++;
+        js_assert(val < s->capture_count);
+        capture[2 * val + (opcode == REOP_capture_end ? 1 : 0)] = cptr;
+        break;
+      }
+      case REOP_capture_reset: {
+        int val = pc[0];
+        int val2 = pc[1];
+        pc += 2;
+        js_assert(val2 < s->capture_count);
+        for (int i = val; i <= val2; i++) capture[2 * i] = capture[2 * i + 1] = nullptr;
+        break;
+      }
+      case REOP_push_count:
+        stack[stack_len++] = static_cast<intptr_t>(get_u32(pc));
+        pc += 4;
+        break;
+      case REOP_count_loop:
+        val = get_u32(pc);
+        pc += 4;
+        if (--stack[stack_len - 1] != 0) {
+          pc += static_cast<int32_t>(val);
+          if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        }
+        break;
+      case REOP_pop:
+        stack_len--;
+        break;
+      case REOP_push_position:
+        stack[stack_len++] = reinterpret_cast<intptr_t>(cptr);
+        break;
+      case REOP_jump_if_advanced:
+        // An iteration of a loop that consumed nothing fails, as an
+        // iteration matching the empty string does in ECMAScript: the loop
+        // then ends through its fork with the captures it had before that
+        // iteration, instead of keeping those of the empty one.
+        val = get_u32(pc);
+        pc += 4;
+        if (stack[--stack_len] == reinterpret_cast<intptr_t>(cptr)) goto no_match;
+        pc += static_cast<int32_t>(val);
+        if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        break;
+      case REOP_word_boundary:
+      case REOP_not_word_boundary:
+        if (word_boundary_at(s, cptr) != (opcode == REOP_word_boundary)) goto no_match;
+        break;
+      case REOP_backref:
+      case REOP_backref_backward: {
+        val = *pc++;
+        js_assert(val < static_cast<uint32_t>(s->capture_count));
+        const uint8_t* start = capture[2 * val];
+        const uint8_t* end = capture[2 * val + 1];
+        if (!start || !end) break;  // a group that did not match matches empty
+        if (opcode == REOP_backref) {
+          const uint8_t* p = start;
+          while (p < end) {
+            if (cptr >= s->cbuf_end) goto no_match;
+            uint32_t c1 = read_char(&p, end, type);
+            uint32_t c2 = read_char(&cptr, s->cbuf_end, type);
+            if (canonicalize(s, c1) != canonicalize(s, c2)) goto no_match;
+          }
+        } else {
+          const uint8_t* p = end;
+          while (p > start) {
+            if (cptr <= s->cbuf) goto no_match;
+            uint32_t c1 = read_prev_char(&p, start, type);
+            uint32_t c2 = read_prev_char(&cptr, s->cbuf, type);
+            if (canonicalize(s, c1) != canonicalize(s, c2)) goto no_match;
+          }
+        }
+        break;
+      }
+      case REOP_class16:
+      case REOP_class32:
+        if (cptr >= s->cbuf_end) goto no_match;
+        c = canonicalize(s, read_char(&cptr, s->cbuf_end, type));
+        if (!(opcode == REOP_class16 ? class16_has(pc, c) : class32_has(pc, c))) goto no_match;
+        pc += 2 + get_u16(pc) * (opcode == REOP_class16 ? 4 : 8);
+        break;
+      case REOP_lookahead:
+      case REOP_negative_lookahead: {
+        const uint8_t* after = pc + 4 + static_cast<int32_t>(get_u32(pc));
+        pc += 4;
+        if (push_state(s, capture, stack, stack_len, after, cptr,
+                       opcode == REOP_lookahead ? STATE_LOOKAHEAD : STATE_NEGATIVE_LOOKAHEAD, 0, nullptr))
+          return REGEX_EXEC_MEMORY;
+        break;
+      }
+      case REOP_step_back:
+        if (cptr <= s->cbuf) goto no_match;
+        read_prev_char(&cptr, s->cbuf, type);
+        break;
+      case REOP_greedy_simple_repeat: {
+        uint32_t body_len = get_u32(pc);
+        uint32_t quant_min = get_u32(pc + 4);
+        uint32_t quant_max = get_u32(pc + 8);
+        const uint8_t* body = pc + 16;
+        const uint8_t* after = body + body_len;
+        const uint8_t* base = cptr;
+        size_t q = 0;
+        for (;;) {
+          if (quant_max != static_cast<uint32_t>(INT32_MAX) && q >= quant_max) break;
+          const uint8_t* next = exec_simple(s, body, cptr);
+          if (!next) break;
+          cptr = next;
+          q++;
+          if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        }
+        if (q < quant_min) goto no_match;
+        if (q > quant_min) {
+          // the state keeps the operand block, to hand iterations back
+          if (push_state(s, capture, stack, stack_len, pc, cptr, STATE_GREEDY_REPEAT, q - quant_min, base))
+            return REGEX_EXEC_MEMORY;
+        }
+        pc = after;
+        break;
+      }
+      default:
+        js_abort();  // compiled programs hold no other opcode
+    }
+    continue;
+
+  no_match:
+    ret = REGEX_EXEC_NO_MATCH;
+  unwind:
+    // resume the newest state, or finish
+    for (;;) {
+      if (s->state_stack_len == 0) return ret;
+      REExecState* rs = reinterpret_cast<REExecState*>(s->state_stack + (s->state_stack_len - 1) * s->state_size);
+      bool resume = false;
+      switch (rs->kind) {
+        case STATE_FORK:
+          if (ret == REGEX_EXEC_NO_MATCH) {
+            pc = rs->pc;
+            cptr = rs->cptr;
+            memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+            stack_len = rs->stack_len;
+            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            resume = true;
+          }
+          s->state_stack_len--;
+          break;
+        case STATE_GREEDY_REPEAT:
+          if (ret == REGEX_EXEC_NO_MATCH) {
+            // hand back one iteration: step back over its characters (never
+            // below where the repetition started) and resume after the body
+            const uint8_t* operands = rs->pc;
+            uint32_t n_chars = get_u32(operands + 12);
+            const uint8_t* p = rs->cptr;
+            for (uint32_t i = 0; i < n_chars; i++) read_prev_char(&p, rs->base, type);
+            rs->cptr = p;
+            cptr = p;
+            pc = operands + 16 + get_u32(operands);
+            memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+            stack_len = rs->stack_len;
+            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            if (--rs->count == 0) s->state_stack_len--;
+            resume = true;
+          } else {
+            s->state_stack_len--;
+          }
+          break;
+        default: {
+          // a lookaround ends: it holds when a positive body matched or a
+          // negative one did not
+          bool holds = (rs->kind == STATE_LOOKAHEAD) == (ret == REGEX_EXEC_MATCH);
+          if (holds) {
+            pc = rs->pc;
+            cptr = rs->cptr;
+            if (rs->kind == STATE_NEGATIVE_LOOKAHEAD)
+              memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+            stack_len = rs->stack_len;
+            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            resume = true;
+          }
+          ret = REGEX_EXEC_NO_MATCH;
+          s->state_stack_len--;
+          break;
+        }
+      }
+      if (resume) {
+        if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
+               void* opaque) {
+  REExecContext s_s;
+  REExecContext* s = &s_s;
+  int re_flags = regex_get_flags(bc_buf);
+  s->multi_line = (re_flags & REGEX_MULTILINE) != 0;
+  s->ignore_case = (re_flags & REGEX_IGNORE_CASE) != 0;
+  s->is_unicode = (re_flags & REGEX_UNICODE) != 0;
+  s->capture_count = regex_get_capture_count(bc_buf);
+  s->stack_size_max = bc_buf[2];
+  s->cbuf = cbuf;
+  s->cbuf_end = cbuf + (static_cast<size_t>(clen) << cbuf_type);
+  s->cbuf_type = cbuf_type;
+  if (s->cbuf_type == 1 && s->is_unicode) s->cbuf_type = 2;
+  s->opaque = opaque;
+  s->state_size = sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count +
+                  sizeof(intptr_t) * s->stack_size_max;
+  s->state_stack = nullptr;
+  s->state_stack_len = 0;
+  s->state_stack_size = 0;
+
+  for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
+  if (cindex < 0 || cindex > clen) return REGEX_EXEC_NO_MATCH;
+  // Read by code points, an index inside a surrogate pair stands for the
+  // pair: the run starts at its first half.
+  if (s->cbuf_type == 2 && cindex > 0 && cindex < clen &&
+      is_lo_surrogate(unit16(cbuf + 2 * static_cast<size_t>(cindex))) &&
+      is_hi_surrogate(unit16(cbuf + 2 * static_cast<size_t>(cindex) - 2)))
+    cindex--;
+  intptr_t stack[255];
+  int ret = exec_backtrack(s, const_cast<const uint8_t**>(capture), stack, bc_buf + REGEX_HEADER_LEN,
+                           cbuf + (static_cast<size_t>(cindex) << cbuf_type));
+  lre_realloc(opaque, s->state_stack, 0);
+  return ret;
+}
