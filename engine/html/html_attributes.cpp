@@ -1,6 +1,8 @@
 #include "engine/html/html_attributes.h"
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/html_url.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -57,6 +59,14 @@ bool attribute_bag::operator==(const attribute_bag& b) const {
   for (int i = 0; i < items.size(); ++i)
     if (!(items[i] == b.items[i])) return false;
   return true;
+}
+
+tool::string& attribute_bag::get_url(tool::string& out, tool::slice<char> base, symbol_v name) const {
+  const tool::ustring text = get(name);
+  if (!text.length()) out = tool::string();
+  else if (text[0] == u'#') out = tool::to_utf8(text);
+  else out = html::combine_url(base, text.chars());
+  return out;
 }
 
 } // namespace html

@@ -58,6 +58,11 @@ class attribute_bag {
   // widened) or the empty string. Answers `out`.
   tool::ustring& get(tool::ustring& out, symbol_v name, const char* default_text = nullptr) const;
 
+  // The attribute as a URL (UTF-8) into `out`: empty for an absent or
+  // empty attribute, the text itself for a fragment reference ("#top"),
+  // otherwise the text resolved against the base URL. Answers `out`.
+  tool::string& get_url(tool::string& out, tool::slice<char> base, symbol_v name) const;
+
   int size() const { return items.size(); }
   // The same pairs in the same order.
   bool operator==(const attribute_bag& b) const;

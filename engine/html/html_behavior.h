@@ -4,11 +4,14 @@
 // the chain in order, and the first behavior that answers decides.
 #pragma once
 
+#include "engine/gool/gool_names.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_value.h"
 
 namespace html {
 
 class element;
+class view;
 
 class ctl : public virtual tool::resource {
  public:
@@ -21,6 +24,9 @@ class ctl : public virtual tool::resource {
   virtual bool is_empty(element* e, bool& empty) { return false; }
   // The element dropped its resolved style.
   virtual void on_style_reset(element* e) {}
+  // A style variable the behavior defines for the element; false to leave
+  // it to the next behavior and the element.
+  virtual bool get_var(view* v, element* e, gool::symbol name, tool::value& out) { return false; }
 
   tool::handle<ctl> next;
 };

@@ -46,6 +46,7 @@ class style_set_holder;
 class element;
 class request;
 struct image_ref;
+class element_context;
 
 // The style-provider interface: the element's computed style for a view.
 class style_provider {
@@ -241,6 +242,17 @@ class element : public node,
   bool is_pseudo_element() const { return pseudo_kind() != 0; }
   // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
   int pseudo_kind() const;
+
+  // --- style variables ---------------------------------------------------------------
+  // A style variable as the element sees it, the first that has it: the
+  // behaviors in chain order, the element's own variables, the style given
+  // (the record being computed, or null), the element's current style, then
+  // the layout parent and its ancestors (get_inherited_var). False, `out`
+  // unchanged, when none has it.
+  virtual bool get_var(element_context& ctx, gool::symbol name, tool::value& out, const style* s);
+  // The ancestor step for e: its behaviors, its own variables and the
+  // variables of its style resolved for the context's view, then up.
+  static bool get_inherited_var(element_context& ctx, element* e, gool::symbol name, tool::value& out);
 
   // --- tree editing --------------------------------------------------------------------
   void attach(element* p, int32_t at) override;

@@ -65,6 +65,13 @@ class style_set_holder : public tool::resource {
   html::element* element = nullptr;
 };
 
+// Style variables set on the element itself (by scripts), found before
+// those of its styles.
+class style_vars_holder : public tool::resource_x<style_vars_holder> {
+ public:
+  named_value_map vars;
+};
+
 // Calls `visit` on each holder of class H in `extras`, first to last, until
 // one answers true; answers whether one did.
 template <class H, class F> bool each_holder(const element* e, F&& visit) {
@@ -91,6 +98,10 @@ void attach_value(element* e, const tool::value& v);
 // Copies out the first held value and drops every value holder; false (and
 // nothing dropped) when there is none.
 bool take_value(element* e, tool::value& out);
+
+// The element's own style variables; with `create`, a holder is added
+// when it has none (else null then).
+named_value_map* own_style_vars(element* e, bool create);
 
 // Gives the element a fresh style-set holder with the name, URL and mark.
 void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important);

@@ -14,6 +14,7 @@
 namespace html {
 
 class node;
+class document;
 
 // A script value held by a native object: the script engine's 64-bit value
 // word, "void" (0) until the script host stores one. Dropping it goes
@@ -62,6 +63,8 @@ class script_context : public tool::resource {
   // The document lets go of the context: the context clears the script
   // values it holds and detaches itself from the view.
   virtual void release_from_document() = 0;
+  // The document the context belongs to; null while it belongs to none.
+  virtual document* get_document() { return nullptr; }
 };
 
 // The document's reference to its script context.

@@ -148,15 +148,4 @@ ui_state ui_state_with(ui_state s, ui_state bits) {
   return s | bits;
 }
 
-style* null_style() {
-  // Made once and kept: elements hold it from their construction on, and
-  // its count never falls to 0.
-  static style* const shared = [] {
-    style* s = new style;
-    s->add_ref();
-    return s;
-  }();
-  return shared;
-}
-
 } // namespace html

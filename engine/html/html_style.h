@@ -1,11 +1,13 @@
 // Element state-flag names: the names of the bits of an element's run-time
 // state word (hovered, focused, checked ...), the selector-only pseudo-class
 // names and the pseudo-element names that the style parsers compare with,
-// and the name-to-bit lookup; the computed style record as elements hold it.
+// and the name-to-bit lookup. The computed style record as elements hold
+// it is html_style_record.h.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/html/html_style_record.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
@@ -133,16 +135,5 @@ extern const tool::string name_marker;  // "marker"
 // when the name is one of the 40 state names, else false with `mask` left
 // as it was.
 bool ui_state_by_name(const tool::string& name, ui_state& mask);
-
-// --- style records -----------------------------------------------------------------------
-// The computed (used) style record of an element. Elements hold records by
-// handle; the shared empty record null_style() stands for "not resolved".
-class style : public tool::resource {
- public:
-  style() = default;
-  ~style() override = default;
-};
-// The shared empty record; never released.
-style* null_style();
 
 } // namespace html

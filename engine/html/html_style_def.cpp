@@ -224,6 +224,30 @@ bool shadow_def::is_compatible(const shadow_def& other) const {
   return !a && !b;
 }
 
+bool shadow_def::operator==(const shadow_def& other) const {
+  const shadow_def* a = this;
+  const shadow_def* b = &other;
+  while (a && b) {
+    if (a == b) return true;
+    if (a->kind._v != b->kind._v || a->offset_x != b->offset_x || a->offset_y != b->offset_y ||
+        a->blur != b->blur || a->spread != b->spread || a->color.word() != b->color.word())
+      return false;
+    a = a->next.ptr();
+    b = b->next.ptr();
+  }
+  return !a && !b;
+}
+
+uint32_t shadow_def::hash() const {
+  uint32_t h = 17;
+  for (const shadow_def* s = this; s; s = s->next.ptr()) {
+    h = tool::hash_combine(h, s->kind._v);
+    for (const length_v* l : {&s->offset_x, &s->offset_y, &s->blur, &s->spread}) h = tool::hash_combine(h, l->hash());
+    h = tool::hash_combine(h, uint32_t(s->color.word()) ^ uint32_t(s->color.word() >> 32));
+  }
+  return h;
+}
+
 shadow_def* shadow_def::default_instance() {
   static shadow_def* const shared = [] {
     shadow_def* s = new shadow_def;

@@ -208,6 +208,10 @@ class shadow_def : public tool::resource {
   // Same kind at every position and the same length of list; lengths and
   // colours are not compared.
   bool is_compatible(const shadow_def& other) const;
+  // The whole list equal: kind, the four lengths and the colour at every
+  // position, and the same length.
+  bool operator==(const shadow_def& other) const;
+  uint32_t hash() const;
   // The shared default shadow, made on first use.
   static shadow_def* default_instance();
 

@@ -2,6 +2,7 @@
 
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_url.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -21,6 +22,11 @@ tool::string url_scheme(tool::slice<char> text) {
 tool::string combine_url(tool::slice<char> base, tool::slice<char> reference) {
   if (!base.length || url_scheme(reference).length()) return tool::string(reference);
   return ::tool::combine_url(base, reference);
+}
+
+tool::string combine_url(tool::slice<char> base, tool::slice<char16_t> reference) {
+  const tool::string narrow = tool::to_utf8(reference);
+  return html::combine_url(base, narrow.chars());
 }
 
 tool::string resolve_url(tool::slice<char> text, tool::slice<char> base) {

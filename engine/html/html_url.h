@@ -12,6 +12,8 @@ namespace html {
 // so does every reference when the base is empty; a relative one is
 // resolved.
 tool::string combine_url(tool::slice<char> base, tool::slice<char> reference);
+// The same for a reference in UTF-16 (encoded as UTF-8 first).
+tool::string combine_url(tool::slice<char> base, tool::slice<char16_t> reference);
 // An attribute's URL text resolved: empty text stays empty, text that
 // starts with "#" comes back unchanged, anything else is combined with the
 // base.

@@ -1,0 +1,190 @@
+// The values a computed style record holds beside plain scalars: the flow
+// value, easing records,
+// transitions, animated effects, transform lists, filter lists, gradients
+// and the list of CSS-declared handlers.
+//
+// These are what the style record needs of them: their data, their
+// copying, their comparison and their hash. Reading them from style values,
+// interpolating and drawing them is the work of the property values, the
+// animators and the painting code, which extend the classes here in place.
+// A class whose comparison is identity (gradients, transform steps) hashes
+// by identity too; a class that compares by content hashes by content, so
+// equal records always hash alike.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_image.h"
+#include "engine/gool/gool_image_filter.h"
+#include "engine/html/html_image_rec.h"
+#include "engine/html/html_length.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_tvalue.h"
+#include "engine/tool/tl_value.h"
+
+namespace html {
+
+class view;
+class document;
+
+// The hash of an object compared by identity.
+inline uint32_t identity_hash(const void* p) { return tool::key_traits<uint64_t>::hash(uint64_t(uintptr_t(p))); }
+
+// --- flow -------------------------------------------------------------------------------
+// The "flow" value: a flow code (or the inherit marker) and, for a grid
+// template or a "row", "columns" or "grid" call, its parameters.
+struct flow_v {
+  tool::handle<tool::function_value> params;
+  tool::int_v code;
+
+  bool operator==(const flow_v& o) const;
+  uint32_t hash() const;
+};
+
+// --- easing -----------------------------------------------------------------------------
+namespace ease {
+// Maps the progress of an animation (0..1) to its eased progress.
+using function = float (*)(float t, const float* params);
+
+// An easing: its function, a kind and four parameters (a cubic Bezier's
+// control points, a step count ...). Plain value, copied whole.
+struct ease_function {
+  function fn = nullptr;
+  uint8_t kind = 0;
+  float params[4] = {0, 0, 0, 0};
+
+  ease_function() = default;
+  ease_function(function f, uint8_t k) : fn(f), kind(k) {}
+  bool is_defined() const { return fn != nullptr; }
+  // Same function and kind, and the parameters equal as floats (a NaN
+  // parameter never compares equal).
+  bool operator==(const ease_function& o) const;
+  uint32_t hash() const;
+};
+} // namespace ease
+
+// --- transitions ------------------------------------------------------------------------
+// One property's transition.
+struct transition_item {
+  int32_t property = 0;
+  ease::ease_function timing;
+  uint32_t duration = 0;  // milliseconds
+  uint32_t delay = 0;     // milliseconds
+  ease::ease_function out_timing;
+  int32_t out_duration = -1;
+  int32_t out_delay = -1;
+
+  bool operator==(const transition_item& o) const;
+  uint32_t hash() const;
+};
+
+// The transitions of a style: one item per property id, and the four
+// longhand declarations as written.
+class transition_def : public tool::resource {
+ public:
+  transition_def() = default;
+  ~transition_def() override = default;
+
+  // The one shared empty definition that "transition: none" installs.
+  static transition_def* none_instance();
+
+  tool::dictionary<uint32_t, transition_item> items;
+  tool::value delay;
+  tool::value duration;
+  tool::value property;
+  tool::value timing_function;
+};
+
+// A named effect played on a change of the element (from the pool of
+// equal effects of the property values).
+class animated_effect : public tool::resource, public transition_item {
+ public:
+  int32_t effect = 0;
+  bool operator==(const animated_effect& o) const {
+    return effect == o.effect && transition_item::operator==(o);
+  }
+  uint32_t hash() const { return tool::hash_combine(uint32_t(effect), transition_item::hash()); }
+};
+
+// --- transforms -------------------------------------------------------------------------
+// One step of a "transform" list. The step kinds (rotation, translation,
+// scaling ...) derive from it.
+class transform_t : public tool::resource {
+ public:
+  // Steps of the same kind with the same values; the base compares by
+  // identity (and so hashes by it).
+  virtual bool equal(const transform_t& other) const { return this == &other; }
+  virtual uint32_t hash() const { return identity_hash(this); }
+  // An independent copy of the step.
+  virtual tool::handle<transform_t> clone() const = 0;
+};
+
+class transforms : public tool::resource {
+ public:
+  transforms() = default;
+  ~transforms() override = default;
+
+  // A new list holding a clone of every step, in order.
+  tool::handle<transforms> clone() const;
+  // The same number of steps, each equal to its counterpart.
+  bool operator==(const transforms& o) const;
+  uint32_t hash() const;
+
+  tool::array<tool::handle<transform_t>> items;
+};
+
+// --- filters, gradients, handlers ---------------------------------------------------------
+// A "filter" or "backdrop-filter" declaration: its function values as
+// they were read.
+class filter_list : public tool::resource {
+ public:
+  bool operator==(const filter_list& o) const;
+  uint32_t hash() const;
+  tool::array<tool::value> items;
+};
+
+// The image transformation of an image layer: the first bitmap filter of
+// the chain and a word that goes with it.
+struct image_transformation {
+  tool::handle<gool::image_filter> filter;
+  int32_t word = 0;
+
+  // The same filter, or equal filters (the filter's own comparison).
+  bool operator==(const image_transformation& o) const;
+  uint32_t hash() const { return tool::hash_combine(filter ? 1u : 0u, uint32_t(word)); }
+};
+
+// A gradient of a background, a foreground, a fill or a stroke. The
+// gradient kinds derive from it; the base compares by identity.
+class gradient : public tool::resource {
+ public:
+  virtual bool equal(const gradient& other) const { return this == &other; }
+  virtual uint32_t hash() const { return identity_hash(this); }
+  bool operator==(const gradient& o) const { return equal(o); }
+};
+
+// The handlers a style declares ("aspect"), and a flag byte that every copy
+// of the record clears.
+class handler_list : public tool::resource {
+ public:
+  tool::array<tool::value> items;
+};
+
+struct handler_list_v {
+  tool::handle<handler_list> items;
+  uint8_t flag = 0;
+
+  handler_list_v() = default;
+  handler_list_v(const handler_list_v& o) : items(o.items), flag(0) {}
+  handler_list_v& operator=(const handler_list_v& o) {
+    items = o.items;
+    flag = 0;
+    return *this;
+  }
+  bool operator==(const handler_list_v& o) const { return items.ptr() == o.items.ptr(); }
+  uint32_t hash() const { return identity_hash(items.ptr()); }
+};
+
+} // namespace html
