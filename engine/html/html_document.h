@@ -105,6 +105,26 @@ class document : public block_vertical {
   // The element whose id was set last owns the id.
   void register_id(element* e, const tool::ustring& id);
 
+  // --- style sheets ------------------------------------------------------------------------------
+  // A STYLE element, or a LINK element of rel "stylesheet", the parser has
+  // closed (with its sequential id and line): its sheet is taken - its
+  // text, or the one its URL names - unless the document takes no styles.
+  virtual void process_style_element(element* e);
+  // Loads and parses the sheet of a URL for a named style set (id "z");
+  // false when it is there already, cannot be loaded, or styles are off.
+  virtual bool load_style_sheet(const tool::string& url);
+  // Takes the sheet of a STYLE or LINK element: true when taken, or
+  // skipped because its "forlang" excludes the element's language; false
+  // when nothing was taken.
+  virtual bool add_style_sheet(element* e, tool::slice<char16_t> text);
+  // A style-sheet request answered later.
+  virtual void on_style_arrived(html::view* v, html::request* rq);
+  // The named style set of the document's bag, else of the master bag;
+  // "none" names no set.
+  html::style_bag* find_style_set(const tool::string& name);
+  // Whether the bag has a sheet of that URL (or inline key).
+  static bool has_style_sheet(const html::style_bag& bag, const tool::string& url);
+
   // --- the image cache ---------------------------------------------------------------------------
   // The reference for an image URL written in markup or a style: the URL
   // is resolved against the document (and, other than a file path, has its
@@ -229,6 +249,13 @@ class document : public block_vertical {
  private:
   void init_members();
 };
+
+// The sequential id of the style sheets of a document's STYLE and LINK
+// elements: a text of fixed width whose characters (0x30-0x6F) grow with
+// the counter, so that ids are distinct within a document and compare in
+// the order of the counter, and every id sorts after the master sheet's
+// (" ") and before the "z" of sheets loaded for named sets.
+tool::string sequential_id_text(int32_t counter);
 
 // A document whose root is SVG.
 class svg_document : public document {

@@ -79,6 +79,7 @@ void document::on_data_arrived(html::view* v, html::request* rq) {
   if (!rq->consumed && rq->type >= REQUEST_IMAGE && rq->type <= REQUEST_CURSOR) {
     switch (rq->type) {
       case REQUEST_IMAGE: on_image_data(v, rq); break;
+      case REQUEST_STYLE: on_style_arrived(v, rq); break;
       default: on_cursor_data(rq); break;
     }
     rq->consumed = true;

@@ -177,6 +177,10 @@ class element : public node,
   virtual bool is_text_block() const { return false; }
   // "width", "height", "x" and "y".
   static bool is_geometry_attribute(symbol_v name);
+  // Whether a change of the attribute affects the element's style, and
+  // whether its descendants must be restyled too: the style sheets that
+  // select on it say so, and a fixed list of presentational attributes.
+  virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
   // A behavior or, without one answering, every child insignificant.
   bool query_behaviors();
   bool has_state(ui_state bits) const { return (state & bits) != 0; }

@@ -23,6 +23,9 @@ void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_p
       bool created = false;
       bool& used = selector_attributes.get_or_create(c.attribute, created);
       if (created) used = true;
+      // A compound left of the rightmost one matches an ancestor or an
+      // earlier sibling: a change there reaches further elements.
+      if (d != rule) descendant_attributes[c.attribute] = true;
     }
     if (d->previous) pending.push(d->previous.ptr());
     if (d->negation) pending.push(d->negation.ptr());
@@ -32,6 +35,18 @@ void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_p
 bool style_bag::uses_attribute(int symbol) const {
   bool used = false;
   return selector_attributes.find(symbol, used) && used;
+}
+
+bool style_bag::attribute_dependency(int symbol, bool& reaches_descendants) const {
+  if (uses_attribute(symbol)) {
+    bool reach = false;
+    reaches_descendants = descendant_attributes.find(symbol, reach) && reach;
+    return true;
+  }
+  const tool::array<tool::handle<style_bag>>& nested = sets.values();
+  for (int i = nested.size() - 1; i >= 0; --i)
+    if (nested[i] && nested[i]->attribute_dependency(symbol, reaches_descendants)) return true;
+  return false;
 }
 
 // --- definitions ---------------------------------------------------------------------------------
@@ -111,6 +126,19 @@ tool::handle<style_bag> style_bag::find_set(const tool::string& name) const {
   sets.find(name, b);
   return b;
 }
+
+namespace {
+
+tool::handle<style_bag>& master_bag() {
+  static tool::handle<style_bag> bag;
+  return bag;
+}
+
+} // namespace
+
+style_bag* master_style_bag() { return master_bag(); }
+
+void set_master_style_bag(style_bag* bag) { master_bag() = bag; }
 
 void style_bag::clear() {
   sheets.clear();

@@ -66,6 +66,10 @@ class style_bag : public tool::resource, public tool::weakable, public tool::eva
   int next_rule_number() { return ++rule_counter; }
   // Whether some selector of the bag tests the attribute.
   bool uses_attribute(int symbol) const;
+  // Whether a selector of the bag or of its named sets (the last set
+  // first) tests the attribute, and whether one tests it left of its
+  // rightmost compound, so that a change reaches further elements.
+  bool attribute_dependency(int symbol, bool& reaches_descendants) const;
 
   // --- definitions ---------------------------------------------------------------------
   // A constant of one value, or of several (spread where used). Nothing
@@ -103,11 +107,19 @@ class style_bag : public tool::resource, public tool::weakable, public tool::eva
   uint32_t level = 0;
   tool::weak_handle<style_bag> parent;
   tool::hash_table<int, bool> selector_attributes{32};
+  // The attributes tested left of a rightmost compound.
+  tool::hash_table<int, bool> descendant_attributes{32};
   tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
   tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};
   tool::hash_table<tool::string, tool::handle<style_bag>> sets{32};
 };
+
+// The bag of the master style sheet, which the cascade and the documents
+// fall back on (named sets, attribute dependencies); null until the
+// document that holds the master sheet registers it.
+style_bag* master_style_bag();
+void set_master_style_bag(style_bag* bag);
 
 class doc_style_bag : public style_bag {
  public:

@@ -327,6 +327,14 @@ void tree_builder::on_element_start(tag_id t, const attribute_bag& attrs, bool e
 
 void tree_builder::complete(element* e) {
   switch (e->tag.val()) {
+    case tag::T_STYLE:
+    case tag::T_LINK:
+      if (e->tag.val() == tag::T_LINK && e->attributes.get(ATTR_REL) != tool::ustring(u"stylesheet")) return;
+      ++doc->style_counter;
+      add_sequential_id(e, sequential_id_text(doc->style_counter));
+      add_line_no(e, start_line);
+      doc->process_style_element(e);
+      break;
     case tag::T_SCRIPT: add_line_no(e, start_line); break;
     case tag::T_TEMPLATE: make_template_content(e); break;
     default: break;

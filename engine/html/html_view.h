@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/html_media.h"
+#include "engine/html/html_media_condition.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
@@ -120,7 +120,7 @@ class view : public virtual tool::resource, public tool::weakable, public media_
   // --- documents ---------------------------------------------------------------------------
   // Evaluates a conduit's compiled media expressions with the view's media
   // variables (and the document's own), setting the conduit's result.
-  virtual void evaluate_media(document* d, tool::eval::conduit* c) { html::evaluate_media(d, c); }
+  virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
   // A document has been parsed (the "document-parsed" event).
   virtual void notify_document_parsed(document* d) {}
   // The last outstanding request of a document has completed (the

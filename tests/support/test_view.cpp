@@ -1,5 +1,7 @@
 #include "tests/support/test_view.h"
 
+#include "engine/html/html_document.h"
+
 namespace dravin_test {
 
 test_view::test_view() : host(new tool::resource) {}
@@ -36,6 +38,15 @@ void test_view::refresh(html::element* e, bool deep) {
 bool test_view::serve(html::request* rq) {
   loads.push_back(rq->url.c_str());
   rq->view = this;
+  // As the view's built-in loading: the cabinets of the request's document
+  // own their prefixes.
+  tool::array<uint8_t> from_cabinet;
+  if (rq->doc && rq->doc->serve_from_cabinets(rq->url, from_cabinet)) {
+    rq->data = from_cabinet;
+    rq->status = 200;
+    rq->done = true;
+    return true;
+  }
   auto it = resources.find(rq->url.c_str());
   if (it == resources.end()) {
     rq->status = 404;

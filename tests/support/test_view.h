@@ -4,8 +4,9 @@
 // variables and the debug flag the test sets, and holds a script host
 // object.
 //
-// Its loader is in memory: `resources` maps a URL to the bytes a load of it
-// delivers (status 200); any other URL fails (status 404). Requests that may
+// Its loader is in memory: the cabinets of the request's document first,
+// then `resources`, which maps a URL to the bytes a load of it delivers
+// (status 200); any other URL fails (status 404). Requests that may
 // be answered later wait in `queued` unless `answer_at_once` is set.
 #pragma once
 
