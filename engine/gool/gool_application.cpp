@@ -1,6 +1,7 @@
 #include "engine/gool/gool_application.h"
 
 #include "engine/gool/gool_globals.h"
+#include "engine/gool/gool_icon.h"
 #include "engine/gool/gool_resources.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 
@@ -24,6 +25,7 @@ application* app() {
 
 application::application() {
   sh::init();
+  install_icon_decoder();
   {
     tool::mutex_guard g(&application_lock);
     if (!the_app) the_app = this;

@@ -32,14 +32,41 @@ inline argb over(argb s, argb d) {
 
 // --- dib32 ----------------------------------------------------------------------------------
 dib32::dib32(int width, int height) : _width(width > 0 ? width : 0), _height(height > 0 ? height : 0) {
-  const uint64_t n = uint64_t(_width) * uint64_t(_height);
-  if (n <= 0x3FFFFFFF) _pixels.size(int(n));
-  if (uint64_t(_pixels.size()) != n) _width = _height = 0;
+  _info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  _info.bmiHeader.biWidth = _width;
+  _info.bmiHeader.biHeight = -_height;
+  _info.bmiHeader.biPlanes = 1;
+  _info.bmiHeader.biBitCount = 32;
+  _info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  if (_width && _height) _bitmap = CreateDIBSection(nullptr, &_info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (_bitmap) _dc = CreateCompatibleDC(nullptr);
+  if (_dc) _previous = SelectObject(_dc, _bitmap);
+  if (!_previous) {  // not made: no pixels
+    if (_dc) DeleteDC(_dc);
+    if (_bitmap) DeleteObject(_bitmap);
+    _dc = nullptr;
+    _bitmap = nullptr;
+    _width = _height = 0;
+    return;
+  }
+  _pixels = static_cast<argb*>(bits);
+}
+
+dib32::~dib32() {
+  if (!_dc) return;
+  SelectObject(_dc, _previous);
+  DeleteDC(_dc);
+  DeleteObject(_bitmap);
 }
 
 tool::writable_slice<argb> dib32::row(int r) {
   if (!TOOL_ASSERT(r < int(_height)) || r < 0) return tool::writable_slice<argb>();
-  return tool::writable_slice<argb>(_pixels.head() + size_t(r) * size_t(_width), uint32_t(_width));
+  return tool::writable_slice<argb>(_pixels + size_t(r) * size_t(_width), uint32_t(_width));
+}
+
+void dib32::fill_ff() {
+  if (_pixels) std::memset(static_cast<void*>(_pixels), 0xFF, size_t(_width) * size_t(_height) * sizeof(argb));
 }
 
 // --- colour converter ----------------------------------------------------------------------

@@ -25,27 +25,42 @@
 #include "engine/tool/tl_memory_blob.h"
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
+#include "platform/gdi/pl_gdi.h"
 
 namespace gool {
 
-// A 32-bit top-down DIB: width * height pixels, row r starting at
-// pixels + r * width.
+// A 32-bit top-down DIB section of the platform, selected into a memory
+// device context of its own (so that platform drawing calls can write into
+// it): width * height pixels, zeroed, row r starting at pixels + r * width.
+// When it cannot be made it has no pixels and a size of 0 x 0.
 class dib32 {
  public:
   dib32(int width, int height);
+  ~dib32();
   dib32(const dib32&) = delete;
   dib32& operator=(const dib32&) = delete;
 
   int width() const { return _width; }
   int height() const { return _height; }
   sizei dim() const { return sizei(_width, _height); }
-  argb* pixels() { return _pixels.head(); }
+  argb* pixels() { return _pixels; }
   // Row r; a row at or beyond the height reports and is empty.
   tool::writable_slice<argb> row(int r);
+  // Every byte of the pixels set to 0xFF.
+  void fill_ff();
+
+  HDC dc() const { return _dc; }
+  HBITMAP handle() const { return _bitmap; }
+  // The header it was made with (32 bits, negative height: top-down).
+  const BITMAPINFO& info() const { return _info; }
 
  private:
   int _width, _height;
-  tool::array<argb> _pixels;
+  argb* _pixels = nullptr;
+  HDC _dc = nullptr;
+  HBITMAP _bitmap = nullptr;
+  HGDIOBJ _previous = nullptr;
+  BITMAPINFO _info{};
 };
 
 // Converts rows of 32-bit red, green, blue, alpha pixels into a bitmap's
@@ -213,14 +228,17 @@ class shadow_bitmap : public expandable_bitmap {
 class bitmap_list : public tool::resource {
  public:
   bitmap_list() : _table(32) {}
-  // The bitmap of the name, made by `create` on the first request only; a
-  // creation that failed is not tried again.
+  // The bitmap of the name, made by `create` (under the list's lock) on the
+  // first request only; a creation that failed is not tried again.
   bitmap* get(const tool::ustring& name, uint32_t flag);
   virtual tool::handle<bitmap> create(const tool::ustring& name, uint32_t flag) = 0;
 
+ protected:
+  // Recursive: `create` may take it again.
+  tool::mutex _lock;
+
  private:
   tool::hash_table<tool::ustring, tool::handle<bitmap>> _table;
-  tool::mutex _lock;
 };
 
 // The live-bitmap list: the number of bitmaps linked after the anchor.

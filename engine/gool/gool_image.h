@@ -140,6 +140,9 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
 
   uint32_t format = IMAGE_UNKNOWN;
   tool::string url;
+  // The path (UTF-8) of the file whose icon the image is, when a file icon
+  // list made it.
+  tool::string name;
   tool::array<uint8_t> encoded_bytes;
   // Carried for the users of images; no image operation reads them.
   float scale_x = 1.0f, scale_y = 1.0f;

@@ -19,13 +19,6 @@ int saturate(double v) {
 
 inline uint8_t clamp255(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-inline argb unpremultiply(argb p) {
-  if (p.a == 255) return p;
-  if (p.a == 0) return argb(0, 0, 0, 0);
-  auto up = [a = uint32_t(p.a)](uint32_t c) { return uint8_t(tool::min<uint32_t>(255, c * 256 / a)); };
-  return argb(up(p.r), up(p.g), up(p.b), p.a);
-}
-
 inline argb premultiply(argb p) {
   if (p.a == 255) return p;
   return argb(uint8_t(p.r * p.a / 255), uint8_t(p.g * p.a / 255), uint8_t(p.b * p.a / 255), p.a);
@@ -41,7 +34,7 @@ template <class F> void each_pixel(bitmap* b, F f) {
   if (!v.ptr) return;
   tool::writable_slice<uint8_t> bytes = b->get_blob();  // marks the pixels written
   argb* p = reinterpret_cast<argb*>(bytes.start);
-  for (size_t i = 0, n = size_t(v.size.x) * size_t(v.size.y); i < n; ++i) p[i] = premultiply(f(unpremultiply(p[i])));
+  for (size_t i = 0, n = size_t(v.size.x) * size_t(v.size.y); i < n; ++i) p[i] = premultiply(f(unpremultiplied(p[i])));
 }
 
 // An HSV colour to channels, each the integer part of x * 255 (clamped, for

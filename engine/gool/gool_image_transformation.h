@@ -16,6 +16,15 @@ namespace gool {
 
 class bitmap;
 
+// A premultiplied pixel back to straight colours the filters' way: alpha
+// 255 as it is, alpha 0 all zero, else min(255, c * 256 / alpha).
+inline argb unpremultiplied(argb p) {
+  if (p.a == 255) return p;
+  if (p.a == 0) return argb(0, 0, 0, 0);
+  auto up = [a = uint32_t(p.a)](uint32_t c) { return uint8_t(c * 256 / a > 255 ? 255 : c * 256 / a); };
+  return argb(up(p.r), up(p.g), up(p.b), p.a);
+}
+
 // Towards the colour by how dark each pixel is: channel = (C * (255 - Y)
 // >> 8) + Y. Black becomes the colour (times 255/256), white stays.
 void colorize_pixels(bitmap* b, argb c);

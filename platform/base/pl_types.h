@@ -77,6 +77,8 @@ inline bool operator==(const GUID& a, const GUID& b) {
 }
 
 constexpr HRESULT S_OK = 0;
+inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);

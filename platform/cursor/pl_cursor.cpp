@@ -14,6 +14,8 @@
 struct HICON__ {
   int system_id = 0;
   int width = 0, height = 0, hot_x = 0, hot_y = 0;
+  bool icon = false;
+  int color_bits = 32;
   std::vector<uint32_t> pixels;
   Cursor xid = 0;
   bool realised = false;
@@ -90,8 +92,14 @@ BOOL DestroyIcon(HICON icon) { return DestroyCursor(icon); }
 namespace platform {
 
 HCURSOR create_cursor(const uint32_t* pixels, int width, int height, int hot_x, int hot_y) {
+  return create_icon(pixels, width, height, hot_x, hot_y, false, 32);
+}
+
+HICON create_icon(const uint32_t* pixels, int width, int height, int hot_x, int hot_y, bool icon, int color_bits) {
   if (!pixels || width <= 0 || height <= 0 || width > 1024 || height > 1024) return nullptr;
   HICON__* r = new HICON__();
+  r->icon = icon;
+  r->color_bits = color_bits;
   r->width = width;
   r->height = height;
   r->hot_x = hot_x < 0 ? 0 : (hot_x >= width ? width - 1 : hot_x);
@@ -110,6 +118,8 @@ bool get_cursor_info(HCURSOR cursor, cursor_info& out) {
   out.height = cursor->height;
   out.hot_x = cursor->hot_x;
   out.hot_y = cursor->hot_y;
+  out.icon = cursor->icon;
+  out.color_bits = cursor->color_bits;
   out.pixels = cursor->pixels.empty() ? nullptr : cursor->pixels.data();
   return true;
 }

@@ -54,11 +54,18 @@ namespace platform {
 // words 0xAARRGGBB, rows top first) with the hot spot; null for an empty or
 // oversized image (a side above 1024).
 HCURSOR create_cursor(const uint32_t* pixels, int width, int height, int hot_x, int hot_y);
+// The same for an icon (`icon` true) or a cursor made as an icon is
+// (CreateIconIndirect, CreateIconFromResourceEx): `color_bits` is the bit
+// count of the colour bitmap it came from (32 with an alpha channel; 24 or
+// fewer when the mask gave the transparency), which GetIconInfo hands back.
+HICON create_icon(const uint32_t* pixels, int width, int height, int hot_x, int hot_y, bool icon, int color_bits);
 
 struct cursor_info {
   int system_id = 0;           // the IDC_ number of a system cursor; 0 for pixels
   int width = 0, height = 0;   // 0 for a system cursor
   int hot_x = 0, hot_y = 0;
+  bool icon = false;           // made as an icon rather than a cursor
+  int color_bits = 32;
   const uint32_t* pixels = nullptr;  // valid while the record lives
 };
 // What a record holds; false for an unknown handle.

@@ -107,3 +107,13 @@ int GetDeviceCaps(HDC dc, int index) {
   if (index == LOGPIXELSX || index == LOGPIXELSY) return platform::screen_dpi();
   return 0;
 }
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+  }
+}

@@ -40,3 +40,13 @@ int ReleaseDC(HWND window, HDC dc);
 // LOGPIXELSX and LOGPIXELSY of the screen context: platform::screen_dpi().
 // Any other index or context: 0.
 int GetDeviceCaps(HDC dc, int index);
+
+// --- system metrics -----------------------------------------------------------------
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+
+// The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
+// SM_CYSMICON (the desktop's standard sizes); 0 for any other index.
+int GetSystemMetrics(int index);
