@@ -268,6 +268,7 @@ int markup_scanner::scan_entity_decl() {
   // The character that ended the name is dropped.
   c = skip_spaces();
   bool quoted = false, closed = false, refused = false;
+  char16_t kept_quote = 0;
   char16_t last = c;
   if (c == '"' || c == '\'') {
     quoted = true;
@@ -281,7 +282,8 @@ int markup_scanner::scan_entity_decl() {
         break;
       }
       if (d == '>' && !refused) {
-        value_buf.insert(0, quote);
+        // The value read so far comes back with its opening quote.
+        kept_quote = quote;
         break;
       }
       if (d == '&') {
@@ -319,6 +321,7 @@ int markup_scanner::scan_entity_decl() {
   for (int i = 0; i < attr_name_len; ++i) text.push(char16_t(uint8_t(attr_name_buf[i])));
   if (quoted) {
     text.push(u' ');
+    if (kept_quote) text.push(kept_quote);
     text.push(tool::slice<char16_t>(value_buf));
   }
   if (last) text.push(last);
