@@ -83,6 +83,9 @@ enum element_flag : uint32_t {
   EF_STATE_INITIALIZED = 0x2,
   // Every child's index and every element child's element_index is current.
   EF_CHILDREN_NUMBERED = 0x80,
+  // A sibling combinator of a selector looked at this element: its style
+  // depends on its siblings.
+  EF_SIBLING_DEPENDENT = 0x200,
   EF_HAS_LAYOUT = 0x2000,
   EF_DELAY_MEASUREMENT_ALLOWED = 0x8000,
   EF_DELAYED_MEASUREMENT = 0x10000,

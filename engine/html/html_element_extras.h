@@ -13,6 +13,7 @@
 #include "engine/html/html_css_definitions.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_fragment.h"
+#include "engine/html/html_style_bag.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
@@ -60,6 +61,8 @@ class style_set_holder : public tool::resource {
   tool::string name;  // the part after "#"
   tool::string url;   // the style sheet that defines the set
   uint8_t important = 0;
+  // The set once it has been found (html::resolve_style_set).
+  tool::handle<style_bag> set;
   tool::handle<html::keyframes> keyframes;
   // The element the holder was made for.
   html::element* element = nullptr;

@@ -31,6 +31,9 @@
 
 namespace html {
 
+class applied_style_list;
+class document;
+
 // The bag answers the "@name" constants of the expressions compiled in it
 // (media conditions, calc()).
 class style_bag : public tool::resource, public tool::weakable, public tool::eval::const_resolver {
@@ -94,6 +97,18 @@ class style_bag : public tool::resource, public tool::weakable, public tool::eva
   // parent.
   void add_set(const tool::string& name, style_bag* set);
   tool::handle<style_bag> find_set(const tool::string& name) const;
+
+  // --- matching (html_style_sets.cpp) -----------------------------------------------------
+  // Hands every rule of the bag that matches the element within the scope
+  // to the list, in rule order (each counted in its hits): a rule for a
+  // pseudo-element of an ordinary element only adds its kind to the list's
+  // pseudo-element mask; a rule with span-class marks waits among the
+  // marked entries; any other is added with all parts and the outer flag.
+  // Answers the number of matching rules.
+  int apply_rules(element* e, node* scope, applied_style_list& list, bool outer);
+  // Evaluates the media condition of every rule again for the document,
+  // then those of the named sets; true as soon as one result changed.
+  bool update_media(document* d);
 
   // Forgets the sheets, the rules and the named sets.
   virtual void clear();

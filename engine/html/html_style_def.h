@@ -31,6 +31,8 @@
 namespace html {
 
 class selector_source;
+class node;
+class element;
 
 // --- mark sets ---------------------------------------------------------------------------
 // Up to eight span-class codes (1-254) in one 64-bit word, slot 0 in the low
@@ -100,6 +102,16 @@ struct specificity {
   bool operator==(const specificity& o) const { return ids == o.ids && classes == o.classes && tags == o.tags; }
 };
 
+// --- matching -----------------------------------------------------------------------------
+// What one match sees: the element's state bits, the scope root (the
+// element whose subtree the rule is matched in, or null for the whole
+// document) and whether any one required state suffices (the test of "could
+// a state change matter", rather than "does it match now").
+struct match_context {
+  node* scope = nullptr;
+  bool any_state = false;
+};
+
 // --- style definitions ---------------------------------------------------------------------
 class style_def : public style_prop_bag {
   TOOL_CLASS_ID("html::style_def", style_prop_bag)
@@ -136,6 +148,37 @@ class style_def : public style_prop_bag {
   // "expanded" and "collapsed", "ltr" and "rtl", "content-editable" and
   // "content-non-editable" exclude each other.
   void require_state(ui_state bits) { required_state = ui_state_with(required_state, bits); }
+
+  // --- matching (html_selector_match.cpp) --------------------------------------------------
+  // This compound alone against the element: pseudo-element, tag, bound
+  // attributes, id, attribute conditions, the positional tests (which mark
+  // the element as styled by its position whether or not they pass), the
+  // child-tag tests, lang and theme, then the required states (which the
+  // element records in its state mask). The negation is not consulted.
+  bool match_compound(element* e, match_context& ctx) const;
+  // The negation list: true when one of its compounds matches the element
+  // and that compound's own negation does not.
+  bool match_nested(element* e, match_context& ctx) const;
+  // The compound and not its negation.
+  bool match_here(element* e, match_context& ctx) const { return match_compound(e, ctx) && !match_nested(e, ctx); }
+  // From `at`, matched on `e`, through the sibling and child combinators
+  // to the left (stored on the compounds to the left): on success `at` and
+  // `e` are the compound and element where the chain ends or a descendant
+  // combinator follows; false when a combinator's element does not match.
+  static bool match_chain(match_context& ctx, const style_def*& at, element*& e);
+  // Whether a change of the states `changed` can matter for the element:
+  // the rule depends on them and the compound or its negation matches with
+  // any one required state sufficing.
+  bool match_with_nested(element* e, match_context& ctx, ui_state changed) const;
+  // The whole rule against the element within the scope (null: the
+  // document): its media condition holds, this compound matches, and the
+  // compounds to the left match through their combinators, a descendant
+  // combinator searching the ancestors (an open popup's owner counting as
+  // its parent) up to the scope root.
+  bool matches(element* e, node* scope) const;
+  // The order in which rules apply: specificity, then level, then the
+  // order key (bytes, a prefix first), then the order.
+  bool less(const style_def& other) const;
 
   // --- the compiler's parts (html_selector.cpp) ---------------------------------------------
   bool parse_compound(style_bag* bag, selector_source& s, bool pseudo_elements);
@@ -179,6 +222,11 @@ class style_def : public style_prop_bag {
   tool::handle<style_prop_list> properties;
   tool::string order_key;      // orders equally specific rules of different sheets
 };
+
+// Sorts rules by style_def::less: an in-place quicksort without recursion
+// (the median moved to the front, an explicit stack of ranges that pushes
+// the smaller part, insertion sort below 10 entries).
+void sort_rules(tool::array<tool::handle<style_def>>& rules);
 
 // Compiles a comma-separated selector list into `list`, which must be
 // empty. True when the list ended at a "{" (left unread); false when a
