@@ -25,6 +25,7 @@
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_tvalue.h"
+#include "engine/tool/tl_value_color.h"
 
 namespace tool {
 class value;
@@ -302,6 +303,8 @@ class color_v {
   uint64_t _w;
 };
 static_assert(sizeof(color_v) == 8);
+// Values carry the same word and read its layout themselves.
+static_assert(color_v::kind_bit == tool::color_kind_bit && color_v().word() == tool::undefined_color_word);
 
 // --- colour models (gool_types.cpp) --------------------------------------------------------
 struct hsl;
@@ -354,15 +357,8 @@ struct color_stop {
 };
 
 // --- colour functions ---------------------------------------------------------------------
-// The names of the colour functions of style values ("rgb", "rgba", "color",
-// "hsl", "hsv", "tint", "morph", "currentcolor"), built on first use.
-inline tool::slice<tool::slice<char16_t>> color_function_names() {
-  static const tool::slice<char16_t> names[8] = {
-      tool::make_slice(u"rgb"),  tool::make_slice(u"rgba"), tool::make_slice(u"color"),
-      tool::make_slice(u"hsl"),  tool::make_slice(u"hsv"),  tool::make_slice(u"tint"),
-      tool::make_slice(u"morph"), tool::make_slice(u"currentcolor"),
-  };
-  return tool::slice<tool::slice<char16_t>>(names, 8u);
-}
+// The names of the colour functions of style values: the utility library's
+// list, which its values use to recognise a colour not evaluated yet.
+using tool::color_function_names;
 
 } // namespace gool

@@ -14,9 +14,9 @@
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_thread_slot.h"
 #include "engine/tool/tl_tvalue.h"
-#include "engine/win/win_delayload.h"
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_types.h"
+#include "platform/delayload/pl_delayload.h"
 
 namespace mswin {
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/pl_check.h"
+
 namespace tool {
 
 namespace {
@@ -13,6 +15,9 @@ void default_hook(const char* expr, const char* file_stem, unsigned line) {
 }
 
 std::atomic<assert_hook_t> current_hook{&default_hook};
+
+// The platform layer's checks report through the same hook.
+[[maybe_unused]] const bool platform_checks_reported = (platform::set_check_hook(&assert_report), true);
 
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
-#include "engine/win/win_delayload.h"
+#include "platform/delayload/pl_delayload.h"
 #include "platform/nls/nls.h"
 
 namespace tool {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/tool/tl_array.h"
 #include "engine/tool/tl_printf.h"
 #include "platform/base/pl_memory.h"
 #include "platform/shell/pl_shell.h"

@@ -13,8 +13,8 @@
 
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
-#include "engine/win/win_delayload.h"
 #include "platform/base/pl_types.h"
+#include "platform/delayload/pl_delayload.h"
 #include "platform/kernel/pl_kernel.h"
 
 namespace tool {

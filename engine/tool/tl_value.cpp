@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gool/gool_types.h"
 #include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_om.h"
@@ -35,9 +34,8 @@ resource* resource_of(const value& v) {
 // The scaled length units: 1-4, 7-13 and 16-24.
 bool is_scaled_unit(uint32_t u) { return (u >= 1 && u <= 4) || (u >= 7 && u <= 13) || (u >= 16 && u <= 24); }
 
-// The names of the colour functions.
 bool is_color_function_name(slice<char16_t> n) {
-  for (const slice<char16_t>& name : gool::color_function_names())
+  for (const slice<char16_t>& name : color_function_names())
     if (n == name) return true;
   return false;
 }
@@ -49,6 +47,14 @@ int32_t truncate_to_int32(double d) {
   if (d >= 2147483647.0) return 0x7FFFFFFF;
   if (d <= -2147483648.0) return int32_t(0x80000000u);
   return int32_t(d);
+}
+
+slice<slice<char16_t>> color_function_names() {
+  static const slice<char16_t> names[8] = {
+      make_slice(u"rgb"), make_slice(u"rgba"), make_slice(u"color"), make_slice(u"hsl"),
+      make_slice(u"hsv"), make_slice(u"tint"), make_slice(u"morph"), make_slice(u"currentcolor"),
+  };
+  return slice<slice<char16_t>>(names, 8u);
 }
 
 // --- construction ----------------------------------------------------------------------------
@@ -610,10 +616,10 @@ namespace {
 // The colour text: empty when undefined, "transparent", "rgb(r,g,b)" or
 // "rgba(r,g,b,p%)" with the opacity in whole percent.
 ustring color_text(uint64_t word) {
-  const gool::color_v c = gool::color_v::from_word(word);
-  if (c.is_undefined()) return ustring();
-  if (c.is_transparent()) return ustring(u"transparent");
-  const uint32_t p = uint32_t(c.payload());
+  const bool indirect = (word & color_kind_bit) != 0;
+  const uint32_t p = uint32_t(word);
+  if (indirect && p == 0) return ustring();                  // the undefined colour
+  if (!indirect && p >= 0xFF000000u) return ustring(u"transparent");
   const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
   const int a = 255 - int(p >> 24);
   if (a == 255) return ustring::format(u"rgb(%d,%d,%d)", r, g, b);

@@ -38,6 +38,7 @@
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_value_color.h"
 #include "sdk/include/dravin_om.h"
 
 namespace tool {
@@ -174,7 +175,7 @@ class value {
   static value make_angle(double number, uint32_t unit = unit_rad, bool raw = false);
   // A duration in `unit`, kept in seconds (converted unless `raw`).
   static value make_duration(double number, uint32_t unit = unit_s, bool raw = false);
-  // The 64-bit colour word of the graphics layer (units 0).
+  // The 64-bit colour word of the graphics layer (units 0; tl_value_color.h).
   static value make_color(uint64_t color_word) { return make_raw(t_color, 0, color_word); }
   // An inclusive integer range: first in the high half, last in the low half.
   static value make_range(int first, int last) {
@@ -244,8 +245,7 @@ class value {
   bool is_angle() const { return _type == t_angle; }
   // A colour, or a call of a colour function not evaluated yet.
   bool is_color() const { return _type == t_color || is_variable_color(); }
-  // A function value named "rgb", "rgba", "color", "hsl", "hsv", "tint",
-  // "morph" or "currentcolor".
+  // A function value named after a colour function (color_function_names).
   bool is_variable_color() const;
   bool is_enum() const { return _type == t_enum; }
   bool is_enum(const html::enum_def& def) const {

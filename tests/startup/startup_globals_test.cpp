@@ -90,11 +90,11 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(tool::ustring(u"shcore.dll"), h));
+  ASSERT_TRUE(table.find(u"shcore.dll", h));
   EXPECT_EQ(h, nullptr);
-  ASSERT_TRUE(table.find(tool::ustring(u"SetupAPI.dll"), h));
-  EXPECT_FALSE(table.find(tool::ustring(u"setupapi.dll"), h));
-  ASSERT_TRUE(table.find(tool::ustring(u"kernel32.dll"), h));
+  ASSERT_TRUE(table.find(u"SetupAPI.dll", h));
+  EXPECT_FALSE(table.find(u"setupapi.dll", h));
+  ASSERT_TRUE(table.find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);
   // Each proxy is its own global, even for one library.
   EXPECT_NE(static_cast<void*>(&mswin::dl::D2D1InvertMatrix), static_cast<void*>(&mswin::dl::D2D1MakeSkewMatrix));

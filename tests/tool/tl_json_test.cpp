@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-#include "engine/gool/gool_types.h"
 #include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/tool/tl_value.h"
@@ -417,7 +416,7 @@ TEST(Json, WriterForms) {
       // Kinds without text, and empty or non-finite texts, are written as
       // null so that the output stays well-formed.
       {value::make_enum(html::enum_def_of<html::float_kind>(), 9), u"null", u"null"},
-      {value::make_color(gool::color_v().word()), u"null", u"null"},
+      {value::make_color(tool::undefined_color_word), u"null", u"null"},
       {value(std::nan("")), u"null", u"null"},
       {value(INFINITY), u"null", u"null"},
       {value::make_duration(1), u"null", u"null"},

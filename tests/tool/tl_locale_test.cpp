@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/tool/tl_datetime_locale.h"
-#include "engine/win/win_delayload.h"
+#include "platform/delayload/pl_delayload.h"
 #include "platform/nls/nls.h"
 #include "tests/support/report_recorder.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/gool/gool_types.h"
 #include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_om.h"
 #include "engine/tool/tl_printf.h"
@@ -632,7 +631,7 @@ TEST(Value, TextForms) {
       {value::make_angle(180, value::unit_deg), u"1.8e+02deg"},
       {value::make_color(0x000000FFull), u"rgb(255,0,0)"},
       {value::make_color(0x7F00FF00ull), u"rgba(0,255,0,50%)"},
-      {value::make_color(gool::color_v().word()), u""},
+      {value::make_color(tool::undefined_color_word), u""},
       {value::make_color(0xFF000000ull), u"transparent"},
       {value::make_enum(def, 2), u"round-small"},
       {value::make_enum(def, 9), u""},

@@ -1,4 +1,4 @@
-#include "engine/win/win_delayload.h"
+#include "platform/delayload/pl_delayload.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ int negate(int x) { return -x; }
 struct fake_platform {
   std::atomic<int> folder_calls{0}, load_calls{0}, proc_calls{0};
   std::atomic<bool> folder_fails{false};
-  std::vector<std::u16string> loaded_paths;  // under the global lock
+  std::vector<std::u16string> loaded_paths;  // under the binding lock
   char handles[16] = {};
 };
 fake_platform fake;
@@ -66,7 +66,7 @@ struct with_fake_loader : ::testing::Test {
 using int_fn = int (*)(int);
 
 bool has_entry(const char16_t* name, HINSTANCE__*& handle) {
-  return mswin::loaded_modules().find(tool::ustring(name), handle);
+  return mswin::loaded_modules().find(name, handle);
 }
 
 TEST_F(with_fake_loader, BindsOnceAndCallsThrough) {
@@ -160,7 +160,7 @@ TEST_F(with_fake_loader, GetOfAnUnavailableFunctionReports) {
   dravin_test::report_recorder rec;
   EXPECT_EQ(p.get(), nullptr);
   EXPECT_TRUE(rec.only("pfunc"));
-  EXPECT_EQ(rec.reports()[0].file, "engine/win/win_delayload");
+  EXPECT_EQ(rec.reports()[0].file, "platform/delayload/pl_delayload");
 }
 
 TEST_F(with_fake_loader, DestroyingAProxyLeavesTheLibraryLoaded) {
@@ -215,9 +215,9 @@ TEST(DelayLoadPlatform, TheLayersFunctionsBindAndOthersAreMissing) {
   mswin::func_proxy<int (*)()> missing(u"kernel32.dll", "NoSuchFunction");
   EXPECT_FALSE(missing.is_available());
   HINSTANCE__* h = nullptr;
-  ASSERT_TRUE(mswin::loaded_modules().find(tool::ustring(u"kernel32.dll"), h));
+  ASSERT_TRUE(mswin::loaded_modules().find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);
-  ASSERT_TRUE(mswin::loaded_modules().find(tool::ustring(u"user32.dll"), h));
+  ASSERT_TRUE(mswin::loaded_modules().find(u"user32.dll", h));
   EXPECT_EQ(h, nullptr);
 }
 

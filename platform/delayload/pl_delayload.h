@@ -17,29 +17,42 @@
 // modules are never unloaded.
 //
 // A proxy is constant-initialised (its constructor is constexpr), so it is
-// ready before any start-up code runs. Binding holds the library's global
-// lock (tool::global_mutex), so first uses may race from several threads.
+// ready before any start-up code runs. Binding holds one process-wide
+// (recursive) lock, so first uses may race from several threads.
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
-#include "engine/tool/tl_assert.h"
-#include "engine/tool/tl_hash.h"
-#include "engine/tool/tl_string_t.h"
-#include "engine/tool/tl_util.h"
+#include "platform/base/pl_check.h"
 #include "platform/base/pl_types.h"
 
 namespace mswin {
 
 // Library name -> the handle its loading gave (possibly null).
-using module_table = tool::hash_table<tool::ustring, HINSTANCE__*>;
+class module_table {
+ public:
+  // Whether the name has an entry; its handle in `handle` when it has.
+  bool find(std::u16string_view name, HINSTANCE__*& handle) const;
+  void set(std::u16string_view name, HINSTANCE__* handle);
 
-// The process-wide module table: 32 buckets, made on first use under the
-// global lock, destroyed at exit without unloading anything.
+ private:
+  std::unordered_map<std::u16string, HINSTANCE__*> entries;
+};
+
+// The process-wide module table, made on first use, destroyed at exit
+// without unloading anything. Read it with the binding lock held when other
+// threads may be binding.
 module_table& loaded_modules();
 
 namespace detail {
+
+// The lock that binding holds; recursive, so a binding may look up the table.
+std::recursive_mutex& binding_lock();
 
 // The three platform calls that binding makes. The default set is the
 // platform layer's; tests put counting stand-ins in its place.
@@ -51,7 +64,7 @@ struct module_loader {
 // Installs a loader (null: the platform layer's); returns the previous one.
 const module_loader* set_module_loader(const module_loader* loader);
 
-// One binding attempt for (library, function), with the global lock held:
+// One binding attempt for (library, function), with the binding lock held:
 // finds the library's handle in the module table or loads it from the
 // system folder (recording the handle, null included; nothing is recorded
 // when the system folder is unknown), stores it in `module`, and returns
@@ -73,7 +86,7 @@ template <class F> class func_proxy {
 
   // The one binding attempt; later calls answer the remembered outcome.
   bool resolve() {
-    tool::mutex_guard guard(&tool::global_mutex());
+    std::lock_guard<std::recursive_mutex> guard(detail::binding_lock());
     if (tried.load(std::memory_order_relaxed)) return pfunc != nullptr;
     HMODULE m = nullptr;
     const FARPROC f = (dll_name && func_name) ? detail::bind_function(dll_name, func_name, m) : nullptr;
@@ -89,10 +102,11 @@ template <class F> class func_proxy {
     return pfunc != nullptr;
   }
 
-  // The bound function; callers ask only after is_available() said true.
+  // The bound function; callers ask only after is_available() said true
+  // (otherwise a check report, and null).
   F get() {
     if (!tried.load(std::memory_order_acquire)) resolve();
-    TOOL_ASSERT(pfunc);
+    PL_CHECK(pfunc);
     return pfunc;
   }
 

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Checks that every #include of the engine, the platform layer, the SDK and
+the host points down the layers: a file may include its own component and
+the components the table below allows it, nothing else.
+
+Usage: check_layers.py [ROOT]   (default: the checkout this script is in)
+Exit status 0 when every include is allowed, 1 with one line per offending
+include otherwise.
+"""
+import os
+import re
+import sys
+
+# The one table of allowed edges: component, the folder it owns, and the
+# components its files may include. The longest matching folder names a
+# file's component; a component may always include itself. Folders whose
+# code does not exist yet are listed so that it is checked when it arrives.
+LAYERS = [
+    ('sdk', 'sdk/include/', []),
+    ('platform', 'platform/', []),
+    ('tool', 'engine/tool/', ['platform', 'sdk']),
+    ('gool', 'engine/gool/', ['tool', 'platform', 'sdk']),
+    ('html', 'engine/html/', ['gool', 'tool', 'platform', 'sdk']),
+    ('win', 'engine/win/', ['html', 'gool', 'tool', 'platform', 'sdk']),
+    ('d2d', 'engine/d2d/', ['gool', 'tool', 'platform', 'sdk']),
+    ('xgl', 'xgl/', ['gool', 'tool', 'platform', 'sdk']),
+    ('jsengine', 'engine/jsengine/', []),
+    ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
+    ('http', 'engine/http/', ['tool', 'platform', 'sdk']),
+    ('xdomjs', 'engine/xdomjs/', ['jsengine', 'objstore', 'http', 'html', 'gool', 'tool', 'platform', 'sdk']),
+    ('startup', 'engine/startup/', ['jsengine', 'html', 'gool', 'tool', 'platform', 'sdk']),
+    ('api', 'engine/api/', ['startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'objstore', 'jsengine', 'html', 'gool',
+                           'tool', 'platform', 'sdk']),
+    ('host', 'host/', ['api', 'startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'objstore', 'jsengine', 'html',
+                       'gool', 'tool', 'platform', 'sdk']),
+]
+
+# The folders whose files are checked.
+CHECKED = ['platform/', 'engine/', 'xgl/', 'sdk/', 'host/']
+SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def component_of(path):
+    best = None
+    for name, folder, _ in LAYERS:
+        if path.startswith(folder) and (best is None or len(folder) > len(best[1])):
+            best = (name, folder)
+    return best[0] if best else None
+
+
+def check(root):
+    allowed = {name: set(uses) | {name} for name, _, uses in LAYERS}
+    problems = []
+    for top in CHECKED:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames.sort()
+            for fname in sorted(filenames):
+                if not fname.endswith(SOURCE_ENDINGS):
+                    continue
+                full = os.path.join(dirpath, fname)
+                rel = os.path.relpath(full, root).replace(os.sep, '/')
+                mine = component_of(rel)
+                if mine is None:
+                    problems.append('%s: the folder is not in the layer table of tools/check_layers.py' % rel)
+                    continue
+                with open(full, encoding='utf-8', errors='replace') as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = m.group(1)
+                        if '/' not in target:
+                            continue  # beside the including file
+                        theirs = component_of(target)
+                        if theirs is None:
+                            problems.append('%s:%d: includes "%s", which is in no layer' % (rel, number, target))
+                        elif theirs not in allowed[mine]:
+                            problems.append('%s:%d: %s may not include %s ("%s")' % (rel, number, mine, theirs, target))
+    return problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(root)
+    for p in problems:
+        print(p)
+    if problems:
+        print('%d problem(s) with the layers' % len(problems))
+        return 1
+    print('layers: every include points down')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
