@@ -6,6 +6,7 @@
 
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_globals.h"
+#include "engine/gool/gool_image_convertor.h"
 
 namespace gool {
 
@@ -67,37 +68,6 @@ tool::writable_slice<argb> dib32::row(int r) {
 
 void dib32::fill_ff() {
   if (_pixels) std::memset(static_cast<void*>(_pixels), 0xFF, size_t(_width) * size_t(_height) * sizeof(argb));
-}
-
-// --- colour converter ----------------------------------------------------------------------
-void BGR32_space_converter::convert_into(bitmap* target) const {
-  if (!TOOL_ASSERT(dim() == target->dimension())) return;
-  const uint64_t n = uint64_t(uint32_t(_size.x)) * uint32_t(_size.y);
-  if (_rgba.length / 4 < n) return;  // too few bytes for the size: left as it is
-  tool::writable_slice<uint8_t> out = target->get_blob();
-  if (out.length / 4 < n) return;
-  const uint8_t* s = _rgba.start;
-  uint8_t* d = out.start;
-  for (uint64_t i = 0; i < n; ++i, s += 4, d += 4) {
-    d[0] = s[2];
-    d[1] = s[1];
-    d[2] = s[0];
-    d[3] = s[3];
-  }
-}
-
-void BGR32_space_converter::convert_out_of(const bitmap* source, tool::writable_slice<uint8_t> rgba) {
-  bitmap* b = const_cast<bitmap*>(source);
-  const tool::slice<uint8_t> in = b->get_blob_or_create();
-  const uint32_t n = tool::min(in.length, rgba.length) / 4;
-  const uint8_t* s = in.start;
-  uint8_t* d = rgba.start;
-  for (uint32_t i = 0; i < n; ++i, s += 4, d += 4) {
-    d[0] = s[2];
-    d[1] = s[1];
-    d[2] = s[0];
-    d[3] = s[3];
-  }
 }
 
 // --- bitmap: life -------------------------------------------------------------------------

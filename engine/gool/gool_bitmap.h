@@ -12,8 +12,8 @@
 // live bitmaps that the application's anchor bitmap heads, so that a back
 // end can drop the device data of all of them.
 //
-// Also here: the two derived kinds used by shadow painting, the DIB and
-// colour-converter records bitmaps are made from, and gool::bitmap_list, a
+// Also here: the two derived kinds used by shadow painting, the DIB record
+// bitmaps are made from, and gool::bitmap_list, a
 // named cache of bitmaps.
 #pragma once
 
@@ -61,22 +61,6 @@ class dib32 {
   HBITMAP _bitmap = nullptr;
   HGDIOBJ _previous = nullptr;
   BITMAPINFO _info{};
-};
-
-// Converts rows of 32-bit red, green, blue, alpha pixels into a bitmap's
-// blue, green, red, alpha order and back.
-class BGR32_space_converter {
- public:
-  BGR32_space_converter(sizei size, tool::slice<uint8_t> rgba) : _size(size), _rgba(rgba) {}
-  sizei dim() const { return _size; }
-  // Writes the pixels into the bitmap (bytes 0 and 2 of each exchanged).
-  void convert_into(bitmap* target) const;
-  // Writes the bitmap's pixels out as red, green, blue, alpha bytes.
-  static void convert_out_of(const bitmap* source, tool::writable_slice<uint8_t> rgba);
-
- private:
-  sizei _size;
-  tool::slice<uint8_t> _rgba;
 };
 
 class bitmap : public image, public tool::l2elem<bitmap> {

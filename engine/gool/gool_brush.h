@@ -31,8 +31,8 @@ class brush : public tool::resource_x<brush> {
   virtual int type() const { return PLAIN; }
   virtual uint32_t hash() const { return uint32_t(type()); }
   // A plain brush paints nothing: it clears the fill or the stroke.
-  virtual void apply_fill(graphics* gfx) const { gfx->fill_color(argb::transparent()); }
-  virtual void apply_stroke(graphics* gfx) const { gfx->stroke_color(argb::transparent()); }
+  virtual void apply_fill(graphics* gfx) const { gfx->set_fill_color(argb::transparent()); }
+  virtual void apply_stroke(graphics* gfx) const { gfx->set_stroke_color(argb::transparent()); }
   virtual affine_mtx transform() const { return affine_mtx(); }
   virtual void set_transform(const affine_mtx& m) {}
   virtual bool is_gradient() const { return false; }
@@ -44,8 +44,8 @@ class solid_brush : public brush {
   int type() const override { return SOLID; }
   // 1 + the packed colour (0xTTBBGGRR), wrapping.
   uint32_t hash() const override { return uint32_t(SOLID) + color.to_color(); }
-  void apply_fill(graphics* gfx) const override { gfx->fill_color(color); }
-  void apply_stroke(graphics* gfx) const override { gfx->stroke_color(color); }
+  void apply_fill(graphics* gfx) const override { gfx->set_fill_color(color); }
+  void apply_stroke(graphics* gfx) const override { gfx->set_stroke_color(color); }
 
   argb color;
 };
@@ -54,7 +54,7 @@ class tile_brush : public brush {
  public:
   explicit tile_brush(image* img) : img(img) {}
   int type() const override { return TILE; }
-  void apply_fill(graphics* gfx) const override { gfx->fill_image(img); }
+  void apply_fill(graphics* gfx) const override { gfx->set_fill_image(img); }
   // There is no image stroke: reports and leaves the stroke as it is.
   void apply_stroke(graphics* gfx) const override;
 
@@ -94,8 +94,8 @@ class linear_brush : public gradient_brush {
 
   int type() const override { return LINEAR; }
   uint32_t hash() const override;
-  void apply_fill(graphics* gfx) const override { gfx->fill_linear(this); }
-  void apply_stroke(graphics* gfx) const override { gfx->stroke_linear(this); }
+  void apply_fill(graphics* gfx) const override { gfx->set_fill_linear(this); }
+  void apply_stroke(graphics* gfx) const override { gfx->set_stroke_linear(this); }
   virtual bool equal(const brush& other) const;
 
   pointf start, end;
@@ -109,8 +109,8 @@ class radial_brush : public gradient_brush {
 
   int type() const override { return RADIAL; }
   uint32_t hash() const override;
-  void apply_fill(graphics* gfx) const override { gfx->fill_radial(this); }
-  void apply_stroke(graphics* gfx) const override { gfx->stroke_radial(this); }
+  void apply_fill(graphics* gfx) const override { gfx->set_fill_radial(this); }
+  void apply_stroke(graphics* gfx) const override { gfx->set_stroke_radial(this); }
   virtual bool equal(const brush& other) const;
 
   pointf center;

@@ -37,35 +37,88 @@ float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& 
   if (sw.is_defined()) width = sw._v * scale;
 
   if (width > 0) {
-    gfx->stroke_color(stroke);
+    gfx->set_stroke_color(stroke);
     gfx->set_stroke_width(width);
     gfx->set_line_cap(style.stroke_line_cap());
     gfx->set_line_join(style.stroke_line_join(), 4.0f);
     gfx->set_dash_pattern(style.stroke_dash_array(), 0.0f);
   } else {
-    gfx->stroke_color(argb::transparent());
+    gfx->set_stroke_color(argb::transparent());
   }
 
   if (const brush* b = style.fill_brush()) {
     b->apply_fill(gfx);
   } else {
     const color_v fc = style.fill_color();
-    if (fc.is_defined()) gfx->fill_color(with_opacity(resolve(fc, style), opacity));
-    else if (filled) gfx->fill_color(stroke);
-    else gfx->fill_color(argb::transparent());
+    if (fc.is_defined()) gfx->set_fill_color(with_opacity(resolve(fc, style), opacity));
+    else if (filled) gfx->set_fill_color(stroke);
+    else gfx->set_fill_color(argb::transparent());
   }
   return width;
+}
+
+// --- graphics: construction ------------------------------------------------------------
+namespace {
+tool::atomic_counter graphics_serials(0);
+}
+
+graphics::graphics(bool transparent_target)
+    : serial(uint32_t(++graphics_serials)), _transparent_target(transparent_target) {}
+
+graphics::~graphics() { graphics::release_resources(); }
+
+void graphics::not_supported(const char* what, int arg) { TOOL_REPORT("false"); }
+
+// --- graphics: fill and stroke from brushes --------------------------------------------------
+void graphics::set_fill(const brush* b) {
+  if (b) b->apply_fill(this);
+  else set_fill_color(argb::transparent());
+}
+
+void graphics::set_stroke(const brush* b, float width, line_cap cap, line_join join, float miter_limit) {
+  if (!b) {
+    set_stroke_color(argb::transparent());
+    return;
+  }
+  b->apply_stroke(this);
+  set_stroke_width(width);
+  set_line_cap(cap);
+  set_line_join(join, miter_limit);
+  set_dash_style(DASH_SOLID);
 }
 
 // --- graphics: images -----------------------------------------------------------------------
 sizei graphics::image_size(image* img) { return img ? img->dimension() : sizei(); }
 
 void graphics::draw_image_in_box(image* img, const recti& dst, const recti& src, uint8_t opacity) {
-  draw_image(img, rectf(dst), src, opacity);
+  draw_image_blended(img, rectf(dst), src, opacity);
 }
 
 graphics::image_drawer_fn graphics::image_drawer(image* img) {
-  return [this, img](const recti& dst, const recti& src) { draw_image(img, rectf(dst), src, 255); };
+  return [this, img](const recti& dst, const recti& src) { draw_image_blended(img, rectf(dst), src, 255); };
+}
+
+bool graphics::draw_image(image* img, const recti& dst, pointi offset) {
+  if (!img) return false;
+  draw_image_rect(img, dst, recti(pointi(), img->dimension()), offset, sizei());
+  return true;
+}
+
+bool graphics::draw_image_at_point(image* img, pointf at, uint8_t opacity) {
+  if (!img) return false;
+  const sizei s = img->dimension();
+  return img->draw(this, rectf(at.x, at.y, at.x + float(s.x), at.y + float(s.y)), recti(s), opacity);
+}
+
+bool graphics::draw_image_in_rect(image* img, const rectf& dst, uint8_t opacity) {
+  if (!img) return false;
+  const sizei s = img->dimension(resolution_provider());
+  return img->draw(this, dst, recti(s), opacity);
+}
+
+graphics::image_drawer_fn graphics::make_image_painter(image* img) {
+  tool::handle<image> keep = img;
+  return [this, keep](const recti& dst, const recti& src) { draw_image_in_box(keep, dst, src, 255); };
 }
 
 void graphics::tile_image_part(image* img, const recti& dst, const recti& src, pointi offset, sizei cell) {
@@ -252,6 +305,100 @@ void graphics::draw_rounded_rect(pointf origin, sizef size, const sizef radii[4]
   if (!p) return;
   p->add_rounded_rect(origin, size, r);
   draw_path(p, stroke, fill);
+}
+
+// --- graphics: states and layers ------------------------------------------------------------
+int graphics::begin_state_scope() {
+  const int depth = save_state();
+  registers().layers = 0;
+  return depth;
+}
+
+void graphics::end_state_scope(int depth) {
+  while (saved_state_count() > depth)
+    if (!restore_state()) break;
+}
+
+bool graphics::push_counted_clip_rect(const recti& r) {
+  if (!push_clip_rect(r)) return false;
+  ++registers().layers;
+  return true;
+}
+
+bool graphics::push_counted_clip_path(path* p) {
+  if (!push_clip_path(p)) return false;
+  ++registers().layers;
+  return true;
+}
+
+bool graphics::push_counted_layer(const rectf& area, uint8_t opacity, const filter_fn& filter) {
+  if (!push_layer(area, opacity, filter)) return false;
+  ++registers().layers;
+  return true;
+}
+
+bool graphics::pop_counted_layer() {
+  int* counter = layer_count();
+  if (!pop_layer()) return false;
+  --*counter;
+  return true;
+}
+
+bool graphics::pop_counted_clip() {
+  pop_clip();
+  --registers().layers;
+  return true;
+}
+
+bool graphics::pop_all() {
+  // A counter that claims more layers than are pushed stops at the first
+  // pop that fails instead of spinning.
+  while (registers().layers != 0)
+    if (!pop_counted_layer()) break;
+  return restore_state();
+}
+
+void graphics::unwind() {
+  while (pop_all()) {
+  }
+  while (has_layers())
+    if (!pop_counted_layer()) break;
+}
+
+// --- graphics: transform ----------------------------------------------------------------------
+pointf graphics::map_point_from_device(pointf p) const {
+  const affine_mtx m = get_transform();
+  if (m.determinant() == 0) return p;
+  return m.inverse_apply(p);
+}
+
+namespace {
+float distance(pointf a, pointf b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+constexpr float inverse_sqrt2 = 0.7071068f;
+} // namespace
+
+float graphics::length_to_device(float v) const {
+  return distance(map_point_to_device(pointf(0, 0)), map_point_to_device(pointf(v, v))) * inverse_sqrt2;
+}
+
+float graphics::length_from_device(float v) const {
+  return distance(map_point_from_device(pointf(0, 0)), map_point_from_device(pointf(v, v))) * inverse_sqrt2;
+}
+
+void graphics::map_rect(pointf& origin, sizef& size) const {
+  const pointf tl = map_point_to_device(origin);
+  const pointf tr = map_point_to_device(pointf(origin.x + size.x, origin.y));
+  const pointf bl = map_point_to_device(pointf(origin.x, origin.y + size.y));
+  origin = tl;
+  size = sizef(distance(tl, tr), distance(tl, bl));
+}
+
+void graphics::set_scale(float x, float y) {
+  _scale = sizef(x, y);
+  scale(x, y, 0, 0);
 }
 
 gool::resolution_provider* graphics::resolution_provider() const {

@@ -1,9 +1,10 @@
 // The drawing interface of the graphics abstraction.
 //
 //   gool::path         a figure of the back end: move, line, quadratic and
-//                      cubic curves, elliptic arcs, closed polygons.
+//                      cubic curves, elliptic arcs, closed polygons; tests
+//                      of points against it and boolean combinations.
 //   gool::graphics     a drawing surface: the current fill and stroke, the
-//                      transform, saved states and clipped layers, shapes,
+//                      transform, saved states, clips and layers, shapes,
 //                      paths and images. The back ends implement it.
 //   gool::paint_style  what drawing a vector image reads of the computed
 //                      style of the element being painted; painting
@@ -11,18 +12,22 @@
 //
 // Coordinates are device-independent floats after the current transform;
 // every path and drawing call takes absolute coordinates unless its
-// `relative` flag is set. The shape calls take their flags in the order
-// (stroke, fill): the outline is drawn with the current stroke, the inside
-// with the current fill.
+// `relative` flag is set. Angles are radians. The shape calls take their
+// flags in the order (stroke, fill): the outline is drawn with the current
+// stroke, the inside with the current fill.
 //
 // Both classes have two kinds of operations. Primitives (pure virtual) are
 // what a back end implements on its device. Composed operations are
 // implemented here once, from the primitives only, so that every back end
 // draws them the same way: tiled and nine-part images, lines with arrow and
-// disc ends, arcs, stars and rounded rectangles on the graphics; elliptic,
-// tangent and endpoint arcs on the path. A back end may replace a virtual
-// composed operation with a native one (its endpoint arc, say); the version
-// here is the reference behaviour.
+// disc ends, arcs, stars and rounded rectangles, the unwinding of states and
+// layers, the image family that lets an image draw itself, the length and
+// rectangle mappings on the graphics; polygons, rectangles, rounded
+// rectangles, horizontal and vertical lines, elliptic, tangent and endpoint
+// arcs on the path. A back end may replace a virtual composed operation with
+// a native one (its endpoint arc, say); the version here is the reference
+// behaviour. Operations that only some back ends have answer "not done"
+// here (false, nothing, null).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,7 @@
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_tvalue.h"
 
 namespace html {
 class element;
@@ -43,6 +49,7 @@ namespace gool {
 
 class application;
 class brush;
+class filter_graph_builder;
 class resolution_provider;
 class graphics;
 class image;
@@ -59,6 +66,11 @@ using recti = geom::rect_t<int>;
 
 enum line_cap : uint8_t { CAP_BUTT = 0, CAP_SQUARE = 1, CAP_ROUND = 2 };
 enum line_join : uint8_t { JOIN_MITER = 0, JOIN_BEVEL = 1, JOIN_ROUND = 2, JOIN_MITER_OR_BEVEL = 3 };
+// The dash styles of set_dash_style.
+enum dash_style_code : int { DASH_SOLID = 0, DASH_DASH = 1, DASH_DOT = 2 };
+
+// A three-state answer: true, false or undefined (-1).
+using tristate_v = tool::t_value<int, 0, -1, -1>;
 
 // How a picture is cut into nine parts and drawn into a larger area: the
 // widths of the left, top, right and bottom bands, then the modes of the
@@ -89,30 +101,64 @@ struct line_end_mark {
 class path : public tool::resource_x<path>, public sh::shandle<path> {
  public:
   // --- primitives -------------------------------------------------------------------------
+  // No figures; the fill rule is the back end's default after a reset.
   virtual void reset() = 0;
-  // Ends the open figure, if any, and starts a new one at the point.
-  virtual void start_figure(pointf p, bool filled) = 0;
+  // Finishes the figures for drawing (a back end that builds a device
+  // geometry closes it here). Nothing here.
+  virtual void seal() {}
+  // Starts a new figure at the point.
+  virtual void begin_figure(pointf p, bool filled) = 0;
   virtual void move_to(pointf p, bool relative = false) = 0;
   virtual void line_to(pointf p, bool relative = false) = 0;
   virtual void quadratic_to(pointf end, pointf control, bool relative = false) = 0;
   virtual void cubic_to(pointf end, pointf control1, pointf control2, bool relative = false) = 0;
   // A segment of the ellipse (center, radii) from the angle `start` through
   // `sweep` (radians, positive towards +y), joined to the current point by
-  // a line. A sweep of 0 adds the joining line only.
+  // a line (on a path without figures it starts one). A sweep of 0 adds the
+  // joining line only.
   virtual void add_arc(pointf center, sizef radii, float start, float sweep) = 0;
-  // A rectangle with elliptic corners as one closed figure; the radii are
-  // (rx, ry) of the top-left, top-right, bottom-right and bottom-left
-  // corners, already small enough to fit.
-  virtual void add_rounded_rect(pointf origin, sizef size, const sizef radii[4]) = 0;
-  virtual void close() = 0;
-  // Adds the points as one closed figure.
-  virtual void add_polygon(tool::slice<pointf> points) = 0;
+  // Even-odd fill rule when true, non-zero when false.
+  virtual void set_even_odd(bool even_odd) = 0;
+  virtual void close_figure() = 0;
   virtual rectf bounds() const = 0;
   virtual bool is_empty() const = 0;
   // Where the last segment ended ((0, 0) on an empty path).
-  virtual pointf current_point() const = 0;
+  virtual pointf last_point() const = 0;
+  // Moves the end of the last segment (on an empty path: a move). Nothing
+  // here.
+  virtual void set_last_point(pointf p) {}
+  // Whether the point lies inside by the path's fill rule. Here: false.
+  virtual bool is_inside(pointf p) const { return false; }
+  // Whether the point lies on the outline stroked with the width (butt
+  // caps, miter joins). Here: undefined.
+  virtual tristate_v is_on_stroke(pointf p, float width) const { return tristate_v(); }
+  // A new path holding this path's area combined with the other's: mode 1
+  // intersection, 2 exclusive-or, 3 difference (this minus the other), any
+  // other value union. Here: null.
+  virtual tool::handle<path> combine(int mode, path* other) { return nullptr; }
 
   // --- composed -------------------------------------------------------------------------------
+  bool not_empty() const { return !is_empty(); }
+  // A horizontal line to x (relative: by x) at the current y.
+  virtual void h_line_to(float x, bool relative = false);
+  // A vertical line to y (relative: by y) at the current x.
+  virtual void v_line_to(float y, bool relative = false);
+  // The points as one closed figure after setting the fill rule; nothing
+  // for an empty list.
+  virtual void add_polygon(tool::slice<pointf> points, bool even_odd = false);
+  // A ring: the outer polygon as a closed figure and the inner one as
+  // another, even-odd. Nothing when the outer one is empty.
+  virtual void add_polygons(tool::slice<pointf> outer, tool::slice<pointf> inner);
+  // The rectangle as a closed figure: top-left, top-right, bottom-right,
+  // bottom-left.
+  virtual void add_rect(const rectf& r);
+  void add_rect(pointf origin, sizef size) { add_rect(rectf(origin.x, origin.y, origin.x + size.x, origin.y + size.y)); }
+  // A rectangle with elliptic corners as one closed figure, running down
+  // the left edge first; the radii are (rx, ry) of the top-left, top-right,
+  // bottom-right and bottom-left corners, used as given (not fitted). Each
+  // corner is a cubic whose control points lie 0.44771522 x radius from the
+  // corner along its two edges.
+  virtual void add_rounded_rect(pointf origin, sizef size, const sizef radii[4]);
   // An elliptic arc from the current point to `end` as the path syntax gives
   // it: radii, the x axis rotation in radians, and the two choice flags.
   // Here: the centre form computed from the end points, drawn as cubic
@@ -152,41 +198,91 @@ class paint_style {
   virtual brush* fill_brush() const = 0;
 };
 
-class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics> {
+class graphics : public tool::resource_x<graphics>, public tool::weakable, public sh::shandle<graphics> {
  public:
+  // `transparent_target`: the target has no opaque background (a bitmap
+  // cleared to a colour that is not opaque, a layered window).
+  explicit graphics(bool transparent_target = false);
+  ~graphics() override;
+  graphics(const graphics&) = delete;
+  graphics& operator=(const graphics&) = delete;
+
   // --- fill and stroke ----------------------------------------------------------------
   // A fully transparent colour (all four channels 0) clears the fill or stroke.
-  virtual void fill_color(argb c) = 0;
-  virtual void stroke_color(argb c) = 0;
-  virtual void fill_linear(const linear_brush* b) = 0;
-  virtual void stroke_linear(const linear_brush* b) = 0;
-  virtual void fill_radial(const radial_brush* b) = 0;
-  virtual void stroke_radial(const radial_brush* b) = 0;
+  virtual void set_fill_color(argb c) = 0;
+  virtual void set_stroke_color(argb c) = 0;
+  virtual void set_fill_linear(const linear_brush* b) = 0;
+  virtual void set_stroke_linear(const linear_brush* b) = 0;
+  virtual void set_fill_radial(const radial_brush* b) = 0;
+  virtual void set_stroke_radial(const radial_brush* b) = 0;
   // Tiles of the image become the fill; there is no image stroke.
-  virtual void fill_image(image* img) = 0;
+  virtual void set_fill_image(image* img) = 0;
+  // The colour of the fill (of the stroke) when it is one colour, else the
+  // fully transparent colour.
+  virtual argb fill_color() const { return argb::transparent(); }
+  virtual argb stroke_color() const { return argb::transparent(); }
+  // With a brush: the brush installs itself as the fill (the stroke, then
+  // the width, cap, join and a solid dash style are set); without one the
+  // fill (stroke) is cleared.
+  void set_fill(const brush* b);
+  void set_stroke(const brush* b, float width, line_cap cap, line_join join, float miter_limit);
+
   virtual void set_stroke_width(float w) = 0;
   virtual void set_line_cap(line_cap cap) = 0;
+  virtual line_cap get_line_cap() const { return CAP_BUTT; }
   virtual void set_line_join(line_join join, float miter_limit) = 0;
+  virtual line_join get_line_join() const { return JOIN_MITER; }
   // Lengths of the dashes and gaps, from the offset on; empty: solid.
   virtual void set_dash_pattern(tool::slice<float> dashes, float offset) = 0;
+  // A dash style of the stroke width (dash_style_code); nothing here.
+  virtual void set_dash_style(int style) {}
+  virtual int get_dash_style() const { return DASH_SOLID; }
+  // Switches antialiasing of the shapes drawn with the current state;
+  // answers whether the back end did. Here: false.
+  virtual bool set_antialias(bool on) { return false; }
+  // How images are sampled: 1 nearest neighbour, 2 high quality, anything
+  // else smooth (linear). The base keeps nothing and answers 0.
+  virtual void set_image_interpolation(int mode) {}
+  virtual int image_interpolation() const { return 0; }
 
   // --- images (primitives) ------------------------------------------------------------
-  // The source part of the image drawn into the destination; answers a
-  // status byte (0 when the back end could not draw it).
-  virtual uint8_t draw_image(image* img, const rectf& dst, const recti& src, uint8_t opacity) = 0;
-  // The whole image with its top-left corner at the point.
-  virtual void draw_image(image* img, pointf at, uint8_t opacity) = 0;
-  // The source part of the image scaled into the box. Here: draw_image; a
-  // back end may keep a faster path for whole-pixel boxes.
+  // The source part of the image drawn into the destination with the
+  // opacity (0-255) and the current blend mode; answers a status byte (0
+  // when the back end could not draw it).
+  virtual uint8_t draw_image_blended(image* img, const rectf& dst, const recti& src, uint8_t opacity) = 0;
+  // The source part of the image repeated as a pattern over the destination
+  // (clipped to it), from dst's corner moved by the offset, each tile of the
+  // cell size (an empty cell: the source's size). Here: tile_image_part.
+  virtual void draw_image_rect(image* img, const recti& dst, const recti& src, pointi offset, sizei cell) {
+    tile_image_part(img, dst, src, offset, cell);
+  }
+  // The source part of the image scaled into the box. Here:
+  // draw_image_blended; a back end may keep a faster path for whole-pixel
+  // boxes.
   virtual void draw_image_in_box(image* img, const recti& dst, const recti& src, uint8_t opacity);
   // Draws the source part of one image into destination boxes, one call a
   // box (destination first, then source).
   using image_drawer_fn = std::function<void(const recti& dst, const recti& src)>;
-  // A drawer of the image. Here: draw_image at full opacity for each box; a
-  // back end may prepare the image once for all the boxes of a tiling.
+  // A drawer of the image. Here: draw_image_blended at full opacity for
+  // each box; a back end may prepare the image once for all the boxes of a
+  // tiling.
   virtual image_drawer_fn image_drawer(image* img);
+  // The path filled with the whole image repeated, the pattern's origin at
+  // the top-left corner of the path's bounds. Nothing here.
+  virtual void fill_path_with_brush(image* img, path* p) {}
 
   // --- images (composed) ------------------------------------------------------------
+  // The whole image through draw_image_rect: the destination, the offset,
+  // no cell size.
+  bool draw_image(image* img, const recti& dst, pointi offset);
+  // The image draws itself (gool::image::draw) at the point, at its pixel
+  // size.
+  bool draw_image_at_point(image* img, pointf at, uint8_t opacity);
+  // The image draws itself into the rectangle, from its part of the size
+  // that the image gives for the rectangle.
+  bool draw_image_in_rect(image* img, const rectf& dst, uint8_t opacity);
+  // A drawer that calls draw_image_in_box with full opacity.
+  image_drawer_fn make_image_painter(image* img);
   // The whole image repeated over the destination from dst's corner moved
   // by the offset.
   virtual void tile_image(image* img, const recti& dst, pointi offset) {
@@ -220,6 +316,25 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
   // The rectangle filled with the colour, whatever the current fill.
   virtual void fill_rect(argb c, const recti& r) = 0;
 
+  // --- fixed-colour shapes ------------------------------------------------------------
+  // These take their colour as an argument and ignore the current fill,
+  // stroke and blend mode. Nothing here.
+  // The rectangle with elliptic corners of the radii.
+  virtual void fill_rounded_rect(argb c, const recti& r, sizei radii) {}
+  virtual void fill_path(argb c, path* p) {}
+  virtual void stroke_path(path* p, argb c, float width) {}
+  // A one-pixel line.
+  virtual void draw_solid_line(float x1, float y1, float x2, float y2, argb c) {}
+  // A dashed or dotted border line through the middle of the box (the box's
+  // height, or width, is the thickness): dashes of `dash`, one every
+  // `period`, moved by the offset (undefined: 0). Nothing for a colour of
+  // alpha 0.
+  virtual void draw_dashed_hline(const recti& box, argb c, int dash, int period, tool::int_v offset) {}
+  virtual void draw_dashed_vline(const recti& box, argb c, int dash, int period, tool::int_v offset) {}
+  // The rectangle painted with the brush (solid, linear or radial; other
+  // kinds draw nothing), the current fill and stroke left as they are.
+  virtual void set_fill_brush(const brush* b, const recti& r) {}
+
   // --- shapes (composed) ------------------------------------------------------------
   // The line from p1 to p2 with a mark at each end. An arrow head is a
   // stroked triangle whose tip lies on the end point; a disc is a stroked
@@ -244,11 +359,15 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
 
   // --- drawing state ----------------------------------------------------------------
   // The record of the current drawing state; saving and restoring the state
-  // saves and restores it.
+  // saves and restores it. A back end's record begins with these fields.
   struct state_registers {
+    // Counted layers pushed while this record was current (push_counted_*).
+    int32_t layers = 0;
     // An object the code drawing now keeps with the state (the back end
     // defines what it holds).
     tool::handle<tool::resource> state_resource;
+    // The global opacity of shapes, 0-1.
+    float opacity = 1.0f;
   };
   virtual state_registers& registers() = 0;
   void set_state_resource(tool::resource* r) { registers().state_resource = r; }
@@ -257,6 +376,124 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
   // a pixel, so that adjacent image parts could leave visible seams. Here:
   // false.
   virtual bool is_subpixel_transform() const { return false; }
+
+  // Saves the transform, the clip and the registers; answers the number of
+  // saved states before the call.
+  virtual int save_state() = 0;
+  // False, changing nothing, when no state is saved.
+  virtual bool restore_state() = 0;
+  // The number of saved states.
+  virtual int saved_state_count() const = 0;
+  // save_state with a fresh layer counter: answers the depth to give to
+  // end_state_scope.
+  int begin_state_scope();
+  // Restores saved states while more than `depth` are saved.
+  void end_state_scope(int depth);
+
+  // --- clips and layers --------------------------------------------------------------
+  // A clip that intersects the current one until pop_clip (not
+  // antialiased); answers whether it was pushed.
+  virtual bool push_clip_rect(const recti& r) = 0;
+  virtual bool push_clip_path(path* p) { return false; }
+  virtual void pop_clip() = 0;
+  // The same clips without a push: they last until the enclosing restore.
+  virtual void clip_to_rect(const rectf& r) {}
+  virtual void clip_to_path(path* p) {}
+  // The content function of a layer: it receives a builder and adds the
+  // CSS filter of the element being painted to it.
+  using filter_fn = std::function<bool(filter_graph_builder*)>;
+  // A layer over the area: what is drawn until pop_layer is composed onto
+  // what lies below with the opacity (0-255) and, when the back end can, the
+  // filter. Answers whether it was pushed; here: false.
+  virtual bool push_layer(const rectf& area, uint8_t opacity, const filter_fn& filter) { return false; }
+  // A layer clipped to the path (antialiased).
+  virtual bool push_clip_layer(path* p, uint8_t opacity) { return false; }
+  // A layer kept where the mask image (a bitmap) is opaque when `mask_as_is`,
+  // where it is transparent otherwise, in proportion to its alpha.
+  virtual bool push_mask_layer(image* mask, bool mask_as_is, uint8_t opacity) { return false; }
+  // False, changing nothing, when no layer is pushed.
+  virtual bool pop_layer() { return false; }
+  // The number of pushed layers.
+  virtual int layer_depth() const { return 0; }
+  bool has_layers() const { return layer_depth() > 0; }
+  // The counted forms: the registers' layer counter follows the pushes and
+  // pops that succeed.
+  bool push_counted_clip_rect(const recti& r);
+  bool push_counted_clip_path(path* p);
+  bool push_counted_layer(const rectf& area, uint8_t opacity, const filter_fn& filter);
+  bool pop_counted_layer();
+  bool pop_counted_clip();
+  int* layer_count() { return &registers().layers; }
+  // Pops the counted layers of the current state, then restore_state.
+  bool pop_all();
+  // Brings the graphics back to balance: pop_all until no state is left,
+  // then the layers still pushed.
+  virtual void unwind();
+  // Ready for a new drawing pass: the draw counter goes back to 0.
+  virtual graphics* reset_state() {
+    draw_counter = 0;
+    return this;
+  }
+  // The rectangle cleared to transparent. Nothing here.
+  virtual void clear_rect(const recti& r) {}
+  // Sends pending work to the device. Nothing here.
+  virtual void flush() {}
+
+  // The drawing area, given by whoever made the graphics.
+  void set_box(const recti& r) { _box = r; }
+  const recti& box() const { return _box; }
+
+  // --- transform ---------------------------------------------------------------------
+  // Each adds a step applied before the current transform; rotate, scale
+  // and skew act about the centre point.
+  virtual void translate(float x, float y) = 0;
+  virtual void scale(float x, float y, float cx = 0, float cy = 0) = 0;
+  virtual void rotate(float angle, float cx = 0, float cy = 0) {}
+  virtual void skew(float kx, float ky, float cx = 0, float cy = 0) {}
+  virtual void apply_transform(const affine_mtx& m) = 0;
+  virtual void set_transform(const affine_mtx& m) = 0;
+  virtual affine_mtx get_transform() const = 0;
+  // Moves the drawing by the point (added to the current transform, so two
+  // calls move twice) and moves the box the other way; answers the previous
+  // offset.
+  virtual pointi set_offset(pointi p) { return pointi(); }
+  // The point through the current transform, or through its inverse (a
+  // transform that cannot be inverted leaves the point as it is).
+  virtual pointf map_point_to_device(pointf p) const { return get_transform().apply(p); }
+  virtual pointf map_point_from_device(pointf p) const;
+  // A length through the transform: the distance of the mapped (0, 0) and
+  // (v, v) over the square root of 2, so a uniform scale s gives s v.
+  virtual float length_to_device(float v) const;
+  virtual float length_from_device(float v) const;
+  // The rectangle through the transform: the origin mapped, the width and
+  // height the lengths of the mapped top and left edges.
+  void map_rect(pointf& origin, sizef& size) const;
+  // The pixel scale of the output: stored, then applied as a scale about
+  // (0, 0).
+  void set_scale(float x, float y);
+  sizef get_scale() const { return _scale; }
+
+  // --- text antialiasing -------------------------------------------------------------
+  // Text antialiasing that uses the sub-pixel layout of the screen, or gray
+  // levels only. Without a preference, sub-pixel text is for opaque targets.
+  virtual void use_cleartype_text() { _text_aa = 1u; }
+  virtual void use_grayscale_text() { _text_aa = tool::byte_v(); }
+  bool is_cleartype_text() const { return _text_aa.is_defined() ? _text_aa._v != 0 : !_transparent_target; }
+  bool is_transparent_target() const { return _transparent_target; }
+
+  // --- targets -------------------------------------------------------------------------
+  // The graphics draws into a bitmap that its creator reads afterwards.
+  virtual bool is_bitmap_target() const { return false; }
+  // A recording target drops what it recorded, or draws it into the new
+  // recording first. Nothing here.
+  virtual void discard_recording() {}
+  virtual void replay_recording() {}
+  // The back end's native drawing object of a kind; null here.
+  virtual void* native_interface(int kind) { return nullptr; }
+  virtual void set_tag(uint32_t tag) {}
+  virtual uint32_t tag() const { return 0; }
+  // A caller asked for something this graphics cannot do: reports.
+  void not_supported(const char* what, int arg);
 
   // The resolution of the output: the provider given to this graphics,
   // else the screen's (gool::default_resolution_provider).
@@ -267,21 +504,6 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
   // back end can drop its device objects; nothing here.
   virtual void release_resources() {}
   void before_finalize() override { release_resources(); }
-  ~graphics() override { graphics::release_resources(); }
-
-  // --- transform ---------------------------------------------------------------------
-  // Each adds a step applied before the current transform.
-  virtual void translate(float x, float y) = 0;
-  virtual void scale(float x, float y) = 0;
-  virtual void transform(const affine_mtx& m) = 0;
-  virtual void set_transform(const affine_mtx& m) = 0;
-  virtual affine_mtx get_transform() const = 0;
-
-  // --- state and layers ------------------------------------------------------------
-  virtual void save_state() = 0;
-  virtual void restore_state() = 0;
-  virtual void push_layer(const recti& clip) = 0;
-  virtual void pop_layer() = 0;
 
   // The application object of this graphics' back end.
   virtual application* app() const = 0;
@@ -290,6 +512,12 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
   // outside element painting.
   html::element* current_element = nullptr;
   const paint_style* current_style = nullptr;
+  // Element drawing counts here the elements whose style asks for it, or on
+  // `counter_owner` when that is set; reset_state sets it back to 0.
+  graphics* counter_owner = nullptr;
+  int32_t draw_counter = 0;
+  // Identifies the graphics object: the first one made in the process is 1.
+  const uint32_t serial;
 
   // Saves the state for a scope.
   class state_guard {
@@ -307,25 +535,37 @@ class graphics : public tool::resource_x<graphics>, public sh::shandle<graphics>
     graphics* _g;
   };
 
-  // A layer clipped to a rectangle for a scope.
+  // A counted clip to a rectangle for a scope: the box is narrowed to the
+  // rectangle meanwhile.
   class layer_guard {
    public:
     layer_guard(graphics* g, const recti& clip) : _g(g) {
-      if (TOOL_ASSERT(g)) _g->push_layer(clip);
+      if (!TOOL_ASSERT(g)) return;
+      _box = g->box();
+      g->set_box(_box.empty() ? clip : (_box & clip));
+      _pushed = g->push_counted_clip_rect(clip);
     }
     ~layer_guard() {
-      if (_g) _g->pop_layer();
+      if (!_g) return;
+      if (_pushed) _g->pop_counted_clip();
+      _g->set_box(_box);
     }
     layer_guard(const layer_guard&) = delete;
     layer_guard& operator=(const layer_guard&) = delete;
 
    private:
     graphics* _g;
+    recti _box;
+    bool _pushed = false;
   };
 
  private:
   static sizei image_size(image* img);
   gool::resolution_provider* _resolution_provider = nullptr;
+  bool _transparent_target;
+  tool::byte_v _text_aa;  // 1 after use_cleartype_text; undefined otherwise
+  recti _box;
+  sizef _scale = sizef(1, 1);
 };
 
 // Sets the graphics' stroke and fill from the style for drawing a vector

@@ -203,7 +203,7 @@ HBITMAP dib_from_image(image* img) {
     application* a = app();
     // The image keeps its transparency: the graphics starts transparent.
     tool::handle<graphics> gfx = a ? a->create_bitmap_graphics(src, argb::transparent()) : nullptr;
-    if (gfx) gfx->draw_image(img, pointf(0, 0), 255);
+    if (gfx) gfx->draw_image_at_point(img, pointf(0, 0), 255);
   }
   const bitmap::pixel_view v = src->pixels();
   if (!v.ptr) return nullptr;

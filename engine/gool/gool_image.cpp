@@ -2,6 +2,7 @@
 
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_image_convertor.h"
 #include "engine/tool/tl_base64.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_streams.h"
@@ -46,12 +47,12 @@ tool::handle<bitmap> image::render_bitmap(graphics* gfx, sizei size, uint32_t fl
 
 bool image::draw(graphics* gfx, const rectf& dst, const recti& src, uint8_t opacity) {
   if (dst.p2.x - dst.p1.x <= 0 || dst.p2.y - dst.p1.y <= 0 || src.empty()) return true;
-  return gfx->draw_image(this, dst, src, opacity) != 0;
+  return gfx->draw_image_blended(this, dst, src, opacity) != 0;
 }
 
 bool image::draw(graphics* gfx, const recti& dst, const recti& src, uint8_t opacity) {
   if (dst.empty() || src.empty()) return true;
-  return gfx->draw_image(this, rectf(dst), src, opacity) != 0;
+  return gfx->draw_image_blended(this, rectf(dst), src, opacity) != 0;
 }
 
 void image::draw_expanded(graphics* gfx, const expansion& ex, const recti& src, const recti& area) {
@@ -96,7 +97,7 @@ tool::handle<image::image_data> image::to_image_data(const recti& region) {
     application* a = app();
     tool::handle<graphics> gfx = a ? a->create_bitmap_graphics(out, argb::transparent()) : nullptr;
     if (!gfx) return data;
-    gfx->draw_image(this, pointf(float(-r.p1.x), float(-r.p1.y)), 255);
+    gfx->draw_image_at_point(this, pointf(float(-r.p1.x), float(-r.p1.y)), 255);
     gfx = nullptr;  // the drawing reaches the pixels when the graphics goes
   }
   out->demultiply();

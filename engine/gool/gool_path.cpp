@@ -1,4 +1,5 @@
-// The arcs of gool::path composed from the path's primitives: the elliptic
+// The operations of gool::path composed from the path's primitives: lines
+// along an axis, polygons, rectangles and rounded rectangles, the elliptic
 // arc by centre and angles, the canvas corner arc, and the endpoint arc of
 // the path syntax as cubic curves.
 #include <cmath>
@@ -34,8 +35,68 @@ double angle_between(vec a, vec b) {
 
 } // namespace
 
+void path::h_line_to(float x, bool relative) {
+  if (relative) line_to(pointf(x, 0), true);
+  else line_to(pointf(x, last_point().y), false);
+}
+
+void path::v_line_to(float y, bool relative) {
+  if (relative) line_to(pointf(0, y), true);
+  else line_to(pointf(last_point().x, y), false);
+}
+
+namespace {
+// The points after the first as lines, then the figure closed.
+void lines_and_close(path* p, tool::slice<pointf> points) {
+  for (uint32_t i = 1; i < points.length; ++i) p->line_to(points.start[i], false);
+  p->close_figure();
+}
+} // namespace
+
+void path::add_polygon(tool::slice<pointf> points, bool even_odd) {
+  if (!points.length) return;
+  set_even_odd(even_odd);
+  begin_figure(points.start[0], true);
+  lines_and_close(this, points);
+}
+
+void path::add_polygons(tool::slice<pointf> outer, tool::slice<pointf> inner) {
+  if (!outer.length) return;
+  set_even_odd(true);
+  begin_figure(outer.start[0], true);
+  lines_and_close(this, outer);
+  move_to(inner.length ? inner.start[0] : pointf(0, 0), false);
+  lines_and_close(this, inner);
+}
+
+void path::add_rect(const rectf& r) {
+  begin_figure(r.p1, true);
+  line_to(pointf(r.p2.x, r.p1.y), false);
+  line_to(r.p2, false);
+  line_to(pointf(r.p1.x, r.p2.y), false);
+  close_figure();
+}
+
+void path::add_rounded_rect(pointf origin, sizef size, const sizef radii[4]) {
+  // The control points of a quarter ellipse drawn as one cubic sit this
+  // share of the radius away from the corner (1 - 0.5522848).
+  constexpr float k = 0.44771522f;
+  const float l = origin.x, t = origin.y, r = origin.x + size.x, b = origin.y + size.y;
+  const sizef tl = radii[0], tr = radii[1], br = radii[2], bl = radii[3];
+  move_to(pointf(l, t + tl.y), false);
+  line_to(pointf(l, b - bl.y), false);
+  cubic_to(pointf(l + bl.x, b), pointf(l, b - bl.y * k), pointf(l + bl.x * k, b), false);
+  line_to(pointf(r - br.x, b), false);
+  cubic_to(pointf(r, b - br.y), pointf(r - br.x * k, b), pointf(r, b - br.y * k), false);
+  line_to(pointf(r, t + tr.y), false);
+  cubic_to(pointf(r - tr.x, t), pointf(r, t + tr.y * k), pointf(r - tr.x * k, t), false);
+  line_to(pointf(l + tl.x, t), false);
+  cubic_to(pointf(l, t + tl.y), pointf(l + tl.x * k, t), pointf(l, t + tl.y * k), false);
+  close_figure();
+}
+
 void path::arc(pointf center, sizef radii, float start, float sweep, bool relative) {
-  if (relative) center += current_point();
+  if (relative) center += last_point();
   auto go = [this](pointf p) {
     if (is_empty()) move_to(p, false);
     else line_to(p, false);
@@ -62,8 +123,8 @@ void path::arc(pointf center, sizef radii, float start, float sweep, bool relati
 }
 
 void path::tangent_arc_to(pointf pt1, pointf pt2, float radius, bool relative) {
-  if (is_empty()) start_figure(pointf(0, 0), true);
-  const vec p0 = from(current_point());
+  if (is_empty()) begin_figure(pointf(0, 0), true);
+  const vec p0 = from(last_point());
   vec p1 = from(pt1), p2 = from(pt2);
   if (relative) {
     p1 = p1 + p0;
@@ -113,7 +174,7 @@ void path::tangent_arc_to(pointf pt1, pointf pt2, float radius, bool relative) {
 }
 
 void path::arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool sweep, bool relative) {
-  const vec cur = from(current_point());
+  const vec cur = from(last_point());
   vec to = from(end);
   if (relative) to = to + cur;
   double rx = radii.x, ry = radii.y;

@@ -197,7 +197,7 @@ class path_parser {
         return true;
       }
       case 'Z': case 'z':
-        _path->close();
+        _path->close_figure();
         _current = _control = _start;
         skip_ws();
         cmd = 'M';
@@ -296,7 +296,7 @@ bool boxed_path_image::draw(graphics* gfx, const rectf& dst, const recti& src, u
   const sizei box = view_box.size();
   if (dsize.empty() || box.empty()) return true;
   prepare_stroke_fill(gfx, *gfx->current_style, dst, true, -1, float(box.x) / dsize.x);
-  gfx->transform(view_box_transform(rectf(view_box), dst));
+  gfx->apply_transform(view_box_transform(rectf(view_box), dst));
   gfx->draw_path(p, true, true);
   return true;
 }

@@ -178,6 +178,9 @@ struct argb {
 
   // All four channels 0.
   static constexpr argb transparent() { return argb(0, 0, 0, 0); }
+  // Red, green and blue 175 with alpha 0: a marker, never drawn, meaning
+  // "keep what is there" (no initial fill; a reset that clears the canvas).
+  static constexpr argb gray() { return argb(175, 175, 175, 0); }
 
   constexpr color to_color() const {
     return color(r) | color(g) << 8 | color(b) << 16 | color(255 - a) << 24;

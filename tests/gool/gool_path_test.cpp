@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,56 @@ TEST(PathArcTo, AgainstReference) {
       EXPECT_EQ(n, size_t(quarters) + 1) << "case " << i;
     }
   }
+}
+
+TEST(PathFigures, ComposedFromPrimitives) {
+  struct row {
+    std::function<void(gool::path&)> build;
+    std::string expected;
+    const char* why;
+  };
+  const gool::sizef zero[4] = {};
+  const gool::sizef round[4] = {sizef(2, 2), sizef(4, 4), sizef(6, 6), sizef(8, 8)};
+  const pointf tri[3] = {pointf(0, 0), pointf(10, 0), pointf(0, 10)};
+  const row rows[] = {
+      {[](gool::path& p) {
+         p.move_to(pointf(1, 2));
+         p.h_line_to(5, true);
+       },
+       "M 1,2 L 6,2", "a relative horizontal line moves by x along the current y"},
+      {[](gool::path& p) {
+         p.move_to(pointf(1, 2));
+         p.h_line_to(5, false);
+       },
+       "M 1,2 L 5,2", "an absolute one goes to x"},
+      {[](gool::path& p) {
+         p.move_to(pointf(1, 2));
+         p.v_line_to(5, true);
+         p.v_line_to(1, false);
+       },
+       "M 1,2 L 1,7 L 1,1", "vertical lines keep x"},
+      {[](gool::path& p) { p.add_rect(gool::rectf(1, 2, 11, 22)); }, "F 1,2 filled L 11,2 L 11,22 L 1,22 Z",
+       "a rectangle from its top-left corner, clockwise on screen"},
+      {[&](gool::path& p) { p.gool::path::add_rounded_rect(pointf(0, 0), sizef(20, 10), zero); },
+       "M 0,0 L 0,10 C 0,10 0,10 0,10 L 20,10 C 20,10 20,10 20,10 L 20,0 C 20,0 20,0 20,0 L 0,0 C 0,0 0,0 0,0 Z",
+       "zero radii: a closed rectangle with degenerate corner curves, down the left edge first"},
+      {[&](gool::path& p) { p.gool::path::add_rounded_rect(pointf(0, 0), sizef(20, 20), round); },
+       "M 0,2 L 0,12 C 0,16.4183 3.58172,20 8,20 L 14,20 C 17.3137,20 20,17.3137 20,14 L 20,4 C 20,1.79086 "
+       "18.2091,0 16,0 L 2,0 C 0.89543,0 0,0.89543 0,2 Z",
+       "corner controls 0.4477 of the radius from the corner; radii used as given"},
+      {[&](gool::path& p) { p.add_polygons(tool::slice<pointf>(tri, 3u), tool::slice<pointf>()); },
+       "F 0,0 filled L 10,0 L 0,10 Z M 0,0 Z", "an empty inner ring is a closed figure at (0, 0)"},
+      {[&](gool::path& p) { p.add_polygons(tool::slice<pointf>(), tool::slice<pointf>(tri, 3u)); }, "",
+       "no outer ring: nothing"},
+  };
+  for (const row& r : rows) {
+    recording_path p;
+    r.build(p);
+    EXPECT_EQ(p.text(), r.expected) << r.why;
+  }
+  recording_path ring;
+  ring.add_polygons(tool::slice<pointf>(tri, 3u), tool::slice<pointf>(tri, 3u));
+  EXPECT_TRUE(ring.even_odd) << "a ring is even-odd";
 }
 
 } // namespace

@@ -45,7 +45,7 @@ class recording_path : public gool::path {
     _any = false;
     _cur = gool::pointf();
   }
-  void start_figure(gool::pointf p, bool filled) override {
+  void begin_figure(gool::pointf p, bool filled) override {
     ops.push_back(std::string("F ") + fmt_point(p) + (filled ? " filled" : ""));
     add(p);
   }
@@ -96,9 +96,10 @@ class recording_path : public gool::path {
     add(gool::pointf(o.x + s.x, o.y + s.y));
     _cur = o;
   }
-  void close() override { ops.push_back("Z"); }
-  gool::pointf current_point() const override { return _cur; }
-  void add_polygon(tool::slice<gool::pointf> pts) override {
+  void close_figure() override { ops.push_back("Z"); }
+  gool::pointf last_point() const override { return _cur; }
+  void set_even_odd(bool even_odd) override { this->even_odd = even_odd; }
+  void add_polygon(tool::slice<gool::pointf> pts, bool even_odd) override {
     std::string s = "P";
     for (uint32_t i = 0; i < pts.length; ++i) {
       s += " " + fmt_point(pts.start[i]);
@@ -118,6 +119,7 @@ class recording_path : public gool::path {
 
   std::vector<std::string> ops;
   int serial = 0;
+  bool even_odd = false;
 
  private:
   gool::pointf abs(gool::pointf p, bool rel) const { return rel ? gool::pointf(p.x + _cur.x, p.y + _cur.y) : p; }
@@ -142,13 +144,13 @@ class recording_graphics : public gool::graphics {
  public:
   explicit recording_graphics(gool::application* a = nullptr) : _app(a) {}
 
-  void fill_color(gool::argb c) override { log("fill_color " + argb_text(c)); }
-  void stroke_color(gool::argb c) override { log("stroke_color " + argb_text(c)); }
-  void fill_linear(const gool::linear_brush* b) override { log("fill_linear"); }
-  void stroke_linear(const gool::linear_brush* b) override { log("stroke_linear"); }
-  void fill_radial(const gool::radial_brush* b) override { log("fill_radial"); }
-  void stroke_radial(const gool::radial_brush* b) override { log("stroke_radial"); }
-  void fill_image(gool::image* img) override { log("fill_image"); }
+  void set_fill_color(gool::argb c) override { log("fill_color " + argb_text(c)); }
+  void set_stroke_color(gool::argb c) override { log("stroke_color " + argb_text(c)); }
+  void set_fill_linear(const gool::linear_brush* b) override { log("fill_linear"); }
+  void set_stroke_linear(const gool::linear_brush* b) override { log("stroke_linear"); }
+  void set_fill_radial(const gool::radial_brush* b) override { log("fill_radial"); }
+  void set_stroke_radial(const gool::radial_brush* b) override { log("stroke_radial"); }
+  void set_fill_image(gool::image* img) override { log("fill_image"); }
   void set_stroke_width(float w) override { log("stroke_width " + fmt_float(w)); }
   void set_line_cap(gool::line_cap c) override { log("line_cap " + std::to_string(int(c))); }
   void set_line_join(gool::line_join j, float m) override {
@@ -156,14 +158,12 @@ class recording_graphics : public gool::graphics {
   }
   void set_dash_pattern(tool::slice<float> d, float off) override { log("dash " + std::to_string(d.length)); }
 
-  uint8_t draw_image(gool::image* img, const gool::rectf& dst, const gool::recti& src, uint8_t opacity) override {
+  uint8_t draw_image_blended(gool::image* img, const gool::rectf& dst, const gool::recti& src,
+                             uint8_t opacity) override {
     log("draw_image " + fmt_point(dst.p1) + " " + fmt_point(dst.p2) + " src " + std::to_string(src.p1.x) + "," +
         std::to_string(src.p1.y) + "," + std::to_string(src.p2.x) + "," + std::to_string(src.p2.y) + " " +
         std::to_string(opacity));
     return 1;
-  }
-  void draw_image(gool::image* img, gool::pointf at, uint8_t opacity) override {
-    log("draw_image_at " + fmt_point(at) + " " + std::to_string(opacity));
   }
 
   tool::handle<gool::path> create_path() override {
@@ -206,11 +206,11 @@ class recording_graphics : public gool::graphics {
     _mtx.premultiply(gool::affine_mtx::translation(x, y));
     log("translate " + fmt_float(x) + "," + fmt_float(y));
   }
-  void scale(float x, float y) override {
+  void scale(float x, float y, float cx, float cy) override {
     _mtx.premultiply(gool::affine_mtx::scaling(x, y));
     log("scale " + fmt_float(x) + "," + fmt_float(y));
   }
-  void transform(const gool::affine_mtx& m) override {
+  void apply_transform(const gool::affine_mtx& m) override {
     _mtx.premultiply(m);
     log("transform");
   }
@@ -220,22 +220,28 @@ class recording_graphics : public gool::graphics {
   }
   gool::affine_mtx get_transform() const override { return _mtx; }
 
-  void save_state() override {
+  int save_state() override {
+    const int depth = int(_states.size());
     _states.push_back(_mtx);
     _saved_registers.push_back(_registers);
     log("save");
+    return depth;
   }
-  void restore_state() override {
-    if (!_states.empty()) {
-      _mtx = _states.back();
-      _states.pop_back();
-      _registers = _saved_registers.back();
-      _saved_registers.pop_back();
-    }
+  bool restore_state() override {
     log("restore");
+    if (_states.empty()) return false;
+    _mtx = _states.back();
+    _states.pop_back();
+    _registers = _saved_registers.back();
+    _saved_registers.pop_back();
+    return true;
   }
-  void push_layer(const gool::recti& clip) override { log("push_layer " + rect_text(clip)); }
-  void pop_layer() override { log("pop_layer"); }
+  int saved_state_count() const override { return int(_states.size()); }
+  bool push_clip_rect(const gool::recti& clip) override {
+    log("push_layer " + rect_text(clip));
+    return true;
+  }
+  void pop_clip() override { log("pop_layer"); }
   gool::application* app() const override { return _app; }
 
   // The lines that start with the prefix.

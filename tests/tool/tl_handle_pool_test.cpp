@@ -1,0 +1,71 @@
+// The interning pool: equal requests share one object, and every 101st
+// object made first drops what only the pool holds.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/tool/tl_handle_pool.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+struct item : tool::resource {
+  explicit item(int k, uint32_t h) : key(k), h(h) {}
+  item(const item& o) : tool::resource(), key(o.key), h(o.h) {}
+  uint32_t hash() const { return h; }
+  bool operator==(const item& o) const { return key == o.key; }
+  int key;
+  uint32_t h;
+};
+
+TEST(HandlePool, EqualRequestsShare) {
+  tool::handle_pool<item> pool(32);
+  const int a = pool.intern(item(1, 5), true);
+  EXPECT_EQ(pool.intern(item(1, 5), true), a);
+  EXPECT_EQ(pool.intern(item(2, 5), false), -1);  // same bucket, not equal, not made
+  EXPECT_EQ(pool.size(), 1);
+  // Equal hashes in one bucket are told apart by equality.
+  EXPECT_NE(pool.intern(item(2, 5), true), a);
+  EXPECT_EQ(pool.lookup(item(2, 5))->key, 2);
+}
+
+TEST(HandlePool, PurgeEvery101st) {
+  struct row {
+    int held_elsewhere;  // of the first 100
+    int new_index;
+    const char* why;
+  };
+  const row rows[] = {
+      {100, 100, "every object held elsewhere: the purge changes nothing"},
+      {50, 50, "half held by the pool alone: dropped; the others keep their order"},
+      {0, 0, "none held elsewhere: all dropped"},
+  };
+  for (const row& r : rows) {
+    tool::handle_pool<item> pool(32);
+    std::vector<tool::handle<item>> held;
+    for (int k = 0; k < 100; ++k) {
+      const int i = pool.intern(item(k, uint32_t(k)), true);
+      ASSERT_EQ(i, k);
+      if (k % 2 == 0 ? held.size() < size_t(r.held_elsewhere) : r.held_elsewhere == 100) held.push_back(pool[i]);
+    }
+    if (r.held_elsewhere == 50) {
+      ASSERT_EQ(held.size(), 50u);
+    }
+    EXPECT_EQ(pool.intern(item(1000, 7), true), r.new_index) << r.why;
+    EXPECT_EQ(pool.size(), r.new_index + 1) << r.why;
+    for (size_t n = 0; n < held.size() && r.held_elsewhere < 100; ++n)
+      EXPECT_EQ(pool[int(n)], held[n].ptr()) << r.why;
+    // The survivors are found again under their new indices.
+    for (const tool::handle<item>& h : held) EXPECT_EQ(pool.lookup(*h), h.ptr()) << r.why;
+  }
+}
+
+TEST(HandlePool, CrowdedBucketReports) {
+  dravin_test::report_recorder rec;
+  tool::handle_pool<item> pool(1);
+  std::vector<tool::handle<item>> held;
+  for (int k = 0; k < 101; ++k) held.push_back(pool.lookup(item(k, 0)));
+  EXPECT_TRUE(rec.saw("itotal < 100"));
+}
+
+} // namespace
