@@ -111,6 +111,8 @@ void print_speedup(const dravin_bench::timing_reporter& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The tag registry gives the tree builder its content model.
+  html::names_init(true);
   benchmark::RegisterBenchmark("engine_parse", engine_parse)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("gumbo_parse", gumbo_parse_tree)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);

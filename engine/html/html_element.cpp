@@ -512,6 +512,8 @@ bool element::attach_self(element* p, int32_t at) {
 
 void element::attach(element* p, int32_t at) {
   if (!attach_self(p, at)) return;
+  // An element the parser has just made has nothing below it yet.
+  if (!children.size()) return;
   // The subtree is re-linked, restyled and re-laid-out lazily, an element
   // after the other.
   tool::array<element*> pending;

@@ -40,7 +40,8 @@ istream::istream(tool::slice<unsigned char> bytes, const tool::ustring& url, boo
       decoder(char_decoder_utf8),
       record(record_units),
       pending_count(0),
-      include_stack(nullptr) {
+      include_stack(nullptr),
+      includes_read(0) {
   detect_mark(true);
 }
 
@@ -166,7 +167,11 @@ void istream::push_include(const tool::string& document_url, const tool::string&
     // read on until memory runs out.
     bytes = bytes_of(tool::string::format("<p style='color:red'>ERROR: INCLUDE of url %s nested too deep</p>",
                                           escaped_for_markup(include_url).c_str()));
+  } else if (includes_read >= max_includes) {
+    bytes = bytes_of(tool::string::format("<p style='color:red'>ERROR: INCLUDE of url %s is one too many</p>",
+                                          escaped_for_markup(include_url).c_str()));
   }
+  ++includes_read;
   saved_input* r = new saved_input{code_page, current, url, decoder, line, bytes, include_stack};
   include_stack = r;
   url = tool::ustring(include_url);
@@ -186,6 +191,7 @@ void istream::drop_includes() {
 
 void istream::rewind() {
   drop_includes();
+  includes_read = 0;
   current = start;
   pending_count = 0;
   line = 1;

@@ -14,7 +14,9 @@
 // stopped. An include of a document that is already being read (the
 // document itself or any input an include interrupted) reads an error
 // paragraph instead, and so does an include nested deeper than
-// `max_include_depth`.
+// `max_include_depth` or one past the first `max_includes` of the stream
+// (documents that each include the next several times would otherwise
+// multiply without end).
 //
 // With `record` set every unit handed out is also appended to `recorded`.
 #pragma once
@@ -33,6 +35,8 @@ class istream : public tool::instream<char16_t> {
  public:
   // Includes nested deeper than this read an error paragraph instead.
   static constexpr int max_include_depth = 32;
+  // Includes past this many in one stream read an error paragraph instead.
+  static constexpr int max_includes = 1024;
 
   istream(tool::slice<unsigned char> bytes, const tool::ustring& url, bool record = false);
   ~istream() override;
@@ -104,6 +108,8 @@ class istream : public tool::instream<char16_t> {
   char16_t pending[2];
   int pending_count;
   saved_input* include_stack;
+  // Includes spliced in since the stream was made or rewound.
+  int includes_read;
 };
 
 } // namespace html

@@ -106,6 +106,8 @@ class tree_builder {
   void enter(element* e);
   void make_current(element* e);
   void reopen_pending();
+  // Keeps the pending stack within max_reopened_inline entries.
+  void bound_pending();
   void repair_table(int new_type);
   element* make_element(int t, bool synthetic_state);
   bool content_model_allows(tag_id t);
@@ -164,6 +166,13 @@ element* tree_builder::make_element(int t, bool synthetic_state) {
   if (synthetic_state) e->set_state(STATE_SYNTHETIC);
   enter(e);
   return e;
+}
+
+void tree_builder::bound_pending() {
+  // Each block start re-opens every pending element, so an unbounded stack
+  // would let markup such as "<b><p>" repeated grow the tree with the
+  // square of its length: the entries that waited longest go first.
+  if (pending.size() > max_reopened_inline) pending.remove(0, pending.size() - max_reopened_inline);
 }
 
 void tree_builder::reopen_pending() {
@@ -357,11 +366,13 @@ void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
     if (p->tag.val() == t.val()) {
       current = p->parent_element();
       depth -= steps;
+      bound_pending();
       if (view) complete(p);
       return;
     }
     if (type_of(p) == tag::TYPE_INLINE) pending.push(p);
   }
+  bound_pending();
   for (int i = pending.size() - 1; i >= 0; --i) {
     if (pending[i]->tag.val() == t.val()) {
       pending.remove(i);

@@ -11,7 +11,9 @@
 //
 // Markup nested deeper than max_nesting_depth levels is flattened: a
 // deeper start tag closes the deepest open element first, so the tree's
-// walks (attach, emit, styles, release) stay within the stack.
+// walks (attach, emit, styles, release) stay within the stack. Inline
+// elements that wait to be re-opened are bounded the same way, so that no
+// markup makes the tree grow faster than its length.
 //
 // Entry points:
 //   - parse_document: a whole text into a document; an <html> (or, for an
@@ -40,6 +42,9 @@ class document;
 class view;
 
 inline constexpr int max_nesting_depth = 512;
+// At most this many inline elements that an end tag closed implicitly wait
+// to be re-opened; beyond it the ones that waited longest are dropped.
+inline constexpr int max_reopened_inline = 16;
 
 struct parse_result {
   // An explicit <html> or <svg> root start tag was seen.

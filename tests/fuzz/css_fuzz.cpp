@@ -14,23 +14,16 @@
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/fuzz_checks.h"
 #include "tests/support/fuzz_text.h"
 
 namespace {
 
-// Diagnostics are expected; they are counted, not printed.
-void quiet(void*, uint32_t, uint32_t, const char16_t*, uint32_t) {}
-
 void setup() {
   // The only checks hostile text may trip are the documented "false"
   // reports (a name the registries cannot take, a constant list beyond its
-  // bound, the span-class vocabulary full); any other is a finding.
-  tool::set_assert_hook([](const char* expr, const char* file, unsigned line) {
-    if (std::strcmp(expr, "false") == 0) return;
-    std::fprintf(stderr, "check failed: %s (%s:%u)\n", expr, file, line);
-    std::abort();
-  });
-  tool::set_debug_output(nullptr, &quiet);
+  // bound, the span-class vocabulary full).
+  dravin_test::fuzz_checks();
   html::names_init(true);
 }
 

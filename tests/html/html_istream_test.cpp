@@ -138,6 +138,19 @@ TEST(Istream, IncludeCyclesAndDepth) {
     deep.push_include("file:///d.htm", tool::string(u.c_str()), array_of(i < html::istream::max_include_depth ? "" : "x"));
   }
   EXPECT_EQ(read_all(deep), u"<p style='color:red'>ERROR: INCLUDE of url file:///32.htm nested too deep</p>");
+  // Includes one after the other end at the count bound, which a rewind
+  // starts afresh: documents that include the next ones several times each
+  // would otherwise multiply without end.
+  html::istream many(bytes_of(""), tool::ustring(u"file:///d.htm"));
+  for (int i = 0; i < html::istream::max_includes; ++i) {
+    many.push_include("file:///d.htm", "file:///p.htm", array_of("p"));
+    ASSERT_EQ(read_all(many), u"p");
+  }
+  many.push_include("file:///d.htm", "file:///p.htm", array_of("p"));
+  EXPECT_EQ(read_all(many), u"<p style='color:red'>ERROR: INCLUDE of url file:///p.htm is one too many</p>");
+  many.rewind();
+  many.push_include("file:///d.htm", "file:///p.htm", array_of("p"));
+  EXPECT_EQ(read_all(many), u"p");
 }
 
 TEST(Istream, Rewind) {

@@ -139,6 +139,26 @@ TEST(TreeBuilder, NestingIsBounded) {
   // The deepest element stands at the limit (the document is level 0).
   EXPECT_EQ(depth, html::max_nesting_depth + 1);
   EXPECT_EQ(diag.text(), "markup nested deeper than 512 levels is flattened at (file:///t.htm(1))\n");
+
+  // Each paragraph re-opens the B elements that the previous one closed,
+  // one more each time, up to the bound of waiting inline elements: the
+  // tree grows with the markup, not with its square.
+  std::string reopened;
+  for (int i = 0; i < 40; ++i) reopened += "<b><p>";
+  tool::handle<html::document> r = dravin_test::parse(reopened + "x");
+  const html::element* outer = r->first_element_child();
+  ASSERT_TRUE(outer && outer->children.size() == 40);
+  auto chain = [](const html::node* n) {
+    int bs = 0;
+    while (n->is_element() && static_cast<const html::element*>(n)->children.size()) {
+      n = static_cast<const html::element*>(n)->children.last();
+      bs += n->is_element() && static_cast<const html::element*>(n)->tag.val() == html::tag::T_B;
+    }
+    return bs;
+  };
+  EXPECT_EQ(chain(outer->children[5]), 6);  // five re-opened and its own
+  EXPECT_EQ(chain(outer->children[38]), html::max_reopened_inline + 1);
+  EXPECT_EQ(chain(outer->children.last()), html::max_reopened_inline);  // re-opened for the text
 }
 
 TEST(TreeBuilder, MetaAndEntities) {
