@@ -45,6 +45,10 @@ packages=(
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
+  # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
+  # its family tables name; the shaping tool its tests compare with (test-only)
+  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk libharfbuzz-bin
 )
 
 missing=()

@@ -71,9 +71,53 @@ font* application::default_font() {
     int weight = 400;
     bool italic = false;
     get_system_font(tool::ustring(), family, size, weight, italic);
-    default_font_ = create_font(family, size, weight, italic, true);
+    default_font_ = create_font(family, size, weight, italic, 1);
   }
   return default_font_;
+}
+
+bool application::add_memory_font(const tool::ustring& family, int weight, bool italic,
+                                  tool::slice<uint8_t> bytes) {
+  tool::mutex_guard g(&memory_fonts_lock);
+  tool::handle<memory_font_family> fam;
+  if (!memory_fonts.find(family, fam)) {
+    fam = new memory_font_family();
+    memory_fonts[family] = fam;
+  }
+  for (const memory_font& f : fam->fonts)
+    if (f.weight == weight && f.italic == italic) return true;
+  memory_font mf;
+  mf.weight = weight;
+  mf.italic = italic;
+  mf.data.push(bytes);
+  if (!load_memory_font(mf)) return false;
+  fam->fonts.push(mf);
+  return true;
+}
+
+bool application::has_memory_font_family(const tool::ustring& family) {
+  tool::mutex_guard g(&memory_fonts_lock);
+  tool::handle<memory_font_family> fam;
+  return memory_fonts.find(family, fam) && fam && fam->fonts.size() > 0;
+}
+
+bool application::find_memory_font(const tool::ustring& family, int weight, bool italic, memory_font& out) {
+  tool::mutex_guard g(&memory_fonts_lock);
+  tool::handle<memory_font_family> fam;
+  if (!memory_fonts.find(family, fam) || !fam) return false;
+  int best = -1;
+  int best_distance = 0;
+  for (int i = 0; i < fam->fonts.size(); ++i) {
+    const memory_font& f = fam->fonts[i];
+    const int d = (f.italic != italic ? 10000 : 0) + (f.weight > weight ? f.weight - weight : weight - f.weight);
+    if (best < 0 || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  if (best < 0) return false;
+  out = fam->fonts[best];
+  return true;
 }
 
 tool::handle<bitmap>& application::create_bitmap(tool::handle<bitmap>& out, sizei size) {

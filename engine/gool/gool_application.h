@@ -38,11 +38,20 @@ class application : public tool::resource, public tool::weakable {
   // safe-handle table down.
   void before_finalize() override;
 
-  // A font family the back end loaded from memory.
+  // A font given as bytes: its style, the back end's face of the bytes
+  // (empty when the back end could not read them) and the bytes as given.
+  struct memory_font {
+    int weight = 400;
+    bool italic = false;
+    tool::handle<tool::resource> face;
+    tool::array<uint8_t> data;
+  };
+  // The fonts given as bytes for one family, in registration order.
   class memory_font_family : public tool::resource {
    public:
     memory_font_family() = default;
     ~memory_font_family() override = default;
+    tool::array<memory_font> fonts;
   };
 
   // A new empty path of the back end; null without one.
@@ -74,9 +83,10 @@ class application : public tool::resource, public tool::weakable {
   // knows none and leaves the outputs as they are.
   virtual void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,
                                bool& italic) {}
-  // A font of the back end; null without one.
+  // A font of the back end for the request (mode: the request's integer
+  // mode, 1 by default); null without one.
   virtual tool::handle<font> create_font(const tool::ustring& family, float size, int weight, bool italic,
-                                         bool flag) {
+                                         int mode) {
     return nullptr;
   }
   // The back end drops the device data of every font it caches.
@@ -84,6 +94,21 @@ class application : public tool::resource, public tool::weakable {
   // The fallback font, the system's message font, made on first use and
   // kept; null while it cannot be made (the next call tries again).
   font* default_font();
+
+  // Registers font bytes for the family, weight and italic flag. A style
+  // the family already has keeps its first bytes (true); otherwise the
+  // back end loads the bytes (load_memory_font) and the font joins the
+  // family when it answers true. The family entry stays even when empty.
+  bool add_memory_font(const tool::ustring& family, int weight, bool italic, tool::slice<uint8_t> bytes);
+  // The back end's face of a memory font's bytes, stored in `mf.face`;
+  // false refuses the font. The base has no back end: false.
+  virtual bool load_memory_font(memory_font& mf) { return false; }
+  // The family is registered and holds at least one font.
+  bool has_memory_font_family(const tool::ustring& family);
+  // The family's font nearest the style: distance is 10000 for a different
+  // italic flag plus the weight difference; the first registered wins a
+  // tie. False when the family holds none.
+  bool find_memory_font(const tool::ustring& family, int weight, bool italic, memory_font& out);
 
   // The empty bitmap whose link heads the ring of live bitmaps.
   tool::handle<bitmap> anchor_bitmap;

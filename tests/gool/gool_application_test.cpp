@@ -24,7 +24,7 @@ class font_app : public gool::application {
     weight = 400;
   }
   tool::handle<gool::font> create_font(const tool::ustring& family, float size, int weight, bool italic,
-                                       bool flag) override {
+                                       int mode) override {
     ++created;
     made_family = family;
     made_size = size;

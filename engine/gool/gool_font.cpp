@@ -1,0 +1,40 @@
+#include "engine/gool/gool_font.h"
+
+#include <cstring>
+
+#include "engine/tool/tl_murmur.h"
+
+namespace gool {
+
+font::font(const font& o)
+    : tool::resource(),
+      family(o.family),
+      weight(o.weight),
+      italic(o.italic),
+      size(o.size),
+      mode(o.mode),
+      flag(o.flag) {}
+
+uint32_t font::hash() const {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &size, sizeof bits);
+  uint32_t h = 17;
+  h = tool::hash_combine(h, tool::slice_hash(family.chars()));
+  h = tool::hash_combine(h, tool::hash_uint32(uint32_t(weight)));
+  h = tool::hash_combine(h, tool::hash_uint32(italic ? 1u : 0u));
+  h = tool::hash_combine(h, tool::hash_uint32(bits));
+  h = tool::hash_combine(h, tool::hash_uint32(uint32_t(mode)));
+  return h;
+}
+
+bool font::operator==(const font& o) const {
+  return family == o.family && weight == o.weight && italic == o.italic && size == o.size && mode == o.mode;
+}
+
+void font::get_metrics(int& out_ascent, int& out_descent, int& out_x_height, float) const {
+  out_ascent = ascent;
+  out_descent = descent;
+  out_x_height = x_height;
+}
+
+} // namespace gool

@@ -1,0 +1,219 @@
+// The vector application's fonts: family resolution, memory fonts, the
+// font cache, fallback fonts and shaping, against the system's fontconfig
+// set-up (the Debian font packages the setup script installs).
+#include "xgl/xgl_application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/tool/tl_ustring.h"
+
+namespace {
+
+tool::ustring w(const char* s) { return tool::ustring(tool::string(s)); }
+std::string narrow(const tool::ustring& s) { return tool::to_utf8(s).c_str(); }
+
+// The file fontconfig answers for a family; empty when it is not installed
+// under that exact name.
+std::string font_file(const char* family) {
+  const std::string cmd = std::string("fc-list -f '%{file}\\n' '") + family + ":style=Book' 2>/dev/null; fc-list -f '%{file}\\n' '" + family + ":style=Regular' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[1024] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  std::string s(line);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+xgl::application* app() { return xgl::app_instance(); }
+
+TEST(XglApplicationFonts, FamilyResolution) {
+  const std::string def = narrow(app()->default_family_name());
+  struct row {
+    const char* list;
+    std::string want;
+    const char* why;
+  } rows[] = {
+      {"serif, DejaVu Sans", "Liberation Serif", "a generic family answers its own list; the rest is not tried"},
+      {"Monospace", "DejaVu Sans Mono", "generic names ignore case"},
+      {"!, DejaVu Serif", narrow(xgl::last_resort_family), "\"!\" ends the list"},
+      {"system", def, "\"system\" is the default family"},
+      {"SYSTEM-x; DejaVu Serif", "DejaVu Serif", "only the exact \"system\" is special"},
+      {" No Such Family ;DejaVu Serif ", "DejaVu Serif", "items are trimmed; missing families are skipped"},
+      {"No Such Family", narrow(xgl::last_resort_family), "nothing resolves: the last resort"},
+  };
+  for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
+}
+
+TEST(XglApplicationFonts, MemoryFontsPickTheNearestStyle) {
+  const std::string file = font_file("DejaVu Sans");
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::vector<uint8_t> bytes = read_file(file);
+  const tool::slice<uint8_t> b(bytes.data(), uint32_t(bytes.size()));
+  const tool::ustring fam = w("Memory Family A");
+  ASSERT_TRUE(app()->add_memory_font(fam, 300, false, b));
+  ASSERT_TRUE(app()->add_memory_font(fam, 700, false, b));
+  // Bytes that are no font are still registered (without a face).
+  const uint8_t junk[] = {1, 2, 3, 4};
+  EXPECT_TRUE(app()->add_memory_font(w("Memory Family B"), 400, false, tool::slice<uint8_t>(junk, 4)));
+  gool::application::memory_font mf;
+  ASSERT_TRUE(app()->find_memory_font(w("Memory Family B"), 400, false, mf));
+  EXPECT_FALSE(mf.face);
+
+  struct row {
+    int weight;
+    bool italic;
+    int want_weight;
+    bool want_italic;
+    const char* why;
+  } rows[] = {
+      {500, false, 300, false, "equal distances: the first registered"},
+      {700, true, 700, false, "no italic: the weight decides"},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(app()->find_memory_font(fam, r.weight, r.italic, mf)) << r.why;
+    EXPECT_EQ(mf.weight, r.want_weight) << r.why;
+    EXPECT_EQ(mf.italic, r.want_italic) << r.why;
+    EXPECT_TRUE(mf.face) << r.why;
+  }
+  ASSERT_TRUE(app()->add_memory_font(fam, 400, true, b));
+  ASSERT_TRUE(app()->find_memory_font(fam, 700, true, mf));
+  EXPECT_EQ(mf.weight, 400);  // 300 away beats the italic flag's 10000
+  // The same style again keeps the first bytes and answers true.
+  EXPECT_TRUE(app()->add_memory_font(fam, 300, false, tool::slice<uint8_t>(junk, 4)));
+  ASSERT_TRUE(app()->find_memory_font(fam, 300, false, mf));
+  EXPECT_EQ(mf.data.size(), int(bytes.size()));
+
+  // A memory family resolves as written and gives its fonts their face.
+  EXPECT_EQ(narrow(app()->resolve_font_family(fam.chars())), "Memory Family A");
+  tool::handle<gool::font> f = app()->create_font(fam, 12, 700, false, 1);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(narrow(f->family_name()), "DejaVu Sans");
+  EXPECT_TRUE(f->has_glyph('A'));
+}
+
+TEST(XglApplicationFonts, FontCacheSharesAndPurges) {
+  tool::handle<gool::font> a = app()->create_font(w("DejaVu Sans"), 12, 400, false, 1);
+  EXPECT_EQ(a, app()->create_font(w("DejaVu Sans"), 12, 400, false, 1));
+  EXPECT_NE(a, app()->create_font(w("dejavu sans"), 12, 400, false, 1));  // family case counts
+  EXPECT_NE(a, app()->create_font(w("DejaVu Sans"), 12, 400, false, 2));  // so does the mode
+  int ascent = 0, descent = 0, xh = 0;
+  a->get_metrics(ascent, descent, xh, 40);  // the font's own size, whatever is asked
+  EXPECT_GT(ascent, 8);
+  EXPECT_LT(ascent, 16);
+  EXPECT_GT(descent, 1);
+
+}
+
+TEST(XglApplicationFonts, TheHundredAndFirstFontPurges) {
+  // The font cache's own type over fonts: of 100 fonts, the 50 held
+  // elsewhere survive the purge the 101st makes, in order, and the new
+  // font comes after them.
+  tool::handle_pool<xgl::font> cache(32);
+  std::vector<tool::handle<xgl::font>> held;
+  auto request = [](float size) {
+    xgl::font f;
+    f.family = w("DejaVu Sans");
+    f.size = size;
+    return f;
+  };
+  for (int i = 0; i < 100; ++i) {
+    xgl::font* f = cache.lookup(request(10.0f + float(i)));
+    if (i % 2) held.push_back(f);
+  }
+  ASSERT_EQ(cache.size(), 100);
+  EXPECT_EQ(cache.intern(request(500), true), 50);
+  ASSERT_EQ(cache.size(), 51);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(cache[i], held[size_t(i)].ptr()) << i;
+  EXPECT_EQ(cache[50]->size, 500);
+}
+
+TEST(XglApplicationFonts, FallbackFonts) {
+  tool::handle<xgl::font> base = app()->make_font(w("DejaVu Sans"), 16, 400, false, 1, nullptr);
+  ASSERT_TRUE(base);
+  tool::handle<xgl::font> out;
+  // A control character is looked up as a space: any font will do.
+  EXPECT_TRUE(app()->get_fallback_font(out, w("DejaVu Sans").chars(), *base, w("en").chars(), 0, 0x01));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->size, 16);
+
+  if (font_file("Noto Sans CJK SC").empty() && font_file("Noto Sans CJK JP").empty())
+    GTEST_SKIP() << "Noto Sans CJK is not installed: no CJK fallback to check";
+  out = nullptr;
+  EXPECT_TRUE(app()->get_fallback_font(out, w("DejaVu Sans").chars(), *base, w("zh").chars(), 2, 0x4E2D));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->has_glyph(0x4E2D));
+  EXPECT_NE(narrow(out->family_name()).find("CJK"), std::string::npos) << narrow(out->family_name());
+}
+
+TEST(XglApplicationFonts, FallbackListsFollowScriptAndLanguage) {
+  struct row {
+    const char* lang;
+    int script;
+    bool serif;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {"zh-tw", 3, false, "Noto Sans CJK JP,!", "Kana ignores the language"},
+      {"zh-TW", 2, false, "Noto Sans CJK SC,!", "the language test is case-sensitive"},
+      {"zh-hant", 2, true, "Noto Serif CJK TC,!", "Traditional Chinese by its script subtag"},
+      {"ja", 2, false, "Noto Sans CJK JP,!", "Japanese Han"},
+      {"en", 0, true, "Liberation Serif,DejaVu Serif,!", "other scripts"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(narrow(tool::ustring(xgl::script_fallback_families(w(r.lang).chars(), r.script, r.serif))), r.want)
+        << r.why;
+}
+
+TEST(XglFontShaping, GlyphsAndAdvancesMatchTheShapingTool) {
+  const std::string file = font_file("DejaVu Sans");
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  // At a size of one pixel per font unit the advances are the font's own,
+  // which is what the shaping tool prints.
+  tool::handle<xgl::typeface> face = xgl::typeface::from_file(tool::string(file.c_str()), 0, tool::string());
+  ASSERT_TRUE(face);
+  struct row {
+    const char* text;
+    const char* why;
+  } rows[] = {
+      {"office", "a ligature is one glyph over several code units"},
+      {"A\xF0\x9D\x90\x80x", "a surrogate pair is one cluster"},
+      {"Yo W.A.V", "kerning moves advances"},
+  };
+  for (const row& r : rows) {
+    xgl::font f;
+    f.size = float(face->units_per_em());
+    f.set_face(face);
+    std::string ours = "[";
+    const tool::ustring text = w(r.text);
+    f.text_to_glyphs(text.chars(), false, nullptr, [&](const xgl::shaped_glyph& g) {
+      if (ours.size() > 1) ours += "|";
+      ours += std::to_string(g.glyph) + "=" + std::to_string(g.cluster) + "+" + std::to_string(int(std::lround(g.advance)));
+    });
+    ours += "]";
+    const std::string cmd = "hb-shape --no-glyph-names --utf8-clusters " + file + " '" + r.text + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    char line[4096] = {};
+    if (!p || !fgets(line, sizeof line, p.get())) GTEST_SKIP() << "hb-shape is not installed";
+    std::string theirs(line);
+    while (!theirs.empty() && theirs.back() == '\n') theirs.pop_back();
+    // The tool counts clusters in UTF-8 bytes and ours are UTF-16 units:
+    // the glyphs and advances are compared.
+    const std::regex strip("=[0-9]+");
+    EXPECT_EQ(std::regex_replace(ours, strip, ""), std::regex_replace(theirs, strip, "")) << r.why;
+  }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// xgl::application: the process's graphics application when the vector back
+// end is in use (the default). Besides what gool::application offers it
+// keeps the font cache, resolves CSS-style family lists to one installed
+// family, finds fallback fonts for characters the requested fonts lack,
+// loads fonts given as bytes and makes paths and graphics over bitmaps.
+//
+// Fonts come from fontconfig through xgl::font_manager. A family list is
+// split at "," and ";" and its items trimmed; generic families (compared
+// ignoring case) stand for fixed replacement lists of the families the
+// system ships, and "!" for the last-resort family, which covers the most
+// scripts. The per-script fallback lists are fixed as well.
+//
+// One instance per process (app_instance), used on the UI thread.
+#pragma once
+
+#include <functional>
+
+#include "engine/gool/gool_application.h"
+#include "engine/tool/tl_handle_pool.h"
+#include "xgl/xgl_font.h"
+#include "xgl/xgl_font_manager.h"
+
+namespace xgl {
+
+// The family that "!" and a failed resolution answer.
+extern const char16_t* const last_resort_family;
+// The family the default face answers when fontconfig has none.
+extern const char16_t* const fallback_default_family;
+
+// Accepts a family name offered by a family-list walk; a walk stops at the
+// first family accepted.
+using family_acceptor = std::function<bool(tool::slice<char16_t>)>;
+// The range callback of a family enumeration (first and last code point).
+using range_callback = std::function<void(uint32_t, uint32_t)>;
+
+// The fixed fallback list of a script class (tool::char_script_class), by
+// language tag (compared case-sensitively) and serif flag; each ends in
+// "!".
+const char16_t* script_fallback_families(tool::slice<char16_t> language, int script_class, bool serif);
+// The replacement list of a generic family name (ignoring case); null for
+// any other name.
+const char16_t* generic_family_list(tool::slice<char16_t> name);
+
+class application : public gool::application {
+ public:
+  application();
+  ~application() override;
+
+  // --- fonts ---------------------------------------------------------------------------------
+  // make_font with no typeface.
+  tool::handle<gool::font> create_font(const tool::ustring& family, float size, int weight, bool italic,
+                                       int mode) override;
+  // The cached font of the request, prepared with the typeface the first
+  // time that identity is prepared.
+  tool::handle<xgl::font> make_font(const tool::ustring& family, float size, int weight, bool italic, int mode,
+                                    typeface* face);
+  // Gives an unprepared font its typeface (the given one; else the nearest
+  // memory font of its family; else fontconfig's match of the name) and its
+  // rounded metrics. True.
+  bool prepare_font(xgl::font* f, typeface* face);
+  bool setup_font(xgl::font* f) { return prepare_font(f, nullptr); }
+  void release_font_resources() {}
+  void drop_font_caches() override;
+
+  // One family of the list (see the header note); the last-resort family
+  // when none resolves.
+  tool::ustring resolve_font_family(tool::slice<char16_t> families);
+  // A font of the base font's style that has the code point: fontconfig's
+  // choice first, else the walk of the family list and the fallback
+  // stages. `out` is the last candidate made, also on false.
+  bool get_fallback_font(tool::handle<xgl::font>& out, tool::slice<char16_t> families, const xgl::font& base,
+                         tool::slice<char16_t> language, int script_class, uint32_t code_point);
+  // The families the system links for the language and script; none here
+  // (fontconfig's own fallback already ran in get_fallback_font).
+  virtual bool get_fallback_font_list(tool::slice<char16_t> language, int script_class, uint32_t code_point,
+                                      tool::array<tool::ustring>& out) {
+    return false;
+  }
+  // Every name yields the message font, computed once.
+  void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,
+                       bool& italic) override;
+  // Offers the installed families in order; true at the first accepted.
+  // A range callback is not taken (reported; false).
+  bool enum_font_families(const family_acceptor& accept, const range_callback& ranges = nullptr);
+  // The walk of a family list with the fallback stages after it.
+  bool try_family_list(tool::slice<char16_t> families, const family_acceptor& accept, tool::slice<char16_t> language,
+                       int script_class, uint32_t code_point, tool::byte_v serif);
+  // The family of the default face, computed once.
+  tool::ustring default_family_name();
+  bool is_installed_family(tool::slice<char16_t> family);
+  bool load_memory_font(memory_font& mf) override;
+
+  // --- factories -----------------------------------------------------------------------------
+  tool::handle<gool::path> create_path() override;
+  tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override;
+  tool::handle<gool::graphics> create_compatible_graphics(gool::graphics* context, gool::bitmap* target,
+                                                          bool flag) override;
+  // Images that record drawing are not made by this back end: null.
+  tool::handle<gool::image> create_image(gool::sizei size) { return nullptr; }
+  // Drawing on an image needs a recording image; others are reported: 0.
+  int draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw);
+  int graphics_caps() const { return 1; }
+  bool allows_child_windows() const { return true; }
+
+  // The font cache: equal requests share one font.
+  tool::handle_pool<xgl::font> font_cache{32};
+
+ private:
+  tool::ustring _default_family;
+  tool::ustring _system_family;
+  float _system_size = 0;
+};
+
+// The process's vector application, made on first call under the
+// application lock.
+application* app_instance();
+
+} // namespace xgl
