@@ -22,6 +22,10 @@ class ctl : public virtual tool::resource {
   // decides it: true with `empty` set when it answers, false to leave the
   // question to the next behavior.
   virtual bool is_empty(element* e, bool& empty) { return false; }
+  // Whether a change of the attribute affects the element's style, when
+  // this behavior decides it: true with `affects` set when it answers,
+  // false to leave the question to the next behavior.
+  virtual bool style_depends_on(element* e, gool::symbol attribute, bool& affects) { return false; }
   // The element dropped its resolved style.
   virtual void on_style_reset(element* e) {}
   // A style variable the behavior defines for the element; false to leave

@@ -8,6 +8,7 @@
 // minified page) are two sheets; an external one by its resolved URL. A
 // sheet already in the bag is not taken twice.
 #include "engine/gool/gool_names.h"
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
@@ -182,6 +183,14 @@ bool element::classify_attribute_change(symbol_v name, bool& restyle_descendants
     return true;
   }
   if (presentational.self.get_index(symbol) >= 0) return true;
+  // Otherwise the first behavior that knows the attribute decides.
+  for (ctl* b = behaviors; b && !result; b = b->next) {
+    bool affects = false;
+    if (b->style_depends_on(this, gool::symbol(symbol), affects)) {
+      result = affects;
+      break;
+    }
+  }
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
 #include "engine/html/html_style_bag.h"
@@ -190,6 +191,30 @@ TEST(DocumentStyles, AttributeChanges) {
     EXPECT_EQ(p->classify_attribute_change(gool::symbol_of(r.attribute), descendants), r.result) << r.attribute;
     EXPECT_EQ(descendants, r.descendants) << r.attribute;
   }
+  // An attribute no sheet and no list knows is the behaviors' to decide:
+  // the first that answers.
+  struct knows_value : html::ctl {
+    bool style_depends_on(html::element*, gool::symbol a, bool& affects) override {
+      if (a != gool::symbol_of("value")) return false;
+      affects = true;
+      return true;
+    }
+  };
+  struct says_no : html::ctl {
+    bool style_depends_on(html::element*, gool::symbol, bool& affects) override {
+      affects = false;
+      return true;
+    }
+  };
+  bool descendants = true;
+  EXPECT_FALSE(p->classify_attribute_change(gool::symbol_of("value"), descendants));
+  p->behaviors = new knows_value;
+  EXPECT_TRUE(p->classify_attribute_change(gool::symbol_of("value"), descendants));
+  EXPECT_FALSE(descendants);
+  p->behaviors->next = new says_no;
+  EXPECT_TRUE(p->classify_attribute_change(gool::symbol_of("value"), descendants));  // the first decides
+  EXPECT_FALSE(p->classify_attribute_change(gool::symbol_of("data-c"), descendants));
+  p->behaviors = nullptr;
   EXPECT_TRUE(html::element::is_geometry_attribute(gool::symbol_of("x")));
   EXPECT_FALSE(html::element::is_geometry_attribute(gool::symbol_of("color")));
 }
