@@ -26,13 +26,15 @@ LAYERS = [
     ('xgl', 'xgl/', ['gool', 'tool', 'platform', 'sdk']),
     ('jsengine', 'engine/jsengine/', []),
     ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
+    ('storage', 'engine/jsengine/storage/', ['jsengine', 'objstore', 'tool', 'platform', 'sdk']),
     ('http', 'engine/http/', ['tool', 'platform', 'sdk']),
-    ('xdomjs', 'engine/xdomjs/', ['jsengine', 'objstore', 'http', 'html', 'gool', 'tool', 'platform', 'sdk']),
+    ('xdomjs', 'engine/xdomjs/', ['jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
+                                  'sdk']),
     ('startup', 'engine/startup/', ['jsengine', 'html', 'gool', 'tool', 'platform', 'sdk']),
-    ('api', 'engine/api/', ['startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'objstore', 'jsengine', 'html', 'gool',
-                           'tool', 'platform', 'sdk']),
-    ('host', 'host/', ['api', 'startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'objstore', 'jsengine', 'html',
-                       'gool', 'tool', 'platform', 'sdk']),
+    ('api', 'engine/api/', ['startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
+                           'html', 'gool', 'tool', 'platform', 'sdk']),
+    ('host', 'host/', ['api', 'startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
+                       'html', 'gool', 'tool', 'platform', 'sdk']),
 ]
 
 # The folders whose files are checked.

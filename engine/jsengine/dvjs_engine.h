@@ -375,15 +375,26 @@ enum {
 
 /* The persistent storage's side, registered once at start-up for the whole
    process: the class id of its own objects, its loader (fills a stub and
-   sets status 3) and its release hook (writes back a modified object and
-   removes the record). Null restores "no storage". */
+   sets status 3), its release hook (called first when an object with a
+   record is freed; it removes the record) and its change hook, called with
+   the object when a change (a property write or definition, a deletion, a
+   modifying Array method) moves its status to 4 from 1 or 3; changes made
+   while the object is being loaded (status 2) do not call it. Null restores
+   "no storage". */
 typedef struct JSPersistentStorageHooks {
   JSClassID storage_class_id;
   int (*load)(JSContext* ctx, JSValueConst obj);
   int (*release)(JSRuntime* rt, JSObject* p, JSValueConst obj);
+  void (*modified)(JSContext* ctx, JSValueConst obj);
 } JSPersistentStorageHooks;
 
 void JS_SetPersistentStorageHooks(const JSPersistentStorageHooks* hooks);
+/* Plain objects, arrays and objects of the storage's own class. */
+JS_BOOL JS_IsPersistable(JSValueConst obj);
+/* The status of the object's record (0 without one, or for a value that is
+   not persistable); the storage and handle go to the out arguments, which
+   may be null, when there is a record. */
+int JS_GetPersistent(JSValueConst obj, void** pstorage, void** phandle);
 int JS_SetPersistent(JSContext* ctx, JSValueConst obj, void* storage, void* handle, int status);
 int JS_SetPersistentRT(JSRuntime* rt, JSValueConst obj, void* storage, void* handle, int status);
 void** JS_GetPersistentHandleRef(JSValueConst obj);

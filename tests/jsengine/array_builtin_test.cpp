@@ -261,7 +261,7 @@ int release_stub(JSRuntime* rt, JSObject*, JSValueConst obj) {
 }
 
 TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
-  JSPersistentStorageHooks hooks = {0, load_stub, release_stub};
+  JSPersistentStorageHooks hooks = {0, load_stub, release_stub, nullptr};
   JS_SetPersistentStorageHooks(&hooks);
   int storage_tag = 0;
   struct method_case {

@@ -9,16 +9,27 @@ using jstest::js_fixture;
 struct storage_log {
   int loads = 0;
   int releases = 0;
+  int changes = 0;
+  int status_seen_by_change = 0;
   int status_seen_by_loader = 0;
   std::string released_value;
 };
 storage_log storage;
 
-int test_load(JSContext*, JSValueConst obj) {
+int test_load(JSContext* ctx, JSValueConst obj) {
   storage.loads++;
   storage.status_seen_by_loader = js_is_persistent(obj, nullptr, nullptr);
+  // The loader marks the object as loading, then fills it with ordinary
+  // writes.
+  JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADING);
+  JS_SetPropertyStr(ctx, obj, "filled", JS_NewInt32(ctx, 1));
   JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
   return 1;
+}
+
+void test_change(JSContext*, JSValueConst obj) {
+  storage.changes++;
+  storage.status_seen_by_change = JS_GetPersistent(obj, nullptr, nullptr);
 }
 
 int test_release(JSRuntime* rt, JSObject* p, JSValueConst obj) {
@@ -36,7 +47,7 @@ class Persistence : public js_fixture {
   void SetUp() override {
     js_fixture::SetUp();
     storage = {};
-    JSPersistentStorageHooks hooks = {0, test_load, test_release};
+    JSPersistentStorageHooks hooks = {0, test_load, test_release, test_change};
     JS_SetPersistentStorageHooks(&hooks);
   }
   void TearDown() override {
@@ -58,6 +69,25 @@ TEST_F(Persistence, ReadingAStubLoadsItOnce) {
   EXPECT_EQ(storage.releases, 1);
 }
 
+TEST_F(Persistence, ReadingThePrototypeOfAStubLoadsIt) {
+  // instanceof and getPrototypeOf look at the prototype, which a stub only
+  // has once it is loaded.
+  const char* reads[] = {"Object.getPrototypeOf(o)", "o instanceof Object"};
+  for (const char* expr : reads) {
+    storage = {};
+    JSValue obj = JS_NewObject(ctx);
+    JS_SetPersistent(ctx, obj, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "o", obj);
+    JS_FreeValue(ctx, JS_Eval(ctx, expr, strlen(expr), "<read>", JS_EVAL_TYPE_GLOBAL));
+    EXPECT_EQ(storage.loads, 1) << expr;
+    JSAtom o = JS_NewAtom(ctx, "o");
+    JS_DeleteProperty(ctx, global, o, 0);
+    JS_FreeAtom(ctx, o);
+    JS_FreeValue(ctx, global);
+  }
+}
+
 TEST_F(Persistence, ChangingAStubLoadsItThenMarksItModified) {
   JSValue arr = JS_NewArray(ctx);
   ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED), 1);
@@ -75,15 +105,57 @@ TEST_F(Persistence, ChangingAStubLoadsItThenMarksItModified) {
   JS_FreeValue(ctx, obj);
 }
 
+TEST_F(Persistence, TheChangeHookHearsOfEachFirstChangeButNotOfTheLoader) {
+  // status before the change -> whether the storage hears of it
+  struct row {
+    int status;
+    int changes;
+    const char* why;
+  } rows[] = {{JS_PERSISTENT_NOT_LOADED, 1, "a stub is loaded (its loader's writes unheard), then changed"},
+              {JS_PERSISTENT_LOADED, 1, "a loaded object is changed"},
+              {JS_PERSISTENT_MODIFIED, 0, "already changed: the storage holds it"},
+              {JS_PERSISTENT_LOADING, 0, "a write by the loader itself"}};
+  for (const row& r : rows) {
+    storage = {};
+    JSValue obj = JS_NewObject(ctx);
+    JS_SetPersistent(ctx, obj, &storage_tag, nullptr, r.status);
+    JS_SetPropertyStr(ctx, obj, "x", JS_NewInt32(ctx, 2));
+    EXPECT_EQ(storage.changes, r.changes) << r.why;
+    if (r.changes) {
+      EXPECT_EQ(storage.status_seen_by_change, JS_PERSISTENT_MODIFIED) << r.why;
+    }
+    EXPECT_EQ(JS_GetPersistent(obj, nullptr, nullptr), JS_PERSISTENT_MODIFIED) << r.why;
+    JS_FreeValue(ctx, obj);
+  }
+  // Array methods and deletions are changes too.
+  storage = {};
+  JSValue arr = JS_NewArray(ctx);
+  JS_SetPropertyUint32(ctx, arr, 0, JS_NewInt32(ctx, 1));
+  JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_LOADED);
+  JSValue pop = JS_GetPropertyStr(ctx, arr, "pop");
+  JS_FreeValue(ctx, JS_Call(ctx, pop, arr, 0, nullptr));
+  JS_FreeValue(ctx, pop);
+  JSValue obj = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, obj, "y", JS_NewInt32(ctx, 1));
+  JS_SetPersistent(ctx, obj, &storage_tag, nullptr, JS_PERSISTENT_LOADED);
+  JSAtom y = JS_NewAtom(ctx, "y");
+  JS_DeleteProperty(ctx, obj, y, 0);
+  JS_FreeAtom(ctx, y);
+  EXPECT_EQ(storage.changes, 2);
+  JS_FreeValue(ctx, arr);
+  JS_FreeValue(ctx, obj);
+}
+
 TEST_F(Persistence, OnlyPlainObjectsArraysAndTheStorageClassArePersistable) {
   JSValue map = JS_NewObjectClass(ctx, JS_CLASS_MAP);
   JSValue fn = JS_DupValue(ctx, ctx->function_proto);
   for (JSValue v : {map, fn, JS_NewInt32(ctx, 1)}) {
     EXPECT_FALSE(js_is_persistable(v));
+    EXPECT_FALSE(JS_IsPersistable(v));
     EXPECT_EQ(JS_SetPersistent(ctx, v, &storage_tag, nullptr, JS_PERSISTENT_LOADED), 0);
     EXPECT_EQ(js_is_persistent(v, nullptr, nullptr), 0);
   }
-  JSPersistentStorageHooks hooks = {JS_CLASS_MAP, test_load, test_release};
+  JSPersistentStorageHooks hooks = {JS_CLASS_MAP, test_load, test_release, test_change};
   JS_SetPersistentStorageHooks(&hooks);
   EXPECT_TRUE(js_is_persistable(map));
   JS_FreeValue(ctx, map);

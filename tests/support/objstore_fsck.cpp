@@ -29,6 +29,7 @@ class checker {
     bitmap();
     freeList();
     descriptors();
+    trees();
     if (opt.all_reachable) reachable();
     if (opt.copies_equal) copies();
     return problems;
@@ -112,7 +113,146 @@ class checker {
     const uint64_t pos = e & ~4095u;
     if (!(e & 1) || (e & 4) || (e & 0xFF8) || pos < 4096 || pos + 4096 > fileSize) return false;
     extents.push_back({pos, pos + 4096, "page " + std::to_string(h)});
+    if (h >= 4099) pageObjects.insert(h);
     return true;
+  }
+
+  // --- index trees ---
+
+  // A key of a page: its bytes.
+  using key_t = std::vector<uint8_t>;
+
+  static int compareKeys(uint32_t kind, const key_t& a, const key_t& b) {
+    auto le = [](const key_t& k, size_t n) {
+      uint64_t v = 0;
+      for (size_t i = 0; i < n && i < k.size(); ++i) v |= uint64_t(k[i]) << (8 * i);
+      return v;
+    };
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+    switch (kind) {
+      case 0: case 1: case 2: return cmp(uint32_t(le(a, 4)), uint32_t(le(b, 4)));
+      case 3: return cmp(int8_t(le(a, 1)), int8_t(le(b, 1)));
+      case 4: return cmp(int32_t(le(a, 4)), int32_t(le(b, 4)));
+      case 5: case 10: return cmp(int64_t(le(a, 8)), int64_t(le(b, 8)));
+      case 6: {
+        double x, y;
+        const uint64_t xa = le(a, 8), yb = le(b, 8);
+        std::memcpy(&x, &xa, 8);
+        std::memcpy(&y, &yb, 8);
+        if (x != x || y != y) return cmp(int(x != x), int(y != y));
+        return cmp(x, y);
+      }
+      default: {
+        const size_t n = std::min(a.size(), b.size());
+        const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+        if (c) return c < 0 ? -1 : 1;
+        return cmp(a.size(), b.size());
+      }
+    }
+  }
+
+  // Every index record's tree: pages are page objects of no other tree and
+  // of no other place in it, all leaves lie at the height, keys are in
+  // order inside each page and within the separators above them (strictly
+  // so in a unique tree), string pages hold their keys inside the key area;
+  // every page object belongs to a tree.
+  void trees() {
+    std::set<uint32_t> owned;
+    for (const auto& [h, r] : records) {
+      if (r.cw != 2 || r.size != 28) continue;
+      const uint32_t root = u32(r.pos + 8), height = u32(r.pos + 12), kind = u32(r.pos + 16);
+      const bool unique = u32(r.pos + 24) != 0;
+      const std::string name = "index " + std::to_string(h);
+      if (!(kind <= 7 || kind == 10 || kind == 11)) bad(name + ": key kind " + std::to_string(kind));
+      if ((root == 0) != (height == 0) || height > 64) {
+        bad(name + ": root " + std::to_string(root) + " with height " + std::to_string(height));
+        continue;
+      }
+      if (root == 0) continue;
+      const key_t* last = nullptr;
+      key_t lastKey;
+      subtree(name, kind, unique, root, height, nullptr, nullptr, owned, lastKey, last);
+    }
+    for (uint32_t pg : pageObjects) {
+      if (!owned.count(pg)) bad("page object " + std::to_string(pg) + " belongs to no index");
+    }
+  }
+
+  void subtree(const std::string& name, uint32_t kind, bool unique, uint32_t pg, uint32_t level, const key_t* lo,
+               const key_t* hi, std::set<uint32_t>& owned, key_t& lastKey, const key_t*& last) {
+    const std::string where = name + " page " + std::to_string(pg);
+    if (pg >= used || !pageObjects.count(pg)) {
+      bad(where + " is no page object");
+      return;
+    }
+    if (!owned.insert(pg).second) {
+      bad(where + " is used twice");
+      return;
+    }
+    const bool str = kind == 7 || kind == 11, leaf = level == 1;
+    const uint32_t ks = kind == 3 ? 1 : (kind == 5 || kind == 6 || kind == 10) ? 8 : 4;
+    std::vector<uint8_t> p(4096);
+    read(idx[pg] & ~4095u, p.data(), 4096);
+    auto le32 = [&](size_t at) {
+      return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+    };
+    auto le16 = [&](size_t at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8; };
+    const uint32_t n = le32(0), entries = leaf ? n : n + 1;
+    const uint32_t maxEntries = str ? 4088 / 8 : 4088 / (ks + 4);
+    if (entries > maxEntries) {
+      bad(where + " holds " + std::to_string(n) + " items");
+      return;
+    }
+    std::vector<key_t> keys(n);
+    std::vector<uint32_t> handles(entries);
+    if (str) {
+      const uint32_t size = le32(4);
+      if (size + 8 * entries > 4088) {
+        bad(where + ": key bytes overflow the entries");
+        return;
+      }
+      std::vector<std::pair<uint32_t, uint32_t>> spans;
+      uint64_t total = 0;
+      for (uint32_t i = 0; i < entries; ++i) {
+        handles[i] = le32(8 + 8 * i);
+        if (i == n) break;
+        const uint32_t len = le16(12 + 8 * i), off = le16(14 + 8 * i);
+        if (len > 2040 || off < 4088 - size || off + len > 4088) {
+          bad(where + ": key " + std::to_string(i) + " outside the key area");
+          return;
+        }
+        keys[i].assign(p.begin() + 8 + off, p.begin() + 8 + off + len);
+        total += len;
+        if (len) spans.push_back({off, off + len});
+      }
+      std::sort(spans.begin(), spans.end());
+      for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second) bad(where + ": keys overlap");
+      }
+      if (total != size) bad(where + ": size " + std::to_string(size) + " but keys of " + std::to_string(total));
+    } else {
+      for (uint32_t i = 0; i < n; ++i) keys[i].assign(p.begin() + 8 + ks * i, p.begin() + 8 + ks * (i + 1));
+      for (uint32_t i = 0; i < entries; ++i) handles[i] = le32(4092 - 4 * i);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i > 0 && compareKeys(kind, keys[i - 1], keys[i]) > 0) bad(where + ": keys out of order at " + std::to_string(i));
+      if (lo && compareKeys(kind, keys[i], *lo) < 0) bad(where + ": key " + std::to_string(i) + " below its separator");
+      if (hi && compareKeys(kind, keys[i], *hi) > 0) bad(where + ": key " + std::to_string(i) + " above its separator");
+    }
+    if (leaf) {
+      for (uint32_t i = 0; i < n; ++i) {
+        if (last && compareKeys(kind, *last, keys[i]) >= (unique ? 0 : 1)) {
+          bad(where + ": key " + std::to_string(i) + " out of order across leaves");
+        }
+        lastKey = keys[i];
+        last = &lastKey;
+      }
+      return;
+    }
+    for (uint32_t i = 0; i <= n; ++i) {
+      subtree(name, kind, unique, handles[i], level - 1, i == 0 ? lo : &keys[i - 1], i == n ? hi : &keys[i], owned,
+              lastKey, last);
+    }
   }
 
   void record(uint32_t h, uint32_t e) {
@@ -295,6 +435,7 @@ class checker {
   std::vector<uint32_t> idx;
   std::vector<extent> extents;
   std::map<uint32_t, rec> records;
+  std::set<uint32_t> pageObjects;
   size_t freeCount = 0;
 };
 

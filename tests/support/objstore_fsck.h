@@ -7,7 +7,9 @@
 // extents overlap (the header, both index copies, bitmap pages, page objects
 // and records); that the bitmap bits are set exactly for those extents (no
 // leak, nothing missing); that the free-handle list and the class descriptor
-// chain are walkable and complete. Optionally, that every object record is
+// chain are walkable and complete; that every index tree is a sound B-tree
+// (pages used once, leaves at one depth, keys in order and within their
+// separators) and every page object belongs to one. Optionally, that every object record is
 // reachable from the root (after a collection) and that the two index copies
 // agree (after a clean close).
 #pragma once

@@ -19,6 +19,12 @@ bool js_is_persistable(JSValueConst val) {
          (js_storage_hooks.storage_class_id != 0 && class_id == js_storage_hooks.storage_class_id);
 }
 
+JS_BOOL JS_IsPersistable(JSValueConst obj) { return js_is_persistable(obj); }
+
+int JS_GetPersistent(JSValueConst obj, void** pstorage, void** phandle) {
+  return js_is_persistent(obj, pstorage, phandle);
+}
+
 int js_is_persistent(JSValueConst val, void** pstorage, void** phandle) {
   if (!js_is_persistable(val)) return 0;
   JSPersistentRecord* rec = JS_VALUE_GET_OBJ(val)->persistent;
@@ -92,11 +98,16 @@ void js_persistent_read_rule(JSContext* ctx, JSObject* p) {
 
 void js_persistent_modify_rule(JSContext* ctx, JSObject* p) {
   if (!p->persistent) return;
-  if (p->persistent->status == JS_PERSISTENT_NOT_LOADED) {
+  const int was = p->persistent->status;
+  if (was == JS_PERSISTENT_NOT_LOADED) {
     p->persistent->status = JS_PERSISTENT_LOADING;
     js_load_persistent(ctx, JS_MKPTR(JS_TAG_OBJECT, p));
   }
   // Marked modified whatever the loader answered and whether or not the
-  // change then succeeds.
-  if (p->persistent) p->persistent->status = JS_PERSISTENT_MODIFIED;
+  // change then succeeds. The loader's own writes (status 2) are not
+  // changes the storage must hear of: it sets status 3 when it is done.
+  if (!p->persistent) return;
+  p->persistent->status = JS_PERSISTENT_MODIFIED;
+  if (was != JS_PERSISTENT_MODIFIED && was != JS_PERSISTENT_LOADING && js_storage_hooks.modified)
+    js_storage_hooks.modified(ctx, JS_MKPTR(JS_TAG_OBJECT, p));
 }

@@ -116,7 +116,7 @@ struct dbStore::collector {
   tool::array<oid_t> pages, items;
 };
 
-void dbStore::runCollector() {
+uint32_t dbStore::runCollector() {
   const uint32_t H = committedHandles;
   collector c(*this);
   c.mark(committedRoot().rootOid);
@@ -130,6 +130,7 @@ void dbStore::runCollector() {
   }
   collectionDone = true;
 
+  uint32_t freed = 0;
   for (oid_t oid = dbFirstUserHandle; oid < H; ++oid) {
     const offs_t e = getCommittedPos(oid);
     if (e == 0 || (e & (dbFreeHandleFlag | dbPageObjectFlag)) || c.isReached(oid)) continue;
@@ -144,10 +145,13 @@ void dbStore::runCollector() {
     }
     if (classWord == dbIndexClass) {
       dropTree(oid);
+      ++freed;
     } else if (classWord >= dbFirstUserHandle) {
       freeHandle(oid);
       deferRelease(pos, size);
+      ++freed;
     }
   }
   allocatedSinceCollection = 0;
+  return freed;
 }

@@ -141,6 +141,7 @@ void dbStore::rollback() {
   criticalSection cs(*this);
   if (!checkOpened()) return;
   if (!modified) return;
+  ++epoch;
   dbRootRecord &kr = committedRoot(), &wr = workingRoot();
   const uint32_t P = ceilDiv(committedHandles, dbIndexEntriesPerPage);
   const bool moved = wr.indexPos != kr.shadowIndexPos;

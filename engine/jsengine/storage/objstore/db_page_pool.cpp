@@ -13,8 +13,10 @@ dbPagePool::~dbPagePool() { close(); }
 
 bool dbPagePool::open(dbFile* f, uint64_t fileSize) {
   close();
-  uint32_t m = 16384;
-  while (m < nPages) m <<= 1;
+  // Two chains a page keep chains short without a table that dwarfs a
+  // small pool.
+  uint32_t m = 64;
+  while (m < 2 * uint64_t(nPages) && m < (1u << 30)) m <<= 1;
   buffer = static_cast<uint8_t*>(allocateBuffer(size_t(nPages) * dbPageSize));
   if (!buffer) return false;
   hdr = new dbPageHeader[nPages + 1]();

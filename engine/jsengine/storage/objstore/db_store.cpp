@@ -93,9 +93,12 @@ void dbStore::resetAllocator() {
 }
 
 void dbStore::resetState() {
+  ++epoch;
   opened = false;
   modified = false;
-  if (dirtyIndexMap) std::memset(dirtyIndexMap, 0, dbDirtyIndexMapWords * 4);
+  // Bits are only ever set below the handle count of the last session (the
+  // map starts zeroed): clearing that part spares touching half a MiB.
+  if (dirtyIndexMap) clearDirtyIndexMap(0, usedHandles);
   resetAllocator();
   clearDescriptors();
 }
@@ -435,6 +438,7 @@ void dbStore::close() {
   if (modified) commit();
   clearDescriptors();
   opened = false;
+  ++epoch;
   if (header.dirty == 1) {
     writeHeader("Failed to write header to the disk");
     pool.flush();
@@ -733,10 +737,10 @@ void dbStore::setRootObject(oid_t oid) {
   workingRoot().rootOid = oid;
 }
 
-void dbStore::collectGarbage() {
+uint32_t dbStore::collectGarbage() {
   criticalSection cs(*this);
-  if (!checkOpened()) return;
-  if (!collectionDone) runCollector();
+  if (!checkOpened()) return 0;
+  return collectionDone ? 0 : runCollector();
 }
 
 void dbStore::setCollectThreshold(int64_t bytes) {

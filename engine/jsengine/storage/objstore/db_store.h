@@ -45,6 +45,7 @@
 #include "engine/jsengine/storage/objstore/db_hashtab.h"
 #include "engine/jsengine/storage/objstore/db_page_pool.h"
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_hash.h"
 
 // A class descriptor in memory: a copy of its record (class word 1, size,
 // the handle of the descriptor before it, then the body: the class name and
@@ -110,8 +111,9 @@ class dbStore {
   void setRootObject(oid_t oid);
   // Frees the records that neither the committed nor the working state
   // reaches from its root; effective with the next commit. Does nothing when
-  // a collection already ran in the open transaction.
-  void collectGarbage();
+  // a collection already ran in the open transaction. Answers the records
+  // (indexes included) it freed.
+  uint32_t collectGarbage();
   // Bytes allocated after which a collection runs by itself (0: never).
   void setCollectThreshold(int64_t bytes);
 
@@ -124,6 +126,19 @@ class dbStore {
 
   void reportError(int code, const char* message);
   [[noreturn]] void raiseError(int code, const char* message);
+  // Reports code 1 "Database not opened" and answers false when closed.
+  bool checkOpened();
+
+  // Change counts for the iterators of index trees: a tree's version moves
+  // with every change to it, the epoch whenever any tree may have changed
+  // behind the versions' back (open, close, rollback).
+  uint32_t treeVersion(oid_t index) const {
+    uint32_t v = 0;
+    treeVersions.find(index, v);
+    return v;
+  }
+  void touchTree(oid_t index) { ++treeVersions[index]; }
+  uint32_t treeEpoch() const { return epoch; }
 
   // The lock of one operation. done() at the end of an operation that may
   // have asked for an automatic collection runs it when the operation is
@@ -179,7 +194,9 @@ class dbStore {
   // Index-tree pages (db_tree_pages.cpp). walkTree lists every page of a
   // tree, level by level from its root, read through the committed or the
   // working index, and the handles its leaves hold; code 4 for a tree that
-  // does not have the layout of db_tree_pages.h.
+  // does not have the layout of db_tree_pages.h. clearTree frees every page
+  // of a tree and leaves it empty; dropTree also frees its record and
+  // handle. Both take the lock and report code 1 when closed.
   void walkTree(oid_t root, uint32_t kind, uint32_t height, bool committed, tool::array<oid_t>& pages,
                 tool::array<oid_t>* items);
   oid_t newTreePage();
@@ -202,7 +219,6 @@ class dbStore {
 
   dbRootRecord& committedRoot() { return header.root[curr]; }
   dbRootRecord& workingRoot() { return header.root[curr ^ 1]; }
-  bool checkOpened();
   // The entry and position of a page object, checked against the file.
   offs_t pagePosition(oid_t oid, offs_t& entry);
   void resetAllocator();
@@ -231,8 +247,8 @@ class dbStore {
   offs_t extend(uint32_t n, uint32_t S, uint32_t holes, oid_t oid, bool pageSearch);
   void moveObject(oid_t oid, offs_t to, uint32_t S);
 
-  // db_collector.cpp
-  void runCollector();
+  // db_collector.cpp; answers the records freed.
+  uint32_t runCollector();
 
   // Configuration.
   bool writable;
@@ -264,6 +280,9 @@ class dbStore {
   int64_t allocatedSinceCollection = 0;
   bool collectionDone = false;
   bool collectionWanted = false;
+
+  tool::hash_table<uint32_t, uint32_t> treeVersions{61};
+  uint32_t epoch = 0;
 
   std::recursive_mutex mutex;
   int lockDepth = 0;

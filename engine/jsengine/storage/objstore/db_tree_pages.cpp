@@ -49,6 +49,8 @@ oid_t dbStore::newTreePage() {
 }
 
 void dbStore::clearTree(oid_t index) {
+  criticalSection cs(*this);
+  if (!checkOpened()) return;
   dbPutTie tie;
   objectForUpdate(index, tie);
   uint8_t* rec = tie.get();
@@ -66,9 +68,12 @@ void dbStore::clearTree(oid_t index) {
   tool::put_le32(rec + dbIndexRootOffset, 0);
   tool::put_le32(rec + dbIndexHeightOffset, 0);
   tie.reset();
+  touchTree(index);
 }
 
 void dbStore::dropTree(oid_t index) {
+  criticalSection cs(*this);
+  if (!checkOpened()) return;
   clearTree(index);
   // clearTree moved the record into the transaction: its space goes at once.
   const offs_t e = getPos(index);

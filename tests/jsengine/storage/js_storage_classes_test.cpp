@@ -1,0 +1,305 @@
+// The module "@storage": opening, the root, indexes of each key type and
+// their iterators, what closed storages answer, failures that reach
+// scripts, and a round trip across a fresh process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/jsengine/storage/js_storage.h"
+#include "tests/support/objstore_fault_file.h"
+#include "tests/support/objstore_fsck.h"
+#include "tests/support/storage_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using storage_test::storage_script_test;
+
+struct StorageModule : storage_script_test {
+  std::string opener(const std::string& file, const char* writable = nullptr) {
+    return "import {open} from '@storage';\nglobalThis.s = open('" + path(file) + "'" +
+           (writable ? std::string(", ") + writable : std::string()) + ");\n";
+  }
+};
+
+TEST_F(StorageModule, OpeningCreatesAWritableFileAndNeedsAnExistingOneToRead) {
+  EXPECT_EQ(run(opener("missing.db", "false")), "Error: Failed to create database file");
+  EXPECT_EQ(err, "Storage error: 2 - 'Failed to create database file'\n");
+  clear();
+  ASSERT_EQ(run(opener("new.db") + "print(s.root, String(s), s.close(), s.close());"), "");
+  EXPECT_EQ(out, "null [object Storage] true undefined\n") << "a second close answers undefined";
+  ASSERT_EQ(run(opener("new.db", "false") + "print(s.root); s.close();"), "");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(StorageModule, TheRootSurvivesAReopen) {
+  ASSERT_EQ(run(opener("root.db") + "s.root = {a: 1}; s.close();"), "");
+  ASSERT_EQ(run(opener("root.db") + "print(s.root.a); s.root = [1, 2]; s.close();"), "");
+  ASSERT_EQ(run(opener("root.db") + "print(Array.isArray(s.root), s.root.length); s.close();"), "");
+  EXPECT_EQ(out, "1\ntrue 2\n") << "an array root comes back as an array";
+  EXPECT_EQ(run(opener("root.db") + "s.root = 5;"), "TypeError: the root must be an Object, an Array or an Index");
+  ASSERT_EQ(run("s.root = null; s.close();"), "");
+}
+
+TEST_F(StorageModule, IndexTypesAndFlags) {
+  ASSERT_EQ(run(opener("t.db") +
+                "for (const [t, u] of [['string'], ['string', false], ['integer'], ['long', true], ['float'],\n"
+                "                      ['date', 0]]) {\n"
+                "  const i = u === undefined ? s.createIndex(t) : s.createIndex(t, u);\n"
+                "  print(i.type, i.unique, i.length, String(i));\n"
+                "}\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out,
+            "string true 0 [object Storage.Index]\nstring false 0 [object Storage.Index]\n"
+            "integer true 0 [object Storage.Index]\nlong true 0 [object Storage.Index]\n"
+            "float true 0 [object Storage.Index]\ndate false 0 [object Storage.Index]\n");
+  EXPECT_EQ(run(opener("t.db") + "try { s.createIndex('Integer'); } finally { s.close(); }"),
+            "TypeError: invalid Index type");
+}
+
+TEST_F(StorageModule, IndexSetGetAndDelete) {
+  ASSERT_EQ(run(opener("i.db") +
+                "const u = s.createIndex('integer'), m = s.createIndex('integer', false);\n"
+                "s.root = {u, m};\n"
+                "const a = {n: 'a'}, b = {n: 'b'}, c = {n: 'c'};\n"
+                "print(u.set(5, a), u.set(5.5, a), u.set(5, b), u.set(5, b, true), u.get(5).n, u.get(6));\n"
+                "print(m.set(1, a), m.set(1, b), m.set(1, c), m.get(1).map(o => o.n).join(), m.get(9).length);\n"
+                "print(m.delete(1), m.delete(1, b), m.get(1).map(o => o.n).join(), m.delete(1, b));\n"
+                "print(u.delete(5, a), u.delete(5, {}), u.delete(5), u.get(5));\n"
+                "try { u.set(7, [1]); } catch (e) { print(e.message); }\n"
+                "try { u.delete(); } catch (e) { print(e.message); }\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out,
+            "true false false true b undefined\n"
+            "true true true c,b,a 0\n"
+            "false true c,a false\n"
+            "false false true undefined\n"
+            "index can contain only plain objects\n"
+            "no key to delete\n");
+  EXPECT_EQ(err,
+            "Storage error: 4 - 'Type of the key doesn't match index type'\n"
+            "Storage error: 4 - 'Associated object should be specified to perform remove from non-unique index'\n");
+}
+
+TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
+  ASSERT_EQ(run(opener("k.db") +
+                "const idx = {string: s.createIndex('string'), integer: s.createIndex('integer'),\n"
+                "             long: s.createIndex('long'), float: s.createIndex('float'), date: s.createIndex('date')};\n"
+                "s.root = idx;\n"
+                "const keys = {string: k => 'k' + String(k).padStart(3, '0'), integer: k => k, long: k => BigInt(k),\n"
+                "              float: k => k + 0.25, date: k => new Date(k * 1000)};\n"
+                "for (const t in idx) for (let k = 0; k < 30; k++) idx[t].set(keys[t](k), {k, t});\n"
+                "const list = it => Array.from(it, o => o.k).join();\n"
+                "for (const t in idx) {\n"
+                "  const i = idx[t], key = keys[t];\n"
+                "  print(t, i.length, list(i.select(null, null)) === list(i),\n"
+                "        list(i.select(key(10), key(20), false)), list(i.select(key(10), key(14), true, false, false)),\n"
+                "        list(i.select(undefined, key(2))), list(i.select(key(27))));\n"
+                "}\n"
+                // An integer goes to a float or long index as such a key.
+                "print(idx.float.set(3, {k: 'three'}), idx.float.get(3).k, idx.long.get(4).k);\n"
+                "s.close();\n"),
+            "");
+  const char* ranges = "20,19,18,17,16,15,14,13,12,11,10 11,12,13 0,1,2 27,28,29\n";
+  EXPECT_EQ(out, std::string("string 30 true ") + ranges + "integer 30 true " + ranges + "long 30 true " + ranges +
+                     "float 30 true " + ranges + "date 30 true " + ranges + "true three 4\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtTheNextWritableOpen) {
+  ASSERT_EQ(run(opener("gc.db") +
+                "const kept = s.createIndex('string'), lost = s.createIndex('string');\n"
+                "kept.set('a', {v: 1}); lost.set('b', {v: 2});\n"
+                "s.root = {kept};\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(err, "Storage: 2 records not reachable from the root freed\n") << "the lost index and its object";
+  EXPECT_TRUE(objstore_test::fsck_file(path("gc.db"), {.all_reachable = true, .copies_equal = true}).empty());
+}
+
+TEST_F(StorageModule, IteratorsStopSafelyAfterChangesAndClose) {
+  ASSERT_EQ(run(opener("it.db") +
+                "const i = s.createIndex('integer');\n"
+                "s.root = {i};\n"
+                "for (let k = 0; k < 2000; k++) i.set(k, {k});\n"
+                "const it = i[Symbol.iterator]();\n"
+                "print(it[Symbol.iterator]() === it, String(it), it.next().value.k, it.next().value.k);\n"
+                "i.set(5000, {k: 5000});\n"
+                "try { it.next(); } catch (e) { print(e.message); }\n"
+                "const it2 = i.select(10, 20);\n"
+                "it2.next();\n"
+                "globalThis.later = it2;\n"
+                "s.close();\n"
+                "try { later.next(); } catch (e) { print(e.message); }\n"
+                "try { i.get(1); } catch (e) { print(e.message); }\n"
+                "try { s.commit(); } catch (e) { print(e.message); }\n"
+                "try { s.createIndex('string'); } catch (e) { print(e.message); }\n"
+                "try { s.registerClass(class {}); } catch (e) { print(e.message); }\n"
+                "try { s.root = {}; } catch (e) { print(e.message); }\n"
+                "print(s.root);\n"),
+            "");
+  EXPECT_EQ(out,
+            "true [object Storage.IndexIterator] 0 1\n"
+            "the index changed while it was being iterated\n"
+            "the iterator's storage is closed\n"
+            "the index's storage is closed\n"
+            "Storage is closed\nStorage is closed\nStorage is closed\nStorage is closed\n"
+            "null\n");
+}
+
+TEST_F(StorageModule, RegisterClassWantsAConstructor) {
+  EXPECT_EQ(run(opener("c.db") + "s.registerClass(() => 1);"), "TypeError: reference to user defined class expected");
+  ASSERT_EQ(run("s.registerClass(Date); s.close();"), "") << "a native constructor is accepted";
+}
+
+TEST_F(StorageModule, CommitOnAFullDiskRaisesAndKeepsTheLastCommit) {
+  auto disk = std::make_shared<objstore_test::fault_disk>();
+  JSValue st = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
+  ASSERT_FALSE(JS_IsException(st));
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "s", st);
+  JS_FreeValue(ctx, global);
+  ASSERT_EQ(run("s.root = {v: 1}; s.commit();"), "");
+  disk->fail_write_at = disk->writes;  // ENOSPC from here on
+  ASSERT_EQ(run("s.root.v = 2;\n"
+                "try { s.commit(); } catch (e) { print(e.name, e.code, e.message.startsWith('Failed to write')); }\n"
+                "try { s.close(); } catch (e) { print(e.name, e.code); }\n"),
+            "");
+  EXPECT_EQ(out, "Error 3 true\nError 3\n");
+  EXPECT_NE(err.find("Storage error: 3 - "), std::string::npos);
+  objstore_test::image left = disk->durable;
+  auto again = std::make_shared<objstore_test::fault_disk>(left);
+  JSValue reopened = js_storage_open_file(ctx, new objstore_test::fault_file(again), true);
+  global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "s2", reopened);
+  JS_FreeValue(ctx, global);
+  clear();
+  ASSERT_EQ(run("print(s2.root.v); s2.close();"), "");
+  EXPECT_EQ(out, "1\n");
+}
+
+TEST_F(StorageModule, AnUntrustedContextCannotOpenFiles) {
+  js_storage_set_trust_check([](JSContext*) { return 0; });
+  EXPECT_EQ(run(opener("u.db")), "TypeError: storage files are not available to an untrusted document");
+  js_storage_set_trust_check(nullptr);
+  EXPECT_EQ(access(path("u.db").c_str(), F_OK), -1) << "no file was made";
+}
+
+// --- across processes ----------------------------------------------------------------------
+
+// What the writer stores and the reader checks, in one program text: the
+// first process runs it with phase "write", a second one with "read".
+const char* roundTrip = R"js(
+import {open} from '@storage';
+class Person {
+  constructor(name) { this.name = name; }
+  greet() { return 'hi ' + this.name; }
+}
+const s = open(FILE);
+s.registerClass(Person);
+if (PHASE === 'write') {
+  const shared = {label: 'shared'};
+  const root = {shared, again: shared, when: new Date(1700000000123), big: 2n ** 62n + 7n,
+                bytes: new Uint8Array([0, 1, 255]).buffer, who: new Person('ann'),
+                marks: ['', '\u0000x', '\u0001y', '\u0002z'], '': 'empty key'};
+  root.self = root;
+  shared.owner = root;
+  const idx = {s: s.createIndex('string'), i: s.createIndex('integer', false), l: s.createIndex('long'),
+               f: s.createIndex('float'), d: s.createIndex('date')};
+  root.idx = idx;
+  for (let k = 0; k < 700; k++) {
+    const o = {k};
+    idx.s.set('key' + k, o); idx.i.set(k % 50, o); idx.l.set(BigInt(k) * 1000000000000n, o);
+    idx.f.set(k / 8, o); idx.d.set(new Date(k * 86400000), o);
+  }
+  s.root = root;
+} else {
+  const r = s.root;
+  const check = (what, ok) => { if (!ok) throw new Error('wrong ' + what); };
+  check('shared', r.shared === r.again && r.shared.owner === r && r.self === r);
+  check('date', r.when instanceof Date && r.when.getTime() === 1700000000123);
+  check('bigint', r.big === 2n ** 62n + 7n);
+  check('bytes', new Uint8Array(r.bytes).join() === '0,1,255');
+  check('class', r.who instanceof Person && r.who.greet() === 'hi ann');
+  check('marks', r.marks.join('|') === ['', '\u0000x', '\u0001y', '\u0002z'].join('|'));
+  check('empty key', r[''] === 'empty key');
+  const {s: si, i, l, f, d} = r.idx;
+  check('string index', si.get('key123').k === 123 && si.length === 700);
+  check('integer index', i.get(7).length === 14 && i.get(7).every(o => o.k % 50 === 7));
+  check('long index', l.get(5n * 1000000000000n).k === 5);
+  check('float index', f.get(12.5).k === 100);
+  check('date index', Array.from(d.select(new Date(0), new Date(2 * 86400000)), o => o.k).join() === '0,1,2');
+  check('same objects', si.get('key9') === l.get(9n * 1000000000000n));
+  print('read back');
+}
+s.close();
+)js";
+
+TEST(StorageProcessChild, Run) {
+  const char* phase = std::getenv("DRAVIN_STORAGE_PHASE");
+  if (!phase) GTEST_SKIP() << "run by StorageProcess in a process of its own";
+  JSRuntime* rt = JS_NewRuntime();
+  JSContext* ctx = JS_NewContext(rt);
+  std::string out;
+  ASSERT_EQ(storage_test::setup_script_context(ctx, &out), 0);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "FILE", JS_NewString(ctx, std::getenv("DRAVIN_STORAGE_FILE")));
+  JS_SetPropertyStr(ctx, global, "PHASE", JS_NewString(ctx, phase));
+  JS_FreeValue(ctx, global);
+  EXPECT_EQ(storage_test::run_module(ctx, roundTrip), "");
+  std::printf("%s", out.c_str());
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+}
+
+// Runs this test program again in a new process for one phase.
+int runPhase(const std::string& phase, const std::string& file, std::string& output) {
+  const std::string outFile = file + "." + phase + ".out";
+  std::string self(4096, '\0');
+  self.resize(size_t(readlink("/proc/self/exe", self.data(), self.size())));
+  std::string filter = "--gtest_filter=StorageProcessChild.Run";
+  std::string phaseVar = "DRAVIN_STORAGE_PHASE=" + phase, fileVar = "DRAVIN_STORAGE_FILE=" + file;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(phaseVar.data());
+  env.push_back(fileVar.data());
+  env.push_back(nullptr);
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::vector<uint8_t> bytes = objstore_test::read_file(outFile);
+  output.assign(bytes.begin(), bytes.end());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StorageProcess, AGraphAndItsIndexesSurviveAFreshProcess) {
+  objstore_test::temp_dir dir;
+  const std::string file = dir.file("round.db");
+  std::string output;
+  ASSERT_EQ(runPhase("write", file, output), 0) << output;
+  EXPECT_TRUE(objstore_test::fsck_file(file, {.all_reachable = true, .copies_equal = true}).empty());
+  ASSERT_EQ(runPhase("read", file, output), 0) << output;
+  EXPECT_NE(output.find("read back"), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// Persistent script objects: graphs that come back whole, loading on first
+// use and writing once, objects that die or move, classes that come back,
+// and writes the database refuses.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "engine/jsengine/storage/js_storage.h"
+#include "engine/jsengine/storage/js_storage_record.h"
+#include "tests/support/objstore_fault_file.h"
+#include "tests/support/objstore_fsck.h"
+#include "tests/support/storage_fixture.h"
+
+namespace {
+
+using storage_test::storage_script_test;
+
+struct StorageObjects : storage_script_test {
+  std::string opener(const std::string& file) {
+    return "import {open} from '@storage';\nglobalThis.s = open('" + path(file) + "');\n";
+  }
+  // The value of a global-code expression (taken over by the caller).
+  JSValue eval(const std::string& expr) {
+    return JS_Eval(ctx, expr.c_str(), expr.size(), "<expr>", JS_EVAL_TYPE_GLOBAL);
+  }
+  std::string text(const std::string& expr) {
+    JSValue v = eval("String(" + expr + ")");
+    const char* t = JS_ToCString(ctx, v);
+    std::string r = t ? t : "<exception>";
+    JS_FreeCString(ctx, t);
+    JS_FreeValue(ctx, v);
+    return r;
+  }
+  int status(const std::string& expr) {
+    JSValue v = eval(expr);
+    const int st = JS_GetPersistent(v, nullptr, nullptr);
+    JS_FreeValue(ctx, v);
+    return st;
+  }
+  // The record of the storage an object expression is bound to.
+  js_storage* storage(const std::string& expr) {
+    JSValue v = eval(expr);
+    void* st = nullptr;
+    JS_GetPersistent(v, &st, nullptr);
+    JS_FreeValue(ctx, v);
+    return static_cast<js_storage*>(st);
+  }
+};
+
+TEST_F(StorageObjects, AGraphWithSharedObjectsAndCyclesComesBackWhole) {
+  ASSERT_EQ(run(opener("g.db") +
+                "const shared = {name: 'shared'};\n"
+                "const root = {a: shared, b: shared, list: [shared, {deep: {deeper: [1, 2]}}]};\n"
+                "root.me = root; shared.parent = root;\n"
+                "s.root = root; s.close();\n"),
+            "");
+  restart();
+  ASSERT_EQ(run(opener("g.db") +
+                "const r = s.root;\n"
+                "print(r.a === r.b, r.list[0] === r.a, r.me === r, r.a.parent === r, r.a.name,\n"
+                "      JSON.stringify(r.list[1]));\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "true true true true shared {\"deep\":{\"deeper\":[1,2]}}\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(StorageObjects, ObjectsLoadOnceOnFirstUseAndAreWrittenOnceAtCommit) {
+  ASSERT_EQ(run(opener("l.db") + "s.root = {n: 1, x: {y: 1}, z: {unused: true}}; s.close();\n"), "");
+  restart();
+  ASSERT_EQ(run(opener("l.db")), "");
+  js_storage* st = storage("s.root");
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_NOT_LOADED);
+  EXPECT_EQ(st->loads, 0u);
+  EXPECT_EQ(text("s.root.n"), "1");
+  EXPECT_EQ(st->loads, 1u);
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_LOADED);
+  EXPECT_EQ(text("s.root.n + s.root.x.y"), "2");
+  EXPECT_EQ(st->loads, 2u) << "x loads on its first use, the root not again";
+  EXPECT_EQ(status("s.root.z"), JS_PERSISTENT_NOT_LOADED) << "z is a shell until touched";
+
+  const uint64_t written = st->writes;
+  ASSERT_EQ(run("s.root.n = 2; s.root.n = 3; s.root.x.y = 5; s.root.x.y = 6;"), "");
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_MODIFIED);
+  ASSERT_EQ(run("s.commit();"), "");
+  EXPECT_EQ(st->writes, written + 2) << "each changed object once";
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_NOT_LOADED) << "written objects drop their values";
+  EXPECT_EQ(text("s.root.n"), "3");
+  EXPECT_EQ(st->loads, 3u);
+  ASSERT_EQ(run("s.close();"), "");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(StorageObjects, TheRootIsWrittenAtOnceItsNewChildrenAtCommit) {
+  ASSERT_EQ(run(opener("r.db") + "globalThis.x = {y: 1};\ns.root = {x};\n"), "");
+  js_storage* st = storage("s.root");
+  EXPECT_EQ(st->writes, 1u);
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_NOT_LOADED) << "written and dropped";
+  EXPECT_EQ(status("x"), JS_PERSISTENT_MODIFIED) << "bound by the root's write";
+  ASSERT_EQ(run("s.commit();"), "");
+  EXPECT_EQ(st->writes, 2u);
+  EXPECT_EQ(status("x"), JS_PERSISTENT_NOT_LOADED);
+  EXPECT_EQ(text("x.y"), "1") << "read back from the database";
+  ASSERT_EQ(run("s.close();"), "");
+  restart();
+  ASSERT_EQ(run(opener("r.db") + "print(s.root.x.y); s.close();"), "");
+  EXPECT_EQ(out, "1\n");
+}
+
+TEST_F(StorageObjects, AChangedObjectNoScriptHoldsIsWrittenByTheCommitNotTheCollector) {
+  ASSERT_EQ(run(opener("d.db") +
+                "const idx = s.createIndex('integer');\n"
+                "s.root = {idx};\n"
+                "idx.set(1, {v: 1});\n"
+                "s.commit();\n"
+                "globalThis.calls = 0;\n"
+                "(() => {\n"
+                "  const o = idx.get(1);\n"
+                "  o.v = 2;\n"
+                "  Object.defineProperty(o, 'g', {get() { globalThis.calls++; return 5; }, enumerable: true});\n"
+                "})();\n"
+                "gc();\n"
+                "print('after gc', calls);\n"
+                "s.commit();\n"
+                "print('after commit', calls);\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "after gc 0\nafter commit 1\n");
+  restart();
+  ASSERT_EQ(run(opener("d.db") + "const o = s.root.idx.get(1); print(o.v, o.g); s.close();"), "");
+  EXPECT_EQ(out, "2 5\n");
+}
+
+TEST_F(StorageObjects, AStorageLeftToTheCollectorIsClosedWithoutRunningScript) {
+  ASSERT_EQ(run("import {open} from '@storage';\n"
+                "globalThis.calls = 0;\n"
+                "(() => {\n"
+                "  const s = open('" +
+                path("c.db") +
+                "');\n"
+                "  s.root = {};\n"
+                "  s.root.o = {d: 2, get g() { globalThis.calls++; return 1; }};\n"
+                "})();\n"
+                "gc();\n"
+                "print(calls);\n"),
+            "");
+  EXPECT_EQ(out, "0\n");
+  EXPECT_TRUE(objstore_test::fsck_file(path("c.db"), {.copies_equal = true}).empty()) << "closed cleanly";
+  restart();
+  ASSERT_EQ(run(opener("c.db") + "const o = s.root.o; print(o.d, 'g' in o); s.close();"), "");
+  EXPECT_EQ(out, "2 false\n") << "an accessor is left out when no script may run";
+}
+
+TEST_F(StorageObjects, RegisteredClassesComeBackWithTheirPrototype) {
+  const std::string cls = "class Point { constructor(x) { this.x = x; } twice() { return 2 * this.x; } }\n";
+  ASSERT_EQ(run(opener("p.db") + cls +
+                "class Other { constructor() { this.k = 1; } }\n"
+                "s.registerClass(Point);\n"
+                "s.root = {p: new Point(3), o: new Other()};\n"
+                "s.close();\n"),
+            "");
+  restart();
+  ASSERT_EQ(run("import {open} from '@storage';\n" + cls +
+                "let s = open('" + path("p.db") +
+                "');\n"
+                "print(s.root.p instanceof Point, typeof s.root.p.twice, s.root.o.k);\n"
+                "s.close();\n"
+                "s = open('" +
+                path("p.db") +
+                "');\n"
+                "s.registerClass(Point);\n"
+                "print(s.root.p instanceof Point, s.root.p.twice());\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, "false undefined 1\ntrue 6\n");
+}
+
+TEST_F(StorageObjects, AnObjectMovingToAnotherStorageTakesItsContent) {
+  ASSERT_EQ(run("import {open} from '@storage';\n"
+                "const a = open('" + path("a.db") + "');\n"
+                "a.root = {x: {v: 1}, y: {w: 2}};\n"
+                "a.close();\n"),
+            "");
+  restart();
+  ASSERT_EQ(run("import {open} from '@storage';\n"
+                "const a = open('" + path("a.db") + "'), b = open('" + path("b.db") + "');\n"
+                "const x = a.root.x, y = a.root.y;\n"  // shells, not loaded
+                "y.w = 3;\n"                           // loaded and changed
+                "b.root = {x, y};\n"
+                "b.close(); a.close();\n"),
+            "");
+  restart();
+  ASSERT_EQ(run("import {open} from '@storage';\n"
+                "const b = open('" + path("b.db") + "');\n"
+                "print(b.root.x.v, b.root.y.w);\n"
+                "b.close();\n"),
+            "");
+  EXPECT_EQ(out, "1 3\n");
+}
+
+TEST_F(StorageObjects, AWriteTheDatabaseRefusesKeepsTheObject) {
+  // A small pool over a disk that refuses writes: writing records evicts
+  // changed pages, and their writes fail.
+  auto disk = std::make_shared<objstore_test::fault_disk>();
+  {
+    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true, 16 * 4096);
+    ASSERT_FALSE(JS_IsException(s));
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "s", s);
+    JS_FreeValue(ctx, global);
+  }
+  ASSERT_EQ(run("s.root = {before: 1}; s.commit();"), "");
+  disk->fail_write_at = disk->writes;
+  ASSERT_EQ(run("globalThis.kids = [];\n"
+                "for (let i = 0; i < 60; i++) kids.push({i, text: 'k'.repeat(3000)});\n"
+                "s.root.kids = kids;\n"),
+            "");
+  EXPECT_EQ(run("s.commit();"), "Error: Failed to write page");
+  EXPECT_NE(err.find("Storage error: 3 - 'Failed to write page'"), std::string::npos) << err;
+  // Every child is whole, in memory or in the open transaction.
+  EXPECT_EQ(text("kids.every((k, i) => k.i === i && k.text.length === 3000)"), "true");
+  EXPECT_EQ(text("kids.some(k => s.root.kids.indexOf(k) < 0)"), "false");
+  clear();
+  EXPECT_EQ(run("try { s.close(); } catch (e) { print(e.message, e.code); }"), "");
+  EXPECT_EQ(out.substr(0, out.find(' ')), "Failed");
+  // The file keeps its last committed state.
+  auto again = std::make_shared<objstore_test::fault_disk>(disk->durable);
+  JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(again), true);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "s2", s);
+  JS_FreeValue(ctx, global);
+  EXPECT_EQ(text("JSON.stringify(s2.root)"), "{\"before\":1}");
+  ASSERT_EQ(run("s2.close();"), "");
+}
+
+// A file damaged by hand: where a record or a page lies, per the header
+// and the index (both copies are changed, so that the damage is seen
+// whichever copy the next open works on).
+struct damaged_file {
+  std::vector<uint8_t> bytes;
+  uint32_t le32(size_t at) const {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  }
+  void put32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+  }
+  size_t rootRecord() const { return 12 + 40 * le32(0); }
+  uint32_t field(int i) const { return le32(rootRecord() + 4 * i); }
+  uint32_t entry(uint32_t handle) const { return le32(field(1) + 4 * handle); }
+  void setEntry(uint32_t handle, uint32_t e) {
+    put32(field(1) + 4 * handle, e);
+    put32(field(2) + 4 * handle, e);
+  }
+  size_t record(uint32_t handle) const { return entry(handle) & ~31u; }
+};
+
+TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
+  ASSERT_EQ(run(opener("ok.db") +
+                "const idx = s.createIndex('integer');\n"
+                "for (let k = 0; k < 600; k++) idx.set(k, {k});\n"
+                "s.root = {name: 'a name of some length', list: [1, 2, 3], idx};\n"
+                "s.close();\n"),
+            "");
+  const std::vector<uint8_t> good = objstore_test::read_file(path("ok.db"));
+  ASSERT_FALSE(good.empty());
+  struct damage {
+    const char* why;
+    std::function<void(damaged_file&)> apply;
+  } cases[] = {
+      {"a string length beyond the record",
+       [](damaged_file& f) {
+         const size_t r = f.record(f.field(8)) + 8;  // the root's body: map tag, then the first key
+         f.bytes[r + 1] = 0x07;
+         f.put32(r + 2, 0x7FFFFFF0);
+       }},
+      {"a map counting more entries than bytes",
+       [](damaged_file& f) {
+         const size_t r = f.record(f.field(8)) + 8;
+         f.bytes[r] = 0x09;
+         f.put32(r + 1, 0x01000000);
+       }},
+      {"a record size beyond the file",
+       [](damaged_file& f) { f.put32(f.record(f.field(8)) + 4, 0x7FFFFF00); }},
+      {"a descriptor chain that loops", [](damaged_file& f) { f.put32(f.record(f.field(9)) + 8, f.field(9)); }},
+      {"the root's index entry outside the file", [](damaged_file& f) { f.setEntry(f.field(8), 0x7FFFFFE0); }},
+      {"an index entry of every object outside the file",
+       [](damaged_file& f) {
+         for (uint32_t h = 4099; h < f.field(5); ++h) {
+           if (f.entry(h) && !(f.entry(h) & 5) && h != f.field(8)) f.setEntry(h, 0x7FFFFF00);
+         }
+       }},
+      {"every tree page claiming 1000000 items",
+       [](damaged_file& f) {
+         for (uint32_t h = 4099; h < f.field(5); ++h) {
+           if ((f.entry(h) & 5) == 1) f.put32(f.entry(h) & ~4095u, 1000000);
+         }
+       }},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.why);
+    damaged_file f{good};
+    d.apply(f);
+    objstore_test::write_file(path("bad.db"), f.bytes);
+    clear();
+    // Read-only and writable opens; whatever fails, fails with a report.
+    for (const char* writable : {"false", "true"}) {
+      run("import {open} from '@storage';\n"
+          "let s;\n"
+          "try {\n"
+          "  s = open('" + path("bad.db") + "', " + writable + ");\n"
+          "  const r = s.root;\n"
+          "  print(r && r.name, r && JSON.stringify(r.list));\n"
+          "  if (r && r.idx) { print(r.idx.length, r.idx.get(5)); for (const o of r.idx.select(1, 3)) print(o.k); }\n"
+          "} catch (e) {\n"
+          "  print('caught', e.message);\n"
+          "} finally {\n"
+          "  try { s && s.close(); } catch (e) { print('close', e.message); }\n"
+          "}\n");
+    }
+    EXPECT_NE(err.find("Storage error: "), std::string::npos) << out;
+  }
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Test support for the script storage: a runtime and a context prepared as
+// the script runner prepares them (print, gc), with the module "@storage",
+// a temporary folder, and the standard error stream captured around each
+// script, where the storage prints its database errors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/jsengine/dvjs_engine.h"
+#include "tests/support/objstore_helpers.h"
+
+namespace storage_test {
+
+class storage_script_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs a module text (it may import "@storage"); "" on success, else the
+  // first line of the uncaught error ("Name: message").
+  std::string run(const std::string& module_text);
+  // Makes a fresh runtime and context, as a new run of a program would.
+  void restart();
+
+  // What print() wrote, and what went to the standard error stream, since
+  // the last clear.
+  std::string out, err;
+  void clear() {
+    out.clear();
+    err.clear();
+  }
+
+  objstore_test::temp_dir dir;
+  std::string path(const std::string& name) const { return dir.file(name); }
+
+  JSRuntime* rt = nullptr;
+  JSContext* ctx = nullptr;
+
+ private:
+  void open_context();
+  void close_context();
+  std::string leaks;
+};
+
+// Runs f with the standard error stream going to a string.
+std::string capture_stderr(const std::function<void()>& f);
+
+// Prepares a context as the script runner does (print writes to *out, gc
+// collects) and adds "@storage"; 0 on success.
+int setup_script_context(JSContext* ctx, std::string* out);
+// Runs a module text, then the jobs it left; "" on success, else the first
+// line of the uncaught error ("Name: message").
+std::string run_module(JSContext* ctx, const std::string& module_text);
+
+} // namespace storage_test
