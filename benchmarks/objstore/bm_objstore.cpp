@@ -1,39 +1,26 @@
-// The object database against SQLite on one workload, in the same run:
-// inserts of 100-byte records (10,000 committed singly, 100,000 in batches
-// of 1,000), random lookups (by handle here, by INTEGER PRIMARY KEY there),
-// and random rewrites (batches of 1,000, and singly committed). SQLite runs
-// at synchronous=FULL in rollback-journal and in WAL mode; every commit is
-// flushed on both sides, and the object database opens its file unbuffered
-// as the storage does. Each phase prints operations per second and the
-// ratio of the object database's rate to SQLite's (WAL is the peer).
+// The object database against SQLite, in the same run: records (this file),
+// indexes (bm_objstore_index.cpp) and the script storage over them
+// (bm_objstore_script.cpp).
 //
-//   bm_objstore [--dir D] [--scale F] [--pool MiB]
+// Records: inserts of 100-byte records (10,000 committed singly, 100,000 in
+// batches of 1,000), random lookups (by handle here, by INTEGER PRIMARY KEY
+// there), and random rewrites (batches of 1,000, and singly committed).
+//
+//   bm_objstore [--dir D] [--scale F] [--pool MiB] [--only records|indexes|script]
 // --dir: where the files go ($TMPDIR or /tmp); --scale: multiplies every
 // count (0.1 for a quick look); --pool: the object database's page pool
-// (8 MiB, the storage's default).
-#include <sqlite3.h>
+// (8 MiB, the storage's default); --only: one group of phases.
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
-#include <string>
-#include <vector>
 
+#include "benchmarks/objstore/bm_objstore.h"
 #include "engine/jsengine/storage/objstore/db_store.h"
 
 namespace {
 
 constexpr size_t recordBytes = 100;
-
-double seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void fill(uint8_t* p, uint32_t seed) {
   for (size_t i = 0; i < recordBytes; ++i) p[i] = uint8_t(seed * 31 + i);
@@ -101,33 +88,14 @@ struct objstore_system : system_under_test {
 };
 
 struct sqlite_system : system_under_test {
-  sqlite_system(const std::string& path, bool wal) : wal(wal) {
-    std::remove(path.c_str());
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-    std::remove((path + "-journal").c_str());
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
-    exec(wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
-    exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)");
-    sqlite3_prepare_v2(db, "INSERT INTO t(v) VALUES(?)", -1, &ins, nullptr);
-    sqlite3_prepare_v2(db, "SELECT v FROM t WHERE id=?", -1, &sel, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE t SET v=? WHERE id=?", -1, &upd, nullptr);
-  }
-  ~sqlite_system() override {
-    sqlite3_finalize(ins);
-    sqlite3_finalize(sel);
-    sqlite3_finalize(upd);
-    sqlite3_close(db);
+  sqlite_system(const std::string& path, bool wal) : wal(wal), sql(path, wal) {
+    sql.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)");
+    ins = sql.prepare("INSERT INTO t(v) VALUES(?)");
+    sel = sql.prepare("SELECT v FROM t WHERE id=?");
+    upd = sql.prepare("UPDATE t SET v=? WHERE id=?");
   }
   const char* name() const override { return wal ? "sqlite-wal" : "sqlite-journal"; }
-  void exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      std::fprintf(stderr, "sqlite: %s\n", err);
-      std::exit(1);
-    }
-  }
+  void exec(const char* s) { sql.exec(s); }
   void insert(size_t count, size_t batch) override {
     uint8_t v[recordBytes];
     exec("BEGIN");
@@ -172,62 +140,57 @@ struct sqlite_system : system_under_test {
   }
 
   bool wal;
-  sqlite3* db = nullptr;
+  bm_sqlite sql;
   sqlite3_stmt *ins = nullptr, *sel = nullptr, *upd = nullptr;
   size_t rows = 0;
 };
 
 } // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
-  double scale = 1;
-  uint32_t poolMiB = 8;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
-    if (!std::strcmp(argv[i], "--scale")) scale = std::atof(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--pool")) poolMiB = uint32_t(std::atoi(argv[i + 1]));
-  }
-  auto n = [&](size_t count) { return std::max<size_t>(1, size_t(double(count) * scale)); };
-  const std::string base = dir + "/bm_objstore." + std::to_string(getpid());
-  objstore_system ours(base + ".db", poolMiB * 256);
-  sqlite_system journal(base + ".sqlite-journal", false), wal(base + ".sqlite-wal", true);
+int bm_record_phases(const bm_options& o) {
+  objstore_system ours(o.base + ".db", o.poolMiB * 256);
+  sqlite_system journal(o.base + ".sqlite-journal", false), wal(o.base + ".sqlite-wal", true);
   system_under_test* systems[] = {&ours, &journal, &wal};
 
   std::mt19937 rng(1);
-  const size_t single = n(10000), batched = n(100000), total = single + batched;
-  std::vector<size_t> lookups(n(100000)), rewrites(n(100000)), singleRewrites(n(2000));
+  const size_t single = o.n(10000), batched = o.n(100000), total = single + batched;
+  std::vector<size_t> lookups(o.n(100000)), rewrites(o.n(100000)), singleRewrites(o.n(2000));
   for (size_t& i : lookups) i = rng() % total;
   for (size_t& i : rewrites) i = rng() % total;
   for (size_t& i : singleRewrites) i = rng() % total;
 
-  struct phase {
-    const char* name;
-    size_t ops;
-    std::function<void(system_under_test&)> run;
-  } phases[] = {
-      {"insert, committed singly", single, [&](system_under_test& s) { s.insert(single, 1); }},
-      {"insert, batches of 1000", batched, [&](system_under_test& s) { s.insert(batched, 1000); }},
-      {"random lookup", lookups.size(), [&](system_under_test& s) { s.lookup(lookups); }},
-      {"rewrite, batches of 1000", rewrites.size(), [&](system_under_test& s) { s.rewrite(rewrites, 1000); }},
-      {"rewrite, committed singly", singleRewrites.size(), [&](system_under_test& s) { s.rewrite(singleRewrites, 1); }},
-  };
-  std::printf("%-28s %14s %14s %14s %10s %10s\n", "phase (ops/s)", "objstore", "sqlite-journal", "sqlite-wal",
-              "vs journal", "vs wal");
-  for (const phase& p : phases) {
-    double rate[3];
-    for (int i = 0; i < 3; ++i) rate[i] = double(p.ops) / seconds([&] { p.run(*systems[i]); });
-    std::printf("%-28s %14.0f %14.0f %14.0f %9.2fx %9.2fx\n", p.name, rate[0], rate[1], rate[2], rate[0] / rate[1],
-                rate[0] / rate[2]);
-    std::fflush(stdout);
-  }
+  bm_run("records (ops/s)",
+         {
+             {"insert, committed singly", single, [&](int i) { systems[i]->insert(single, 1); }},
+             {"insert, batches of 1000", batched, [&](int i) { systems[i]->insert(batched, 1000); }},
+             {"random lookup", lookups.size(), [&](int i) { systems[i]->lookup(lookups); }},
+             {"rewrite, batches of 1000", rewrites.size(), [&](int i) { systems[i]->rewrite(rewrites, 1000); }},
+             {"rewrite, committed singly", singleRewrites.size(),
+              [&](int i) { systems[i]->rewrite(singleRewrites, 1); }},
+         });
+  std::remove((o.base + ".db").c_str());
   if (ours.checksum != wal.checksum || ours.checksum != journal.checksum) {
     std::fprintf(stderr, "the systems read different bytes\n");
     return 1;
   }
-  for (const char* suffix : {".db", ".sqlite-journal", ".sqlite-wal", ".sqlite-wal-wal", ".sqlite-wal-shm"}) {
-    std::remove((base + suffix).c_str());
-  }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  bm_options o;
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
+    if (!std::strcmp(argv[i], "--scale")) o.scale = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--pool")) o.poolMiB = uint32_t(std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+  }
+  o.base = dir + "/bm_objstore." + std::to_string(getpid());
+  int status = 0;
+  if (only.empty() || only == "records") status |= bm_record_phases(o);
+  if (only.empty() || only == "indexes") status |= bm_index_phases(o);
+  if (only.empty() || only == "script") status |= bm_script_phases(o);
+  return status;
 }
