@@ -6,6 +6,7 @@
 // there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,11 @@ TEST(DbStoreKill, AKilledWriterLeavesTheLastReportedCommitOrTheNext) {
     }
     close(fds[1]);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    // The kill lands at a random moment after the writer's first commit:
+    // on a slow or busy disk a fixed delay alone can end every writer
+    // before it commits anything.
+    pollfd first{fds[0], POLLIN, 0};
+    poll(&first, 1, 20000);
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 120));
     kill(child, SIGKILL);
     int status = 0;
