@@ -222,26 +222,54 @@ bool style_def::match_with_nested(element* e, match_context& ctx, ui_state chang
   return match_compound(e, any) || match_nested(e, any);
 }
 
+namespace {
+
+// The compounds to the left of `at`, which matched `e`: every combinator
+// tries each element it may reach, so a compound that matches a nearer
+// sibling or ancestor does not hide a farther one through which the rest
+// of the selector matches ("a > b c" with two nested b, only the outer one
+// a child of an a).
+bool match_left(match_context& ctx, const style_def* at, element* e) {
+  const style_def* left = at->previous.ptr();
+  if (!left) return true;
+  if (left->sibling_combinator == 1) {
+    element* s = e->prev_element_sibling();
+    if (!s) return false;
+    s->flags.bits |= EF_SIBLING_DEPENDENT;
+    return left->match_here(s, ctx) && match_left(ctx, left, s);
+  }
+  if (left->sibling_combinator == 2) {
+    for (element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling()) {
+      s->flags.bits |= EF_SIBLING_DEPENDENT;
+      if (left->match_here(s, ctx) && match_left(ctx, left, s)) return true;
+    }
+    return false;
+  }
+  if (left->child_combinators) {
+    if (e == ctx.scope) return false;  // the parent lies outside the scope
+    element* p = style_parent(e);
+    return p && left->match_here(p, ctx) && match_left(ctx, left, p);
+  }
+  // A descendant combinator: the ancestors up to the scope root.
+  for (element* a = e == ctx.scope ? nullptr : style_parent(e); a; a = a == ctx.scope ? nullptr : style_parent(a))
+    if (left->match_here(a, ctx) && match_left(ctx, left, a)) return true;
+  return false;
+}
+
+} // namespace
+
 bool style_def::matches(element* e, node* scope) const {
   if (!e) return false;
   if (condition && !evaluate_media_condition(condition, e->get_document())) return false;
   match_context ctx;
   ctx.scope = scope;
   if (!match_here(e, ctx)) return false;
-  const style_def* at = this;
-  for (;;) {
-    if (!match_chain(ctx, at, e)) return false;
-    const style_def* left = at->previous.ptr();
-    if (!left) return true;
-    // The nearest ancestor that the compound on the left matches; the walk
-    // ends at the scope root.
-    element* a = e == scope ? nullptr : style_parent(e);
-    for (; a; a = a == scope ? nullptr : style_parent(a))
-      if (left->match_here(a, ctx)) break;
-    if (!a) return false;
-    at = left;
-    e = a;
+  // A rule of this element's own pseudo-element continues from its owner.
+  if (pseudo_element.is_defined() && e->pseudo_kind() == pseudo_element._v) {
+    e = e->layout_parent();
+    if (!e) return false;
   }
+  return match_left(ctx, this, e);
 }
 
 bool style_def::less(const style_def& o) const {

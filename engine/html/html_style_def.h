@@ -174,7 +174,8 @@ class style_def : public style_prop_bag {
   // document): its media condition holds, this compound matches, and the
   // compounds to the left match through their combinators, a descendant
   // combinator searching the ancestors (an open popup's owner counting as
-  // its parent) up to the scope root.
+  // its parent) up to the scope root. Every element a "~" or a descendant
+  // combinator reaches is tried, not only the nearest one that matches.
   bool matches(element* e, node* scope) const;
   // The order in which rules apply: specificity, then level, then the
   // order key (bytes, a prefix first), then the order.

@@ -26,7 +26,9 @@ class Matching : public ::testing::Test {
         "<ul id=list><li id=l1 class='a b'>1</li><li id=l2 title=english>2</li><li id=l3 lang=en>3</li>"
         "<li id=l4 data-x='Hello World'>4</li><li id=l5 hreflang=en-US>5</li><li id=l6>6</li></ul>"
         "<p id=p1>x</p><span id=s1>y</span><p id=p2>z</p>"
-        "<section id=only><b id=ob>b</b></section></div>");
+        "<section id=only><b id=ob>b</b></section>"
+        "<aside id=outer><article><nav><article><em id=deep>d</em></article></nav></article></aside>"
+        "<nav><i>1</i><b>2</b><u>3</u><b>4</b><em id=late>5</em></nav></div>");
     bag = new html::style_bag;
   }
   html::element* el(const char* id) {
@@ -180,6 +182,11 @@ TEST_F(Matching, Combinators) {
                    {u"div > ul > li:nth-child(3)", "l3", "l2"},
                    {u"#root p + span", "s1", ""},
                    {u"div ul > li + li.x", "", "l2"},
+                   // The nearest article or b does not continue the match,
+                   // a farther one does: every candidate is tried.
+                   {u"aside > article em", "deep", ""},
+                   {u"i + b ~ em", "late", ""},
+                   {u"aside > article > em", "", "deep"},
                });
   // A sibling looked at is marked: its siblings' styles depend on it.
   EXPECT_TRUE(el("p1")->flags.bits & html::EF_SIBLING_DEPENDENT);
