@@ -237,7 +237,7 @@ void element::set_state(ui_state bits) {
 }
 
 void element::clear_state(ui_state bits) {
-  state &= ~bits;
+  state = ui_state_without(state, bits);
   flags.bits |= EF_STATE_INITIALIZED;
 }
 

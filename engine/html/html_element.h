@@ -187,8 +187,9 @@ class element : public node,
   // A behavior or, without one answering, every child insignificant.
   bool query_behaviors();
   bool has_state(ui_state bits) const { return (state & bits) != 0; }
-  // Changes state bits (with the exclusive pairs of ui_state_with) and
-  // marks the state as initialised, so that attach keeps it.
+  // Changes state bits (with the exclusive pairs of ui_state_with and
+  // ui_state_without) and marks the state as initialised, so that attach
+  // keeps it.
   void set_state(ui_state bits);
   void clear_state(ui_state bits);
 

@@ -148,4 +148,12 @@ ui_state ui_state_with(ui_state s, ui_state bits) {
   return s | bits;
 }
 
+ui_state ui_state_without(ui_state s, ui_state bits) {
+  s &= ~bits;
+  const ui_state pair = STATE_EXPANDED | STATE_COLLAPSED;
+  if ((bits & pair) == STATE_EXPANDED) s |= STATE_COLLAPSED;
+  if ((bits & pair) == STATE_COLLAPSED) s |= STATE_EXPANDED;
+  return s;
+}
+
 } // namespace html

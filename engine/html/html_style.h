@@ -66,6 +66,10 @@ enum : uint64_t {
 // "content-editable" and "content-non-editable", so at most one of each
 // pair is set.
 ui_state ui_state_with(ui_state s, ui_state bits);
+// A state with bits cleared: clearing one of "expanded" and "collapsed"
+// sets the other, so an element that stops being expanded is collapsed
+// (clearing both clears both).
+ui_state ui_state_without(ui_state s, ui_state bits);
 
 // The state names (both "read-only" and "readonly" name bit 8).
 extern const tool::string name_link;  // "link"

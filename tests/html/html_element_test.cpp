@@ -260,6 +260,30 @@ TEST(ElementEdits, AttachResetsTheSubtree) {
   EXPECT_EQ(check_tree(root), "");
 }
 
+// The exclusive state pairs, set and cleared.
+TEST(ElementState, ExclusivePairs) {
+  using namespace html;
+  struct {
+    ui_state before, set, clear, after;
+  } rows[] = {
+      {STATE_EXPANDED, STATE_COLLAPSED, 0, STATE_COLLAPSED},      // setting one drops the other
+      {STATE_RTL, STATE_LTR, 0, STATE_LTR},
+      {STATE_CONTENT_NON_EDITABLE, STATE_CONTENT_EDITABLE, 0, STATE_CONTENT_EDITABLE},
+      {STATE_EXPANDED, 0, STATE_EXPANDED, STATE_COLLAPSED},      // no longer expanded: collapsed
+      {STATE_COLLAPSED, 0, STATE_COLLAPSED, STATE_EXPANDED},
+      {STATE_EXPANDED, 0, STATE_EXPANDED | STATE_COLLAPSED, 0},  // both cleared: neither
+      {STATE_HOVER | STATE_FOCUS, 0, STATE_HOVER, STATE_FOCUS},  // other bits clear alone
+  };
+  for (const auto& r : rows) {
+    dravin_test::dom_fixture f;
+    element* e = f.el("e");
+    e->state = r.before;
+    if (r.set) e->set_state(r.set);
+    if (r.clear) e->clear_state(r.clear);
+    EXPECT_EQ(e->state, r.after) << std::hex << r.before << " " << r.set << " " << r.clear;
+  }
+}
+
 // An element re-stamped as a layout class keeps everything it had; only the
 // theme cache, the positioned parent and the optional word start over.
 TEST(ElementReclass, KeepsIdentityLinksAndContent) {
