@@ -29,6 +29,17 @@ bool mark_set::add(uint8_t code) {
   return true;
 }
 
+bool mark_set::remove(uint8_t code) {
+  if (!TOOL_ASSERT(code != 0)) return false;
+  const int at = index_of(code);
+  if (!at) return false;
+  const int shift = 8 * (at - 1);
+  const uint64_t below = bits & ((uint64_t(1) << shift) - 1);
+  const uint64_t above = at < 8 ? (bits >> (shift + 8)) << shift : 0;
+  bits = below | above;
+  return true;
+}
+
 int mark_set::index_of(uint8_t code) const {
   for (int i = 0; i < 8; ++i) {
     const uint8_t c = get(i);

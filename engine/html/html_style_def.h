@@ -50,6 +50,9 @@ class mark_set {
   // False for a zero code (reported), a code already present and a full
   // set.
   bool add(uint8_t code);
+  // Takes a code out, the codes in later slots moving down one slot; false
+  // for a zero code (reported) and a code that is not present.
+  bool remove(uint8_t code);
   // The 1-based slot of a code, 0 when absent (the search stops at the
   // first empty slot).
   int index_of(uint8_t code) const;

@@ -30,9 +30,27 @@ TEST(MarkSet, SlotsAndNames) {
   {
     dravin_test::report_recorder reports;
     EXPECT_FALSE(small.add(0));
+    EXPECT_FALSE(small.remove(0));
     EXPECT_EQ(small.get(8), 0);
     EXPECT_TRUE(reports.saw("code != 0"));
     EXPECT_TRUE(reports.saw("at >= 0 && at <= 7"));
+  }
+  // Removing from the full set 8 7 6 5 4 3 2 1 (slot 0 first): the codes
+  // in later slots move down one slot and the top slot empties.
+  struct {
+    uint8_t code;
+    bool removed;
+    uint64_t after;
+  } removals[] = {
+      {5, true, 0x0001020304060708ull},  // a middle slot
+      {8, true, 0x0001020304050607ull},  // slot 0: everything moves
+      {1, true, 0x0002030405060708ull},  // the top slot: nothing moves
+      {9, false, 0x0102030405060708ull}, // absent: unchanged
+  };
+  for (const auto& r : removals) {
+    html::mark_set copy = m;
+    EXPECT_EQ(copy.remove(r.code), r.removed) << int(r.code);
+    EXPECT_EQ(copy.bits, r.after) << int(r.code);
   }
   // Names read back in slot order.
   const tool::string names[] = {tool::string("mark-a"), tool::string("mark-b")};
