@@ -31,7 +31,7 @@
 #include "engine/html/html_style_bag.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"
-#include "engine/tool/eval/tl_pool.h"
+#include "engine/tool/tl_handle_pool.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_zip.h"

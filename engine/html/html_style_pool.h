@@ -1,10 +1,10 @@
 // The pool of computed styles: equal records kept once, found by their
 // cached hash and confirmed field by field (tool::handle_pool over
-// html::style). `rebuild` drops the records no element holds any more.
+// html::style). `purge` drops the records no element holds any more.
 #pragma once
 
 #include "engine/html/html_style_record.h"
-#include "engine/tool/eval/tl_pool.h"
+#include "engine/tool/tl_handle_pool.h"
 
 namespace html {
 

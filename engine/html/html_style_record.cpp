@@ -216,6 +216,8 @@ void* style::operator new(size_t size) {
   return p;
 }
 void style::operator delete(void* p) { std::free(p); }
+void* style::operator new(size_t size, const std::nothrow_t&) noexcept { return std::calloc(1, size); }
+void style::operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 style::style()
     : unshared(false), animated(false), cached_hash(0), pseudo_elements(0) {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/gool/gool_cursor.h"
 #include "engine/gool/gool_names.h"
@@ -240,6 +241,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // Records come zero-filled from the class's allocator.
   static void* operator new(size_t size);
   static void operator delete(void* p);
+  // The same without aborting: null when memory runs out.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
   // A new private record (the source assigned to it, when given) flagged
   // `unshared`, with a reference count of 0 for the caller's handle.

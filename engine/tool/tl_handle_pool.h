@@ -3,9 +3,11 @@
 // object it made, in insertion order, and hashes (hash, index) entries into
 // a fixed number of buckets.
 //
-// T is a tool::resource with a copy constructor (the pool stores a copy of
-// the first request it did not find), `uint32_t hash() const` and
-// `bool operator==(const T&) const`; equal objects must hash equally.
+// T is a tool::resource. Objects are compared by content when T has
+// `uint32_t hash() const` and `bool operator==(const T&) const` (equal
+// objects must hash equally), else by identity. Interning a request by
+// value stores a copy of the first request the pool did not find (T needs
+// a copy constructor); interning an object by pointer keeps that object.
 //
 // The pool drops what nobody else holds from time to time: every 101st
 // object it makes first runs a purge, which keeps (in their order, under new
@@ -17,10 +19,12 @@
 // Not synchronised: a pool belongs to one thread.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <new>
 
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_handle.h"
 
 namespace tool {
@@ -41,11 +45,11 @@ template <class T> class handle_pool {
   // `create` is set, of a new copy of the request (after a purge every 101st
   // time), else -1. -1 also when the copy cannot be made.
   int intern(const T& request, bool create) {
-    const uint32_t h = request.hash();
+    const uint32_t h = hash_of(request);
     bucket& b = _buckets[h % uint32_t(_bucket_count)];
     if (b.size() >= 100) TOOL_REPORT("itotal < 100");
     for (const entry& e : b)
-      if (e.hash == h && *_elements[e.index] == request) return int(e.index);
+      if (e.hash == h && equal(*_elements[e.index], request)) return int(e.index);
     if (!create) return -1;
     if (++_insertions > 100) {
       _insertions = 0;
@@ -65,27 +69,47 @@ template <class T> class handle_pool {
     return i < 0 ? nullptr : _elements[i].ptr();
   }
 
+  // The pooled object equal to p, or p itself, now pooled (after a purge
+  // every 101st time); null for null.
+  handle<T> intern(T* p) {
+    if (!p) return handle<T>();
+    const handle<T> held(p);
+    const uint32_t h = hash_of(*p);
+    bucket& b = _buckets[h % uint32_t(_bucket_count)];
+    for (const entry& e : b)
+      if (e.hash == h && equal(*_elements[e.index], *p)) return _elements[e.index];
+    if (++_insertions > 100) {
+      _insertions = 0;
+      purge();
+    }
+    bucket& into = _buckets[h % uint32_t(_bucket_count)];
+    into.push(entry{h, uint32_t(_elements.size())});
+    _elements.push(held);
+    return held;
+  }
+
   // Drops the objects held by the pool alone; nothing changes when there
-  // are none.
-  void purge() {
+  // are none. Answers whether it dropped any.
+  bool purge() {
     bool any = false;
     for (const handle<T>& h : _elements)
       if (int32_t(h->_ref_cntr) == 1) {
         any = true;
         break;
       }
-    if (!any) return;
+    if (!any) return false;
     for (int i = 0; i < _bucket_count; ++i) _buckets[i].clear();
     array<handle<T>> taken;
     taken.swap(_elements);
     for (const handle<T>& h : taken) {
       if (int32_t(h->_ref_cntr) == 1) continue;
-      const uint32_t hash = h->hash();
+      const uint32_t hash = hash_of(*h);
       bucket& b = _buckets[hash % uint32_t(_bucket_count)];
       b.push(entry{hash, uint32_t(_elements.size())});
       _elements.push(h);
       if (b.size() > 19) TOOL_REPORT("bucket.size() < 20");
     }
+    return true;
   }
 
   // Releases every object.
@@ -97,8 +121,24 @@ template <class T> class handle_pool {
   int size() const { return _elements.size(); }
   T* operator[](int index) const { return _elements[index].ptr(); }
   int bucket_count() const { return _bucket_count; }
+  // How many entries one bucket holds (0 outside the range).
+  int bucket_size(int i) const { return i >= 0 && i < _bucket_count ? _buckets[i].size() : 0; }
 
  private:
+  static constexpr bool by_content = requires(const T& a, const T& b) {
+    { a == b } -> std::convertible_to<bool>;
+    { a.hash() } -> std::convertible_to<uint32_t>;
+  };
+  static uint32_t hash_of(const T& v) {
+    if constexpr (by_content) return uint32_t(v.hash());
+    else return key_traits<const T*>::hash(&v);
+  }
+  static bool equal(const T& a, const T& b) {
+    if (&a == &b) return true;
+    if constexpr (by_content) return a == b;
+    else return false;
+  }
+
   struct entry {
     uint32_t hash;
     uint32_t index;

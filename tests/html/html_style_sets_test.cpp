@@ -171,15 +171,15 @@ TEST(StylePool, RebuildKeepsWhatIsStillHeld) {
   tool::handle<html::style> b = pool.intern(record(2));
   tool::handle<html::style> c = pool.intern(record(3));
   EXPECT_EQ(pool.intern(record(2)).ptr(), b.ptr());  // equal records are one
-  EXPECT_FALSE(pool.rebuild());                      // every record is held
+  EXPECT_FALSE(pool.purge());                        // every record is held
   EXPECT_EQ(pool.size(), 3);
   b = nullptr;
-  EXPECT_TRUE(pool.rebuild());
+  EXPECT_TRUE(pool.purge());
   ASSERT_EQ(pool.size(), 2);
-  EXPECT_EQ(pool.get(0).ptr(), a.ptr());  // kept in order, renumbered
-  EXPECT_EQ(pool.get(1).ptr(), c.ptr());
-  EXPECT_EQ(pool.find(record(2)), -1);
-  EXPECT_EQ(pool.find(record(3)), 1);
+  EXPECT_EQ(pool[0], a.ptr());  // kept in order, renumbered
+  EXPECT_EQ(pool[1], c.ptr());
+  EXPECT_EQ(pool.intern(*record(2), false), -1);
+  EXPECT_EQ(pool.intern(*record(3), false), 1);
   dravin_test::debug_capture out;
   html::dump_style_pool(pool);
   ASSERT_GE(out.lines.size(), 5u);

@@ -60,6 +60,39 @@ TEST(HandlePool, PurgeEvery101st) {
   }
 }
 
+struct plain : tool::resource {};
+struct keyed : tool::resource {
+  explicit keyed(int k) : key(k) {}
+  int key;
+  bool operator==(const keyed& o) const { return key == o.key; }
+  uint32_t hash() const { return uint32_t(key); }
+};
+
+// Objects interned by pointer: the pooled one, or the object itself.
+TEST(HandlePool, InternsObjectsByContentWhenTheClassCompares) {
+  tool::handle_pool<keyed> p(32);
+  tool::handle<keyed> a = new keyed(7);
+  tool::handle<keyed> b = new keyed(7);
+  tool::handle<keyed> c = new keyed(8);
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.intern(b).ptr(), a.ptr());  // an equal object gives the pooled one
+  EXPECT_EQ(p.intern(c).ptr(), c.ptr());
+  EXPECT_EQ(p.size(), 2);
+  EXPECT_EQ(a->_ref_cntr, 2);  // the pool holds one reference
+  p.clear();
+  EXPECT_EQ(a->_ref_cntr, 1);
+  EXPECT_TRUE(p.intern(nullptr).is_null());
+}
+
+TEST(HandlePool, InternsObjectsByIdentityOtherwise) {
+  tool::handle_pool<plain> p(32);
+  tool::handle<plain> a = new plain, b = new plain;
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.intern(b).ptr(), b.ptr());
+  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
+  EXPECT_EQ(p.size(), 2);
+}
+
 TEST(HandlePool, CrowdedBucketReports) {
   dravin_test::report_recorder rec;
   tool::handle_pool<item> pool(1);

@@ -1,5 +1,5 @@
-// tool::pool<T,Traits>: an interning pool of values, and tool::handle_pool<T>,
-// the same over counted objects.
+// tool::pool<T,Traits>: an interning pool of values (counted objects are
+// pooled by tool::handle_pool, tl_handle_pool.h).
 //
 // A pool keeps each distinct value once, in the order values were first
 // interned; the value's index in that order is its identity and never
@@ -100,12 +100,6 @@ template <class T, class Traits = pool_traits<T>> class pool {
     mutex_guard guard(&lock);
     return items.size();
   }
-  // The number of hash buckets, and how many entries one holds.
-  uint32_t buckets_count() const { return bucket_count; }
-  int bucket_size(uint32_t i) const {
-    mutex_guard guard(&lock);
-    return i < bucket_count ? buckets[i].size() : 0;
-  }
   // Forgets every value; indexes start again at 0.
   void clear() {
     mutex_guard guard(&lock);
@@ -120,26 +114,6 @@ template <class T, class Traits = pool_traits<T>> class pool {
   };
   static_assert(sizeof(entry) == 8);
 
- protected:
-  // Keeps, in order, the values `keep` answers true for (it sees each one
-  // while the pool holds its copy aside) and enters them afresh: indexes
-  // are renumbered. A bucket should never reach 20 entries.
-  template <class Keep> void rebuild_keeping(Keep&& keep) {
-    mutex_guard guard(&lock);
-    array<T> old = items;
-    items.clear();
-    for (uint32_t i = 0; i < bucket_count; ++i) buckets[i].clear();
-    for (const T& v : old) {
-      if (!keep(v)) continue;
-      const uint32_t h = Traits::hash(v);
-      array<entry>& bucket = buckets[h % bucket_count];
-      TOOL_ASSERT(bucket.size() < 20);
-      const int index = items.push(v);
-      if (index >= 0) bucket.push(entry{h, index});
-    }
-  }
-
- private:
   int scan(const array<entry>& b, uint32_t h, const T& v) const {
     for (const entry& e : b)
       if (e.hash == h && Traits::equal(items[e.index], v)) return e.index;
@@ -150,57 +124,6 @@ template <class T, class Traits = pool_traits<T>> class pool {
   array<entry>* const buckets;
   array<T> items;
   mutable mutex lock;
-};
-
-// How a handle pool compares objects: by their content when the class
-// defines equality and a hash (`bool operator==(const T&) const` and
-// `uint32_t hash() const`), else by identity.
-template <class T> struct handle_pool_traits {
-  static constexpr bool by_content = requires(const T& a, const T& b) {
-    { a == b } -> std::convertible_to<bool>;
-    { a.hash() } -> std::convertible_to<uint32_t>;
-  };
-  static uint32_t hash(const handle<T>& h) {
-    if (!h) return 0;
-    if constexpr (by_content) return uint32_t(h->hash());
-    else return key_traits<const T*>::hash(h.ptr());
-  }
-  static bool equal(const handle<T>& a, const handle<T>& b) {
-    if (a.ptr() == b.ptr()) return true;
-    if (!a || !b) return false;
-    if constexpr (by_content) return *a == *b;
-    else return false;
-  }
-};
-
-// Shared objects of a document: interning an object answers the object the
-// pool already holds that equals it, or the object itself once added. The
-// pool holds a reference to each object it keeps.
-template <class T> class handle_pool : public pool<handle<T>, handle_pool_traits<T>> {
-  using base = pool<handle<T>, handle_pool_traits<T>>;
-
- public:
-  explicit handle_pool(uint32_t n) : base(n) {}
-
-  // Drops the objects that only the pool still holds and renumbers the
-  // rest in their order; nothing happens when every object is held
-  // elsewhere too. Answers whether it rebuilt.
-  bool rebuild() {
-    bool unused = false;
-    for (int i = 0, n = base::size(); i < n && !unused; ++i) unused = int32_t(base::get(i)->_ref_cntr) == 2;
-    if (!unused) return false;
-    // While rebuilding, the pool's array set aside holds one reference.
-    base::rebuild_keeping([](const handle<T>& h) { return h && int32_t(h->_ref_cntr) > 1; });
-    return true;
-  }
-
-  // The held object equal to p (p itself when it is new); null for null.
-  handle<T> intern(T* p) {
-    if (!p) return handle<T>();
-    const handle<T> h(p);
-    const int index = base::intern(h);
-    return index < 0 ? h : base::get(index);
-  }
 };
 
 } // namespace tool

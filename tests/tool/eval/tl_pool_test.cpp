@@ -66,38 +66,6 @@ TEST(Pool, WideStringsWithoutCase) {
   EXPECT_TRUE(p.get(0) == u"Content-Type");  // the first spelling is kept
 }
 
-struct plain : tool::resource {};
-struct keyed : tool::resource {
-  explicit keyed(int k) : key(k) {}
-  int key;
-  bool operator==(const keyed& o) const { return key == o.key; }
-  uint32_t hash() const { return uint32_t(key); }
-};
-
-TEST(HandlePool, InternsByContentWhenTheClassCompares) {
-  tool::handle_pool<keyed> p(32);
-  tool::handle<keyed> a = new keyed(7);
-  tool::handle<keyed> b = new keyed(7);
-  tool::handle<keyed> c = new keyed(8);
-  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
-  EXPECT_EQ(p.intern(b).ptr(), a.ptr());  // an equal object gives the pooled one
-  EXPECT_EQ(p.intern(c).ptr(), c.ptr());
-  EXPECT_EQ(p.size(), 2);
-  EXPECT_EQ(a->_ref_cntr, 2);  // the pool holds one reference
-  p.clear();
-  EXPECT_EQ(a->_ref_cntr, 1);
-  EXPECT_TRUE(p.intern(nullptr).is_null());
-}
-
-TEST(HandlePool, InternsByIdentityOtherwise) {
-  tool::handle_pool<plain> p(32);
-  tool::handle<plain> a = new plain, b = new plain;
-  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
-  EXPECT_EQ(p.intern(b).ptr(), b.ptr());
-  EXPECT_EQ(p.intern(a).ptr(), a.ptr());
-  EXPECT_EQ(p.size(), 2);
-}
-
 // Equality that parks the calling thread inside the pool's lock until told
 // to go on.
 std::atomic<bool> inside{false}, go{false};
