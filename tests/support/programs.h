@@ -1,8 +1,10 @@
-// Test support: running the independent programs that some tests compare
-// against (Python's standard library, mostly).
+// Test support: running programs, the engine's own tools and the
+// independent programs that some tests compare against (Python's standard
+// library, mostly).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dravin_test {
 
@@ -12,5 +14,16 @@ std::string find_program(const char* name);
 // Runs a shell command and collects its standard output; answers the exit
 // status (-1 when the command could not be started).
 int program_output(const std::string& command, std::string& out);
+
+// What a program run by run_program left.
+struct program_run {
+  int status = -1;  // the exit status; -1 when it could not start or a signal ended it
+  std::string out;  // its standard output
+  std::string err;  // its standard error
+};
+
+// Runs the program at args[0] with the other arguments (no shell), feeding
+// `input` to its standard input, and collects both of its outputs.
+program_run run_program(const std::vector<std::string>& args, const std::string& input = std::string());
 
 } // namespace dravin_test

@@ -82,6 +82,24 @@ int setup_context(JSContext* ctx, std::string* out) {
   return 0;
 }
 
+// A syntax error knows the column of its place: its backtrace's first line
+// "    at FILE:LINE" becomes "    at FILE:LINE:COLUMN".
+static std::string with_column(JSContext* ctx, JSValueConst exc, const std::string& stack) {
+  JSValue column = JS_GetPropertyStr(ctx, exc, "columnNumber");
+  JSValue line = JS_GetProperty(ctx, exc, JS_ATOM_lineNumber);
+  JSValue file = JS_GetProperty(ctx, exc, JS_ATOM_fileName);
+  std::string r = stack;
+  if (JS_VALUE_GET_TAG(column) == JS_TAG_INT && JS_VALUE_GET_TAG(line) == JS_TAG_INT && JS_IsString(file)) {
+    const std::string place = "    at " + to_text(ctx, file) + ":" + std::to_string(JS_VALUE_GET_INT(line));
+    if (stack.compare(0, place.size() + 1, place + "\n") == 0)
+      r.insert(place.size(), ":" + std::to_string(JS_VALUE_GET_INT(column)));
+  }
+  JS_FreeValue(ctx, column);
+  JS_FreeValue(ctx, line);
+  JS_FreeValue(ctx, file);
+  return r;
+}
+
 std::string describe_exception(JSContext* ctx, JSValueConst exc) {
   std::string r;
   if (JS_IsObject(exc) && JS_IsError(ctx, exc)) {
@@ -93,7 +111,7 @@ std::string describe_exception(JSContext* ctx, JSValueConst exc) {
     JSValue stack = JS_GetProperty(ctx, exc, JS_ATOM_stack);
     if (JS_IsString(stack)) {
       std::string s = to_text(ctx, stack);
-      if (!s.empty()) r += "\n" + s;
+      if (!s.empty()) r += "\n" + with_column(ctx, exc, s);
     }
     JS_FreeValue(ctx, stack);
   } else {

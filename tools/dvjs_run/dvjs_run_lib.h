@@ -19,7 +19,8 @@ namespace dvjs_run {
 int setup_context(JSContext* ctx, std::string* out);
 
 // "Name: message" of an error object (its "stack" on the following lines
-// when it has one), the string form of any other value.
+// when it has one, with the column after the line of a syntax error's
+// place), the string form of any other value.
 std::string describe_exception(JSContext* ctx, JSValueConst exc);
 
 // Runs a script text (it needs no terminating zero) with the first line

@@ -181,6 +181,7 @@ struct JSParseState {
   JSToken token;
   bool got_lf;               // a line terminator stood before the current token
   const uint8_t* last_ptr;   // where the previous token ended
+  const uint8_t* buf_start;  // the source's first character: columns count from its lines
   const uint8_t* buf_ptr;    // scan position
   const uint8_t* buf_end;    // end of the source; a zero byte stands there
   JSFunctionDef* cur_func;   // the function being compiled; null while JSON is read

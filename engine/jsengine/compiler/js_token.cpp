@@ -15,6 +15,7 @@ void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t in
   s->line_num = first_line;
   s->last_line_num = first_line;
   s->buf_ptr = reinterpret_cast<const uint8_t*>(input);
+  s->buf_start = s->buf_ptr;
   s->buf_end = s->buf_ptr + input_len;
   s->token.val = ' ';  // a character token: nothing to free on the first read
   s->token.line_num = first_line;
@@ -45,6 +46,23 @@ void free_token(JSParseState* s, JSToken* token) {
 
 // ---- errors ------------------------------------------------------------------------------------------
 
+// The column (in characters, from 1) where the current token starts, or 0
+// when it is not known: the token lies in text of the compiler's own, or
+// the scanner has left the token's line.
+static int token_column(const JSParseState* s) {
+  const uint8_t* p = s->token.ptr;
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  if (!p || s->token.line_num != s->line_num || at < reinterpret_cast<uintptr_t>(s->buf_start) ||
+      at > reinterpret_cast<uintptr_t>(s->buf_end))
+    return 0;
+  const uint8_t* q = p;
+  while (q > s->buf_start && q[-1] != '\n' && q[-1] != '\r') q--;
+  int column = 1;
+  for (; q < p; q++)
+    if ((*q & 0xC0) != 0x80) column++;  // UTF-8 continuation bytes are not characters
+  return column;
+}
+
 int js_parse_error(JSParseState* s, const char* fmt, ...) {
   JSContext* ctx = s->ctx;
   va_list ap;
@@ -53,7 +71,13 @@ int js_parse_error(JSParseState* s, const char* fmt, ...) {
   va_end(ap);
   int flags = 0;
   if (s->cur_func && s->cur_func->backtrace_barrier) flags = JS_BACKTRACE_FLAG_SINGLE_LEVEL;
-  build_backtrace(ctx, ctx->rt->current_exception, s->filename, s->line_num, flags);
+  JSValueConst exc = ctx->rt->current_exception;
+  build_backtrace(ctx, exc, s->filename, s->line_num, flags);
+  // beside fileName and lineNumber, so that a host can point at the place
+  const int column = token_column(s);
+  if (column > 0 && JS_IsObject(exc))
+    JS_DefinePropertyValueStr(ctx, exc, "columnNumber", JS_NewInt32(ctx, column),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   return -1;
 }
 
