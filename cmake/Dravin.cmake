@@ -37,6 +37,20 @@ if(DRAVIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# The shared test data (test suites, fixtures, benchmark programs): the
+# environment's DRAVIN_SHARED_DIR at configure time, else the folder "shared"
+# beside the checkout.
+if(DEFINED ENV{DRAVIN_SHARED_DIR} AND NOT "$ENV{DRAVIN_SHARED_DIR}" STREQUAL "")
+  set(DRAVIN_SHARED_DIR "$ENV{DRAVIN_SHARED_DIR}")
+else()
+  get_filename_component(DRAVIN_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+endif()
+
+# How many cores the tests may use at once; a test that runs its own workers
+# (the conformance run) takes that many and runs alone.
+cmake_host_system_information(RESULT DRAVIN_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+set(DRAVIN_TEST_JOBS ${DRAVIN_CORES} CACHE STRING "Cores the tests use at once")
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -56,7 +70,7 @@ function(dravin_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+    ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${DRAVIN_SHARED_DIR}")
 endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)

@@ -2,17 +2,22 @@
 # Sets up, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test. Any sanitizer report fails its test; CTest's summary is the
 # last thing printed.
+#
+#   bash tools/test.sh [CTEST ARGUMENT]...    e.g. bash tools/test.sh -R test_tool
+#   JOBS=N   build and test with N jobs (default: the number of cores)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 
 build="$root/build/ci"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# the conformance run takes DRAVIN_TEST_JOBS cores and runs alone, so that
+# it and the other tests never use every core at once
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIN_SANITIZE=ON \
-      -DDRAVIN_TESTS=ON >/dev/null
+      -DDRAVIN_TESTS=ON -DDRAVIN_TEST_JOBS="$jobs" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 1500
+ctest --output-on-failure -j "$jobs" --timeout 1500 "$@"

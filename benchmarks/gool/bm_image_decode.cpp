@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image.h"
 
@@ -106,30 +107,6 @@ void library(benchmark::State& st, const photo* ph) {
   }
 }
 
-// Prints as the console reporter does and remembers each run's time per
-// iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    std::printf("\nratio (chain time / library time), goal <= 1.2:\n");
-    for (const photo& ph : photos()) {
-      auto c = times_.find(std::string("chain/") + ph.name);
-      auto l = times_.find(std::string("library/") + ph.name);
-      if (c == times_.end() || l == times_.end() || l->second <= 0) continue;
-      const double ratio = c->second / l->second;
-      std::printf("  %-6s %6.2f%s\n", ph.name, ratio, ratio <= 1.2 ? "" : "  (above the goal)");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,9 +116,12 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  dravin_bench::timing_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  std::printf("\nratio (chain time / library time), goal <= 1.2:\n");
+  for (const photo& ph : photos())
+    dravin_bench::print_ratio(ph.name, reporter.time(std::string("chain/") + ph.name),
+                              reporter.time(std::string("library/") + ph.name), 1.2);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole-program benchmark suite of shared/js-bench/octane under the
+# Runs the whole-program benchmark suite of the shared test data (the folder
+# "shared" beside the checkout, or DRAVIN_SHARED_DIR) under the
 # engine's script runner (dvjs_run, Release), duk, mujs and node --jitless in
 # the same run, and prints every score, the ratios to duk and the geometric
 # means. Higher scores are faster. A benchmark that an engine cannot run is
@@ -10,7 +11,8 @@
 #     -e engines   comma-separated subset of dvjs,duk,mujs,node
 #     -t seconds   time limit of one run (300)
 #   DVJS_RUN=path  use this runner instead of building build/bench
-#   OCTANE_DIR=dir the suite's folder (default: ../shared/js-bench/octane)
+#   OCTANE_DIR=dir the suite's folder (default: $DRAVIN_SHARED_DIR/js-bench/octane,
+#                  else ../shared/js-bench/octane beside the checkout)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -22,16 +24,15 @@ while getopts "r:e:t:" opt; do
     r) runs=$OPTARG ;;
     e) engines=$OPTARG ;;
     t) limit=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
 suite=${OCTANE_DIR:-}
 if [ -z "$suite" ]; then
-  for d in "$root/../shared/js-bench/octane" /work/shared/js-bench/octane; do
-    [ -f "$d/base.js" ] && { suite=$(cd "$d" && pwd); break; }
-  done
+  d="${DRAVIN_SHARED_DIR:-$root/../shared}/js-bench/octane"
+  [ -f "$d/base.js" ] && suite=$(cd "$d" && pwd)
 fi
 if [ -z "$suite" ] || [ ! -f "$suite/base.js" ]; then
   echo "octane.sh: the benchmark suite is not there (set OCTANE_DIR)" >&2
@@ -57,7 +58,7 @@ if [[ ",$engines," == *",dvjs,"* ]] && [ -z "$runner" ]; then
   build="$root/build/bench"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIN_TESTS=OFF \
         -DDRAVIN_BENCHMARKS=ON >/dev/null || exit 1
-  cmake --build "$build" --target dvjs_run -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || exit 1
+  cmake --build "$build" --target dvjs_run -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null || exit 1
   runner="$build/tools/dvjs_run/dvjs_run"
 fi
 

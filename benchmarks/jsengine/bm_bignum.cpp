@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/jsengine/bignum/js_bignum.h"
 
 namespace {
@@ -129,34 +130,6 @@ void gmp_div(benchmark::State& st, int digits) {
   mpz_clears(q, r, nullptr);
 }
 
-// Prints as the console reporter does and remembers each run's CPU time per
-// iteration (both libraries run on one thread; CPU time is the steadier
-// figure on a shared machine).
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios(const std::vector<int>& sizes) const {
-    std::printf("\nratio (library time / GMP time), goal <= 10 at 10^6 digits:\n");
-    for (int d : sizes) {
-      for (const char* op : {"mul", "div"}) {
-        auto e = times_.find(std::string("bignum_") + op + "/" + std::to_string(d));
-        auto g = times_.find(std::string("gmp_") + op + "/" + std::to_string(d));
-        if (e == times_.end() || g == times_.end() || g->second <= 0) continue;
-        const double ratio = e->second / g->second;
-        std::printf("  %-4s 10^%d digits %8.2f%s\n", op, static_cast<int>(std::lround(std::log10(d))), ratio,
-                    d >= 1000000 && ratio > 10 ? "  (above the goal)" : "");
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -170,9 +143,16 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  // both libraries run on one thread: CPU time is the steadier figure
+  dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios(sizes);
+  std::printf("\nratio (library time / GMP time), goal <= 10 at 10^6 digits:\n");
+  for (int d : sizes)
+    for (const char* op : {"mul", "div"})
+      dravin_bench::print_ratio(std::string(op) + " 10^" + std::to_string(std::lround(std::log10(d))) + " digits",
+                                reporter.time(std::string("bignum_") + op + "/" + std::to_string(d)),
+                                reporter.time(std::string("gmp_") + op + "/" + std::to_string(d)),
+                                d >= 1000000 ? 10 : HUGE_VAL);
   benchmark::Shutdown();
   return 0;
 }

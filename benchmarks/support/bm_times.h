@@ -1,10 +1,11 @@
-// A console reporter that also keeps each benchmark's real time per
-// iteration (of its last run), so that a benchmark can print the ratio
-// against its peer after the runs.
+// A console reporter that also keeps each benchmark's time per iteration
+// (of its last run), so that a benchmark can print the ratio against its
+// peer after the runs, and the printer of those ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,9 +14,14 @@ namespace dravin_bench {
 
 class timing_reporter : public benchmark::ConsoleReporter {
  public:
+  // Real time by default; CPU time is the steadier figure on a shared
+  // machine for benchmarks that run on one thread.
+  explicit timing_reporter(bool cpu_time = false) : cpu_time_(cpu_time) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        times_[r.benchmark_name()] = cpu_time_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   // The time of a benchmark by name; 0 when it did not run.
@@ -25,7 +31,16 @@ class timing_reporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  bool cpu_time_;
   std::map<std::string, double> times_;
 };
+
+// Prints one line "  LABEL  RATIO" of the time of ours over the peer's,
+// marked when the ratio is above the goal; nothing when either did not run.
+inline void print_ratio(const std::string& label, double ours, double peer, double goal) {
+  if (ours <= 0 || peer <= 0) return;
+  const double ratio = ours / peer;
+  std::printf("  %-40s %8.2f%s\n", label.c_str(), ratio, ratio <= goal ? "" : "  (above the goal)");
+}
 
 } // namespace dravin_bench

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_hash.h"
 
@@ -164,31 +165,6 @@ const char* const pairs[][2] = {
     {"tool_hash_lookup_str/16384", "std_umap_lookup_str"},
 };
 
-// Prints as the console reporter does and remembers each run's time per
-// iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    std::printf("\nratio (tool time / std time), goal <= 1.25:\n");
-    for (auto& p : pairs) {
-      auto t = times_.find(p[0]), s = times_.find(p[1]);
-      if (t == times_.end() || s == times_.end() || s->second <= 0) continue;
-      const double ratio = t->second / s->second;
-      std::printf("  %-27s / %-20s %6.2f%s\n", p[0], p[1], ratio, ratio <= 1.25 ? "" : "  (above the goal)");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -209,9 +185,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("std_umap_lookup_str", std_umap_lookup_str);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  dravin_bench::timing_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  std::printf("\nratio (tool time / std time), goal <= 1.25:\n");
+  for (auto& p : pairs)
+    dravin_bench::print_ratio(std::string(p[0]) + " / " + p[1], reporter.time(p[0]), reporter.time(p[1]), 1.25);
   benchmark::Shutdown();
   return 0;
 }

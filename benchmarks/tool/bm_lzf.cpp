@@ -17,6 +17,7 @@ extern "C" {
 #include <liblzf/lzf.h>
 }
 
+#include "benchmarks/support/bm_times.h"
 #include "engine/tool/tl_lzf.h"
 
 namespace {
@@ -111,32 +112,6 @@ void liblzf_decompress(benchmark::State& st, const input* in) {
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(in->plain.size()));
 }
 
-// Prints as the console reporter does and remembers each run's time per
-// iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    std::printf("\nratio (engine time / liblzf time), goal <= 1.2:\n");
-    for (const input& in : inputs()) {
-      for (const char* op : {"compress", "decompress"}) {
-        auto t = times_.find(std::string("tool_") + op + "/" + in.name);
-        auto l = times_.find(std::string("liblzf_") + op + "/" + in.name);
-        if (t == times_.end() || l == times_.end() || l->second <= 0) continue;
-        const double ratio = t->second / l->second;
-        std::printf("  %-10s %-12s %6.2f%s\n", op, in.name.c_str(), ratio, ratio <= 1.2 ? "" : "  (above the goal)");
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -148,9 +123,14 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
+  dravin_bench::timing_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  std::printf("\nratio (engine time / liblzf time), goal <= 1.2:\n");
+  for (const input& in : inputs())
+    for (const char* op : {"compress", "decompress"})
+      dravin_bench::print_ratio(std::string(op) + " " + in.name,
+                                reporter.time(std::string("tool_") + op + "/" + in.name),
+                                reporter.time(std::string("liblzf_") + op + "/" + in.name), 1.2);
   benchmark::Shutdown();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/jsengine/bignum_support.h"
+#include "tests/support/programs.h"
 
 using namespace bignum_test;
 
@@ -313,16 +314,13 @@ bool run_oracle(const std::vector<std::string>& lines, std::vector<std::string>*
     for (auto& l : lines) in << l << "\n";
   }
   std::string cmd = "python3 " + script + " < " + input + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  bool ok = p != nullptr;
-  if (p) {
-    char buf[65536];
-    while (fgets(buf, sizeof buf, p)) {
-      std::string s = buf;
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      out->push_back(s);
-    }
-    ok = pclose(p) == 0;
+  std::string text;
+  const bool ok = dravin_test::program_output(cmd, text) == 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    out->push_back(text.substr(at, nl - at));
+    at = nl + 1;
   }
   unlink(script.c_str());
   unlink(input.c_str());

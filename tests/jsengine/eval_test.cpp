@@ -9,6 +9,7 @@
 #include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
+#include "tests/support/allocation_sweep.h"
 
 namespace {
 
@@ -120,25 +121,21 @@ TEST(eval_memory, every_allocation_failure_is_clean) {
   JSContext* ctx = JS_NewContext(rt);
   ASSERT_NE(ctx, nullptr);
   JS_AddIntrinsicEval(ctx);
-  bool complete = false;
-  long n = 0;
-  for (; !complete && n < 20000; n += (n < 600 ? 1 : 5)) {
-    jstest::test_allocator::fail_after = n;
-    JSValue v = JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_FLAG_COMPILE_ONLY);
-    complete = jstest::test_allocator::fail_after > 0;
-    jstest::test_allocator::fail_after = -1;
-    if (JS_IsException(v)) {
-      std::string e = jstest::take_error(ctx);
-      EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
-    } else {
-      // a compilation that succeeds leaves no error behind
-      EXPECT_FALSE(jstest::exception_pending(ctx)) << n;
-      EXPECT_EQ(JS_VALUE_GET_TAG(v), JS_TAG_FUNCTION_BYTECODE);
-      JS_FreeValue(ctx, v);
-    }
-  }
-  EXPECT_TRUE(complete);
-  EXPECT_GT(n, 150);  // every allocation of the compilation was made to fail
+  const long runs = dravin_test::allocation_failure_sweep(
+      jstest::test_allocator::fail_after, 20000, 600, 5,
+      [&](long) { return JS_Eval(ctx, src, strlen(src), "oom.js", JS_EVAL_FLAG_COMPILE_ONLY); },
+      [&](long n, JSValue v, bool) {
+        if (JS_IsException(v)) {
+          std::string e = jstest::take_error(ctx);
+          EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
+        } else {
+          // a compilation that succeeds leaves no error behind
+          EXPECT_FALSE(jstest::exception_pending(ctx)) << n;
+          EXPECT_EQ(JS_VALUE_GET_TAG(v), JS_TAG_FUNCTION_BYTECODE);
+          JS_FreeValue(ctx, v);
+        }
+      });
+  EXPECT_GT(runs, 150);  // every allocation of the compilation was made to fail
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);
   EXPECT_EQ(output.text, "");
@@ -157,22 +154,19 @@ TEST(eval_memory, running_eval_code_fails_cleanly) {
   ASSERT_NE(ctx, nullptr);
   std::string printed;
   ASSERT_EQ(dvjs_run::setup_context(ctx, &printed), 0);
-  bool complete = false;
-  long n = 0;
-  for (; !complete && n < 20000; n += (n < 400 ? 1 : 5)) {
-    jstest::test_allocator::fail_after = n;
-    JSValue v = JS_Eval(ctx, src, strlen(src), "run.js", JS_EVAL_TYPE_GLOBAL);
-    complete = jstest::test_allocator::fail_after > 0;
-    jstest::test_allocator::fail_after = -1;
-    if (JS_IsException(v)) {
-      std::string e = jstest::take_error(ctx);
-      EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
-    } else {
-      EXPECT_EQ(jstest::utf8(ctx, v), "6") << n;
-      JS_FreeValue(ctx, v);
-    }
-  }
-  EXPECT_TRUE(complete);
+  const long runs = dravin_test::allocation_failure_sweep(
+      jstest::test_allocator::fail_after, 20000, 400, 5,
+      [&](long) { return JS_Eval(ctx, src, strlen(src), "run.js", JS_EVAL_TYPE_GLOBAL); },
+      [&](long n, JSValue v, bool) {
+        if (JS_IsException(v)) {
+          std::string e = jstest::take_error(ctx);
+          EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << n << ": " << e;
+        } else {
+          EXPECT_EQ(jstest::utf8(ctx, v), "6") << n;
+          JS_FreeValue(ctx, v);
+        }
+      });
+  EXPECT_GT(runs, 0);
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);
   EXPECT_EQ(output.text, "");

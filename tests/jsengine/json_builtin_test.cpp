@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/jsengine/builtin_case_table.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -115,16 +116,12 @@ TEST_F(json_test, parse_agrees_with_python) {
       "[0, -0.0, 1e400, 5e-324, 0.1, 123456789012345678901234567890, 1.7976931348623157e308,"
       " \"\\ud83d\\ude00\\u00ff\\b\\f\\r\\t\\\"\", {\"k\": [true, null]}]";
   std::string ours = parse_ext(text, 0);
-  std::string cmd = std::string("python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.loads(sys.argv[1]),"
-                                " separators=(',',':'), ensure_ascii=False))\" '") +
+  std::string cmd = std::string(
+                        "python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.loads(sys.argv[1]),"
+                        " separators=(',',':'), ensure_ascii=False))\" '") +
                     text + "'";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) GTEST_SKIP() << "python3 is not available";
   std::string py;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) py.append(buf, n);
-  if (pclose(f) != 0) GTEST_SKIP() << "python3 failed";
+  if (dravin_test::program_output(cmd, py) != 0) GTEST_SKIP() << "python3 failed";
   // Python writes -0.0, Infinity and big integers in its own dialect; the
   // rest must agree
   for (auto [from, to] : {std::pair<std::string, std::string>{"-0.0", "0"},

@@ -1,6 +1,7 @@
 // The runtime's allocator: accounting, the memory limit, the wrappers and
 // the growth of the engine's arrays, and the out-of-memory error.
 #include "tests/jsengine/js_test_support.h"
+#include "tests/support/allocation_sweep.h"
 
 namespace {
 
@@ -204,20 +205,23 @@ TEST(RuntimeCreation, EveryFailurePointLeavesNothingBehind) {
 
 TEST(RuntimeCreation, ContextCreationFailuresAreCleanedUp) {
   jstest::output_capture output;
-  bool complete = false;
-  for (long n = 0; !complete && n < 2000; n++) {
-    JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
-    ASSERT_NE(rt, nullptr);
-    jstest::test_allocator::fail_after = n;
-    JSContext* ctx = JS_NewContext(rt);
-    complete = jstest::test_allocator::fail_after > 0;  // nothing failed
-    jstest::test_allocator::fail_after = -1;
-    if (ctx) JS_FreeContext(ctx);
-    JS_FreeRuntime(rt);
-    ASSERT_EQ(jstest::test_allocator::live_blocks, 0) << "after failing at allocation " << n;
-    ASSERT_EQ(output.text, "") << "after failing at allocation " << n;
-  }
-  EXPECT_TRUE(complete);
+  JSRuntime* rt = nullptr;
+  const long runs = dravin_test::allocation_failure_sweep(
+      jstest::test_allocator::fail_after, 2000, 2000, 1,
+      [&](long n) {
+        // the runtime is made whole; only the context's allocations fail
+        jstest::test_allocator::fail_after = -1;
+        rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+        jstest::test_allocator::fail_after = n;
+        return rt ? JS_NewContext(rt) : nullptr;
+      },
+      [&](long n, JSContext* ctx, bool) {
+        if (ctx) JS_FreeContext(ctx);
+        if (rt) JS_FreeRuntime(rt);
+        EXPECT_EQ(jstest::test_allocator::live_blocks, 0) << "after failing at allocation " << n;
+        EXPECT_EQ(output.text, "") << "after failing at allocation " << n;
+      });
+  EXPECT_GT(runs, 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/jsengine/compiler/js_compiler.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -425,14 +426,8 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
   write("one.js", "export const one = 1;");
   write("bare.js", "import 'fs';");
   auto run = [&](const std::string& args, int* status) {
-    std::string cmd = std::string(DVJS_RUN_PATH) + " " + args + " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
     std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-    int st = pclose(f);
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    *status = dravin_test::program_output(std::string(DVJS_RUN_PATH) + " " + args + " 2>&1", out);
     return out;
   };
   int status;

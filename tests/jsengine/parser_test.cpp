@@ -11,6 +11,8 @@
 
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/js_test_support.h"
+#include "tests/support/allocation_sweep.h"
+#include "tests/support/files.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -18,13 +20,6 @@ namespace {
 using jstest::compile_code;
 using jstest::compile_error;
 using jstest::js_fixture;
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // The code of a compilation with the common frame of a script removed:
 // the first "enter_scope 1" and the closing "get_loc 0; return".
@@ -61,7 +56,7 @@ TEST_F(js_fixture, golden_first_phase_bytecode) {
   dir += "/tests/jsengine/golden/";
   bool update = getenv("DRAVIN_UPDATE_GOLDEN") != nullptr;
   for (const golden_case& c : golden_cases) {
-    std::string src = read_file(dir + c.name + ".js");
+    std::string src = dravin_test::read_text_file(dir + c.name + ".js");
     ASSERT_FALSE(src.empty()) << c.name;
     JSFunctionDef* fd = jstest::compile_source(ctx, src, 0, c.filename);
     ASSERT_NE(fd, nullptr) << c.name << ": " << jstest::take_error(ctx);
@@ -72,7 +67,7 @@ TEST_F(js_fixture, golden_first_phase_bytecode) {
       std::ofstream(golden_path, std::ios::binary) << dump;
       continue;
     }
-    EXPECT_EQ(dump, read_file(golden_path)) << c.name;
+    EXPECT_EQ(dump, dravin_test::read_text_file(golden_path)) << c.name;
   }
 }
 
@@ -921,21 +916,16 @@ TEST(compiler_memory, every_allocation_failure_is_clean) {
   ASSERT_NE(rt, nullptr);
   JSContext* ctx = JS_NewContext(rt);
   ASSERT_NE(ctx, nullptr);
-  bool complete = false;
-  long n = 0;
-  for (; !complete && n < 5000; n += (n < 400 ? 1 : 7)) {
-    jstest::test_allocator::fail_after = n;
-    JSFunctionDef* fd = jstest::compile_source(ctx, src);
-    complete = jstest::test_allocator::fail_after > 0;
-    jstest::test_allocator::fail_after = -1;
-    if (fd) {
-      js_free_function_def(ctx, fd);
-    } else {
-      JS_FreeValue(ctx, JS_GetException(ctx));
-    }
-  }
-  EXPECT_TRUE(complete);
-  EXPECT_GT(n, 100);  // the compilation needs many allocations: each was made to fail
+  const long runs = dravin_test::allocation_failure_sweep(
+      jstest::test_allocator::fail_after, 5000, 400, 7, [&](long) { return jstest::compile_source(ctx, src); },
+      [&](long, JSFunctionDef* fd, bool) {
+        if (fd) {
+          js_free_function_def(ctx, fd);
+        } else {
+          JS_FreeValue(ctx, JS_GetException(ctx));
+        }
+      });
+  EXPECT_GT(runs, 100);  // the compilation needs many allocations: each was made to fail
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);
   EXPECT_EQ(output.text, "");

@@ -11,19 +11,13 @@
 #include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
+#include "tests/support/files.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
 
 using jstest::js_fixture;
 using jstest::script_fixture;
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // The final code of the function with that name in a compiled script, or
 // the compile error as "Name: message".
@@ -44,7 +38,7 @@ TEST_F(js_fixture, golden_final_bytecode) {
   dir += "/tests/jsengine/golden_final/";
   bool update = getenv("DRAVIN_UPDATE_GOLDEN") != nullptr;
   for (const char* name : {"closures", "scopes", "peephole", "private_eval"}) {
-    std::string src = read_file(dir + name + ".js");
+    std::string src = dravin_test::read_text_file(dir + name + ".js");
     ASSERT_FALSE(src.empty()) << name;
     JSValue f = jstest::compile_function(ctx, src);
     ASSERT_FALSE(JS_IsException(f)) << name << ": " << jstest::take_error(ctx);
@@ -55,7 +49,7 @@ TEST_F(js_fixture, golden_final_bytecode) {
       std::ofstream(golden_path, std::ios::binary) << dump;
       continue;
     }
-    EXPECT_EQ(dump, read_file(golden_path)) << name;
+    EXPECT_EQ(dump, dravin_test::read_text_file(golden_path)) << name;
   }
 }
 

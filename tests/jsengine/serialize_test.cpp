@@ -12,6 +12,7 @@
 
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
+#include "tests/support/allocation_sweep.h"
 
 namespace {
 
@@ -711,38 +712,40 @@ TEST(serialize_memory, failures_at_every_allocation_are_clean) {
     ASSERT_NE(good, nullptr);
     std::string expected = hex(bytes(good, good + size));
     for (int phase = 0; phase < 2; phase++) {
-      bool complete = false;
-      long n = 0;
-      for (; !complete && n < 5000; n++) {
-        jstest::test_allocator::fail_after = n;
-        JSValue r = JS_UNDEFINED;
-        uint8_t* buf = nullptr;
-        size_t len = 0;
-        if (phase == 0)
-          buf = JS_WriteObject(ctx, &len, j.v, j.flags);
-        else
-          r = JS_ReadObject(ctx, good, size, j.flags);  // the read flags have the same bits
-        complete = jstest::test_allocator::fail_after > 0;
-        jstest::test_allocator::fail_after = -1;
-        if (phase == 0 ? !buf : JS_IsException(r)) {
-          // (null when the error object itself could not be made)
-          std::string e = jstest::take_error(ctx);
-          EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << phase << " " << n << ": " << e;
-        } else if (phase == 0) {
-          EXPECT_EQ(hex(bytes(buf, buf + len)), expected);
-          js_free(ctx, buf);
-        } else {
-          size_t again_len;
-          uint8_t* again = JS_WriteObject(ctx, &again_len, r, j.flags);
-          ASSERT_NE(again, nullptr);
-          EXPECT_EQ(hex(bytes(again, again + again_len)), expected);
-          js_free(ctx, again);
-          JS_FreeValue(ctx, r);
-        }
-        JS_RunGC(rt);
-      }
-      EXPECT_TRUE(complete) << phase;
-      EXPECT_GT(n, 10) << phase;
+      JSValue r = JS_UNDEFINED;
+      uint8_t* buf = nullptr;
+      size_t len = 0;
+      const long runs = dravin_test::allocation_failure_sweep(
+          jstest::test_allocator::fail_after, 5000, 5000, 1,
+          [&](long) {
+            r = JS_UNDEFINED;
+            buf = nullptr;
+            len = 0;
+            if (phase == 0)
+              buf = JS_WriteObject(ctx, &len, j.v, j.flags);
+            else
+              r = JS_ReadObject(ctx, good, size, j.flags);  // the read flags have the same bits
+            return 0;
+          },
+          [&](long n, int, bool) {
+            if (phase == 0 ? !buf : JS_IsException(r)) {
+              // (null when the error object itself could not be made)
+              std::string e = jstest::take_error(ctx);
+              EXPECT_TRUE(e == "InternalError: out of memory" || e == "null") << phase << " " << n << ": " << e;
+            } else if (phase == 0) {
+              EXPECT_EQ(hex(bytes(buf, buf + len)), expected);
+              js_free(ctx, buf);
+            } else {
+              size_t again_len;
+              uint8_t* again = JS_WriteObject(ctx, &again_len, r, j.flags);
+              ASSERT_NE(again, nullptr);
+              EXPECT_EQ(hex(bytes(again, again + again_len)), expected);
+              js_free(ctx, again);
+              JS_FreeValue(ctx, r);
+            }
+            JS_RunGC(rt);
+          });
+      EXPECT_GT(runs, 10) << phase;
     }
     js_free(ctx, good);
   }

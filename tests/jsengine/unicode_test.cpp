@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/jsengine/unicode/js_unicode.h"
+#include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -35,15 +36,7 @@ bool have_ucd() { return file_exists(std::string(ucd_dir) + "/UnicodeData.txt");
 // The standard output of a shell command; ok is false when it failed.
 std::string run_command(const std::string& cmd, bool* ok) {
   std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) {
-    *ok = false;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-  *ok = pclose(f) == 0;
+  *ok = dravin_test::program_output(cmd, out) == 0;
   return out;
 }
 

@@ -73,8 +73,7 @@ std::string source_dir() {
 std::string shared_dir() {
   if (const char* s = std::getenv("DRAVIN_SHARED_DIR"); s && is_dir(s)) return s;
   std::string src = source_dir();
-  if (is_dir(src + "/../shared")) return src + "/../shared";
-  if (is_dir("/work/shared")) return "/work/shared";
+  if (!src.empty() && is_dir(src + "/../shared")) return src + "/../shared";
   return "";
 }
 

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/programs.h"
+
 namespace {
 
 struct run_output {
@@ -38,26 +40,22 @@ class T262Runner : public ::testing::Test {
     baseline_ = (dir_ / "baseline.txt").string();
     reasons_ = (dir_ / "reasons.txt").string();
     std::ofstream(reasons_) << "test/language/negative  wrong phases are the fixture's point\n";
+    run_once_ = (dir_ / "run_once.txt").string();
+    std::ofstream(run_once_) << "";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   run_output run(const std::string& extra) {
-    std::string cmd = std::string(T262_RUN_PATH) + " --root " T262_FIXTURE_DIR " --jobs 3 --timeout 2" +
+    std::string cmd = std::string(T262_RUN_PATH) + " --root " T262_FIXTURE_DIR " --jobs 2 --timeout 2" +
                       " --skip-features " T262_FIXTURE_DIR "/features_skip.txt --baseline " + baseline_ +
-                      " --reasons " + reasons_ + " " + extra + " 2>&1";
+                      " --reasons " + reasons_ + " --run-once " + run_once_ + " " + extra + " 2>&1";
     run_output r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.text.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = dravin_test::program_output(cmd, r.text);
     return r;
   }
 
   std::filesystem::path dir_;
-  std::string baseline_, reasons_;
+  std::string baseline_, reasons_, run_once_;
 };
 
 }  // namespace
@@ -117,6 +115,19 @@ TEST_F(T262Runner, BaselineRoundTrip) {
   r = run("test/language/basics/pass.js language/basics/fail.js");
   EXPECT_EQ(r.status, 0) << r.text;
   EXPECT_TRUE(r.has_line("PASS test/language/basics/pass.js")) << r.text;
+  EXPECT_EQ(r.last_line(), "1 passed, 1 failed, 0 skipped");
+}
+
+// A test on the run-once list runs in the mode its flags need, once: the
+// failure no longer names a mode, and an onlyStrict test still runs strict.
+TEST_F(T262Runner, RunOnceListRunsOneMode) {
+  std::ofstream(baseline_) << "";
+  std::ofstream(run_once_) << "test/language/basics/fail.js  fails alike in both modes\n"
+                              "test/language/basics/only-strict.js  strict by its flags\n";
+  run_output r = run("--verbose language/basics/fail.js language/basics/only-strict.js");
+  EXPECT_EQ(r.status, 1) << r.text;
+  EXPECT_TRUE(r.has_line("FAIL test/language/basics/fail.js: ")) << r.text;
+  EXPECT_FALSE(r.has_line("FAIL test/language/basics/fail.js:strict")) << r.text;
   EXPECT_EQ(r.last_line(), "1 passed, 1 failed, 0 skipped");
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
@@ -30,13 +31,6 @@ const char* const ucd = "/usr/share/unicode";
 bool is_file(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string read_file(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Runs a shell command, returning its stdout; `status` receives the exit code.
@@ -61,7 +55,7 @@ std::string database_unavailable(std::string& python) {
 
 // The database version the committed tables were generated from.
 std::string committed_version() {
-  std::string text = read_file(dravin_test::source_dir() + "/engine/tool/tl_unicode_data.cpp");
+  std::string text = dravin_test::read_text_file(dravin_test::source_dir() + "/engine/tool/tl_unicode_data.cpp");
   std::smatch m;
   static const std::regex version("database ([0-9.]+)");
   return std::regex_search(text, m, version) ? m[1].str() : "";
@@ -618,10 +612,10 @@ TEST(UnicodeReference, GeneratedTablesAreCurrent) {
   run("'" + python + "' '" + src + "/tools/unicode/gen_unicode_tables.py' --quiet --ucd " + ucd +
           " --out '" + out_path + "'",
       status);
-  std::string generated = read_file(out_path);
+  std::string generated = dravin_test::read_text_file(out_path);
   ::unlink(out_path.c_str());
   ASSERT_EQ(status, 0) << "gen_unicode_tables.py failed";
-  std::string committed = read_file(src + "/engine/tool/tl_unicode_data.cpp");
+  std::string committed = dravin_test::read_text_file(src + "/engine/tool/tl_unicode_data.cpp");
   ASSERT_FALSE(generated.empty());
   EXPECT_TRUE(generated == committed)
       << "engine/tool/tl_unicode_data.cpp differs from the generator's output; regenerate it "

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -195,16 +196,7 @@ std::string run_python(const std::string& python, const std::string& script, con
   std::string script_path = in_path + ".py";
   std::ofstream(script_path) << script;
   std::string out;
-  FILE* p = ::popen((python + " " + script_path + " " + in_path).c_str(), "r");
-  if (p) {
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int w = ::pclose(p);
-    status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  } else {
-    status = -1;
-  }
+  status = dravin_test::program_output(python + " " + script_path + " " + in_path, out);
   std::remove(in_path.c_str());
   std::remove(script_path.c_str());
   return out;

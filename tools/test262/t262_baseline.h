@@ -19,6 +19,7 @@ struct mode_result {
   run_mode mode = run_mode::non_strict;
   outcome result = outcome::pass;
   std::string message;  // why it failed (empty for a pass)
+  double cpu_seconds = 0;  // what the run took of the CPU
 };
 
 // What happened to one test file: skipped (with the reason), or one result

@@ -3,8 +3,8 @@
 // failures.
 //
 //   test262_run [--root DIR] [--jobs N] [--timeout SECONDS] [--baseline FILE]
-//               [--reasons FILE] [--skip-features FILE] [--update-baseline]
-//               [--verbose] [PATH...]
+//               [--reasons FILE] [--skip-features FILE] [--run-once FILE]
+//               [--update-baseline] [--verbose] [PATH...]
 //
 // Without --root the suite archive of the shared test data is unpacked into
 // the build tree (and the run is skipped, exit status 77, when the archive
@@ -12,17 +12,24 @@
 // relative to test/); the default is the whole of test/.
 //
 // Every test runs in its own child process, forked from a worker process
-// that has already evaluated the default harness (assert.js and sta.js),
-// with a time limit; there is one worker per job. The exit status is 1 when a test
-// fails that the baseline does not list, 0 otherwise; --update-baseline
-// rewrites the baseline from the run, keeping the reasons it had.
+// that has already evaluated the default harness (assert.js and sta.js);
+// there is one worker per job. A test may use --timeout seconds of CPU time
+// (more by default in a sanitizer build), so a busy machine slows the run
+// but fails no test; a test that stops using the CPU without ending is
+// stopped after ten times that long. The tests of the run-once list, whose
+// strictness plays no part, run in one mode. The exit status is 1 when a
+// test fails that the baseline does not list, 0 otherwise;
+// --update-baseline rewrites the baseline from the run, keeping the reasons
+// it had.
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -46,13 +53,26 @@ using namespace t262;
 
 namespace {
 
+// The CPU seconds a test may use. The sanitizers make the engine several
+// times slower; the heaviest tests (tens of thousands of evaluations) take
+// about 20 s of CPU under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const double default_timeout = 120;
+#else
+const double default_timeout = 30;
+#endif
+// A test that uses no CPU (it waits for something that never comes) is
+// stopped after this many times its CPU limit on the clock.
+const double idle_factor = 10;
+
 struct options {
   std::string root;
   int jobs = 0;
-  double timeout = 30;
+  double timeout = default_timeout;
   std::string baseline_file = T262_SOURCE_DIR "/baseline.txt";
   std::string reasons_file = T262_SOURCE_DIR "/baseline_reasons.txt";
   std::string skip_file = T262_SOURCE_DIR "/features_skip.txt";
+  std::string once_file = T262_SOURCE_DIR "/run_once.txt";
   bool update = false;
   bool verbose = false;
   std::vector<std::string> paths;
@@ -92,29 +112,26 @@ double now_seconds() {
 int usage() {
   fprintf(stderr,
           "usage: test262_run [--root DIR] [--jobs N] [--timeout SECONDS] [--baseline FILE] [--reasons FILE]\n"
-          "                   [--skip-features FILE] [--update-baseline] [--verbose] [PATH...]\n");
+          "                   [--skip-features FILE] [--run-once FILE] [--update-baseline] [--verbose] [PATH...]\n");
   return 2;
 }
 
 // ---- the suite's location ---------------------------------------------------------------------------
 
-// The shared test data: DRAVIN_SHARED_DIR when set, else beside the
-// repository, else the machine's common place (as the unit tests look).
+// The shared test data: DRAVIN_SHARED_DIR when set, else the folder
+// "shared" beside the checkout (as the unit tests look).
 std::string shared_archive() {
   const char* env = getenv("DRAVIN_SHARED_DIR");
-  if (env && *env) return std::string(env) + "/test262/test262-dev.tar.xz";
-  const char* const places[] = {T262_REPO_DIR "/../shared", "/work/shared"};
-  std::string archive;
-  for (const char* place : places) {
-    archive = std::string(place) + "/test262/test262-dev.tar.xz";
-    if (fs::exists(archive)) break;
-  }
-  return archive;
+  const std::string shared = env && *env ? std::string(env) : std::string(T262_REPO_DIR "/../shared");
+  return shared + "/test262/test262-dev.tar.xz";
 }
 
 // Unpacks the archive into the build tree once per version of the archive;
 // the root, or an empty string after a message (*skip set when the archive
-// is absent).
+// is absent). Each version has its own folder, named after the archive's
+// size and time, that appears whole: the archive is unpacked beside it and
+// renamed into place, so runs in one build tree at once never see a half
+// unpacked suite nor remove each other's files. Older versions are removed.
 std::string unpack_suite(bool* skip) {
   std::string archive = shared_archive();
   struct stat st;
@@ -123,25 +140,45 @@ std::string unpack_suite(bool* skip) {
     *skip = true;
     return std::string();
   }
-  std::string dest = T262_BUILD_DIR "/suite";
-  std::string stamp_file = dest + "/.unpacked";
-  std::string stamp = std::to_string(st.st_size) + " " + std::to_string(st.st_mtime) + "\n";
-  std::string old;
-  if (read_file(stamp_file, &old) && old == stamp && fs::exists(dest + "/test262/harness")) return dest + "/test262";
+  const std::string base = T262_BUILD_DIR "/suite";
+  const std::string version = std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime);
+  const std::string dest = base + "/" + version;
   std::error_code ec;
-  fs::remove_all(dest, ec);
-  fs::create_directories(dest, ec);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("tar", "tar", "-xJf", archive.c_str(), "-C", dest.c_str(), (char*)nullptr);
-    _exit(127);
+  if (!fs::exists(dest + "/test262/harness", ec)) {
+    fs::create_directories(base, ec);
+    const std::string partial = base + "/.unpacking-" + std::to_string(getpid());
+    fs::remove_all(partial, ec);
+    fs::create_directories(partial, ec);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execlp("tar", "tar", "-xJf", archive.c_str(), "-C", partial.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !fs::exists(partial + "/test262/harness", ec)) {
+      fs::remove_all(partial, ec);
+      fprintf(stderr, "test262_run: cannot unpack %s into %s\n", archive.c_str(), partial.c_str());
+      return std::string();
+    }
+    // a run that finished first has put the same version in place: use its
+    if (rename(partial.c_str(), dest.c_str()) != 0) fs::remove_all(partial, ec);
+    if (!fs::exists(dest + "/test262/harness", ec)) {
+      fprintf(stderr, "test262_run: cannot put the suite in place at %s\n", dest.c_str());
+      return std::string();
+    }
   }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fprintf(stderr, "test262_run: cannot unpack %s into %s\n", archive.c_str(), dest.c_str());
-    return std::string();
+  // versions of an older archive, and what an interrupted run left
+  for (const auto& e : fs::directory_iterator(base, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == version) continue;
+    if (name.compare(0, 11, ".unpacking-") == 0) {
+      const long pid = atol(name.c_str() + 11);
+      if (pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;  // still unpacking
+    }
+    std::error_code ignored;
+    fs::remove_all(e.path(), ignored);
   }
-  std::ofstream(stamp_file) << stamp;
   return dest + "/test262";
 }
 
@@ -234,6 +271,12 @@ struct runner {
     dup2(fd, 1);
     dup2(fd, 2);
     if (fd > 2) close(fd);
+    // the test's CPU time is its limit (SIGXCPU, then SIGKILL a second
+    // later); a killed test leaves no core file
+    const rlim_t seconds = rlim_t(ceil(opt.timeout));
+    const rlimit cpu = {seconds, seconds + 1}, core = {0, 0};
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_CORE, &core);
     mode_result r = child_run(path, mode);
     std::string line = result_marker + std::string(outcome_mark(r.result)) + " " + r.message + "\n";
     fflush(stdout);
@@ -272,7 +315,7 @@ struct runner {
     if (output.capacity() < max_child_output + 8192) output.reserve(max_child_output + 8192);
     output.clear();
     bool timed_out = false;
-    const double deadline = now_seconds() + opt.timeout;
+    const double deadline = now_seconds() + opt.timeout * idle_factor;
     for (;;) {
       double left = deadline - now_seconds();
       if (left <= 0) {
@@ -293,12 +336,18 @@ struct runner {
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage = {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    return finish(mode, output, status, timed_out);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    mode_result r = finish(mode, output, status, timed_out, opt.timeout, cpu);
+    r.cpu_seconds = cpu;
+    return r;
   }
 
-  // The worker's loop: "id mode path" lines in, "id MARK message" lines out.
+  // The worker's loop: "id mode path" lines in, "id MARK CPU-SECONDS message"
+  // lines out.
   [[noreturn]] void worker_main(int cmd_fd, int result_fd) {
     FILE* in = fdopen(cmd_fd, "r");
     char* line = nullptr;
@@ -314,19 +363,32 @@ struct runner {
       std::string msg = r.message;
       for (char& c : msg)
         if (c == '\n' || c == '\r') c = ' ';
-      if (!write_all(result_fd, l.substr(0, a) + " " + outcome_mark(r.result) + " " + msg + "\n")) break;
+      char cpu[32];
+      snprintf(cpu, sizeof cpu, "%.2f", r.cpu_seconds);
+      if (!write_all(result_fd, l.substr(0, a) + " " + outcome_mark(r.result) + " " + cpu + " " + msg + "\n")) break;
     }
     _exit(0);
   }
 
   // What a finished child left: its result line, or the mark of a crash or
   // a timeout with the end of what it printed.
-  static mode_result finish(run_mode mode, const std::string& output, int status, bool timed_out) {
+  static mode_result finish(run_mode mode, const std::string& output, int status, bool timed_out, double limit,
+                            double cpu) {
     mode_result m;
     m.mode = mode;
+    char seconds[32];
     if (timed_out) {
+      snprintf(seconds, sizeof seconds, "%.0f", limit * idle_factor);
       m.result = outcome::timeout;
-      m.message = "no result within the time limit";
+      m.message = std::string("no result within ") + seconds + " s while hardly using the CPU";
+      return m;
+    }
+    // the soft limit's SIGXCPU, or the hard limit's SIGKILL when the test
+    // ignored the first
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpu >= limit))) {
+      snprintf(seconds, sizeof seconds, "%.0f", limit);
+      m.result = outcome::timeout;
+      m.message = std::string("no result within the time limit (") + seconds + " s of CPU)";
       return m;
     }
     size_t at = output.rfind(result_marker);
@@ -414,6 +476,8 @@ int main(int argc, char** argv) {
       if (!value(&opt.reasons_file)) return usage();
     } else if (a == "--skip-features") {
       if (!value(&opt.skip_file)) return usage();
+    } else if (a == "--run-once") {
+      if (!value(&opt.once_file)) return usage();
     } else if (a == "--update-baseline") {
       opt.update = true;
     } else if (a == "--verbose") {
@@ -493,11 +557,17 @@ int main(int argc, char** argv) {
 
   // the skip list, the baseline and its directory reasons
   std::string text;
-  feature_skips skips;
+  feature_skips skips, run_once;
   baseline base;
   reason_table reasons;
   if (!read_file(opt.skip_file, &text) || !parse_feature_skips(text, &skips, &error)) {
     fprintf(stderr, "test262_run: %s: %s\n", opt.skip_file.c_str(), error.empty() ? "cannot read" : error.c_str());
+    return 2;
+  }
+  text.clear();
+  error.clear();
+  if (read_file(opt.once_file, &text) && !parse_feature_skips(text, &run_once, &error)) {
+    fprintf(stderr, "test262_run: %s: %s\n", opt.once_file.c_str(), error.c_str());
     return 2;
   }
   text.clear();
@@ -567,7 +637,7 @@ int main(int argc, char** argv) {
       }
       if (fr.skipped) continue;
       bool strict_only = meta.has(flag_only_strict);
-      bool once = meta.has(flag_no_strict) || meta.has(flag_raw) || meta.has(flag_module);
+      bool once = meta.has(flag_no_strict) || meta.has(flag_raw) || meta.has(flag_module) || run_once.count(fr.path);
       if (!strict_only) pending.push_back({idx, run_mode::non_strict});
       if (strict_only || !once) pending.push_back({idx, run_mode::strict});
     }
@@ -644,8 +714,9 @@ int main(int argc, char** argv) {
         std::string line = w.input.substr(0, nl);
         w.input.erase(0, nl + 1);
         size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+        size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
         size_t id = strtoul(line.c_str(), nullptr, 10);
-        if (b == std::string::npos || id >= jobs.size()) continue;
+        if (c == std::string::npos || id >= jobs.size()) continue;
         std::string mark = line.substr(a + 1, b - a - 1);
         mode_result r;
         r.mode = jobs[id].mode;
@@ -653,7 +724,8 @@ int main(int argc, char** argv) {
                    : mark == "CRASH" ? outcome::crash
                    : mark == "TIMEOUT" ? outcome::timeout
                                        : outcome::fail;
-        r.message = line.substr(b + 1);
+        r.cpu_seconds = atof(line.c_str() + b + 1);
+        r.message = line.substr(c + 1);
         results[jobs[id].file].runs.push_back(r);
         w.busy = false;
       }
@@ -716,6 +788,15 @@ int main(int argc, char** argv) {
       total.pass++;
     }
   }
+  // the heaviest runs: candidates for the run-once list
+  std::vector<std::pair<double, std::string>> heavy;
+  for (auto& f : results)
+    for (auto& r : f.runs) heavy.push_back({r.cpu_seconds, f.path + ":" + mode_name(r.mode)});
+  std::sort(heavy.begin(), heavy.end(), std::greater<>());
+  if (heavy.size() > 5) heavy.resize(5);
+  printf("\nHeaviest runs (CPU seconds):\n");
+  for (auto& [cpu, label] : heavy) printf("%8.1f  %s\n", cpu, label.c_str());
+
   printf("\n%-44s %7s %7s %7s\n", "directory", "passed", "failed", "skipped");
   for (auto& [dir, c] : table) printf("%-44s %7zu %7zu %7zu\n", dir.c_str(), c.pass, c.fail, c.skip);
   printf("\n%zu new failures, %zu expected failures, %zu newly passing; %zu files in %.0f s with %d jobs\n",
