@@ -335,7 +335,7 @@ bool encode_legacy(const char* converter, slice<char16_t> text, array<unsigned c
                  slice<char>(question), skip))
     return false;
   bytes.size(out.size());
-  if (out.size()) std::memcpy(bytes.head(), out.head(), size_t(out.size()));
+  if (out.size() > 0) std::memcpy(bytes.head(), out.head(), size_t(uint32_t(out.size())));
   return true;
 }
 

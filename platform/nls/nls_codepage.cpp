@@ -292,7 +292,7 @@ const byte_table* table_of(const page_row* page) {
       table->defined[b] = true;
     }
   }
-  if (!table->defined['A'] && !table->defined['\xC1']) return nullptr;  // no converter at all
+  if (!table->defined['A'] && !table->defined[0xC1]) return nullptr;  // no converter at all
   tables.emplace_back(page, std::move(table));
   last = {page, tables.back().second.get()};
   return last.second;

@@ -125,7 +125,7 @@ struct number_layout {
 std::u16string number_body(decimal d, const number_layout& l) {
   round_to(d, l.digits);
   std::u16string whole = d.whole;
-  if (whole.empty() && (l.leading_zero || l.digits == 0)) whole = u"0";
+  if (whole.empty() && (l.leading_zero || l.digits == 0)) whole.assign(1, u'0');
   std::u16string out = group(whole, l.grouping, l.thousand_sep);
   if (l.digits) out += l.decimal_sep + d.fraction;
   return out;

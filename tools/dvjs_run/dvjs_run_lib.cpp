@@ -90,9 +90,16 @@ static std::string with_column(JSContext* ctx, JSValueConst exc, const std::stri
   JSValue file = JS_GetProperty(ctx, exc, JS_ATOM_fileName);
   std::string r = stack;
   if (JS_VALUE_GET_TAG(column) == JS_TAG_INT && JS_VALUE_GET_TAG(line) == JS_TAG_INT && JS_IsString(file)) {
-    const std::string place = "    at " + to_text(ctx, file) + ":" + std::to_string(JS_VALUE_GET_INT(line));
-    if (stack.compare(0, place.size() + 1, place + "\n") == 0)
-      r.insert(place.size(), ":" + std::to_string(JS_VALUE_GET_INT(column)));
+    std::string place = "    at ";
+    place += to_text(ctx, file);
+    place += ':';
+    place += std::to_string(JS_VALUE_GET_INT(line));
+    if (stack.size() > place.size() && stack.compare(0, place.size(), place) == 0 && stack[place.size()] == '\n') {
+      r = place;
+      r += ':';
+      r += std::to_string(JS_VALUE_GET_INT(column));
+      r.append(stack, place.size(), std::string::npos);
+    }
   }
   JS_FreeValue(ctx, column);
   JS_FreeValue(ctx, line);
@@ -111,7 +118,10 @@ std::string describe_exception(JSContext* ctx, JSValueConst exc) {
     JSValue stack = JS_GetProperty(ctx, exc, JS_ATOM_stack);
     if (JS_IsString(stack)) {
       std::string s = to_text(ctx, stack);
-      if (!s.empty()) r += "\n" + with_column(ctx, exc, s);
+      if (!s.empty()) {
+        r += '\n';
+        r += with_column(ctx, exc, s);
+      }
     }
     JS_FreeValue(ctx, stack);
   } else {

@@ -564,14 +564,17 @@ void vm::collect_cycles() {
     if (f->_ref_cntr > f->gc_refs) mark_frame(f.ptr());
   for (closure* c : closures)
     if (c->_ref_cntr > c->gc_refs) mark_closure(c);
-  while (frames_to_visit.size() || closures_to_visit.size()) {
-    if (frames_to_visit.size()) {
-      each_value(frames_to_visit.pop(), [&](const value& v) {
+  // the lists are worked through in order (each entry is marked once, so
+  // they never hold more than every tracked object)
+  for (int next_frame = 0, next_closure = 0;
+       next_frame < frames_to_visit.size() || next_closure < closures_to_visit.size();) {
+    if (next_frame < frames_to_visit.size()) {
+      each_value(frames_to_visit[next_frame++], [&](const value& v) {
         if (closure* c = closure_of(v))
           if (c->gc_seen) mark_closure(c);
       });
     } else {
-      closure* c = closures_to_visit.pop();
+      closure* c = closures_to_visit[next_closure++];
       if (c->outer && c->outer->tracked) mark_frame(c->outer.ptr());
     }
   }
