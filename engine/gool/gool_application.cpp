@@ -1,5 +1,7 @@
 #include "engine/gool/gool_application.h"
 
+#include "platform/display/pl_display.h"
+
 #include "engine/gool/gool_globals.h"
 #include "engine/gool/gool_icon.h"
 #include "engine/gool/gool_resources.h"
@@ -62,6 +64,29 @@ tool::array<uint8_t>& application::resource_data(tool::array<uint8_t>& out, cons
   out.clear();
   out.push(resource(name));
   return out;
+}
+
+void application::get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,
+                                  bool& italic) {
+  system_font(name, family, size, weight, italic);
+}
+
+void system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight, bool& italic) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  const LOGFONTW* f = &metrics.lfMessageFont;
+  if (name == u"system-caption") f = &metrics.lfCaptionFont;
+  else if (name == u"system-menu") f = &metrics.lfMenuFont;
+  else if (name == u"system-status") f = &metrics.lfStatusFont;
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  family = tool::ustring(static_cast<const char16_t*>(f->lfFaceName));
+  const int height = f->lfHeight < 0 ? -f->lfHeight : f->lfHeight;
+  size = dpi > 0 ? float(height) * 72.0f / float(dpi) : float(height);
+  weight = int(f->lfWeight);
+  italic = f->lfItalic != 0;
 }
 
 font* application::default_font() {

@@ -80,9 +80,9 @@ class application : public tool::resource, public tool::weakable {
   // The family, size in points, weight and italic flag of a system font:
   // "system-caption", "system-menu" and "system-status" name those fonts,
   // any other name (the empty one included) the message font. The base
-  // knows none and leaves the outputs as they are.
+  // answers what the platform reports (gool::system_font).
   virtual void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,
-                               bool& italic) {}
+                               bool& italic);
   // A font of the back end for the request (mode: the request's integer
   // mode, 1 by default); null without one.
   virtual tool::handle<font> create_font(const tool::ustring& family, float size, int weight, bool italic,
@@ -123,6 +123,12 @@ class application : public tool::resource, public tool::weakable {
 
 // The process-wide application object, or null while there is none.
 application* app();
+
+// A system font as the platform's system parameters give it (see
+// application::get_system_font): its face name, its height in points at
+// the screen's resolution, its weight and its italic flag. The outputs stay
+// as they are when the platform reports nothing.
+void system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight, bool& italic);
 
 // Guards the ring of live bitmaps: bitmaps are made on decoding threads too.
 tool::mutex& live_list_lock();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/html_debug.h"
+#include "engine/html/html_css_vars.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_style_record.h"
 #include "engine/html/html_value_readers.h"
@@ -13,9 +13,6 @@ namespace html {
 namespace {
 
 using tool::value;
-
-constexpr int max_reference_chain = 32;
-constexpr int max_nesting = 64;
 
 // The name of a variable reference's string: without a leading "--".
 tool::string variable_name(const value& v) {
@@ -30,68 +27,6 @@ tool::string variable_name(const value& v) {
 bool lookup_variable(element_context& ctx, const tool::string& name, value& out, const style* s) {
   element* e = ctx.get_element();
   return e && e->get_var(ctx, gool::symbol_of(name), out, s);
-}
-
-bool is_named_call(const value& v, const char16_t* name) {
-  return v.is_function() && v.get_function() && v.get_function()->name == name;
-}
-
-// A reference: var(), color() or length() whose first parameter is a
-// string.
-bool is_reference(const value& v, tool::string& name, value& fallback) {
-  if (!v.is_function()) return false;
-  const tool::function_value* f = v.get_function();
-  if (!f || !(f->name == u"var" || f->name == u"color" || f->name == u"length")) return false;
-  if (!f->params.size() || !f->params.value(0).is_string()) return false;
-  name = variable_name(f->params.value(0));
-  if (f->params.size() >= 2) fallback = f->params.value(1);
-  return true;
-}
-
-value resolve(element_context& ctx, value v, int depth) {
-  // The reference chain: the fallback given last is the one in force.
-  value fallback;
-  tool::string name;
-  tool::array<tool::string> followed;
-  while (is_reference(v, name, fallback)) {
-    bool repeat = followed.size() >= max_reference_chain;
-    for (const tool::string& n : followed) repeat = repeat || n == name;
-    followed.push(name);
-    value found;
-    if (!repeat && lookup_variable(ctx, name, found, ctx.get_style())) {
-      v = found;
-      continue;
-    }
-    debug_printf(2, 1, "CSS, NOT FOUND: var(%s)?\n", name.c_str());
-    v = fallback;
-    break;
-  }
-  if (depth >= max_nesting) return v;
-  if (v.is_array()) {
-    const tool::array_value* a = v.get_array();
-    value out = value::make_array(0);
-    out._units = v.units();
-    for (const value& item : a->elements) out.get_array()->elements.push(resolve(ctx, item, depth + 1));
-    return out;
-  }
-  if (v.is_map() || v.is_function()) {
-    const tool::function_value* f = v.is_map() ? v.get_map() : v.get_function();
-    if (!f) return v;
-    tool::handle<tool::function_value> copy = new tool::function_value(f->params.size());
-    copy->name = f->name;
-    for (int i = 0; i < f->params.size(); ++i) {
-      const value item = resolve(ctx, f->params.value(i), depth + 1);
-      if (f->params.key(i).is_undefined()) copy->params.push(item);
-      else copy->params[f->params.key(i)] = item;
-    }
-    if (v.is_map()) return value::make_map(copy);
-    value out = value::make_function(f->name);
-    out.get_function()->params = copy->params;
-    if (out.is_variable_color()) return eval_color_function(ctx, out);
-    if (is_named_call(out, u"length")) return eval_length_function(ctx, out);
-    return out;
-  }
-  return v;
 }
 
 // --- colour arithmetic -------------------------------------------------------------------------
@@ -177,7 +112,7 @@ template <class Model> value model_function(const tool::array<value>& args) {
 
 value tint_function(element_context& ctx, const tool::array<value>& args) {
   if (args.size() < 2) return value();
-  const value base = eval_value(ctx, args[0]);
+  const value base = resolve_vars(ctx, args[0]);
   if (!base.is_color()) return value();
   const float x = tool::limit(value_to_ratio(args[1], 1.0f), -1.0f, 1.0f);
   const float y = args.size() > 2 ? tool::limit(value_to_ratio(args[2], 0), -1.0f, 1.0f) : 0.0f;
@@ -224,7 +159,7 @@ bool morph_step(element_context& ctx, const tool::function_value* f, const tool:
     c.a = uint8_t(tool::limit(is(u"opacity") ? d : int(c.a) + d, 0, 255));
   } else if (is(u"mix")) {
     if (f->params.size() < 3 || !f->params.value(1).is_color()) return false;
-    const gool::argb m = color_of(eval_value(ctx, f->params.value(1)));
+    const gool::argb m = color_of(resolve_vars(ctx, f->params.value(1)));
     c = gool::morph(c, m, unit);
   } else if (is(u"grayscale")) {
     const uint8_t g = uint8_t(c.luminance());
@@ -243,7 +178,7 @@ bool morph_step(element_context& ctx, const tool::function_value* f, const tool:
 
 value morph_function(element_context& ctx, const tool::function_value* f) {
   if (f->params.size() < 2) return value();
-  const value base = eval_value(ctx, f->params.value(0));
+  const value base = resolve_vars(ctx, f->params.value(0));
   if (!base.is_color()) return value();
   gool::argb c = color_of(base);
   for (int i = 1; i < f->params.size(); ++i) {
@@ -264,8 +199,6 @@ value variable_function(element_context& ctx, const tool::array<value>& args) {
 }
 
 } // namespace
-
-tool::value eval_value(element_context& ctx, const tool::value& v) { return resolve(ctx, v, 0); }
 
 tool::value eval_color_function(element_context& ctx, const tool::value& call) {
   if (!call.is_function()) return call;

@@ -7,6 +7,10 @@
 // They are evaluated here in an element's context when the style is
 // resolved, when a colour is painted or when a script asks for it.
 //
+// Declared values reach them through html::resolve_vars (html_css_vars.h),
+// which resolves variable references in the parameters and then evaluates
+// the call; "tint" and "morph" resolve their colour arguments themselves.
+//
 // Outcomes: a colour value; the call unchanged ("rgb" with too few or
 // unreadable arguments, "currentcolor" outside a style computation); or
 // undefined (a "color" without a usable name, "hsl"/"hsv" with a wrong
@@ -19,16 +23,6 @@
 #include "engine/tool/tl_value.h"
 
 namespace html {
-
-// The value with its variable references resolved for the context's
-// element: var(name [, default]) (and "color"/"length" with a name) is
-// looked up through the element, following a variable whose value is a
-// reference again; a miss writes "CSS, NOT FOUND: var(%s)?" and takes the
-// last default given along the chain (or undefined). Arrays, maps and
-// function parameters are resolved at any depth, and colour and "length"
-// calls are evaluated once their parameters are. A reference chain that
-// comes back to a name already followed counts as a miss.
-tool::value eval_value(element_context& ctx, const tool::value& v);
 
 // The colour of a colour-function call (see above).
 tool::value eval_color_function(element_context& ctx, const tool::value& fn);

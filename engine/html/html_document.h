@@ -136,6 +136,11 @@ class document : public block_vertical {
   // ("x y w h;path", or a built-in icon's name).
   image_ref image_by_path(const tool::string& text);
   image_ref image_by_icon_path(const tool::string& text);
+  // The reference for a cell of an image map ("image-map(map, item)"), the
+  // whole map for an empty item: cached under "map(item)"; the record holds
+  // an image-map cell drawn from the map of that name (none while the
+  // document declares no such map).
+  image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
   // Gives a reference back: the cache forgets the record when no one else
   // holds it.
   void release_image(image_ref& ref);

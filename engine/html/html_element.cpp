@@ -2,6 +2,7 @@
 
 #include "engine/html/html_animation.h"
 #include "engine/html/html_behavior.h"
+#include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
 #include "engine/html/html_layout_data.h"
@@ -712,15 +713,25 @@ bool element::set_popup_owner(element* e) {
 }
 
 // --- diagnostics -------------------------------------------------------------------------------
-void element::debug_print(const char* prefix) const {
-  tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", node_name().c_str(),
-                                           flags.element_index);
-  const tool::string id(attributes.get(ATTR_ID));
+namespace {
+
+tool::string element_line(const element& e, const char* prefix) {
+  tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", e.node_name().c_str(),
+                                           e.flags.element_index);
+  const tool::string id(e.attributes.get(ATTR_ID));
   if (id.length()) line += tool::string::format(" #%s", id.c_str()).chars();
-  const tool::string cls(attributes.get(ATTR_CLASS));
+  const tool::string cls(e.attributes.get(ATTR_CLASS));
   if (cls.length()) line += tool::string::format(" .%s", cls.c_str()).chars();
   line += tool::make_slice(">\n");
-  tool::debug_printf("%s", line.c_str());
+  return line;
+}
+
+} // namespace
+
+void element::debug_print(const char* prefix) const { tool::debug_printf("%s", element_line(*this, prefix).c_str()); }
+
+void element::debug_trace(const char* text) const {
+  debug_printf(DEBUG_STYLES, 1, "%s", element_line(*this, text).c_str());
 }
 
 void element::dump(const char* prefix) const {

@@ -384,6 +384,10 @@ class element : public node,
 
   // --- diagnostics ---------------------------------------------------------------------
   void debug_print(const char* prefix) const override;
+  // The element's diagnostic trace: the text followed by the element's
+  // description (tag, index, id and classes) and a line end, written to the
+  // style diagnostics (html::debug_printf) so that hosts see it.
+  void debug_trace(const char* text) const;
   // Writes the element's line (and its ancestors') through the debug output.
   void dump(const char* prefix) const;
 

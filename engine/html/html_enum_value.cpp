@@ -23,4 +23,16 @@ length_v keyword_length(int code) {
 
 tool::value named_function_value(const tool::ustring& name) { return tool::value::make_function(name); }
 
+tool::string inherit_text() {
+  static const tool::string text("inherit");
+  return text;
+}
+
+bool set_scroll_manner(tool::value& dst, const tool::value& v) {
+  const bool marker = v.is_null() && (v.units() == none_units || v.units() == inherit_units);
+  if (!marker && !v.is_function_call(tool::make_slice(u"scroll-manner"))) return false;
+  dst = v;
+  return true;
+}
+
 } // namespace html

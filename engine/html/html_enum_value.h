@@ -73,6 +73,31 @@ template <class E> class enum_v : public tool::int_v {
   }
   // Sets the code from a keyword (ignoring case; "inherit" included).
   bool set_keyword(tool::slice<char16_t> keyword) { return definition().parse(*this, keyword); }
+
+  // Flag lists ("font-variant-ligatures", "text-decoration-line") add to
+  // the code rather than replace it (tool::t_value::merge: a code of 0
+  // clears, any other is ORed in). One value: parsed as by set into a
+  // fresh code, then merged; false, this code unchanged, when it does not
+  // parse.
+  bool merge_keyword(const tool::value& v) {
+    enum_v one;
+    if (!one.set(v)) return false;
+    merge(one);
+    return true;
+  }
+  // Every item that parses is merged, in order; true when any did. The
+  // code is not cleared first, so a later declaration adds to an earlier
+  // one unless it holds a keyword of code 0.
+  bool merge_keywords(tool::slice<tool::value> items) {
+    int taken = 0;
+    enum_v acc;
+    for (const tool::value& v : items) {
+      if (!acc.merge_keyword(v)) continue;
+      merge(acc);
+      ++taken;
+    }
+    return taken > 0;
+  }
   // Undefined: the undefined value; inherit: the inherit marker; otherwise
   // an enumerated value (kind 20) of the code and this table.
   tool::value to_value() const {
@@ -84,6 +109,17 @@ template <class E> class enum_v : public tool::int_v {
   // The keyword of the code ("" undefined, "inherit", "{unknown}").
   const char16_t* name() const { return enum_def::name_of(*this, definition()); }
 };
+
+// The family text "inherit" that "font-family: inherit" and the "font"
+// shorthand store: one string made on first use and shared for the
+// process's life.
+tool::string inherit_text();
+
+// A "scroll-manner" value ("scroll-manner", "scroll-manner-x", "-y", and
+// the second item of "overflow"): the none and inherit markers and a
+// function value named exactly "scroll-manner" (with whatever parameters it
+// has) are copied into `dst`; anything else answers false, `dst` unchanged.
+bool set_scroll_manner(tool::value& dst, const tool::value& v);
 
 // Length values (kind 8): number x 1000 in the unit.
 tool::value length_dip(uint64_t n);

@@ -188,6 +188,17 @@ image_ref document::image_by_icon_path(const tool::string& text) {
   return vector_image(this, text, [&] { return tool::handle<gool::image>(gool::boxed_path_image::from_spec(text.chars())); });
 }
 
+image_ref document::image_map_part(const tool::ustring& map, const tool::ustring& item) {
+  const tool::string key = tool::string::format("%S(%S)", map.c_str(), item.c_str());
+  if (document* root = cache_root(this))
+    if (tool::handle<image_rec> r = find_record(root, key)) return image_ref(r, nullptr);
+  if (tool::handle<image_rec> r = find_record(this, key)) return image_ref(r, nullptr);
+  tool::handle<image_map_fragment> cell = new image_map_fragment;
+  image_maps.find(map, cell->map);
+  cell->item = item;
+  return add_image_record(key, cell);
+}
+
 void document::release_image(image_ref& ref) {
   if (!ref.rec) return;
   // Two holders are the cache and this reference.

@@ -33,6 +33,8 @@ class image_map_fragment : public gool::image {
 
   // The map the cell belongs to; may be null.
   tool::handle<image_map> map;
+  // The cell's name in the map; empty for the whole map.
+  tool::ustring item;
 };
 
 } // namespace html

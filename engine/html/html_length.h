@@ -152,6 +152,8 @@ class length_v {
   void set_pr_view_min(float p) { set_float(p, unit_type::pr_view_min); }
   void set_pr_view_max(float p) { set_float(p, unit_type::pr_view_max); }
   void set_keyword(int code);
+  // The keyword auto.
+  void set_auto() { set_keyword(LK_AUTO); }
   void set_step(bool larger);
   // Holds a counted reference to the expression object.
   void set_expression(tool::resource* expr);

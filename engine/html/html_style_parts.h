@@ -1,21 +1,22 @@
 // The values a computed style record holds beside plain scalars: the flow
-// value, easing records,
-// transitions, animated effects, transform lists, filter lists, gradients
-// and the list of CSS-declared handlers.
+// value, easing records, transitions, animated effects, transform lists,
+// filter lists and the list of CSS-declared handlers (gradients have a
+// header of their own, html_gradient.h).
 //
 // These are what the style record needs of them: their data, their
 // copying, their comparison and their hash. Reading them from style values,
 // interpolating and drawing them is the work of the property values, the
 // animators and the painting code, which extend the classes here in place.
-// A class whose comparison is identity (gradients, transform steps) hashes
-// by identity too; a class that compares by content hashes by content, so
-// equal records always hash alike.
+// A class whose comparison is identity (transform steps) hashes by identity
+// too; a class that compares by content hashes by content, so equal records
+// always hash alike.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_image_filter.h"
+#include "engine/html/html_gradient.h"
 #include "engine/html/html_image_rec.h"
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_array.h"
@@ -41,6 +42,20 @@ struct flow_v {
 
   bool operator==(const flow_v& o) const;
   uint32_t hash() const;
+
+  // Reading (html_flow_values.cpp); a refused value leaves the flow as it
+  // was.
+  // The code alone: the inherit marker, a "flow" keyword (any case) or an
+  // enumerated value of the "flow" table, or an integer as it stands.
+  bool parse_keyword(const tool::value& v);
+  // One value: "row(...)" and "grid(...)" (code 5) and "columns(...)" (13)
+  // keep the call as the parameters; an array is read as a list; anything
+  // else as a keyword.
+  bool parse(const tool::value& v);
+  // A whole declaration: one item as parse; several make a grid template
+  // (code 5, a "grid" call whose parameters are the rows: each quoted row
+  // split at spaces into integers and names, any other item an empty row).
+  bool parse_list(tool::slice<tool::value> items);
 };
 
 // --- easing -----------------------------------------------------------------------------
@@ -138,10 +153,13 @@ class transforms : public tool::resource {
 // --- filters, gradients, handlers ---------------------------------------------------------
 // A "filter" or "backdrop-filter" declaration: its function values as
 // they were read.
+// A null handle means the property is not set; an empty list is "none".
 class filter_list : public tool::resource {
  public:
   bool operator==(const filter_list& o) const;
   uint32_t hash() const;
+  // Lets go of what the handle held and gives it a new empty list.
+  static void reset_list(tool::handle<filter_list>& h) { h = new filter_list; }
   tool::array<tool::value> items;
 };
 
@@ -154,15 +172,6 @@ struct image_transformation {
   // The same filter, or equal filters (the filter's own comparison).
   bool operator==(const image_transformation& o) const;
   uint32_t hash() const { return tool::hash_combine(filter ? 1u : 0u, uint32_t(word)); }
-};
-
-// A gradient of a background, a foreground, a fill or a stroke. The
-// gradient kinds derive from it; the base compares by identity.
-class gradient : public tool::resource {
- public:
-  virtual bool equal(const gradient& other) const { return this == &other; }
-  virtual uint32_t hash() const { return identity_hash(this); }
-  bool operator==(const gradient& o) const { return equal(o); }
 };
 
 // The handlers a style declares ("aspect"), and a flag byte that every copy

@@ -45,6 +45,13 @@ const enum_def& flow_keywords() { return enum_def_of<kw::flow>(); }
 
 bool flow_keyword(tool::slice<char16_t> text, tool::int_v& out) { return flow_keywords().parse(out, text); }
 
+// --- keywords -------------------------------------------------------------------------------
+tool::ustring string_text(const tool::value& v) { return v.is_string() ? v.get_string() : tool::ustring(); }
+
+bool is_word(const tool::value& v, const char16_t* word) {
+  return v.is_string() && v.get_string().chars() == tool::make_slice(word);
+}
+
 // --- numbers, angles and ratios --------------------------------------------------------------
 float value_to_radians(const tool::value& v, float def) {
   if (v.is_angle()) return float(v._d());
@@ -67,6 +74,11 @@ float value_to_ratio(const tool::value& v, float def) {
 float value_to_float(const tool::value& v, float def) { return float(v.get_double(def)); }
 
 double value_to_double(const tool::value& v) { return v.get_double(0); }
+
+double number_of(const tool::value& v) {
+  // A colour has no number (and asking a colour value for one is a fault).
+  return v.type() == tool::value::t_color ? 0.0 : v.get_double(0);
+}
 
 // --- colour channels ----------------------------------------------------------------------
 bool channel_byte(const tool::value& v, uint8_t& out) { return read_channel(v, out, false); }

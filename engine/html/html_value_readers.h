@@ -28,6 +28,14 @@ const enum_def& flow_keywords();
 // untouched, when nothing matches.
 bool flow_keyword(tool::slice<char16_t> text, tool::int_v& out);
 
+// --- keywords -------------------------------------------------------------------------------
+// The characters of a string value (an identifier or quoted text alike);
+// empty for any other kind.
+tool::ustring string_text(const tool::value& v);
+// Whether the value is a string whose text is exactly the word (letter case
+// matters).
+bool is_word(const tool::value& v, const char16_t* word);
+
 // --- numbers, angles and ratios --------------------------------------------------------------
 // An angle as it stands; a number as degrees (times 0.0174533); else `def`.
 float value_to_radians(const tool::value& v, float def);
@@ -39,6 +47,10 @@ float value_to_ratio(const tool::value& v, float def);
 // The value's number (tool::value::get_double), `def` for kinds without one.
 float value_to_float(const tool::value& v, float def);
 double value_to_double(const tool::value& v);
+// The value's number as the property values read it: numbers, lengths,
+// durations and angles their number, a string the number its text starts
+// with; 0 for every other kind.
+double number_of(const tool::value& v);
 
 // --- colour channels ----------------------------------------------------------------------
 // A colour channel 0..255: an integer as it stands, a percentage or a float

@@ -2,11 +2,15 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "platform/base/pl_text.h"
 
 namespace platform {
 
@@ -116,4 +120,57 @@ int GetSystemMetrics(int index) {
     case SM_CYSMICON: return 16;
     default: return 0;
   }
+}
+
+namespace {
+
+// The user-interface fonts are 9 points, as the desktop's message fonts
+// usually are; only the family comes from the system's configuration.
+constexpr int ui_font_points = 9;
+
+// The family fontconfig matches for "sans-serif", asked once.
+const std::u16string& ui_font_family() {
+  static const std::u16string family = [] {
+    std::string name = "sans-serif";
+    if (FcInit()) {
+      FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+      if (pattern) {
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+          FcChar8* text = nullptr;
+          if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch && text && *text)
+            name = reinterpret_cast<const char*>(text);
+          FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+      }
+    }
+    return platform::to_utf16(name);
+  }();
+  return family;
+}
+
+void fill_ui_font(LOGFONTW& f, int dpi) {
+  f.lfHeight = -((ui_font_points * dpi + 36) / 72);
+  f.lfWeight = 400;
+  f.lfItalic = 0;
+  const std::u16string& family = ui_font_family();
+  const size_t n = family.size() < size_t(LF_FACESIZE - 1) ? family.size() : size_t(LF_FACESIZE - 1);
+  for (size_t i = 0; i < n; ++i) f.lfFaceName[i] = family[i];
+  f.lfFaceName[n] = 0;
+}
+
+} // namespace
+
+BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags) {
+  (void)flags;
+  if (action != SPI_GETNONCLIENTMETRICS || !data || param != sizeof(NONCLIENTMETRICSW)) return 0;
+  NONCLIENTMETRICSW* m = static_cast<NONCLIENTMETRICSW*>(data);
+  if (m->cbSize != sizeof(NONCLIENTMETRICSW)) return 0;
+  const int dpi = platform::screen_dpi();
+  for (LOGFONTW* f : {&m->lfCaptionFont, &m->lfSmCaptionFont, &m->lfMenuFont, &m->lfStatusFont, &m->lfMessageFont})
+    fill_ui_font(*f, dpi);
+  return 1;
 }

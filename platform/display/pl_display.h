@@ -1,6 +1,7 @@
 // The display area of the platform layer: the one connection to the X
-// server, and the screen's device context with the device capabilities
-// that engine code asks of it.
+// server, the screen's device context with the device capabilities that
+// engine code asks of it, and the user-interface fonts of the system
+// parameters.
 //
 // Headless runs (no $DISPLAY, or a server that cannot be reached) have no
 // connection; everything here then answers as for a standard 96 dpi screen.
@@ -50,3 +51,33 @@ constexpr int SM_CYSMICON = 50;
 // The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
 // SM_CYSMICON (the desktop's standard sizes); 0 for any other index.
 int GetSystemMetrics(int index);
+
+// --- system parameters --------------------------------------------------------------------
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+constexpr int LF_FACESIZE = 32;
+
+// The part of a logical font the engine reads.
+struct LOGFONTW {
+  LONG lfHeight;  // negative: the character height in pixels
+  LONG lfWeight;
+  BYTE lfItalic;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+
+// The fonts of the window frames and of the system's message boxes.
+struct NONCLIENTMETRICSW {
+  UINT cbSize;
+  LOGFONTW lfCaptionFont;
+  LOGFONTW lfSmCaptionFont;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+};
+
+// SPI_GETNONCLIENTMETRICS only, with a record whose cbSize and the size
+// passed are both sizeof(NONCLIENTMETRICSW): every font of the record is
+// the family fontconfig matches for "sans-serif" (looked up once; the name
+// "sans-serif" itself when fontconfig matches nothing) at 9 points for the
+// screen's resolution, regular weight, upright. Anything else answers
+// FALSE and leaves the record as it was.
+BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags);

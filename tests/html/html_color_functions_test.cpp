@@ -1,4 +1,5 @@
 #include "engine/html/html_color_functions.h"
+#include "engine/html/html_css_vars.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ class ColorFunctions : public ::testing::Test {
   value eval(const char16_t* text) { return eval_value_of(css(text)); }
   value eval_value_of(const value& v) {
     html::element_context ctx(nullptr, inner, nullptr);
-    return html::eval_value(ctx, v);
+    return html::resolve_vars(ctx, v);
   }
 
   dravin_test::diagnostics quiet;  // the misses some cases make on purpose
@@ -160,7 +161,8 @@ TEST_F(ColorFunctions, VariablesAndStructure) {
   // A miss takes the default and says so once.
   EXPECT_EQ(tool::string(eval(u"var(--missing, 5px)").to_string()), "5px");
   ASSERT_EQ(diag.lines.size(), 1u);
-  EXPECT_EQ(diag.lines[0], "CSS, NOT FOUND: var(missing)?\n");
+  // The element's trace adds its line.
+  EXPECT_EQ(diag.lines[0], "CSS, NOT FOUND: var(missing)? <p[0] #inner>\n");
   // A chain through the parent's style.
   EXPECT_TRUE(is_argb(eval(u"var(--a)"), 255, 0, 0, 255));
   // A cycle ends as a miss.
