@@ -56,7 +56,7 @@ bool parse_image_frame(tool::int_v& out, const tool::value& v) {
   }
   int code;
   if (is_word(v, u"first")) code = 1;
-  else if (is_word(v, u"last")) code = -1;
+  else if (is_word(v, u"last")) code = -2;
   else if (is_word(v, u"current")) code = -2;
   else if (is_word(v, u"animate")) code = 0;
   else return false;
@@ -205,7 +205,6 @@ void parse_layer(element_context& ctx, image_layer& layer, gool::color_v& color,
   layer.image = null_image_ref();
   layer.attachment = 0;
   color = gool::color_v(gool::argb(255, 255, 255, 0));
-  for (int i = 0; i < 4; ++i) layer.position[i].set_auto();
   layer.repeat = REPEAT_NONE;
   layer.width.set_auto();
   layer.height.set_auto();

@@ -27,7 +27,7 @@ struct image_layer;
 
 // "scroll" 0, "fixed" 1, "local" 2.
 bool parse_attachment(tool::int_v& out, const tool::value& v);
-// An integer as it stands; "first" 1, "last" -1, "current" -2, "animate" 0.
+// An integer as it stands; "first" 1, "last" and "current" -2, "animate" 0.
 bool parse_image_frame(tool::int_v& out, const tool::value& v);
 
 // The none marker: the null reference. A url(), path() or icon() string,
@@ -58,8 +58,8 @@ bool parse_size_pair(length_v& width, length_v& height, tool::slice<tool::value>
 tool::handle<gradient> four_color_gradient(const gool::color_v c[4]);
 
 // The shorthands: the layer, its colour and its gradient are reset (no
-// image, attachment 0, transparent colour, positions and size auto, repeat
-// "no-repeat", the null gradient), then each value is offered to the image
+// image, attachment 0, transparent colour, size auto, repeat "no-repeat",
+// the null gradient; the position is the caller's to reset), then each value is offered to the image
 // reference, the attachment, the gradient, a colour, the position and the
 // repeat readers in turn; a value none takes ends the walk. Up to four
 // background colours are read: the first is the background colour, four

@@ -96,6 +96,24 @@ uint32_t transforms::hash() const {
 }
 
 // --- filters ------------------------------------------------------------------------------------
+bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items) {
+  if (items.length == 1 && items[0].is_null() && items[0].units() == 0xAFEE) {
+    filter_list::reset_list(h);
+    return true;
+  }
+  static const char16_t* const names[] = {u"blur",   u"brightness", u"contrast", u"grayscale", u"hue-rotate",
+                                          u"invert", u"opacity",    u"saturate", u"sepia",     u"drop-shadow"};
+  tool::handle<filter_list> list = new filter_list;
+  for (const tool::value& v : items) {
+    bool known = false;
+    for (const char16_t* n : names) known = known || v.is_function_call(tool::make_slice(n));
+    if (!known) return false;
+    list->items.push(v);
+  }
+  h = list;
+  return true;
+}
+
 bool filter_list::operator==(const filter_list& o) const {
   if (items.size() != o.items.size()) return false;
   for (int i = 0; i < items.size(); ++i)

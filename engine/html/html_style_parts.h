@@ -163,6 +163,13 @@ class filter_list : public tool::resource {
   tool::array<tool::value> items;
 };
 
+// A "filter" declaration: the none marker gives an empty list; otherwise
+// every item must be one of the functions "blur", "brightness",
+// "contrast", "grayscale", "hue-rotate", "invert", "opacity", "saturate",
+// "sepia" and "drop-shadow", and the handle gets a new list of them. False,
+// the handle unchanged, at the first other item.
+bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items);
+
 // The image transformation of an image layer: the first bitmap filter of
 // the chain and a word that goes with it.
 struct image_transformation {

@@ -3,10 +3,17 @@
 
 #include <atomic>
 
+#include "engine/html/html_style_property.h"
+
 namespace html {
 
 namespace {
 std::atomic<property_setter*> installed{nullptr};
+
+property_setter& current() {
+  property_setter* p = installed.load();
+  return p ? *p : engine_property_setter();
+}
 } // namespace
 
 property_setter* set_property_setter(property_setter* p) { return installed.exchange(p); }
@@ -14,12 +21,11 @@ property_setter* get_property_setter() { return installed.load(); }
 
 bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values,
                         style_bag* origin) {
-  property_setter* p = installed.load();
-  return p && p->set_property(ctx, s, id, values, origin);
+  return current().set_property(ctx, s, id, values, origin);
 }
 
 void set_style_named_value(style* s, named_map map, gool::symbol name, const tool::value& v) {
-  if (property_setter* p = installed.load()) p->set_named_value(s, map, name, v);
+  current().set_named_value(s, map, name, v);
 }
 
 } // namespace html

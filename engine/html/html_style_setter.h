@@ -3,10 +3,9 @@
 // attribute values and variables.
 //
 // The property lists hand every declaration they apply to
-// html::set_style_property. The setter itself belongs to the property
-// values of the style record; it is installed here once, at start-up (tests
-// install a recording one). Without one, nothing is stored and the calls
-// answer false.
+// html::set_style_property. The engine's own setter
+// (html::engine_property_setter, html_style_property.h) serves unless
+// another is installed (tests install a recording one).
 #pragma once
 
 #include "engine/gool/gool_names.h"
@@ -36,7 +35,8 @@ class property_setter {
   virtual void set_named_value(style* s, named_map map, gool::symbol name, const tool::value& v) = 0;
 };
 
-// Installs the setter (null removes it); answers the one it replaces.
+// Installs the setter (null goes back to the engine's); answers the one it
+// replaces (null for the engine's).
 property_setter* set_property_setter(property_setter* p);
 property_setter* get_property_setter();
 

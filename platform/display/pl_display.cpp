@@ -132,13 +132,14 @@ constexpr int ui_font_points = 9;
 const std::u16string& ui_font_family() {
   static const std::u16string family = [] {
     std::string name = "sans-serif";
-    if (FcInit()) {
-      FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-      if (pattern) {
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    // A configuration of our own, released after the one question, so that
+    // nothing of fontconfig stays behind.
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+      if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
           FcChar8* text = nullptr;
           if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch && text && *text)
             name = reinterpret_cast<const char*>(text);
@@ -146,6 +147,7 @@ const std::u16string& ui_font_family() {
         }
         FcPatternDestroy(pattern);
       }
+      FcConfigDestroy(config);
     }
     return platform::to_utf16(name);
   }();
