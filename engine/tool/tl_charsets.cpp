@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/tool/tl_base64.h"
+#include "engine/tool/tl_charset_pages.h"
 #include "engine/tool/tl_streams.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
@@ -142,8 +143,8 @@ constexpr uint32_t charset_count = sizeof(charsets) / sizeof(charsets[0]);
 static_assert(charset_count == 120);
 
 // The iconv converter of each legacy page this platform has one for, sorted
-// by page. 1200, 1201 and 65001 are converted by the engine itself; 0 and
-// 1 (the system's pages) are UTF-8.
+// by page. 1200, 1201 and 65001 and the pages of tl_charset_pages.h are
+// converted by the engine itself; 0 and 1 (the system's pages) are UTF-8.
 struct page_converter {
   unsigned code_page;
   const char* name;
@@ -302,7 +303,9 @@ bool run_iconv(const char* to, const char* from, const char* in, size_t n, array
   return ok;
 }
 
-bool decode_legacy(const char* converter, slice<unsigned char> bytes, ustring& out) {
+} // namespace
+
+bool iconv_decode(const char* converter, slice<unsigned char> bytes, ustring& out) {
   array<char> units;
   const char replacement[2] = {char(0xFD), char(0xFF)};  // U+FFFD, little-endian
   if (!run_iconv("UTF-16LE", converter, reinterpret_cast<const char*>(bytes.start), bytes.length, units,
@@ -315,7 +318,7 @@ bool decode_legacy(const char* converter, slice<unsigned char> bytes, ustring& o
   return true;
 }
 
-bool encode_legacy(const char* converter, slice<char16_t> text, array<unsigned char>& bytes) {
+bool iconv_encode(const char* converter, slice<char16_t> text, array<unsigned char>& bytes) {
   // The page's own form of "?" stands for characters it cannot hold.
   array<char> question;
   const char mark[2] = {'?', 0};
@@ -338,8 +341,6 @@ bool encode_legacy(const char* converter, slice<char16_t> text, array<unsigned c
   if (out.size() > 0) std::memcpy(bytes.head(), out.head(), size_t(uint32_t(out.size())));
   return true;
 }
-
-} // namespace
 
 slice<charset_def> charset_table() { return slice<charset_def>(charsets, charset_count); }
 
@@ -378,8 +379,9 @@ bool decode_text(slice<unsigned char> bytes, ustring& out, slice<char> charset) 
     out = r;
     return true;
   }
+  if (is_builtin_page(cp)) return builtin_decode(cp, bytes, out);
   const char* converter = converter_of(cp);
-  return converter && decode_legacy(converter, bytes, out);
+  return converter && iconv_decode(converter, bytes, out);
 }
 
 bool encode_text(slice<char16_t> text, array<unsigned char>& bytes, slice<char> charset) {
@@ -402,8 +404,9 @@ bool encode_text(slice<char16_t> text, array<unsigned char>& bytes, slice<char> 
     }
     return true;
   }
+  if (is_builtin_page(cp)) return builtin_encode(cp, text, bytes);
   const char* converter = converter_of(cp);
-  return converter && encode_legacy(converter, text, bytes);
+  return converter && iconv_encode(converter, text, bytes);
 }
 
 bool base64_decode_to(slice<char> text, array<unsigned char>& bytes) {

@@ -5,10 +5,10 @@
 // Character sets are named as in documents and HTTP headers ("utf-8",
 // "windows-1251", "shift_jis"; letter case ignored) and map to Windows code
 // page numbers through a fixed table of 120 names. Legacy pages convert
-// through iconv; a page this platform has no converter for (the ISCII
-// pages, several Mac and EBCDIC pages, "hz-gb-2312", "dos-720", "x-europa",
-// "x-ia5") fails to convert. The system's pages ("system", "oem") are
-// UTF-8 here.
+// through iconv, and those iconv lacks (the ISCII pages, several Mac and
+// EBCDIC pages, "hz-gb-2312", "dos-720", "x-europa", "x-ia5") through the
+// engine's own tables (tl_charset_pages.h). The system's pages ("system",
+// "oem") are UTF-8 here.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +32,14 @@ slice<charset_def> charset_table();
 // Decodes bytes in the named character set into `out`. UTF-8 for an empty
 // or unlisted name (malformed bytes are skipped) and for "system"; UTF-16
 // bytes directly (a final odd byte is not decoded); legacy pages through
-// iconv, a byte the page does not define giving U+FFFD. False, with `out`
-// left alone, when the platform cannot convert the page.
+// iconv or the engine's tables, a byte the page does not define giving
+// U+FFFD. False, with `out` left alone, when the conversion fails.
 bool decode_text(slice<unsigned char> bytes, ustring& out, slice<char> charset);
 // Encodes wide text in the named character set. UTF-8 bytes (no mark) are
 // appended to `bytes`; for every other set `bytes` is replaced by the
 // encoding, a character the set cannot hold becoming its "?". False, with
-// `bytes` left alone, for an empty or unlisted name, for "system" and for a
-// page the platform cannot convert.
+// `bytes` left alone, for an empty or unlisted name, for "system" and when
+// the conversion fails.
 bool encode_text(slice<char16_t> text, array<unsigned char>& bytes, slice<char> charset);
 
 // Reads "data:[<mime type>][;<parameters>],<data>": the MIME type goes to

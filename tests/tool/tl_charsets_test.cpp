@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/tool/tl_mime.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -207,15 +209,148 @@ TEST(Charsets, DecodingSpecialCases) {
   EXPECT_EQ(s16(out), u"\uFFFD");  // a lead byte cut short
 }
 
-TEST(Charsets, PagesWithoutAConverterFail) {
-  for (const char* name : {"x-iscii-de", "hz-gb-2312", "x-mac-japanese", "dos-720", "x-europa", "x-ia5"}) {
-    tool::ustring out(u"kept");
-    EXPECT_FALSE(tool::decode_text(bytes("abc"), out, make_slice(name))) << name;
-    EXPECT_EQ(s16(out), u"kept");
-    tool::array<unsigned char> b;
-    b.push(7);
-    EXPECT_FALSE(tool::encode_text(make_slice(u"abc"), b, make_slice(name))) << name;
-    EXPECT_EQ(b.size(), 1);
+// The pages iconv lacks, converted by the engine's own tables and
+// composites: one telling case each, checked against an independent
+// converter (Python's codecs, ICU's ISCII and EBCDIC converters, iconv's
+// EBCDIC pages, the Windows tables).
+TEST(Charsets, BuiltInPagesDecode) {
+  struct known {
+    const char* name;
+    const char* in;
+    const char16_t* text;
+  } pages[] = {
+      {"dos-720", "\x82\xA4\xC1" "A", u"\u00E9\u062C\u2534A"},
+      // Mac Arabic: the right-to-left copies of ASCII punctuation.
+      {"x-mac-arabic", "\x80\xA4\xC1", u"\u00C4$\u0621"},
+      {"x-mac-greek", "\xC1\xE1\xF0", u"\u039D\u03B1\u03C0"},
+      {"x-mac-turkish", "\xDA\xDB\xDC", u"\u011E\u011F\u0130"},
+      {"x-mac-hebrew", "\xE0\xA0", u"\u05D0\uF7FC"},
+      // Double-byte Mac pages: the lead bytes and the Mac single bytes.
+      {"x-mac-japanese", "\x93\xFA\xFD" "a", u"\u65E5\u00A9a"},
+      {"x-mac-chinesetrad", "\xA4\xA4\xFD", u"\u4E2D\u00A9"},
+      {"x-mac-korean", "\xC7\xD1\xA0", u"\uD55C\uF8E6"},
+      {"x-mac-chinesesimp", "\xD6\xD0\xFD", u"\u4E2D\uF8FD"},
+      {"x-mac-japanese", "\x93", u"\uFFFD"},        // a lead byte cut short
+      {"x-mac-japanese", "\x93\x0A", u"\uFFFD\n"},  // a foreign trail byte is read again
+      {"x-ia5", "\x24\x7E~", u"\u00A4\u203E\u203E"},
+      {"x-europa", "\x02\x98" "A", u"\u0388\u0391A"},
+      {"x-ebcdic-koreanextended", "\x42\xE0\xC1", u"\uFFA0\u20A9A"},
+      {"x-ebcdic-thai", "\xC1\x42\xE8", u"A\u0E01Y"},
+      // ISCII: the fixed table, a nukta pair, the explicit half form, the
+      // invisible consonant and a script switch (ATR + Bengali).
+      {"x-iscii-de", "\xA4\xB3\xE9\xE8\xE8\xD9", u"\u0905\u0958\u094D\u200C\u200D"},
+      {"x-iscii-de", "\xA1\xE9\xEA\xE9\xEF\x43\xB3", u"\u0950\u093D\u0995"},
+      {"x-iscii-be", "\xA4\xB3", u"\u0985\u0995"},
+      {"x-iscii-as", "\xB3", u"\u0995"},
+      {"x-iscii-ta", "\xB3\xB4", u"\u0B95\uFFFD"},  // Tamil has no KHA
+      {"x-iscii-te", "\xB3", u"\u0C15"},
+      {"x-iscii-or", "\xB3", u"\u0B15"},
+      {"x-iscii-ka", "\xB3", u"\u0C95"},
+      {"x-iscii-ma", "\xB3", u"\u0D15"},
+      {"x-iscii-gu", "\xB3", u"\u0A95"},
+      {"x-iscii-pa", "\xB3\xF1", u"\u0A15\u0A66"},
+      // HZ: "~{" ... "~}" hold GB 2312, "~~" is "~", "~" and a line break
+      // continue the line; a stray byte in GB mode is one U+FFFD.
+      {"hz-gb-2312", "a~{<:Ky2;S{#,NpJ)l6HK!#~}b", u"a\u5DF1\u6240\u4E0D\u6B32\uFF0C\u52FF\u65BD\u65BC\u4EBA\u3002b"},
+      {"hz-gb-2312", "~~x~\nY~x", u"~xY\uFFFDx"},
+      {"hz-gb-2312", "~{<:\n<:~}", u"\u5DF1\uFFFD\u5DF1"},
+      // US EBCDIC outside the shift bytes, Japanese double-byte EBCDIC inside.
+      {"x-ebcdic-japaneseanduscanada", "\xC1\xBA\x0E\x45\x62\x45\x66\x0F\x81", u"A[\u65E5\u672Ca"},
+  };
+  for (const known& k : pages) {
+    tool::ustring out;
+    ASSERT_TRUE(tool::decode_text(bytes(k.in), out, make_slice(k.name))) << k.name;
+    EXPECT_EQ(s16(out), k.text) << k.name << " " << k.in;
+  }
+}
+
+// Every code a built-in page defines encodes back to itself; the first of
+// two codes that share a character wins.
+TEST(Charsets, BuiltInPagesRoundTrip) {
+  const char* names[] = {"dos-720", "x-mac-arabic", "x-mac-greek", "x-mac-turkish", "x-mac-hebrew",
+                         "x-mac-japanese", "x-mac-chinesetrad", "x-mac-korean", "x-mac-chinesesimp", "x-ia5",
+                         "x-europa", "x-ebcdic-koreanextended", "x-ebcdic-thai", "x-iscii-de", "x-iscii-be",
+                         "x-iscii-ta", "x-iscii-te", "x-iscii-as", "x-iscii-or", "x-iscii-ka", "x-iscii-ma",
+                         "x-iscii-gu", "x-iscii-pa"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    int codes = 0;
+    // Decodes `code`; true when it is one character that encodes back to a
+    // code reading as the same character.
+    auto check = [&](std::vector<unsigned char> code) {
+      tool::ustring text;
+      EXPECT_TRUE(tool::decode_text(bytes(code), text, make_slice(name)));
+      if (text.length() != 1 || text[0] == 0xFFFD) return false;
+      tool::array<unsigned char> back;
+      EXPECT_TRUE(tool::encode_text(text.chars(), back, make_slice(name)));
+      tool::ustring again;
+      EXPECT_TRUE(tool::decode_text(tool::slice<unsigned char>(back.head(), uint32_t(back.size())), again,
+                                    make_slice(name)));
+      EXPECT_EQ(s16(again), s16(text)) << int(code[0]);
+      ++codes;
+      return true;
+    };
+    for (int lead = 0; lead < 256; ++lead) {
+      if (check({(unsigned char)lead}) || lead < 0x80) continue;
+      // Lead bytes, and ISCII's pairs with the nukta byte.
+      for (int trail = 0x40; trail < 0xFF; ++trail) check({(unsigned char)lead, (unsigned char)trail});
+    }
+    EXPECT_GE(codes, 128);
+  }
+}
+
+TEST(Charsets, BuiltInPagesEncode) {
+  struct row {
+    const char* name;
+    std::u16string text;
+    std::vector<unsigned char> out;
+  } rows[] = {
+      // ASCII stays ASCII in Mac Arabic, though the right-to-left copies
+      // read as the same characters.
+      {"x-mac-arabic", u"a (\u0621)", {'a', 0x20, 0x28, 0xC1, 0x29}},
+      // Characters a page cannot hold are its own "?" (0x6F in EBCDIC); a
+      // surrogate pair is one.
+      {"x-ebcdic-thai", u"A\u4E2D\U0001F600", {0xC1, 0x6F, 0x6F}},
+      {"x-mac-japanese", u"\u65E5a\u00A9\u0E01", {0x93, 0xFA, 'a', 0xFD, '?'}},
+      {"hz-gb-2312", u"a\u4E2D\u6587~b\u20AC", {'a', '~', '{', 'V', 'P', 'N', 'D', '~', '}', '~', '~', 'b', '?'}},
+      {"hz-gb-2312", u"\u4E2D", {'~', '{', 'V', 'P', '~', '}'}},
+      // ISCII: a nukta pair, an explicit half form, a switch to Bengali.
+      {"x-iscii-de", u"\u0958\u094D\u200C\u0995", {0xB3, 0xE9, 0xE8, 0xE8, 0xEF, 0x43, 0xB3}},
+      {"x-iscii-as", u"\u0995\u0C15", {0xB3, 0xEF, 0x45, 0xB3}},
+      {"x-ebcdic-japaneseanduscanada", u"A[\u65E5\u672Ca\u0E01", {0xC1, 0xBA, 0x0E, 0x45, 0x62, 0x45, 0x66, 0x0F, 0x81, 0x6F}},
+  };
+  for (const row& r : rows) {
+    tool::array<unsigned char> out;
+    ASSERT_TRUE(tool::encode_text(tool::slice<char16_t>(r.text.data(), uint32_t(r.text.size())), out,
+                                  make_slice(r.name)))
+        << r.name;
+    EXPECT_EQ(bytes_of(out), r.out) << r.name;
+  }
+}
+
+// Python's codecs read the same single-byte pages byte for byte.
+TEST(Charsets, BuiltInPagesAgreeWithPython) {
+  const std::string python = dravin_test::find_program("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  const char* script =
+      "import sys\n"
+      "for n in ('cp720', 'mac_arabic', 'mac_greek', 'mac_turkish'):\n"
+      "    print(' '.join('%x' % ord(bytes([b]).decode(n, 'replace')) for b in range(256)))\n";
+  std::string out;
+  ASSERT_EQ(dravin_test::program_output("'" + python + "' -c \"" + script + "\"", out), 0);
+  std::istringstream lines(out);
+  for (const char* name : {"dos-720", "x-mac-arabic", "x-mac-greek", "x-mac-turkish"}) {
+    std::u16string expected;
+    for (int b = 0; b < 256; ++b) {
+      unsigned c = 0;
+      lines >> std::hex >> c;
+      expected += char16_t(c);
+    }
+    std::vector<unsigned char> all(256);
+    for (int b = 0; b < 256; ++b) all[b] = (unsigned char)b;
+    tool::ustring text;
+    ASSERT_TRUE(tool::decode_text(bytes(all), text, make_slice(name)));
+    EXPECT_EQ(s16(text), expected) << name;
   }
 }
 
