@@ -398,6 +398,11 @@ struct JSContext {
   JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
   JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
                            const char* filename, int flags, int scope_idx, int first_line);
+  // For the next evaluation only (the Function constructors): the byte
+  // offsets where the parameter list's ")" and the body's "}" must stand, so
+  // that no text passed in can end either part early; 0 when unused.
+  size_t function_params_end;
+  size_t function_body_end;
   JSDebugHook* debug_hook;
   int debug_mode;
   void* user_opaque;
@@ -405,7 +410,9 @@ struct JSContext {
 };
 
 #define JS_INTERRUPT_COUNTER_INIT 10000
-#define JS_DEFAULT_STACK_SIZE (256 * 1024)
+// A budget for ordinary recursion (a few thousand script frames); the check
+// never lets code come closer than a margin to the thread's real stack end.
+#define JS_DEFAULT_STACK_SIZE (1024 * 1024)
 #define JS_DEFAULT_GC_THRESHOLD (256 * 1024)
 
 struct JSJobEntry {
@@ -1099,6 +1106,12 @@ JSFunctionBytecode* JS_GetFunctionBytecode(JSValueConst val);
 // A string is compiled and run as "<input>"; any other value is returned.
 // Direct eval: JS_EVAL_TYPE_DIRECT with the scope index of the call.
 JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, int flags, int scope_idx);
+// Evaluates the text of one function expression in parentheses made by the
+// Function constructors: its parameter list must end with the ")" at byte
+// params_end and its body with the "}" at byte body_end (SyntaxError
+// otherwise).
+JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end,
+                              size_t body_end);
 // The global eval function: indirect eval of its first argument.
 JSValue js_global_eval(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // A function object made from a compiled function (js_closure.cpp); takes

@@ -170,8 +170,47 @@ TEST_F(ArrayBuiltin, Sorting) {
       {"var a = []; for (var i = 0; i < 1000; i++) a.push((i * 7919) % 1000);"
        " a.sort((x, y) => x - y); a.every((v, j) => v === j)",
        "true"},
+      // every index below the length is written: a value that stayed in
+      // place but came from the prototype or a getter becomes an own one
+      {"Array.prototype[1] = 10; var a = [3, , 1]; a.sort((x, y) => x - y); delete Array.prototype[1];"
+       " shape(a) + ':' + a.hasOwnProperty(1)",
+       "0|1|2#3:1,3,10:true"},
+      {"var w = []; var o = {length: 2, get 0() { return 1; }, set 0(v) { w.push(v); }, 1: 2};"
+       " Array.prototype.sort.call(o); w.join()",
+       "1"},
   };
   run_cases(cases);
+}
+
+// Loops whose trip count comes from a script's length poll the host's
+// interrupt handler, so that a runaway call can be stopped; a join whose
+// separators alone are too long fails before it visits any index.
+TEST_F(ArrayBuiltin, LongLoopsCanBeInterrupted) {
+  static int polls;
+  JS_SetInterruptHandler(
+      rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
+  const char* loops[] = {
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.indexOf.call(o, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.includes.call(o, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.lastIndexOf.call(o, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.reverse.call(o)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.sort.call(o)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.fill.call(o, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.copyWithin.call(o, 1, 0)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.splice.call(o, 0, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.unshift.call(o, 1)",
+      "var o = {length: 2 ** 32 - 1}; Array.prototype.join.call(o, '')",
+      "var o = {length: 2 ** 32 - 1}; Array.from(o)",
+      "String.raw({raw: {length: 2 ** 32 - 1}}, '')",
+  };
+  for (const char* src : loops) {
+    polls = 0;
+    EXPECT_EQ(value(src), "!InternalError: interrupted") << src;
+  }
+  JS_SetInterruptHandler(rt, nullptr, nullptr);
+  EXPECT_EQ(value("new Array(2 ** 32 - 1).join()"), "!InternalError: string too long");
+  EXPECT_EQ(value("Array.prototype.join.call({length: 2 ** 32 + 2}, ', ')"), "!InternalError: string too long");
+  EXPECT_EQ(value("Array.prototype.join.call({length: 3, 2: 'x'}, '')"), "x");
 }
 
 TEST_F(ArrayBuiltin, Iterators) {

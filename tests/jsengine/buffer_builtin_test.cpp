@@ -232,6 +232,9 @@ TEST_F(buffer_test, methods) {
       {"var t = new Int8Array(A(3, 1, 2)); t.sort(function(a, b) { return b - a; }).join()", "3,2,1"},
       {"var t = new Int8Array(A(3, 1, 2)); try { t.sort(function() { throw 1; }); } catch (e) {} t.join()",
        "3,1,2"},
+      // the comparator's writes are overwritten by the sorted values
+      {"var t = new Int32Array(A(5, 3, 9, 1)); t.sort(function(a, b) { t[0] = 100; return a - b; }); t.join()",
+       "1,3,5,9"},
       {"new Int8Array(2).sort(1)", "!TypeError: not a function"},
       {"Int8Array.prototype.fill.call([], 1)", "!TypeError: not a TypedArray"},
       {"var t = new Uint8Array(A(1, 2)); t.map(v => v * 200).join() + ' ' + t.filter(v => v > 1).join() + ' ' +"

@@ -219,6 +219,11 @@ TEST_F(script_fixture, direct_eval_sees_the_variables_of_its_scope) {
       // this, arguments and the function's own name
       {"var o = { m() { return eval('this === o'); } }; print(o.m());", "true\n"},
       {"function f() { return eval('arguments.length'); } print(f(1, 2, 3));", "3\n"},
+      // a var of eval code named arguments is the function's arguments binding
+      {"function f() { eval('var arguments = 1'); return arguments; } print(f(2));", "1\n"},
+      {"function f() { var g = () => arguments; eval('var arguments = 1'); return [arguments, g()]; } print(f(2));",
+       "1,1\n"},
+      {"function f() { eval('var arguments'); return arguments.length; } print(f(1, 2));", "2\n"},
       {"(function named() { print(eval('typeof named')); })();", "function\n"},
       // private names of the enclosing class
       {"class C { #p = 4; m() { return eval('this.#p'); } } print(new C().m());", "4\n"},

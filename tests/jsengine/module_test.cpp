@@ -440,7 +440,19 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
   out = run("--module " + dir + "/bare.js", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("ReferenceError: could not load module 'fs'"), std::string::npos) << out;
-  for (const char* f : {"main.mjs", "lib/a.mjs", "one.js", "bare.js"}) unlink((dir + "/" + f).c_str());
+  // only regular files are read, and not beyond the size limit: a device
+  // would be read without end, a directory is no module
+  write("big.js", "");
+  ASSERT_EQ(truncate((dir + "/big.js").c_str(), off_t(dvjs_run::max_module_bytes) + 1), 0);
+  write("hostile.mjs", "for (const m of ['/dev/zero', './lib', './big.js'])\n"
+                       "  import(m).then(() => print('loaded', m),\n"
+                       "                 e => print(e.name + ': ' + e.message.split('" + dir + "/').join('')));\n");
+  EXPECT_EQ(run(dir + "/hostile.mjs", &status),
+            "ReferenceError: could not load module '/dev/zero'\n"
+            "ReferenceError: could not load module 'lib'\n"
+            "RangeError: module 'big.js' is too large\n");
+  for (const char* f : {"main.mjs", "lib/a.mjs", "one.js", "bare.js", "big.js", "hostile.mjs"})
+    unlink((dir + "/" + f).c_str());
   rmdir((dir + "/lib").c_str());
   rmdir(dir.c_str());
 }

@@ -32,6 +32,14 @@ TEST_F(number_math_test, number_text_methods) {
       {"(1e21).toFixed(2)", "1e+21"},
       {"(NaN).toFixed(2)", "NaN"},
       {"(1.005).toFixed(2) + ' ' + (-1.5).toFixed(0) + ' ' + (-0).toFixed(2)", "1.00 -2 0.00"},
+      // an exact tie rounds to the larger magnitude, not to the even digit
+      // (0.125 is exact; 1.005 and 1.45 lie below their ties)
+      {"[(2.5).toFixed(0), (0.125).toFixed(2), (-2.5).toFixed(0), (9.5).toFixed(0), (0.5).toFixed(0),"
+       " (1.45).toFixed(1), (99.5).toFixed(0), (1e-7).toFixed(7)].join()",
+       "3,0.13,-3,10,1,1.4,100,0.0000001"},
+      {"[(2.5).toPrecision(1), (0.125).toExponential(1), (-0.125).toExponential(1), (99.5).toPrecision(2),"
+       " (25).toPrecision(1), (1.25).toPrecision(2), (4.35).toPrecision(2), (2.5).toExponential(0)].join()",
+       "3,1.3e-1,-1.3e-1,1.0e+2,3e+1,1.3,4.3,3e+0"},
       {"(1).toFixed(101)", "!RangeError: invalid number of digits"},
       {"(1).toFixed(-1)", "!RangeError: invalid number of digits"},
       {"(NaN).toExponential(1000)", "NaN"},

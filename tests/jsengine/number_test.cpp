@@ -172,7 +172,9 @@ TEST(NumberText, FormsOfTheNumberMethods) {
       // fraction digits (toFixed)
       {1.005, 10, 2, JS_DTOA_FRAC_FORMAT, "1.00"},
       {-0.0, 10, 2, JS_DTOA_FRAC_FORMAT, "0.00"},
-      {2.5, 10, 0, JS_DTOA_FRAC_FORMAT, "2"},
+      // an exact tie goes to the larger magnitude
+      {2.5, 10, 0, JS_DTOA_FRAC_FORMAT, "3"},
+      {0.125, 10, 2, JS_DTOA_FRAC_FORMAT, "0.13"},
       {1234.5678, 10, 3, JS_DTOA_FRAC_FORMAT, "1234.568"},
       // significant digits (toPrecision)
       {123.456, 10, 4, JS_DTOA_FIXED_FORMAT, "123.5"},

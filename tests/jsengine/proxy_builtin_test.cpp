@@ -255,6 +255,20 @@ TEST_F(proxy_test, private_brand_stays_on_the_proxy) {
   run_cases(cases);
 }
 
+// A proxy that is its own prototype makes an endless chain: the walks poll
+// the host's interrupt handler, which can stop them.
+TEST_F(proxy_test, endless_prototype_walks_can_be_interrupted) {
+  static int polls;
+  JS_SetInterruptHandler(
+      rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
+  for (const char* src : {"var p = new Proxy({}, {getPrototypeOf: () => p}); p instanceof Object",
+                          "var p = new Proxy({}, {getPrototypeOf: () => p}); Object.prototype.isPrototypeOf.call(Array.prototype, p)"}) {
+    polls = 0;
+    EXPECT_EQ(value(src), "!InternalError: interrupted") << src;
+  }
+  JS_SetInterruptHandler(rt, nullptr, nullptr);
+}
+
 TEST_F(proxy_test, long_proxy_chain_reports_stack_overflow) {
   EXPECT_EQ(value("var p = {}; for (var i = 0; i < 20000; i++) p = new Proxy(p, {}); p.x"),
             "!InternalError: stack overflow");

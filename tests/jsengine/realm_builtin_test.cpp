@@ -330,6 +330,11 @@ TEST_F(realm_test, function_call_apply_and_text) {
       {"Reflect.apply(function () {}, null, undefined)", "!TypeError: not a object"},
       {"Reflect.apply(function () {}, null)", "!TypeError: not a object"},
       {"(function () {}).apply(null, {length: 70000})", "!InternalError: too many arguments"},
+      // a length beyond 2^32 is not cut to its low 32 bits
+      {"(function () { return arguments.length; }).apply(null, {length: 2 ** 32 + 5})",
+       "!InternalError: too many arguments"},
+      {"Reflect.apply(function () {}, null, {length: 2 ** 32 + 5})", "!InternalError: too many arguments"},
+      {"Reflect.construct(function () {}, {length: 2 ** 32 + 5})", "!InternalError: too many arguments"},
       {"(function () {}).apply(null, 1)", "!TypeError: not a object"},
       {"Object.keys.toString()", "function keys() {\n    [native code]\n}"},
       {"function f(a) { return a; } f.toString()", "function f(a) { return a; }"},
@@ -359,6 +364,18 @@ TEST_F(realm_test, function_constructors) {
       {"Function('a', 'b', '//', 'return 1')(1)", "1"},
       {"Function('return this')() === globalThis", "true"},
       {"Function('a', 'return a +')", "!SyntaxError: unexpected token in expression: '}'"},
+      // each part must stand on its own: text that closes the function early
+      // (and would run what follows) or spans both parts is refused
+      {"var ran = 0; try { Function('}); ran = 1; (function(){'); } catch (e) { '' + ran + e.name + ': ' + e.message }",
+       "0SyntaxError: invalid function body"},
+      {"var ran = 0; try { Function('a) {}; ran = 1; (function(b', ''); } catch (e) { '' + ran + e.message }",
+       "0invalid parameter list"},
+      {"Function('/*', '*/){')", "!SyntaxError: invalid parameter list"},
+      {"Function('a', '/*')", "!SyntaxError: unexpected end of comment"},
+      {"Function('x = `)`', 'function g() { return x; } return g()')()", ")"},
+      {"Function('a = function(b) { return b; }', 'return a(7)')()", "7"},
+      {"var AF = Object.getPrototypeOf(async function () {}).constructor; AF('}); (function(){')",
+       "!SyntaxError: invalid function body"},
       {"Function({toString() { return 'x'; }}, 'return x')(9)", "9"},
       {"Object.getPrototypeOf(Function()) === Function.prototype", "true"},
       {"class F extends Function { constructor(b) { super(b); } } var f = new F('return 4');"

@@ -11,6 +11,12 @@ class regexp_builtin_test : public jstest::builtin_fixture {};
 
 TEST_F(regexp_builtin_test, construction_flags_and_source) {
   const script_case cases[] = {
+      // every line terminator is escaped in the source, so that it reads
+      // back as a literal, also one that followed a backslash
+      {"var s = new RegExp('a\\u2028b\\u2029').source; s + ' ' + eval('/' + s + '/').test('a\\u2028b\\u2029')",
+       "a\\u2028b\\u2029 true"},
+      {"var s = new RegExp('\\\\\\n\\\\\\u2028').source; s + ' ' + eval('/' + s + '/').test('\\n\\u2028')",
+       "\\n\\u2028 true"},
       {"new RegExp('a', 'gg')", "!SyntaxError: invalid regular expression flags"},
       {"new RegExp('a', 'd')", "!SyntaxError: invalid regular expression flags"},
       {"new RegExp('a', 'g\\u0000')", "!SyntaxError: invalid regular expression flags"},

@@ -286,8 +286,8 @@ TEST_F(StackCheck, DeepRecursionRaisesStackOverflow) {
   EXPECT_GT(depth, 100);
   EXPECT_EQ(take_error(ctx), "InternalError: stack overflow");
   // the budget is measured from the recorded top
-  EXPECT_EQ(rt->stack_size, uintptr_t(256 * 1024));
-  EXPECT_LE(rt->stack_top - rt->stack_limit, uintptr_t(256 * 1024));
+  EXPECT_EQ(rt->stack_size, uintptr_t(JS_DEFAULT_STACK_SIZE));
+  EXPECT_LE(rt->stack_top - rt->stack_limit, uintptr_t(JS_DEFAULT_STACK_SIZE));
 }
 
 TEST_F(StackCheck, ASizeOfZeroSwitchesTheCheckOff) {

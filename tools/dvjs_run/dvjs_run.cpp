@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
   if (!have_program) return usage_error("%s", "no program given");
 
   JSRuntime* rt = JS_NewRuntime();
+  if (rt) dvjs_run::use_thread_stack(rt);
   JSContext* ctx = rt ? JS_NewContext(rt) : nullptr;
   if (!ctx || dvjs_run::setup_context(ctx, nullptr) < 0) {
     fprintf(stderr, "dvjs_run: cannot create the script context\n");

@@ -1,7 +1,12 @@
 // The script runner's engine side.
 #include "tools/dvjs_run/dvjs_run_lib.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -214,24 +219,61 @@ static char* normalize_file_module(JSContext* ctx, const char* base, const char*
   return js_strdup(ctx, r.c_str());
 }
 
+// Reads a module's text: only a regular file (a directory or a device such
+// as /dev/zero is no module) and at most max_module_bytes of it.
+static bool read_module_file(JSContext* ctx, const char* name, std::string& text) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
+    return false;
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      if (n == 0) return true;
+      JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
+      return false;
+    }
+    if (text.size() + size_t(n) > max_module_bytes) {
+      close(fd);
+      JS_ThrowRangeError(ctx, "module '%s' is too large", name);
+      return false;
+    }
+    text.append(chunk, size_t(n));
+  }
+}
+
 static JSModuleDef* load_file_module(JSContext* ctx, const char* name, void*) {
   std::string n = name;
   bool is_path = !n.empty() && (n[0] == '/' || n.compare(0, 2, "./") == 0 || n.compare(0, 3, "../") == 0);
-  std::ifstream in;
-  if (is_path) in.open(name, std::ios::binary);
-  if (!is_path || !in) {
+  if (!is_path) {
     JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
+  std::string text;
+  if (!read_module_file(ctx, name, text)) return nullptr;
   JSValue m = JS_EvalWithLine(ctx, text.c_str(), text.size(), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
   if (JS_IsException(m)) return nullptr;
   // the context's module list keeps the record
   JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(m));
   JS_FreeValue(ctx, m);
   return def;
+}
+
+void use_thread_stack(JSRuntime* rt) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  size_t size = 0;
+  if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0) {
+    JS_UpdateStackTop(rt);
+    JS_SetMaxStackSize(rt, size);
+  }
+  pthread_attr_destroy(&attr);
 }
 
 void use_file_modules(JSRuntime* rt) { JS_SetModuleLoaderFunc(rt, normalize_file_module, load_file_module, nullptr); }

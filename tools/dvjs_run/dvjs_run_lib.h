@@ -3,6 +3,7 @@
 // evaluation of a text, the job queue and the text of an uncaught error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/jsengine/dvjs_engine.h"
@@ -39,8 +40,15 @@ int run_module_text(JSContext* ctx, const std::string& text, const char* filenam
 // normalised against the importing module's folder ("./x.mjs", "../y.mjs");
 // only names that are paths (beginning with "/", "./" or "../", or already
 // resolved against a folder) are read from the file system, anything else is
-// ReferenceError "could not load module '<name>'".
+// ReferenceError "could not load module '<name>'". Only regular files are
+// read (a directory or a device is that ReferenceError too), and at most
+// max_module_bytes of one (RangeError "module '<name>' is too large").
 void use_file_modules(JSRuntime* rt);
+// Lets scripts use the calling thread's whole stack (less the margin the
+// engine keeps) instead of the engine's default budget.
+void use_thread_stack(JSRuntime* rt);
+// The largest module file the loader reads.
+constexpr size_t max_module_bytes = size_t(64) << 20;
 
 // Runs pending jobs until none is left; -1 with the description of the
 // first job that threw.

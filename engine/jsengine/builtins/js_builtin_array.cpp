@@ -77,6 +77,7 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
       i += l;
       continue;
     }
+    if (js_poll_interrupts(ctx)) return -1;
     JSValue val;
     int present = JS_TryGetPropertyInt64(ctx, obj, f, &val);
     if (present < 0) return -1;
@@ -170,6 +171,7 @@ static JSValue js_array_from(JSContext* ctx, JSValueConst this_val, int argc, JS
     r = construct_this_or_array(ctx, this_val, 1, &len_val);
     if (JS_IsException(r)) goto fail;
     for (k = 0; k < len; k++) {
+      if (js_poll_interrupts(ctx)) goto fail;
       v = JS_GetPropertyInt64(ctx, array_like, k);
       if (JS_IsException(v)) goto fail;
       if (mapping) {
@@ -284,6 +286,7 @@ static JSValue js_array_concat(JSContext* ctx, JSValueConst this_val, int argc, 
         goto fail;
       }
       for (int64_t k = 0; k < len; k++, n++) {
+        if (js_poll_interrupts(ctx)) goto fail;
         JSValue val;
         int present = JS_TryGetPropertyInt64(ctx, e, k, &val);
         if (present < 0) goto fail;
@@ -444,6 +447,7 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
     }
   }
   for (; k < final; k++, n++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     JSValue val;
     int present = JS_TryGetPropertyInt64(ctx, obj, k, &val);
     if (present < 0) goto fail;
@@ -457,6 +461,7 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
                               del_count < item_count ? -1 : +1))
         goto fail;
       for (int64_t i = len - 1; i >= new_len; i--) {
+        if (js_poll_interrupts(ctx)) goto fail;
         if (JS_DeletePropertyInt64(ctx, obj, i, JS_PROP_THROW) < 0) goto fail;
       }
     }
@@ -500,6 +505,7 @@ static JSValue js_array_fill(JSContext* ctx, JSValueConst this_val, int argc, JS
   final = len;
   if (argc > 2 && !JS_IsUndefined(argv[2]) && JS_ToInt64Clamp(ctx, &final, argv[2], 0, len, len)) goto fail;
   for (; k < final; k++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     if (JS_SetPropertyInt64(ctx, obj, k, JS_DupValue(ctx, argv[0])) < 0) goto fail;
   }
   return obj;
@@ -528,6 +534,7 @@ static JSValue js_array_reverse(JSContext* ctx, JSValueConst this_val, int, JSVa
   }
 slow:
   for (int64_t l = 0, h = len - 1; l < h; l++, h--) {
+    if (js_poll_interrupts(ctx)) goto fail;
     JSValue lower, upper;
     int l_present = JS_TryGetPropertyInt64(ctx, obj, l, &lower);
     if (l_present < 0) goto fail;

@@ -43,12 +43,14 @@ JSValue js_array_includes(JSContext* ctx, JSValueConst this_val, int argc, JSVal
   if (argc > 1 && JS_ToInt64Clamp(ctx, &k, argv[1], 0, len, len)) goto fail;
   // the comparisons run no script, yet count is re-read at every step
   for (; js_get_fast_array(ctx, obj, &arr, &count) && k < count; k++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     if (js_same_value_zero(ctx, arr[k], argv[0])) {
       ret = JS_TRUE;
       goto done;
     }
   }
   for (; k < len; k++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     JSValue val = JS_GetPropertyInt64(ctx, obj, k);
     if (JS_IsException(val)) goto fail;
     bool eq = js_same_value_zero(ctx, val, argv[0]);
@@ -75,9 +77,11 @@ JSValue js_array_indexOf(JSContext* ctx, JSValueConst this_val, int argc, JSValu
   if (len == 0) goto not_found;
   if (argc > 1 && JS_ToInt64Clamp(ctx, &k, argv[1], 0, len, len)) goto fail;
   for (; js_get_fast_array(ctx, obj, &arr, &count) && k < count; k++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     if (js_strict_eq2(ctx, JS_DupValue(ctx, arr[k]), JS_DupValue(ctx, argv[0]), JS_EQ_STRICT)) goto found;
   }
   for (; k < len; k++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     JSValue val;
     int present = JS_TryGetPropertyInt64(ctx, obj, k, &val);
     if (present < 0) goto fail;
@@ -102,6 +106,7 @@ JSValue js_array_lastIndexOf(JSContext* ctx, JSValueConst this_val, int argc, JS
   k = len - 1;
   if (argc > 1 && JS_ToInt64Clamp(ctx, &k, argv[1], -1, len - 1, len)) goto fail;
   for (; k >= 0; k--) {
+    if (js_poll_interrupts(ctx)) goto fail;
     JSValue val;
     int present = JS_TryGetPropertyInt64(ctx, obj, k, &val);
     if (present < 0) goto fail;
@@ -351,11 +356,21 @@ JSValue js_array_join(JSContext* ctx, JSValueConst this_val, int argc, JSValueCo
     }
   }
   string_buffer_init(ctx, &b, 0);
+  {
+    // The separators alone may already be longer than any string: that
+    // fails at once, without visiting every index first.
+    const int64_t sep_len = JS_IsUndefined(sep) ? 1 : static_cast<int64_t>(JS_VALUE_GET_STRING(sep)->len);
+    if (len > 1 && sep_len > 0 && (len - 1) > JS_STRING_LEN_MAX / sep_len) {
+      JS_ThrowInternalError(ctx, "string too long");
+      goto fail;
+    }
+  }
   for (int64_t i = 0; i < len; i++) {
+    if (js_poll_interrupts(ctx)) goto fail;
     if (i > 0) {
       if (JS_IsUndefined(sep) ? string_buffer_putc8(&b, ',') : string_buffer_concat_value(&b, sep)) goto fail;
     }
-    JSValue el = JS_GetPropertyUint32(ctx, obj, static_cast<uint32_t>(i));
+    JSValue el = JS_GetPropertyInt64(ctx, obj, i);
     if (JS_IsException(el)) goto fail;
     if (JS_IsNull(el) || JS_IsUndefined(el)) continue;
     if (to_locale) {
@@ -404,6 +419,7 @@ static int64_t js_array_flatten_into(JSContext* ctx, JSValueConst target, JSValu
   }
   int64_t n = start;
   for (int64_t i = 0; i < source_len; i++) {
+    if (js_poll_interrupts(ctx)) return -1;
     JSValue el;
     int present = JS_TryGetPropertyInt64(ctx, source, i, &el);
     if (present < 0) return -1;
@@ -489,6 +505,7 @@ JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int, JSValueConst* 
   if (js_get_length64(ctx, &len, obj)) goto exception;
   // collect the present values; undefined is only counted
   for (i = 0; i < len; i++) {
+    if (js_poll_interrupts(ctx)) goto exception;
     if (pos >= array_size) {
       size_t new_size = (array_size + array_size / 2 + 31) & ~static_cast<size_t>(15);
       size_t slack;
@@ -511,12 +528,11 @@ JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int, JSValueConst* 
   }
   rqsort(array, pos, sizeof(*array), js_array_cmp_generic, &asc);
   if (asc.exception) goto exception;
-  // write back only what moved
+  // every slot is written, also one whose value stayed: the value may have
+  // come from a getter or from the prototype, and the slot must hold it now
   while (n < pos) {
     if (array[n].str) JS_FreeValue(ctx, JS_MKPTR(JS_TAG_STRING, array[n].str));
-    if (array[n].pos == static_cast<int64_t>(n)) {
-      JS_FreeValue(ctx, array[n].val);
-    } else if (JS_SetPropertyInt64(ctx, obj, n, array[n].val) < 0) {
+    if (JS_SetPropertyInt64(ctx, obj, n, array[n].val) < 0) {
       n++;
       goto exception;
     }
@@ -524,10 +540,10 @@ JSValue js_array_sort(JSContext* ctx, JSValueConst this_val, int, JSValueConst* 
   }
   js_free(ctx, array);
   for (i = n; undefined_count-- > 0; i++) {
-    if (JS_SetPropertyInt64(ctx, obj, i, JS_UNDEFINED) < 0) goto fail;
+    if (js_poll_interrupts(ctx) || JS_SetPropertyInt64(ctx, obj, i, JS_UNDEFINED) < 0) goto fail;
   }
   for (; i < len; i++) {
-    if (JS_DeletePropertyInt64(ctx, obj, i, JS_PROP_THROW) < 0) goto fail;
+    if (js_poll_interrupts(ctx) || JS_DeletePropertyInt64(ctx, obj, i, JS_PROP_THROW) < 0) goto fail;
   }
   return obj;
 exception:

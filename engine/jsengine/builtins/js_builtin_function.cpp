@@ -138,25 +138,59 @@ static const JSCFunctionListEntry js_function_proto_funcs[] = {
 // AsyncGeneratorFunction (3)
 static JSValue js_function_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv,
                                        int kind) {
+  // The parameters and the body are converted apart and joined with the
+  // byte offsets of the ")" and the "}" between them known, so that the
+  // compiler can require that each part ends where it was put: no text can
+  // close the function early (and run what follows) or span both parts.
   StringBuffer b_s, *b = &b_s;
   string_buffer_init(ctx, b, 0);
-  string_buffer_putc8(b, '(');
-  if (kind == 2 || kind == 3) string_buffer_puts8(b, "async ");
-  string_buffer_puts8(b, "function");
-  if (kind == 1 || kind == 3) string_buffer_putc8(b, '*');
-  string_buffer_puts8(b, " anonymous(");
   for (int i = 0; i < argc - 1; i++) {
     if (i != 0) string_buffer_putc8(b, ',');
-    if (string_buffer_concat_value(b, argv[i])) goto fail;
+    if (string_buffer_concat_value(b, argv[i])) {
+      string_buffer_free(b);
+      return JS_EXCEPTION;
+    }
   }
-  string_buffer_puts8(b, "\n) {\n");
-  if (argc > 0 && string_buffer_concat_value(b, argv[argc - 1])) goto fail;
-  string_buffer_puts8(b, "\n})");
+  JSValue params = string_buffer_end(b);
+  if (JS_IsException(params)) return params;
+  JSValue body = argc > 0 ? JS_ToString(ctx, argv[argc - 1]) : JS_AtomToString(ctx, JS_ATOM_empty_string);
+  if (JS_IsException(body)) {
+    JS_FreeValue(ctx, params);
+    return body;
+  }
+  const char* head = kind == 0 ? "(function anonymous(" : kind == 1 ? "(function* anonymous(" :
+                     kind == 2 ? "(async function anonymous(" : "(async function* anonymous(";
+  size_t params_len, body_len;
+  const char* params8 = JS_ToCStringLen(ctx, &params_len, params);
+  const char* body8 = params8 ? JS_ToCStringLen(ctx, &body_len, body) : nullptr;
+  JS_FreeValue(ctx, params);
+  JS_FreeValue(ctx, body);
+  JSValue obj = JS_EXCEPTION;
+  if (body8) {
+    static const char middle[] = "\n) {\n", tail[] = "\n})";
+    const size_t head_len = strlen(head);
+    const size_t len = head_len + params_len + (sizeof(middle) - 1) + body_len + (sizeof(tail) - 1);
+    char* text = static_cast<char*>(js_malloc(ctx, len + 1));
+    if (text) {
+      char* q = text;
+      memcpy(q, head, head_len);
+      q += head_len;
+      memcpy(q, params8, params_len);
+      q += params_len;
+      memcpy(q, middle, sizeof(middle) - 1);
+      q += sizeof(middle) - 1;
+      memcpy(q, body8, body_len);
+      q += body_len;
+      memcpy(q, tail, sizeof(tail));
+      const size_t params_end = head_len + params_len + 1;
+      const size_t body_end = len - 2;
+      obj = js_eval_function_text(ctx, text, len, params_end, body_end);
+      js_free(ctx, text);
+    }
+  }
+  JS_FreeCString(ctx, params8);
+  JS_FreeCString(ctx, body8);
   {
-    JSValue s = string_buffer_end(b);
-    if (JS_IsException(s)) return s;
-    JSValue obj = JS_EvalObject(ctx, ctx->global_obj, s, JS_EVAL_TYPE_INDIRECT, -1);
-    JS_FreeValue(ctx, s);
     if (JS_IsException(obj)) return obj;
     if (!JS_IsUndefined(new_target)) {
       // a subclass's prototype, else the realm's prototype of the kind
@@ -179,9 +213,6 @@ static JSValue js_function_constructor(JSContext* ctx, JSValueConst new_target, 
     JS_FreeValue(ctx, obj);
     return JS_EXCEPTION;
   }
-fail:
-  string_buffer_free(b);
-  return JS_EXCEPTION;
 }
 
 // ---- errors ----------------------------------------------------------------------------------------

@@ -197,6 +197,8 @@ static JSValue js_regexp_get_flags(JSContext* ctx, JSValueConst this_val) {
   return js_new_string8_len(ctx, str, len);
 }
 
+static bool is_line_terminator(int c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
 static JSValue js_regexp_get_source(JSContext* ctx, JSValueConst this_val) {
   if (!JS_IsObject(this_val)) return JS_ThrowTypeErrorNotAnObject(ctx);
   if (is_regexp_prototype(ctx, this_val)) return js_new_string8(ctx, "(?:)");
@@ -210,15 +212,23 @@ static JSValue js_regexp_get_source(JSContext* ctx, JSValueConst this_val) {
   StringBuffer b_s, *b = &b_s;
   string_buffer_init2(ctx, b, len, p->is_wide_char);
   bool in_class = false;
+  // (all four: a literal ends its line at U+2028 and U+2029 as at LF and CR,
+  // also right after a backslash)
   for (int i = 0; i < len;) {
     int c = string_get(p, i++);
-    if (c == '\\') {
+    if (c == '\\' && (i == len || !is_line_terminator(string_get(p, i)))) {
       string_buffer_putc16(b, c);
       if (i < len) string_buffer_putc16(b, string_get(p, i++));
+    } else if (c == '\\') {
+      continue;  // the escaped line terminator is written below
     } else if (c == '\n') {
       string_buffer_puts8(b, "\\n");
     } else if (c == '\r') {
       string_buffer_puts8(b, "\\r");
+    } else if (c == 0x2028) {
+      string_buffer_puts8(b, "\\u2028");
+    } else if (c == 0x2029) {
+      string_buffer_puts8(b, "\\u2029");
     } else if (c == '/' && !in_class) {
       string_buffer_puts8(b, "\\/");
     } else if (c == '[') {

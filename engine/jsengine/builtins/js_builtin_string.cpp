@@ -202,9 +202,10 @@ static JSValue js_string_raw(JSContext* ctx, JSValueConst, int argc, JSValueCons
   if (JS_IsException(raw)) goto exception;
   if (js_get_length64(ctx, &n, raw) < 0) goto exception;
   for (int64_t i = 0; i < n; i++) {
+    if (js_poll_interrupts(ctx)) goto exception;
     JSValue val = JS_ToStringFree(ctx, JS_GetPropertyInt64(ctx, raw, i));
     if (JS_IsException(val)) goto exception;
-    string_buffer_concat_value_free(b, val);
+    if (string_buffer_concat_value_free(b, val)) goto exception;
     if (i < n - 1 && i + 1 < argc) {
       if (string_buffer_concat_value(b, argv[i + 1])) goto exception;
     }

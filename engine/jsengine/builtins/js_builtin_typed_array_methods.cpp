@@ -464,8 +464,17 @@ static JSValue js_typed_array_sort(JSContext* ctx, JSValueConst this_val, int ar
     rqsort(ta_data(p), static_cast<size_t>(len), elt_size, js_typed_array_comparators[idx], nullptr);
     return JS_DupValue(ctx, this_val);
   }
+  // The comparator sees the values of a copy, and the sorted copy replaces
+  // the elements whole: writes the comparator makes to the array are
+  // overwritten, and no original value is lost to them.
   uint32_t* order = static_cast<uint32_t*>(js_malloc(ctx, sizeof(uint32_t) * static_cast<size_t>(len)));
   if (!order) return JS_EXCEPTION;
+  uint8_t* copy = static_cast<uint8_t*>(js_malloc(ctx, elt_size * static_cast<size_t>(len)));
+  if (!copy) {
+    js_free(ctx, order);
+    return JS_EXCEPTION;
+  }
+  memcpy(copy, ta_data(p), elt_size * static_cast<size_t>(len));
   for (int i = 0; i < len; i++) order[i] = static_cast<uint32_t>(i);
   TA_sort_context tsc;
   tsc.ctx = ctx;
@@ -473,26 +482,18 @@ static JSValue js_typed_array_sort(JSContext* ctx, JSValueConst this_val, int ar
   tsc.array_ptr = this_val;
   tsc.cmp = cmp;
   tsc.getfun = js_typed_array_readers[idx];
-  tsc.array_ptr_data = ta_data(p);
+  tsc.array_ptr_data = copy;
   tsc.elt_size = static_cast<int>(elt_size);
   rqsort(order, static_cast<size_t>(len), sizeof(uint32_t), js_TA_cmp_generic, &tsc);
-  if (tsc.exception) {
-    js_free(ctx, order);
-    return JS_EXCEPTION;
+  if (!tsc.exception) {
+    // the comparator cannot shrink the array without detaching it, which
+    // the comparison reports
+    uint8_t* data = ta_data(p);
+    for (int i = 0; i < len; i++) memcpy(data + elt_size * i, copy + elt_size * order[i], elt_size);
   }
-  // the comparator cannot shrink the array without detaching it, which the
-  // comparison reports; permute the elements once
-  uint8_t* copy = static_cast<uint8_t*>(js_malloc(ctx, elt_size * static_cast<size_t>(len)));
-  if (!copy) {
-    js_free(ctx, order);
-    return JS_EXCEPTION;
-  }
-  uint8_t* data = ta_data(p);
-  memcpy(copy, data, elt_size * static_cast<size_t>(len));
-  for (int i = 0; i < len; i++) memcpy(data + elt_size * i, copy + elt_size * order[i], elt_size);
   js_free(ctx, copy);
   js_free(ctx, order);
-  return JS_DupValue(ctx, this_val);
+  return tsc.exception ? JS_EXCEPTION : JS_DupValue(ctx, this_val);
 }
 
 static const JSCFunctionListEntry js_typed_array_method_funcs[] = {

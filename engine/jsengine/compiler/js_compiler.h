@@ -190,6 +190,10 @@ struct JSParseState {
   bool allow_html_comments;
   bool ext_json;
   bool jsx_mode;  // set only while the JSX reader reads one token
+  // The text of a Function constructor: where the first function's ")" of
+  // its parameters and "}" of its body must stand (null otherwise).
+  const uint8_t* function_params_end;
+  const uint8_t* function_body_end;
 };
 
 // A saved parse position (look-ahead).

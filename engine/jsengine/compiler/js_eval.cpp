@@ -135,6 +135,14 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
   int eval_type = flags & JS_EVAL_TYPE_MASK;
   JSParseState s1, *s = &s1;
   js_parse_init(ctx, s, input, input_len, filename, first_line);
+  if (ctx->function_body_end) {
+    // taken here, so that an evaluation started while this text compiles
+    // (a compile-time hook) does not see them
+    s->function_params_end = s->buf_ptr + ctx->function_params_end;
+    s->function_body_end = s->buf_ptr + ctx->function_body_end;
+    ctx->function_params_end = 0;
+    ctx->function_body_end = 0;
+  }
   js_skip_shebang(s);
 
   JSStackFrame* sf = nullptr;
@@ -250,6 +258,16 @@ JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, i
   if (!str) return JS_EXCEPTION;
   JSValue ret = JS_EvalInternal(ctx, this_obj, str, len, "<input>", flags, scope_idx, 1);
   JS_FreeCString(ctx, str);
+  return ret;
+}
+
+JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end,
+                              size_t body_end) {
+  ctx->function_params_end = params_end;
+  ctx->function_body_end = body_end;
+  JSValue ret = JS_EvalInternal(ctx, ctx->global_obj, input, input_len, "<input>", JS_EVAL_TYPE_INDIRECT, -1, 1);
+  ctx->function_params_end = 0;
+  ctx->function_body_end = 0;
   return ret;
 }
 

@@ -44,6 +44,32 @@ done:
   return atom;
 }
 
+// Whether a JSON number starts at p: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+// and no further digit, point or exponent after it. The number reader
+// alone also takes "1.", "1.e5" and "-01".
+static bool json_number_syntax(const uint8_t* p) {
+  auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  if (*p == '-') p++;
+  if (*p == '0') {
+    p++;
+  } else {
+    if (!digit(*p)) return false;
+    while (digit(*p)) p++;
+  }
+  if (*p == '.') {
+    p++;
+    if (!digit(*p)) return false;
+    while (digit(*p)) p++;
+  }
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    if (*p == '+' || *p == '-') p++;
+    if (!digit(*p)) return false;
+    while (digit(*p)) p++;
+  }
+  return !digit(*p) && *p != '.';
+}
+
 static int json_next_token(JSParseState* s) {
   JSContext* ctx = s->ctx;
   if (js_check_stack_overflow(ctx->rt, 0)) {
@@ -150,6 +176,8 @@ redo:
       if (s->ext_json)
         num = js_atof(ctx, reinterpret_cast<const char*>(p), reinterpret_cast<const char**>(&p), 0,
                       ATOD_ACCEPT_BIN_OCT);
+      else if (!json_number_syntax(p))
+        goto def_token;  // not a JSON number: refused as a character of its own
       else
         num = js_atof(ctx, reinterpret_cast<const char*>(p), reinterpret_cast<const char**>(&p), 10, 0);
       if (JS_IsException(num)) goto fail;

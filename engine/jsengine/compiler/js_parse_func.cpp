@@ -326,6 +326,11 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
   if (func_type == JS_PARSE_FUNC_CLASS_CONSTRUCTOR) emit_class_field_init(s);
 
   if (js_parse_parameters(s, fd, func_type)) goto fail;
+  if (s->function_params_end && !fd->parent->parent && s->token.ptr != s->function_params_end) {
+    // a constructor's parameter text closed the list early or reached past it
+    js_parse_error(s, "invalid parameter list");
+    goto fail;
+  }
   if (next_token(s)) goto fail;  // ")" or the single arrow parameter
 
   if (func_kind == JS_FUNC_GENERATOR || func_kind == JS_FUNC_ASYNC_GENERATOR) emit_op(s, OP_initial_yield);
@@ -352,6 +357,15 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
   if (js_parse_function_check_names(s, fd, func_name)) goto fail;
   while (s->token.val != '}') {
     if (js_parse_source_element(s)) goto fail;
+  }
+  if (s->function_body_end && !fd->parent->parent) {
+    if (s->token.ptr != s->function_body_end) {
+      // a constructor's body text closed the function early
+      js_parse_error(s, "invalid function body");
+      goto fail;
+    }
+    s->function_params_end = nullptr;
+    s->function_body_end = nullptr;
   }
   if (!(fd->js_mode & JS_MODE_STRIP) && keep_source(ctx, fd, ptr, s->buf_ptr)) goto fail;
   if (next_token(s)) goto fail;  // the "}"

@@ -216,6 +216,15 @@ static int add_this_variables(JSContext* ctx, JSFunctionDef* fd) {
 }
 
 int add_eval_variables(JSContext* ctx, JSFunctionDef* s) {
+  // The arguments binding comes before the variable object: an eval's
+  // "var arguments" finds the function's binding first, as it finds the
+  // function's other variables, instead of making a new one beside it.
+  bool has_arguments_binding = s->has_arguments_binding;
+  if (has_arguments_binding) {
+    if (add_arguments_var(ctx, s) < 0) return -1;
+    // a binding in the argument scope too, so that an eval there cannot redefine it
+    if (s->has_parameter_expressions && !(s->js_mode & JS_MODE_STRICT) && add_arguments_arg(ctx, s) < 0) return -1;
+  }
   // in sloppy code the declarations of the eval code go to a variable object
   if (!s->is_eval && !(s->js_mode & JS_MODE_STRICT)) {
     if ((s->var_object_idx = add_var(ctx, s, JS_ATOM__var_)) < 0) return -1;
@@ -223,12 +232,6 @@ int add_eval_variables(JSContext* ctx, JSFunctionDef* s) {
   }
   bool has_this_binding = s->has_this_binding;
   if (has_this_binding && add_this_variables(ctx, s)) return -1;
-  bool has_arguments_binding = s->has_arguments_binding;
-  if (has_arguments_binding) {
-    if (add_arguments_var(ctx, s) < 0) return -1;
-    // a binding in the argument scope too, so that an eval there cannot redefine it
-    if (s->has_parameter_expressions && !(s->js_mode & JS_MODE_STRICT) && add_arguments_arg(ctx, s) < 0) return -1;
-  }
   if (s->is_func_expr && s->func_name != JS_ATOM_NULL && add_func_var(ctx, s, s->func_name) < 0) return -1;
 
   // The closure receives every variable of the enclosing functions, ordered

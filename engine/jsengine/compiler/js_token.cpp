@@ -236,7 +236,29 @@ int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, J
       p++;
       break;
     }
-    if (c == '\\') {
+    if (c == '\\' && !s->cur_func && !s->ext_json) {
+      // JSON text: only the escapes JSON has
+      c = *p++;
+      switch (c) {
+        case '"': case '\\': case '/': break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        case 'u': {
+          c = 0;
+          for (int i = 0; i < 4; i++) {
+            const int h = to_digit(*p);
+            if (h >= 16) goto invalid_escape;
+            c = (c << 4) | h;
+            p++;
+          }
+          break;
+        }
+        default: goto invalid_escape;
+      }
+    } else if (c == '\\') {
       c = *p;
       switch (c) {
         case '\0':

@@ -346,12 +346,14 @@ JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) 
     JS_ThrowTypeError(ctx, "not a object");
     return nullptr;
   }
-  uint32_t len;
-  if (js_get_length32(ctx, &len, array_arg)) return nullptr;
-  if (len > 65536) {
+  // the whole length: one beyond 2^32 must not wrap to a small count
+  int64_t len64;
+  if (js_get_length64(ctx, &len64, array_arg)) return nullptr;
+  if (len64 > 65536) {
     JS_ThrowInternalError(ctx, "too many arguments");
     return nullptr;
   }
+  const uint32_t len = static_cast<uint32_t>(len64);
   JSValue* tab = static_cast<JSValue*>(js_mallocz(ctx, sizeof(tab[0]) * max_uint32(1, len)));
   if (!tab) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(array_arg);

@@ -104,9 +104,13 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   sf->arg_count = argc;
   sf->this_ptr = &this_obj;
   init_list_head(&sf->var_ref_list);
-  JSValue arg_buf[256];  // the length is 8-bit
+  // Room for the missing arguments only when some are missing, and only
+  // what the function's length asks: a fixed buffer here would cost every
+  // native call a few kilobytes of stack and cut recursion through the
+  // built-ins short.
   JSValueConst* arg_ptr = argv;
   if (argc < arg_count) {
+    JSValue* arg_buf = static_cast<JSValue*>(__builtin_alloca(sizeof(JSValue) * arg_count));
     for (int i = 0; i < argc; i++) arg_buf[i] = argv[i];  // borrowed
     for (int i = argc; i < arg_count; i++) arg_buf[i] = JS_UNDEFINED;
     arg_ptr = arg_buf;
@@ -206,9 +210,10 @@ JSValue js_call_bound_function(JSContext* ctx, JSValueConst func_obj, JSValueCon
 JSValue js_c_function_data_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc,
                                 JSValueConst* argv, int) {
   JSDataFunctionRecord* s = JS_VALUE_GET_OBJ(func_obj)->u.c_function_data_record;
-  JSValue arg_buf[256];
   JSValueConst* arg_ptr = argv;
   if (argc < s->length) {
+    // only when arguments are missing, and only as many as the length asks
+    JSValue* arg_buf = static_cast<JSValue*>(__builtin_alloca(sizeof(JSValue) * s->length));
     for (int i = 0; i < argc; i++) arg_buf[i] = argv[i];
     for (int i = argc; i < s->length; i++) arg_buf[i] = JS_UNDEFINED;
     arg_ptr = arg_buf;

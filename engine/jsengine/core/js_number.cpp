@@ -21,9 +21,45 @@ static char* i64toa(char* buf_end, int64_t n, unsigned int base) {
   return q;
 }
 
-// Formats n_digits significant digits ("%+.*e" style, correctly rounded):
-// the digits go to buf without the point, *decpt is the position of the
-// decimal point (the value is 0.d1d2... x 10^decpt) and *sign the sign.
+// Adds one unit in the last place of the decimal digits in text[0..n),
+// skipping a point and stopping at a sign; answers true when the carry ran
+// out of digits (the caller puts a "1" in front).
+static bool increment_digits(char* text, int n) {
+  for (int i = n - 1; i >= 0; i--) {
+    if (text[i] == '.') continue;
+    if (text[i] < '0' || text[i] > '9') return true;
+    if (text[i] != '9') {
+      text[i]++;
+      return false;
+    }
+    text[i] = '0';
+  }
+  return true;
+}
+
+// The standard library rounds an exact tie to even, where the number
+// methods want the larger magnitude ("pick the larger n"). A double is
+// M * 2^e with M odd; its exact decimal form then has max(0, -e) digits
+// after the point, the last one a 5 when there are any. So rounding to
+// `frac_digits` digits after the point meets a tie exactly when
+// -e == frac_digits + 1.
+static bool is_decimal_tie(double d, int frac_digits) {
+  if (d == 0) return false;
+  int e;
+  double m = frexp(fabs(d), &e);
+  uint64_t mant = static_cast<uint64_t>(ldexp(m, 53));
+  e -= 53;
+  while (!(mant & 1)) {
+    mant >>= 1;
+    e++;
+  }
+  return -e == frac_digits + 1;
+}
+
+// Formats n_digits significant digits ("%+.*e" style, correctly rounded,
+// ties away from zero): the digits go to buf without the point, *decpt is
+// the position of the decimal point (the value is 0.d1d2... x 10^decpt) and
+// *sign the sign.
 static void js_ecvt1(double d, int n_digits, int* decpt, int* sign, char* buf) {
   char tmp[JS_DTOA_BUF_SIZE];
   auto res = std::to_chars(tmp, tmp + sizeof(tmp) - 1, d, std::chars_format::scientific, n_digits - 1);
@@ -43,6 +79,31 @@ static void js_ecvt1(double d, int n_digits, int* decpt, int* sign, char* buf) {
   int e = 0;
   std::from_chars(*p == '+' ? p + 1 : p, tmp + strlen(tmp), e);
   *decpt = e + 1;
+  // An exact tie: the digits after the first n_digits are a 5 alone. The
+  // exact digits of the first (truncated) result decide it.
+  if (is_decimal_tie(d, n_digits - *decpt)) {
+    char exact[JS_DTOA_BUF_SIZE];
+    auto r = std::to_chars(exact, exact + sizeof(exact) - 1, fabs(d), std::chars_format::scientific, n_digits);
+    if (r.ec != std::errc() || exact[0] == '0') return;
+    // exact: "d.ddd5e..." with n_digits + 1 digits; keep n_digits, add one
+    char digits[JS_DTOA_BUF_SIZE];
+    int k = 0;
+    for (const char* x = exact; *x != 'e' && x < r.ptr; x++)
+      if (*x != '.') digits[k++] = *x;
+    if (k != n_digits + 1 || digits[n_digits] != '5') return;
+    int exp10 = 0;
+    const char* ep = static_cast<const char*>(memchr(exact, 'e', r.ptr - exact)) + 1;
+    std::from_chars(*ep == '+' ? ep + 1 : ep, r.ptr, exp10);
+    *decpt = exp10 + 1;
+    if (increment_digits(digits, n_digits)) {
+      // all nines: 10...0, one place higher
+      digits[0] = '1';
+      for (int i = 1; i < n_digits; i++) digits[i] = '0';
+      (*decpt)++;
+    }
+    memcpy(buf, digits, n_digits);
+    buf[n_digits] = '\0';
+  }
 }
 
 // The significant digits of d: exactly n_digits when fixed, else the
@@ -78,8 +139,25 @@ static int js_ecvt(double d, int n_digits, int* decpt, int* sign, char* buf, boo
 // (at most 100 digits after the point, magnitudes below 1e21).
 static void js_fcvt(char* buf, int buf_size, double d, int n_digits) {
   char tmp[512];  // room for any double with 100 digits after the point
-  auto res = std::to_chars(tmp, tmp + sizeof(tmp) - 1, d, std::chars_format::fixed, n_digits);
-  int n = res.ec == std::errc() ? static_cast<int>(res.ptr - tmp) : static_cast<int>(sizeof(tmp));
+  int n;
+  if (is_decimal_tie(d, n_digits)) {
+    // An exact tie: the exact text has one more digit, a 5; drop it and
+    // round the magnitude up.
+    auto res = std::to_chars(tmp + 1, tmp + sizeof(tmp) - 1, d, std::chars_format::fixed, n_digits + 1);
+    n = static_cast<int>(res.ptr - (tmp + 1)) - 1;
+    if (n_digits == 0) n--;  // and the point before it
+    const int first = tmp[1] == '-' ? 2 : 1;
+    if (increment_digits(tmp + 1, n)) {
+      // a carry out of the first digit: a "1" in front of it
+      memmove(tmp + first + 1, tmp + first, n - (first - 1));
+      tmp[first] = '1';
+      n++;
+    }
+    memmove(tmp, tmp + 1, n);
+  } else {
+    auto res = std::to_chars(tmp, tmp + sizeof(tmp) - 1, d, std::chars_format::fixed, n_digits);
+    n = res.ec == std::errc() ? static_cast<int>(res.ptr - tmp) : static_cast<int>(sizeof(tmp));
+  }
   js_assert(n < buf_size);
   memcpy(buf, tmp, n);
   buf[n] = '\0';
