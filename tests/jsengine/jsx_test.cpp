@@ -346,6 +346,17 @@ TEST_F(jsx_fixture, long_texts_and_many_children) {
   EXPECT_EQ(compile_error(ctx, "<p>" + children + "{0}</p>"), "SyntaxError: too many JSX children @1");
   EXPECT_EQ(compile_error(ctx, "<p>" + children + "<b/></p>"), "SyntaxError: too many JSX children @1");
   EXPECT_EQ(compile_error(ctx, "<p>" + children + "t</p>"), "SyntaxError: too many JSX children @1");
+  // and run in order, around the count where the children stop waiting on
+  // the operand stack and up to the limit
+  install();
+  for (int count : {255, 256, 257, 65535}) {
+    std::string src = "JSX = (t, a, c) => c.length + ':' + c.every((v, i) => v === i % 7); <p>", want;
+    for (int i = 0; i < count; i++) src += "{" + std::to_string(i % 7) + "}";
+    src += "</p>";
+    JSValue v = JS_Eval(ctx, src.data(), src.size(), "<jsx>", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_EQ(jstest::utf8(ctx, v), std::to_string(count) + ":true") << count << " " << jstest::take_error(ctx);
+    JS_FreeValue(ctx, v);
+  }
 }
 
 }  // namespace

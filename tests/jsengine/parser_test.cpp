@@ -359,12 +359,37 @@ TEST_F(js_fixture, calls_new_and_direct_eval) {
       {"f {a: 1}; g()", "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; put_loc 0; "
                         "scope_get_var \"g\",1; call 0; put_loc 0"},
       {"f()\n{ a: 1 }", "scope_get_var \"f\",1; call 0; object; push_i32 1; define_field \"a\"; call 1; put_loc 0"},
+      // the argument is the literal alone: a following "(" calls the result
+      {"f {a: 1} (2)", "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; push_i32 2; call 1; "
+                       "put_loc 0"},
   };
   for (const row& r : rows) EXPECT_EQ(body(ctx, r.src), r.code) << r.src;
   // a block on the next line is read as the argument of a brace call
   EXPECT_EQ(compile_error(ctx, "f()\n{ let a = 1 }"), "SyntaxError: expecting '}' @2");
   // the heritage of a class is not a brace call
   EXPECT_EQ(compile_error(ctx, "class A extends B { m() {} }"), "ok");
+}
+
+// A pattern nested beyond what the look-ahead can see is reported as that
+// limit, wherever the pattern stands; one level less still compiles.
+TEST_F(js_fixture, pattern_nesting_limit_is_reported) {
+  static const struct {
+    const char* head;
+    const char* tail;
+  } forms[] = {
+      {"let ", " = [];"},   {"var ", " = [];"},         {"for (let ", " of []);"},
+      {"(", " = []);"},     {"function f(", ") {}"},    {"x = [", " = []];"},
+  };
+  for (const auto& f : forms) {
+    for (int depth : {254, 300}) {
+      std::string pattern = std::string(depth, '[') + "a" + std::string(depth, ']');
+      EXPECT_EQ(compile_error(ctx, f.head + pattern + f.tail),
+                depth < 255 ? "ok" : "SyntaxError: brackets nested more than 255 deep in a pattern @1")
+          << f.head << depth;
+    }
+  }
+  // a deep literal that is no pattern is not affected
+  EXPECT_EQ(compile_error(ctx, "x = " + std::string(300, '[') + std::string(300, ']') + ";"), "ok");
 }
 
 TEST_F(js_fixture, deep_nesting_is_a_syntax_error) {

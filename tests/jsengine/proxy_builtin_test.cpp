@@ -68,6 +68,17 @@ const invariant_case invariants[] = {
      "!TypeError: not an object", "Reflect.ownKeys(p)", "!TypeError: not an object"},
     {"var p = new Proxy({b: 1}, {ownKeys: function() { return ['z', 'b']; }});",
      "Object.getOwnPropertyNames(p).join()", "z,b", "Reflect.ownKeys(p).join()", "z,b"},
+    // long key lists are checked whole: every target key found, a duplicate
+    // far from its first, a symbol beside a string of its description
+    {"var t = {}; for (var i = 0; i < 50000; i++) t['k' + i] = i; Object.preventExtensions(t);"
+     " var p = new Proxy(t, {ownKeys: function() { return Reflect.ownKeys(t).reverse(); }});",
+     "var k = Object.keys(p); k.length + k[0]", "50000k49999", "Reflect.ownKeys(p)[49999]", "k0"},
+    {"var p = new Proxy({}, {ownKeys: function() { var k = []; for (var i = 0; i < 50000; i++) k.push('k' + i);"
+     " k.push('k0'); return k; }});",
+     "Object.keys(p)", "!TypeError: proxy: duplicate property", "Reflect.ownKeys(p)",
+     "!TypeError: proxy: duplicate property"},
+    {"var s = Symbol('a'); var p = new Proxy({}, {ownKeys: function() { return ['a', s]; }});",
+     "Object.getOwnPropertyNames(p).join()", "a", "Reflect.ownKeys(p).length", "2"},
     // deleteProperty
     {"var p = new Proxy(frozen, {deleteProperty: function() { return true; }});", "delete p.a",
      "!TypeError: proxy: inconsistent deleteProperty", "Reflect.deleteProperty(p, 'a')",

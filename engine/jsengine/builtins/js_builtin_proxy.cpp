@@ -105,6 +105,45 @@ static bool proxy_revoked_now(JSContext* ctx, JSProxyData* s) {
   return true;
 }
 
+// An index from atoms to their positions in a key list, so that checking a
+// trap's key list against the target stays linear however long both are.
+namespace {
+struct KeyIndex {
+  int32_t* slots = nullptr;  // position + 1, 0 for an empty slot
+  uint32_t mask = 0;
+
+  bool init(JSContext* ctx, uint32_t count) {
+    uint64_t size = 8;
+    while (size < uint64_t(count) * 2) size *= 2;
+    if (size > (uint64_t(1) << 32)) {
+      JS_ThrowOutOfMemory(ctx);
+      return false;
+    }
+    slots = static_cast<int32_t*>(js_mallocz(ctx, sizeof(slots[0]) * size));
+    mask = static_cast<uint32_t>(size - 1);
+    return slots != nullptr;
+  }
+  void free(JSContext* ctx) {
+    if (slots) js_free(ctx, slots);
+  }
+  static uint32_t hash(JSAtom atom) { return atom * 0x9E3779B1u; }
+  // the position of atom in tab, or -1
+  int find(const JSPropertyEnum* tab, JSAtom atom) const {
+    for (uint32_t h = hash(atom) & mask; slots[h]; h = (h + 1) & mask)
+      if (tab[slots[h] - 1].atom == atom) return slots[h] - 1;
+    return -1;
+  }
+  // adds tab[pos]; false when its atom is already there
+  bool add(const JSPropertyEnum* tab, int pos) {
+    uint32_t h = hash(tab[pos].atom) & mask;
+    for (; slots[h]; h = (h + 1) & mask)
+      if (tab[slots[h] - 1].atom == tab[pos].atom) return false;
+    slots[h] = pos + 1;
+    return true;
+  }
+};
+}  // namespace
+
 static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen,
                                            JSValueConst obj) {
   JSValue method;
@@ -117,6 +156,7 @@ static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab
   JSPropertyEnum* tab = nullptr;
   uint32_t len = 0, i, target_len = 0;
   JSPropertyEnum* target_tab = nullptr;
+  KeyIndex index;
   int ext;
   if (!JS_IsObject(prop_array)) {
     JS_ThrowTypeErrorNotAnObject(ctx);
@@ -145,8 +185,9 @@ static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab
     tab[i].atom = atom;
     tab[i].is_enumerable = false;  // used below as the "seen" mark
   }
-  for (i = 1; i < len; i++) {
-    if (find_prop_key(tab, static_cast<int>(i), tab[i].atom) >= 0) {
+  if (!index.init(ctx, len)) goto fail;
+  for (i = 0; i < len; i++) {
+    if (!index.add(tab, static_cast<int>(i))) {
       JS_ThrowTypeError(ctx, "proxy: duplicate property");
       goto fail;
     }
@@ -168,7 +209,7 @@ static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab
       js_free_desc(ctx, &desc);
     }
     if (non_configurable || !ext) {
-      int idx = find_prop_key(tab, static_cast<int>(len), target_tab[i].atom);
+      int idx = index.find(tab, target_tab[i].atom);
       if (idx < 0) {
         JS_ThrowTypeError(ctx, "proxy: target property must be present in proxy ownKeys");
         goto fail;
@@ -185,12 +226,14 @@ static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab
     }
   }
   for (i = 0; i < len; i++) tab[i].is_enumerable = false;
+  index.free(ctx);
   JS_FreePropertyEnum(ctx, target_tab, target_len);
   JS_FreeValue(ctx, prop_array);
   *ptab = tab;
   *plen = len;
   return 0;
 fail:
+  index.free(ctx);
   JS_FreePropertyEnum(ctx, target_tab, target_len);
   JS_FreePropertyEnum(ctx, tab, len);
   JS_FreeValue(ctx, prop_array);

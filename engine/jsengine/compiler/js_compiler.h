@@ -194,6 +194,9 @@ struct JSParseState {
   // its parameters and "}" of its body must stand (null otherwise).
   const uint8_t* function_params_end;
   const uint8_t* function_body_end;
+  // A look-ahead scan of the current statement stopped at its bracket
+  // limit: a pattern or target error that follows is that limit's doing.
+  bool skip_limit_hit;
 };
 
 // A saved parse position (look-ahead).
@@ -516,6 +519,12 @@ void js_parse_get_pos(JSParseState* s, JSParsePos* sp);
 int js_parse_seek_token(JSParseState* s, const JSParsePos* sp);
 int peek_token(JSParseState* s, bool no_line_terminator);
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator);
+// The look-ahead's bracket limit: groups nested deeper cannot be told to be
+// patterns.
+#define JS_SKIP_PARENS_MAX 256
+// A SyntaxError for a binding or assignment target that is not one (msg),
+// or for the bracket limit when the statement's look-ahead reached it.
+int js_parse_target_error(JSParseState* s, const char* msg);
 
 // ---- tokenizer (js_token.cpp) ---------------------------------------------------------------------
 

@@ -427,8 +427,14 @@ static bool is_regexp_allowed(int tok) {
   }
 }
 
+int js_parse_target_error(JSParseState* s, const char* msg) {
+  if (s->skip_limit_hit)
+    return js_parse_error(s, "brackets nested more than %d deep in a pattern", JS_SKIP_PARENS_MAX - 1);
+  return js_parse_error(s, "%s", msg);
+}
+
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator) {
-  char state[256];
+  char state[JS_SKIP_PARENS_MAX];
   size_t level = 0;
   JSParsePos pos;
   int last_tok = TOK_EOF, tok = TOK_EOF;
@@ -441,7 +447,10 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
       case '(':
       case '[':
       case '{':
-        if (level >= sizeof(state)) goto done;
+        if (level >= sizeof(state)) {
+          s->skip_limit_hit = true;
+          goto done;
+        }
         state[level++] = static_cast<char>(s->token.val);
         break;
       case ')':

@@ -298,6 +298,23 @@ static int jsx_emit_tag(JSParseState* s, JSAtom tag_atom, bool is_fragment) {
   return ret;
 }
 
+// The first children wait on the stack and become the children array
+// together; each later one is stored into that array as soon as it is made,
+// so that an element's children never need more of the operand stack than
+// these few, however many there are.
+#define JSX_STACKED_CHILDREN 256
+
+// Called after the count-th child was pushed.
+static void jsx_child_pushed(JSParseState* s, int count) {
+  if (count == JSX_STACKED_CHILDREN) {
+    emit_op(s, OP_array_from);
+    emit_u16(s, static_cast<uint16_t>(count));
+  } else if (count > JSX_STACKED_CHILDREN) {
+    emit_op(s, OP_define_field);
+    emit_u32(s, __JS_AtomFromUInt32(static_cast<uint32_t>(count - 1)));
+  }
+}
+
 int js_parse_jsx(JSParseState* s, int depth) {
   JSContext* ctx = s->ctx;
   JSRuntime* rt = ctx->rt;
@@ -575,7 +592,7 @@ int js_parse_jsx(JSParseState* s, int depth) {
         int ret = emit_push_const(s, text, true);
         JS_FreeValue(ctx, text);
         if (ret) goto fail;
-        child_count++;
+        jsx_child_pushed(s, ++child_count);
       } else {
         JS_FreeValue(ctx, text);
       }
@@ -612,7 +629,7 @@ int js_parse_jsx(JSParseState* s, int depth) {
           goto fail;
         }
         if (js_parse_jsx(s, depth + 1)) goto fail;
-        child_count++;
+        jsx_child_pushed(s, ++child_count);
       } else if (s->token.val == '{') {
         if (next_token(s)) goto fail;
         if (s->token.val == '}') continue;  // {} produces nothing
@@ -625,7 +642,7 @@ int js_parse_jsx(JSParseState* s, int depth) {
           msg = "expected '}'";
           goto fail;
         }
-        child_count++;
+        jsx_child_pushed(s, ++child_count);
         if (translate && JS_IsUndefined(explicit_key)) key->append_pair("{}");
       }
       // any other token: the text goes on after it
@@ -633,8 +650,10 @@ int js_parse_jsx(JSParseState* s, int depth) {
   }
 
   // builder(tag, attributes, children)
-  emit_op(s, OP_array_from);
-  emit_u16(s, static_cast<uint16_t>(child_count));
+  if (child_count < JSX_STACKED_CHILDREN) {
+    emit_op(s, OP_array_from);
+    emit_u16(s, static_cast<uint16_t>(child_count));
+  }
   emit_op(s, OP_call);
   emit_u16(s, 3);
 

@@ -934,7 +934,9 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
         if (js_parse_template(s, 1, &arg_count)) return -1;
         goto emit_func_call;
       } else if (brace_call) {
-        if (js_parse_assign_expr(s)) return -1;
+        // the argument is the object literal alone: what follows it
+        // (a "(" in "f {a: 1} (2)") applies to the call's result
+        if (js_parse_object_literal(s)) return -1;
         arg_count = 1;
         goto emit_func_call;
       } else if (call_type == FUNC_CALL_SUPER_CTOR) {
@@ -1403,10 +1405,10 @@ int get_lvalue(JSParseState* s, int* popcode, int* pscope, JSAtom* pname, int* p
       break;
     default:
     invalid_lvalue:
-      if (tok == TOK_FOR) return js_parse_error(s, "invalid for in/of left hand-side");
+      if (tok == TOK_FOR) return js_parse_target_error(s, "invalid for in/of left hand-side");
       if (tok == TOK_INC || tok == TOK_DEC) return js_parse_error(s, "invalid increment/decrement operand");
-      if (tok == '[' || tok == '{') return js_parse_error(s, "invalid destructuring target");
-      return js_parse_error(s, "invalid assignment left-hand side");
+      if (tok == '[' || tok == '{') return js_parse_target_error(s, "invalid destructuring target");
+      return js_parse_target_error(s, "invalid assignment left-hand side");
   }
   // the read goes; its name reference passes to the caller
   remove_last_opcode(fd);
@@ -1480,7 +1482,7 @@ static JSAtom js_parse_destructuring_var(JSParseState* s, int tok, bool is_arg) 
   if (!(s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved) ||
       ((s->cur_func->js_mode & JS_MODE_STRICT) &&
        (s->token.u.ident.atom == JS_ATOM_eval || s->token.u.ident.atom == JS_ATOM_arguments))) {
-    js_parse_error(s, "invalid destructuring target");
+    js_parse_target_error(s, "invalid destructuring target");
     return JS_ATOM_NULL;
   }
   JSAtom name = JS_DupAtom(s->ctx, s->token.u.ident.atom);

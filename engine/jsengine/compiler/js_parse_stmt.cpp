@@ -297,7 +297,7 @@ static int js_parse_var2(JSParseState* s, int parse_flags, int tok) {
         if (js_parse_destructuring_element(s, tok, false, true, (skip_bits & SKIP_HAS_ELLIPSIS) != 0, true) < 0)
           return -1;
       } else {
-        return js_parse_error(s, "variable name expected");
+        return js_parse_target_error(s, "variable name expected");
       }
     }
     if (s->token.val != ',') break;
@@ -789,6 +789,7 @@ static int js_parse_statement_or_decl(JSParseState* s, int decl_mask) {
   JSAtom label_name = JS_ATOM_NULL;
   int tok;
 
+  s->skip_limit_hit = false;
   if (is_label(s)) {
     label_name = JS_DupAtom(ctx, s->token.u.ident.atom);
     for (BlockEnv* be = fd->top_break; be; be = be->prev) {
