@@ -425,9 +425,9 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
   write("lib/a.mjs", "import { one } from '../one.js'; export const twice = x => 2 * x * one;");
   write("one.js", "export const one = 1;");
   write("bare.js", "import 'fs';");
-  auto run = [&](const std::string& args, int* status) {
+  auto run = [&](const std::string& args, int* status, const char* program = DVJS_RUN_PATH) {
     std::string out;
-    *status = dravin_test::program_output(std::string(DVJS_RUN_PATH) + " " + args + " 2>&1", out);
+    *status = dravin_test::program_output(std::string(program) + " " + args + " 2>&1", out);
     return out;
   };
   int status;
@@ -451,7 +451,20 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
             "ReferenceError: could not load module '/dev/zero'\n"
             "ReferenceError: could not load module 'lib'\n"
             "RangeError: module 'big.js' is too large\n");
-  for (const char* f : {"main.mjs", "lib/a.mjs", "one.js", "bare.js", "big.js", "hostile.mjs"})
+  // a long chain of imports loads; on a stack too small for it the
+  // chain ends in a stack overflow error, not a crash
+  const int chain = 1000;
+  for (int i = 0; i < chain; i++)
+    write("c" + std::to_string(i) + ".mjs",
+          i + 1 < chain ? "import { v as w } from './c" + std::to_string(i + 1) + ".mjs'; export const v = w + 1;"
+                        : "export const v = 1;");
+  write("chain.mjs", "import { v } from './c0.mjs'; print(v);");
+  EXPECT_EQ(run(dir + "/chain.mjs", &status), std::to_string(chain) + "\n");
+  out = run("-c 'ulimit -s 512; exec " + std::string(DVJS_RUN_PATH) + " " + dir + "/chain.mjs'", &status, "sh");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("stack overflow"), std::string::npos) << out;
+  for (int i = 0; i < chain; i++) unlink((dir + "/c" + std::to_string(i) + ".mjs").c_str());
+  for (const char* f : {"main.mjs", "lib/a.mjs", "one.js", "bare.js", "big.js", "hostile.mjs", "chain.mjs"})
     unlink((dir + "/" + f).c_str());
   rmdir((dir + "/lib").c_str());
   rmdir(dir.c_str());

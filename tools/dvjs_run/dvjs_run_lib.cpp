@@ -229,22 +229,27 @@ static bool read_module_file(JSContext* ctx, const char* name, std::string& text
     JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
     return false;
   }
-  char chunk[65536];
+  // read straight into the text: the loader runs deep in the engine's
+  // recursion and keeps no large buffer on the stack
+  const size_t chunk = 65536;
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      if (n == 0) return true;
-      JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
-      return false;
-    }
-    if (text.size() + size_t(n) > max_module_bytes) {
+    if (used > max_module_bytes) {
       close(fd);
       JS_ThrowRangeError(ctx, "module '%s' is too large", name);
       return false;
     }
-    text.append(chunk, size_t(n));
+    text.resize(used + chunk);
+    const ssize_t n = read(fd, &text[used], chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      text.resize(used);
+      if (n == 0) return true;
+      JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
+      return false;
+    }
+    used += size_t(n);
   }
 }
 

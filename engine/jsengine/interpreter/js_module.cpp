@@ -427,8 +427,18 @@ static JSModuleDef* js_host_resolve_imported_module_atom(JSContext* ctx, JSAtom 
   return m;
 }
 
+// The walks over a module graph recurse once per level of imports (the
+// resolution through the loader and the compiler): a chain deeper than the
+// stack allows is a catchable stack overflow, not a fault.
+static bool module_walk_too_deep(JSContext* ctx) {
+  if (!js_check_stack_overflow(ctx->rt, 0)) return false;
+  JS_ThrowStackOverflow(ctx);
+  return true;
+}
+
 int js_resolve_module(JSContext* ctx, JSModuleDef* m) {
   if (m->resolved) return 0;
+  if (module_walk_too_deep(ctx)) return -1;
   m->resolved = true;
   for (int i = 0; i < m->req_module_entries_count; i++) {
     JSReqModuleEntry* rme = &m->req_module_entries[i];
@@ -789,6 +799,7 @@ fail:
 
 static int js_create_module_function(JSContext* ctx, JSModuleDef* m) {
   if (m->func_created) return 0;
+  if (module_walk_too_deep(ctx)) return -1;
   if (m->init_func) {
     // a native module: one variable per export
     for (int i = 0; i < m->export_entries_count; i++) {
@@ -827,6 +838,7 @@ static JSModuleDef* js_requested_module(JSContext* ctx, JSModuleDef* m, int i) {
 
 static int js_link_module(JSContext* ctx, JSModuleDef* m) {
   if (m->instantiated) return 0;
+  if (module_walk_too_deep(ctx)) return -1;
   m->instantiated = true;
 
   for (int i = 0; i < m->req_module_entries_count; i++) {
@@ -926,6 +938,7 @@ static JSValue js_evaluate_module(JSContext* ctx, JSModuleDef* m) {
     if (m->eval_has_exception) return JS_Throw(ctx, JS_DupValue(ctx, m->eval_exception));
     return JS_UNDEFINED;
   }
+  if (module_walk_too_deep(ctx)) return JS_EXCEPTION;
   m->eval_mark = true;
   for (int i = 0; i < m->req_module_entries_count; i++) {
     JSModuleDef* m1 = js_requested_module(ctx, m, i);
