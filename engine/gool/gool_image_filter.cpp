@@ -17,9 +17,36 @@ void image_filter::apply(bitmap* target) const {
   for (const image_filter* f = this; f; f = f->next.ptr()) f->apply_one(target);
 }
 
+tool::ustring image_filter::chain_text() const {
+  tool::ustring out;
+  for (const image_filter* f = this; f; f = f->next.ptr()) {
+    if (f != this) out += u' ';
+    f->to_string(out);
+  }
+  return out;
+}
+
 namespace {
 
 template <class F> const F& same_kind(const image_filter& o) { return static_cast<const F&>(o); }
+
+// A colour as filter text: opaque "rgb(r,g,b)", else "rgba(r,g,b,p%)" with
+// the alpha in whole percent, truncated.
+void append_color(tool::ustring& out, argb c) {
+  if (c.a == 255) out += tool::ustring::format(u"rgb(%d,%d,%d)", int(c.r), int(c.g), int(c.b));
+  else out += tool::ustring::format(u"rgba(%d,%d,%d,%d%%)", int(c.r), int(c.g), int(c.b), int(c.a) * 100 / 255);
+}
+
+void append_function(tool::ustring& out, const char16_t* name, const argb* colors, int count) {
+  out += tool::make_slice(name);
+  out += u'(';
+  for (int i = 0; i < count; ++i) {
+    if (i) out += u',';
+    append_color(out, colors[i]);
+  }
+  out += u')';
+}
+
 
 } // namespace
 
@@ -28,6 +55,30 @@ bool image_filter_with_color::same_parameters(const image_filter& o) const {
 }
 bool image_filter_with_value::same_parameters(const image_filter& o) const {
   return same_kind<image_filter_with_value>(o).value == value;
+}
+
+void image_filter_none::to_string(tool::ustring& out) const { out += tool::make_slice(u"none"); }
+void image_filter_colorize::to_string(tool::ustring& out) const { append_function(out, u"colorize", &color, 1); }
+void image_filter_color_schema_1::to_string(tool::ustring& out) const {
+  append_function(out, u"color-schema", &color, 1);
+}
+void image_filter_color_schema_5::to_string(tool::ustring& out) const {
+  append_function(out, u"color-schema", colors, 5);
+}
+// Truncated towards zero; a hue past the integers saturates.
+void image_filter_hue::to_string(tool::ustring& out) const {
+  const double v = value != value ? 0.0 : value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
+  out += tool::ustring::format(u"hue(%d)", int(v));
+}
+void image_filter_opacity::to_string(tool::ustring& out) const {
+  out += tool::ustring::format(u"opacity(%f)", double(value));
+}
+void image_filter_saturation::to_string(tool::ustring& out) const {
+  out += tool::ustring::format(u"saturation(%f)", double(value));
+}
+void image_filter_contrast_brightness_gamma::to_string(tool::ustring& out) const {
+  out += tool::ustring::format(u"contrast-brightness-gamma(%.1f,%.1f,%.1f)", double(contrast), double(brightness),
+                               double(gamma));
 }
 
 void image_filter_colorize::apply_one(bitmap* target) const { colorize_pixels(target, color); }

@@ -10,6 +10,7 @@
 
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
 
 namespace gool {
 
@@ -23,6 +24,14 @@ class image_filter : public tool::resource_x<image_filter> {
   bool equal(const image_filter& other) const;
   // Runs this filter and the rest of the chain, in order, on the bitmap.
   void apply(bitmap* target) const;
+  // A copy of this filter with no holders yet; it shares the rest of the
+  // chain with this one.
+  virtual image_filter* clone() const = 0;
+  // Appends this filter alone as its style-sheet function text, with no
+  // spaces ("hue(45)", "flip-x()", "color-schema(rgb(255,0,0))").
+  virtual void to_string(tool::ustring& out) const = 0;
+  // The text of the whole chain, the filters separated by one space.
+  tool::ustring chain_text() const;
 
  protected:
   // Whether `other`, of this filter's own kind, has the same parameters.
@@ -50,14 +59,16 @@ class image_filter_with_value : public image_filter {
   bool same_parameters(const image_filter& o) const override;
 };
 
-#define GOOL_FILTER_KIND(name, base)          \
-  class name : public base {                   \
-    TOOL_CLASS_ID(#name, image_filter)         \
-   public:                                     \
-    using base::base;                          \
-                                               \
-   protected:                                  \
-    void apply_one(bitmap* target) const override; \
+#define GOOL_FILTER_KIND(name, base)                              \
+  class name : public base {                                       \
+    TOOL_CLASS_ID(#name, image_filter)                             \
+   public:                                                         \
+    using base::base;                                              \
+    image_filter* clone() const override { return new name(*this); } \
+    void to_string(tool::ustring& out) const override;             \
+                                                                   \
+   protected:                                                      \
+    void apply_one(bitmap* target) const override;                 \
   };
 
 GOOL_FILTER_KIND(image_filter_colorize, image_filter_with_color)
@@ -67,12 +78,29 @@ GOOL_FILTER_KIND(image_filter_opacity, image_filter_with_value)     // 0 to 1
 GOOL_FILTER_KIND(image_filter_saturation, image_filter_with_value)  // 0 to 1
 #undef GOOL_FILTER_KIND
 
+// A step that changes nothing ("none"): it keeps a chain's place.
+class image_filter_none : public image_filter {
+  TOOL_CLASS_ID("image_filter_none", image_filter)
+ public:
+  // A new none filter, without the rest of the chain.
+  image_filter* clone() const override { return new image_filter_none; }
+  void to_string(tool::ustring& out) const override;
+
+ protected:
+  bool same_parameters(const image_filter& o) const override { return true; }
+  void apply_one(bitmap*) const override {}
+};
+
 class image_filter_contrast_brightness_gamma : public image_filter {
   TOOL_CLASS_ID("image_filter_contrast_brightness_gamma", image_filter)
  public:
+  // 0.5, 0.5 and 1 are the neutral settings.
+  image_filter_contrast_brightness_gamma() = default;
   image_filter_contrast_brightness_gamma(float contrast, float brightness, float gamma)
       : contrast(contrast), brightness(brightness), gamma(gamma) {}
-  float contrast, brightness, gamma;
+  float contrast = 0.5f, brightness = 0.5f, gamma = 1.0f;
+  image_filter* clone() const override { return new image_filter_contrast_brightness_gamma(*this); }
+  void to_string(tool::ustring& out) const override;
 
  protected:
   bool same_parameters(const image_filter& o) const override;
@@ -81,6 +109,10 @@ class image_filter_contrast_brightness_gamma : public image_filter {
 
 class image_filter_flip_x : public image_filter {
   TOOL_CLASS_ID("image_filter_flip_x", image_filter)
+ public:
+  image_filter* clone() const override { return new image_filter_flip_x(*this); }
+  void to_string(tool::ustring& out) const override { out += tool::make_slice(u"flip-x()"); }
+
  protected:
   bool same_parameters(const image_filter& o) const override { return true; }
   void apply_one(bitmap* target) const override;
@@ -88,6 +120,10 @@ class image_filter_flip_x : public image_filter {
 
 class image_filter_flip_y : public image_filter {
   TOOL_CLASS_ID("image_filter_flip_y", image_filter)
+ public:
+  image_filter* clone() const override { return new image_filter_flip_y(*this); }
+  void to_string(tool::ustring& out) const override { out += tool::make_slice(u"flip-y()"); }
+
  protected:
   bool same_parameters(const image_filter& o) const override { return true; }
   void apply_one(bitmap* target) const override;
@@ -100,6 +136,8 @@ class image_filter_color_schema_5 : public image_filter {
     for (int i = 0; i < 5; ++i) colors[i] = c[i];
   }
   argb colors[5];
+  image_filter* clone() const override { return new image_filter_color_schema_5(*this); }
+  void to_string(tool::ustring& out) const override;
 
  protected:
   bool same_parameters(const image_filter& o) const override;

@@ -1,8 +1,10 @@
 // Property handlers: borders, outlines, corner radii, shadows and opacity.
 #include "engine/html/html_css_keywords.h"
+#include "engine/html/html_css_values.h"
 #include "engine/html/html_property_bindings.h"
 #include "engine/html/html_property_conversions.h"
 #include "engine/html/html_shadow_values.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -130,8 +132,22 @@ bool parse_border_radius(corner_radii& r, tool::slice<tool::value> items) {
   return true;
 }
 
+// A shape and radii do not mix: radii set by the shorthand replace a shape.
 bool border_radius(call& c) {
+  c.s.border_shape = nullptr;
   parse_border_radius(c.s.border_radius, c.all());
+  return true;
+}
+
+// A path() item gives the border an outline of its own; anything else
+// leaves the shape as it was.
+bool parse_border_shape(tool::handle<gool::path_image>& shape, tool::slice<tool::value> items) {
+  if (!items.length || !is_path_value(items[0])) return false;
+  shape = new gool::path_image(tool::to_utf8(items[0].get_string()));
+  return true;
+}
+bool border_shape(call& c) {
+  parse_border_shape(c.s.border_shape, c.all());
   return true;
 }
 template <int Corner> bool corner_radius(call& c) {
@@ -193,6 +209,7 @@ const property_binding bindings[] = {
     {CSS_OUTLINE_SHIFT, outline_shift},
     {CSS_OUTLINE_SHIFT_X, length_handler<&style::outline_shift_x>},
     {CSS_OUTLINE_SHIFT_Y, length_handler<&style::outline_shift_y>},
+    {CSS_BORDER_SHAPE, border_shape},
     {CSS_BORDER_RADIUS, border_radius},
     {CSS_BORDER_TOP_LEFT_RADIUS, corner_radius<0>},
     {CSS_BORDER_TOP_RIGHT_RADIUS, corner_radius<1>},

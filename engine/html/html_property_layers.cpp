@@ -4,6 +4,7 @@
 #include "engine/html/html_css_keywords.h"
 #include "engine/html/html_flow_values.h"
 #include "engine/html/html_gradient.h"
+#include "engine/html/html_image_filter_values.h"
 #include "engine/html/html_property_bindings.h"
 #include "engine/html/html_property_conversions.h"
 
@@ -84,6 +85,11 @@ template <class L> bool frame(call& c) {
   return true;
 }
 
+template <class L> bool transformation(call& c) {
+  parse_image_transformation(L::layer(c.s), c.s, c.all());
+  return true;
+}
+
 template <class L> bool layer_gradient(call& c) {
   const tool::value v = c.item(0);
   if (gradient* g = v.type() == tool::value::t_resource ? dynamic_cast<gradient*>(v.get_resource()) : nullptr)
@@ -126,6 +132,7 @@ const property_binding bindings[] = {
     {CSS_BACKGROUND_CLIP, clip<bg>},
     {CSS_BACKGROUND_IMAGE_FRAME, frame<bg>},
     {CSS_BACKGROUND_GRADIENT, layer_gradient<bg>},
+    {CSS_BACKGROUND_IMAGE_TRANSFORMATION, transformation<bg>},
     {CSS_FOREGROUND, shorthand<fg>},
     {CSS_FOREGROUND_ATTACHMENT, attachment<fg>},
     {CSS_FOREGROUND_COLOR, color_handler<&style::foreground_color>},
@@ -142,6 +149,7 @@ const property_binding bindings[] = {
     {CSS_FOREGROUND_CLIP, clip<fg>},
     {CSS_FOREGROUND_IMAGE_FRAME, frame<fg>},
     {CSS_FOREGROUND_GRADIENT, layer_gradient<fg>},
+    {CSS_FOREGROUND_IMAGE_TRANSFORMATION, transformation<fg>},
     {CSS_IMAGE_RENDERING, keyword_handler<kw::image_rendering_mode, &style::image_rendering>},
     {CSS_FILTER, filter<&style::filter>},
     {CSS_BACKDROP_FILTER, filter<&style::backdrop_filter>},

@@ -171,7 +171,7 @@ class filter_list : public tool::resource {
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items);
 
 // The image transformation of an image layer: the first bitmap filter of
-// the chain and a word that goes with it.
+// the chain, and the flag the "~" marker of the declaration sets.
 struct image_transformation {
   tool::handle<gool::image_filter> filter;
   int32_t word = 0;

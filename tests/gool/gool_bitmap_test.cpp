@@ -178,6 +178,8 @@ class red_shift : public gool::image_filter {
   TOOL_CLASS_ID("red_shift", image_filter)
  public:
   explicit red_shift(int n) : n(n) {}
+  gool::image_filter* clone() const override { return new red_shift(*this); }
+  void to_string(tool::ustring& out) const override { out += tool::ustring::format(u"red-shift(%d)", n); }
   bool same_parameters(const gool::image_filter& o) const override { return static_cast<const red_shift&>(o).n == n; }
   void apply_one(bitmap* target) const override {
     ++applied;

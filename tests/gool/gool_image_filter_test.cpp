@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/gool/gool_bitmap.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace {
 
@@ -75,6 +78,45 @@ TEST(ImageFilterChains, AppliedInOrderToACachedCopy) {
   b->filtered(tool::handle<image_filter>(new gool::image_filter_hue(6)));
   EXPECT_EQ(b->filtered(second), two.ptr()) << "the second is kept";
   EXPECT_NE(b->filtered(again), one.ptr()) << "the first, the oldest, is made again";
+}
+
+} // namespace
+
+namespace {
+
+std::string text_of(const image_filter& f) {
+  tool::ustring out;
+  f.to_string(out);
+  return std::string(tool::to_utf8(out).c_str());
+}
+
+// The text of one filter, and copies: a copy shares the rest of the chain,
+// except a none filter's, which stands alone.
+TEST(ImageFilterChains, TextAndCopies) {
+  struct row {
+    tool::handle<image_filter> f;
+    const char* text;
+    const char* why;
+  } rows[] = {
+      {new gool::image_filter_contrast_brightness_gamma(), "contrast-brightness-gamma(0.5,0.5,1.0)",
+       "neutral by default"},
+      {chain({new gool::image_filter_hue(45.9f), new gool::image_filter_flip_x()}), "hue(45)",
+       "the first filter alone, the hue truncated"},
+      {new gool::image_filter_hue(-10.5f), "hue(-10)", "towards zero"},
+      {new gool::image_filter_color_schema_1(argb(255, 0, 0, 128)), "color-schema(rgba(255,0,0,50%))",
+       "alpha in whole percent"},
+      {new gool::image_filter_none(), "none", "none"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(text_of(*r.f), r.text) << r.why;
+    tool::handle<image_filter> copy = r.f->clone();
+    EXPECT_TRUE(copy->equal(*r.f)) << r.why;
+    EXPECT_EQ(copy->next.ptr(), r.f->next.ptr()) << r.why;
+  }
+  tool::handle<image_filter> none = chain({new gool::image_filter_none(), new gool::image_filter_flip_y()});
+  tool::handle<image_filter> alone = none->clone();
+  EXPECT_FALSE(alone->next);
+  EXPECT_EQ(std::string(tool::to_utf8(none->chain_text()).c_str()), "none flip-y()");
 }
 
 } // namespace

@@ -172,6 +172,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"background-clip", {"content-box", true, "background={- repeat - at - pos - - - - size - - clip 3 frame -}"}},
       {"background-image-frame", {"first", true, "background={- repeat - at - pos - - - - size - - clip - frame 1}"}},
       {"background-gradient", {"linear-gradient(top, red, blue)", true, "background_gradient=gradient1"}},
+      {"background-image-transformation", {"flip-x() ~", true, "background={- repeat - at - pos - - - - size - - clip - frame - flip-x() ~}"}},
+      {"foreground-image-transformation", {"contrast(0.75)", true, "foreground={- repeat - at - pos - - - - size - - clip - frame - contrast-brightness-gamma(0.8,0.5,1.0)}"}},
       {"foreground", {"repeat-y", true, "foreground={- repeat 3 at 0 pos - - - - size auto auto clip - frame -}; foreground_color=transparent; foreground_gradient=gradient0"}},
       {"foreground-attachment", {"local", true, "foreground={- repeat - at 2 pos - - - - size - - clip - frame -}"}},
       {"foreground-color", {"blue", true, "foreground_color=rgb(0,0,255)"}},
@@ -220,6 +222,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"outline-shift", {"1px", true, "outline_shift_x=1px; outline_shift_y=1px"}},
       {"outline-shift-x", {"2px", true, "outline_shift_x=2px"}},
       {"outline-shift-y", {"3px", true, "outline_shift_y=3px"}},
+      {"border-shape", {"path(M0 0L10 10)", true, "border_shape=path(M0 0L10 10)"}},
       {"border-radius", {"1px 2px", true, "border_radius=1px 1px 2px 2px 1px 1px 2px 2px"}},
       {"border-top-left-radius", {"1px 2px", true, "border_radius=1px 2px - - - - - -"}},
       {"border-top-right-radius", {"3px", true, "border_radius=- - 3px 3px - - - -"}},
@@ -272,14 +275,13 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "background-offset-right", "background-offset-bottom", "background-blend-mode", "marker", "marker-start",
       "marker-mid", "marker-end", "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
       // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "cursor", "border-shape", "transform-origin", "transform-origin-x", "transform-origin-y", "transform",
+      "cursor", "transform-origin", "transform-origin-x", "transform-origin-y", "transform",
       "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
       "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity", "stop-color", "stop-opacity",
       "behavior", "foreground-image-cursor", "role", "transition", "transition-delay", "transition-duration",
       "transition-property", "transition-timing-function", "animation", "animation-name", "animation-duration",
       "animation-delay", "animation-iteration-count", "animation-direction", "animation-timing-function",
-      "animation-fill-mode", "animation-play-state", "prototype", "aspect", "background-image-transformation",
-      "foreground-image-transformation", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
+      "animation-fill-mode", "animation-play-state", "prototype", "aspect", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
       "style-set-base", "appearance", "pointer-events", "accept-drop", "draggable", "drop", "mapping",
       "popup-position", "popup-animation", "popup-attachment"};
   const tool::slice<html::property_row> rows = html::property_rows();
@@ -426,6 +428,87 @@ TEST_F(StyleProperty, Variables) {
     // Each declaration is resolved twice: assigned directly and applied.
     EXPECT_EQ(quiet.lines.size(), 2 * r.misses) << r.why;
   }
+}
+
+// Image transformations: each function of the vocabulary with its argument
+// forms, the marker, and the declarations that refuse a function: those
+// clear the whole chain and say why on the style diagnostics.
+TEST_F(StyleProperty, ImageTransformations) {
+  struct row {
+    const char* items;
+    const char* chain;    // "-" none
+    const char* message;  // "" none
+    const char* why;
+  } rows[] = {
+      {"none", "none", "", "none keeps a place"},
+      {"color-schema(red)", "color-schema(rgb(255,0,0))", "", "one colour"},
+      {"color-schema(#ff000080)", "color-schema(rgba(255,0,0,50%))", "", "not opaque: alpha in percent"},
+      {"color-schema(red, lime, blue, white, black)",
+       "color-schema(rgb(255,0,0),rgb(0,255,0),rgb(0,0,255),rgb(255,255,255),rgb(0,0,0))", "", "five colours"},
+      {"color-schema(red, blue)", "-", "color-schema() function: wrong number of arguments - either 1 or 5",
+       "two colours"},
+      {"color-schema(bogus)", "-", "color-schema() function: bad color value", "not a colour"},
+      {"contrast-brightness-gamma(2, -1, 9)", "contrast-brightness-gamma(1.0,0.0,4.0)", "", "clamped, gamma to 4"},
+      {"contrast-brightness-gamma(1, 1)", "-",
+       "contrast-brightness-gamma() function: wrong number of arguments - 3", "three numbers"},
+      {"brightness(0.25)", "contrast-brightness-gamma(0.5,0.3,1.0)", "", "the others neutral"},
+      {"gamma(3)", "contrast-brightness-gamma(0.5,0.5,1.0)", "", "gamma alone is limited to 1"},
+      {"colorize(blue)", "colorize(rgb(0,0,255))", "", "a colour"},
+      {"colorize(12px)", "-", "colorize() function: bad color value: 12px", "says what it got"},
+      {"hue(45.9)", "hue(45)", "", "truncated"},
+      {"hue(-10.5)", "hue(-10)", "", "towards zero"},
+      {"hue(lime)", "hue(120)", "", "a colour's hue"},
+      {"hue(0.5turn)", "hue(180)", "", "an angle in degrees"},
+      {"hue(a, b)", "-", "hue() function: wrong number of arguments - 1", "one argument"},
+      {"saturation(0.25)", "saturation(0.250000)", "", "a number"},
+      {"saturation(rgb(255,0,0))", "saturation(1.000000)", "", "a colour's saturation"},
+      {"saturation(1px)", "-", "saturation() function: bad color value: 1px", "neither"},
+      {"opacity(0.5)", "opacity(0.500000)", "", "a float as it is"},
+      {"opacity(51)", "opacity(0.200000)", "", "an integer out of 255"},
+      {"opacity(1px)", "-", "opacity() function: bad opacity value", "neither"},
+      {"flip-y(1, 2)", "flip-y()", "", "arguments do not matter"},
+      {"flip-x() flip-y() hue(5) ~", "flip-x() flip-y() hue(5) ~", "", "a chain in order, and the marker"},
+      {"flip-x() sepia(1)", "-", "function 'sepia' is not supported", "one refusal clears the chain"},
+      {"flip-x() ~ 12px", "-", "", "so does an item that is no function, silently"},
+  };
+  for (const row& r : rows) {
+    quiet.lines.clear();
+    tool::handle<html::style> s = new html::style;
+    declare(*s, std::string("background-image-transformation: ") + r.items);
+    const html::image_transformation& t = s->background.transformation;
+    const std::string chain = (t.filter ? dravin_test::u8(t.filter->chain_text()) : "-") + (t.word ? " ~" : "");
+    EXPECT_EQ(chain, r.chain) << r.why;
+    if (*r.message) {
+      ASSERT_EQ(quiet.lines.size(), 1u) << r.why;
+      EXPECT_EQ(quiet.lines[0], std::string("image-transformation, ") + r.message + "\n") << r.why;
+    } else {
+      EXPECT_TRUE(quiet.lines.empty()) << r.why << ": " << (quiet.lines.empty() ? "" : quiet.lines[0]);
+    }
+  }
+  // The marker alone keeps the chain a record already had.
+  tool::handle<html::style> s = new html::style;
+  declare(*s, "foreground-image-transformation: flip-x(); foreground-image-transformation: ~");
+  ASSERT_TRUE(s->foreground.transformation.filter);
+  EXPECT_EQ(dravin_test::u8(s->foreground.transformation.filter->chain_text()), "flip-x()");
+  EXPECT_EQ(s->foreground.transformation.word, 1);
+}
+
+// A border shape comes from path() alone; radii set by the shorthand drop it.
+TEST_F(StyleProperty, BorderShape) {
+  struct row {
+    const char* text;
+    const char* fields;
+    const char* why;
+  } rows[] = {
+      {"border-shape: url(a.svg)", "", "a url is refused"},
+      {"border-shape: path(M0 0L4 4); border-shape: url(a.svg)", "border_shape=path(M0 0L4 4)",
+       "a refused shape leaves the one before"},
+      {"border-shape: path(M0 0L4 4); border-radius: 2px", "border_radius=2px 2px 2px 2px 2px 2px 2px 2px",
+       "radii replace the shape"},
+      {"border-shape: path(M0 0L4 4); border-top-left-radius: 2px",
+       "border_radius=2px 2px - - - - - -; border_shape=path(M0 0L4 4)", "one corner does not"},
+  };
+  for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.why;
 }
 
 // The font shorthand fills what it leaves out from the system font.

@@ -35,7 +35,9 @@ std::string text(const html::flow_v& f) {
   return text(f.code) + (f.params ? "+" + dump(html::function_value_of(f.params.ptr())) : "");
 }
 std::string text(const html::int_pair& p) { return text(p.first) + "," + text(p.second); }
-std::string text(const html::image_transformation& t) { return t.filter ? "filter" : "-"; }
+std::string text(const html::image_transformation& t) {
+  return (t.filter ? u8(t.filter->chain_text()) : "-") + (t.word ? " ~" : "");
+}
 std::string text(const html::ease::ease_function& e) { return e.is_defined() ? "ease" : "-"; }
 std::string text(const tool::handle<html::shadow_def>& h) { return h ? dump(html::shadow_to_value(h)) : "-"; }
 std::string text(const tool::handle<html::gradient>& h) {
@@ -43,6 +45,9 @@ std::string text(const tool::handle<html::gradient>& h) {
 }
 std::string text(const tool::handle<html::filter_list>& h) {
   return h ? "filters" + std::to_string(h->items.size()) : "-";
+}
+std::string text(const tool::handle<gool::path_image>& h) {
+  return h ? "path(" + std::string(h->text.c_str()) + ")" : "-";
 }
 template <class T> std::string text(const tool::handle<T>& h) { return h ? "set" : "-"; }
 template <class T> std::string text(const tool::weak_handle<T>& h) { return h.ptr() ? "set" : "-"; }
@@ -57,7 +62,8 @@ std::string text(const html::corner_radii& r) {
 std::string text(const html::image_layer& l) {
   return "{" + text(l.image) + " repeat " + text(l.repeat) + " at " + text(l.attachment) + " pos " +
          text(l.position) + " size " + text(l.width) + " " + text(l.height) + " clip " + text(l.clip) +
-         " frame " + text(l.frame) + (l.transformation.filter ? " " + text(l.transformation) : "") + "}";
+         " frame " + text(l.frame) +
+         (l.transformation.filter || l.transformation.word ? " " + text(l.transformation) : "") + "}";
 }
 
 } // namespace
