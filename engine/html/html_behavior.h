@@ -2,21 +2,48 @@
 // name. Attached behaviors form a chain from the element's `behaviors`
 // handle, each holding the next; element operations that ask behaviors walk
 // the chain in order, and the first behavior that answers decides.
+//
+// A behavior receives the events of the groups in its `subscriptions` mask
+// through its event_handler part. Every hook has an inherited answer that
+// declines ("false", "nothing", no content of its own), so callers offer
+// every hook to every behavior and fall back on their own default; a
+// concrete behavior overrides what it serves.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_names.h"
+#include "engine/html/html_event_handler.h"
+#include "engine/html/html_script.h"
+#include "engine/html/html_style.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
 
 namespace html {
 
 class element;
 class view;
+class request;
+struct method_params;
 
-class ctl : public virtual tool::resource {
+// Receives the elements a behavior keeps outside the document.
+class element_visitor {
+ public:
+  virtual ~element_visitor() = default;
+  virtual void visit(element* e) = 0;
+};
+
+class ctl : public virtual tool::resource, public event_handler {
  public:
   ctl() = default;
+  explicit ctl(uint32_t mask) : subscriptions(mask) {}
   ~ctl() override = default;
+
+  // Whether the behavior takes events of the group (a single group bit).
+  bool is_subscribed(uint32_t group) const { return (subscriptions & group) != 0; }
 
   // Whether the element counts as holding no content, when this behavior
   // decides it: true with `empty` set when it answers, false to leave the
@@ -32,6 +59,65 @@ class ctl : public virtual tool::resource {
   // it to the next behavior and the element.
   virtual bool get_var(view* v, element* e, gool::symbol name, tool::value& out) { return false; }
 
+  // --- state changes ---------------------------------------------------------------------
+  // A request to set (clear) states of `target`, offered to the behaviors
+  // of the target and of its ancestors; true ends the request. The default
+  // carries the change out on the target and answers its result.
+  virtual bool on_set_state(view& v, element* self, element* target, ui_state bits);
+  virtual bool on_clear_state(view& v, element* self, element* target, ui_state bits);
+
+  // --- scrolling -----------------------------------------------------------------------------
+  // A scroll of the element by the engine; true when the behavior scrolls
+  // it itself.
+  virtual bool on_scroll_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) { return false; }
+  virtual bool on_scroll_animation_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) {
+    return false;
+  }
+
+  // --- hooks with declining defaults ---------------------------------------------------------
+  // Passes each element the behavior keeps outside the document.
+  virtual void visit_held_elements(element_visitor& visitor) {}
+  virtual bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) { return false; }
+  // Starts the behavior's own decelerating scroll; true when it did.
+  virtual bool start_scroll_animation(view& v, element* e, int word, float speed, int source_kind) {
+    return false;
+  }
+  virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
+  // Draws a layer through a script function; the function value is
+  // consumed whether or not the behavior draws.
+  virtual bool invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer);
+  virtual bool set_width_attr(view& v, element* e, const tool::value& width) { return false; }
+  virtual bool set_height_attr(view& v, element* e, const tool::value& height) { return false; }
+  virtual bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
+                           tool::value& result) {
+    return false;
+  }
+  virtual bool on_data_arrived(view& v, element* e, request* rq) { return false; }
+  virtual bool on_data_request(view& v, element* e, request* rq) { return false; }
+  virtual void notify_a(view& v, element* e) {}
+  // The element's size changed (behaviors subscribed to the size group).
+  virtual void on_size(view& v, element* e) {}
+  virtual void notify_b(view& v, element* e, int n) {}
+  virtual void notify_c(view& v, element* e) {}
+  virtual bool query_a(view& v, element* e, int n) { return false; }
+  virtual bool query_b(view& v, element* e, int a, int b, int c) { return false; }
+  virtual bool query_c(view& v, element* e) { return false; }
+  virtual bool get_value(view& v, element* e, tool::value& out) { return false; }
+  virtual bool set_value(view& v, element* e, const tool::value& val) { return false; }
+  virtual bool set_text(view& v, element* e, tool::slice<char16_t> text) { return false; }
+  virtual bool query_d(view& v, element* e, int a, int b) { return false; }
+  // The kind of text input the behavior is ("text", "password" ...).
+  virtual bool get_text_input_kind(element* e, tool::ustring& out) { return false; }
+  virtual void notify_d(view& v, element* e) {}
+  virtual void notify_e(view& v, element* e) {}
+  virtual void notify_f(view& v, element* e) {}
+  // The element under which the behavior keeps content of its own; null
+  // when it has none.
+  virtual element* get_content_root(element* e) { return nullptr; }
+  // Where script edits of the element's content go.
+  virtual element* get_mutation_target(element* e) { return e; }
+
+  uint32_t subscriptions = 0;
   tool::handle<ctl> next;
 };
 

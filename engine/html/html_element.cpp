@@ -115,7 +115,7 @@ void element::release_context(void* reason) {
   for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
 }
 
-void element::on_subscription(int32_t group, int32_t code) {
+void element::note_subscription(int32_t group, int32_t code) {
   if (group != 0x100) return;
   switch (code & ~0x8000) {  // the sinking forms as well
     case 33: flags.bits |= EF_WANTS_SIZE_CHANGE; break;

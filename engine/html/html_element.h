@@ -47,6 +47,14 @@ class element;
 class request;
 struct image_ref;
 class element_context;
+class event_exchange;
+class event_gesture;
+class event_behavior;
+class event_command;
+class event_scroll;
+class event_focus;
+class event_key;
+class event_mouse;
 
 // The style-provider interface: the element's computed style for a view.
 class style_provider {
@@ -109,6 +117,10 @@ enum element_flag : uint32_t {
 enum layout_flag : uint32_t {
   LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
   LF_STEP_B_DONE = 0x800,
+  // The emptiness the behaviors last reported, after a value change: not
+  // empty, empty; neither while not yet asked.
+  LF_NOT_EMPTY = 0x80000,
+  LF_EMPTY = 0x100000,
 };
 
 // The element's flag block: six words.
@@ -147,7 +159,7 @@ class element : public node,
   // --- style and state providers -------------------------------------------------------
   style* get_style(view* v, document* d = nullptr) override { return c_style; }
   ui_state get_state() const override { return state; }
-  void on_subscription(int32_t group, int32_t code) override;
+  void note_subscription(int32_t group, int32_t code) override;
 
   // --- identity and kinds ---------------------------------------------------------------
   int node_type() const override { return NODE_ELEMENT; }
@@ -192,6 +204,60 @@ class element : public node,
   // keeps it.
   void set_state(ui_state bits);
   void clear_state(ui_state bits);
+
+  // --- events (html_element_events.cpp) -----------------------------------------------------
+  // The element's handlers, one per event group, called by the traversal:
+  // each offers the event to the element's behaviors through the view's
+  // operation of the group and adds the element's own default; true for
+  // "handled".
+  virtual bool on_exchange(view* v, event_exchange& evt);
+  virtual bool on_gesture(view* v, event_gesture& evt);
+  virtual bool on_behavior_event(view* v, event_behavior& evt);
+  virtual bool on_command(view* v, event_command& evt);
+  virtual bool on_scroll(view* v, event_scroll& evt);
+  virtual bool on_focus(view* v, event_focus& evt);
+  virtual bool on_key(view* v, event_key& evt);
+  virtual bool on_mouse(view* v, event_mouse& evt);
+  // A posted request addressed to the element alone: code 2 focuses it.
+  virtual bool on_request(view* v, event_behavior& evt);
+  // Whether the element can take the focus.
+  virtual bool is_focusable(view* v) const;
+
+  // --- state changes with their effects (html_element_states.cpp) -------------------------
+  // Sets states: nothing when any of them is set already (true). Otherwise
+  // keeps the pairs, makes "current" exclusive among the siblings (posting
+  // "current-state-change"), moves the focus out of an element being
+  // disabled, restyles from the layout container when a selector tests a
+  // changed state, and tells the subtree of a disabled or read-only change.
+  // False when the element has no document (the bits are set all the same).
+  bool set_state(view* v, ui_state bits);
+  // Clears states, keeping "owns-focus" on the root of an active window and
+  // "owns-popup" while a popup is anchored at the element; clearing "popup"
+  // closes the element's popup. False without a document.
+  bool clear_state(view* v, ui_state bits);
+  // The engine interface's state change: "focus" becomes a focus request,
+  // and a change of "current" or "checked" is first offered to the
+  // behaviors of the element and its ancestors.
+  bool request_set_state(ui_state bits, view* v);
+  bool request_clear_state(ui_state bits, view* v);
+  // The focus arrived (by the keyboard: "tab-focus" too) or left.
+  bool focus_gained(view* v, bool by_keyboard);
+  bool focus_lost(view* v);
+  // Tell the element and every descendant, each directly, that the disabled
+  // (read-only) state changed: "disabled-state-change" later from a posted
+  // task, "readonly-state-change" at once.
+  virtual void on_disabled_changed(view* v, bool disabled);
+  virtual void on_readonly_changed(view* v, bool readonly);
+  // The style's "-disabled" custom property holds a value other than false.
+  bool is_style_disabled() const;
+  // The nearest ancestor, starting at the owner or parent (`by_owner`) or at
+  // the parent, that is a block container or a table row, or has no
+  // parent; null without an owner or parent.
+  element* layout_container(bool by_owner) const;
+  // The container whose restyle covers a state change of this element: the
+  // layout container, or its parent when the element's style depends on its
+  // siblings.
+  element* state_restyle_container() const;
 
   // --- content -------------------------------------------------------------------------
   tool::ustring get_text() const override;
@@ -429,6 +495,12 @@ class element : public node,
   // "<kind>(tag#id.class1.class2)", the form of to_string.
   tool::string tagged_string(const char* kind) const;
 };
+
+// The element that takes an event addressed to `e`: e itself when neither
+// it nor a layout ancestor is disabled (by state or by the style's
+// "-disabled"), else the nearest ancestor above the outermost disabled
+// one; null when the topmost is disabled.
+element* find_enabled_target(view* v, element* e);
 
 // Whether making n a child of e would close a loop: n is e or one of its
 // ancestors. (A node without children is no ancestor: no walk then.)

@@ -135,24 +135,24 @@ const event_def event_defs[event_def_count] = {
 
 tool::slice<event_def> event_def_table() { return tool::slice<event_def>(event_defs, uint32_t(event_def_count)); }
 
-const event_def* event_def_of(int32_t group, int32_t code, event_reason reason) {
+const event_def* event_def_of(uint32_t group, uint32_t code, event_reason reason) {
   for (const event_def& d : event_defs) {
-    if (d.group != group || d.code != code) continue;
+    if (d.event_group != group || d.event_code != code) continue;
     if (d.reason.is_undefined() || reason.is_undefined() || d.reason._v == reason._v) return &d;
   }
   return nullptr;
 }
 
-tool::ustring event_name(int32_t group, int32_t code, event_reason reason) {
+tool::ustring event_name(uint32_t group, uint32_t code, event_reason reason) {
   const event_def* d = event_def_of(group, code, reason);
   return d ? tool::ustring(d->name) : tool::ustring();
 }
 
-bool event_name_and_alias(int32_t group, int32_t code, event_reason reason, const tool::ustring& own_name,
-                          tool::string& name, tool::string& alias) {
+bool event_name_and_alias(uint32_t group, uint32_t code, event_reason reason, const tool::ustring& own_name,
+                          tool::string& name, tool::string& alt_name) {
   if (const event_def* d = event_def_of(group, code, reason)) {
     name = d->name;
-    alias = d->alias;
+    alt_name = d->alt_name;
     return true;
   }
   name = own_name;
@@ -187,7 +187,7 @@ struct filled_index : name_index {
   filled_index() : name_index(32) {
     for (const event_def& d : event_defs) {
       add(d.name, &d);
-      if (d.alias.length) add(d.alias, &d);
+      if (d.alt_name.length) add(d.alt_name, &d);
     }
   }
   void add(tool::slice<char16_t> key, const event_def* d) {

@@ -14,25 +14,31 @@
 
 namespace html {
 
-// A nullable event reason: -1 is "none".
+// A nullable event integer: -1 is "none".
 using event_reason = tool::t_value<int, 0, -1, -1>;
 
-// Event groups.
-enum : int32_t {
+// Event groups: one bit each, so that a behavior's subscription mask tests
+// a group with one AND.
+enum : uint32_t {
   EVENT_GROUP_MOUSE = 1,
   EVENT_GROUP_KEY = 2,
   EVENT_GROUP_FOCUS = 4,
   EVENT_GROUP_SCROLL = 8,
+  EVENT_GROUP_TIMER = 0x10,
+  EVENT_GROUP_SIZE = 0x20,
   EVENT_GROUP_BEHAVIOR = 0x100,
-  EVENT_GROUP_EXCHANGE = 0x1000,  // drag and drop
+  EVENT_GROUP_EXCHANGE = 0x1000,  // drag and drop, clipboard
   EVENT_GROUP_GESTURE = 0x2000,
+  EVENT_GROUP_COMMAND = 0x8000,
 };
+// The behavior group under the name behaviors subscribe with.
+inline constexpr uint32_t HANDLE_BEHAVIOR_EVENT = EVENT_GROUP_BEHAVIOR;
 
 struct event_def {
-  tool::slice<char16_t> name;   // all lower case but "DOMContentLoaded"
-  tool::slice<char16_t> alias;  // the dashed form; empty for three records
-  int32_t group;
-  int32_t code;
+  tool::slice<char16_t> name;      // all lower case but "DOMContentLoaded"
+  tool::slice<char16_t> alt_name;  // the dashed form; empty for three records
+  uint32_t event_group;
+  uint32_t event_code;
   event_reason reason;  // null in all records but the animation and transition ones
 };
 
@@ -43,19 +49,23 @@ tool::slice<event_def> event_def_table();
 
 // The first record whose group and code equal the event's and whose reason
 // is null, or equal to the event's, or the event's is null.
-const event_def* event_def_of(int32_t group, int32_t code, event_reason reason);
-// That record's name, or the empty string.
-tool::ustring event_name(int32_t group, int32_t code, event_reason reason);
-// With a matching record: its name and alias, narrow, and true. Without one:
-// `name` becomes the event's own name (`own_name`, the name an event class
-// of its own gives itself) and the answer is whether that is not empty;
-// `alias` is left as it was.
-bool event_name_and_alias(int32_t group, int32_t code, event_reason reason, const tool::ustring& own_name,
-                          tool::string& name, tool::string& alias);
+const event_def* event_def_of(uint32_t group, uint32_t code, event_reason reason);
 
-// The record of a name or alias, ignoring letter case; null when none has
-// it. The name index is built on the first call.
+// That record's name, or the empty string.
+tool::ustring event_name(uint32_t group, uint32_t code, event_reason reason);
+// With a matching record: its name and alternative name, narrow, and true.
+// Without one: `name` becomes the event's own name (`own_name`, the name an
+// event class of its own gives itself) and the answer is whether that is
+// not empty; `alt_name` is left as it was.
+bool event_name_and_alias(uint32_t group, uint32_t code, event_reason reason, const tool::ustring& own_name,
+                          tool::string& name, tool::string& alt_name);
+
+// The record of a name or alternative name, ignoring letter case; null when
+// none has it. The name index is built on the first call.
 const event_def* find_event_def(tool::slice<char16_t> name);
+// Whether a name is one of the table's (as the script side asks for the
+// rest of an "on..." property name).
+inline bool is_event_name(tool::slice<char16_t> name) { return find_event_def(name) != nullptr; }
 // The number of distinct keys in the name index (filling it first).
 int event_name_index_size();
 

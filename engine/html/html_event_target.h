@@ -25,10 +25,11 @@ class event_target {
   virtual ~event_target() = default;
 
   virtual bool get_expando(script_context* ctx, script_value& out) = 0;
-  // A handler's name is handed back; nothing is kept.
-  virtual void release_handler(tool::ustring name) {}
+  // A handler was just added for an event name; a platform window starts
+  // watching the system notifications some names stand for.
+  virtual void note_subscribed_name(tool::ustring name) {}
   // A script subscribed to events of (group, code) on the target.
-  virtual void on_subscription(int32_t group, int32_t code) {}
+  virtual void note_subscription(int32_t group, int32_t code) {}
 
   tool::handle<event_handler_list> handlers;
 };

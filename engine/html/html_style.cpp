@@ -156,4 +156,31 @@ ui_state ui_state_without(ui_state s, ui_state bits) {
   return s;
 }
 
+void ui_state::add(ui_state bits) {
+  low |= bits.low;
+  high |= bits.high & stored_high_mask;
+  static const uint64_t pairs[][2] = {
+      {STATE_EXPANDED, STATE_COLLAPSED},
+      {STATE_NUMERIC_A, STATE_NUMERIC_B},
+      {STATE_CONTENT_EDITABLE, STATE_CONTENT_NON_EDITABLE},
+      {STATE_CHECKED, STATE_UNCHECKED},
+  };
+  const uint64_t added = bits;
+  for (const auto& p : pairs) {
+    if (added & p[0]) *this &= ~p[1];
+    else if (added & p[1]) *this &= ~p[0];
+  }
+}
+
+void ui_state::remove(ui_state bits) {
+  const uint64_t before = *this;
+  const uint64_t removed = bits;
+  low &= ~bits.low;
+  high &= ~(bits.high & stored_high_mask);
+  const uint64_t pair = STATE_EXPANDED | STATE_COLLAPSED;
+  if ((removed & pair) == pair) return;
+  if ((removed & STATE_EXPANDED) && (before & STATE_EXPANDED)) *this |= STATE_COLLAPSED;
+  else if ((removed & STATE_COLLAPSED) && (before & STATE_COLLAPSED)) *this |= STATE_EXPANDED;
+}
+
 } // namespace html

@@ -13,8 +13,78 @@
 
 namespace html {
 
-// An element's run-time state: one bit per state.
-using ui_state = uint64_t;
+// An element's run-time state: one bit per state, in two 32-bit words read
+// together as one 64-bit mask (it converts to and from that mask, so bit
+// arithmetic reads as on an integer). The same type holds what a selector
+// requires. Of the high word an element only ever stores the bits under
+// `stored_high_mask`; the structural bits above them exist only in
+// selector requirements.
+//
+// The one-bit setters change the bit alone. `add` and `remove` keep the
+// pairs: adding one of "expanded"/"collapsed", "checked"/"unchecked",
+// "content-editable"/"content-non-editable" or the two numeric-input bits
+// drops the other (the first of a pair wins when both are added); removing
+// "expanded" from a state that had it leaves it "collapsed" and the
+// reverse, unless both are removed together.
+struct ui_state {
+  static constexpr uint32_t stored_high_mask = 0x07C0000F;
+
+  // Uninitialised, like the integer it stands for (an element re-stamped in
+  // place keeps its state).
+  ui_state() = default;
+  constexpr ui_state(uint64_t bits) : low(uint32_t(bits)), high(uint32_t(bits >> 32)) {}
+  constexpr operator uint64_t() const { return (uint64_t(high) << 32) | low; }
+  ui_state& operator|=(uint64_t bits) { return *this = uint64_t(*this) | bits; }
+  ui_state& operator&=(uint64_t bits) { return *this = uint64_t(*this) & bits; }
+
+  bool is_hover() const { return low & 0x2; }
+  bool is_focus() const { return low & 0x8; }
+  bool is_current() const { return low & 0x20; }
+  bool is_checked() const { return low & 0x40; }
+  bool is_unchecked() const { return low & 0x80000000u; }
+  bool is_disabled() const { return low & 0x80; }
+  bool is_readonly() const { return low & 0x100; }
+  bool is_expanded() const { return low & 0x200; }
+  bool is_collapsed() const { return low & 0x400; }
+  bool is_drag_over() const { return low & 0x100000; }
+  bool is_popup() const { return low & 0x8000000; }
+  bool is_owns_popup() const { return low & 0x10000; }
+  bool is_owns_focus() const { return high & 0x1000000; }
+
+  void set_active(bool on) { set_low(0x4, on); }
+  void set_focus(bool on) { set_low(0x8, on); }
+  void set_tab_focus(bool on) { set_low(0x20000, on); }
+  void set_owns_popup(bool on) { set_low(0x10000, on); }
+  void set_owns_focus(bool on) { set_high(0x1000000, on); }
+  void set_pressed(bool on) { set_low(0x4000000, on); }
+  void set_checked(bool on) {
+    set_low(0x40, on);
+    if (on) set_low(0x80000000u, false);
+  }
+  void set_disabled(bool on) { set_low(0x80, on); }
+  void set_popup(bool on) { set_low(0x8000000, on); }
+  void set_ready(bool on) { set_low(0x40000000, on); }
+  void set_rtl(bool on) {
+    set_low(0x20000000, on);
+    if (on) set_low(0x10000000, false);
+  }
+
+  void add(ui_state bits);
+  void remove(ui_state bits);
+  // Of the high words only the stored bits are compared.
+  bool intersects(ui_state other) const {
+    return (low & other.low) || (high & other.high & stored_high_mask);
+  }
+  bool is_disjoint(ui_state other) const { return !intersects(other); }
+
+  uint32_t low;
+  uint32_t high;
+
+ private:
+  void set_low(uint32_t bit, bool on) { low = on ? (low | bit) : (low & ~bit); }
+  void set_high(uint32_t bit, bool on) { high = on ? (high | bit) : (high & ~bit); }
+};
+static_assert(sizeof(ui_state) == 8);
 
 // The named state bits.
 enum : uint64_t {
@@ -42,12 +112,17 @@ enum : uint64_t {
   STATE_DROP_TARGET = 1ull << 21,
   STATE_DRAG_SOURCE = 1ull << 24,
   STATE_DROP_MARKER = 1ull << 25,
+  // No selector name: set while a mouse button is held down on the element.
+  STATE_PRESSED = 1ull << 26,
   STATE_POPUP = 1ull << 27,
   STATE_LTR = 1ull << 28,
   STATE_RTL = 1ull << 29,
   STATE_READY = 1ull << 30,
   STATE_UNCHECKED = 1ull << 31,
   STATE_INVALID = 1ull << 32,
+  // No selector names: the two states of the numeric inputs, exclusive.
+  STATE_NUMERIC_A = 1ull << 33,
+  STATE_NUMERIC_B = 1ull << 34,
   STATE_SELECTED = 1ull << 35,
   STATE_BLUR_BEHIND = 1ull << 54,
   STATE_WINDOW_ROOT = 1ull << 55,

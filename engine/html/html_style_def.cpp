@@ -198,7 +198,7 @@ html::specificity style_def::get_specificity() const {
   html::specificity s;
   for (const style_def* d = this; d; d = d->previous.ptr()) {
     if (d->id.length()) ++s.ids;
-    s.classes += d->conditions.size() + std::popcount(d->required_state) + d->marks.count();
+    s.classes += d->conditions.size() + std::popcount(uint64_t(d->required_state)) + d->marks.count();
     if (d->nth_child_offset || d->nth_child_step) ++s.classes;
     if (d->nth_last_child_offset || d->nth_last_child_step) ++s.classes;
     if (d->tag != 0 && d->tag != -1) ++s.tags;

@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_event_handler.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_handle.h"
@@ -28,6 +30,15 @@ namespace html {
 class element;
 class document;
 class request;
+class ctl;
+class event_behavior;
+class event_mouse;
+class event_key;
+class event_focus;
+class event_scroll;
+class event_exchange;
+class event_gesture;
+class event_command;
 
 // Kinds of element updates, in increasing strength: a queued request for an
 // element keeps the strongest kind asked for.
@@ -59,7 +70,10 @@ class media_var_provider {
   virtual media_var_table& get_media_vars() = 0;
 };
 
-class view : public virtual tool::resource, public tool::weakable, public media_var_provider {
+class view : public virtual tool::resource,
+             public tool::weakable,
+             public media_var_provider,
+             public event_handler {
  public:
   ~view() override = default;
 
@@ -134,6 +148,61 @@ class view : public virtual tool::resource, public tool::weakable, public media_
   // The size of one device-independent pixel in device pixels (the step
   // of line moves).
   virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
+
+  // --- events ----------------------------------------------------------------------------------
+  // Offer an event to the element's behaviors subscribed to its group, in
+  // chain order: every subscribed behavior is asked, a true answer sets
+  // HANDLED, and the walk stops early only when a handler moved the element
+  // out of this view. The answer is the event's HANDLED bit.
+  bool call_behaviors_mouse(element* e, event_mouse& evt);
+  bool call_behaviors_key(element* e, event_key& evt);
+  bool call_behaviors_focus(element* e, event_focus& evt);
+  bool call_behaviors_scroll(element* e, event_scroll& evt);
+  bool call_behaviors_behavior_event(element* e, event_behavior& evt);
+  bool call_behaviors_exchange(element* e, event_exchange& evt);
+  bool call_behaviors_gesture(element* e, event_gesture& evt);
+  bool call_behaviors_command(element* e, event_command& evt);
+  // The per-group operations the element handlers call: the behaviors'
+  // walk, which a disabled element does not get for commands, focus, keys,
+  // the mouse and scrolling. A script-enabled view adds its handlers.
+  virtual bool element_on_gesture(element* e, event_gesture& evt);
+  virtual bool element_on_exchange(element* e, event_exchange& evt);
+  virtual bool element_on_command(element* e, event_command& evt);
+  virtual bool element_on_behavior_event(element* e, event_behavior& evt);
+  virtual bool element_on_scroll(element* e, event_scroll& evt);
+  virtual bool element_on_focus(element* e, event_focus& evt);
+  virtual bool element_on_key(element* e, event_key& evt);
+  virtual bool element_on_mouse(element* e, event_mouse& evt);
+  // The window's accessibility notice of a new current element.
+  virtual void notify_current_changed(element* e) {}
+
+  // --- element states, focus and popups ------------------------------------------------------
+  // The focused element; null when none.
+  virtual element* get_focus_element() { return nullptr; }
+  // Focuses an element (null: no focus) now; true when the focus moved.
+  virtual bool set_focus_element(element* e, uint32_t cause, bool forced) { return false; }
+  // Moves the focus later, from the idle step.
+  virtual bool move_focus_to(element* e, uint32_t cause, bool forced) { return false; }
+  virtual bool is_window_active() { return false; }
+  // Queues a heap copy of a behavior event for delivery from the idle step;
+  // with `replace_equal` an equal queued event (same code, target, source
+  // and reason) gives way to it.
+  virtual bool post_event(const event_behavior& evt, bool replace_equal) { return false; }
+  // Runs a task later on the UI thread, from the idle step.
+  virtual void post_functor(std::function<void()> task) {}
+  // Whether a popup the view shows is anchored at the element.
+  virtual bool popup_anchored_at(element* e) { return false; }
+  // Shows (true) or closes the element's popup.
+  virtual bool update_popup_of(element* e, bool show) { return false; }
+  // Closes the popups owned by elements inside the element.
+  virtual void close_popups_of(element* e) {}
+  // Enables or disables the popup window whose element this is, if any.
+  virtual void enable_popup_window_of(element* e, bool enable) {}
+  // Restyles the element's subtree now; true when the element had resolved
+  // styles.
+  virtual bool restyle_now(element* e) { return false; }
+  // Clears "current" on every child of the parent that has it.
+  void clear_current_among_children(element* parent);
 
   // --- diagnostics -------------------------------------------------------------------------
   // Takes the diagnostics of documents and style sheets; the base hands

@@ -494,7 +494,7 @@ TEST(ElementAnswers, KindsSubscriptionsAndSharing) {
               {1, 33, 0}};
   for (const auto& s : subs) {
     element* e = f.el("sub");
-    e->on_subscription(s.group, s.code);
+    e->note_subscription(s.group, s.code);
     EXPECT_EQ(e->flags.bits, s.bit) << s.code;
   }
   // Style sharing with the previous element sibling.

@@ -102,8 +102,8 @@ TEST(Events, Table) {
   ASSERT_EQ(t.length, 115u);
   int aliases_equal = 0, no_alias = 0, reasons = 0;
   for (const html::event_def& d : t) {
-    aliases_equal += d.alias == d.name;
-    no_alias += d.alias.length == 0;
+    aliases_equal += d.alt_name == d.name;
+    no_alias += d.alt_name.length == 0;
     reasons += d.reason.is_defined();
   }
   EXPECT_EQ(aliases_equal, 25);
@@ -118,7 +118,7 @@ TEST(Events, EveryNameAndAliasResolvesToItsFirstRecord) {
   std::map<std::u16string, const html::event_def*> first;
   for (const html::event_def& d : html::event_def_table()) {
     first.emplace(s16(d.name), &d);
-    if (d.alias.length) first.emplace(s16(d.alias), &d);
+    if (d.alt_name.length) first.emplace(s16(d.alt_name), &d);
   }
   for (const auto& [key, rec] : first) {
     EXPECT_EQ(html::find_event_def(tool::slice<char16_t>(key.data(), uint32_t(key.size()))), rec)
@@ -152,8 +152,8 @@ TEST(Events, LookupsByName) {
   for (const row& r : rows) {
     const event_def* d = find_event_def(make_slice(r.name));
     ASSERT_NE(d, nullptr) << std::string(r.name, r.name + 3);
-    EXPECT_EQ(d->group, r.group);
-    EXPECT_EQ(d->code, r.code);
+    EXPECT_EQ(int(d->event_group), r.group);
+    EXPECT_EQ(int(d->event_code), r.code);
     EXPECT_EQ(s16(d->name), r.record_name);
   }
   EXPECT_EQ(find_event_def(make_slice(u"no-such-event")), nullptr);
@@ -173,7 +173,7 @@ TEST(Events, EventsPrintBackTheirNames) {
   for (const event_def& d : event_def_table()) {
     const std::u16string name = s16(d.name);
     const auto it = shadowed.find(name);
-    EXPECT_EQ(std::u16string(event_name(d.group, d.code, d.reason).c_str()), it == shadowed.end() ? name : it->second)
+    EXPECT_EQ(std::u16string(event_name(d.event_group, d.event_code, d.reason).c_str()), it == shadowed.end() ? name : it->second)
         << std::string(name.begin(), name.end());
   }
   EXPECT_EQ(std::u16string(event_name(EVENT_GROUP_BEHAVIOR, 160, event_reason()).c_str()), u"animationend");

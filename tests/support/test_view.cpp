@@ -78,6 +78,65 @@ void test_view::clear_calls() {
   requests.clear();
   notes.clear();
   repaints.clear();
+  focus_requests.clear();
+  focus_moves.clear();
+  posted.clear();
+  popup_updates.clear();
+  popup_windows.clear();
+  restyles.clear();
+  current_notes.clear();
+  closed_popups_of.clear();
+}
+
+bool test_view::set_focus_element(html::element* e, uint32_t cause, bool forced) {
+  focus_requests.push_back(call{e, int(cause)});
+  focus = e;
+  return true;
+}
+
+bool test_view::move_focus_to(html::element* e, uint32_t cause, bool forced) {
+  focus_moves.push_back(call{e, int(cause)});
+  return true;
+}
+
+// As the view's posted queue: a replacing post drops an equal queued event
+// (same code, target, source and reason) first.
+bool test_view::post_event(const html::event_behavior& evt, bool replace_equal) {
+  if (replace_equal) {
+    for (auto it = posted.begin(); it != posted.end();) {
+      const html::event* q = it->ptr();
+      if (q->event_group() == evt.event_group() && q->cmd() == evt.cmd() && q->target == evt.target &&
+          q->get_source() == evt.get_source() && q->get_reason()._v == evt.get_reason()._v)
+        it = posted.erase(it);
+      else
+        ++it;
+    }
+  }
+  posted.push_back(evt.clone());
+  return true;
+}
+
+bool test_view::update_popup_of(html::element* e, bool show) {
+  popup_updates.push_back(call{e, show ? 1 : 0});
+  return true;
+}
+
+void test_view::enable_popup_window_of(html::element* e, bool enable) { popup_windows.push_back(call{e, enable ? 1 : 0}); }
+
+bool test_view::restyle_now(html::element* e) {
+  restyles.push_back(e);
+  return true;
+}
+
+int test_view::run_tasks() {
+  int n = 0;
+  while (!tasks.empty()) {
+    std::function<void()> t = std::move(tasks.front());
+    tasks.erase(tasks.begin());
+    t();
+    ++n;
+  }
+  return n;
 }
 
 } // namespace dravin_test

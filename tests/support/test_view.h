@@ -4,6 +4,11 @@
 // variables and the debug flag the test sets, and holds a script host
 // object.
 //
+// For events and states it keeps a focus element and the window's active
+// flag the test sets, records focus requests, posted events (heap copies,
+// an equal one replaced when asked), posted tasks (run by run_tasks),
+// restyles and popup requests.
+//
 // Its loader is in memory: the cabinets of the request's document first,
 // then `resources`, which maps a URL to the bytes a load of it delivers
 // (status 200); any other URL fails (status 404). Requests that may
@@ -11,11 +16,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_events.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_view.h"
 
@@ -54,6 +62,21 @@ class test_view : public html::view {
   void on_content_data(html::element* e, html::request* rq) override { content.push_back(e); }
   tool::ustring get_theme() override { return theme; }
 
+  html::element* get_focus_element() override { return focus; }
+  bool set_focus_element(html::element* e, uint32_t cause, bool forced) override;
+  bool move_focus_to(html::element* e, uint32_t cause, bool forced) override;
+  bool is_window_active() override { return window_active; }
+  bool post_event(const html::event_behavior& evt, bool replace_equal) override;
+  void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
+  bool update_popup_of(html::element* e, bool show) override;
+  void enable_popup_window_of(html::element* e, bool enable) override;
+  bool restyle_now(html::element* e) override;
+  void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
+  void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
+  // Runs the posted tasks, those they post included; answers how many ran.
+  int run_tasks();
+
   // Answers a load from `resources`: true, with the bytes, status 200 and
   // the request done, when the URL is there.
   bool serve(html::request* rq);
@@ -89,6 +112,19 @@ class test_view : public html::view {
   html::document* root_doc = nullptr;
   std::vector<html::element*> completions;  // on_request_completed, in order
   std::vector<html::element*> content;      // on_content_data
+
+  html::element* focus = nullptr;
+  bool window_active = false;
+  std::vector<call> focus_requests;  // set_focus_element (kind: cause)
+  std::vector<call> focus_moves;     // move_focus_to (kind: cause)
+  std::vector<tool::handle<html::event>> posted;
+  std::vector<std::function<void()>> tasks;
+  std::set<html::element*> anchored;
+  std::vector<call> popup_updates;   // update_popup_of (kind: 1 show, 0 close)
+  std::vector<call> popup_windows;   // enable_popup_window_of (kind: 1 enable)
+  std::vector<html::element*> restyles;
+  std::vector<html::element*> current_notes;
+  std::vector<html::element*> closed_popups_of;
 };
 
 } // namespace dravin_test
