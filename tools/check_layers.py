@@ -27,7 +27,7 @@ LAYERS = [
     ('jsengine', 'engine/jsengine/', []),
     ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
     ('storage', 'engine/jsengine/storage/', ['jsengine', 'objstore', 'tool', 'platform', 'sdk']),
-    ('http', 'engine/http/', ['tool', 'platform', 'sdk']),
+    ('http', 'engine/http/', ['html', 'gool', 'tool', 'platform', 'sdk']),
     ('xdomjs', 'engine/xdomjs/', ['jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
                                   'sdk']),
     ('startup', 'engine/startup/', ['jsengine', 'html', 'gool', 'tool', 'platform', 'sdk']),

@@ -13,6 +13,9 @@ packages=(
   unicode-data
   # libraries the engine links
   libuv1-dev zlib1g-dev
+  # HTTP: the response parser of the engine's own client, libcurl under the WinINet-shaped layer,
+  # and the WebSocket peer of the tests (test-only)
+  libhttp-parser-dev libcurl4-openssl-dev python3-websockets
   # archive peers of the tests and benchmarks (LZF, zip, gzip, md5sum)
   liblzf-dev zip unzip gzip coreutils
   # unpacking the conformance-suite sample (test262)

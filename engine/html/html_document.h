@@ -167,6 +167,9 @@ class document : public block_vertical {
   // URL (the bytes may then be empty: the prefix owns its names); the
   // hosting document is asked when none does.
   bool serve_from_cabinets(const tool::string& url, tool::array<uint8_t>& out);
+  // Applies the URL aliases: the most recently added prefix that starts the
+  // URL is replaced by its text; the URL unchanged without a match.
+  tool::string map_url_alias(const tool::string& url) const;
   // The cursor of a URL, with a hot spot for an image; loaded once (a
   // failure is remembered too). Null without a view or URL.
   virtual gool::cursor* get_cursor(const tool::string& url, const gool::geom::point_t<int>* hot_spot);

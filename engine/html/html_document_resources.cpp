@@ -44,6 +44,15 @@ bool document::serve_from_cabinets(const tool::string& url, tool::array<uint8_t>
   return host && host->serve_from_cabinets(url, out);
 }
 
+tool::string document::map_url_alias(const tool::string& url) const {
+  for (int i = url_aliases.size() - 1; i >= 0; --i) {
+    const tool::string& prefix = url_aliases.key(i);
+    if (prefix.length() && url.chars().starts_with(prefix.chars()))
+      return url_aliases.value(i) + url.chars()(prefix.length(), url.length());
+  }
+  return url;
+}
+
 document* document::owning_document() const {
   const element* frame = parent_element();
   return frame ? frame->get_document() : nullptr;
@@ -76,8 +85,8 @@ gool::cursor* document::get_cursor(const tool::string& url, const gool::geom::po
 void document::on_cursor_data(html::request* rq) { cursors[rq->url] = gool::cursor::from_bytes(rq->data, rq->url); }
 
 void document::on_data_arrived(html::view* v, html::request* rq) {
-  if (!rq->consumed && rq->type >= REQUEST_IMAGE && rq->type <= REQUEST_CURSOR) {
-    switch (rq->type) {
+  if (!rq->consumed && rq->data_type >= REQUEST_IMAGE && rq->data_type <= REQUEST_CURSOR) {
+    switch (rq->data_type) {
       case REQUEST_IMAGE: on_image_data(v, rq); break;
       case REQUEST_STYLE: on_style_arrived(v, rq); break;
       default: on_cursor_data(rq); break;
@@ -93,7 +102,7 @@ void document::on_data_arrived(html::view* v, html::request* rq) {
 
 void element::on_data_arrived(view* v, html::request* rq) {
   if (v) v->on_request_completed(this, rq);
-  if (rq->type == REQUEST_DOCUMENT && !rq->consumed) {
+  if (rq->data_type == REQUEST_DOCUMENT && !rq->consumed) {
     rq->consumed = true;
     if (v) v->on_content_data(this, rq);
   }

@@ -118,7 +118,7 @@ bool document::add_style_sheet(element* e, tool::slice<char16_t> text) {
     tool::handle<html::request> rq = new html::request(url, REQUEST_STYLE);
     rq->sequential_id = id;
     rq->doc = this;
-    rq->destination = this;
+    rq->dst = this;
     if (!load_now(rq, v, false) || !rq->data.size()) return false;
     const tool::ustring loaded = tool::from_utf8(rq->data);
     take_sheet(this, id, loaded.chars(), url, url, 1, media.chars());
@@ -134,7 +134,7 @@ bool document::load_style_sheet(const tool::string& url) {
   tool::handle<html::request> rq = new html::request(url, REQUEST_STYLE);
   rq->sequential_id = tool::string("z");
   rq->doc = this;
-  rq->destination = this;
+  rq->dst = this;
   if (!load_now(rq, v, false) || !rq->data.size()) return false;
   const tool::ustring text = tool::from_utf8(rq->data);
   take_sheet(this, rq->sequential_id, text.chars(), url, url, 1, tool::slice<char16_t>());

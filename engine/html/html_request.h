@@ -1,58 +1,185 @@
-// html::request: a resource request of a document - its content, an image,
-// a style sheet, a cursor - as documents, the view's loader and the request
-// pump pass it around. The loader fills `data` and `status`; the document
-// that completes it marks it consumed.
+// html::request: one resource request of a view - a document, a style
+// sheet, an image, a cursor, a script, a font, raw data for a script's
+// fetch or a form submission - shared by the requester, the view's request
+// pump, the loader that answers it and the notices queued for the view.
+//
+// The requester fills the request side (method, headers, parameters, body),
+// a loader fills the response side (status, MIME type, headers, bytes) and
+// ends the request with exactly one of complete(), fail() or abort(), after
+// any number of append_data() calls. Those may run on any thread: they only
+// change the record and post a notice through the view's pump; everything
+// that touches elements, documents or callbacks runs later on the view's
+// thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
 
 namespace html {
 
 class document;
 class element;
 class view;
+class pump;
+class request;
 
-// Request types.
+// Requested data types; the names are those scripts use for them.
 enum request_type : int {
-  REQUEST_DOCUMENT = 0,  // document or frame content
-  REQUEST_IMAGE = 1,
-  REQUEST_STYLE = 2,
-  REQUEST_CURSOR = 3,
-  REQUEST_FONT = 6,
+  REQUEST_DOCUMENT = 0,  // "html": document or frame content
+  REQUEST_IMAGE = 1,     // "image"
+  REQUEST_STYLE = 2,     // "style"
+  REQUEST_CURSOR = 3,    // "cursor"
+  REQUEST_SCRIPT = 4,    // "script"
+  REQUEST_DATA = 5,      // "data"
+  REQUEST_FONT = 6,      // "font"
+  REQUEST_AUDIO = 7,     // "audio"
+};
+// The script name of a data type; "unknown" for any other code.
+const char* request_type_name(int data_type);
+
+// The interface through which a request is answered: it names the request.
+class response {
+ public:
+  virtual ~response() = default;
+  virtual request* get_request() = 0;
 };
 
-class request : public tool::resource {
+// A link of the completion chain: true when the callback took the result.
+class request_callback : public tool::resource {
  public:
+  std::function<bool(request*)> fn;
+  tool::handle<request_callback> next;
+};
+
+// A link of the progress chain: (request, received, expected total).
+class request_progress_callback : public tool::resource {
+ public:
+  std::function<bool(request*, uint64_t, uint64_t)> fn;
+  tool::handle<request_progress_callback> next;
+};
+
+// Headers in arrival order; a repeated name keeps its first place.
+using header_list = tool::dictionary<tool::string, tool::string, 11>;
+// Removes the named header (exact name), keeping the order of the others.
+// True when it was there.
+bool remove_header(header_list& headers, const tool::string& name);
+
+class request : public tool::resource, public tool::weakable, public response {
+ public:
+  static constexpr uint32_t live_signature = 0xAFEDAFEDu;
+
   request();
   request(const tool::string& u, int t);
   ~request() override;
 
+  request* get_request() override { return this; }
+
+  // --- completion (any thread) ------------------------------------------------------------
+  // Stores the status (success: 200..299), marks the request done, decodes
+  // a gzip or deflate body and posts the delivery to the view's thread.
+  void complete(int32_t st);
+  // As complete(), but never a success.
+  void fail(int32_t st);
+  // Status 0, no success, delivered without decoding; nothing at all once a
+  // callback has consumed the request.
+  void abort();
+  // Appends received bytes and queues one progress notice when none is
+  // pending and someone listens.
+  void append_data(tool::slice<unsigned char> bytes);
+  // Runs the progress chain (view's thread) and lets the next notice queue.
+  void notify_progress(uint64_t received, uint64_t total);
+
+  // Binds the request to a view (and its pump's list) unless it is bound to
+  // a live one already.
+  void attach(html::view* v);
+  // Takes the request out of its view's pump list.
+  void unregister();
+
+  // Adds a completion or progress callback at the head of its chain.
+  void add_callback(std::function<bool(request*)> fn);
+  void add_progress_callback(std::function<bool(request*, uint64_t, uint64_t)> fn);
+  // Runs the completion chain from the head until a callback takes the
+  // result, which marks the request consumed. True when one did.
+  bool run_callbacks();
+
+  // The URL actually fetched: content_url (with url's fragment) when set,
+  // else url.
+  tool::string fetch_url() const;
+  // The combined state: 0 pending, 1 done and succeeded, 2 done and failed.
+  int state() const;
+
+  // Undoes a "gzip" or "deflate" Content-Encoding of the received bytes;
+  // on success the header goes. A body that does not decode stays as it is.
+  void decode_content();
+  // The parameters as name=value pairs, UTF-8 and percent-encoded, joined
+  // by "&".
+  tool::string url_encoded_params() const;
+  // The MIME test of a received Content-Type for the data type; stores
+  // mime_type and charset on the way.
+  bool accept_content_type(tool::slice<char> value);
+  // The header and body preparation both HTTP clients run before sending:
+  // Accept-Encoding, and for a method other than GET the Content-Type, the
+  // Content-Length of a given body or the url-encoded parameters as body.
+  void prepare_to_send();
+
+  uint32_t signature = live_signature;
+  tool::weak_handle<html::view> view;
   tool::string url;
-  int type = REQUEST_DOCUMENT;
+  tool::string content_url;
+  tool::int_v content_length;
+  int data_type = REQUEST_DOCUMENT;
+  tool::string method;
+  tool::array<tool::pair<tool::ustring, tool::ustring>> params;
+  // Monotonic milliseconds; 64 bits, so they never wrap.
+  uint64_t start_time = 0;
+  uint64_t end_time = 0;
+  header_list request_headers;
+  header_list response_headers;
+  // Before sending the body to send; afterwards the received content.
+  tool::array<unsigned char> data;
+  tool::string mime_type;
+  tool::string charset;
+  std::atomic<int32_t> done{0};
+  bool succeeded = false;
+  int32_t status = 0;
+  tool::ustring media;  // the style sheet's media text
+  int32_t redirects = 0;
+  tool::string proxy_host;
+  tool::int_v proxy_port;
+  tool::string sequential_id;  // the style sheet's order id
+  tool::string requester_text2;
+  tool::string requester_text3;
+  int32_t reserved1 = 0;
+  tool::weak_handle<html::view> dest_view;
+  tool::weak_handle<element> dst;
+  tool::weak_handle<element> source_element;
+  tool::handle<request_callback> callbacks;
+  tool::handle<request_progress_callback> progress_callbacks;
+  std::atomic<int32_t> progress_pending{0};
+  bool consumed = false;
+  bool delivery_stopped = false;
+  tool::array<tool::weak_handle<element>> other_elements;
+  tool::array<tool::weak_handle<element>> consumers;
+  bool no_cache = false;
+  bool delayed = false;
+  int32_t reserved2 = 0;
+
   // The document the request belongs to.
   tool::handle<html::document> doc;
-  // The response bytes (possibly empty after a load).
-  tool::array<unsigned char> data;
-  bool done = false;
-  bool consumed = false;
+  tool::handle<html::document> initiator;
   // The requester waits for the answer (the loader polls until it comes).
   bool wait = false;
-  // The loader's status word: 0 while nothing has answered, else the
-  // answer's status (200 and the like).
-  uint32_t status = 0;
-  // The view that took the request.
-  tool::weak_handle<html::view> view;
 
-  // Who asked, and for what.
-  tool::string sequential_id;         // the style sheet's order id
-  tool::ustring media;                // the style sheet's media text
-  tool::weak_handle<element> requester;
-  tool::handle<element> destination;  // the element the data goes to
-  tool::handle<html::document> initiator;
+ private:
+  void post_delivery();
 };
 
 // The process's loader of requests made without a view: true when it
@@ -67,5 +194,12 @@ load_callback set_load_callback(load_callback cb);
 // one is installed. True when the request has its data (or a loader took
 // it).
 bool load_data(request* rq, view* v);
+
+// Percent-encoding of form values: UTF-8, then every byte but ASCII
+// letters, digits and "-._~" as "%" and two upper-case hex digits.
+tool::string form_escape(tool::slice<char16_t> text);
+
+// Monotonic milliseconds.
+uint64_t monotonic_msecs();
 
 } // namespace html

@@ -19,6 +19,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_media_condition.h"
+#include "engine/html/html_pump.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
@@ -73,9 +74,12 @@ class media_var_provider {
 class view : public virtual tool::resource,
              public tool::weakable,
              public media_var_provider,
-             public event_handler {
+             public event_handler,
+             public pump {
  public:
   ~view() override = default;
+
+  html::view* pump_view() override { return this; }
 
   // Queues an update of a connected element.
   virtual void add_to_update(element* e, int kind) = 0;

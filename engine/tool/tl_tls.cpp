@@ -122,6 +122,12 @@ int bio_recv(void* ctx, unsigned char* buf, size_t len) {
 
 // Sets the session up as a client (verifying the server against the CA
 // bundle) or as a server (presenting the settings' certificate).
+// Clears only the verdict on the chain's authority.
+int accept_any_authority(void*, mbedtls_x509_crt*, int, uint32_t* flags) {
+  *flags &= ~uint32_t(MBEDTLS_X509_BADCERT_NOT_TRUSTED);
+  return 0;
+}
+
 int setup(tls_session* ss, bool server, const tls_settings* settings) {
   static const unsigned char personal[] = "dravin-tls";
   if (mbedtls_ctr_drbg_seed(&ss->drbg, mbedtls_entropy_func, &ss->entropy, personal, sizeof personal - 1) != 0)
@@ -149,6 +155,7 @@ int setup(tls_session* ss, bool server, const tls_settings* settings) {
     if (ss->ca.version == 0) return UV_EINVAL;  // nothing usable in the file
     mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca, nullptr);
     mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_REQUIRED);
+    if (settings && settings->accept_unknown_authority) mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
   }
   if (mbedtls_ssl_setup(&ss->ssl, &ss->conf) != 0) return UV_EINVAL;
   mbedtls_ssl_set_bio(&ss->ssl, ss, bio_send, bio_recv, nullptr);

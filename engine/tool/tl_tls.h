@@ -35,6 +35,10 @@ struct tls_settings {
   // PEM certificate chain and private key a server presents.
   string cert_file;
   string key_file;
+  // A client accepts a server whose chain ends in an authority it does not
+  // trust; everything else (the host name, validity, signatures) is still
+  // verified.
+  bool accept_unknown_authority = false;
 };
 
 // The system's bundle of trusted certificate authorities.

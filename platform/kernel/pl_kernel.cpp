@@ -312,3 +312,10 @@ int MulDiv(int number, int numerator, int denominator) {
   if (q > (negative ? uint64_t(0x80000000u) : uint64_t(0x7FFFFFFFu))) return -1;
   return negative ? int(-int64_t(q)) : int(q);
 }
+
+namespace {
+thread_local DWORD last_error_code = 0;
+} // namespace
+
+DWORD GetLastError() { return last_error_code; }
+void SetLastError(DWORD code) { last_error_code = code; }

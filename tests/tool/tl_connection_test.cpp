@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/run_until.h"
 
@@ -483,114 +484,9 @@ namespace {
 
 // A child process with its standard input and output (stderr merged) on
 // pipes.
-struct child {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-  std::string output;
-
-  bool start(const std::vector<std::string>& args) {
-    int pin[2], pout[2];
-    if (pipe(pin) != 0) return false;
-    if (pipe(pout) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, pout[1], 2);
-    posix_spawn_file_actions_addclose(&fa, pin[1]);
-    posix_spawn_file_actions_addclose(&fa, pout[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int r = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(pin[0]);
-    ::close(pout[1]);
-    in = pin[1];
-    out = pout[0];
-    fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
-    if (r != 0) pid = -1;
-    return r == 0;
-  }
-  // Takes in what the child wrote; false once its output has ended.
-  bool pump() {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(out, buf, sizeof buf);
-      if (n > 0) output.append(buf, size_t(n));
-      else if (n == 0) return false;
-      else return errno == EAGAIN || errno == EINTR;
-    }
-  }
-  bool wait_for(const std::string& text, int limit_ms = 15000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (output.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      pollfd p{out, POLLIN, 0};
-      poll(&p, 1, 20);
-      if (!pump() && output.find(text) == std::string::npos) return false;
-    }
-    return true;
-  }
-  void close_input() {
-    if (in >= 0) ::close(in);
-    in = -1;
-  }
-  void stop() {
-    close_input();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      int status;
-      waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    if (out >= 0) ::close(out);
-    out = -1;
-  }
-  ~child() { stop(); }
-};
-
-bool run_quietly(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A test certificate authority and a certificate it signed for "localhost".
-struct test_pki {
-  std::string dir, ca, cert, key, other_ca;
-  bool ready = false;
-  test_pki() {
-    if (!run_quietly("command -v openssl")) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/dravin-tls-XXXXXX";
-    if (!mkdtemp(templ.data())) return;
-    dir = templ;
-    ca = dir + "/ca.pem";
-    cert = dir + "/server.pem";
-    key = dir + "/server.key";
-    other_ca = dir + "/other.pem";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    const std::string ca_ext = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
-    std::string ext = dir + "/ext.cnf";
-    FILE* f = std::fopen(ext.c_str(), "w");
-    if (!f) return;
-    std::fputs("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
-               "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n", f);
-    std::fclose(f);
-    ready = run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2" +
-                        " -subj /CN=Dravin-Test-CA" + ca_ext) &&
-            run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout other.key -out other.pem -days 2" +
-                        " -subj /CN=Dravin-Other-CA" + ca_ext) &&
-            run_quietly("cd " + dir + " && openssl req" + ec + "-keyout server.key -out server.csr -subj /CN=localhost") &&
-            run_quietly("cd " + dir + " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
-                        " -out server.pem -days 2 -extfile ext.cnf");
-  }
-  ~test_pki() {
-    if (!dir.empty()) run_quietly("rm -rf " + dir);
-  }
-};
-
-test_pki& pki() {
-  static test_pki p;
-  return p;
-}
+using dravin_test::child;
+using dravin_test::pki;
+using dravin_test::run_quietly;
 
 // "openssl s_server" answering HTTP requests with its status page.
 struct openssl_server : child {

@@ -1,0 +1,106 @@
+// http::websocket_connection: the engine's WebSocket client (protocol
+// version 13) over a plain TCP (ws) or TLS (wss) connection of the calling
+// thread's dispatcher. The script class derives from it and implements the
+// five notifications.
+//
+// The handshake sends a fresh random key and accepts only a 101 answer
+// that upgrades to "websocket" with the key's Sec-WebSocket-Accept; the
+// answer may arrive in pieces (up to handshake_limit bytes). Frames follow
+// RFC 6455: outgoing frames are masked with random keys and never
+// fragmented; incoming messages may come in fragments, with control frames
+// between them. Protocol errors end the connection with a close frame of
+// status 1002, invalid UTF-8 with 1007, a message above max_message with
+// 1009; a close frame from the server is answered with one before the
+// connection closes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_async_timer.h"
+#include "engine/tool/tl_url.h"
+
+namespace http {
+
+class websocket_connection : public tool::async::pipe_connection, public tool::weakable {
+ public:
+  static constexpr uint32_t handshake_limit = 16384;
+  static constexpr uint64_t default_max_message = 64ull << 20;
+  // How long a close handshake waits for the server's close frame.
+  static constexpr uint64_t close_wait_ms = 3000;
+
+  enum opcode_t : int { CONTINUATION = 0, TEXT = 1, BINARY = 2, CLOSE = 8, PING = 9, PONG = 10 };
+  enum close_code : uint16_t {
+    CLOSE_NORMAL = 1000,
+    CLOSE_PROTOCOL_ERROR = 1002,
+    CLOSE_INVALID_DATA = 1007,
+    CLOSE_TOO_BIG = 1009,
+  };
+
+  explicit websocket_connection(tool::async::dispatch* owner);
+  ~websocket_connection() override;
+
+  bool get_interface(tool::slice<char> name, void** out) override;
+
+  // Connects to a ws or wss URL; false when connecting could not start.
+  bool open(const tool::string& u);
+  // Sends one frame; false (nothing sent) when the connection is not live.
+  bool send(tool::slice<unsigned char> payload, int opcode);
+  // Starts the closing handshake: a close frame with the code and reason;
+  // the connection closes when the server answers (or after close_wait_ms).
+  bool send_close(uint16_t code, tool::slice<char> reason);
+
+  virtual void on_open() = 0;
+  virtual void on_text_message(tool::slice<char16_t> text) = 0;
+  virtual void on_binary_message(tool::slice<unsigned char> bytes) = 0;
+  virtual void on_close() = 0;
+  virtual void on_error_message(tool::slice<char> text) = 0;
+
+  // pipe_connection
+  void on_connected() override;
+  void on_data(tool::slice<unsigned char> data) override;
+  void on_sent() override;
+  void on_closed() override;
+  void on_error(int32_t code) override;
+
+  // The Sec-WebSocket-Accept value of a key.
+  static tool::string accept_key(tool::slice<char> key);
+
+  tool::url url;
+  int message_opcode = CLOSE;
+  tool::array<unsigned char> message;
+  tool::array<unsigned char> input;
+  tool::array<unsigned char> out;
+  bool mask = true;
+  bool handshake_done = false;
+  // A fragmented message is being assembled.
+  bool in_message = false;
+  uint64_t max_message = default_max_message;
+  // The key sent in the handshake.
+  tool::string key;
+  // A close frame went out; the connection closes once it is written and
+  // the server's close has come (or the wait ran out).
+  bool close_sent = false;
+  bool close_received = false;
+
+ protected:
+  // The masking key of the next frame (random).
+  virtual uint32_t next_mask();
+  // The handshake key: 16 random bytes in base64.
+  virtual tool::string make_key();
+
+ private:
+  void read_handshake();
+  void read_frames();
+  // Ends the connection after a failure: the message, a close frame with
+  // the code, then the close.
+  void fail_with(uint16_t code, const tool::string& text);
+  // Hands the encoded bytes to the pipe, then ends a finished close.
+  void flush();
+  void maybe_finish();
+  int writes_pending = 0;
+
+  tool::weak_handle<tool::async::timer> close_timer;
+};
+
+} // namespace http

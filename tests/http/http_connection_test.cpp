@@ -1,0 +1,332 @@
+// Both HTTP clients - the engine's own (http_connection) and the default
+// one over the platform's WinINet layer - against one loopback peer
+// (tests/support/net_peer.py) whose /echo answer is the raw request it
+// received, and against openssl s_server with a test authority.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/html_pump.h"
+#include "engine/http/http_connection.h"
+#include "platform/inet/pl_inet.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_view.h"
+
+using dravin_test::child;
+using dravin_test::run_until;
+
+namespace {
+
+std::string text_of(const tool::array<unsigned char>& a) {
+  return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.size()));
+}
+
+struct peer_set {
+  child http, http2;
+  int port = -1, port2 = -1;
+  peer_set() {
+    port = dravin_test::start_port_peer(http, {"/usr/bin/python3", dravin_test::support_file("net_peer.py")});
+    port2 = dravin_test::start_port_peer(http2, {"/usr/bin/python3", dravin_test::support_file("net_peer.py")});
+  }
+};
+peer_set& peers() {
+  static peer_set p;
+  return p;
+}
+
+// Restores the process-wide settings a case changes.
+struct settings_guard {
+  html::net_settings& s = html::network_settings();
+  int32_t timeout = s.response_timeout_ms, body = s.max_body_mib, policy = s.untrusted_ca_policy;
+  ~settings_guard() {
+    s.response_timeout_ms = timeout;
+    s.max_body_mib = body;
+    s.untrusted_ca_policy = policy;
+    http::set_ca_file(tool::string());
+    platform::inet_set_ca_file(nullptr);
+  }
+};
+
+class Clients : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(peers().port, 0) << "python3 could not start the loopback peer";
+    ASSERT_GT(peers().port2, 0);
+    http::register_internal_client();
+    html::network_settings().use_internal_http = GetParam();
+    view = new dravin_test::test_view();
+  }
+  bool internal() const { return GetParam(); }
+  std::string base(int port = 0) { return "http://127.0.0.1:" + std::to_string(port ? port : peers().port); }
+
+  // Sends the request through the view's pump and waits for its delivery.
+  tool::handle<html::request> fetch(tool::handle<html::request> rq, int limit_ms = 15000) {
+    bool delivered = false;
+    rq->add_callback([&delivered](html::request*) {
+      delivered = true;
+      return true;
+    });
+    view->start_remote(rq);
+    EXPECT_TRUE(run_until(tool::async::dispatch::current(), [&] { return delivered; }, limit_ms)) << rq->url.c_str();
+    return rq;
+  }
+  tool::handle<html::request> get(const std::string& url) {
+    return fetch(new html::request(tool::string(url.c_str()), html::REQUEST_DATA));
+  }
+
+  tool::handle<dravin_test::test_view> view;
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, Clients, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Own" : "WinInet"; });
+
+// What only the engine's own client does: it speaks HTTP/1.1 with
+// keep-alive and follows 307 and 308.
+class OwnClient : public Clients {};
+INSTANTIATE_TEST_SUITE_P(Own, OwnClient, testing::Values(true));
+
+// The request line, the Host line with its port, the encodings offered and
+// the GET parameters appended to the query: what goes on the wire.
+TEST_P(Clients, GetRequestBytes) {
+  tool::handle<html::request> rq = new html::request(tool::string((base() + "/echo?a=1").c_str()), html::REQUEST_DATA);
+  rq->params.push(tool::pair<tool::ustring, tool::ustring>(u"x", u"y z&"));
+  fetch(rq);
+  const std::string p = std::to_string(peers().port);
+  const std::string want =
+      internal() ? "GET http://127.0.0.1:" + p + "/echo?a=1&x=y%20z%26 HTTP/1.1\r\nHost: 127.0.0.1:" + p +
+                       "\r\nAccept-Encoding: gzip, deflate\r\n\r\n"
+                 : "GET /echo?a=1&x=y%20z%26 HTTP/1.0\r\nHost: 127.0.0.1:" + p + "\r\nUser-Agent: " +
+                       html::user_agent().c_str() + "\r\nAccept-Encoding: gzip, deflate\r\nAccept: */*\r\n\r\n";
+  EXPECT_EQ(text_of(rq->data), want);
+  EXPECT_EQ(rq->status, 200);
+  EXPECT_TRUE(rq->succeeded);
+}
+
+// POST bodies: a given body with its type, and parameters that become the
+// body - with a Content-Length, or the server could not find its end.
+TEST_P(Clients, PostBodies) {
+  struct row {
+    const char* body;
+    const char* mime;
+    bool params;
+    const char* want_type;
+    const char* want_body;
+  } rows[] = {
+      {"abc", "text/plain", false, "Content-Type: text/plain\r\n", "abc"},
+      {"", "", true, "Content-Type: application/x-www-form-urlencoded;charset=utf-8\r\n", "a=1&b=x%20y"},
+  };
+  for (const row& r : rows) {
+    tool::handle<html::request> rq = new html::request(tool::string((base() + "/echo").c_str()), html::REQUEST_DATA);
+    rq->method = "POST";
+    rq->data.push(reinterpret_cast<const unsigned char*>(r.body), uint32_t(strlen(r.body)));
+    rq->mime_type = r.mime;
+    if (r.params) {
+      rq->params.push(tool::pair<tool::ustring, tool::ustring>(u"a", u"1"));
+      rq->params.push(tool::pair<tool::ustring, tool::ustring>(u"b", u"x y"));
+    }
+    fetch(rq);
+    const std::string got = text_of(rq->data);
+    SCOPED_TRACE(got);
+    EXPECT_EQ(got.rfind("POST ", 0), 0u);
+    EXPECT_NE(got.find(r.want_type), std::string::npos);
+    EXPECT_NE(got.find("Content-Length: " + std::to_string(strlen(r.want_body)) + "\r\n"), std::string::npos);
+    EXPECT_EQ(got.substr(got.size() - strlen(r.want_body)), r.want_body);
+    EXPECT_TRUE(rq->mime_type.is_empty() || rq->mime_type == "application/octet-stream");
+  }
+}
+
+// Bodies framed every way a server may frame them, and decoded content.
+TEST_P(Clients, ResponseBodies) {
+  struct row {
+    const char* path;
+    int status;
+    std::string body;
+  } rows[] = {
+      {"/chunked", 200, "hello, world"},  // the framing is removed
+      {"/close", 200, "until the end"},   // the body runs to the end of the connection
+      {"/gzip", 200, [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "zipped ";
+         return s;
+       }()},
+      {"/deflate", 200, [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "deflated ";
+         return s;
+       }()},
+      {"/missing", 404, "missing"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    tool::handle<html::request> rq = get(base() + r.path);
+    EXPECT_EQ(rq->status, r.status);
+    EXPECT_EQ(text_of(rq->data), r.body);
+    // The body is decoded once, and then its encoding is gone.
+    EXPECT_LT(rq->response_headers.get_index(tool::string("Content-Encoding"), false), 0);
+  }
+}
+
+// Five redirects are followed; the sixth response is the answer. Relative
+// locations resolve against the address that gave them.
+TEST_P(Clients, Redirects) {
+  tool::handle<html::request> five = get(base() + "/hop/5");
+  EXPECT_EQ(five->status, 200);
+  EXPECT_EQ(text_of(five->data), "landed");
+  EXPECT_EQ(std::string(five->content_url.c_str()), base() + "/hop/0");
+
+  tool::handle<html::request> six = get(base() + "/hop/6");
+  EXPECT_EQ(six->status, 302);
+  EXPECT_FALSE(six->succeeded);
+
+  tool::handle<html::request> rel = get(base() + "/rel/a/start");
+  EXPECT_EQ(text_of(rel->data), "relative ok");
+
+  tool::handle<html::request> none = get(base() + "/nolocation");
+  EXPECT_EQ(none->status, 302);
+  EXPECT_FALSE(none->succeeded);
+}
+
+// 303 turns a POST into a bodiless GET; credentials never follow a
+// redirect to another origin (here: another host name for the same port).
+TEST_P(Clients, RedirectMethodsAndCredentials) {
+  struct row {
+    std::string location;
+    bool same_origin;
+  } rows[] = {{"/echo", true}, {"http://localhost:" + std::to_string(peers().port) + "/echo", false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.location);
+    tool::handle<html::request> rq =
+        new html::request(tool::string((base() + "/to?s=303&l=" + r.location).c_str()), html::REQUEST_DATA);
+    rq->method = "POST";
+    rq->data.push(reinterpret_cast<const unsigned char*>("abc"), 3);
+    rq->request_headers[tool::string("Authorization")] = tool::string("Basic c2VjcmV0");
+    rq->request_headers[tool::string("Cookie")] = tool::string("c=1");
+    fetch(rq);
+    const std::string got = text_of(rq->data);
+    EXPECT_EQ(got.rfind("GET ", 0), 0u) << got;
+    EXPECT_EQ(got.find("Content-Length"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Authorization: Basic c2VjcmV0") != std::string::npos, r.same_origin) << got;
+    EXPECT_EQ(got.find("Cookie: c=1") != std::string::npos, r.same_origin) << got;
+  }
+}
+
+// 307 resends the original body (the engine's own client follows it).
+TEST_P(OwnClient, TemporaryRedirectResendsTheBody) {
+  tool::handle<html::request> rq =
+      new html::request(tool::string((base() + "/to?s=307&l=/echo").c_str()), html::REQUEST_DATA);
+  rq->method = "POST";
+  rq->data.push(reinterpret_cast<const unsigned char*>("abc"), 3);
+  fetch(rq);
+  const std::string got = text_of(rq->data);
+  EXPECT_EQ(got.rfind("POST ", 0), 0u) << got;
+  EXPECT_EQ(got.substr(got.size() - 3), "abc");
+  EXPECT_EQ(got.find("redirect body"), std::string::npos);
+}
+
+// Failures: a reply that is not HTTP, a port nobody listens on, a server
+// that never answers, and a body above the limit.
+TEST_P(Clients, Failures) {
+  settings_guard keep;
+  tool::handle<html::request> garbage = get(base() + "/garbage");
+  EXPECT_FALSE(garbage->succeeded);
+  EXPECT_EQ(garbage->status, internal() ? 520 : int32_t(ERROR_HTTP_INVALID_SERVER_RESPONSE));
+
+  tool::handle<html::request> refused = get("http://127.0.0.1:1/");
+  EXPECT_FALSE(refused->succeeded);
+  EXPECT_EQ(refused->status, internal() ? 0 : int32_t(ERROR_INTERNET_CANNOT_CONNECT));
+
+  html::network_settings().response_timeout_ms = 300;
+  tool::handle<html::request> silent = get(base() + "/silent");
+  EXPECT_FALSE(silent->succeeded);
+  EXPECT_EQ(silent->status, internal() ? 0 : int32_t(ERROR_INTERNET_TIMEOUT));
+
+  html::network_settings().max_body_mib = 1;
+  tool::handle<html::request> big = get(base() + "/big?n=" + std::to_string(5 << 20));
+  EXPECT_EQ(big->status, 200);
+  EXPECT_GE(big->data.size(), 1 << 20);
+  EXPECT_LT(big->data.size(), (1 << 20) + 4096);
+}
+
+// Keep-alive: a second request to the same place rides the same connection;
+// a request to another port never takes it.
+TEST_P(OwnClient, KeepAliveReuse) {
+  const std::string first = text_of(get(base() + "/conn")->data);
+  const std::string second = text_of(get(base() + "/conn")->data);
+  EXPECT_EQ(first, second);
+  tool::handle<html::request> other = get(base(peers().port2) + "/echo");
+  EXPECT_NE(text_of(other->data).find("Host: 127.0.0.1:" + std::to_string(peers().port2)), std::string::npos);
+  EXPECT_EQ(text_of(get(base(peers().port2) + "/conn")->data), text_of(get(base(peers().port2) + "/conn")->data));
+  EXPECT_NE(text_of(get(base(peers().port2) + "/conn")->data), first);
+}
+
+// Headers: a repeated name keeps the later value, an empty value is left out.
+TEST_P(Clients, ResponseHeaders) {
+  tool::handle<html::request> rq = get(base() + "/dupe");
+  tool::string v;
+  EXPECT_TRUE(rq->response_headers.find(tool::string("X-Twice"), v));
+  EXPECT_EQ(std::string(v.c_str()), "two");
+  EXPECT_EQ(rq->response_headers.find(tool::string("X-Empty"), v) && v.length() > 0, false);
+}
+
+// TLS: trusted through the test authority; refused by default (asking has
+// no one to ask here); the relaxed policy accepts the authority but still
+// checks the host name.
+TEST_P(Clients, TlsPolicies) {
+  if (!dravin_test::pki().ready) GTEST_SKIP() << "openssl is not available to make a test CA";
+  settings_guard keep;
+  child server;
+  const std::string p = [&] {
+    if (!server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dravin_test::pki().cert, "-key",
+                       dravin_test::pki().key, "-www", "-naccept", "8"}))
+      return std::string();
+    if (!server.wait_for("ACCEPT 127.0.0.1:") || !server.wait_for("\n")) return std::string();
+    const size_t at = server.output.find("ACCEPT 127.0.0.1:") + 17;
+    return std::to_string(std::atoi(server.output.c_str() + at));
+  }();
+  if (p.empty() || p == "0") GTEST_SKIP() << "openssl s_server did not start";
+  struct row {
+    const char* host;
+    bool with_ca;
+    int policy;
+    bool ok;
+  } rows[] = {
+      {"localhost", true, 1, true},
+      {"localhost", false, 1, false},
+      {"localhost", false, 0, false},
+      {"localhost", false, 2, true},
+      {"127.0.0.1", false, 2, false},  // the certificate names localhost only
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.host) + " ca " + std::to_string(r.with_ca) + " policy " + std::to_string(r.policy));
+    html::network_settings().untrusted_ca_policy = r.policy;
+    http::set_ca_file(r.with_ca ? tool::string(dravin_test::pki().ca.c_str()) : tool::string());
+    platform::inet_set_ca_file(r.with_ca ? dravin_test::pki().ca.c_str() : nullptr);
+    tool::handle<html::request> rq = get(std::string("https://") + r.host + ":" + p + "/");
+    EXPECT_EQ(rq->succeeded, r.ok) << rq->status;
+    if (!r.ok && !internal()) {
+      EXPECT_TRUE(rq->status == int32_t(ERROR_INTERNET_INVALID_CA) ||
+                  rq->status == int32_t(ERROR_INTERNET_SEC_CERT_CN_INVALID))
+          << rq->status;
+    }
+  }
+}
+
+// The default client's MIME test: an image answered as text is not read.
+TEST(WinInetClient, RefusedTypeCompletesWithoutBody) {
+  ASSERT_GT(peers().port, 0);
+  html::network_settings().use_internal_http = false;
+  tool::handle<dravin_test::test_view> view = new dravin_test::test_view();
+  tool::handle<html::request> rq = new html::request(
+      tool::string(("http://127.0.0.1:" + std::to_string(peers().port) + "/type?t=text/plain").c_str()),
+      html::REQUEST_IMAGE);
+  bool delivered = false;
+  rq->add_callback([&](html::request*) { return delivered = true; });
+  view->start_remote(rq);
+  ASSERT_TRUE(run_until(tool::async::dispatch::current(), [&] { return delivered; }));
+  EXPECT_EQ(rq->status, 200);
+  EXPECT_TRUE(rq->succeeded);
+  EXPECT_EQ(rq->data.size(), 0);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The WebSocket client: frame by frame against a raw loopback peer of our
+// own that scripts the server's bytes, and end to end against the
+// python3-websockets echo peer over ws and wss.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/http/http_connection.h"
+#include "engine/http/http_websocket.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/run_until.h"
+
+using dravin_test::run_until;
+using tool::async::dispatch;
+using tool::async::pipe_connection;
+
+namespace {
+
+std::string str(tool::slice<unsigned char> s) { return std::string(reinterpret_cast<const char*>(s.start), s.length); }
+tool::slice<unsigned char> bytes(const std::string& s) {
+  return tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.data()), uint32_t(s.size()));
+}
+
+// A client that records its notifications; masks are fixed so that frames
+// can be compared byte for byte.
+struct client : http::websocket_connection {
+  explicit client(dispatch* d) : websocket_connection(d) {}
+  std::vector<std::string> events;
+  uint32_t fixed_mask = 0;
+  void on_open() override { events.push_back("open"); }
+  void on_text_message(tool::slice<char16_t> t) override { events.push_back("text:" + std::string(tool::string(t).c_str())); }
+  void on_binary_message(tool::slice<unsigned char> b) override { events.push_back("binary:" + std::to_string(b.length)); }
+  void on_close() override { events.push_back("close"); }
+  void on_error_message(tool::slice<char> t) override { events.push_back("error:" + std::string(t.start, t.length)); }
+  uint32_t next_mask() override { return fixed_mask ? fixed_mask : websocket_connection::next_mask(); }
+  tool::string make_key_for_test() { return make_key(); }
+  bool has(const std::string& e) const {
+    for (auto& x : events)
+      if (x == e) return true;
+    return false;
+  }
+};
+
+// The server side: records what arrives and writes what the test says.
+struct raw_peer : pipe_connection {
+  explicit raw_peer(dispatch* d) : pipe_connection(d) {}
+  std::string received;
+  tool::handle<raw_peer> accepted;
+  void on_data(tool::slice<unsigned char> d) override { received += str(d); }
+  void on_incoming() override {
+    tool::handle<raw_peer> c(new raw_peer(owner));
+    if (accept(c)) accepted = c;
+  }
+  int port() {
+    sockaddr_storage ss;
+    int len = sizeof ss;
+    if (uv_tcp_getsockname(tcp_ptr(), reinterpret_cast<sockaddr*>(&ss), &len) != 0) return -1;
+    return ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  }
+  void send(const std::string& s) { write(bytes(s)); }
+};
+
+std::string header_value(const std::string& request, const std::string& name) {
+  const size_t at = request.find(name + ": ");
+  if (at == std::string::npos) return std::string();
+  const size_t end = request.find("\r\n", at);
+  return request.substr(at + name.size() + 2, end - at - name.size() - 2);
+}
+
+// A server frame: FIN, opcode and an unmasked payload.
+std::string frame(int opcode, const std::string& payload, bool fin = true) {
+  std::string f;
+  f += char((fin ? 0x80 : 0) | opcode);
+  if (payload.size() < 126) {
+    f += char(payload.size());
+  } else if (payload.size() < 65536) {
+    f += char(126);
+    f += char(payload.size() >> 8);
+    f += char(payload.size() & 0xFF);
+  } else {
+    f += char(127);
+    for (int i = 7; i >= 0; --i) f += char(uint64_t(payload.size()) >> (8 * i));
+  }
+  return f + payload;
+}
+
+struct WebSocket : testing::Test {
+  tool::handle<dispatch> d{dispatch::current()};
+  tool::handle<raw_peer> server;
+  tool::handle<client> ws;
+
+  // Connects a client to a fresh raw peer; the handshake request has arrived.
+  void connect(const std::string& path = "/chat?x=1") {
+    server = new raw_peer(d);
+    ASSERT_TRUE(server->listen_tcp("127.0.0.1", 0, false));
+    ASSERT_TRUE(run_until(d, [&] { return server->state() == pipe_connection::LISTENING; }));
+    ws = new client(d);
+    ASSERT_TRUE(ws->open(tool::string(("ws://127.0.0.1:" + std::to_string(server->port()) + path).c_str())));
+    ASSERT_TRUE(run_until(d, [&] { return server->accepted && server->accepted->received.find("\r\n\r\n") != std::string::npos; }));
+  }
+  std::string answer(const std::string& accept) {
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+           accept + "\r\n\r\n";
+  }
+  std::string good_answer() {
+    const std::string key = header_value(server->accepted->received, "Sec-WebSocket-Key");
+    return answer(std::string(http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str()));
+  }
+  // Completes the handshake and clears what the peer has received.
+  void open_session(const std::string& extra = std::string()) {
+    connect();
+    server->accepted->send(good_answer() + extra);
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("open"); }));
+    server->accepted->received.clear();
+  }
+  void settle() { dravin_test::run_for(d, 50); }
+};
+
+// The handshake request: origin-form target, Host with the port, a random
+// 16-byte key; RFC 6455's sample key gives the sample accept value.
+TEST_F(WebSocket, HandshakeRequest) {
+  EXPECT_EQ(std::string(http::websocket_connection::accept_key(tool::make_slice("dGhlIHNhbXBsZSBub25jZQ==")).c_str()),
+            "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+  connect();
+  const std::string& rq = server->accepted->received;
+  EXPECT_EQ(rq.rfind("GET /chat?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\n", 0), 0u) << rq;
+  EXPECT_NE(rq.find("Upgrade: websocket\r\nConnection: Upgrade\r\n"), std::string::npos);
+  EXPECT_NE(rq.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
+  const std::string key = header_value(rq, "Sec-WebSocket-Key");
+  EXPECT_EQ(key.size(), 24u);
+  tool::handle<client> other = new client(d);
+  EXPECT_NE(std::string(other->make_key_for_test().c_str()), key);
+}
+
+// Answers that must fail the handshake, and one that arrives in pieces
+// together with the first frame.
+TEST_F(WebSocket, HandshakeAnswers) {
+  struct row {
+    std::string answer;
+    std::string error;
+  } rows[] = {
+      {"HTTP/1.0 101 Switching Protocols\r\n\r\n", "error:got bad status connecting to"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "error:got bad status connecting to"},
+      {"WRONG", "error:bad websocket handshake: wrong Sec-WebSocket-Accept"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.answer);
+    connect();
+    server->accepted->send(r.answer == "WRONG" ? answer("AAAAAAAAAAAAAAAAAAAAAAAAAAA=") : r.answer);
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+    EXPECT_FALSE(ws->has("open"));
+    bool found = false;
+    for (auto& e : ws->events) found = found || e.rfind(r.error, 0) == 0;
+    EXPECT_TRUE(found) << ws->events[0];
+  }
+  // Split across reads, the first frame right behind the headers.
+  connect();
+  const std::string all = good_answer() + frame(1, "Hello");
+  for (size_t i = 0; i < all.size(); i += 7) {
+    server->accepted->send(all.substr(i, 7));
+    settle();
+  }
+  ASSERT_TRUE(run_until(d, [&] { return ws->has("text:Hello"); }));
+  EXPECT_EQ(ws->events[0], "open");
+}
+
+// RFC 6455 section 5.7: the sample frames, received (unmasked and masked)
+// and sent (with the sample mask).
+TEST_F(WebSocket, SampleFrames) {
+  open_session(std::string("\x81\x05Hello", 7) + std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11));
+  ASSERT_TRUE(run_until(d, [&] { return ws->events.size() >= 3; }));
+  EXPECT_EQ(ws->events[1], "text:Hello");
+  EXPECT_EQ(ws->events[2], "text:Hello");
+  ws->fixed_mask = 0x3d21fa37;  // the bytes 37 fa 21 3d
+  EXPECT_TRUE(ws->send(bytes("Hello"), 1));
+  ASSERT_TRUE(run_until(d, [&] { return server->accepted->received.size() >= 11; }));
+  EXPECT_EQ(server->accepted->received, std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11));
+}
+
+// Length codes of sent frames: 7, 16 and 64 bits; FIN and MASK always set.
+TEST_F(WebSocket, SentLengths) {
+  open_session();
+  ws->fixed_mask = 0x01020304;
+  struct row {
+    size_t length;
+    std::string header;
+  } rows[] = {
+      {125, std::string("\x82\xfd", 2)},
+      {126, std::string("\x82\xfe\x00\x7e", 4)},
+      {65535, std::string("\x82\xfe\xff\xff", 4)},
+      {65536, std::string("\x82\xff\x00\x00\x00\x00\x00\x01\x00\x00", 10)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.length);
+    server->accepted->received.clear();
+    const std::string payload(r.length, 'p');
+    ASSERT_TRUE(ws->send(bytes(payload), 2));
+    const size_t total = r.header.size() + 4 + r.length;
+    ASSERT_TRUE(run_until(d, [&] { return server->accepted->received.size() >= total; }));
+    const std::string& got = server->accepted->received;
+    EXPECT_EQ(got.substr(0, r.header.size()), r.header);
+    EXPECT_EQ(got.substr(r.header.size(), 4), std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(uint8_t(got[r.header.size() + 4]), uint8_t('p' ^ 0x04));
+  }
+}
+
+// Fragments with a ping between them: the pong carries the ping's payload
+// and the message arrives once, whole. Received lengths of every size class.
+TEST_F(WebSocket, FragmentsAndPing) {
+  open_session();
+  server->accepted->send(frame(1, "Hel", false) + frame(9, "pi") + frame(0, "l", false) + frame(0, "o") +
+                         frame(2, std::string(126, 'b')) + frame(2, std::string(65536, 'c')));
+  ASSERT_TRUE(run_until(d, [&] { return ws->has("binary:65536"); }));
+  EXPECT_EQ(ws->events[1], "text:Hello");
+  EXPECT_EQ(ws->events[2], "binary:126");
+  ASSERT_TRUE(run_until(d, [&] { return server->accepted->received.size() >= 8; }));
+  const std::string& pong = server->accepted->received;
+  EXPECT_EQ(uint8_t(pong[0]), 0x8A);
+  EXPECT_EQ(uint8_t(pong[1]), 0x82);
+  const std::string unmasked = {char(pong[6] ^ pong[2]), char(pong[7] ^ pong[3])};
+  EXPECT_EQ(unmasked, "pi");
+}
+
+// Protocol faults end the connection with a close frame of the right code.
+TEST_F(WebSocket, ProtocolFaults) {
+  struct row {
+    std::string frames;
+    uint64_t max_message;
+    int code;
+    std::string error;
+  } rows[] = {
+      {frame(0, "x"), 0, 1002, "error:websocket continuation frame without a message"},
+      {frame(1, "a", false) + frame(1, "b"), 0, 1002, "error:websocket data frame inside a fragmented message"},
+      {frame(3, "x"), 0, 1002, "error:unexpected websocket message, opcode 3 (0x3)"},
+      {frame(9, "p", false), 0, 1002, "error:fragmented or oversized websocket control frame"},
+      {frame(1, "\xff\xfe"), 0, 1007, "error:invalid utf-8 sequence"},
+      {frame(2, std::string(100, 'z')), 64, 1009, "error:websocket message too big"},
+      {frame(2, "abc", false) + frame(0, std::string(70, 'z')), 64, 1009, "error:websocket message too big"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.error);
+    open_session();
+    if (r.max_message) ws->max_message = r.max_message;
+    server->accepted->send(r.frames);
+    ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+    EXPECT_TRUE(ws->has(r.error)) << ws->events[1];
+    const std::string& got = server->accepted->received;
+    ASSERT_GE(got.size(), 8u);
+    EXPECT_EQ(uint8_t(got[0]), 0x88);
+    const int code = (uint8_t(got[6] ^ got[2]) << 8) | uint8_t(got[7] ^ got[3]);
+    EXPECT_EQ(code, r.code);
+  }
+}
+
+// A close from the server is answered with its code before the connection ends.
+TEST_F(WebSocket, CloseIsAnswered) {
+  open_session();
+  server->accepted->send(frame(8, std::string("\x03\xe8", 2)));
+  ASSERT_TRUE(run_until(d, [&] { return ws->has("close"); }));
+  const std::string& got = server->accepted->received;
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(uint8_t(got[0]), 0x88);
+  EXPECT_EQ((uint8_t(got[6] ^ got[2]) << 8) | uint8_t(got[7] ^ got[3]), 1000);
+  EXPECT_FALSE(ws->send(bytes("late"), 1));
+}
+
+// End to end with python3-websockets: echo over ws and over wss, then a
+// close handshake the server starts.
+TEST_F(WebSocket, EchoWithPeer) {
+  struct row {
+    bool tls;
+  } rows[] = {{false}, {true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.tls ? "wss" : "ws");
+    if (r.tls && !dravin_test::pki().ready) continue;
+    dravin_test::child peer;
+    std::vector<std::string> args = {"/usr/bin/python3", dravin_test::support_file("ws_peer.py")};
+    if (r.tls) {
+      args.push_back(dravin_test::pki().cert);
+      args.push_back(dravin_test::pki().key);
+    }
+    const int port = dravin_test::start_port_peer(peer, args);
+    ASSERT_GT(port, 0) << "python3-websockets is not available: " << peer.output;
+    http::set_ca_file(r.tls ? tool::string(dravin_test::pki().ca.c_str()) : tool::string());
+    tool::handle<client> c = new client(d);
+    const std::string url = std::string(r.tls ? "wss://localhost:" : "ws://127.0.0.1:") + std::to_string(port) + "/";
+    ASSERT_TRUE(c->open(tool::string(url.c_str())));
+    ASSERT_TRUE(run_until(d, [&] { return c->has("open") || c->has("close"); })) << peer.output;
+    ASSERT_TRUE(c->has("open"));
+    c->send(bytes("echo me"), 1);
+    c->send(bytes(std::string(70000, 'q')), 2);
+    ASSERT_TRUE(run_until(d, [&] { return c->has("binary:70000"); }));
+    EXPECT_TRUE(c->has("text:echo me"));
+    c->send(bytes("bye"), 1);
+    ASSERT_TRUE(run_until(d, [&] { return c->has("close"); }));
+    http::set_ca_file(tool::string());
+  }
+}
+
+} // namespace
