@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_style.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_view.h"
 #include "engine/html/html_win_inet_client.h"
@@ -140,10 +142,53 @@ void pump::post(std::function<void()> fn, bool wait) {
 
 void pump::on_request_done(request* rq) { deliver(rq); }
 
+namespace {
+
+constexpr uint64_t pending_states = STATE_BUSY | STATE_INCOMPLETE;
+
+// The document that counts a request's pending loads.
+document* counting_document(pump* p, request* rq) {
+  if (element* e = rq->dst.ptr())
+    if (document* d = e->get_document()) return d;
+  if (document* d = p->request_document(rq)) return d;
+  html::view* v = p->pump_view();
+  return v ? v->doc() : nullptr;
+}
+
+} // namespace
+
+void pump::begin_pending(request* rq) {
+  if (element* e = rq->dst.ptr()) e->set_state(pump_view(), ui_state(pending_states));
+  document* d = counting_document(this, rq);
+  if (!d) return;
+  switch (rq->data_type) {
+    case REQUEST_STYLE:
+      d->pending_style_requests = d->pending_style_requests.val() + 1;
+      d->pending_requests = d->pending_requests.val() + 1;
+      break;
+    case REQUEST_IMAGE:
+    case REQUEST_CURSOR:
+      d->pending_requests = d->pending_requests.val() + 1;
+      break;
+    default:
+      break;
+  }
+}
+
 void pump::deliver(request* rq) {
   rq->done.exchange(1);
   rq->unregister();
-  rq->run_callbacks();
+  tool::handle<element> e(rq->dst.ptr());
+  if (e && e->has_state(ui_state(pending_states))) {
+    e->clear_state(pump_view(), ui_state(pending_states));
+    // The document counts its own pending loads down when the data reach
+    // it; the style-sheet count is the pump's.
+    if (rq->data_type == REQUEST_STYLE)
+      if (document* d = counting_document(this, rq))
+        if (d->pending_style_requests.val() > 0) d->pending_style_requests = d->pending_style_requests.val() - 1;
+  }
+  if (rq->run_callbacks() || rq->delivery_stopped) return;
+  if (e) e->on_data_arrived(pump_view(), rq);
 }
 
 void pump::diagnostic(int severity, const tool::string& text) {

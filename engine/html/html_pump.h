@@ -108,12 +108,14 @@ class pump {
   virtual document* request_document(request* rq) { return nullptr; }
   // The pump of the owner view, or null.
   virtual pump* parent_pump() { return nullptr; }
-  // Marks the request done, unregisters it and hands it to the host and the
-  // completion callbacks (the view's handle_request).
+  // Marks the request done, unregisters it, clears the busy states of its
+  // element and hands it to the completion callbacks and then, unless one
+  // took it, to its element (the view's own delivery adds the host).
   virtual void deliver(request* rq);
-  // Start bookkeeping of a request that will complete later: the busy
-  // states of its element and the pending counters of its document.
-  virtual void begin_pending(request* rq) {}
+  // Start bookkeeping of a request that will complete later: the states
+  // "busy" and "incomplete" of its element, and the pending counters of its
+  // document (images and cursors count as resources, style sheets as both).
+  virtual void begin_pending(request* rq);
   // A diagnostic of the view (severity 0 information, 1 warning, 2 error).
   virtual void diagnostic(int severity, const tool::string& text);
   // A built-in resource of the application ("dravin:" URLs); empty when

@@ -221,6 +221,29 @@ TEST_F(Pump, NoClientGivesMinusOne) {
   s.use_internal_http = was;
 }
 
+// A request that completes later marks its element busy and incomplete and
+// counts in its document until it is delivered, a failure included.
+TEST_F(Pump, PendingBookkeeping) {
+  html::net_settings& s = html::network_settings();
+  const bool was = s.use_internal_http;
+  s.use_internal_http = true;
+  html::client_installer before = html::set_internal_client_installer(nullptr);
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  tool::handle<html::request> rq = new html::request(tool::string("http://127.0.0.1:9/c.cur"), html::REQUEST_CURSOR);
+  rq->dst = d.ptr();
+  EXPECT_FALSE(view->load_request(rq));
+  EXPECT_TRUE(d->has_state(html::ui_state(html::STATE_BUSY)));
+  EXPECT_TRUE(d->has_state(html::ui_state(html::STATE_INCOMPLETE)));
+  EXPECT_EQ(d->pending_requests.val(), 1);
+  tool::async::dispatch* q = tool::async::dispatch::current();
+  for (int i = 0; i < 50 && !rq->consumed; ++i) q->drain();
+  EXPECT_TRUE(rq->consumed);  // the document took it
+  EXPECT_FALSE(d->has_state(html::ui_state(html::STATE_BUSY)));
+  EXPECT_EQ(d->pending_requests.val(), 0);
+  html::set_internal_client_installer(before);
+  s.use_internal_http = was;
+}
+
 TEST(UserAgent, DefaultAndReplacement) {
   html::set_user_agent(tool::string());
   const std::string ua = html::user_agent().c_str();

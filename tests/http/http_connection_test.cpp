@@ -249,7 +249,8 @@ TEST_P(Clients, Failures) {
 }
 
 // Keep-alive: a second request to the same place rides the same connection;
-// a request to another port never takes it.
+// a request to another port never takes it (/conn names the peer's port and
+// the connection's number there).
 TEST_P(OwnClient, KeepAliveReuse) {
   const std::string first = text_of(get(base() + "/conn")->data);
   const std::string second = text_of(get(base() + "/conn")->data);
@@ -258,6 +259,25 @@ TEST_P(OwnClient, KeepAliveReuse) {
   EXPECT_NE(text_of(other->data).find("Host: 127.0.0.1:" + std::to_string(peers().port2)), std::string::npos);
   EXPECT_EQ(text_of(get(base(peers().port2) + "/conn")->data), text_of(get(base(peers().port2) + "/conn")->data));
   EXPECT_NE(text_of(get(base(peers().port2) + "/conn")->data), first);
+}
+
+// After the idle window the connection is closed; the next request opens
+// another one.
+TEST_P(OwnClient, IdleConnectionsExpire) {
+  const std::string first = text_of(get(base() + "/conn")->data);
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  auto idle_connections = [d] {
+    int n = 0;
+    d->for_each([&n](tool::async::entity* e) {
+      http::http_connection* c = dynamic_cast<http::http_connection*>(e);
+      if (c && c->is_idle()) ++n;
+    });
+    return n;
+  };
+  EXPECT_EQ(idle_connections(), 1);
+  dravin_test::run_for(d, int(http::http_connection::idle_ms) + 300);
+  EXPECT_EQ(idle_connections(), 0);
+  EXPECT_NE(text_of(get(base() + "/conn")->data), first);
 }
 
 // Headers: a repeated name keeps the later value, an empty value is left out.

@@ -12,6 +12,7 @@ import urllib.parse
 import zlib
 
 counter = [0]
+my_port = [0]
 lock = threading.Lock()
 
 
@@ -103,7 +104,7 @@ def serve(conn, ident):
             time.sleep(30)
             return
         elif path == "/conn":
-            reply(conn, 200, str(ident).encode(), [], keep)
+            reply(conn, 200, ("%d:%d" % (my_port[0], ident)).encode(), [], keep)
         elif path == "/dupe":
             conn.sendall(b"HTTP/1.1 200 OK\r\nX-Twice: one\r\nX-Twice: two\r\nX-Empty:\r\n"
                          b"Content-Length: 2\r\n\r\nok")
@@ -118,7 +119,8 @@ def main():
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     srv.bind(("127.0.0.1", 0))
     srv.listen(64)
-    print("PORT %d" % srv.getsockname()[1], flush=True)
+    my_port[0] = srv.getsockname()[1]
+    print("PORT %d" % my_port[0], flush=True)
     # The peer ends with the test: when its input closes.
     threading.Thread(target=lambda: (sys.stdin.read(), srv.close(), sys.exit(0)), daemon=True).start()
     while True:
