@@ -223,6 +223,48 @@ class element : public node,
   // Whether the element can take the focus.
   virtual bool is_focusable(view* v) const;
 
+  // --- restyling and measuring (html_element_measure.cpp) ---------------------------------
+  // What the update queue asks of an element. An element without a layout
+  // class has nothing measured and answers as the base does; the layout
+  // classes keep their measurements and answer for themselves.
+  // Redraws and restyles the element now through its view.
+  void restyle(view* v);
+  // With a view: redraw and restyle; without one: drop the resolved styles.
+  void refresh(view* v);
+  // Drops the element's resolved styles so that they are resolved afresh.
+  virtual void re_resolve_style(view* v);
+  // Resolves the styles of the element and of the children not yet styled.
+  virtual void resolve_style_tree(view* v) {}
+  // Makes sure the element has its layout object.
+  virtual void ensure_layout(view* v) {}
+  // The element's measurement is stale.
+  virtual void invalidate_measure(view* v) {}
+  // Lays the element out again where it stands.
+  virtual void relayout_in_place(view* v) {}
+  // Makes sure the element is measured: the view lays its document out.
+  virtual void ensure_measured(view* v);
+  // Forgets the measured sizes, the layout and the resolved styles; `full`
+  // resets whatever the element's layout keeps besides.
+  virtual void reset_measurement(view* v, bool full);
+  // Drops the cached line and box records of the layout and redraws.
+  virtual void reset_layout_cache(view* v);
+  // Whether the element's size does not depend on its content: a popup, or
+  // a style that takes it out of the flow with both vertical offsets, or
+  // gives it a definite width and height outside inline display.
+  virtual bool is_layout_boundary(view* v) const;
+  bool is_inline_level(view* v) const { return !is_block_level(v); }
+  // The element whose layout holds this element's box: the document for an
+  // element without a layout class.
+  virtual element* containing_layout(view* v);
+  // The nearest of the element and its ancestors that is a block container
+  // or a popup, or has no parent.
+  element* enclosing_block() const;
+  // The element's parent is a text block.
+  bool in_text_block() const;
+  // Scrolls the element's content to a position; false when it cannot
+  // scroll.
+  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag) { return false; }
+
   // --- state changes with their effects (html_element_states.cpp) -------------------------
   // Sets states: nothing when any of them is set already (true). Otherwise
   // keeps the pairs, makes "current" exclusive among the siblings (posting

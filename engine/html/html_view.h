@@ -32,6 +32,7 @@ class element;
 class document;
 class request;
 class ctl;
+class update_queue;
 class event_behavior;
 class event_mouse;
 class event_key;
@@ -179,6 +180,28 @@ class view : public virtual tool::resource,
   virtual bool element_on_mouse(element* e, event_mouse& evt);
   // The window's accessibility notice of a new current element.
   virtual void notify_current_changed(element* e) {}
+
+  // --- the update queue -------------------------------------------------------------------------
+  // The view's queue of deferred work; null for a view that keeps none.
+  virtual update_queue* get_update_queue() { return nullptr; }
+  // Asks the window for an idle turn, in which the view flushes its queue.
+  virtual void request_idle() {}
+  // Checks which element is under the mouse after a change.
+  virtual void check_hover(bool force) {}
+  // The element under the mouse.
+  virtual element* get_hover_element() { return nullptr; }
+  // Scrolls the element into view (true: at the top, false: nearest).
+  virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Places the window's popups again.
+  virtual void replace_popups() {}
+  // Flushes the queue and lets the document lay itself out; `paint` paints
+  // at once.
+  virtual void update(bool paint) {}
+  // Redraws the whole client area.
+  virtual void refresh_window() {}
+  // Measures a popup element against its anchor and the screen; a view
+  // without popups lays its document out instead.
+  virtual void measure_popup(element* e) { update(false); }
 
   // --- element states, focus and popups ------------------------------------------------------
   // The focused element; null when none.

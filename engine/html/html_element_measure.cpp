@@ -1,0 +1,60 @@
+// What the update queue asks of an element, as an element without a layout
+// class answers.
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_view.h"
+
+namespace html {
+
+void element::restyle(view* v) {
+  if (v) v->restyle_now(this);
+}
+
+void element::refresh(view* v) {
+  if (!v) {
+    reset_style();
+    return;
+  }
+  v->refresh_area(this, gool::geom::rect_t<int>());
+  restyle(v);
+}
+
+void element::re_resolve_style(view* v) { reset_style(); }
+
+void element::ensure_measured(view* v) {
+  if (v) v->update(false);
+}
+
+void element::reset_measurement(view* v, bool full) {
+  if (!full && !has_layout() && c_style.ptr() == null_style()) return;
+  drop_layout(v);
+  reset_style();
+}
+
+void element::reset_layout_cache(view* v) {
+  if (v) v->refresh_area(this, gool::geom::rect_t<int>());
+}
+
+bool element::is_layout_boundary(view* v) const {
+  if (state.is_popup()) return true;
+  const style* s = c_style.ptr();
+  if (!s || s == null_style()) return false;
+  if (s->position.val() > 1 && s->top.is_defined() && s->bottom.is_defined()) return true;
+  auto fixed = [](const length_v& l) { return l.is_definite() && l.unit != unit_type::keyword; };
+  return fixed(s->width) && fixed(s->height) && s->display.val() != 1;
+}
+
+element* element::containing_layout(view* v) { return get_document(); }
+
+element* element::enclosing_block() const {
+  for (element* e = const_cast<element*>(this); e; e = e->parent_element())
+    if (e->is_block_container() || e->state.is_popup() || !e->parent_element()) return e;
+  return nullptr;
+}
+
+bool element::in_text_block() const {
+  element* p = parent_element();
+  return p && p->is_text_block();
+}
+
+} // namespace html

@@ -1,0 +1,157 @@
+// html::update_queue: the deferred work of a view. State changes, edits and
+// animations request updates of elements (restyle, redraw, reposition,
+// resize, relayout) instead of doing the work at once; the queue merges the
+// requests per element (the strongest kind wins), keeps them in the order of
+// first request, and carries them out when it is flushed: before painting,
+// at the end of the outermost input-event scope, and on demand.
+//
+// Size changes do not lay the document out again: they walk up the layout
+// parents to the first element whose size does not depend on its content (a
+// layout boundary), a popup or the document, and the flush measures those
+// elements in at most ten passes; what is left waits for the next flush.
+//
+// The queue belongs to a view and asks it for what only a view can do:
+// idle processing (so a flush happens even when nothing paints), the hover
+// re-check, scrolling into view and the popups' placement.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
+
+namespace html {
+
+class element;
+class view;
+
+class update_queue {
+ public:
+  struct qitem {
+    tool::handle<html::element> element;
+    int kind = 0;
+  };
+  // One scroll request per element: into view, or (into_view undefined) to
+  // a position of the element's content.
+  struct scroll_request {
+    tool::weak_handle<html::element> element;
+    uint8_t into_view = 255;  // 0, 1, or 255 for undefined
+    gool::geom::point_t<int> pos;
+    uint32_t options = 0;
+    uint8_t flag = 0;
+  };
+  // An open batch of DOM edits: the root of the batch and what it absorbed.
+  struct stacked_element {
+    tool::handle<html::element> element;
+    uint32_t change_mask = 0;
+  };
+
+  update_queue();
+  ~update_queue();
+  update_queue(const update_queue&) = delete;
+  update_queue& operator=(const update_queue&) = delete;
+
+  // --- requests --------------------------------------------------------------------------
+  // The view's public request: a disconnected element is only reset (its
+  // layout and resolved styles dropped); a connected one goes to add.
+  void add_to_update(view* v, element* e, int kind);
+  // Nothing for a null element, kind 0 or an element of another view; kind
+  // 1 restyles at once; other kinds are queued.
+  void add(view* v, element* e, int kind);
+  // Queues the request, merged with the element's pending one (the larger
+  // kind stays); leaving the idle state asks the view for idle processing.
+  qitem& enqueue(view* v, element* e, int kind);
+  bool is_idle() const { return _set.size() == 0 && items.size() == 0; }
+  // Drops the pending requests and measurements (the view lets go of its
+  // document); scroll requests stay and die with their elements.
+  void clear();
+
+  // --- the flush ---------------------------------------------------------------------------
+  // Carries out the requests in order of first request, runs the measure
+  // passes, the scroll requests, the hover re-check (when anything was
+  // done) and the popups' placement. A flush inside a flush does nothing;
+  // requests made during a flush wait for the next one, which the flush
+  // asks for before it ends.
+  void flush(view* v);
+  void process_item(view* v, const qitem& item);
+
+  // --- measuring ---------------------------------------------------------------------------
+  void relayout(view* v, element* e);
+  void measure_up(view* v, element* e);
+  void measure_parents(view* v, element* e);
+  // The first element of _set that is a strict ancestor of e.
+  bool find_pending_ancestor(element* e, tool::handle<element>& out) const;
+  // The measure passes over _set, at most max_measure_passes; answers
+  // whether _set emptied.
+  bool measure_pending(view* v);
+  static constexpr int max_measure_passes = 10;
+
+  // --- scrolling -----------------------------------------------------------------------------
+  void request_scroll_into_view(element* e, bool into_view, uint32_t options);
+  void request_scroll_to(element* e, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag);
+
+  // --- restyling -----------------------------------------------------------------------------
+  // Restyles the element's subtree now and remembers the topmost element
+  // restyled since the last paint; true when the element had resolved
+  // styles.
+  bool restyle_now(view* v, element* e);
+  static bool restyle_subtree(element* e);
+
+  // --- batches of edits ----------------------------------------------------------------------
+  // Opens a batch on the element (false: the element already tops the
+  // stack and nothing was pushed).
+  bool push_element(element* e);
+  // Closes the batch: the element's children are renumbered when the batch
+  // absorbed changes, with a relayout request at the outermost batch.
+  void pop_element(view* v);
+  // Whether the caller must request the edited element's update itself;
+  // false when the open batch absorbs the change.
+  bool absorb_change(element* e, uint32_t mask);
+
+  int32_t event_depth = 0;
+  int32_t processed = 0;
+  bool in_flush = false;
+  bool check_hover = false;
+  tool::array<tool::handle<element>> _set;
+  tool::array<tool::handle<element>> work;
+  // Keyed by the element's full address, so that no two elements share a
+  // key; the values stay in order of first insertion.
+  tool::hash_table<uintptr_t, qitem> items;
+  tool::array<scroll_request> scrolls;
+  tool::weak_handle<element> restyle_root;
+  tool::array<stacked_element> element_stack;
+};
+
+// Opens a batch of edits on an element for its lifetime.
+class view_stack_guard {
+ public:
+  view_stack_guard(view* v, element* e);
+  ~view_stack_guard();
+  view_stack_guard(const view_stack_guard&) = delete;
+  view_stack_guard& operator=(const view_stack_guard&) = delete;
+
+ private:
+  tool::handle<view> _view;
+  bool _pushed;
+};
+
+// The scope of handling one input: nested scopes only count; the end of
+// the outermost one (or of a forced one) flushes the view's updates and
+// re-checks the hover when style resolution asked for it.
+class event_scope {
+ public:
+  event_scope(html::view* v, html::element* e, bool no_flush = false, bool force = false);
+  ~event_scope();
+  event_scope(const event_scope&) = delete;
+  event_scope& operator=(const event_scope&) = delete;
+
+  tool::weak_handle<html::view> view;
+  tool::handle<html::element> element;
+  int32_t saved_depth;
+  bool no_flush;
+  bool force;
+};
+
+} // namespace html
