@@ -218,6 +218,11 @@ class element : public node,
   virtual bool on_focus(view* v, event_focus& evt);
   virtual bool on_key(view* v, event_key& evt);
   virtual bool on_mouse(view* v, event_mouse& evt);
+  // The element an event climbs to from this one: the popup's owner for an
+  // element shown as a popup, else the layout owner, else the parent.
+  element* event_parent() const;
+  // A point of the view in the element's own coordinates.
+  gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
   // A posted request addressed to the element alone: code 2 focuses it.
   virtual bool on_request(view* v, event_behavior& evt);
   // Whether the element can take the focus.

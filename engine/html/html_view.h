@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
@@ -78,7 +79,7 @@ class view : public virtual tool::resource,
              public event_handler,
              public pump {
  public:
-  ~view() override = default;
+  ~view() override;
 
   html::view* pump_view() override { return this; }
 
@@ -153,6 +154,45 @@ class view : public virtual tool::resource,
   // The size of one device-independent pixel in device pixels (the step
   // of line moves).
   virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
+
+  // --- event traversal (html_event_dispatch.cpp) ----------------------------------------------
+  // Sends a behavior event: through the view, the window's behaviors and
+  // the tree when it bubbles (and re-checks the hover when a handled event
+  // found the cursor moved); straight to its target when it does not.
+  bool send_event(event_behavior& evt);
+  // Sends a posted event and lets go of it.
+  void send_held_event(tool::handle<event_behavior> evt);
+  // A mouse event for an element: given to the event owner instead when the
+  // element lies outside it.
+  bool send_mouse_event(element* e, event_mouse& evt);
+  // The whole pass of a mouse (exchange) event from the nearest enabled
+  // element: view and window behaviors, sinking, bubbling, window behaviors
+  // and view again; each element is offered the event at its own
+  // coordinates.
+  bool dispatch_mouse_event(element* e, event_mouse& evt);
+  bool dispatch_exchange_event(element* e, event_exchange& evt);
+  // Sink from the root down to `e` (bubble from `e` up), both stopping
+  // below `stop`; `first` receives the first element that handled it.
+  bool sink_mouse_event(element* e, element* stop, event_mouse& evt, element** first = nullptr);
+  bool bubble_mouse_event(element* e, element* stop, event_mouse& evt, element** first = nullptr);
+  bool sink_exchange_event(element* e, element* stop, event_exchange& evt, element** first = nullptr);
+  bool bubble_exchange_event(element* e, element* stop, event_exchange& evt, element** first = nullptr);
+  // The position of the mouse cursor in the view; false when unknown.
+  virtual bool get_cursor_pos(gool::geom::point_t<int>& out) { return false; }
+  // The view's entry for mouse input from the platform window.
+  virtual bool handle_mouse(uint32_t code, uint32_t buttons, uint32_t keys, gool::geom::point_t<int> pos,
+                            uint32_t device) {
+    return false;
+  }
+
+  // Behaviors attached to the whole window (hosts and extensions), each
+  // holding the next.
+  tool::handle<ctl> window_behaviors;
+  // While set, events from outside this element go to it (a modal
+  // element).
+  tool::weak_handle<element> event_owner;
+  // The last mouse position the view saw.
+  gool::geom::point_t<int> last_mouse_pos;
 
   // --- events ----------------------------------------------------------------------------------
   // Offer an event to the element's behaviors subscribed to its group, in
