@@ -4,7 +4,9 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_document.h"
 #include "engine/html/html_events.h"
+#include "engine/html/html_selector_query.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -134,9 +136,41 @@ bool element::on_key(view* v, event_key& evt) { return v->element_on_key(this, e
 
 bool element::on_mouse(view* v, event_mouse& evt) { return v->element_on_mouse(this, evt); }
 
+namespace {
+
+// The context menu a style names by selector: "none" refuses any menu;
+// otherwise the first element of the document that matches becomes the
+// event's menu (its source) unless it has one. The menu a style names by
+// URL is loaded by the view's menu loader. An element already showing its
+// menu takes the event at once (`at_once`).
+bool context_menu_default(element* e, event_behavior& evt, bool& at_once) {
+  const style* s = e->c_style.ptr();
+  if (!s) return false;
+  if (!s->context_menu.is_empty()) {
+    if (s->context_menu == "none") {
+      evt.code_word = 16 | HANDLED;
+      return true;
+    }
+    if (e->state.is_owns_popup()) return at_once = true;
+    if (!evt.source) {
+      document* d = e->get_document();
+      if (element* menu = d ? find_first(d, tool::ustring(s->context_menu).chars()) : nullptr) evt.source = menu;
+    }
+    evt.set_handled();
+    return true;
+  }
+  if (!s->context_menu_url.is_empty() && e->state.is_owns_popup()) return at_once = true;
+  return false;
+}
+
+} // namespace
+
 bool element::on_behavior_event(view* v, event_behavior& evt) {
   tool::handle<element> hold(this);
   const bool addressed_here = evt.target.ptr() == this;
+  bool at_once = false;
+  const bool menu_result = evt.cmd() == 16 && context_menu_default(this, evt, at_once);
+  if (at_once) return true;
   if (evt.cmd() == 158 && addressed_here && state.is_popup()) {  // close the element's own popup
     v->update_popup_of(this, false);
     return true;
@@ -158,7 +192,7 @@ bool element::on_behavior_event(view* v, event_behavior& evt) {
     v->close_popups_of(evt.target);
     return true;
   }
-  return false;
+  return menu_result;
 }
 
 bool element::on_focus(view* v, event_focus& evt) {

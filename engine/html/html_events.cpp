@@ -2,6 +2,8 @@
 // answers each kind gives through the base.
 #include "engine/html/html_events.h"
 
+#include "engine/html/html_document.h"
+#include "engine/html/html_selector_query.h"
 #include "engine/html/html_subscription.h"
 #include "engine/tool/tl_assert.h"
 
@@ -57,6 +59,20 @@ tool::ustring event::full_event_name() const {
 
 bool event::is_target(const event_target* t) const {
   return t && target && static_cast<const event_target*>(target.ptr()) == t;
+}
+
+bool event::find_handler_target(const subscription& s, tool::handle<element>& out, element* root) const {
+  if (!s.matches(*this)) return false;
+  if (s.selector.is_empty()) {
+    out = target;
+    return true;
+  }
+  if (!target) return false;
+  element* top = root ? root : target->get_document();
+  element* found = find_closest_matching(target, top, s.selector.chars());
+  if (!found) return false;
+  out = found;
+  return true;
 }
 
 bool event::is_target(const element* e) const { return e && target.ptr() == e; }

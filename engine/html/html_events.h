@@ -35,6 +35,7 @@ namespace html {
 class element;
 class event_target;
 class event_proxy;
+class subscription;
 
 // Flags of the command word.
 enum event_flag : uint32_t {
@@ -141,6 +142,12 @@ class event : public tool::resource, public tool::weakable {
   virtual bool is_value_change() const { return false; }
   virtual bool get_drag_mode(uint32_t& mode) const { return false; }
   virtual bool set_drag_mode(uint32_t mode) { return false; }
+  // A subscription's view of the event: false when it does not match;
+  // otherwise `out` is the element its handler sees as the target - the
+  // event's target, or with a delegating selector the nearest of the target
+  // and its ancestors (up to `root`, else the target's document) that
+  // matches it.
+  bool find_handler_target(const subscription& s, tool::handle<element>& out, element* root) const;
   // Whether the target part belongs to the event's target element.
   virtual bool is_target(const event_target* t) const;
   bool is_target(const element* e) const;

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "engine/html/html_document.h"
 #include "engine/html/html_events.h"
+#include "tests/support/markup_support.h"
 
 namespace {
 
@@ -172,6 +174,41 @@ TEST(Subscriptions, RemovalPatterns) {
   EXPECT_FALSE(s->covers(*limited));
   s->script_option3 = true;
   EXPECT_TRUE(s->covers(*limited));
+}
+
+// Delegated handlers see the nearest element from the target up that
+// matches their selector; a handler without a selector sees the target.
+TEST(Subscriptions, Delegation) {
+  tool::handle<document> doc =
+      dravin_test::parse("<ul id=list class=menu><li id=item class=entry><b id=inner>x</b></li></ul>");
+  element* inner = doc->find_by_id(tool::ustring(u"inner"));
+  struct {
+    const char16_t* selector;
+    const char16_t* event_name;
+    const char* found;  // id, "" for the target itself, "-" for no match
+  } rows[] = {
+      {u"", u"click", "inner"},
+      {u"li.entry", u"click", "item"},
+      {u"ul, li", u"click", "item"},        // the nearest match of a list
+      {u".menu", u"click", "list"},
+      {u"table", u"click", "-"},
+      {u"li", u"mousedown", "-"},          // the subscription does not match the event
+  };
+  for (const auto& r : rows) {
+    tool::handle<subscription> s = new subscription(0, tool::make_slice(r.event_name), tool::make_slice(r.selector));
+    event_behavior e(inner, inner, 22, 0);
+    tool::handle<element> out;
+    const bool found = e.find_handler_target(*s, out, nullptr);
+    EXPECT_EQ(found, std::string(r.found) != "-") << u8(tool::ustring(r.selector));
+    if (found) {
+      EXPECT_EQ(out.ptr(), doc->find_by_id(tool::ustring(tool::string(r.found))));
+    }
+  }
+  // The root bounds the climb.
+  tool::handle<subscription> s = new subscription(0, tool::make_slice(u"click"), tool::make_slice(u".menu"));
+  event_behavior e(inner, inner, 22, 0);
+  tool::handle<element> out;
+  EXPECT_FALSE(e.find_handler_target(*s, out, doc->find_by_id(tool::ustring(u"item"))));
 }
 
 } // namespace
