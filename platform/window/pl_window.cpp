@@ -1,0 +1,1429 @@
+#include "platform/window/pl_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/pl_display.h"
+
+namespace {
+
+using u16 = std::u16string;
+
+// --- time -----------------------------------------------------------------------------------
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+char16_t ascii_lower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+bool same_name(const u16& a, LPCWSTR b) {
+  size_t n = 0;
+  for (; b[n]; ++n)
+    if (n >= a.size() || ascii_lower(a[n]) != ascii_lower(b[n])) return false;
+  return n == a.size();
+}
+
+u16 utf8_to_u16(const char* s, size_t n) {
+  u16 out;
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+    else { ++i; out += char16_t(0xFFFD); continue; }
+    if (i + len > n) { out += char16_t(0xFFFD); break; }
+    bool ok = true;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += ok ? len : 1;
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { out += char16_t(0xFFFD); continue; }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  return out;
+}
+
+std::string u16_to_utf8(const u16& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) out += char(cp);
+    else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
+    else if (cp < 0x10000) {
+      out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
+      out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// --- records ----------------------------------------------------------------------------------
+struct class_rec {
+  u16 name;
+  WNDCLASSEXW cls{};
+};
+
+struct window_rec {
+  class_rec* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0, ex_style = 0;
+  HWND parent = nullptr;   // WS_CHILD: the parent; otherwise the owner
+  intptr_t user_data = 0, id = 0;
+  RECT rect{};             // in parent coordinates for a child, screen coordinates otherwise
+  bool visible = false, enabled = true, iconic = false, zoomed = false, destroying = false;
+  u16 title;
+  bool invalid = false, erase = false;
+  RECT invalid_rect{};
+  DWORD thread = 0;
+  Window xwin = 0;
+  cairo_surface_t* surface = nullptr;
+  std::vector<HWND> children;
+};
+
+struct timer_rec {
+  HWND window;
+  uintptr_t id;
+  int64_t interval;
+  int64_t due;
+  TIMERPROC proc;
+};
+
+struct hook_rec {
+  HOOKPROC proc;
+};
+
+struct sent_rec {
+  MSG msg{};
+  LRESULT result = 0;
+  bool done = false;
+};
+
+// A queue of one thread. Posted messages and sent records are guarded by
+// the lock (any thread adds); the rest belongs to the owning thread.
+struct thread_queue {
+  DWORD id = 0;
+  int wake_fd = -1;
+  std::mutex lock;
+  std::condition_variable sent_done;
+  std::deque<MSG> posted;
+  std::deque<sent_rec*> sent;
+  bool quit = false;
+  int quit_code = 0;
+  // owner-thread state
+  std::vector<timer_rec> timers;
+  uintptr_t next_thread_timer = 1;
+  std::vector<std::unique_ptr<hook_rec>> hooks;  // oldest first
+  HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;
+  HCURSOR cursor = nullptr;
+  DWORD last_time = 0;
+  uint8_t keys[256] = {};
+  // The text of key presses read from X and not yet translated, oldest
+  // first: X events are read in batches, so several presses can wait in the
+  // queue at once.
+  struct key_text {
+    LPARAM lparam;
+    DWORD time;
+    u16 text;
+  };
+  std::deque<key_text> key_texts;
+  // double clicks
+  HWND click_window = nullptr;
+  UINT click_button = 0;
+  int64_t click_time = 0;
+  int click_x = 0, click_y = 0;
+};
+
+struct registry {
+  std::mutex lock;
+  std::vector<std::unique_ptr<class_rec>> classes;
+  std::unordered_map<HWND, window_rec*> windows;
+  std::unordered_map<DWORD, thread_queue*> queues;
+  std::vector<u16> registered;  // index + 0xC000
+  std::vector<int> wait_fds;
+  bool headless_forced = false;
+  DWORD x_owner = 0;  // the thread that reads X events
+  Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+};
+
+registry& reg() {
+  static registry* r = new registry;  // lives to the end of the process: windows may outlive statics
+  return *r;
+}
+
+struct queue_holder {
+  thread_queue* q = nullptr;
+  ~queue_holder() {
+    if (!q) return;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      reg().queues.erase(q->id);
+    }
+    close(q->wake_fd);
+    delete q;
+  }
+};
+thread_local queue_holder t_queue;
+
+DWORD thread_id_now() { return DWORD(syscall(SYS_gettid)); }
+
+thread_queue& my_queue() {
+  if (!t_queue.q) {
+    auto* q = new thread_queue;
+    q->id = thread_id_now();
+    q->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::lock_guard<std::mutex> g(reg().lock);
+    reg().queues[q->id] = q;
+    t_queue.q = q;
+  }
+  return *t_queue.q;
+}
+
+void wake(thread_queue& q) {
+  uint64_t one = 1;
+  ssize_t r = write(q.wake_fd, &one, sizeof one);
+  (void)r;
+}
+
+window_rec* find(HWND h) {
+  if (!h) return nullptr;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().windows.find(h);
+  return it == reg().windows.end() ? nullptr : it->second;
+}
+
+Display* display_for_windows() {
+  if (reg().headless_forced) return nullptr;
+  return platform::x_display();
+}
+
+int width_of(const RECT& r) { return r.right - r.left; }
+int height_of(const RECT& r) { return r.bottom - r.top; }
+
+void rect_union(RECT& into, const RECT& r) {
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
+// The window's origin on the screen (the sum of its ancestors' origins).
+POINT screen_origin(window_rec* w) {
+  POINT p{0, 0};
+  while (w) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+    if (!(w->style & WS_CHILD)) break;
+    w = find(w->parent);
+  }
+  return p;
+}
+
+LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp) {
+  WNDPROC p = w->proc;
+  return p ? p(h, m, wp, lp) : DefWindowProcW(h, m, wp, lp);
+}
+
+// --- X side -------------------------------------------------------------------------------------
+void intern_atoms(Display* d) {
+  registry& r = reg();
+  if (r.wm_protocols) return;
+  r.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  r.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  r.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  r.utf8_string = XInternAtom(d, "UTF8_STRING", False);
+}
+
+void set_x_title(Display* d, window_rec* w) {
+  std::string t = u16_to_utf8(w->title);
+  XChangeProperty(d, w->xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.data()), int(t.size()));
+  XStoreName(d, w->xwin, t.c_str());
+}
+
+void create_x_window(Display* d, window_rec* w) {
+  intern_atoms(d);
+  Window parent_x = DefaultRootWindow(d);
+  window_rec* parent = (w->style & WS_CHILD) ? find(w->parent) : nullptr;
+  if (parent && parent->xwin) parent_x = parent->xwin;
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;  // the engine paints every pixel; no server-side clearing
+  a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  unsigned long mask = CWBackPixmap | CWEventMask;
+  if (w->style & WS_POPUP) {
+    // Popups (menus, tooltips, drop-downs) are placed by the engine itself.
+    a.override_redirect = True;
+    mask |= CWOverrideRedirect;
+  }
+  int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
+  w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, mask, &a);
+  if (!(w->style & WS_CHILD)) {
+    Atom protocols[] = {reg().wm_delete};
+    XSetWMProtocols(d, w->xwin, protocols, 1);
+    std::string cls = u16_to_utf8(w->cls->name);
+    XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>("dravin")};
+    XSetClassHint(d, w->xwin, &hint);
+    XSizeHints size{};
+    size.flags = PPosition | PSize;
+    size.x = w->rect.left;
+    size.y = w->rect.top;
+    size.width = width;
+    size.height = height;
+    XSetWMNormalHints(d, w->xwin, &size);
+    window_rec* owner = find(w->parent);
+    if (owner && owner->xwin) XSetTransientForHint(d, w->xwin, owner->xwin);
+    set_x_title(d, w);
+  }
+  XFlush(d);
+}
+
+// Modifier and button state of an X event as the MK_ word.
+WPARAM mk_from_state(unsigned state) {
+  WPARAM mk = 0;
+  if (state & Button1Mask) mk |= MK_LBUTTON;
+  if (state & Button2Mask) mk |= MK_MBUTTON;
+  if (state & Button3Mask) mk |= MK_RBUTTON;
+  if (state & ShiftMask) mk |= MK_SHIFT;
+  if (state & ControlMask) mk |= MK_CONTROL;
+  return mk;
+}
+
+void note_key_state(thread_queue& q, unsigned state) {
+  auto set = [&](UINT vk, bool down) { q.keys[vk] = down ? 0x80 : 0; };
+  set(VK_SHIFT, state & ShiftMask);
+  set(VK_CONTROL, state & ControlMask);
+  set(VK_MENU, state & Mod1Mask);
+  set(VK_LBUTTON, state & Button1Mask);
+  set(VK_MBUTTON, state & Button2Mask);
+  set(VK_RBUTTON, state & Button3Mask);
+}
+
+HWND hwnd_of_x(Window x) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& [h, w] : reg().windows)
+    if (w->xwin == x) return h;
+  return nullptr;
+}
+
+void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y) {
+  MSG msg{h, m, wp, lp, time, {root_x, root_y}};
+  q.last_time = time;
+  std::lock_guard<std::mutex> g(q.lock);
+  q.posted.push_back(msg);
+}
+
+// Mouse input goes to the capturing window when there is one, in its
+// client coordinates.
+HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& y) {
+  if (q.capture && q.capture != h) {
+    if (window_rec* c = find(q.capture)) {
+      POINT o = screen_origin(c);
+      x = root_x - o.x;
+      y = root_y - o.y;
+      return q.capture;
+    }
+  }
+  return h;
+}
+
+void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press) {
+  int x = e.x, y = e.y;
+  HWND target = mouse_target(q, h, e.x_root, e.y_root, x, y);
+  WPARAM mk = mk_from_state(e.state);
+  note_key_state(q, e.state);
+  unsigned b = e.button;
+  if (b >= 4 && b <= 7) {
+    if (!press) return;
+    // The wheel reports in notches of 120, with the pointer in screen
+    // coordinates; 4 and 6 are away from the user / left.
+    bool horizontal = b >= 6;
+    int delta = (b == 4 || b == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
+    post_input(q, target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MAKEWPARAM(int(mk), delta),
+               MAKELPARAM(e.x_root, e.y_root), DWORD(e.time), e.x_root, e.y_root);
+    return;
+  }
+  UINT msg;
+  WPARAM wp = mk;
+  switch (b) {
+    case 1: msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; if (press) wp |= MK_LBUTTON; else wp &= ~MK_LBUTTON; break;
+    case 2: msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; if (press) wp |= MK_MBUTTON; else wp &= ~MK_MBUTTON; break;
+    case 3: msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; if (press) wp |= MK_RBUTTON; else wp &= ~MK_RBUTTON; break;
+    case 8: msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP; wp = MAKEWPARAM(int(mk), XBUTTON1); break;
+    case 9: msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP; wp = MAKEWPARAM(int(mk), XBUTTON2); break;
+    default: return;
+  }
+  if (press) {
+    window_rec* w = find(target);
+    bool dbl_class = w && w->cls && (w->cls->cls.style & CS_DBLCLKS);
+    int64_t t = int64_t(e.time);
+    if (dbl_class && q.click_window == target && q.click_button == b && t - q.click_time <= GetDoubleClickTime() &&
+        std::abs(e.x_root - q.click_x) <= 2 && std::abs(e.y_root - q.click_y) <= 2) {
+      msg += 2;  // the double-click message follows the button-up one
+      q.click_window = nullptr;
+    } else {
+      q.click_window = target;
+      q.click_button = b;
+      q.click_time = t;
+      q.click_x = e.x_root;
+      q.click_y = e.y_root;
+    }
+  }
+  post_input(q, target, msg, wp, MAKELPARAM(x, y), DWORD(e.time), e.x_root, e.y_root);
+}
+
+void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
+  note_key_state(q, e.state);
+  char buf[64];
+  KeySym sym = 0;
+  int n = XLookupString(&e, buf, sizeof buf, &sym, nullptr);
+  UINT vk = platform::vk_from_keysym(sym);
+  if (!vk) return;
+  bool alt = e.state & Mod1Mask;
+  q.keys[vk] = press ? 0x80 : 0;
+  LPARAM lp = 1 | (LPARAM(e.keycode > 8 ? e.keycode - 8 : 0) & 0xFF) << 16;
+  if (alt) lp |= KF_ALTDOWN_BIT;
+  if (!press) lp |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+  // ALT turns keys into system keys; F10 alone is a system key too (the
+  // menu key of the frame).
+  bool sys = alt || vk == VK_F10;
+  UINT m = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  // control characters come from the virtual-key code in TranslateMessage
+  if (press && n > 0 && static_cast<unsigned char>(buf[0]) >= 0x20 && buf[0] != 0x7F) {
+    if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
+    q.key_texts.push_back({lp, DWORD(e.time), utf8_to_u16(buf, size_t(n))});
+  }
+  post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root);
+}
+
+void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
+  bool moved = x != w->rect.left || y != w->rect.top;
+  bool sized = width != width_of(w->rect) || height != height_of(w->rect);
+  w->rect = RECT{x, y, x + width, y + height};
+  if (sized && w->surface) {
+    if (cairo_surface_get_type(w->surface) == CAIRO_SURFACE_TYPE_XLIB) {
+      cairo_xlib_surface_set_size(w->surface, std::max(1, width), std::max(1, height));
+    } else {
+      cairo_surface_destroy(w->surface);
+      w->surface = nullptr;
+    }
+  }
+  if (sized) {
+    WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width, height));
+  }
+  if (moved) call_proc(h, w, WM_MOVE, 0, MAKELPARAM(x, y));
+}
+
+void handle_x_event(thread_queue& q, XEvent& e) {
+  HWND h = hwnd_of_x(e.xany.window);
+  window_rec* w = find(h);
+  if (!w) return;
+  switch (e.type) {
+    case Expose: {
+      RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+      InvalidateRect(h, &r, FALSE);
+      break;
+    }
+    case ConfigureNotify: {
+      int x = e.xconfigure.x, y = e.xconfigure.y;
+      if (!(w->style & WS_CHILD) && !e.xconfigure.send_event) {
+        // a real event names the position in the parent; top-level windows
+        // keep screen coordinates
+        Window child;
+        XTranslateCoordinates(e.xany.display, w->xwin, DefaultRootWindow(e.xany.display), 0, 0, &x, &y, &child);
+      }
+      configure(h, w, x, y, e.xconfigure.width, e.xconfigure.height);
+      break;
+    }
+    case ButtonPress:
+    case ButtonRelease:
+      translate_button(q, h, e.xbutton, e.type == ButtonPress);
+      break;
+    case MotionNotify: {
+      int x = e.xmotion.x, y = e.xmotion.y;
+      HWND target = mouse_target(q, h, e.xmotion.x_root, e.xmotion.y_root, x, y);
+      note_key_state(q, e.xmotion.state);
+      q.mouse_window = h;
+      post_input(q, target, WM_MOUSEMOVE, mk_from_state(e.xmotion.state), MAKELPARAM(x, y), DWORD(e.xmotion.time),
+                 e.xmotion.x_root, e.xmotion.y_root);
+      break;
+    }
+    case LeaveNotify:
+      if (e.xcrossing.mode == NotifyNormal && !q.capture)
+        post_input(q, h, WM_MOUSELEAVE, 0, 0, DWORD(e.xcrossing.time), e.xcrossing.x_root, e.xcrossing.y_root);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress);
+      break;
+    case FocusIn:
+      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
+      break;
+    case ClientMessage:
+      if (Atom(e.xclient.message_type) == reg().wm_protocols && Atom(e.xclient.data.l[0]) == reg().wm_delete) {
+        MSG msg{h, WM_CLOSE, 0, 0, DWORD(now_ms()), {0, 0}};
+        std::lock_guard<std::mutex> g(q.lock);
+        q.posted.push_back(msg);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void pump_x(thread_queue& q) {
+  Display* d = display_for_windows();
+  if (!d || reg().x_owner != q.id) return;
+  while (XPending(d)) {
+    XEvent e;
+    XNextEvent(d, &e);
+    handle_x_event(q, e);
+  }
+}
+
+// Runs messages sent from other threads.
+void run_sent(thread_queue& q) {
+  for (;;) {
+    sent_rec* s;
+    {
+      std::lock_guard<std::mutex> g(q.lock);
+      if (q.sent.empty()) return;
+      s = q.sent.front();
+      q.sent.pop_front();
+    }
+    LRESULT r = 0;
+    if (window_rec* w = find(s->msg.hwnd)) r = call_proc(s->msg.hwnd, w, s->msg.message, s->msg.wParam, s->msg.lParam);
+    std::lock_guard<std::mutex> g(q.lock);
+    s->result = r;
+    s->done = true;
+    q.sent_done.notify_all();
+  }
+}
+
+bool matches(const MSG& m, HWND window, UINT first, UINT last) {
+  if (window && m.hwnd != window) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+bool take_posted(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+  std::lock_guard<std::mutex> g(q.lock);
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!matches(*it, window, first, last)) continue;
+    *out = *it;
+    if (remove) q.posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool take_timer(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+  int64_t now = now_ms();
+  for (auto& t : q.timers) {
+    if (t.due > now) continue;
+    MSG m{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), DWORD(now), {0, 0}};
+    if (!matches(m, window, first, last)) continue;
+    if (remove) t.due = now + t.interval;
+    *out = m;
+    return true;
+  }
+  return false;
+}
+
+bool take_paint(thread_queue& q, MSG* out, HWND window, UINT first, UINT last) {
+  MSG m{nullptr, WM_PAINT, 0, 0, DWORD(now_ms()), {0, 0}};
+  if (!matches(m, nullptr, first, last)) return false;
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& [h, w] : reg().windows) {
+    if (w->thread != q.id || !w->invalid || w->destroying) continue;
+    if (window && h != window) continue;
+    m.hwnd = h;
+    *out = m;
+    return true;  // stays until the window validates
+  }
+  return false;
+}
+
+int64_t next_timer_due(thread_queue& q) {
+  int64_t due = INT64_MAX;
+  for (auto& t : q.timers) due = std::min(due, t.due);
+  return due;
+}
+
+bool has_paint(thread_queue& q) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& [h, w] : reg().windows)
+    if (w->thread == q.id && w->invalid && !w->destroying) return true;
+  return false;
+}
+
+void free_window(HWND h, window_rec* w) {
+  if (w->surface) cairo_surface_destroy(w->surface);
+  if (w->xwin) {
+    if (Display* d = display_for_windows()) {
+      XDestroyWindow(d, w->xwin);
+      XFlush(d);
+    }
+  }
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().windows.erase(h);
+  delete w;
+}
+
+} // namespace
+
+// --- classes ---------------------------------------------------------------------------------------
+ATOM RegisterClassExW(const WNDCLASSEXW* cls) {
+  if (!cls || cls->cbSize != sizeof(WNDCLASSEXW) || !cls->lpszClassName || IS_INTRESOURCE(cls->lpszClassName) ||
+      !cls->lpszClassName[0])
+    return 0;
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& c : reg().classes)
+    if (same_name(c->name, cls->lpszClassName)) return 0;
+  auto rec = std::make_unique<class_rec>();
+  rec->name = cls->lpszClassName;
+  rec->cls = *cls;
+  rec->cls.lpszClassName = rec->name.c_str();
+  reg().classes.push_back(std::move(rec));
+  return ATOM(0xC000 + reg().classes.size());
+}
+
+BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
+  if (!name || IS_INTRESOURCE(name)) return FALSE;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto& v = reg().classes;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!same_name((*it)->name, name)) continue;
+    for (auto& [h, w] : reg().windows)
+      if (w->cls == it->get()) return FALSE;  // still in use
+    v.erase(it);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL GetClassInfoExW(HINSTANCE, LPCWSTR name, WNDCLASSEXW* out) {
+  if (!name || !out || IS_INTRESOURCE(name)) return FALSE;
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& c : reg().classes)
+    if (same_name(c->name, name)) {
+      *out = c->cls;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+// --- windows -----------------------------------------------------------------------------------------
+HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
+                     int height, HWND parent, void* menu, HINSTANCE instance, void* param) {
+  if (!class_name || IS_INTRESOURCE(class_name)) return nullptr;
+  class_rec* cls = nullptr;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& c : reg().classes)
+      if (same_name(c->name, class_name)) cls = c.get();
+  }
+  if (!cls) return nullptr;
+  if ((style & WS_CHILD) && !find(parent)) return nullptr;
+  thread_queue& q = my_queue();
+  auto* w = new window_rec;
+  w->cls = cls;
+  w->proc = cls->cls.lpfnWndProc;
+  w->style = style;
+  w->ex_style = ex_style;
+  w->parent = parent;
+  w->id = (style & WS_CHILD) ? intptr_t(reinterpret_cast<uintptr_t>(menu)) : 0;
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) { width = 640; height = 480; }
+  w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  if (title) w->title = title;
+  w->thread = q.id;
+  HWND h = reinterpret_cast<HWND>(w);
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    reg().windows[h] = w;
+  }
+  if (Display* d = display_for_windows()) {
+    if (!reg().x_owner) reg().x_owner = q.id;
+    create_x_window(d, w);
+  }
+  if (window_rec* p = (style & WS_CHILD) ? find(parent) : nullptr) p->children.push_back(h);
+  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), title, class_name, ex_style};
+  LPARAM lcs = reinterpret_cast<LPARAM>(&cs);
+  if (!call_proc(h, w, WM_NCCREATE, 0, lcs) || call_proc(h, w, WM_CREATE, 0, lcs) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  if (!find(h)) return nullptr;  // destroyed by its own creation messages
+  call_proc(h, w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width_of(w->rect), height_of(w->rect)));
+  call_proc(h, w, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
+  if (style & WS_VISIBLE) {
+    w->style &= ~WS_VISIBLE;
+    ShowWindow(h, SW_SHOW);
+  }
+  return h;
+}
+
+BOOL DestroyWindow(HWND h) {
+  window_rec* w = find(h);
+  if (!w || w->destroying) return FALSE;
+  w->destroying = true;
+  thread_queue& q = my_queue();
+  if (q.capture == h) ReleaseCapture();
+  call_proc(h, w, WM_DESTROY, 0, 0);
+  std::vector<HWND> kids = w->children;
+  for (HWND k : kids) DestroyWindow(k);
+  // owned windows go with their owner
+  std::vector<HWND> owned;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& [oh, ow] : reg().windows)
+      if (!(ow->style & WS_CHILD) && ow->parent == h && !ow->destroying) owned.push_back(oh);
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  if (q.focus == h) q.focus = nullptr;
+  if (q.active == h) q.active = nullptr;
+  if (q.mouse_window == h) q.mouse_window = nullptr;
+  if (q.click_window == h) q.click_window = nullptr;
+  q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const timer_rec& t) { return t.window == h; }),
+                 q.timers.end());
+  call_proc(h, w, WM_NCDESTROY, 0, 0);
+  if (window_rec* p = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
+    p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
+  free_window(h, w);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND h) { return find(h) ? TRUE : FALSE; }
+
+LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  window_rec* w = find(h);
+  switch (m) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(h);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_SETCURSOR:
+      if (w && LOWORD(uintptr_t(lp)) == HTCLIENT && w->cls->cls.hCursor) {
+        SetCursor(w->cls->cls.hCursor);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SETTEXT:
+      return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
+    case WM_GETTEXT:
+      return GetWindowTextW(h, reinterpret_cast<WCHAR*>(lp), int(wp));
+    default:
+      (void)w;
+      return 0;
+  }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  return proc ? proc(h, m, wp, lp) : DefWindowProcW(h, m, wp, lp);
+}
+
+intptr_t GetWindowLongPtrW(HWND h, int index) {
+  window_rec* w = find(h);
+  if (!w) return 0;
+  switch (index) {
+    case GWL_STYLE: return intptr_t(w->style);
+    case GWL_EXSTYLE: return intptr_t(w->ex_style);
+    case GWLP_WNDPROC: return reinterpret_cast<intptr_t>(w->proc);
+    case GWLP_USERDATA: return w->user_data;
+    case GWLP_ID: return w->id;
+    default: return 0;
+  }
+}
+
+intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
+  window_rec* w = find(h);
+  if (!w) return 0;
+  intptr_t old = GetWindowLongPtrW(h, index);
+  switch (index) {
+    case GWL_STYLE: w->style = DWORD(value); break;
+    case GWL_EXSTYLE: w->ex_style = DWORD(value); break;
+    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GWLP_USERDATA: w->user_data = value; break;
+    case GWLP_ID: w->id = value; break;
+    default: return 0;
+  }
+  return old;
+}
+
+HWND GetParent(HWND h) {
+  window_rec* w = find(h);
+  return w ? w->parent : nullptr;
+}
+
+BOOL ShowWindow(HWND h, int cmd) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  bool was = w->visible;
+  bool show = cmd != SW_HIDE;
+  w->iconic = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED;
+  if (cmd == SW_SHOWMAXIMIZED) w->zoomed = true;
+  if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->zoomed = w->iconic = false;
+  if (show != was) {
+    w->visible = show;
+    if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+    call_proc(h, w, WM_SHOWWINDOW, show, 0);
+    if (Display* d = display_for_windows(); d && w->xwin) {
+      if (show) XMapWindow(d, w->xwin); else XUnmapWindow(d, w->xwin);
+      XFlush(d);
+    }
+    if (show) InvalidateRect(h, nullptr, TRUE);
+  }
+  if (show && !(w->style & WS_CHILD) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
+      !(w->ex_style & WS_EX_NOACTIVATE) && !(w->style & WS_POPUP)) {
+    thread_queue& q = my_queue();
+    if (q.active != h) {
+      q.active = h;
+      call_proc(h, w, WM_ACTIVATE, 1, 0);
+    }
+  }
+  return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND h) {
+  window_rec* w = find(h);
+  return w && w->visible ? TRUE : FALSE;
+}
+BOOL IsIconic(HWND h) {
+  window_rec* w = find(h);
+  return w && w->iconic ? TRUE : FALSE;
+}
+BOOL IsZoomed(HWND h) {
+  window_rec* w = find(h);
+  return w && w->zoomed ? TRUE : FALSE;
+}
+BOOL EnableWindow(HWND h, BOOL enable) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  bool was_disabled = !w->enabled;
+  w->enabled = enable != FALSE;
+  if (w->enabled) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+  return was_disabled ? TRUE : FALSE;
+}
+BOOL IsWindowEnabled(HWND h) {
+  window_rec* w = find(h);
+  return w && w->enabled ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  if (flags & SWP_NOMOVE) { x = w->rect.left; y = w->rect.top; }
+  if (flags & SWP_NOSIZE) { cx = width_of(w->rect); cy = height_of(w->rect); }
+  cx = std::max(0, cx);
+  cy = std::max(0, cy);
+  if (Display* d = display_for_windows(); d && w->xwin) {
+    XMoveResizeWindow(d, w->xwin, x, y, unsigned(std::max(1, cx)), unsigned(std::max(1, cy)));
+    if (!(w->style & WS_CHILD)) {
+      XSizeHints size{};
+      size.flags = USPosition | USSize;
+      size.x = x;
+      size.y = y;
+      size.width = cx;
+      size.height = cy;
+      XSetWMNormalHints(d, w->xwin, &size);
+    }
+    XFlush(d);
+  }
+  bool sized = cx != width_of(w->rect) || cy != height_of(w->rect);
+  configure(h, w, x, y, cx, cy);
+  if (sized) InvalidateRect(h, nullptr, TRUE);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(h, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetClientRect(HWND h, RECT* out) {
+  window_rec* w = find(h);
+  if (!w || !out) return FALSE;
+  *out = RECT{0, 0, width_of(w->rect), height_of(w->rect)};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND h, RECT* out) {
+  window_rec* w = find(h);
+  if (!w || !out) return FALSE;
+  POINT o = screen_origin(w);
+  *out = RECT{o.x, o.y, o.x + width_of(w->rect), o.y + height_of(w->rect)};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND h, POINT* pt) {
+  window_rec* w = find(h);
+  if (!w || !pt) return FALSE;
+  POINT o = screen_origin(w);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND h, POINT* pt) {
+  window_rec* w = find(h);
+  if (!w || !pt) return FALSE;
+  POINT o = screen_origin(w);
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+BOOL SetWindowTextW(HWND h, LPCWSTR text) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  w->title = text ? text : u"";
+  if (Display* d = display_for_windows(); d && w->xwin && !(w->style & WS_CHILD)) {
+    set_x_title(d, w);
+    XFlush(d);
+  }
+  return TRUE;
+}
+
+int GetWindowTextW(HWND h, WCHAR* out, int capacity) {
+  window_rec* w = find(h);
+  if (!w || !out || capacity <= 0) return 0;
+  size_t n = std::min(w->title.size(), size_t(capacity - 1));
+  std::copy_n(w->title.data(), n, out);
+  out[n] = 0;
+  return int(n);
+}
+
+// --- queue -----------------------------------------------------------------------------------------
+namespace {
+BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().queues.find(thread);
+  if (it == reg().queues.end()) return FALSE;
+  thread_queue& q = *it->second;
+  {
+    std::lock_guard<std::mutex> gq(q.lock);
+    q.posted.push_back(MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}});
+  }
+  wake(q);
+  return TRUE;
+}
+} // namespace
+
+BOOL PostMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (!h) return post_to(platform::current_thread_id(), nullptr, m, wp, lp);
+  window_rec* w = find(h);
+  return w ? post_to(w->thread, h, m, wp, lp) : FALSE;
+}
+
+BOOL PostThreadMessageW(DWORD thread, UINT m, WPARAM wp, LPARAM lp) {
+  if (thread == platform::current_thread_id()) my_queue();  // the caller's own queue exists from now on
+  return post_to(thread, nullptr, m, wp, lp);
+}
+
+LRESULT SendMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  window_rec* w = find(h);
+  if (!w) return 0;
+  thread_queue& mine = my_queue();
+  if (w->thread == mine.id) return call_proc(h, w, m, wp, lp);
+  thread_queue* target = nullptr;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto it = reg().queues.find(w->thread);
+    if (it != reg().queues.end()) target = it->second;
+  }
+  if (!target) return 0;
+  sent_rec s;
+  s.msg = MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}};
+  std::unique_lock<std::mutex> g(target->lock);
+  target->sent.push_back(&s);
+  wake(*target);
+  target->sent_done.wait(g, [&] { return s.done; });
+  return s.result;
+}
+
+void PostQuitMessage(int code) {
+  thread_queue& q = my_queue();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.quit = true;
+  q.quit_code = code;
+}
+
+BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
+  if (!out) return FALSE;
+  thread_queue& q = my_queue();
+  run_sent(q);
+  pump_x(q);
+  bool rm = remove & PM_REMOVE;
+  if (take_posted(q, out, window, first, last, rm)) return TRUE;
+  if (take_timer(q, out, window, first, last, rm)) return TRUE;
+  {
+    // the quit message comes once nothing posted before it is left
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.quit && matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {0, 0}}, nullptr, first, last)) {
+      *out = MSG{nullptr, WM_QUIT, WPARAM(q.quit_code), 0, DWORD(now_ms()), {0, 0}};
+      if (rm) q.quit = false;
+      return TRUE;
+    }
+  }
+  if (take_paint(q, out, window, first, last)) return TRUE;
+  return FALSE;
+}
+
+BOOL GetMessageW(MSG* out, HWND window, UINT first, UINT last) {
+  for (;;) {
+    if (PeekMessageW(out, window, first, last, PM_REMOVE)) return out->message == WM_QUIT ? FALSE : TRUE;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
+  }
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  thread_queue& q = my_queue();
+  u16 text;
+  auto found = std::find_if(q.key_texts.begin(), q.key_texts.end(),
+                            [&](auto& k) { return k.lparam == msg->lParam && k.time == msg->time; });
+  if (found != q.key_texts.end()) {
+    text = found->text;
+    q.key_texts.erase(q.key_texts.begin(), found + 1);
+  } else {
+    // keys whose character does not depend on a keyboard layout
+    UINT vk = UINT(msg->wParam);
+    bool shift = q.keys[VK_SHIFT] & 0x80;
+    if (vk >= 'A' && vk <= 'Z') text = char16_t(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !shift) text = char16_t(vk);
+    else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE)
+      text = char16_t(vk);
+  }
+  if (text.empty()) return FALSE;
+  UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  std::lock_guard<std::mutex> g(q.lock);
+  size_t at = 0;
+  for (char16_t c : text) {
+    // right after the key, ahead of anything queued later
+    q.posted.insert(q.posted.begin() + long(at++), MSG{msg->hwnd, m, WPARAM(c), msg->lParam, msg->time, msg->pt});
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  window_rec* w = find(msg->hwnd);
+  if (!w) return 0;
+  thread_queue& q = my_queue();
+  q.last_time = msg->time;
+  return call_proc(msg->hwnd, w, msg->message, msg->wParam, msg->lParam);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
+  if (count != 0) return DWORD(-1);
+  thread_queue& q = my_queue();
+  Display* d = display_for_windows();
+  bool owns_x = d && reg().x_owner == q.id;
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (!q.posted.empty() || !q.sent.empty() || q.quit) return WAIT_OBJECT_0;
+  }
+  if (owns_x && XPending(d)) return WAIT_OBJECT_0;
+  if (has_paint(q)) return WAIT_OBJECT_0;
+  int64_t now = now_ms();
+  int64_t due = next_timer_due(q);
+  if (due <= now) return WAIT_OBJECT_0;
+  int64_t wait = ms == INFINITE ? -1 : int64_t(ms);
+  if (due != INT64_MAX) wait = wait < 0 ? due - now : std::min(wait, due - now);
+  std::vector<pollfd> fds;
+  fds.push_back({q.wake_fd, POLLIN, 0});
+  if (owns_x) fds.push_back({ConnectionNumber(d), POLLIN, 0});
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (int fd : reg().wait_fds) fds.push_back({fd, POLLIN, 0});
+  }
+  int r = poll(fds.data(), fds.size(), int(std::min<int64_t>(wait, INT32_MAX)));
+  uint64_t drained;
+  while (read(q.wake_fd, &drained, sizeof drained) > 0) {
+  }
+  if (r > 0) return WAIT_OBJECT_0;
+  // a timer that fell due while waiting is input too
+  return next_timer_due(q) <= now_ms() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  if (!name || !name[0]) return 0;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto& v = reg().registered;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (same_name(v[i], name)) return UINT(0xC000 + i);
+  if (v.size() >= 0x4000) return 0;
+  v.emplace_back(name);
+  return UINT(0xC000 + v.size() - 1);
+}
+
+DWORD GetMessageTime() { return my_queue().last_time; }
+
+// --- hooks -------------------------------------------------------------------------------------------------
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
+  thread_queue& q = my_queue();
+  if (id != WH_MSGFILTER || !proc || (thread != 0 && thread != q.id)) return nullptr;
+  q.hooks.push_back(std::make_unique<hook_rec>(hook_rec{proc}));
+  return reinterpret_cast<HHOOK>(q.hooks.back().get());
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  thread_queue& q = my_queue();
+  for (auto it = q.hooks.begin(); it != q.hooks.end(); ++it)
+    if (reinterpret_cast<HHOOK>(it->get()) == hook) {
+      q.hooks.erase(it);
+      return TRUE;
+    }
+  return FALSE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp) {
+  thread_queue& q = my_queue();
+  for (size_t i = q.hooks.size(); i-- > 0;)
+    if (reinterpret_cast<HHOOK>(q.hooks[i].get()) == hook) return i > 0 ? q.hooks[i - 1]->proc(code, wp, lp) : 0;
+  return 0;
+}
+
+BOOL CallMsgFilterW(MSG* msg, int code) {
+  thread_queue& q = my_queue();
+  if (q.hooks.empty()) return FALSE;
+  return q.hooks.back()->proc(code, 0, reinterpret_cast<LPARAM>(msg)) ? TRUE : FALSE;
+}
+
+// --- timers --------------------------------------------------------------------------------------------------
+uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc) {
+  thread_queue& q = my_queue();
+  if (h && !find(h)) return 0;
+  int64_t interval = std::max<int64_t>(10, ms);
+  if (!h) {
+    // a thread timer: a given id that exists is replaced, else a new id
+    bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](auto& t) { return !t.window && t.id == id; });
+    if (!known) id = q.next_thread_timer++;
+  }
+  for (auto& t : q.timers)
+    if (t.window == h && t.id == id) {
+      t.interval = interval;
+      t.due = now_ms() + interval;
+      t.proc = proc;
+      return h ? 1 : id;
+    }
+  q.timers.push_back(timer_rec{h, id, interval, now_ms() + interval, proc});
+  return h ? 1 : id;
+}
+
+BOOL KillTimer(HWND h, uintptr_t id) {
+  thread_queue& q = my_queue();
+  auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](auto& t) { return t.window == h && t.id == id; });
+  if (it == q.timers.end()) return FALSE;
+  q.timers.erase(it);
+  return TRUE;
+}
+
+// --- painting ---------------------------------------------------------------------------------------------------
+BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  RECT client{0, 0, width_of(w->rect), height_of(w->rect)};
+  RECT r = rect ? *rect : client;
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, client.right);
+  r.bottom = std::min<LONG>(r.bottom, client.bottom);
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+  if (w->invalid) rect_union(w->invalid_rect, r);
+  else w->invalid_rect = r;
+  w->invalid = true;
+  w->erase = w->erase || erase;
+  if (w->thread != platform::current_thread_id()) platform::wake_thread(w->thread);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND h, const RECT* rect) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  // a partial validation keeps the whole rectangle invalid unless it covers it
+  if (!rect || (rect->left <= w->invalid_rect.left && rect->top <= w->invalid_rect.top &&
+                rect->right >= w->invalid_rect.right && rect->bottom >= w->invalid_rect.bottom)) {
+    w->invalid = false;
+    w->erase = false;
+    w->invalid_rect = RECT{};
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND h, RECT* out, BOOL) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  if (out) *out = w->invalid ? w->invalid_rect : RECT{};
+  return w->invalid ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND h) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  if (w->invalid) call_proc(h, w, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
+  window_rec* w = find(h);
+  if (!w || !ps) return nullptr;
+  ps->rcPaint = w->invalid ? w->invalid_rect : RECT{};
+  ps->fErase = w->erase;
+  ps->hdc = reinterpret_cast<HDC>(h);
+  if (w->erase) {
+    w->erase = false;
+    call_proc(h, w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0);
+  }
+  w->invalid = false;
+  w->invalid_rect = RECT{};
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND h, const PAINTSTRUCT*) {
+  window_rec* w = find(h);
+  if (!w) return FALSE;
+  if (w->surface) cairo_surface_flush(w->surface);
+  if (Display* d = display_for_windows(); d && w->xwin) XFlush(d);
+  return TRUE;
+}
+
+// --- input state ----------------------------------------------------------------------------------------------------
+HWND SetCapture(HWND h) {
+  thread_queue& q = my_queue();
+  HWND old = q.capture;
+  if (!find(h)) return old;
+  if (old == h) return old;
+  q.capture = h;
+  if (window_rec* o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (Display* d = display_for_windows(); d && find(h)->xwin) {
+    XGrabPointer(d, find(h)->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(d);
+  }
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  thread_queue& q = my_queue();
+  HWND old = q.capture;
+  if (!old) return TRUE;
+  q.capture = nullptr;
+  if (Display* d = display_for_windows()) {
+    XUngrabPointer(d, CurrentTime);
+    XFlush(d);
+  }
+  if (window_rec* o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return my_queue().capture; }
+
+HWND SetFocus(HWND h) {
+  thread_queue& q = my_queue();
+  HWND old = q.focus;
+  if (h && !find(h)) return nullptr;
+  if (old == h) return old;
+  q.focus = h;
+  if (window_rec* o = find(old)) call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  if (window_rec* n = find(h)) {
+    call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
+      XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
+      XFlush(d);
+    }
+  }
+  return old;
+}
+
+HWND GetFocus() { return my_queue().focus; }
+HWND GetActiveWindow() { return my_queue().active; }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  thread_queue& q = my_queue();
+  HCURSOR old = q.cursor;
+  q.cursor = cursor;
+  if (Display* d = display_for_windows()) {
+    if (window_rec* w = find(q.mouse_window); w && w->xwin) {
+      XDefineCursor(d, w->xwin, cursor ? platform::x_cursor(cursor) : None);
+      XFlush(d);
+    }
+  }
+  return old;
+}
+
+BOOL GetCursorPos(POINT* out) {
+  if (!out) return FALSE;
+  *out = POINT{0, 0};
+  Display* d = display_for_windows();
+  if (!d) return TRUE;
+  Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) *out = POINT{rx, ry};
+  return TRUE;
+}
+
+short GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  return (my_queue().keys[vk] & 0x80) ? short(0x8000) : 0;
+}
+
+DWORD GetDoubleClickTime() { return 500; }
+
+namespace platform {
+
+DWORD current_thread_id() { return my_queue().id; }
+
+void set_headless(bool on) { reg().headless_forced = on; }
+
+bool window_headless() { return display_for_windows() == nullptr; }
+
+unsigned long x_window(HWND h) {
+  window_rec* w = find(h);
+  return w ? w->xwin : 0;
+}
+
+cairo_surface_t* window_surface(HWND h) {
+  window_rec* w = find(h);
+  if (!w) return nullptr;
+  if (!w->surface) {
+    int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
+    Display* d = display_for_windows();
+    if (d && w->xwin)
+      w->surface = cairo_xlib_surface_create(d, w->xwin, DefaultVisual(d, DefaultScreen(d)), width, height);
+    else
+      w->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  return w->surface;
+}
+
+void add_wait_fd(int fd) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().wait_fds.push_back(fd);
+}
+
+void remove_wait_fd(int fd) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto& v = reg().wait_fds;
+  v.erase(std::remove(v.begin(), v.end(), fd), v.end());
+}
+
+void wake_thread(DWORD thread) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().queues.find(thread);
+  if (it != reg().queues.end()) wake(*it->second);
+}
+
+int run_message_loop(const loop_steps& steps) {
+  MSG msg;
+  for (;;) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      if (CallMsgFilterW(&msg, 0)) continue;
+      if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    if (steps.idle) steps.idle(steps.data);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS | QS_TOUCH | QS_POINTER);
+  }
+  return int(msg.wParam);
+}
+
+UINT vk_from_keysym(unsigned long sym) {
+  if (sym >= XK_a && sym <= XK_z) return UINT(sym - XK_a + 'A');
+  if (sym >= XK_A && sym <= XK_Z) return UINT(sym);
+  if (sym >= XK_0 && sym <= XK_9) return UINT(sym);
+  if (sym >= XK_F1 && sym <= XK_F24) return UINT(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return UINT(VK_NUMPAD0 + (sym - XK_KP_0));
+  struct pair {
+    unsigned long sym;
+    UINT vk;
+  };
+  static const pair table[] = {
+      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
+      {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
+      {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
+      {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
+      {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+      {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_End, VK_END}, {XK_KP_Home, VK_HOME},
+      {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT}, {XK_KP_Down, VK_DOWN},
+      {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN},
+      {XK_Menu, VK_APPS}, {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
+      {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK},
+      {XK_Scroll_Lock, VK_SCROLL}, {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},
+      {XK_plus, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS},
+      {XK_underscore, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
+      {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2}, {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3},
+      {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5},
+      {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
+      {XK_quotedbl, VK_OEM_7},
+      // shifted digits keep their key's code
+      {XK_exclam, '1'}, {XK_at, '2'}, {XK_numbersign, '3'}, {XK_dollar, '4'}, {XK_percent, '5'},
+      {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
+  };
+  for (const pair& p : table)
+    if (p.sym == sym) return p.vk;
+  return 0;
+}
+
+} // namespace platform

@@ -1,0 +1,338 @@
+// The windowing area of the platform layer: windows, window classes, the
+// per-thread message queue, hooks, timers, painting, capture and the mouse
+// cursor, shaped as the engine's window code expects them and implemented
+// over Xlib.
+//
+// Model. A window belongs to the thread that created it, and messages for it
+// are queued on that thread. Each thread has one queue, made on first use.
+// Posted messages are taken in order; WM_TIMER and WM_PAINT are not queued
+// but made up when the queue is otherwise empty (timers first, then paint),
+// as the engine's loop expects. X events are read from the one connection
+// (platform::x_display) by the thread that owns the windows and turned into
+// the messages a window procedure expects: mouse buttons, the wheel in
+// notches of 120, keys as virtual-key codes with the text for
+// TranslateMessage, moves and sizes, exposure into the invalid region, the
+// window manager's close request as WM_CLOSE.
+//
+// Without a display (no $DISPLAY, or platform::set_headless) windows exist
+// as records only: they keep their rectangles, styles and invalid regions,
+// and messages are synthesized by the caller. Tests of window procedures run
+// that way.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/pl_declared.h"
+#include "platform/base/pl_types.h"
+#include "platform/cursor/pl_cursor.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+struct HDC__;
+typedef HDC__* HDC;  // as the display area declares it
+
+// --- records --------------------------------------------------------------------------
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void (*TIMERPROC)(HWND, UINT, uintptr_t, DWORD);
+typedef LRESULT (*HOOKPROC)(int code, WPARAM, LPARAM);
+
+struct WNDCLASSEXW {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  void* hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+  HICON hIconSm;
+};
+typedef uint16_t ATOM;
+
+struct CREATESTRUCTW {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  void* hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+};
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+};
+
+// --- message words -----------------------------------------------------------------------
+inline constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
+inline constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
+inline constexpr int GET_X_LPARAM(LPARAM l) { return int(int16_t(LOWORD(uintptr_t(l)))); }
+inline constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l)))); }
+inline constexpr LPARAM MAKELPARAM(int lo, int hi) {
+  return LPARAM(uint32_t((uint32_t(uint16_t(lo))) | (uint32_t(uint16_t(hi)) << 16)));
+}
+inline constexpr WPARAM MAKEWPARAM(int lo, int hi) { return WPARAM(uint32_t(MAKELPARAM(lo, hi))); }
+inline constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM w) { return short(HIWORD(w)); }
+inline constexpr WORD GET_XBUTTON_WPARAM(WPARAM w) { return HIWORD(w); }
+inline constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
+
+// --- messages ------------------------------------------------------------------------------
+constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
+               WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
+               WM_ENABLE = 0x000A, WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F,
+               WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
+               WM_SETTINGCHANGE = 0x001A, WM_SETCURSOR = 0x0020, WM_GETMINMAXINFO = 0x0024,
+               WM_WINDOWPOSCHANGED = 0x0047, WM_GETOBJECT = 0x003D, WM_SETICON = 0x0080,
+               WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
+               WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
+               WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCMBUTTONDOWN = 0x00A7,
+               WM_NCXBUTTONDOWN = 0x00AB, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
+               WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_UNICHAR = 0x0109,
+               WM_IME_STARTCOMPOSITION = 0x010D, WM_IME_ENDCOMPOSITION = 0x010E, WM_IME_COMPOSITION = 0x010F,
+               WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
+               WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
+               WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
+               WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207,
+               WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A,
+               WM_XBUTTONDOWN = 0x020B, WM_XBUTTONUP = 0x020C, WM_XBUTTONDBLCLK = 0x020D,
+               WM_MOUSEHWHEEL = 0x020E, WM_SIZING = 0x0214, WM_CAPTURECHANGED = 0x0215,
+               WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232,
+               WM_IME_SETCONTEXT = 0x0281, WM_MOUSELEAVE = 0x02A3, WM_HOTKEY = 0x0312, WM_USER = 0x0400,
+               WM_APP = 0x8000;
+
+constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
+                 MK_MBUTTON = 0x0010, MK_XBUTTON1 = 0x0020, MK_XBUTTON2 = 0x0040;
+constexpr WORD XBUTTON1 = 0x0001, XBUTTON2 = 0x0002;
+constexpr int WHEEL_DELTA = 120;
+constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
+constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2,
+                  HTBORDER = 18;
+
+// Bit 29 of a key message's lParam: the ALT key was down.
+constexpr LPARAM KF_ALTDOWN_BIT = LPARAM(1) << 29;
+
+// Virtual-key codes that X key symbols become (letters and digits are their
+// upper-case ASCII codes).
+constexpr UINT VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_XBUTTON1 = 0x05,
+               VK_XBUTTON2 = 0x06, VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
+               VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B,
+               VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+               VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+               VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D, VK_NUMPAD0 = 0x60,
+               VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F,
+               VK_F1 = 0x70, VK_F10 = 0x79, VK_F24 = 0x87, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
+               VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3,
+               VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
+               VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
+               VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+
+// --- styles ------------------------------------------------------------------------------------
+constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
+                WS_MINIMIZE = 0x20000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
+                WS_MAXIMIZE = 0x01000000, WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000,
+                WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000,
+                WS_MAXIMIZEBOX = 0x00010000,
+                WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                      WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_LAYOUTRTL = 0x00400000,
+                WS_EX_LAYERED = 0x00080000, WS_EX_NOACTIVATE = 0x08000000;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr int CW_USEDEFAULT = int(0x80000000);
+
+constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_WNDPROC = -4, GWLP_USERDATA = -21, GWLP_ID = -12;
+
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
+              SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9;
+
+constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOACTIVATE = 0x0010,
+               SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080;
+
+constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
+constexpr DWORD QS_ALLEVENTS = 0x04BF, QS_TOUCH = 0x0800, QS_POINTER = 0x1000;
+constexpr DWORD WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+constexpr int WH_MSGFILTER = -1;
+
+// --- window classes -----------------------------------------------------------------------------
+// Registers a class by name (class names compare case-insensitively in
+// ASCII); 0 when the name is taken or the record is incomplete.
+ATOM RegisterClassExW(const WNDCLASSEXW* cls);
+BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance);
+BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out);
+
+// --- windows --------------------------------------------------------------------------------------
+// Creates a window of a registered class: WM_NCCREATE (FALSE aborts),
+// WM_CREATE (-1 aborts), then WM_SIZE and WM_MOVE; with WS_VISIBLE it is
+// shown. A popup (WS_POPUP) is placed by the program, never by a window
+// manager; an owned window tells the window manager its owner.
+HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
+// WM_DESTROY then WM_NCDESTROY, children first; releases capture and
+// focus held by the window. FALSE for an unknown window.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wp, LPARAM lp);
+LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wp, LPARAM lp);
+intptr_t GetWindowLongPtrW(HWND window, int index);
+intptr_t SetWindowLongPtrW(HWND window, int index, intptr_t value);
+HWND GetParent(HWND window);
+BOOL ShowWindow(HWND window, int command);
+BOOL IsWindowVisible(HWND window);
+BOOL IsIconic(HWND window);
+BOOL IsZoomed(HWND window);
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// The client area from (0,0); the window's rectangle in screen (or, for a
+// child, parent) coordinates.
+BOOL GetClientRect(HWND window, RECT* out);
+BOOL GetWindowRect(HWND window, RECT* out);
+BOOL ClientToScreen(HWND window, POINT* pt);
+BOOL ScreenToClient(HWND window, POINT* pt);
+BOOL SetWindowTextW(HWND window, LPCWSTR text);
+int GetWindowTextW(HWND window, WCHAR* out, int capacity);
+
+// --- the message queue -------------------------------------------------------------------------------
+// Posts to the queue of the window's thread (any thread may post); FALSE
+// for an unknown window. A null window posts to the calling thread.
+BOOL PostMessageW(HWND window, UINT message, WPARAM wp, LPARAM lp);
+// Posts to the queue of a thread by its id (platform::current_thread_id).
+BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wp, LPARAM lp);
+// Calls the window procedure at once; on another thread's window the
+// message is carried over and the caller waits for the answer.
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wp, LPARAM lp);
+void PostQuitMessage(int exit_code);
+// Takes the next message (posted first, then X input, then WM_TIMER, then
+// WM_PAINT, WM_QUIT last once the queue is otherwise drained of posts made
+// before it). Filters by window and message range as usual.
+BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove);
+// Waits for a message; 0 for WM_QUIT.
+BOOL GetMessageW(MSG* out, HWND window, UINT first, UINT last);
+// A key-down with text adds WM_CHAR (WM_SYSCHAR with ALT) after it, one per
+// UTF-16 unit. TRUE when it added any.
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+// Waits until input is available or the time passes. Only the no-handle
+// form exists here: count must be 0. Also wakes for the descriptors added
+// with platform::add_wait_fd.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD ms, DWORD wake_mask);
+// Messages registered by name: the same number (0xC000..0xFFFF) for the
+// same name, case-insensitively; 0 for an empty name or a full table.
+UINT RegisterWindowMessageW(LPCWSTR name);
+DWORD GetMessageTime();
+
+// --- hooks ---------------------------------------------------------------------------------------------
+// Only WH_MSGFILTER, on the calling thread (thread 0 or its own id).
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp);
+// Offers the message to the thread's message-filter hooks, newest first;
+// TRUE when one consumed it (answered nonzero).
+BOOL CallMsgFilterW(MSG* msg, int code);
+
+// --- timers ---------------------------------------------------------------------------------------------
+// A window timer (id given) or, with a null window, a thread timer (id
+// made). Intervals below 10 ms become 10 ms. WM_TIMER is made up when due
+// and the queue is empty; with a procedure the dispatch calls it instead.
+uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC proc);
+BOOL KillTimer(HWND window, uintptr_t id);
+
+// --- painting -------------------------------------------------------------------------------------------
+// The invalid region is kept as a rectangle (the union of what was added);
+// a null rectangle stands for the whole client area.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
+BOOL GetUpdateRect(HWND window, RECT* out, BOOL erase);
+// Sends WM_PAINT at once when the window has an invalid region.
+BOOL UpdateWindow(HWND window);
+// Takes the invalid region (and validates it). The context is the
+// window's own (platform::window_surface draws into it).
+HDC BeginPaint(HWND window, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* ps);
+
+// --- input state -----------------------------------------------------------------------------------------
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND SetFocus(HWND window);
+HWND GetFocus();
+HWND GetActiveWindow();
+HCURSOR SetCursor(HCURSOR cursor);
+BOOL GetCursorPos(POINT* out);
+// The modifier and button state seen with the last input message; the high
+// bit (0x8000) set when down.
+short GetKeyState(int vk);
+DWORD GetDoubleClickTime();
+
+namespace platform {
+
+// The calling thread's id as the window layer names threads.
+DWORD current_thread_id();
+// Forces the no-display mode for this process (tests); must come before
+// the first window.
+void set_headless(bool on);
+bool window_headless();
+// The X window id of a window (0 without a display).
+unsigned long x_window(HWND window);
+// A cairo surface over the window's client area (an Xlib surface with a
+// display, an image surface without one), kept with the window and resized
+// with it; the caller does not release it.
+cairo_surface_t* window_surface(HWND window);
+// A descriptor that also wakes MsgWaitForMultipleObjects when readable
+// (the dispatcher's loop). Removed by remove_wait_fd.
+void add_wait_fd(int fd);
+void remove_wait_fd(int fd);
+// Wakes the given thread's wait (any thread).
+void wake_thread(DWORD thread);
+
+// The loop of the user-interface thread: takes messages, offers them to
+// the message-filter hooks (a consumed one is dropped), to the
+// pre-translation step (when it answers true the message is not
+// translated), then dispatches; with an empty queue runs the idle step once
+// and waits at most 16 ms. Returns the WM_QUIT exit code.
+struct loop_steps {
+  bool (*pre_translate)(MSG* msg, void* data) = nullptr;
+  void (*idle)(void* data) = nullptr;
+  void* data = nullptr;
+};
+int run_message_loop(const loop_steps& steps);
+
+// Key symbols to virtual-key codes; 0 for a symbol without one.
+UINT vk_from_keysym(unsigned long keysym);
+
+} // namespace platform

@@ -1,0 +1,268 @@
+// The windowing layer without a display: classes, creation and destruction
+// order, the queue and the loop (quit code, hooks, pre-translation, idle
+// step, cross-thread posts), registered messages, timers, painting and
+// capture, and the key symbols that become virtual keys.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window/pl_window.h"
+
+namespace {
+
+// What a test window procedure saw, in order.
+std::vector<std::pair<HWND, UINT>> seen;
+LRESULT close_answer = -1;  // -1: default handling of WM_CLOSE
+
+LRESULT CALLBACK_record(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  seen.emplace_back(h, m);
+  if (m == WM_CLOSE && close_answer != -1) return close_answer;  // veto: the window stays
+  if (m == WM_USER + 7) PostQuitMessage(int(wp));
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::set_headless(true);
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.style = CS_DBLCLKS;
+    cls.lpfnWndProc = CALLBACK_record;
+    cls.lpszClassName = u"TestWindow";
+    ASSERT_NE(RegisterClassExW(&cls), 0);
+  }
+  void SetUp() override {
+    seen.clear();
+    close_answer = -1;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND make(DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr) {
+    return CreateWindowExW(0, u"testwindow", u"t", style, 10, 20, 300, 200, parent, nullptr, nullptr, nullptr);
+  }
+  std::vector<UINT> messages_of(HWND h) {
+    std::vector<UINT> out;
+    for (auto& [w, m] : seen)
+      if (w == h) out.push_back(m);
+    return out;
+  }
+};
+
+TEST_F(Window, ClassesRegisterOnceByNameInAnyCase) {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.lpszClassName = u"TESTWINDOW";
+  EXPECT_EQ(RegisterClassExW(&cls), 0);  // names compare without case
+  cls.cbSize = 1;
+  cls.lpszClassName = u"Other";
+  EXPECT_EQ(RegisterClassExW(&cls), 0);  // a record of the wrong size is refused
+  EXPECT_EQ(CreateWindowExW(0, u"Nope", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  HWND h = make();
+  EXPECT_FALSE(UnregisterClassW(u"TestWindow", nullptr));  // still used by a window
+  DestroyWindow(h);
+}
+
+TEST_F(Window, CreationAndDestructionMessagesComeInOrder) {
+  HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(messages_of(top),
+            (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE}));
+  HWND child = make(WS_CHILD, top);
+  ASSERT_NE(child, nullptr);
+  RECT r;
+  GetWindowRect(child, &r);  // a child's rectangle is offset by its parent's
+  EXPECT_EQ(r.left, 20);
+  EXPECT_EQ(r.top, 40);
+  seen.clear();
+  EXPECT_TRUE(DestroyWindow(top));
+  // WM_DESTROY parent first, WM_NCDESTROY child first
+  EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{
+                      {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(DestroyWindow(top));
+}
+
+TEST_F(Window, CloseDestroysUnlessTheProcedureVetoes) {
+  HWND h = make();
+  close_answer = 0;  // handled: nothing more happens
+  SendMessageW(h, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(h));
+  close_answer = -1;
+  SendMessageW(h, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+// The loop returns the quit code after every message posted before it.
+TEST_F(Window, LoopEndsWithTheQuitCodeAfterEarlierPosts) {
+  HWND h = make();
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  PostMessageW(h, WM_USER + 2, 0, 0);
+  PostMessageW(h, WM_USER + 7, 7, 0);  // the procedure posts quit 7
+  PostMessageW(h, WM_USER + 3, 0, 0);  // posted before the quit, so still dispatched
+  EXPECT_EQ(platform::run_message_loop({}), 7);
+  std::vector<UINT> users;
+  for (UINT m : messages_of(h))
+    if (m >= WM_USER) users.push_back(m);
+  EXPECT_EQ(users, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 7, WM_USER + 3}));
+  DestroyWindow(h);
+}
+
+LRESULT eat_user5(int, WPARAM, LPARAM lp) { return reinterpret_cast<MSG*>(lp)->message == WM_USER + 5; }
+bool no_translate(MSG* m, void*) { return m->message == WM_KEYDOWN && m->wParam == 'B'; }
+
+TEST_F(Window, HookConsumedMessagesAreDroppedAndPreTranslationSkipsTranslation) {
+  HWND h = make();
+  HHOOK hook = SetWindowsHookExW(WH_MSGFILTER, eat_user5, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  PostMessageW(h, WM_USER + 5, 0, 0);
+  PostMessageW(h, WM_KEYDOWN, 'A', 1);  // translated: a WM_CHAR follows
+  PostMessageW(h, WM_KEYDOWN, 'B', 1);  // the pre-translation step takes it: no WM_CHAR
+  PostMessageW(h, WM_USER + 7, 0, 0);
+  platform::loop_steps steps;
+  steps.pre_translate = no_translate;
+  EXPECT_EQ(platform::run_message_loop(steps), 0);
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_EQ(messages_of(h), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_KEYDOWN, WM_CHAR,
+                                               WM_KEYDOWN, WM_USER + 7}));
+  DestroyWindow(h);
+}
+
+// Work handed over by another thread runs on the loop's thread, and the
+// idle step keeps running while nothing arrives.
+TEST_F(Window, CrossThreadPostsRunOnTheLoopThread) {
+  DWORD ui = platform::current_thread_id();
+  struct state {
+    int idles = 0;
+    DWORD ran_on = 0;
+  } st;
+  static state* current;
+  current = &st;
+  HWND h = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_APP) {
+      current->ran_on = platform::current_thread_id();
+      PostQuitMessage(3);
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }));
+  std::thread other([h] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    PostMessageW(h, WM_APP, 0, 0);
+  });
+  platform::loop_steps steps;
+  steps.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
+  steps.data = &st;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::run_message_loop(steps), 3);
+  other.join();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(st.ran_on, ui);
+  // the wait is at most 16 ms, so 60 ms of quiet give a few idle passes
+  EXPECT_GE(st.idles, 3);
+  EXPECT_GE(ms, 55);
+  DestroyWindow(h);
+}
+
+TEST_F(Window, RegisteredMessagesShareANumberPerName) {
+  UINT a = RegisterWindowMessageW(u"DravinWhois");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u"dravinwhois"), a);
+  EXPECT_NE(RegisterWindowMessageW(u"Other"), a);
+  EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+}
+
+TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
+  HWND h = make();
+  static int ticks;
+  ticks = 0;
+  EXPECT_EQ(SetTimer(h, 3, 1, nullptr), 1u);  // asked for 1 ms, gets 10
+  auto start = std::chrono::steady_clock::now();
+  MSG m;
+  while (ticks < 3) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLEVENTS);
+      continue;
+    }
+    if (m.message == WM_TIMER) {
+      EXPECT_EQ(m.hwnd, h);
+      EXPECT_EQ(m.wParam, 3u);
+      ++ticks;
+    }
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 30);
+  EXPECT_TRUE(KillTimer(h, 3));
+  EXPECT_FALSE(KillTimer(h, 3));
+  DestroyWindow(h);
+}
+
+// WM_PAINT comes only when nothing else is queued, for the union of what
+// was invalidated, and stops once the window validates.
+TEST_F(Window, PaintComesLastForTheUnionOfInvalidAreas) {
+  HWND h = make();
+  ValidateRect(h, nullptr);
+  RECT a{10, 10, 20, 20}, b{50, 5, 60, 15};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 1);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);
+  EXPECT_EQ(ps.rcPaint.left, 10);
+  EXPECT_EQ(ps.rcPaint.top, 5);
+  EXPECT_EQ(ps.rcPaint.right, 60);
+  EXPECT_EQ(ps.rcPaint.bottom, 20);
+  EndPaint(h, &ps);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  RECT out{400, 400, 500, 500};  // outside the client area: nothing to paint
+  InvalidateRect(h, &out, FALSE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  DestroyWindow(h);
+}
+
+TEST_F(Window, CaptureChangesAreReported) {
+  HWND a = make(), b = make();
+  seen.clear();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(SetCapture(b), a);
+  EXPECT_EQ(messages_of(a), std::vector<UINT>{WM_CAPTURECHANGED});
+  DestroyWindow(b);  // a destroyed window gives its capture up
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(a);
+}
+
+TEST_F(Window, KeySymbolsBecomeVirtualKeys) {
+  struct Case {
+    unsigned long sym;
+    UINT vk;
+  } cases[] = {
+      {XK_a, 'A'}, {XK_A, 'A'},  // both cases: one key
+      {XK_5, '5'}, {XK_percent, '5'},  // a shifted digit keeps its key
+      {XK_F10, VK_F10}, {XK_KP_Left, VK_LEFT}, {XK_Return, VK_RETURN}, {XK_KP_3, VK_NUMPAD0 + 3},
+      {XK_Alt_L, VK_MENU}, {XK_braceleft, VK_OEM_4}, {0x1234567, 0},  // unknown symbols give no key
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::vk_from_keysym(c.sym), c.vk) << std::hex << c.sym;
+}
+
+TEST_F(Window, MessageWordsKeepTheirSigns) {
+  // wheel deltas and positions left of or above the screen are negative
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(MAKEWPARAM(MK_SHIFT, -WHEEL_DELTA)), -120);
+  EXPECT_EQ(GET_KEYSTATE_WPARAM(MAKEWPARAM(MK_SHIFT, -WHEEL_DELTA)), MK_SHIFT);
+  EXPECT_EQ(GET_X_LPARAM(MAKELPARAM(-5, 7)), -5);
+  EXPECT_EQ(GET_Y_LPARAM(MAKELPARAM(-5, -7)), -7);
+  EXPECT_EQ(GET_XBUTTON_WPARAM(MAKEWPARAM(0, XBUTTON2)), XBUTTON2);
+}
+
+} // namespace

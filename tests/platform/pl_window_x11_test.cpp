@@ -1,0 +1,219 @@
+// The windowing layer on a real X server (a private Xvfb): what a window
+// paints through its cairo surface is what the screen shows, input made by
+// xdotool arrives as the messages a window procedure expects, a resize
+// reports the new size, and the window manager's close request ends the
+// loop. Runs in its own process, which opens the display once.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display/pl_display.h"
+#include "platform/window/pl_window.h"
+#include "tests/support/programs.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+std::vector<MSG> seen;  // what the procedure received, in order
+
+LRESULT paint_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  seen.push_back(MSG{h, m, wp, lp, 0, {0, 0}});
+  switch (m) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      cairo_t* cr = cairo_create(platform::window_surface(h));
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 0, 0, 1);  // a blue square at (20,20)-(60,60)
+      cairo_rectangle(cr, 20, 20, 40, 40);
+      cairo_fill(cr);
+      cairo_destroy(cr);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(h, m, wp, lp);
+  }
+}
+
+class X11Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new dravin_test::xvfb_server(400, 300);
+    std::atexit([] { delete server; });
+    if (server->display().empty()) return;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    own = XOpenDisplay(server->display().c_str());
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.style = CS_DBLCLKS;
+    cls.lpfnWndProc = paint_proc;
+    cls.lpszClassName = u"XTest";
+    RegisterClassExW(&cls);
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    seen.clear();
+  }
+  static HWND make() {
+    HWND h = CreateWindowExW(0, u"XTest", u"x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 200, 120, nullptr,
+                             nullptr, nullptr, nullptr);
+    pump_until([&] { return std::any_of(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_PAINT; }); });
+    return h;
+  }
+  // Runs the queue until the condition holds (or two seconds pass).
+  template <class F> static bool pump_until(F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    MSG m;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS);
+      }
+    }
+    return true;
+  }
+  static bool got(UINT message) {
+    return std::any_of(seen.begin(), seen.end(), [&](auto& m) { return m.message == message; });
+  }
+  static const MSG* first(UINT message) {
+    for (auto& m : seen)
+      if (m.message == message) return &m;
+    return nullptr;
+  }
+  static void xdotool(std::vector<std::string> args) {
+    std::string tool = dravin_test::find_program("xdotool");
+    ASSERT_FALSE(tool.empty()) << "xdotool is not installed";
+    args.insert(args.begin(), tool);
+    auto run = dravin_test::run_program(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+};
+
+// The screen under the window shows what was painted, within a small
+// tolerance per channel; the grab is also written out to look at.
+TEST_F(X11Window, PaintedPixelsReachTheScreen) {
+  HWND h = make();
+  // the layer's own connection first: its drawing must have reached the
+  // server before this connection reads the screen
+  XSync(platform::x_display(), False);
+  XImage* img = XGetImage(own, DefaultRootWindow(own), 30, 40, 200, 120, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 120);
+  int bad = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) {
+      unsigned long p = XGetPixel(img, x, y);
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) +
+                                  y * cairo_image_surface_get_stride(shot))[x] = uint32_t(p);
+      bool blue = x >= 20 && x < 60 && y >= 20 && y < 60;
+      int want[3] = {blue ? 0 : 255, blue ? 0 : 255, 255};
+      int got[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - want[c]) > 2) ++bad;
+    }
+  cairo_surface_mark_dirty(shot);
+  cairo_surface_write_to_png(shot, (testing::TempDir() + "pl_window_x11.png").c_str());
+  cairo_surface_destroy(shot);
+  XDestroyImage(img);
+  EXPECT_EQ(bad, 0);
+  DestroyWindow(h);
+}
+
+// Clicks, the wheel and the extra buttons become their messages with the
+// client position (the wheel: the screen position and 120 per notch).
+TEST_F(X11Window, XdotoolInputBecomesMouseMessages) {
+  HWND h = make();
+  xdotool({"mousemove", "80", "90"});  // client (50, 50)
+  xdotool({"click", "1"});
+  ASSERT_TRUE(pump_until([] { return got(WM_LBUTTONUP); }));
+  const MSG* down = first(WM_LBUTTONDOWN);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(GET_X_LPARAM(down->lParam), 50);
+  EXPECT_EQ(GET_Y_LPARAM(down->lParam), 50);
+  EXPECT_TRUE(down->wParam & MK_LBUTTON);
+  // two quick clicks a few pixels away from the first: the first of them is
+  // a plain press (the position moved), the second a double click
+  xdotool({"mousemove", "90", "95"});
+  xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  ASSERT_TRUE(pump_until([] { return got(WM_LBUTTONDBLCLK); }));
+  xdotool({"click", "5"});
+  ASSERT_TRUE(pump_until([] { return got(WM_MOUSEWHEEL); }));
+  const MSG* wheel = first(WM_MOUSEWHEEL);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -WHEEL_DELTA);  // towards the user
+  EXPECT_EQ(GET_X_LPARAM(wheel->lParam), 90);  // screen, not client, position
+  xdotool({"click", "9"});
+  ASSERT_TRUE(pump_until([] { return got(WM_XBUTTONUP); }));
+  EXPECT_EQ(GET_XBUTTON_WPARAM(first(WM_XBUTTONDOWN)->wParam), XBUTTON2);
+  DestroyWindow(h);
+}
+
+TEST_F(X11Window, TypedTextArrivesAsCharacters) {
+  HWND h = make();
+  SetFocus(h);
+  XSync(own, False);
+  xdotool({"type", "--delay", "20", "aZ!"});
+  ASSERT_TRUE(pump_until([] { return std::count_if(seen.begin(), seen.end(), [](auto& m) {
+                                       return m.message == WM_CHAR;
+                                     }) == 3; }));
+  std::u16string text;
+  for (auto& m : seen)
+    if (m.message == WM_CHAR) text += char16_t(m.wParam);
+  EXPECT_EQ(text, u"aZ!");
+  EXPECT_EQ(first(WM_KEYDOWN)->wParam, WPARAM('A'));
+  DestroyWindow(h);
+}
+
+TEST_F(X11Window, ResizeReportsTheNewSizeAndRepaints) {
+  HWND h = make();
+  seen.clear();
+  SetWindowPos(h, nullptr, 0, 0, 250, 150, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(pump_until([] { return got(WM_PAINT); }));
+  const MSG* size = first(WM_SIZE);
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(LOWORD(uintptr_t(size->lParam)), 250);
+  EXPECT_EQ(HIWORD(uintptr_t(size->lParam)), 150);
+  XWindowAttributes a;
+  XGetWindowAttributes(own, platform::x_window(h), &a);
+  EXPECT_EQ(a.width, 250);
+  DestroyWindow(h);
+}
+
+// The window manager's close request is WM_CLOSE; the default handling
+// destroys the window, whose procedure ends the loop with 0.
+TEST_F(X11Window, CloseRequestEndsTheLoopWithZero) {
+  HWND h = make();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = platform::x_window(h);
+  e.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(own, "WM_DELETE_WINDOW", False));
+  XSendEvent(own, e.xclient.window, False, NoEventMask, &e);
+  XSync(own, False);
+  EXPECT_EQ(platform::run_message_loop({}), 0);
+  EXPECT_TRUE(got(WM_CLOSE));
+  EXPECT_FALSE(IsWindow(h));
+}
+
+} // namespace
