@@ -368,16 +368,16 @@ template <class T> class array {
   // Removes and returns the last element (a default T when empty).
   T pop() {
     if (!TOOL_ASSERT(size() > 0)) return T();
-    T r = elements(_data)[_data->size - 1];
-    set_size(_data->size - 1);
+    T r = std::move(elements(_data)[_data->size - 1]);
+    drop_last();
     return r;
   }
   // Moves the last element to out. For arrays of int, pop(n) and pop(out)
   // cannot be told apart by an int variable: call pop(n) with a value.
   bool pop(T& out) {
     if (!TOOL_ASSERT(size() > 0)) return false;
-    out = elements(_data)[_data->size - 1];
-    set_size(_data->size - 1);
+    out = std::move(elements(_data)[_data->size - 1]);
+    drop_last();
     return true;
   }
   // Removes n elements from the end.
@@ -474,7 +474,14 @@ template <class T> class array {
  protected:
   // The only place where blocks are allocated. False (and "d" reported) when
   // the block could not grow; the array then keeps its block and size.
-  bool set_size(uint64_t n) {
+  // Destroys the last element of a non-empty array. Shrinking by one never
+  // allocates, so it does not go through set_size's growing paths.
+  void drop_last() {
+    const uint32_t last = uint32_t(_data->size) - 1;
+    tool::destroy(elements(_data) + last, 1);
+    _data->size = last;
+  }
+    bool set_size(uint64_t n) {
     const uint32_t old = _data ? _data->size : 0;
     if (n == old) return true;
     if (n < old) {
