@@ -1,0 +1,137 @@
+// gool::tflow: the records of a text flow that the text analysis of a back
+// end fills and the line layout of the text blocks reads - the paragraph's
+// text, its analysed runs, the line-break properties and cluster map of
+// every text position, and the shaped glyphs.
+//
+// The arrays run side by side. `breakpoints` and `cluster_map` have one
+// entry per text position; `glyph_indices`, `advances`, `layout_advances`
+// and `glyph_offsets` one per glyph. The runs cover the text from position
+// 0 in order, without gaps, and their glyph ranges follow one another in
+// the same order. An inline element occupies one text position holding 0,
+// forms a run of length 1 and has one glyph (id 0) whose advance is its
+// width. An otherwise empty flow holds the single character U+2009.
+//
+// The records live below the document layer: a run refers to its node and
+// to its cached mark style as plain resources, which the document layer
+// owns and casts back.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_font.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+
+namespace gool {
+namespace tflow {
+
+// Break conditions of a line_breakpoint, before or after a position.
+enum break_condition : uint8_t { BREAK_NEUTRAL = 0, BREAK_CAN = 1, BREAK_MAY_NOT = 2, BREAK_MUST = 3 };
+
+// One byte per text position: bits 0-1 the condition before it, bits 2-3
+// the condition after it, bit 4 white space (a space separator), bit 5 a
+// soft hyphen.
+struct line_breakpoint {
+  uint8_t bits = 0;
+
+  int before() const { return bits & 3; }
+  int after() const { return (bits >> 2) & 3; }
+  bool is_whitespace() const { return (bits & 0x10) != 0; }
+  bool is_soft_hyphen() const { return (bits & 0x20) != 0; }
+  void set_before(int c) { bits = uint8_t((bits & ~3) | (c & 3)); }
+  void set_after(int c) { bits = uint8_t((bits & ~0x0C) | ((c & 3) << 2)); }
+};
+static_assert(sizeof(line_breakpoint) == 1);
+
+// The text mark (a spell-check mark and the like) that covers a run: the
+// node that holds it and its value.
+struct text_mark {
+  tool::resource* node = nullptr;
+  uint32_t value = 0;
+  bool is_empty() const { return node == nullptr; }
+};
+
+// An analysed run of the text.
+struct text_run {
+  // Bits of `analysis`.
+  static constexpr uint32_t script_mask = 0x3FF;    // bits 0-9, the script id
+  static constexpr uint32_t no_visual_bit = 1u << 15;  // shaped without visible glyphs
+  static constexpr uint32_t level_shift = 16;       // bits 16-20, the bidi level
+  static constexpr uint32_t number_substitution_bit = 1u << 24;
+  static constexpr uint32_t sideways_bit = 1u << 29;
+
+  uint32_t node_offset = 0;  // the first character's position in its node's text
+  uint32_t start = 0;
+  uint32_t length = 0;
+  uint32_t first_glyph = 0;
+  uint32_t glyph_count = 0;
+  uint32_t analysis = 0;
+  tool::handle<tool::resource> mark_style;  // cache of the mark's style
+  tool::handle<gool::font> font;            // cache of the run's font
+  text_mark mark;
+  tool::handle<tool::resource> node;  // the text node or inline element
+
+  bool contains(uint32_t pos) const { return pos >= start && pos - start < length; }
+  tool::slice<char16_t> chars(tool::slice<char16_t> text) const {
+    if (start >= text.length) return tool::slice<char16_t>();
+    const uint32_t n = length < text.length - start ? length : text.length - start;
+    return tool::slice<char16_t>(text.start + start, n);
+  }
+  // A run that stands for an inline element.
+  bool is_object(tool::slice<char16_t> text) const { return length == 1 && start < text.length && text[start] == 0; }
+  int level() const { return int((analysis >> level_shift) & 0x1F); }
+  void set_level(int l) { analysis = (analysis & ~(0x1Fu << level_shift)) | (uint32_t(l & 0x1F) << level_shift); }
+  bool is_rtl() const { return (level() & 1) != 0; }
+  bool is_sideways() const { return (analysis & sideways_bit) != 0; }
+  bool is_no_visual() const { return (analysis & no_visual_bit) != 0; }
+  void set_no_visual(bool on) { analysis = on ? analysis | no_visual_bit : analysis & ~no_visual_bit; }
+};
+
+// The advance offset and ascender offset of one glyph, as the shaper gives
+// them.
+struct glyph_offset {
+  float advance_offset = 0;
+  float ascender_offset = 0;
+};
+
+// A piece of text or an inline element placed on a line.
+struct glyph_run {
+  tool::handle<tool::resource> mark_style;
+  tool::handle<tool::resource> node;
+  tool::handle<gool::font> font;
+  // The left edge of a left-to-right piece, the right edge of a
+  // right-to-left one.
+  float x = 0;
+  uint32_t first_glyph = 0;
+  uint32_t glyph_count = 0;
+  uint8_t bidi_level = 0;
+  bool sideways = false;
+  uint8_t valign = 0;
+  uint32_t line = 0;
+  text_mark mark;
+
+  bool is_rtl() const { return (bidi_level & 1) != 0; }
+};
+
+// What analysis and shaping produce for one paragraph.
+struct text_flow_data {
+  tool::array<char16_t> text;
+  tool::array<text_run> runs;
+  tool::array<line_breakpoint> breakpoints;
+  tool::array<uint16_t> cluster_map;
+  tool::array<uint16_t> glyph_indices;
+  tool::array<float> advances;
+  // The advances used for placing: a copy of `advances` that line layout
+  // changes (tab stops, justification, inline-element widths).
+  tool::array<float> layout_advances;
+  tool::array<glyph_offset> glyph_offsets;
+
+  // True for the placeholder text of an empty flow.
+  bool is_placeholder() const { return text.size() == 1 && text[0] == 0x2009; }
+  // The placing advances start as the shaped ones.
+  void glyphs_shaped() { layout_advances = advances; }
+};
+
+} // namespace tflow
+} // namespace gool
