@@ -49,9 +49,10 @@ packages=(
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
-  # its family tables name; the shaping tool its tests compare with (test-only)
+  # its family tables name; the shaping tool its tests compare with and the PDF reader and
+  # renderer its printing tests check pages with (test-only)
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
-  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk libharfbuzz-bin
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk libharfbuzz-bin poppler-utils
 )
 
 missing=()

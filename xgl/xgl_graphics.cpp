@@ -276,6 +276,8 @@ gool::graphics* graphics::reset_state() {
 }
 
 void graphics::unwind() {
+  // A layer left open is a cairo group that would never reach the target.
+  gool::graphics::unwind();
   if (_canvas) _canvas->flush();
 }
 

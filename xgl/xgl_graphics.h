@@ -165,8 +165,8 @@ class graphics : public gool::graphics {
   // Clears the canvas to transparent when the background colour is the
   // marker; nothing else.
   gool::graphics* reset_state() override;
-  // Flushes the canvas (the states and layers are left to whoever ends the
-  // frame).
+  // Pops the states and layers painting left open (composing each layer
+  // onto what lies below), then flushes the canvas.
   void unwind() override;
   void clear_rect(const recti& r) override;
   void flush() override;

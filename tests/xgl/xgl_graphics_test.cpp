@@ -76,6 +76,29 @@ TEST(XglGraphicsState, LayersComposeAtTheirOpacity) {
   EXPECT_NEAR(s.pixel(5, 5).b, 128, 1);
 }
 
+// Unwinding ends what painting left open: a counted layer before any saved
+// state, and two saved states with one counted layer each - three layers
+// popped, two states restored, and what was drawn inside reaches the
+// target.
+TEST(XglGraphicsState, UnwindClosesLayersAndStates) {
+  test::xgl_surface s(10, 10);
+  ASSERT_TRUE(s.gfx->push_layer(rectf(0, 0, 10, 10), 255, nullptr));
+  ++*s.gfx->layer_count();
+  for (int i = 0; i < 2; ++i) {
+    s.gfx->begin_state_scope();
+    ASSERT_TRUE(s.gfx->push_layer(rectf(0, 0, 10, 10), 255, nullptr));
+    ++*s.gfx->layer_count();
+  }
+  s.gfx->fill_rect(argb(0, 0, 255, 255), recti(0, 0, 10, 10));
+  EXPECT_EQ(s.gfx->layer_depth(), 3);
+  EXPECT_EQ(s.gfx->saved_state_count(), 2);
+  s.gfx->unwind();
+  EXPECT_EQ(s.gfx->layer_depth(), 0);
+  EXPECT_EQ(s.gfx->saved_state_count(), 0);
+  EXPECT_EQ(s.canvas->save_count(), 0);
+  EXPECT_EQ(s.pixel(5, 5).b, 255);
+}
+
 TEST(XglGraphicsState, MaskLayerRemovesUnderOpaqueMaskPixels) {
   // The mask: transparent left half, opaque right half.
   std::vector<argb> px;

@@ -1,0 +1,118 @@
+// Printing into PDF files: the page arithmetic, the number and size of the
+// pages of a job, and every page drawn at the same scale (checked on the
+// pages as poppler's tools read and render them).
+#include "xgl/xgl_print_target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/image_tools.h"
+#include "xgl/xgl_graphics.h"
+
+namespace {
+
+using dravin_test::have_tool;
+using dravin_test::quote;
+
+// A command's output with every run of spaces made one space.
+std::string output_of(const std::string& command) {
+  std::string out, squeezed;
+  dravin_test::run(command, &out);
+  for (char c : out)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  return squeezed;
+}
+
+xgl::pdf_print_target* a4_at(int dpi, const std::string& path) {
+  auto* t = new xgl::pdf_print_target(tool::string(path.c_str()));
+  t->dpi = gool::geom::size_t<int>(dpi, dpi);
+  t->page_size = gool::geom::size_t<int>(dpi * 827 / 100, dpi * 1169 / 100);
+  t->page_rect = gool::geom::rect_t<int>(gool::geom::size_t<int>(t->page_size));
+  return t;
+}
+
+TEST(XglPrintTarget, PageGeometry) {
+  struct row {
+    int dpi, width, height;
+    float page_w, page_h, scale;
+    bool ok;
+    const char* why;
+  } rows[] = {
+      {600, 4960, 7016, 793.6f, 1122.56f, 0.16f, true, "A4 at 600 dpi"},
+      {96, 800, 600, 800, 600, 1, true, "one printer pixel to the pixel"},
+      {0, 800, 600, 0, 0, 0, false, "no resolution"},
+      {300, 0, 0, 0, 0, 0, false, "no page"},
+  };
+  for (const row& r : rows) {
+    tool::handle<xgl::pdf_print_target> t = new xgl::pdf_print_target(tool::string("/dev/null"));
+    t->dpi = gool::geom::size_t<int>(r.dpi, r.dpi);
+    t->page_size = gool::geom::size_t<int>(r.width, r.height);
+    t->page_rect = gool::geom::rect_t<int>(gool::geom::size_t<int>(t->page_size));
+    gool::geom::size_t<float> page, scale;
+    ASSERT_EQ(t->page_geometry(page, scale), r.ok) << r.why;
+    if (!r.ok) continue;
+    EXPECT_NEAR(page.x, r.page_w, 0.01) << r.why;
+    EXPECT_NEAR(page.y, r.page_h, 0.01) << r.why;
+    EXPECT_NEAR(scale.x, r.scale, 1e-5) << r.why;
+    EXPECT_NEAR(scale.y, r.scale, 1e-5) << r.why;
+  }
+}
+
+// Three pages, each with the top-left quarter of the page (in printer
+// pixels) filled: three pages of one size, the quarter where it belongs
+// on each.
+TEST(XglPrintTarget, PagesShareOneScale) {
+  if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+  dravin_test::scratch_dir dir;
+  const std::string pdf = dir.path("job.pdf");
+  tool::handle<xgl::pdf_print_target> t = a4_at(300, pdf);
+  std::vector<int> pages;
+  ASSERT_TRUE(t->print(tool::ustring(u"three pages"), [&](gool::graphics* g, int n) {
+    pages.push_back(n);
+    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, t->page_size.x / 2, t->page_size.y / 2));
+    return n < 3;
+  }));
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
+  const std::string info = output_of("pdfinfo -f 1 -l 3 " + quote(pdf));
+  EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
+  EXPECT_NE(info.find("Title: three pages"), std::string::npos) << info;
+  // 8.27 x 11.69 inches (A4 in whole printer pixels) at 72 points each.
+  for (int p = 1; p <= 3; ++p) {
+    const std::string size = "Page " + std::to_string(p) + " size: 595.44 x 841.68 pts";
+    EXPECT_NE(info.find(size), std::string::npos) << info;
+  }
+  ASSERT_EQ(dravin_test::run("pdftoppm -r 20 " + quote(pdf) + " " + quote(dir.path("page"))), 0);
+  for (int p = 1; p <= 3; ++p) {
+    const dravin_test::rgba_image img =
+        dravin_test::read_netpbm(dravin_test::read_file(dir.path("page-" + std::to_string(p) + ".ppm")));
+    ASSERT_TRUE(img.ok()) << p;
+    // Inside the quarter red, past it white: the same on every page.
+    const uint8_t* in = img.at(img.width * 45 / 100, img.height * 45 / 100);
+    const uint8_t* out = img.at(img.width * 55 / 100, img.height * 55 / 100);
+    EXPECT_EQ(in[0], 255) << p;
+    EXPECT_EQ(in[1], 0) << p;
+    EXPECT_EQ(out[1], 255) << p;
+  }
+}
+
+TEST(XglPrintTarget, JobsThatEndEarlyOrCannotStart) {
+  dravin_test::scratch_dir dir;
+  tool::handle<xgl::pdf_print_target> one = a4_at(150, dir.path("one.pdf"));
+  int calls = 0;
+  EXPECT_TRUE(one->print(tool::ustring(u"one"), [&](gool::graphics*, int) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);  // a painter that answers false at once makes one page
+  if (have_tool("pdfinfo")) {
+    EXPECT_NE(output_of("pdfinfo " + quote(dir.path("one.pdf"))).find("Pages: 1"), std::string::npos);
+  }
+  tool::handle<xgl::pdf_print_target> nowhere = a4_at(150, dir.path("missing/folder/x.pdf"));
+  EXPECT_FALSE(nowhere->print(tool::ustring(u"x"), [](gool::graphics*, int) { return false; }));
+  tool::handle<xgl::pdf_print_target> no_page = new xgl::pdf_print_target(tool::string(dir.path("y.pdf").c_str()));
+  EXPECT_FALSE(no_page->print(tool::ustring(u"y"), [](gool::graphics*, int) { return false; }));
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// xgl::pdf_print_target: prints a job into a PDF file through cairo's PDF
+// surface, one PDF page per printed page, each the size of the target's
+// physical page (its device-independent size at 72 points to 96 pixels).
+// The page painter draws in printer pixels: the graphics is scaled onto
+// the page for each page and its transform put back after it, so every
+// page is drawn at the same scale.
+#pragma once
+
+#include "engine/gool/gool_print_target.h"
+
+namespace xgl {
+
+class pdf_print_target : public gool::print_target {
+ public:
+  // Writes to the file at `path` (a job replaces what is there).
+  explicit pdf_print_target(const tool::string& path) : _path(path) {}
+
+  // False without a resolution or a page size, when the file cannot be
+  // written, or when cairo reports a failure once the job is finished.
+  bool print(const tool::ustring& job_name, const gool::page_painter& painter) override;
+
+ private:
+  tool::string _path;
+};
+
+} // namespace xgl
