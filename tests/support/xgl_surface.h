@@ -15,6 +15,16 @@
 
 namespace test {
 
+// A premultiplied pixel in the engine's byte order (b, g, r, a).
+inline gool::argb bgra_pixel(const unsigned char* p) {
+  gool::argb c;
+  c.b = p[0];
+  c.g = p[1];
+  c.r = p[2];
+  c.a = p[3];
+  return c;
+}
+
 class xgl_surface {
  public:
   xgl_surface(int w, int h)
@@ -32,14 +42,7 @@ class xgl_surface {
   // The pixel at (x, y), premultiplied.
   gool::argb pixel(int x, int y) {
     canvas->flush();
-    const unsigned char* p =
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4;
-    gool::argb c;
-    c.b = p[0];
-    c.g = p[1];
-    c.r = p[2];
-    c.a = p[3];
-    return c;
+    return bgra_pixel(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4);
   }
 
   // Writes the surface as <name>.png; answers the path.

@@ -1,0 +1,184 @@
+// Window devices of the vector back end over a window in memory: the choice
+// of context by kind with factories that fail, and raster frames as the
+// window receives them (plain and layered, resized, refused).
+#include "xgl/xgl_backend_device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/report_recorder.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_graphics.h"
+
+namespace {
+
+class memory_window : public xgl::window_host {
+ public:
+  gool::geom::size_t<int> get_client_size() override { return size; }
+  uintptr_t get_native_window() override { return native; }
+  tool::resource* get_host_gpu_device() override { return gpu; }
+  bool is_transparent() override { return transparent; }
+  bool is_layered() override { return layered; }
+  void show_frame(const uint8_t* p, int w, int h, int stride) override { keep(p, w, h, stride, shown); }
+  void update_layered(const uint8_t* p, int w, int h, int stride) override { keep(p, w, h, stride, layered_updates); }
+
+  // The last frame's pixel (premultiplied b, g, r, a).
+  gool::argb pixel(int x, int y) const { return test::bgra_pixel(&frame[(size_t(y) * frame_w + x) * 4]); }
+
+  gool::geom::size_t<int> size{40, 30};
+  uintptr_t native = 1;
+  tool::resource* gpu = nullptr;
+  bool transparent = false, layered = false;
+  int shown = 0, layered_updates = 0;
+  std::vector<uint8_t> frame;
+  int frame_w = 0, frame_h = 0;
+
+ private:
+  void keep(const uint8_t* p, int w, int h, int stride, int& counter) {
+    ++counter;
+    frame_w = w;
+    frame_h = h;
+    frame.assign(p, p + size_t(stride) * h);
+  }
+};
+
+// A GPU-backed context that draws nowhere, for the choice alone.
+class fake_context : public xgl::window_context {
+ public:
+  fake_context() : window_context(xgl::surface_params()) {}
+  cairo_surface_t* acquire_surface() override { return nullptr; }
+  void present() override {}
+  bool usable() override { return true; }
+  void set_size(int w, int h) override {}
+  void replace_params(const xgl::surface_params& p) override {}
+};
+
+TEST(XglBackendDevice, ContextChoice) {
+  enum : unsigned { D3D = 1, SHARED = 2, VULKAN = 4, GL = 8, RASTER = 16 };
+  struct row {
+    int requested;
+    unsigned working;
+    bool host_gpu;
+    const char* tried;
+    int kind;
+    const char* why;
+  } rows[] = {
+      {9, RASTER, false, "d3d12 vulkan opengl raster", 4, "every GPU kind fails: raster"},
+      {9, VULKAN | RASTER, false, "d3d12 vulkan", 6, "without Direct3D 12, Vulkan"},
+      {8, D3D, false, "d3d12", 8, "Direct3D 12 first"},
+      {9, GL | RASTER, false, "d3d12 vulkan opengl", 5, "then OpenGL"},
+      {6, RASTER, true, "shared vulkan opengl raster", 4, "the host's device is tried first"},
+      {6, SHARED, true, "shared", 6, "and kept when it works"},
+      {6, VULKAN, false, "vulkan", 6, "no host device: plain Vulkan"},
+      {5, GL, false, "opengl", 5, "OpenGL asked for"},
+      {4, D3D | GL | RASTER, false, "raster", 4, "raster asks for nothing else"},
+      {7, RASTER, false, "", 0, "a kind without contexts"},
+      {0, RASTER, false, "", 0, "nor kind 0"},
+      {9, 0, false, "d3d12 vulkan opengl raster", 0, "nothing works"},
+  };
+  for (const row& r : rows) {
+    std::string tried;
+    auto factory = [&](const char* name, unsigned bit) -> xgl::context_factory {
+      return [&tried, &r, name, bit](xgl::window_host*, const xgl::surface_params&) {
+        tried += tried.empty() ? name : std::string(" ") + name;
+        return (r.working & bit) ? tool::handle<xgl::window_context>(new fake_context) : nullptr;
+      };
+    };
+    xgl::backend_device::factories f;
+    f.d3d12 = factory("d3d12", D3D);
+    f.shared_vulkan = factory("shared", SHARED);
+    f.vulkan = factory("vulkan", VULKAN);
+    f.opengl = factory("opengl", GL);
+    f.raster = factory("raster", RASTER);
+    memory_window w;
+    tool::handle<tool::resource> gpu = new tool::resource;
+    if (r.host_gpu) w.gpu = gpu;
+    tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, r.requested, f);
+    EXPECT_EQ(d->create_context(), r.kind != 0) << r.why;
+    EXPECT_EQ(tried, r.tried) << r.why;
+    EXPECT_EQ(d->kind(), r.kind) << r.why;
+    EXPECT_EQ(d->has_context(), r.kind != 0) << r.why;
+  }
+}
+
+TEST(XglBackendDevice, RasterFrames) {
+  memory_window w;
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9);
+  ASSERT_TRUE(d->create_context());  // this platform makes raster contexts alone
+  EXPECT_EQ(d->kind(), 4);
+  EXPECT_TRUE(d->is_raster());
+  EXPECT_EQ(d->scale_factor(), 1.0f);
+  // The bitmap header: 40 bytes, width, minus the height, 1 plane, 32 bits.
+  const auto* rc = static_cast<xgl::raster_window_context*>(d->context());
+  ASSERT_EQ(rc->memory().size(), 40 + 40 * 30 * 4);
+  const uint8_t* h = rc->memory().head();
+  EXPECT_EQ(h[0], 40);
+  EXPECT_EQ(h[4], 40);
+  EXPECT_EQ(int32_t(h[8] | h[9] << 8 | h[10] << 16 | uint32_t(h[11]) << 24), -30);
+  EXPECT_EQ(h[12], 1);
+  EXPECT_EQ(h[14], 32);
+
+  auto red_square = [](xgl::graphics* g) {
+    // Left open on purpose: the frame closes the layer.
+    g->push_layer(gool::rectf(0, 0, 100, 100), 255, nullptr);
+    ++*g->layer_count();
+    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 10, 10));
+    return true;
+  };
+  EXPECT_TRUE(d->paint_all(red_square));
+  EXPECT_EQ(w.shown, 1);
+  EXPECT_EQ(w.frame_w, 40);
+  EXPECT_EQ(w.pixel(5, 5).r, 255);
+  EXPECT_EQ(w.pixel(20, 5).r, 0);
+  // An empty rectangle paints nothing.
+  EXPECT_FALSE(d->paint(red_square, gool::recti()));
+  EXPECT_EQ(w.shown, 1);
+  // A resized window: the next frame first resizes the context.
+  w.size = gool::geom::size_t<int>(64, 16);
+  EXPECT_TRUE(d->paint_all(red_square));
+  EXPECT_EQ(w.frame_w, 64);
+  EXPECT_EQ(w.frame_h, 16);
+  // A window that became layered gets the whole picture, without a new
+  // context; one of no size gets nothing.
+  w.layered = true;
+  EXPECT_TRUE(d->paint_all(red_square));
+  EXPECT_EQ(w.layered_updates, 1);
+  w.size = gool::geom::size_t<int>(0, 16);
+  d->resize(0, 16);
+  d->present();
+  EXPECT_EQ(w.layered_updates, 1);
+  // Drawn for an element: nothing is presented.
+  w.size = gool::geom::size_t<int>(8, 8);
+  int calls = 0;
+  tool::handle<tool::resource> element = new tool::resource;
+  EXPECT_TRUE(d->paint_element(element, [&](xgl::graphics*, tool::resource* e) {
+    calls += e == element.ptr();
+    return true;
+  }, gool::recti(0, 0, 8, 8)));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(w.shown + w.layered_updates, 3);
+}
+
+TEST(XglBackendDevice, RefusedSurfaces) {
+  memory_window nowhere;
+  nowhere.native = 0;
+  EXPECT_FALSE(xgl::make_raster_window_context(&nowhere, xgl::surface_params()));
+  // A client size whose pixels would pass 2^31 bytes makes no surface.
+  memory_window huge;
+  huge.size = gool::geom::size_t<int>(70000, 70000);
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&huge, 4);
+  ASSERT_TRUE(d->create_context());
+  dravin_test::report_recorder rec;
+  EXPECT_FALSE(d->paint_all([](xgl::graphics*) { return true; }));
+  EXPECT_TRUE(rec.only("surface"));
+  EXPECT_EQ(huge.shown, 0);
+  // Without a context nothing is drawn, resized or presented.
+  tool::handle<xgl::backend_device> none = new xgl::backend_device(&huge, 7);
+  EXPECT_FALSE(none->create_context());
+  EXPECT_FALSE(none->resize(10, 10));
+  EXPECT_FALSE(none->present());
+}
+
+} // namespace
