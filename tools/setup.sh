@@ -53,6 +53,8 @@ packages=(
   # renderer its printing tests check pages with (test-only)
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk libharfbuzz-bin poppler-utils
+  # its OpenGL window contexts: EGL and GL over Mesa (surfaceless in tests)
+  libegl-dev libgl-dev libgl1-mesa-dri
 )
 
 missing=()

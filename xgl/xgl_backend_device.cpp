@@ -2,6 +2,7 @@
 
 #include "engine/tool/tl_assert.h"
 #include "xgl/xgl_canvas.h"
+#include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_graphics.h"
 
 namespace xgl {
@@ -9,6 +10,7 @@ namespace xgl {
 const backend_device::factories& backend_device::platform_factories() {
   static const factories f = [] {
     factories out;
+    out.opengl = make_gl_window_context;
     out.raster = make_raster_window_context;
     return out;
   }();

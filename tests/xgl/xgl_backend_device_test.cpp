@@ -1,8 +1,10 @@
 // Window devices of the vector back end over a window in memory: the choice
-// of context by kind with factories that fail, and raster frames as the
-// window receives them (plain and layered, resized, refused).
+// of context by kind with factories that fail, raster frames as the window
+// receives them (plain and layered, resized, refused), and OpenGL frames on
+// surfaceless EGL.
 #include "xgl/xgl_backend_device.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
+#include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_graphics.h"
 
 namespace {
@@ -105,8 +108,8 @@ TEST(XglBackendDevice, ContextChoice) {
 
 TEST(XglBackendDevice, RasterFrames) {
   memory_window w;
-  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9);
-  ASSERT_TRUE(d->create_context());  // this platform makes raster contexts alone
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 4);
+  ASSERT_TRUE(d->create_context());
   EXPECT_EQ(d->kind(), 4);
   EXPECT_TRUE(d->is_raster());
   EXPECT_EQ(d->scale_factor(), 1.0f);
@@ -179,6 +182,77 @@ TEST(XglBackendDevice, RefusedSurfaces) {
   EXPECT_FALSE(none->create_context());
   EXPECT_FALSE(none->resize(10, 10));
   EXPECT_FALSE(none->present());
+}
+
+} // namespace
+
+namespace {
+
+// OpenGL contexts on Mesa's surfaceless EGL: frames drawn by cairo, uploaded,
+// turned over into the framebuffer and read back the right way up; the
+// sample count rounded up and halved until a configuration has it; sizes
+// that keep or remake the context; shared contexts that see its objects.
+TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
+  memory_window w;
+  if (!xgl::make_gl_window_context(&w, xgl::surface_params()))
+    GTEST_SKIP() << "EGL makes no OpenGL context here (libegl1, libgl1-mesa-dri)";
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9);
+  ASSERT_TRUE(d->create_context());
+  EXPECT_EQ(d->kind(), 5);  // no Direct3D 12 or Vulkan here: OpenGL
+  EXPECT_TRUE(d->is_gpu());
+  EXPECT_TRUE(d->paint_all([](xgl::graphics* g) {
+    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 10, 10));
+    return true;
+  }));
+  ASSERT_EQ(w.shown, 1);
+  EXPECT_EQ(w.pixel(5, 5).r, 255);   // the square at the top left
+  EXPECT_EQ(w.pixel(5, 25).r, 0);    // not turned upside down
+  EXPECT_EQ(w.pixel(20, 5).r, 0);
+
+  auto* gl = static_cast<xgl::gl_window_context*>(d->context());
+  EXPECT_EQ(gl->swap_interval(), 1);
+  const unsigned texture = gl->frame_texture();
+  ASSERT_NE(texture, 0u);
+  void* shared = gl->create_shared_context();
+  ASSERT_NE(shared, nullptr);
+  gl->make_current(shared);
+  EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+  gl->make_current(nullptr);
+  gl->delete_shared_context(shared);
+  gl->delete_shared_context(nullptr);  // nothing to delete
+
+  const int made = gl->contexts_made();
+  w.size = gool::geom::size_t<int>(50, 20);
+  EXPECT_TRUE(d->paint_all([](xgl::graphics*) { return true; }));
+  EXPECT_EQ(gl->contexts_made(), made);  // a new size keeps the context
+  EXPECT_EQ(w.frame_w, 50);
+  gl->set_size(0, 20);
+  EXPECT_EQ(gl->contexts_made(), made + 1);  // an empty one makes it again
+
+  struct row {
+    int asked;
+    bool vsync_off;
+    int interval;
+    const char* why;
+  } rows[] = {
+      {3, false, 1, "3 samples are asked as 4"},
+      {64, true, 0, "more samples than any configuration: halved until one has them"},
+  };
+  for (const row& r : rows) {
+    xgl::surface_params p;
+    p.sample_count = r.asked;
+    p.disable_vsync = r.vsync_off;
+    tool::handle<xgl::window_context> c = xgl::make_gl_window_context(&w, p);
+    ASSERT_TRUE(c) << r.why;
+    auto* g = static_cast<xgl::gl_window_context*>(c.ptr());
+    const int n = g->params.sample_count;
+    EXPECT_TRUE(n >= 1 && (n & (n - 1)) == 0) << r.why;
+    EXPECT_LE(n, r.asked == 3 ? 4 : 32) << r.why;
+    if (r.asked == 3) {
+      EXPECT_EQ(n, 4) << r.why;
+    }
+    EXPECT_EQ(g->swap_interval(), r.interval) << r.why;
+  }
 }
 
 } // namespace

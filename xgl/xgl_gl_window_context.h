@@ -1,0 +1,73 @@
+// xgl::gl_window_context: the OpenGL kind of window context, over EGL and
+// Mesa. cairo draws each frame into an image surface in memory; present
+// uploads it into a texture and copies it into the context's framebuffer
+// (turned over: GL rows run bottom up), then shows it.
+//
+// The context is made on the process's EGL display. Without a display of
+// the window system (headless runs and tests) EGL's surfaceless platform
+// serves: the framebuffer is an offscreen one, and present reads it back
+// and hands it to the window to show. The configuration asks for the
+// parameters' sample count rounded up to a power of two; when no
+// configuration has that many samples the count is halved and the context
+// made again, down to one sample. The swap interval is 0 when the
+// parameters disable vertical sync, else 1.
+//
+// Shared contexts (for WebGL) share the window context's objects: made on
+// the same configuration with the window's context as the share context.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include "xgl/xgl_window_context.h"
+
+namespace xgl {
+
+class gl_window_context final : public window_context {
+ public:
+  gl_window_context(window_host* window, const surface_params& p);
+  ~gl_window_context() override;
+
+  // An image surface of the context's size for the frame; null without a
+  // GL context or for a size whose pixels would pass 2^31 bytes.
+  cairo_surface_t* acquire_surface() override;
+  void present() override;
+  bool usable() override { return _context != EGL_NO_CONTEXT; }
+  // A non-empty size keeps the GL context; an empty one makes it again.
+  void set_size(int width, int height) override;
+  void set_active(bool active) override;
+  void replace_params(const surface_params& p) override;
+
+  void* create_shared_context() override;
+  void delete_shared_context(void* context) override;
+  void make_current(void* context) override;
+
+  // The GL context in use, and how many times one was made.
+  EGLContext gl_context() const { return _context; }
+  int contexts_made() const { return _made; }
+  int swap_interval() const { return _swap_interval; }
+  // The texture the frames are uploaded into (0 before the first frame).
+  unsigned frame_texture() const { return _texture; }
+
+ private:
+  bool create_context();
+  void drop_context();
+  bool create_native_context();
+  void destroy_native_context();
+  void drop_frame();
+
+  window_host* _window;
+  EGLDisplay _display = EGL_NO_DISPLAY;
+  EGLConfig _config = nullptr;
+  EGLContext _context = EGL_NO_CONTEXT;
+  unsigned _texture = 0, _read_fbo = 0, _draw_fbo = 0, _draw_rb = 0;
+  int _fb_width = 0, _fb_height = 0;
+  int _swap_interval = -1;
+  int _made = 0;
+  tool::array<uint8_t> _pixels;
+  cairo_surface_t* _frame = nullptr;
+};
+
+// A GL context for the window when EGL can make one, else nothing.
+tool::handle<window_context> make_gl_window_context(window_host* window, const surface_params& p);
+
+} // namespace xgl
