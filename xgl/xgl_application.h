@@ -64,7 +64,7 @@ class application : public gool::application {
 
   // One family of the list (see the header note); the last-resort family
   // when none resolves.
-  tool::ustring resolve_font_family(tool::slice<char16_t> families);
+  tool::ustring resolve_font_family(tool::slice<char16_t> families) override;
   // A font of the base font's style that has the code point: fontconfig's
   // choice first, else the walk of the family list and the fallback
   // stages. `out` is the last candidate made, also on false.

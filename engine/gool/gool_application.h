@@ -89,6 +89,9 @@ class application : public tool::resource, public tool::weakable {
                                          int mode) {
     return nullptr;
   }
+  // A family list with its generic and alias names resolved to installed
+  // families; the base answers the list as given.
+  virtual tool::ustring resolve_font_family(tool::slice<char16_t> families) { return tool::ustring(families); }
   // The back end drops the device data of every font it caches.
   virtual void drop_font_caches() {}
   // The fallback font, the system's message font, made on first use and

@@ -14,6 +14,7 @@
 
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_names.h"
+#include "engine/html/html_asset.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_script.h"
 #include "engine/html/html_style.h"
@@ -27,7 +28,15 @@ namespace html {
 class element;
 class view;
 class request;
-struct method_params;
+
+// A behavior method call: its code, then the call's data.
+struct method_params {
+  uint32_t method = 0;
+  tool::value data;
+};
+
+// The group bit of behavior method calls in subscription masks.
+inline constexpr uint32_t HANDLE_METHOD_CALL = 0x200;
 
 // Receives the elements a behavior keeps outside the document.
 class element_visitor {
@@ -36,11 +45,26 @@ class element_visitor {
   virtual void visit(element* e) = 0;
 };
 
-class ctl : public virtual tool::resource, public event_handler {
+// Scripts and extensions may hold a behavior through its asset record; such
+// references count in the behavior's own reference count.
+class ctl : public virtual tool::resource, public event_handler, public dravin::om::asset<ctl> {
  public:
   ctl() = default;
   explicit ctl(uint32_t mask) : subscriptions(mask) {}
   ~ctl() override = default;
+
+  int32_t asset_add_ref() override { return add_ref(); }
+  int32_t asset_release() override { return release(); }
+  // The behavior's asset record; null for a null behavior.
+  static vom_asset_t* get_asset(ctl* b) { return b ? b->as_asset() : nullptr; }
+
+  // The name its factory is registered under ("window-frame").
+  virtual tool::string get_name() const { return tool::string(); }
+  // Joins (leaves) an element, or the whole window when it is attached to
+  // the view's chain of window-level behaviors (the element is then the
+  // view's document).
+  virtual bool attach(view& v, element* e) { return true; }
+  virtual void detach(view& v, element* e) {}
 
   // Whether the behavior takes events of the group (a single group bit).
   bool is_subscribed(uint32_t group) const { return (subscriptions & group) != 0; }

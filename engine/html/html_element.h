@@ -42,6 +42,7 @@ class style_prop_map;
 class css_content;
 class animation;
 class ctl;
+struct method_params;
 class style_set_holder;
 class element;
 class request;
@@ -107,6 +108,8 @@ enum element_flag : uint32_t {
   EF_LAYOUT_FROZEN = 0x1000000,
   // reset_style keeps the computed styles.
   EF_KEEP_STYLES = 0x2000000,
+  // The element is the root of an open popup window.
+  EF_POPUP_ROOT = 0x100,
   // The element let go of its script and style context.
   EF_CONTEXT_RELEASED = 0x4000000,
   EF_CONTENT_UPDATE_BUSY = 0x10000000,
@@ -451,6 +454,12 @@ class element : public node,
   virtual gool::geom::point_t<int> pos_in_document(view* v) { return gool::geom::point_t<int>(); }
   virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
   virtual int content_height(view* v) { return 0; }
+
+  // --- events travelling through the view ---------------------------------------------------
+  // Offers a method call to the behaviors subscribed to method calls; the
+  // first that answers ends the walk.
+  virtual bool handle_method_call(view* v, method_params& params);
+  bool is_popup_root() const { return (flags.bits & EF_POPUP_ROOT) != 0; }
 
   // --- resources -----------------------------------------------------------------------------
   // A request of the element completed: the view hears of it; content data

@@ -229,3 +229,15 @@ bool element::on_request(view* v, event_behavior& evt) {
 bool element::is_focusable(view* v) const { return (state & STATE_FOCUSABLE) != 0 && !state.is_disabled(); }
 
 } // namespace html
+
+namespace html {
+
+bool element::handle_method_call(view* v, method_params& params) {
+  if (!v) return false;
+  for (tool::handle<ctl> b = behaviors; b; b = tool::handle<ctl>(b->next)) {
+    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->on_method_call(*v, this, params)) return true;
+  }
+  return false;
+}
+
+} // namespace html

@@ -258,6 +258,18 @@ int length_v::pt_tenths() const {
   return num() / 100;
 }
 
+int32_t length_v::to_pt() const {
+  switch (unit) {
+    case unit_type::px:
+    case unit_type::dip: {
+      const int64_t pt = int64_t(num()) * 72 / 96;
+      return int32_t(pt);  // |num() * 3 / 4| always fits
+    }
+    case unit_type::pt: return num();
+    default: TOOL_ASSERT(unit == unit_type::pt); return num();
+  }
+}
+
 bool length_v::operator==(const length_v& o) const {
   if (unit != o.unit || value != o.value) return false;
   if (min_unit != o.min_unit || min_value != o.min_value) return false;

@@ -168,6 +168,8 @@ class request : public tool::resource, public tool::weakable, public response {
   bool delivery_stopped = false;
   tool::array<tool::weak_handle<element>> other_elements;
   tool::array<tool::weak_handle<element>> consumers;
+  // The view's own (element-less) entry is among the consumers.
+  bool bound_to_view = false;
   bool no_cache = false;
   bool delayed = false;
   int32_t reserved2 = 0;

@@ -18,6 +18,8 @@
 // Threads: a bag belongs to the UI thread; nothing here is locked.
 #pragma once
 
+#include "engine/html/html_asset.h"
+
 #include <cstdint>
 
 #include "engine/html/html_css_definitions.h"
@@ -36,8 +38,22 @@ class document;
 
 // The bag answers the "@name" constants of the expressions compiled in it
 // (media conditions, calc()).
-class style_bag : public tool::resource, public tool::weakable, public tool::eval::const_resolver {
+// Scripts and extensions hold style bags through their asset record, which
+// counts in the bag's own reference count.
+class style_bag : public tool::resource,
+                  public tool::weakable,
+                  public tool::eval::const_resolver,
+                  public dravin::om::asset<style_bag> {
  public:
+  int32_t asset_add_ref() override { return add_ref(); }
+  int32_t asset_release() override { return release(); }
+  // The class "StyleSet", without methods or properties.
+  const dravin::om::passport* asset_get_passport() override {
+    static dravin::om::passport pp{};
+    pp.name = dravin::om::atom_of("StyleSet");
+    return &pp;
+  }
+
   // One named constant.
   class const_def : public tool::resource {
    public:

@@ -20,8 +20,41 @@ tool::string url_scheme(tool::slice<char> text) {
 }
 
 tool::string combine_url(tool::slice<char> base, tool::slice<char> reference) {
-  if (!base.length || url_scheme(reference).length()) return tool::string(reference);
-  return ::tool::combine_url(base, reference);
+  // A data URL is its own content: never parsed, never combined.
+  if (reference.starts_with(tool::make_slice("data:"))) return tool::string(reference);
+  tool::url r(reference);
+  if (r.is_absolute()) {
+    // A scheme the parser supplied for a plain path: the path's file URL.
+    if (r.protocol == "file" && !reference.starts_with(tool::make_slice("file")))
+      return tool::url::path_to_url(reference);
+    // Absolute references are used as written, byte for byte.
+    return tool::string(reference);
+  }
+  const tool::url b(base);
+  if (!b.protocol.length() || b.protocol == "file") {
+    // In file paths a backslash is a character of the name, not a
+    // separator: it travels escaped so that the parser keeps it.
+    bool has_backslash = false;
+    for (char c : reference) has_backslash = has_backslash || c == '\\';
+    if (has_backslash) {
+      tool::string escaped;
+      for (char c : reference) {
+        if (c == '\\') escaped += tool::string("%5C");
+        else escaped += c;
+      }
+      r = tool::url(escaped.chars());
+    }
+  }
+  if (!r.protocol.length() && r.hostname.length()) {
+    // A network-path reference ("//host/path") keeps its own host and
+    // takes only the base's scheme.
+    r.protocol = b.protocol;
+    r.default_port = b.default_port;
+    if (!r.port) r.port = b.default_port;
+    return r.compose(false, false);
+  }
+  r.resolve(b);
+  return r.compose(false, false);
 }
 
 tool::string combine_url(tool::slice<char> base, tool::slice<char16_t> reference) {

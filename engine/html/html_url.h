@@ -7,10 +7,12 @@
 
 namespace html {
 
-// The reference resolved against the base: a reference with a scheme of its
-// own ("data:", "http:", "dravin:", "stock:" ...) comes back unchanged, and
-// so does every reference when the base is empty; a relative one is
-// resolved.
+// The URL a reference written in a resource at `base` loads: a "data:" URL
+// byte for byte; an absolute URL as written (never normalised), except that
+// a plain path the parser read as a file becomes its "file://" URL;
+// anything else resolved against the base (scheme, host and port from the
+// base, the path joined to the base's folder and normalised, the
+// reference's own query and anchor kept).
 tool::string combine_url(tool::slice<char> base, tool::slice<char> reference);
 // The same for a reference in UTF-16 (encoded as UTF-8 first).
 tool::string combine_url(tool::slice<char> base, tool::slice<char16_t> reference);

@@ -1,30 +1,54 @@
-// html::view: the object that shows a document in a window, as the document
-// tree sees it. The tree asks its view to queue updates of elements, to
+// html::view: the object that shows one document in one window. It is the
+// window interface (html_window.h) of its window, the receiver of events
+// before and after the elements (html::event_handler), the request pump of
+// its documents (html::pump) and the resolution its lengths are converted
+// with.
+//
+// What the document tree asks of its view: to queue updates of elements, to
 // absorb changes made inside a batch of edits, for the owner of a shown
 // popup, for its media variables, its debug flag and the script host it
 // shares with its documents, and to repaint areas. Documents and the parser
-// ask it to load requests (synchronously for includes, at once or later for
-// images, style sheets and cursors), to evaluate media conditions, to hear
-// that a document was parsed or has completed, and to take diagnostics.
+// ask it to load requests, to evaluate media conditions, to hear that a
+// document was parsed or has completed, and to take diagnostics.
 //
-// Only the operations the tree and documents call are declared here; the
-// view's own class brings the window, the loader and request pump, the
-// update queue, popups, events and painting. The loading and notification
-// operations answer "nothing done" in this base.
+// What the view keeps itself:
+// - the process-wide registry of views by native window handle (one
+//   process-wide mutex; lookups copy what they need under it) and the
+//   thread's current view, installed by html::current_view_guard;
+// - the chain of window-level behaviors, which see every behavior, command
+//   and key event before and after the elements (html_event_dispatch.h);
+// - the queue of functors posted to its UI thread (the queue lock guards
+//   it), run_on_ui_thread and exec_on_ui_thread for other threads;
+// - the debug output chain: a primary sink, else the secondary sink or the
+//   process debug output, and in debug mode a ring of the last 200
+//   messages;
+// - fonts for computed styles, the default style record and the language;
+// - delivery of finished requests to their documents and elements.
+//
+// Platform windows and the headless view (html_headless_view.h) derive from
+// it; the operations that need a platform answer "nothing" here.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_path_image.h"
+#include "engine/gool/gool_resolution.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
+#include "engine/html/html_request.h"
+#include "engine/html/html_window.h"
+#include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
 
 namespace html {
@@ -42,6 +66,7 @@ class event_scroll;
 class event_exchange;
 class event_gesture;
 class event_command;
+class style;
 
 // Kinds of element updates, in increasing strength: a queued request for an
 // element keeps the strongest kind asked for.
@@ -73,16 +98,59 @@ class media_var_provider {
   virtual media_var_table& get_media_vars() = 0;
 };
 
-class view : public virtual tool::resource,
-             public tool::weakable,
-             public media_var_provider,
-             public event_handler,
-             public pump {
+// A receiver of a view's diagnostics (a script console, a host callback).
+class view_debug_output : public tool::resource {
  public:
+  virtual void output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) = 0;
+};
+
+// One buffered diagnostic.
+struct debug_message {
+  uint32_t subsystem = 0;
+  uint32_t severity = 0;
+  tool::ustring text;
+};
+
+// A ring of the newest messages: once full, each push drops the oldest. A
+// ring of capacity 0 drops every push.
+class debug_ring {
+ public:
+  explicit debug_ring(int capacity) : cap(capacity > 0 ? capacity : 0) { items.size(cap); }
+  void push(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
+  int size() const { return count; }
+  // The i-th message held, oldest first.
+  const debug_message& at(int i) const { return items[(read + i) % cap]; }
+  void clear() { read = write = count = 0; }
+
+ private:
+  tool::array<debug_message> items;
+  int cap;
+  int read = 0;
+  int write = 0;
+  int count = 0;
+};
+
+// The host's callback object of a view: the notifications the view hands
+// to the host application.
+class view_callback : public tool::resource {
+ public:
+  // A command text for the host; true when the host handled it.
+  virtual bool on_command(tool::slice<char16_t> command) { return false; }
+  // A finished request the host may take; true when it did.
+  virtual bool on_request(request* rq) { return false; }
+};
+
+class view : public iwindow,
+             public tool::weakable,
+             public event_handler,
+             public pump,
+             public gool::resolution_provider,
+             public media_var_provider {
+ public:
+  view();
   ~view() override;
 
-  html::view* pump_view() override { return this; }
-
+  // --- the tree's requests ------------------------------------------------------------------
   // Queues an update of a connected element.
   virtual void add_to_update(element* e, int kind) = 0;
   // ORs the kind into the element's pending update and queues the element
@@ -97,7 +165,6 @@ class view : public virtual tool::resource,
   virtual void note_children_changed(element* e, uint32_t mask) = 0;
   // The element that owns the open popup whose root is `popup`, or null.
   virtual element* popup_owner_of(element* popup) = 0;
-  virtual bool is_debug_mode() = 0;
   // The object the view shares with the script contexts of its documents.
   virtual tool::resource* script_host() = 0;
   // Repaints an area of an element (an empty area: its whole box).
@@ -105,6 +172,7 @@ class view : public virtual tool::resource,
   // Asks for an update of the element: a re-layout that concerns the parent
   // when deep, else a repaint.
   virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
+  using iwindow::refresh;
 
   // --- loading ---------------------------------------------------------------------------
   // Loads the request through the view's loader and returns when it is done;
@@ -113,12 +181,9 @@ class view : public virtual tool::resource,
   // The immediate request: records the wait flag and the view on the
   // request, lets the destination element (or the document) offer data, then
   // tries the built-in resources; true when the request has its data.
-  // Without `wait` it answers at once; with it, it waits for the request to
-  // complete (at most 60 seconds).
   virtual bool request_now(request* rq, bool wait) { return false; }
-  // A request whose answer may come later: the immediate request without
-  // waiting, then the request pump; the data reach the destination element
-  // when they arrive. True when the data were there at once.
+  // A request whose answer may come later; true when the data were there
+  // at once.
   virtual bool request_data(request* rq) { return request_now(rq, false); }
   // Runs a script a style sheet includes (@include); false when the view
   // does not run such scripts.
@@ -134,26 +199,53 @@ class view : public virtual tool::resource,
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
 
+  // --- request delivery --------------------------------------------------------------------
+  // Hands a finished request to whoever waits for it (see html_view.cpp);
+  // the pump's delivery of a request of this view comes here.
+  bool deliver_request(tool::handle<request> rq);
+  void deliver(request* rq) override { deliver_request(rq); }
+  html::view* pump_view() override { return this; }
+  // Puts a completion callback at the front of the request's list (the
+  // newest is asked first); answers the request.
+  request* add_request_callback(request* rq, std::function<bool(request*)> fn) {
+    rq->add_callback(std::move(fn));
+    return rq;
+  }
+  // Records the element (null: the view itself) as a consumer of the
+  // request; the view's own entry is added once, and only then does the
+  // view hear of the response.
+  void bind_request(request* rq, element* e);
+  // An archive arriving as a document is entered into the view's cabinets;
+  // the base keeps none.
+  virtual bool load_archive_resource(request* rq) { return false; }
+  // The host callback's chance to take a finished request.
+  virtual bool handle_request(request* rq) { return callback && callback->on_request(rq); }
+  // Loads the view's document from received markup under the request's
+  // URL; an empty body loads nothing and answers true.
+  virtual bool load_document_from_request(request* rq);
+  // Scripts hear of requests of an element (or of the window when null).
+  virtual void script_on_request(element* e, request* rq) {}
+  virtual void script_on_request_response(element* e, request* rq) {}
+
   // The view's root document; null while it shows none.
-  virtual document* doc() { return nullptr; }
+  virtual document* doc() { return document_; }
+  virtual void set_doc(document* d);
+  element* get_root() override;
 
   // --- documents ---------------------------------------------------------------------------
-  // Evaluates a conduit's compiled media expressions with the view's media
-  // variables (and the document's own), setting the conduit's result.
   virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
-  // A document has been parsed (the "document-parsed" event).
   virtual void notify_document_parsed(document* d) {}
-  // The last outstanding request of a document has completed (the
-  // "document-complete" and "load" events, with the document URL).
   virtual void notify_document_complete(document* d) {}
   // The system language and country, "en-us"; empty when unknown.
-  virtual tool::ustring get_lang() { return tool::ustring(); }
+  virtual tool::ustring get_lang() {
+    tool::ustring s;
+    return get_language(s);
+  }
   // The theme the window asks for; empty when none.
   virtual tool::ustring get_theme() { return tool::ustring(); }
-
-  // The size of one device-independent pixel in device pixels (the step
-  // of line moves).
+  // The size of one device-independent pixel in device pixels.
   virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
+  media_var_table& get_media_vars() override { return media_vars; }
 
   // --- event traversal (html_event_dispatch.cpp) ----------------------------------------------
   // Sends a behavior event: through the view, the window's behaviors and
@@ -255,8 +347,9 @@ class view : public virtual tool::resource,
   // with `replace_equal` an equal queued event (same code, target, source
   // and reason) gives way to it.
   virtual bool post_event(const event_behavior& evt, bool replace_equal) { return false; }
-  // Runs a task later on the UI thread, from the idle step.
-  virtual void post_functor(std::function<void()> task) {}
+  // Runs a task later on the UI thread, from the idle step (a functor
+  // posted without replacing).
+  virtual void post_functor(std::function<void()> task);
   // Whether a popup the view shows is anchored at the element.
   virtual bool popup_anchored_at(element* e) { return false; }
   // Shows (true) or closes the element's popup.
@@ -271,12 +364,193 @@ class view : public virtual tool::resource,
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
 
-  // --- diagnostics -------------------------------------------------------------------------
-  // Takes the diagnostics of documents and style sheets; the base hands
-  // them to the host's debug callback.
-  virtual void debug_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
-    tool::debug_output(subsystem, severity, text.start, text.length);
+  // --- registry and current view -----------------------------------------------------------
+  // Enter and leave the registry under its mutex, around the interface's
+  // own operation.
+  void on_attach(uintptr_t h) override;
+  void on_detach(uintptr_t h) override;
+  static tool::handle<view> find_view(uintptr_t h);
+  static int registered_views();
+  // Every registered view, copied under the registry mutex.
+  static tool::array<tool::handle<view>> live_views();
+  // The calling thread's current view, or null.
+  static view* current();
+
+  // --- debug output ------------------------------------------------------------------------
+  virtual bool is_print_view() { return false; }
+  void output_utf8(uint32_t subsystem, uint32_t severity, tool::slice<char> text);
+  virtual void output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
+  virtual void default_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
+  // The entry the documents call; goes to output.
+  void debug_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
+    output(subsystem, severity, text);
   }
+  virtual bool is_debug_mode() { return debug_mode.is_defined() ? debug_mode.val() != 0 : debug_mode_default; }
+  virtual void set_debug_mode(bool on) { debug_mode = on ? 1 : 0; }
+  // Writes the caption and the element's ancestor chain as diagnostics.
+  void trace_element_chain(const char* caption, element* e);
+  static bool debug_mode_default;
+
+  // --- window relations ---------------------------------------------------------------------
+  void set_parent(view* p) { parent = p; }
+  view* get_parent() { return tool::handle<view>(parent).ptr(); }
+  void set_independent(bool on) { independent = on; }
+  bool is_independent() const { return independent; }
+  void set_main_window(bool on) { main_window = on; }
+  bool is_main_window() const { return main_window; }
+  void set_callback(view_callback* cb) { callback = cb; }
+  view_callback* get_callback() { return callback; }
+  virtual bool destroy_window() { return false; }
+  // The live views whose parent is this view (independent ones only with
+  // `all`).
+  tool::array<tool::handle<view>> child_views(bool all);
+  // Destroys the windows of the child views: all of them for a main
+  // window, else those that are not independent.
+  void close_child_views();
+  virtual int get_window_state() { return WINDOW_STATE_NA; }
+  virtual bool show_window(int state) { return false; }
+
+  // --- events ------------------------------------------------------------------------------
+  // Appends a behavior to the window-level chain (it is attached to the
+  // view's document first).
+  void attach_window_behavior(ctl* b);
+  void detach_window_behaviors();
+  bool detach_window_behavior(ctl* b);
+  bool detach_window_behavior_by_name(tool::slice<char> name);
+  ctl* first_window_behavior() { return window_behaviors; }
+  bool handle_window_method_call(method_params& params);
+  bool handle_element_method_call(element* e, method_params& params);
+  // Asks the document whether the window may close ("closerequest"); false
+  // when a receiver prevented it.
+  bool request_document_close(element* root, int reason);
+  virtual tool::value get_close_request_data() { return tool::value(); }
+  bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
+
+  // --- the UI thread -----------------------------------------------------------------------
+  // Queues a functor for the UI thread; with `replace`, an equal functor
+  // still queued (the same object) is not queued twice.
+  void post_functor(tool::functor* f, bool replace);
+  // Runs the functors queued so far, in order; the number run.
+  int run_posted_functors();
+  bool has_posted_functors();
+  // Wakes the UI thread when something was posted; the platform window
+  // posts its wake-up message.
+  virtual void post_wakeup() {}
+  // Runs the task on the UI thread and answers its answer: at once on the
+  // UI thread itself; from another thread it waits at most call_limit_ms
+  // and answers false when the limit passed (the task is then cancelled and
+  // never runs).
+  bool run_on_ui_thread(std::function<bool()> task);
+  // Always queues; with `wait` waits like run_on_ui_thread, except that on
+  // the UI thread itself (where a wait could only time out) the task runs
+  // at once.
+  void exec_on_ui_thread(std::function<bool()> fn, bool wait);
+  bool is_ui_thread() const;
+  // Runs what the asynchronous dispatcher of the view's thread has queued;
+  // true while work is pending.
+  bool run_pending_async_work();
+  bool has_pending_async_work();
+  static uint32_t call_limit_ms;
+
+  // --- time ----------------------------------------------------------------------------------
+  virtual uint64_t get_ticks();
+  uint64_t get_time() { return get_ticks(); }
+
+  // --- resolution ----------------------------------------------------------------------------
+  void set_ppi(gool::geom::size_t<int> r) override { resolution = r; }
+  gool::geom::size_t<int> get_ppi() override;
+  void reset_ppi() override { resolution = gool::geom::size_t<int>(0, 0); }
+  gool::geom::size_t<int> viewport_size() override { return get_client_size(); }
+
+  // --- fonts and language --------------------------------------------------------------------
+  // The font of a computed style, made once per style record.
+  gool::font* get_font(style* st);
+  virtual style* get_default_style();
+  virtual tool::ustring& get_default_language(tool::ustring& out);
+  virtual tool::ustring& get_parent_language(tool::ustring& out);
+  virtual tool::ustring& get_language(tool::ustring& out);
+  virtual void set_language(const tool::ustring& lang);
+  // Right-to-left window: the default style's direction is "rtl".
+  bool rtl = false;
+
+  // The built-in ellipsis glyph, made once per view.
+  gool::path_image* get_ellipsis_image();
+
+  // --- capture and focus ---------------------------------------------------------------------
+  void set_capture(element* e);
+  void set_capture_exclusive(element* e) {
+    set_capture(e);
+    capture_exclusive = true;
+  }
+  element* get_capture() { return tool::handle<element>(capture_element).ptr(); }
+  void release_capture(element* e) {
+    if (get_capture() == e) set_capture(nullptr);
+  }
+  element* get_events_root() { return tool::handle<element>(events_root).ptr(); }
+  void set_events_root(element* e) { events_root = e; }
+
+  // --- animation frames ----------------------------------------------------------------------
+  // True when this asks for a frame, false when one was already pending.
+  bool request_animation_frame();
+  virtual bool has_animations() { return false; }
+  virtual void on_animation_timer() {}
+  bool on_animation_frame();
+
+  // The block formatting context root kept while the layout runs.
+  tool::handle<element> bfc_root;
+
+  // --- members -------------------------------------------------------------------------------
+  debug_ring message_ring{200};
+  tool::handle<view_debug_output> primary_debug_sink;
+  tool::handle<view_debug_output> secondary_debug_sink;
+  media_var_table media_vars;
+  tool::ustring language;
+  tool::weak_handle<element> focus_element;
+  tool::weak_handle<element> capture_element;
+  bool capture_exclusive = false;
+  tool::weak_handle<element> events_root;
+  bool animation_frame_pending = false;
+
+ protected:
+  void restyle_root() override;
+
+  tool::handle<document> document_;
+  tool::handle<view_callback> callback;
+  tool::weak_handle<view> parent;
+  bool independent = false;
+  bool main_window = false;
+  tool::int_v debug_mode;
+  gool::geom::size_t<int> resolution;
+  tool::handle<style> default_style;
+  tool::handle<gool::path_image> ellipsis_image;
+  tool::handle<tool::async::dispatch> async_dispatch;
+  uv_thread_t ui_thread;
+
+  tool::mutex queue_lock;
+  tool::array<tool::handle<tool::functor>> posted_functors;
 };
+
+// Installs a view as the calling thread's current view for the guard's
+// life. On release the previous view comes back only when something else
+// still holds it; otherwise the thread is left without a current view.
+class current_view_guard {
+ public:
+  explicit current_view_guard(view* v);
+  ~current_view_guard();
+  current_view_guard(const current_view_guard&) = delete;
+  current_view_guard& operator=(const current_view_guard&) = delete;
+
+ private:
+  tool::handle<view> installed;
+  tool::handle<view> previous;
+};
+
+// Behavior event codes the view raises itself.
+enum : uint32_t {
+  DOCUMENT_CLOSE_REQUEST = 193,
+};
+// The mouse event code of the frame-part probe ("mouse-hit-test").
+inline constexpr uint32_t MOUSE_HIT_TEST = 4094;
+
 
 } // namespace html

@@ -18,8 +18,21 @@ extern "C" {
 
 typedef struct vom_asset_t vom_asset_t;
 
-/* The description of an asset's script-visible class (opaque here). */
-typedef struct vom_passport_t vom_passport_t;
+/* The one interface name every asset of the engine and of its extensions
+ * answers to through asset_get_interface. */
+#define VOM_ASSET_INTERFACE "org.dravin.om.asset"
+
+/* The description of an asset's script-visible class: a word the engine
+ * leaves 0, the atom of the class name, and the property and method lists
+ * (opaque records of the script host) with their counts. */
+typedef struct vom_passport_t {
+  uint64_t flags;
+  uint64_t name;
+  const void* properties;
+  uint32_t n_properties;
+  const void* methods;
+  uint32_t n_methods;
+} vom_passport_t;
 
 typedef struct vom_asset_class_t {
   /* Adds a reference; returns the count after the increment. */

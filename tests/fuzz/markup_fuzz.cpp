@@ -12,6 +12,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_emit.h"
+#include "engine/html/html_headless_view.h"
 #include "engine/html/html_istream.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_request.h"
@@ -21,26 +22,17 @@
 
 namespace {
 
-// A view without a window whose loader answers every URL with the bytes
-// under test.
-class fuzz_view : public html::view {
+// The headless view with a loader that answers every URL with the bytes
+// under test, and no diagnostics kept.
+class fuzz_view : public html::headless_view {
  public:
   explicit fuzz_view(tool::slice<unsigned char> bytes) : bytes(bytes) {}
   void add_to_update(html::element*, int) override {}
   void request_update(html::element*, int) override {}
-  bool absorb_change(html::element*, uint32_t) override { return true; }
-  void note_children_changed(html::element*, uint32_t) override {}
-  html::element* popup_owner_of(html::element*) override { return nullptr; }
   bool is_debug_mode() override { return false; }
-  tool::resource* script_host() override { return nullptr; }
-  void refresh_area(html::element*, const gool::geom::rect_t<int>&) override {}
-  html::media_var_table& get_media_vars() override { return media; }
-  void debug_output(uint32_t, uint32_t, tool::slice<char16_t>) override {}
+  void output(uint32_t, uint32_t, tool::slice<char16_t>) override {}
 
-  bool load_data(html::request* rq, bool) override { return serve(rq); }
-  bool request_now(html::request* rq, bool) override { return serve(rq); }
-
-  bool serve(html::request* rq) {
+  bool serve(html::request* rq) override {
     rq->data.clear();
     rq->data.push(bytes);
     rq->status = 200;
@@ -49,7 +41,6 @@ class fuzz_view : public html::view {
   }
 
   tool::slice<unsigned char> bytes;
-  html::media_var_table media;
 };
 
 void setup() {

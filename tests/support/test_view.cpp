@@ -4,7 +4,7 @@
 
 namespace dravin_test {
 
-test_view::test_view() : host(new tool::resource) {}
+test_view::test_view() = default;
 
 test_view::~test_view() = default;
 
@@ -49,6 +49,7 @@ bool test_view::serve(html::request* rq) {
   }
   auto it = resources.find(rq->url.c_str());
   if (it == resources.end()) {
+    if (fixture_folder.length()) return html::headless_view::serve(rq);
     rq->status = 404;
     return false;
   }

@@ -1,8 +1,9 @@
-// Test support: a view for DOM tests, without a window. It records what
-// the tree asks of it (updates, requests, change notes, repaints), keeps an
-// open batch of edits when a test opens one, answers popup owners, media
-// variables and the debug flag the test sets, and holds a script host
-// object.
+// Test support: the headless view (engine/html/html_headless_view.h) made
+// to record what the tree asks of it (updates, requests, change notes,
+// repaints). It keeps an open batch of edits when a test opens one,
+// answers popup owners, media variables and the debug flag the test sets.
+// The headless view brings the window in memory, the clock, the pump, the
+// fixture-folder loader and the captured diagnostics.
 //
 // For events and states it keeps a focus element and the window's active
 // flag the test sets, records focus requests, posted events (heap copies,
@@ -11,7 +12,8 @@
 //
 // Its loader is in memory: the cabinets of the request's document first,
 // then `resources`, which maps a URL to the bytes a load of it delivers
-// (status 200); any other URL fails (status 404). Requests that may
+// (status 200), then the headless view's fixture folder when one is set;
+// any other URL fails (status 404). Requests that may
 // be answered later wait in `queued` unless `answer_at_once` is set.
 #pragma once
 
@@ -24,12 +26,13 @@
 
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
+#include "engine/html/html_headless_view.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_view.h"
 
 namespace dravin_test {
 
-class test_view : public html::view {
+class test_view : public html::headless_view {
  public:
   struct call {
     html::element* e;
@@ -45,10 +48,10 @@ class test_view : public html::view {
   void note_children_changed(html::element* e, uint32_t mask) override;
   html::element* popup_owner_of(html::element* popup) override;
   bool is_debug_mode() override { return debug; }
-  tool::resource* script_host() override { return host; }
   void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override;
   html::media_var_table& get_media_vars() override { return media; }
   void refresh(html::element* e, bool deep) override;
+  using html::headless_view::refresh;
 
   bool load_data(html::request* rq, bool synchronous) override;
   bool request_now(html::request* rq, bool wait) override;
@@ -57,7 +60,7 @@ class test_view : public html::view {
   void notify_document_parsed(html::document* d) override { parsed.push_back(d); }
   void notify_document_complete(html::document* d) override { completed.push_back(d); }
   tool::ustring get_lang() override { return lang; }
-  html::document* doc() override { return root_doc; }
+  html::document* doc() override { return root_doc ? root_doc : html::headless_view::doc(); }
   void on_request_completed(html::element* e, html::request* rq) override { completions.push_back(e); }
   void on_content_data(html::element* e, html::request* rq) override { content.push_back(e); }
   tool::ustring get_theme() override { return theme; }
@@ -68,6 +71,7 @@ class test_view : public html::view {
   bool is_window_active() override { return window_active; }
   bool post_event(const html::event_behavior& evt, bool replace_equal) override;
   void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  using html::headless_view::post_functor;
   bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
   bool update_popup_of(html::element* e, bool show) override;
   void enable_popup_window_of(html::element* e, bool enable) override;
@@ -79,7 +83,7 @@ class test_view : public html::view {
 
   // Answers a load from `resources`: true, with the bytes, status 200 and
   // the request done, when the URL is there.
-  bool serve(html::request* rq);
+  bool serve(html::request* rq) override;
 
   // Opens a batch of edits rooted at an element (null closes it).
   void open_batch(html::element* root) {
@@ -97,7 +101,6 @@ class test_view : public html::view {
   std::map<html::element*, html::element*> popup_owners;
   html::media_var_table media;
   bool debug = false;
-  tool::handle<tool::resource> host;
 
   std::vector<call> refreshes;  // refresh, kind 5 when deep, else 2
   std::map<std::string, std::string> resources;

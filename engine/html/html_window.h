@@ -1,0 +1,226 @@
+// html::iwindow: the window interface shared by views and popups. It keeps
+// the native window handle (pointer-sized, 0 while there is no native
+// window), the window type, the area invalidated since the last paint, the
+// layered, painting, resizable, visibility and blur-behind state, the client
+// size and the application object through which graphics objects are made.
+// The operations that ask the platform (positions, moving, frames, icons)
+// answer "nothing" here; platform windows override them.
+//
+// html::popup adds the state of a popup window that shows one element and
+// can be moved or resized by dragging that element, as the element's
+// answer to the frame-part probe decides.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_application.h"
+#include "engine/gool/gool_geom.h"
+#include "engine/html/html_asset.h"
+#include "engine/html/html_element.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace html {
+
+class element;
+class view;
+
+// Window types.
+enum window_type : uint16_t {
+  WINDOW_NONE = 0,
+  WINDOW_TYPE_ONE = 1,
+  WINDOW_POPUP = 2,
+  WINDOW_TOOL = 3,
+  WINDOW_CHILD = 4,
+  WINDOW_FRAME = 5,
+  WINDOW_DIALOG = 6,
+  WINDOW_PRINT = 7,
+};
+
+// Window states, as the platform reports them.
+enum window_state : int {
+  WINDOW_STATE_NA = 0,
+  WINDOW_SHOWN = 1,
+  WINDOW_MINIMIZED = 2,
+  WINDOW_MAXIMIZED = 3,
+  WINDOW_HIDDEN = 4,
+  WINDOW_FULL_SCREEN = 5,
+};
+
+// The state a "window-state" attribute word names: "shown" 1, "minimized"
+// 2, "maximized" 3, "hidden" 4, "full-screen" 5, any other non-empty word 1,
+// and 0 (nothing to request) for the empty word.
+int window_state_of_name(tool::slice<char16_t> name);
+// The word of a state; any number without one gives "hidden".
+const char16_t* window_state_name(int state);
+
+using recti = gool::geom::rect_t<int>;
+using pointi = gool::geom::point_t<int>;
+using sizei = gool::geom::size_t<int>;
+
+class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource {
+ public:
+  iwindow();
+  ~iwindow() override;
+
+  // Windows are not counted through their asset record: their life is
+  // their tool::resource count.
+  int32_t asset_add_ref() override { return 0; }
+  int32_t asset_release() override { return 0; }
+  void asset_finalize() override {}
+
+  void set_window_type(uint16_t t) { window_type = t; }
+  uint16_t get_window_type() const { return window_type; }
+  bool is_type_one() const { return window_type == WINDOW_TYPE_ONE; }
+  bool is_popup_type() const { return window_type == WINDOW_POPUP; }
+  bool is_tool_type() const { return window_type == WINDOW_TOOL; }
+  bool is_child_type() const { return window_type == WINDOW_CHILD; }
+  virtual bool is_owned_window() const { return is_popup_type() || is_tool_type() || is_type_one(); }
+
+  // --- geometry ------------------------------------------------------------------------
+  virtual pointi get_window_position() { return pointi(); }
+  virtual pointi get_client_position() { return pointi(); }
+  virtual pointi get_cursor_position() { return pointi(); }
+  virtual sizei get_client_size() { return client_size; }
+  virtual sizei get_window_size() { return client_size; }
+  recti get_client_box() { return recti(get_client_position(), get_client_size()); }
+  recti get_window_box() { return recti(get_window_position(), get_window_size()); }
+  virtual bool move_window(const recti& r) { return false; }
+  virtual recti get_screen_box() { return recti(); }
+  virtual int get_system_metric(int which);
+
+  // --- painting ------------------------------------------------------------------------
+  // Unites the rectangle (an empty one: the whole client area) into the
+  // invalid area and asks the platform to repaint it.
+  virtual void invalidate(const recti& r);
+  // An empty rectangle becomes the whole client area; then invalidate.
+  virtual void refresh(const recti& r);
+  // The platform repaints what is invalid now.
+  virtual void update_window() {}
+  // Every window class that paints supplies it; the interface's own body
+  // is a caller's error.
+  virtual bool render_rect(const recti& r);
+  virtual void render() {}
+  bool is_painting() const { return painting; }
+  // Takes the area invalidated since the last call.
+  recti take_invalid_area();
+
+  // --- native window -------------------------------------------------------------------
+  uintptr_t get_hwnd() const { return hwnd; }
+  // A non-zero handle is stored and on_attach called; 0 clears a stored
+  // handle and calls on_detach with the old one (nothing without one).
+  void attach(uintptr_t h);
+  virtual void on_attach(uintptr_t h) {}
+  virtual void on_detach(uintptr_t h) {}
+  virtual void on_size(sizei sz);
+  virtual void on_show(bool shown) {}
+  // The last known visibility made `v` (or what the platform reports when
+  // `v` is undefined); on_show runs only on a change.
+  bool update_visibility(tool::int_v v);
+  virtual bool get_visibility_state() { return true; }
+
+  // --- root ------------------------------------------------------------------------------
+  virtual void set_root(element* e);
+  virtual element* get_root() { return nullptr; }
+  virtual void set_anchor(element* e) {}
+  virtual element* get_anchor() { return nullptr; }
+  virtual void set_owner(element* e) {}
+  virtual element* get_owner() { return nullptr; }
+
+  // --- frame and appearance --------------------------------------------------------------
+  bool is_layered() const { return layered.is_defined() && layered.val() != 0; }
+  virtual void set_layered(bool on) { layered = on ? 1 : 0; }
+  void set_resizable_flag(bool on) { resizable = on ? 1 : 0; }
+  virtual bool set_resizable() { return resizable.is_defined() && resizable.val() != 0; }
+  virtual int get_frame_type() { return 0; }
+  virtual void set_frame_type(int type) {}
+  // Stores the kind (see below) and asks for a media update and restyle;
+  // false when the kind is the current one.
+  bool set_blur_behind(uint32_t kind);
+  uint32_t get_blur_behind() const { return blur_behind; }
+  virtual void set_on_glass(bool on) {}
+  virtual bool is_on_glass() { return false; }
+  virtual void request_media_update() {}
+  virtual void enable_window(bool on) {}
+  virtual bool is_window_enabled() { return true; }
+
+  // Raised while the window's frame or appearance changes; when the last
+  // guard goes, a window that is not a child works out its glass flag and
+  // re-applies its geometry.
+  class appearance_guard {
+   public:
+    explicit appearance_guard(iwindow* w) : w(w) { ++w->appearance_nesting; }
+    ~appearance_guard();
+    appearance_guard(const appearance_guard&) = delete;
+    appearance_guard& operator=(const appearance_guard&) = delete;
+
+   private:
+    tool::handle<iwindow> w;
+  };
+  // Whether the window needs glass: frame type 1, a blur-behind kind, or a
+  // root whose background is not opaque (the view answers the last).
+  virtual bool root_background_transparent() { return false; }
+
+  gool::application* get_app() const { return app; }
+  void set_app(gool::application* a) { app = a; }
+
+ protected:
+  // Restyles the root after an appearance change (the view supplies it).
+  virtual void restyle_root() {}
+
+  uintptr_t hwnd = 0;
+  uint16_t window_type = WINDOW_NONE;
+  recti invalid_area;
+  tool::int_v layered;
+  bool painting = false;
+  tool::int_v visible;
+  uint32_t blur_behind = 0;
+  tool::int_v resizable;
+  sizei client_size;
+  tool::handle<gool::application> app;
+  int appearance_nesting = 0;
+};
+
+class popup : public iwindow {
+ public:
+  explicit popup(uint16_t type) { set_window_type(type); }
+  ~popup() override;
+
+  const dravin::om::passport* asset_get_passport() override;
+  bool is_owned_window() const override { return true; }
+  // Stores the element and marks it as a popup root.
+  void set_root(element* e) override;
+  element* get_root() override { return root; }
+  void set_anchor(element* e) override { anchor = e; }
+  element* get_anchor() override { return anchor; }
+  void set_owner(element* e) override { owner = e; }
+  element* get_owner() override;
+
+  // The non-client hit-test code of a point (in the popup's client
+  // coordinates), asked of the element through the frame-part probe; it
+  // also becomes the replacement mode.
+  virtual int32_t hit_test(view* v, pointi at);
+  // Begins and ends a move or resize by dragging ("replacementstart" and
+  // "replacementend" with "move" for the caption, else "size").
+  virtual void start_replacement(view* v);
+  virtual void end_replacement(view* v);
+  int32_t replacement_mode() const { return mode; }
+  bool is_replacing() const { return replacing; }
+
+ protected:
+  // The element's border widths (left, top, right, bottom); the layout
+  // supplies them, the bare popup has none.
+  virtual recti element_borders() { return recti(); }
+
+  // "replacementstart" or "replacementend" at the element, with "move" for
+  // the caption and "size" otherwise.
+  void send_replacement(view* v, const char16_t* name);
+
+  tool::handle<element> root;
+  tool::handle<element> anchor;
+  tool::weak_handle<element> owner;
+  int32_t mode = 0;
+  bool replacing = false;
+};
+
+} // namespace html

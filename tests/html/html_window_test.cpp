@@ -1,0 +1,169 @@
+// The window interface and popups: handles, blur-behind kinds, visibility,
+// the popup's frame-part hit test, and window and behavior asset records.
+#include "engine/html/html_window.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_style_bag.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+class probe_window : public html::iwindow {
+ public:
+  void on_attach(uintptr_t h) override { log.push_back("attach " + std::to_string(h)); }
+  void on_detach(uintptr_t h) override { log.push_back("detach " + std::to_string(h)); }
+  void on_show(bool shown) override { log.push_back(shown ? "shown" : "hidden"); }
+  void request_media_update() override { log.push_back("media"); }
+  std::vector<std::string> log;
+};
+
+TEST(Window, AttachAndDetach) {
+  tool::handle<probe_window> w(new probe_window());
+  w->attach(0);  // nothing stored: nothing happens
+  w->attach(7);
+  w->attach(7);  // twice: on_attach twice
+  w->attach(0);
+  EXPECT_EQ(w->log, (std::vector<std::string>{"attach 7", "attach 7", "detach 7"}));
+  EXPECT_EQ(w->get_hwnd(), 0u);
+}
+
+TEST(Window, BlurBehindKinds) {
+  struct row {
+    uint16_t type;
+    uint32_t kind;
+    uint32_t stored;
+  };
+  const row rows[] = {
+      {html::WINDOW_FRAME, 1, 0x201},   // a frame window's platform variant
+      {html::WINDOW_POPUP, 2, 0x102},   // popups, tools, dialogs
+      {html::WINDOW_DIALOG, 17, 0x111},
+      {html::WINDOW_CHILD, 1, 1},       // no variant for child windows
+      {html::WINDOW_FRAME, 0x101, 0x101},  // a variant given stays
+      {html::WINDOW_FRAME, 0x20, 0},    // no appearance bits: none
+  };
+  for (const row& r : rows) {
+    tool::handle<probe_window> w(new probe_window());
+    w->set_window_type(r.type);
+    EXPECT_TRUE(w->set_blur_behind(r.kind)) << r.kind;  // any kind but the stored one is a change
+    EXPECT_EQ(w->get_blur_behind(), r.stored) << r.kind;
+  }
+  tool::handle<probe_window> w(new probe_window());
+  w->set_window_type(html::WINDOW_FRAME);
+  EXPECT_TRUE(w->set_blur_behind(1));
+  EXPECT_FALSE(w->set_blur_behind(0x201));  // the current kind: no change, no update
+  EXPECT_EQ(w->log, std::vector<std::string>{"media"});
+}
+
+TEST(Window, TypesVisibilityAndRefresh) {
+  struct row {
+    uint16_t type;
+    bool owned;
+  };
+  const row rows[] = {{1, true}, {2, true}, {3, true}, {4, false}, {5, false}, {6, false}, {7, false}};
+  for (const row& r : rows) {
+    tool::handle<probe_window> w(new probe_window());
+    w->set_window_type(r.type);
+    EXPECT_EQ(w->is_owned_window(), r.owned) << r.type;
+    tool::handle<html::popup> p(new html::popup(r.type));
+    EXPECT_TRUE(p->is_owned_window()) << r.type;  // a popup whatever its type
+  }
+
+  tool::handle<probe_window> w(new probe_window());
+  w->update_visibility(tool::int_v(0));  // first report "hidden": stores nothing, notifies nobody
+  w->update_visibility(tool::int_v(1));
+  w->update_visibility(tool::int_v(1));
+  EXPECT_EQ(w->log, std::vector<std::string>{"shown"});
+
+  w->on_size(html::sizei(30, 20));
+  EXPECT_EQ(w->take_invalid_area(), html::recti(0, 0, 30, 20));
+  w->refresh(html::recti(1, 2, 3, 4));
+  w->refresh(html::recti(5, 5, 6, 6));
+  EXPECT_EQ(w->take_invalid_area(), html::recti(1, 2, 6, 6));
+
+  EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"full-screen")), 5);
+  EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"whatever")), 1);
+  EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"")), 0);
+  EXPECT_EQ(std::u16string(html::window_state_name(9)), u"hidden");
+}
+
+// A popup whose element has a border of 5 on every side.
+class bordered_popup : public html::popup {
+ public:
+  bordered_popup() : html::popup(html::WINDOW_POPUP) {}
+  html::recti element_borders() override { return html::recti(5, 5, 5, 5); }
+};
+
+TEST(Window, PopupHitTest) {
+  tool::handle<dravin_test::test_view> v(new dravin_test::test_view());
+  tool::handle<html::document> d = dravin_test::parse("<div id=p>x</div>", v);
+  html::element* e = d->find_by_id(u"p");
+  dravin_test::event_log log;
+  tool::value answer;
+  dravin_test::recording_behavior* probe = dravin_test::record_on(e, "probe", &log, html::EVENT_GROUP_MOUSE, true);
+  probe->on_event = [&answer](html::event& evt) { evt.data = answer; };
+  tool::handle<bordered_popup> p(new bordered_popup());
+  p->on_size(html::sizei(100, 50));
+  p->set_root(e);
+  EXPECT_TRUE(e->is_popup_root());
+
+  struct row {
+    tool::value answer;
+    int x, y;
+    int32_t code;
+  };
+  const row rows[] = {
+      {tool::value(18), 1, 1, 13},   // a border above and left of the inner box
+      {tool::value(18), 50, 1, 12},  // above
+      {tool::value(18), 99, 49, 17},
+      {tool::value(18), 1, 20, 10},
+      {tool::value(18), 50, 20, 1},  // inside the inner box
+      {tool::value(u"caption"), 50, 20, 2},
+      {tool::value(), 50, 20, 0},    // nobody answered a value
+  };
+  for (const row& r : rows) {
+    answer = r.answer;
+    EXPECT_EQ(p->hit_test(v, html::pointi(r.x, r.y)), r.code) << r.x << "," << r.y;
+    EXPECT_EQ(p->replacement_mode(), r.code);
+  }
+  p = nullptr;
+  EXPECT_FALSE(e->is_popup_root());  // the popup lets its element go
+}
+
+TEST(Window, Assets) {
+  // A window is not counted through its asset record.
+  tool::handle<probe_window> w(new probe_window());
+  vom_asset_t* a = w->as_asset();
+  void* out = nullptr;
+  EXPECT_TRUE(a->isa->asset_get_interface(a, VOM_ASSET_INTERFACE, &out));
+  EXPECT_EQ(out, a);
+  EXPECT_FALSE(a->isa->asset_get_interface(a, "org.dravin.other", &out));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a->isa->asset_add_ref(a), 0);
+    EXPECT_EQ(a->isa->asset_release(a), 0);
+  }
+  EXPECT_EQ(w->_ref_cntr, 1);
+
+  // A behavior and a style bag count in their resource count.
+  dravin_test::event_log log;
+  tool::handle<html::ctl> b(new dravin_test::recording_behavior("b", &log, 0));
+  vom_asset_t* ba = html::ctl::get_asset(b);
+  EXPECT_TRUE(ba->isa->asset_get_interface(ba, VOM_ASSET_INTERFACE, &out));
+  EXPECT_EQ(b->_ref_cntr, 2);
+  EXPECT_EQ(ba->isa->asset_release(ba), 1);
+  EXPECT_EQ(html::ctl::get_asset(nullptr), nullptr);
+
+  tool::handle<html::style_bag> bag(new html::style_bag());
+  vom_asset_t* sa = bag->as_asset();
+  EXPECT_EQ(sa->isa->asset_add_ref(sa), 2);
+  EXPECT_EQ(sa->isa->asset_release(sa), 1);
+  const vom_passport_t* pp = sa->isa->asset_get_passport(sa);
+  ASSERT_NE(pp, nullptr);
+  EXPECT_EQ(pp->n_methods, 0u);
+  EXPECT_EQ(pp->n_properties, 0u);
+}
+
+} // namespace
