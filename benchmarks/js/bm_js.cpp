@@ -7,12 +7,13 @@
 //   bm_js [runs]   (default 3)
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "bm_process.h"
 
 namespace {
 
@@ -31,25 +32,14 @@ double now() {
 timed_run run_once(const std::string& cmd) {
   timed_run r;
   double t0 = now();
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) r.output.append(buf, n);
-  int st = pclose(f);
+  r.ok = bm::run_command(cmd, &r.output);
   r.seconds = now() - t0;
-  r.ok = WIFEXITED(st) && WEXITSTATUS(st) == 0;
   return r;
 }
 
 timed_run best_of(const std::string& cmd, int runs) {
-  timed_run best;
-  for (int i = 0; i < runs; i++) {
-    timed_run r = run_once(cmd);
-    if (!r.ok) return r;
-    if (!best.ok || r.seconds < best.seconds) best = r;
-  }
-  return best;
+  return bm::best_of<timed_run>(
+      runs, [&] { return run_once(cmd); }, [](const timed_run& r) { return r.seconds; });
 }
 
 bool installed(const char* exe) {

@@ -429,21 +429,47 @@ struct JSJobEntry {
 
 // One heap block: the header, then `len` bytes and a zero byte (8-bit), or
 // `len` 16-bit units (16-bit). An atom is a string block too.
+//
+// A string built by repeated appends is out of line instead: the header is
+// followed by a pointer to a JSStringStore, and the string's characters are
+// the first `len` characters of the store (with no zero byte after them).
+// Strings never change: an append writes only past the store's used part, so
+// every string reading from a store keeps the characters it had.
 struct JSString {
   JSRefCountHeader header;
-  uint32_t len : 31;
+  uint32_t len : 30;
+  uint32_t out_of_line : 1;  // the characters are in a JSStringStore
   uint32_t is_wide_char : 1;
   uint32_t hash : 30;      // atom hash; 0 for a plain string
   uint32_t atom_type : 2;  // 0 for a plain string, else JSAtomTypeEnum
-  uint32_t hash_next;      // atom chain, or a symbol's own number
+  uint32_t hash_next;      // atom chain, or a symbol's own number; for a plain
+                           // string 1 when it is the result of a concatenation
   list_head link;          // in rt->string_list
 };
 static_assert(sizeof(JSString) % 8 == 0, "characters follow the header");
 
-static inline uint8_t* js_str8(JSString* p) { return reinterpret_cast<uint8_t*>(p + 1); }
-static inline const uint8_t* js_str8(const JSString* p) { return reinterpret_cast<const uint8_t*>(p + 1); }
-static inline char16_t* js_str16(JSString* p) { return reinterpret_cast<char16_t*>(p + 1); }
-static inline const char16_t* js_str16(const JSString* p) { return reinterpret_cast<const char16_t*>(p + 1); }
+// The shared characters of out-of-line strings: a string that reads the
+// whole used part can be extended in the spare room at its end.
+struct JSStringStore {
+  int ref_count;  // one per string reading from it
+  uint32_t capacity;
+  uint32_t used;
+  uint32_t is_wide_char;
+  // followed by `capacity` characters of 8 or 16 bits
+};
+
+static inline JSStringStore* js_string_store(const JSString* p) {
+  JSStringStore* store;
+  memcpy(&store, p + 1, sizeof(store));
+  return store;
+}
+static inline uint8_t* js_str8(JSString* p) {
+  return p->out_of_line ? reinterpret_cast<uint8_t*>(js_string_store(p) + 1) : reinterpret_cast<uint8_t*>(p + 1);
+}
+static inline const uint8_t* js_str8(const JSString* p) { return js_str8(const_cast<JSString*>(p)); }
+static inline char16_t* js_str16(JSString* p) { return reinterpret_cast<char16_t*>(js_str8(p)); }
+static inline const char16_t* js_str16(const JSString* p) { return reinterpret_cast<const char16_t*>(js_str8(p)); }
+// The header of a flat string's characters.
 static inline JSString* js_string_from_chars(const void* chars) {
   return const_cast<JSString*>(reinterpret_cast<const JSString*>(chars)) - 1;
 }
@@ -900,6 +926,16 @@ void delete_weak_ref(JSRuntime* rt, JSMapRecord* mr);
 JSMapRecord* map_add_record(JSContext* ctx, JSMapState* s, JSValueConst key);
 void map_decref_record(JSRuntime* rt, JSMapRecord* mr);
 uint32_t map_hash_key(JSValueConst key);
+// The bucket of a key hash. The bucket count is a power of two. The hash is
+// mixed first: the hash of a small integer comes from the high word of its
+// double, so its low bits alone would put keys 0 to 9,999 into a few dozen
+// buckets.
+static inline uint32_t map_bucket_index(const JSMapState* s, uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  return h & (s->bucket_count - 1);
+}
 JSValue map_normalize_key(JSContext* ctx, JSValueConst key);
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
@@ -985,6 +1021,11 @@ uint32_t hash_string(const JSString* str, uint32_t h);
 JSString* js_alloc_string_rt(JSRuntime* rt, int max_len, int is_wide_char);
 JSString* js_alloc_string(JSContext* ctx, int max_len, int is_wide_char);
 void js_free_string(JSRuntime* rt, JSString* str);
+// Frees a plain string whose count reached zero.
+void js_free_string_block(JSRuntime* rt, JSString* str);
+// A string whose characters follow its header: str itself, or a copy that
+// replaces it (str is consumed); null when the copy fails.
+JSString* js_flat_string(JSRuntime* rt, JSString* str);
 JSValue js_new_string8_len(JSContext* ctx, const char* buf, int len);
 JSValue js_new_string16_len(JSContext* ctx, const char16_t* buf, int len);
 JSValue js_new_string8(JSContext* ctx, const char* buf);

@@ -180,7 +180,7 @@ TEST_F(Collector, WeakMapBucketsGrowAndEveryNaNHashesAlike) {
   list_head* el;
   list_for_each(el, &s->records) {
     JSMapRecord* mr = list_entry(el, JSMapRecord, link);
-    uint32_t h = map_hash_key(mr->key) & (s->bucket_count - 1);
+    uint32_t h = map_bucket_index(s, map_hash_key(mr->key));
     bool found = false;
     list_head* el2;
     list_for_each(el2, &s->buckets[h]) found |= el2 == &mr->hash_link;

@@ -1,5 +1,7 @@
 // The global functions (number parsing, URI coding, escape, the clock) and
 // the keyed collections Map, Set, WeakMap and WeakSet.
+#include <algorithm>
+
 #include "tests/jsengine/builtin_case_table.h"
 
 namespace {
@@ -121,6 +123,43 @@ TEST_F(global_mapset_test, keys_and_basic_operations) {
        "2 true"},
   };
   run_cases(cases);
+}
+
+// Large collections stay a hash table: every key kind spreads over a
+// power-of-two bucket count, so chains stay short (the number keys 0..9,999
+// used to land in 64 buckets, and buckets past a power of two were never
+// reached).
+TEST_F(global_mapset_test, LargeCollectionsKeepShortChains) {
+  const struct {
+    const char* keys;  // the i-th key of the collection
+    const char* why;
+  } cases[] = {
+      {"i", "small integers: their doubles differ only in the high word"},
+      {"i * 1024", "multiples of a power of two"},
+      {"i + 0.5", "doubles"},
+      {"'k' + i", "strings differing in their last characters"},
+      {"({ n: i })", "objects"},
+  };
+  for (const auto& c : cases) {
+    std::string src = std::string("var m = new Map(); for (var i = 0; i < 20000; i++) m.set(") + c.keys +
+                      ", i); var ok = true; if (typeof (" + c.keys + ") != 'object')"
+                      " for (var i = 0; i < 20000; i++) ok = ok && m.get(" + c.keys + ") === i; ok";
+    ASSERT_EQ(value(src.c_str()), "true") << c.why;
+    JSValue obj = JS_GetPropertyStr(ctx, ctx->global_obj, "m");
+    JSMapState* s = JS_VALUE_GET_OBJ(obj)->u.map_state;
+    EXPECT_EQ(s->bucket_count & (s->bucket_count - 1), 0u) << c.why;
+    uint32_t longest = 0, used = 0;
+    for (uint32_t b = 0; b < s->bucket_count; b++) {
+      uint32_t n = 0;
+      list_head* el;
+      list_for_each(el, &s->buckets[b]) n++;
+      longest = std::max(longest, n);
+      used += n != 0;
+    }
+    EXPECT_LE(longest, 12u) << c.why;
+    EXPECT_GE(used, s->bucket_count / 2) << c.why;
+    JS_FreeValue(ctx, obj);
+  }
 }
 
 TEST_F(global_mapset_test, iteration_is_live) {

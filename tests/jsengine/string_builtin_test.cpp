@@ -232,6 +232,39 @@ TEST_F(string_builtin_test, locale_compare_quote_and_html) {
   run_cases(cases);
 }
 
+// Texts built by appends share growing character stores: every value keeps
+// the characters it had whatever is appended to it or to a string sharing
+// its store later. `big` is 300 characters, past the length where appends
+// start sharing.
+TEST_F(string_builtin_test, AppendedStringsKeepTheirValues) {
+  ASSERT_EQ(value("var big = 'x'.repeat(299) + 'y'; big.length"), "300");
+  const script_case cases[] = {
+      // an older value stays as it was after the text it was taken from grows
+      {"var s = big + 'a'; var t = s; s += 'b'; s += 'c'; t.slice(-3) + '|' + s.slice(-3) + '|' + t.length",
+       "xya|abc|301"},
+      // two appends to the same value: the second cannot use the shared room
+      {"var a = big + '0'; var b = a + '1'; var c = a + '2'; var d = b + '3'; var e = b + '4';"
+       " [a, b, c, d, e].map(function (v) { return v.slice(-3); }).join()",
+       "xy0,y01,y02,013,014"},
+      // a wide character appended to 8-bit text, then 8-bit text to wide
+      {"var w = big + 'a'; w += '\u20ac'; w += 'b'; units(w.slice(-4)) + '|' + w.length", "79 61 20ac 62|303"},
+      {"var w = big + '\u0101'; w += 'a'; w += '\u0102'; units(w.slice(-3))", "101 61 102"},
+      // store strings as property keys, map keys, numbers and pattern input
+      {"var k = big + 'k'; k += '1'; var o = {}; o[k] = 1; k += '2'; o[k] = 2;"
+       " o[big + 'k1'] + '|' + o[big + 'k12'] + '|' + Object.keys(o).length",
+       "1|2|2"},
+      {"var k = big + 'k'; k += 'm'; var m = new Map([[k, 7]]); k += 'n'; m.get(big + 'km') + '|' + m.has(k)",
+       "7|false"},
+      {"var n = '1'.repeat(255) + '2'; n += '3'; n += 'e-250'; (Number(n) > 1e6) + '|' + (n == n + '')", "true|true"},
+      {"var r = big + 'q'; r += 'ab'; r += 'c'; /y(q.*)$/.exec(r)[1] + '|' + r.indexOf('qabc')", "qabc|300"},
+      {"var j = '[' + '1,'.repeat(200); j += '2'; j += ']'; JSON.parse(j).length", "201"},
+      // comparison and equality against flat copies
+      {"var p = big + 'p'; p += 'z'; (p === big + 'pz') + '|' + (p < big + 'q') + '|' + (p > big)",
+       "true|true|true"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(string_builtin_test, string_objects_and_their_indexes) {
   const script_case cases[] = {
       {"var d = Object.getOwnPropertyDescriptor(new String('abc'), 1);"

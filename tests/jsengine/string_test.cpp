@@ -356,6 +356,29 @@ TEST(StringsWithSlack, AppendInPlaceButNeverIntoAnAtom) {
   EXPECT_EQ(output.text, "");
 }
 
+// A long text built by appends keeps its characters in a shared store; the
+// bridges to C text and to atoms copy them out.
+TEST_F(Strings, AppendedTextLeavesTheStoreIntact) {
+  std::string text(300, 'a');
+  JSValue grown = JS_NewString(ctx, text.c_str());
+  for (int i = 0; i < 100; i++) grown = JS_ConcatStrings(ctx, grown, JS_NewString(ctx, "bcd"));
+  for (int i = 0; i < 100; i++) text += "bcd";
+  ASSERT_TRUE(JS_VALUE_GET_STRING(grown)->out_of_line);
+  size_t len = 0;
+  const char* c = JS_ToCStringLen(ctx, &len, grown);
+  EXPECT_EQ(std::string(c, len), text);
+  EXPECT_EQ(c[len], '\0');  // a C string ends with a zero byte even if the store does not
+  JS_FreeCString(ctx, c);
+  JSAtom atom = JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(JS_DupValue(ctx, grown)));
+  JSValue back = JS_AtomToString(ctx, atom);
+  EXPECT_EQ(utf8(ctx, back), text);
+  EXPECT_FALSE(JS_VALUE_GET_STRING(back)->out_of_line);  // atoms hash their own characters
+  JS_FreeValue(ctx, back);
+  JS_FreeAtom(ctx, atom);
+  EXPECT_EQ(utf8(ctx, grown), text);
+  JS_FreeValue(ctx, grown);
+}
+
 TEST_F(Strings, UriHelpers) {
   EXPECT_TRUE(isUnescaped('*'));
   EXPECT_TRUE(isUnescaped('/'));

@@ -8,11 +8,11 @@ enum { MAGIC_SET = 1, MAGIC_WEAK = 2 };
 
 // the live record of the collection whose key is SameValueZero with key, or null
 static JSMapRecord* map_find_record(JSContext* ctx, JSMapState* s, JSValueConst key) {
-  uint32_t h = map_hash_key(key) & (s->bucket_count - 1);
   list_head* el;
-  list_for_each(el, &s->buckets[h]) {
+  list_for_each(el, &s->buckets[map_bucket_index(s, map_hash_key(key))]) {
     JSMapRecord* mr = list_entry(el, JSMapRecord, hash_link);
-    if (js_same_value_zero(ctx, mr->key, key)) return mr;
+    // the same word is the same key (a NaN word too: every NaN is one key)
+    if (mr->key == key || js_same_value_zero(ctx, mr->key, key)) return mr;
   }
   return nullptr;
 }

@@ -156,7 +156,10 @@ static JSAtom __JS_NewAtom(JSRuntime* rt, JSString* str, int atom_type) {
 
   if (str) {
     if (str->atom_type == 0) {
-      p = str;  // the block becomes the atom in place
+      // the block becomes the atom in place (an out-of-line string is
+      // copied out first: the atom table reads its characters)
+      p = js_flat_string(rt, str);
+      if (!p) return JS_ATOM_NULL;
     } else {
       // already an atom of another kind: copy it
       size_t size = js_string_block_size(str->len, str->is_wide_char);

@@ -112,12 +112,10 @@ void __JS_FreeValueRT(JSRuntime* rt, JSValue v) {
       js_abort();
     case JS_TAG_STRING: {
       JSString* p = JS_VALUE_GET_STRING(v);
-      if (p->atom_type) {
+      if (p->atom_type)
         JS_FreeAtomStruct(rt, p);
-      } else {
-        list_del(&p->link);
-        js_free_rt(rt, p);
-      }
+      else
+        js_free_string_block(rt, p);
       break;
     }
     case JS_TAG_SYMBOL:
@@ -371,27 +369,23 @@ uint32_t map_hash_key(JSValueConst key) {
   return h ^ static_cast<uint32_t>(tag);
 }
 
-// Grows the buckets; a failed reallocation keeps the old ones silently.
+// Grows the buckets; a failed reallocation keeps the old ones silently. The
+// count stays a power of two: the bucket index masks the hash with count - 1,
+// so buckets beyond a power of two would never be reached.
 static void map_hash_resize(JSContext* ctx, JSMapState* s) {
   JSRuntime* rt = ctx->rt;
   uint32_t new_bucket_count = s->bucket_count == 1 ? 4 : s->bucket_count * 2;
   list_head* new_buckets =
       static_cast<list_head*>(js_realloc_rt(rt, s->buckets, sizeof(list_head) * new_bucket_count));
   if (!new_buckets) return;
-  size_t usable = js_malloc_usable_size_rt(rt, new_buckets);
-  size_t wanted = sizeof(list_head) * new_bucket_count;
-  if (usable > wanted) new_bucket_count += static_cast<uint32_t>((usable - wanted) / sizeof(list_head));
   for (uint32_t i = 0; i < new_bucket_count; i++) init_list_head(&new_buckets[i]);
+  s->buckets = new_buckets;
+  s->bucket_count = new_bucket_count;
   list_head* el;
   list_for_each(el, &s->records) {
     JSMapRecord* mr = list_entry(el, JSMapRecord, link);
-    if (!mr->empty) {
-      uint32_t h = map_hash_key(mr->key) & (new_bucket_count - 1);
-      list_add_tail(&mr->hash_link, &new_buckets[h]);
-    }
+    if (!mr->empty) list_add_tail(&mr->hash_link, &new_buckets[map_bucket_index(s, map_hash_key(mr->key))]);
   }
-  s->buckets = new_buckets;
-  s->bucket_count = new_bucket_count;
   s->resize_threshold = new_bucket_count * 2;
 }
 
@@ -412,8 +406,7 @@ JSMapRecord* map_add_record(JSContext* ctx, JSMapState* s, JSValueConst key) {
   }
   mr->key = key;
   mr->value = JS_UNDEFINED;
-  uint32_t h = map_hash_key(key) & (s->bucket_count - 1);
-  list_add_tail(&mr->hash_link, &s->buckets[h]);
+  list_add_tail(&mr->hash_link, &s->buckets[map_bucket_index(s, map_hash_key(key))]);
   list_add_tail(&mr->link, &s->records);
   s->record_count++;
   if (s->record_count >= s->resize_threshold) map_hash_resize(ctx, s);

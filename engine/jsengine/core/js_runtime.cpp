@@ -387,8 +387,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
         js_debug_printf(":%u", str->header.ref_count);
       else
         js_debug_printf("\n");
-      list_del(&str->link);
-      js_free_rt(rt, str);
+      js_free_string_block(rt, str);
     }
     if (rt->rt_info) js_debug_printf("\n");
   }

@@ -12,6 +12,7 @@ static JSString* js_alloc_string_unlinked(JSRuntime* rt, int max_len, int is_wid
   if (!str) return nullptr;
   str->header.ref_count = 1;
   str->is_wide_char = is_wide_char;
+  str->out_of_line = 0;
   str->len = max_len;
   str->atom_type = 0;
   str->hash = 0;
@@ -33,13 +34,51 @@ JSString* js_alloc_string(JSContext* ctx, int max_len, int is_wide_char) {
 
 void js_free_string(JSRuntime* rt, JSString* str) {
   if (--str->header.ref_count <= 0) {
-    if (str->atom_type) {
+    if (str->atom_type)
       JS_FreeAtomStruct(rt, str);
-    } else {
-      list_del(&str->link);
-      js_free_rt(rt, str);
-    }
+    else
+      js_free_string_block(rt, str);
   }
+}
+
+void js_free_string_block(JSRuntime* rt, JSString* str) {
+  list_del(&str->link);
+  if (str->out_of_line) {
+    JSStringStore* store = js_string_store(str);
+    if (--store->ref_count == 0) js_free_rt(rt, store);
+  }
+  js_free_rt(rt, str);
+}
+
+// A new string reading the first len characters of a store (one more
+// reference to the store).
+static JSString* js_new_store_string(JSContext* ctx, JSStringStore* store, uint32_t len) {
+  JSString* str = static_cast<JSString*>(js_malloc(ctx, sizeof(JSString) + sizeof(JSStringStore*)));
+  if (!str) return nullptr;
+  str->header.ref_count = 1;
+  str->len = len;
+  str->out_of_line = 1;
+  str->is_wide_char = store->is_wide_char;
+  str->atom_type = 0;
+  str->hash = 0;
+  str->hash_next = 1;
+  memcpy(str + 1, &store, sizeof(store));
+  store->ref_count++;
+  list_add_tail(&str->link, &ctx->rt->string_list);
+  return str;
+}
+
+JSString* js_flat_string(JSRuntime* rt, JSString* str) {
+  if (!str->out_of_line) return str;
+  JSString* flat = js_alloc_string_rt(rt, str->len, str->is_wide_char);
+  if (!flat) {
+    js_free_string(rt, str);
+    return nullptr;
+  }
+  memcpy(js_str8(flat), js_str8(str), static_cast<size_t>(str->len) << str->is_wide_char);
+  if (!str->is_wide_char) js_str8(flat)[str->len] = '\0';
+  js_free_string(rt, str);
+  return flat;
 }
 
 JSValue js_new_string8_len(JSContext* ctx, const char* buf, int len) {
@@ -491,7 +530,7 @@ const char* JS_ToCStringLen2(JSContext* ctx, size_t* plen, JSValueConst val1, JS
       const uint8_t* src = js_str8(str);
       uint32_t count = 0;
       for (uint32_t pos = 0; pos < len; pos++) count += src[pos] >> 7;
-      if (count == 0) {
+      if (count == 0 && !str->out_of_line) {
         // ASCII: the string's own characters, kept until JS_FreeCString
         if (plen) *plen = len;
         return reinterpret_cast<const char*>(src);
@@ -678,7 +717,43 @@ JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2)
     copy_str16(js_str16(p), p1, 0, p1->len);
     copy_str16(js_str16(p) + p1->len, p2, 0, p2->len);
   }
+  p->hash_next = 1;  // a concatenation: the next append starts a store
   return JS_MKPTR(JS_TAG_STRING, p);
+}
+
+// Below this length a concatenation copies both strings into a block of its
+// own; an append to a longer concatenation goes into a store with room to
+// grow, so that building a text by appends costs linear time.
+#define JS_STRING_STORE_MIN 256
+
+// The characters of p appended at position `at` of a store.
+static void js_string_store_write(JSStringStore* store, uint32_t at, const JSString* p) {
+  uint8_t* chars = reinterpret_cast<uint8_t*>(store + 1);
+  if (!store->is_wide_char)
+    memcpy(chars + at, js_str8(p), p->len);
+  else
+    copy_str16(reinterpret_cast<char16_t*>(chars) + at, p, 0, p->len);
+}
+
+// A store holding p1 then p2 with room for half as much again, and the
+// string reading it; null after throwing.
+static JSString* js_new_string_store(JSContext* ctx, const JSString* p1, const JSString* p2) {
+  uint32_t len = p1->len + p2->len;
+  uint32_t is_wide_char = p1->is_wide_char | p2->is_wide_char;
+  uint64_t capacity = static_cast<uint64_t>(len) + len / 2;
+  if (capacity > JS_STRING_LEN_MAX) capacity = JS_STRING_LEN_MAX;
+  JSStringStore* store =
+      static_cast<JSStringStore*>(js_malloc(ctx, sizeof(JSStringStore) + (capacity << is_wide_char)));
+  if (!store) return nullptr;
+  store->ref_count = 0;
+  store->capacity = static_cast<uint32_t>(capacity);
+  store->used = len;
+  store->is_wide_char = is_wide_char;
+  js_string_store_write(store, 0, p1);
+  js_string_store_write(store, p1->len, p2);
+  JSString* p = js_new_store_string(ctx, store, len);
+  if (!p) js_free(ctx, store);
+  return p;
 }
 
 JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
@@ -702,12 +777,33 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
     JS_FreeValue(ctx, op2);
     return op1;
   }
-  // Append in place into the allocator's spare room of a string nobody else
-  // holds. An atom block is never changed: the atom table hashes its text.
   uint32_t new_len = p1->len + p2->len;
-  if (p1->header.ref_count == 1 && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
-      new_len <= JS_STRING_LEN_MAX &&
-      js_malloc_usable_size(ctx, p1) >= js_string_block_size(new_len, p1->is_wide_char)) {
+  if (new_len > JS_STRING_LEN_MAX) {
+    JS_FreeValue(ctx, op1);
+    JS_FreeValue(ctx, op2);
+    return JS_ThrowInternalError(ctx, "string too long");
+  }
+  if (p1->out_of_line) {
+    // p1 reads the whole used part of its store: the append goes into the
+    // spare room, and only p1 and the result ever see those characters
+    JSStringStore* store = js_string_store(p1);
+    if (p1->len == store->used && new_len <= store->capacity && store->is_wide_char >= p2->is_wide_char) {
+      js_string_store_write(store, store->used, p2);
+      store->used = new_len;
+      JS_FreeValue(ctx, op2);
+      if (p1->header.ref_count == 1) {
+        p1->len = new_len;  // nobody else sees p1
+        return op1;
+      }
+      JSString* p = js_new_store_string(ctx, store, new_len);
+      JS_FreeValue(ctx, op1);
+      return p ? JS_MKPTR(JS_TAG_STRING, p) : JS_EXCEPTION;
+    }
+  } else if (p1->header.ref_count == 1 && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
+             js_malloc_usable_size(ctx, p1) >= js_string_block_size(new_len, p1->is_wide_char)) {
+    // Append in place into the allocator's spare room of a string nobody
+    // else holds. An atom block is never changed: the atom table hashes its
+    // text.
     if (p1->is_wide_char) {
       memcpy(js_str16(p1) + p1->len, js_str16(p2), static_cast<size_t>(p2->len) << 1);
       p1->len = new_len;
@@ -716,10 +812,17 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
       p1->len = new_len;
       js_str8(p1)[p1->len] = '\0';
     }
+    p1->hash_next = 1;
     JS_FreeValue(ctx, op2);
     return op1;
   }
-  JSValue ret = JS_ConcatString1(ctx, p1, p2);
+  JSValue ret;
+  if (new_len >= JS_STRING_STORE_MIN && p1->atom_type == 0 && p1->hash_next == 1) {
+    JSString* p = js_new_string_store(ctx, p1, p2);
+    ret = p ? JS_MKPTR(JS_TAG_STRING, p) : JS_EXCEPTION;
+  } else {
+    ret = JS_ConcatString1(ctx, p1, p2);
+  }
   JS_FreeValue(ctx, op1);
   JS_FreeValue(ctx, op2);
   return ret;

@@ -1570,6 +1570,12 @@ restart:
           sp[-2] = __JS_NewFloat64(ctx, v_number(op1) + v_number(op2));
           sp--;
           BREAK;
+        } else if (JS_VALUE_GET_TAG(op1) == JS_TAG_STRING && JS_VALUE_GET_TAG(op2) == JS_TAG_STRING) {
+          // the concatenation takes both operands
+          sp[-2] = JS_ConcatStrings(ctx, op1, op2);
+          sp--;
+          if (JS_IsException(sp[-1])) goto exception;
+          BREAK;
         }
         if (js_operator_add(ctx, sp) < 0) goto exception;
         sp--;
