@@ -1392,7 +1392,7 @@ int js_get_radix(JSContext* ctx, JSValueConst val);
 // ---- errors (js_error.cpp) ------------------------------------------------------------------------------
 
 int lre_check_stack_overflow(void* opaque, size_t alloca_size);
-int lre_check_interrupt(void* opaque);
+int lre_check_interrupt(void* opaque, int steps);
 int check_function(JSContext* ctx, JSValueConst obj);
 int check_regexp_g_flag(JSContext* ctx, JSValueConst regexp);
 JSValue js_thisSymbolValue(JSContext* ctx, JSValueConst this_val);

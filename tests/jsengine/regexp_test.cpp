@@ -182,6 +182,27 @@ TEST_F(regexp, search_alternatives_and_quantifiers) {
   CHECK_TABLE(rows);
 }
 
+// A search tries the pattern at each position in turn; one that starts
+// with a literal character skips to where that character is.
+TEST_F(regexp, search_positions) {
+  const match_case rows[] = {
+      {"na", "", u"banana", 0, "2-4"},
+      {"na", "", u"banana", 3, "4-6"},    // from an index past one occurrence
+      {"na$", "", u"nanana", 0, "4-6"},   // earlier occurrences fail later in the pattern
+      {"(n)(a)?x", "", u"nanax", 0, "2-5,2-3,3-4"},  // captures of failed tries are not kept
+      {"a", "", u"bbbbbb", 0, "no"},
+      {"b", "", u"aaaab", 0, "4-5"},    // at the very end
+      {"b", "", u"", 0, "no"},
+      {"B", "i", u"aab", 0, "2-3"},     // case folded: no skipping by the literal
+      {"\\u00e9t", "", u"\u00e9\u00e9t", 0, "1-3"},
+      {"\\u20acx", "", u"\u20ac\u20acx", 0, "1-3"},
+      {"\\u20acx", "u", u"\U0001F600\u20acx", 0, "2-4"},
+      {".x", "u", u"\U0001F600x", 0, "0-3"},  // a pair is one position
+      {"(?=a)|b", "", u"cba", 0, "1-2"},
+  };
+  CHECK_TABLE(rows);
+}
+
 TEST_F(regexp, anchors_dot_all_multiline_and_sticky) {
   const match_case rows[] = {
       {".", "", u"\n", 0, "no"},

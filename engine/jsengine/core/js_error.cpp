@@ -176,7 +176,11 @@ int lre_check_stack_overflow(void* opaque, size_t alloca_size) {
 
 // The regular-expression executor's interrupt poll: the interpreter's
 // counter and handler (a stop leaves the uncatchable "interrupted" pending).
-int lre_check_interrupt(void* opaque) { return js_poll_interrupts(static_cast<JSContext*>(opaque)); }
+int lre_check_interrupt(void* opaque, int steps) {
+  JSContext* ctx = static_cast<JSContext*>(opaque);
+  ctx->interrupt_counter -= steps - 1;
+  return js_poll_interrupts(ctx);
+}
 
 int check_function(JSContext* ctx, JSValueConst obj) {
   if (JS_IsFunction(ctx, obj)) return 0;

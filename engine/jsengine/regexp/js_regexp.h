@@ -113,6 +113,7 @@ uint32_t regex_canonicalize_char(uint32_t c, bool is_unicode);
 // The runtime's services (defined with the runtime; opaque is the context).
 void* lre_realloc(void* opaque, void* ptr, size_t size);
 int lre_check_stack_overflow(void* opaque, size_t alloca_size);
-// Polls the runtime's interrupt handler as the interpreter does; non-zero
-// (with InternalError "interrupted" pending) stops the run.
-int lre_check_interrupt(void* opaque);
+// Counts `steps` polls of the runtime's interrupt handler at once, as the
+// interpreter counts one at each jump; non-zero (with InternalError
+// "interrupted" pending) stops the run.
+int lre_check_interrupt(void* opaque, int steps);

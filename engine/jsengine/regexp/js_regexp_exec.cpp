@@ -43,7 +43,12 @@ struct REExecContext {
   uint8_t* state_stack;
   size_t state_stack_len;
   size_t state_stack_size;
+  int polls_left;  // polls before the next call to the runtime
 };
+
+// The executor counts its polls itself and hands the runtime this many at
+// once: a poll is a jump or a backtrack, as in the interpreter.
+constexpr int POLL_BATCH = 256;
 
 inline uint32_t unit16(const uint8_t* p) {
   uint16_t v;
@@ -261,7 +266,11 @@ int push_state(REExecContext* s, const uint8_t** capture, const intptr_t* stack,
 }
 
 // One poll of the runtime's interrupt handler.
-inline bool interrupted(const REExecContext* s) { return s->opaque && lre_check_interrupt(s->opaque); }
+inline bool interrupted(REExecContext* s) {
+  if (--s->polls_left > 0) return false;
+  s->polls_left = POLL_BATCH;
+  return s->opaque && lre_check_interrupt(s->opaque, POLL_BATCH);
+}
 
 int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc,
                    const uint8_t* cptr) {
@@ -510,6 +519,43 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
   }
 }
 
+// A program that searches (not sticky) starts with a prelude: fork to the
+// body, else consume one character and loop.
+constexpr int SEARCH_PRELUDE_LEN = 11;
+bool is_search_prelude(const uint8_t* pc) {
+  return pc[0] == REOP_fork_jump_first && get_u32(pc + 1) == 6 && pc[5] == REOP_any && pc[6] == REOP_goto &&
+         get_u32(pc + 7) == static_cast<uint32_t>(-11);
+}
+
+// The prelude run directly: the body tried at each position in turn, each
+// try from no captures and an empty state stack, as the prelude's state
+// would restore them. A body that starts with a literal character skips the
+// positions where that character is not (when case matters).
+int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* body,
+                const uint8_t* cptr) {
+  int first = -1;
+  if (body[0] == REOP_capture_start && body[1] == 0 && body[2] == REOP_char16 && !s->ignore_case) {
+    uint32_t c = get_u16(body + 3);
+    if (s->cbuf_type == 0 ? c < 0x100 : !is_hi_surrogate(c) && !is_lo_surrogate(c)) first = static_cast<int>(c);
+  }
+  for (;;) {
+    if (first >= 0 && cptr < s->cbuf_end) {
+      if (s->cbuf_type == 0) {
+        const void* at = memchr(cptr, first, static_cast<size_t>(s->cbuf_end - cptr));
+        cptr = at ? static_cast<const uint8_t*>(at) : s->cbuf_end;
+      } else {
+        while (cptr < s->cbuf_end && unit16(cptr) != static_cast<uint32_t>(first)) cptr += 2;
+      }
+    }
+    for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
+    int ret = exec_backtrack(s, capture, stack, body, cptr);
+    if (ret != REGEX_EXEC_NO_MATCH) return ret;
+    if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
+    read_char(&cptr, s->cbuf_end, s->cbuf_type);
+    if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+  }
+}
+
 }  // namespace
 
 int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
@@ -541,9 +587,16 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
       is_lo_surrogate(unit16(cbuf + 2 * static_cast<size_t>(cindex))) &&
       is_hi_surrogate(unit16(cbuf + 2 * static_cast<size_t>(cindex) - 2)))
     cindex--;
+  s->polls_left = POLL_BATCH;
   intptr_t stack[255];
-  int ret = exec_backtrack(s, const_cast<const uint8_t**>(capture), stack, bc_buf + REGEX_HEADER_LEN,
-                           cbuf + (static_cast<size_t>(cindex) << cbuf_type));
+  const uint8_t* pc = bc_buf + REGEX_HEADER_LEN;
+  const uint8_t* cptr = cbuf + (static_cast<size_t>(cindex) << cbuf_type);
+  int ret;
+  if (is_search_prelude(pc)) {
+    ret = exec_search(s, const_cast<const uint8_t**>(capture), stack, pc + SEARCH_PRELUDE_LEN, cptr);
+  } else {
+    ret = exec_backtrack(s, const_cast<const uint8_t**>(capture), stack, pc, cptr);
+  }
   lre_realloc(opaque, s->state_stack, 0);
   return ret;
 }
