@@ -745,7 +745,7 @@ TEST_F(funcdef_fixture, scopes_chain_their_variables) {
   int y = define_var(&s, fd, atom("y"), JS_VAR_DEF_CONST);
   EXPECT_EQ(fd->vars[y].scope_next, x);
   EXPECT_TRUE(fd->vars[y].is_const);
-  EXPECT_EQ(find_lexical_decl(ctx, fd, atom("x"), fd->scope_first, false), x);
+  EXPECT_EQ(find_lexical_decl(ctx, fd, atom("x"), false), x);
   EXPECT_EQ(find_var_in_scope(ctx, fd, atom("x"), fd->scope_level), -1);
   // the fifth scope moves the scopes off the built-in array
   push_scope(&s);

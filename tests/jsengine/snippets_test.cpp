@@ -72,6 +72,53 @@ const snippet scope_snippets[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Scopes, Snippets, ::testing::ValuesIn(scope_snippets), name_of);
 
+// ---- many declarations in one scope ---------------------------------------------------------------
+
+// Declarations and accesses find a name among tens of thousands in its
+// scope by an index, not a walk of the scope; these would take seconds each
+// with a walk. Each case puts "@" where the declarations go.
+using ManyDeclarations = jstest::script_fixture;
+
+TEST_F(ManyDeclarations, FoundInScopeChainOrder) {
+  struct many_case {
+    const char* why;
+    const char* kind;  // "let", "const", "var"
+    const char* src;
+    const char* expected;
+  };
+  const many_case cases[] = {
+      {"function scope: the first and the last of the run", "let",
+       "function f() { @ return v0 + v39999; } print(f());", "39999\n"},
+      // (before the next case, whose global lexicals stay in the context)
+      {"a global lexical redeclared", "let", "@ let v39999;", "!SyntaxError: invalid redefinition of lexical identifier"},
+      {"global lexicals, read from a closure", "const", "@ function g() { return v1 + v39998; } print(g());",
+       "39999\n"},
+      {"block scope with a closure over both ends", "let", "{ @ var h = () => v0 + ':' + v39999; } print(h());",
+       "0:39999\n"},
+      {"function vars", "var", "function f() { @ v20000 += 1; return v20000; } print(f());", "20001\n"},
+      {"an inner declaration shadows across the big scope", "let",
+       "function f() { let x = 'outer'; { @ { let x = 'inner'; var g = () => x; } } return x + g(); } print(f());",
+       "outerinner\n"},
+      {"a with object before the run still comes first", "let",
+       "function f() { @ with ({v5: 'obj'}) { return v5; } } print(f());", "obj\n"},
+      {"a catch parameter shadows a name of the run", "let",
+       "function f() { @ try { throw 'c'; } catch (v7) { return v7; } } print(f());", "c\n"},
+      {"a lexical redeclared at the end of the run", "let", "function f() { @ let v0; }",
+       "!SyntaxError: invalid redefinition of lexical identifier"},
+      {"a var over a lexical of the run", "let", "function f() { @ { var v3; } }",
+       "!SyntaxError: invalid redefinition of lexical identifier"},
+      {"a lexical over a var of the run in a nested block", "var", "function f() { @ { let q; } let v9; }",
+       "!SyntaxError: invalid redefinition of a variable"},
+  };
+  for (const many_case& c : cases) {
+    std::string decls;
+    for (int i = 0; i < 40000; i++) decls += std::string(c.kind) + " v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    std::string src = c.src;
+    src.replace(src.find('@'), 1, decls);
+    EXPECT_EQ(run(src), c.expected) << c.why;
+  }
+}
+
 // ---- control flow and exceptions -------------------------------------------------------------------
 
 const snippet control_snippets[] = {

@@ -11,6 +11,7 @@
 // opcode carrying the name and the scope level.
 #pragma once
 
+#include "engine/jsengine/compiler/js_name_index.h"
 #include "engine/jsengine/js_internal.h"
 
 // ---- Unicode services of the tokenizer (js_unicode.cpp, js_regexp.cpp) -------------------
@@ -355,6 +356,9 @@ struct JSFunctionDef {
   JSVarDef* vars;
   int var_size;
   int var_count;
+  // vars by name (item i is vars[i]); the flag VAR_ON_CHAIN marks the
+  // variables linked into the scope chains
+  JSNameIndex var_index;
   JSVarDef* args;
   int arg_size;
   int arg_count;
@@ -382,6 +386,7 @@ struct JSFunctionDef {
   int global_var_count;
   int global_var_size;
   JSGlobalVar* global_vars;
+  JSNameIndex global_index;  // global_vars by name
 
   DynBuf byte_code;
   int last_opcode_pos;
@@ -444,7 +449,18 @@ int get_closure_var(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool is
 int find_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name);
 int find_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name);
 int find_var_in_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level);
-int find_lexical_decl(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_idx, bool check_catch_var);
+// The lexical declaration (or, with check_catch_var, catch parameter) named
+// `name` that the chain of the scope being parsed reaches first; -1, or
+// GLOBAL_VAR_OFFSET for a global lexical declaration of a global eval.
+int find_lexical_decl(JSContext* ctx, JSFunctionDef* fd, JSAtom name, bool check_catch_var);
+// The flag of var_index for variables linked into the scope chains.
+constexpr uint8_t VAR_ON_CHAIN = 1;
+// The first variable named `name` on the scope chain from scope_level, or
+// -1 with *pend (when not null) set to where that chain ends (-1, or
+// ARGUMENT_LEVEL_END for the argument scope's chain). `linked` says which
+// chains: false while the function is parsed, true once
+// js_create_function has linked every variable of every scope.
+int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, bool linked, int* pend);
 JSGlobalVar* find_global_var(JSFunctionDef* fd, JSAtom name);
 bool is_child_scope(JSContext* ctx, JSFunctionDef* fd, int scope, int parent_scope);
 int get_first_lexical_var(JSFunctionDef* fd, int scope);

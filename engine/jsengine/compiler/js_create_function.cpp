@@ -217,6 +217,7 @@ static void link_scope_chains(JSFunctionDef* fd) {
     JSVarDef* vd = &fd->vars[idx];
     vd->scope_next = fd->scopes[vd->scope_level].first;
     fd->scopes[vd->scope_level].first = idx;
+    fd->var_index.flags[idx] |= VAR_ON_CHAIN;
   }
   for (int scope = 2; scope < fd->scope_count; scope++) {
     JSVarScope* sd = &fd->scopes[scope];
@@ -316,6 +317,7 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
       b->defined_arg_count = static_cast<uint16_t>(fd->defined_arg_count);
       js_free(ctx, fd->args);
       js_free(ctx, fd->vars);
+      js_name_index_free(ctx, &fd->var_index);
       fd->args = nullptr;
       fd->vars = nullptr;
       fd->arg_count = fd->arg_size = 0;

@@ -77,10 +77,12 @@ void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
   JS_FreeAtom(ctx, fd->func_name);
   for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
   js_free(ctx, fd->vars);
+  js_name_index_free(ctx, &fd->var_index);
   for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
   js_free(ctx, fd->args);
   for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
   js_free(ctx, fd->global_vars);
+  js_name_index_free(ctx, &fd->global_index);
   for (int i = 0; i < fd->closure_var_count; i++) JS_FreeAtom(ctx, fd->closure_var[i].var_name);
   js_free(ctx, fd->closure_var);
 
@@ -102,7 +104,8 @@ int add_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
     return -1;
   }
   if (js_resize_array(ctx, reinterpret_cast<void**>(&fd->vars), sizeof(fd->vars[0]), &fd->var_size,
-                      fd->var_count + 1))
+                      fd->var_count + 1) ||
+      js_name_index_add(ctx, &fd->var_index, name))
     return -1;
   JSVarDef* vd = &fd->vars[fd->var_count++];
   memset(vd, 0, sizeof(*vd));
@@ -120,6 +123,7 @@ int add_scope_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name, JSVarKindEnum 
     vd->scope_next = fd->scope_first;
     fd->scopes[fd->scope_level].first = idx;
     fd->scope_first = idx;
+    fd->var_index.flags[idx] |= VAR_ON_CHAIN;
   }
   return idx;
 }
@@ -164,6 +168,7 @@ int add_arguments_arg(JSContext* ctx, JSFunctionDef* fd) {
     fd->scopes[ARGUMENT_LEVEL].first = idx;
     vd->scope_level = ARGUMENT_LEVEL;
     vd->is_lexical = true;
+    fd->var_index.flags[idx] |= VAR_ON_CHAIN;
     fd->arguments_arg_idx = idx;
   }
   return 0;
@@ -227,9 +232,8 @@ int find_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
 }
 
 int find_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
-  for (int i = fd->var_count; i-- > 0;) {
-    JSVarDef* vd = &fd->vars[i];
-    if (vd->var_name == name && vd->scope_level == 0) return i;
+  for (int i = js_name_index_newest(&fd->var_index, name); i >= 0; i = js_name_index_older(&fd->var_index, i)) {
+    if (fd->vars[i].scope_level == 0) return i;
   }
   return find_arg(ctx, fd, name);
 }
@@ -245,11 +249,11 @@ int find_var_in_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_
 }
 
 JSGlobalVar* find_global_var(JSFunctionDef* fd, JSAtom name) {
-  for (int i = 0; i < fd->global_var_count; i++) {
-    JSGlobalVar* hf = &fd->global_vars[i];
-    if (hf->var_name == name) return hf;
-  }
-  return nullptr;
+  // the first declaration of the name: the oldest item
+  int found = -1;
+  for (int i = js_name_index_newest(&fd->global_index, name); i >= 0; i = js_name_index_older(&fd->global_index, i))
+    found = i;
+  return found >= 0 ? &fd->global_vars[found] : nullptr;
 }
 
 static JSGlobalVar* find_lexical_global_var(JSFunctionDef* fd, JSAtom name) {
@@ -257,12 +261,42 @@ static JSGlobalVar* find_lexical_global_var(JSFunctionDef* fd, JSAtom name) {
   return hf && hf->is_lexical ? hf : nullptr;
 }
 
-int find_lexical_decl(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_idx, bool check_catch_var) {
-  while (scope_idx >= 0) {
-    JSVarDef* vd = &fd->vars[scope_idx];
-    if (vd->var_name == name && (vd->is_lexical || (vd->var_kind == JS_VAR_CATCH && check_catch_var)))
-      return scope_idx;
-    scope_idx = vd->scope_next;
+// The scope a chain continues in after `scope`: while parsing, every scope
+// continues in its parent; once linked, the var scope (0) and the argument
+// scope (1) end their chains (with no parameter expressions scope 1 is the
+// body, whose chain then leaves out the var scope).
+static int next_chain_scope(const JSFunctionDef* fd, int scope, bool linked) {
+  return linked && scope <= ARGUMENT_LEVEL ? -1 : fd->scopes[scope].parent;
+}
+
+// The chain visits the scopes innermost first and each scope's variables
+// newest first, so the first match is the newest candidate in the innermost
+// scope that has one.
+int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, bool linked, int* pend) {
+  const JSNameIndex* ix = &fd->var_index;
+  int newest = js_name_index_newest(ix, name);
+  int last = scope_level;
+  for (int scope = scope_level; scope >= 0; scope = next_chain_scope(fd, scope, linked)) {
+    last = scope;
+    if (newest < 0) continue;
+    for (int i = newest; i >= 0; i = js_name_index_older(ix, i)) {
+      if (fd->vars[i].scope_level == scope && (ix->flags[i] & VAR_ON_CHAIN)) return i;
+    }
+  }
+  if (pend) *pend = linked && last == ARGUMENT_LEVEL && fd->has_parameter_expressions ? ARGUMENT_LEVEL_END : -1;
+  return -1;
+}
+
+int find_lexical_decl(JSContext* ctx, JSFunctionDef* fd, JSAtom name, bool check_catch_var) {
+  const JSNameIndex* ix = &fd->var_index;
+  int newest = js_name_index_newest(ix, name);
+  for (int scope = fd->scope_level; scope >= 0 && newest >= 0; scope = fd->scopes[scope].parent) {
+    for (int i = newest; i >= 0; i = js_name_index_older(ix, i)) {
+      JSVarDef* vd = &fd->vars[i];
+      if (vd->scope_level == scope && (ix->flags[i] & VAR_ON_CHAIN) &&
+          (vd->is_lexical || (vd->var_kind == JS_VAR_CATCH && check_catch_var)))
+        return i;
+    }
   }
   if (fd->is_eval && fd->eval_type == JS_EVAL_TYPE_GLOBAL) {
     if (find_lexical_global_var(fd, name)) return GLOBAL_VAR_OFFSET;
@@ -279,13 +313,14 @@ bool is_child_scope(JSContext* ctx, JSFunctionDef* fd, int scope, int parent_sco
 }
 
 static int find_var_in_child_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level) {
-  for (int i = 0; i < fd->var_count; i++) {
+  // the first declared: the oldest match
+  int found = -1;
+  for (int i = js_name_index_newest(&fd->var_index, name); i >= 0; i = js_name_index_older(&fd->var_index, i)) {
     JSVarDef* vd = &fd->vars[i];
     // a var variable keeps the scope of its declaration in scope_next
-    if (vd->var_name == name && vd->scope_level == 0 && is_child_scope(ctx, fd, vd->scope_next, scope_level))
-      return i;
+    if (vd->scope_level == 0 && is_child_scope(ctx, fd, vd->scope_next, scope_level)) found = i;
   }
-  return -1;
+  return found;
 }
 
 int get_first_lexical_var(JSFunctionDef* fd, int scope) {
@@ -299,7 +334,8 @@ int get_first_lexical_var(JSFunctionDef* fd, int scope) {
 
 JSGlobalVar* add_global_var(JSContext* ctx, JSFunctionDef* s, JSAtom name) {
   if (js_resize_array(ctx, reinterpret_cast<void**>(&s->global_vars), sizeof(s->global_vars[0]),
-                      &s->global_var_size, s->global_var_count + 1))
+                      &s->global_var_size, s->global_var_count + 1) ||
+      js_name_index_add(ctx, &s->global_index, name))
     return nullptr;
   JSGlobalVar* hf = &s->global_vars[s->global_var_count++];
   hf->cpool_idx = -1;
@@ -326,7 +362,7 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
     case JS_VAR_DEF_CONST:
     case JS_VAR_DEF_FUNCTION_DECL:
     case JS_VAR_DEF_NEW_FUNCTION_DECL:
-      idx = find_lexical_decl(ctx, fd, name, fd->scope_first, true);
+      idx = find_lexical_decl(ctx, fd, name, true);
       if (idx >= 0) {
         if (idx < GLOBAL_VAR_OFFSET) {
           JSVarDef* vd = &fd->vars[idx];
@@ -377,7 +413,7 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
       break;
 
     case JS_VAR_DEF_VAR:
-      if (find_lexical_decl(ctx, fd, name, fd->scope_first, false) >= 0)
+      if (find_lexical_decl(ctx, fd, name, false) >= 0)
         return js_parse_error(s, "invalid redefinition of lexical identifier");
       if (fd->is_global_var) {
         JSGlobalVar* hf = find_global_var(fd, name);

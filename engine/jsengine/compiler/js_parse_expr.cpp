@@ -586,12 +586,7 @@ static void optional_chain_test(JSParseState* s, int* poptional_chaining_label, 
 
 static bool has_with_scope(JSFunctionDef* s, int scope_level) {
   while (s) {
-    int scope_idx = s->scopes[scope_level].first;
-    while (scope_idx >= 0) {
-      JSVarDef* vd = &s->vars[scope_idx];
-      if (vd->var_name == JS_ATOM__with_) return true;
-      scope_idx = vd->scope_next;
-    }
+    if (find_var_on_chain(s, JS_ATOM__with_, scope_level, false, nullptr) >= 0) return true;
     scope_level = s->parent_scope_level;
     s = s->parent;
   }

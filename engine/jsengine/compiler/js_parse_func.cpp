@@ -265,7 +265,7 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
   if (func_type == JS_PARSE_FUNC_VAR) {
     // a function declared in a block also gets a var-level binding (legacy rule)
     if (!(fd->js_mode & JS_MODE_STRICT) && func_kind == JS_FUNC_NORMAL &&
-        find_lexical_decl(ctx, fd, func_name, fd->scope_first, false) < 0 && find_arg(ctx, fd, func_name) < 0 &&
+        find_lexical_decl(ctx, fd, func_name, false) < 0 && find_arg(ctx, fd, func_name) < 0 &&
         !(func_name == JS_ATOM_arguments && fd->has_arguments_binding))
       create_func_var = true;
     if (fd->is_eval && (fd->eval_type == JS_EVAL_TYPE_GLOBAL || fd->eval_type == JS_EVAL_TYPE_MODULE) &&

@@ -404,6 +404,7 @@ static void instantiate_hoisted_definitions(JSContext* ctx, JSFunctionDef* s, Dy
   }
 
   js_free(ctx, s->global_vars);
+  js_name_index_free(ctx, &s->global_index);
   s->global_vars = nullptr;
   s->global_var_count = 0;
   s->global_var_size = 0;
@@ -679,6 +680,18 @@ static int emit_global_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name,
   return pos_next;
 }
 
+// Where a walk of fd's chain from scope_level for var_name may start: the
+// variable it would stop at, or the chain's end; the chain's head when a
+// with statement's object on the chain must be tested on the way.
+static int skip_to_name(const JSFunctionDef* fd, JSAtom var_name, int scope_level) {
+  if (js_name_index_newest(&fd->var_index, JS_ATOM__with_) >= 0 &&
+      find_var_on_chain(fd, JS_ATOM__with_, scope_level, true, nullptr) >= 0)
+    return fd->scopes[scope_level].first;
+  int end;
+  int idx = find_var_on_chain(fd, var_name, scope_level, true, &end);
+  return idx >= 0 ? idx : end;
+}
+
 // Resolves one scope access of s; returns the position where the walk of
 // the input continues.
 static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, int scope_level, int op,
@@ -691,7 +704,7 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
   int idx;
 
   // the scopes of this function
-  for (idx = s->scopes[scope_level].first; idx >= 0;) {
+  for (idx = skip_to_name(s, var_name, scope_level); idx >= 0;) {
     JSVarDef* vd = &s->vars[idx];
     if (vd->var_name == var_name) {
       if (is_write_access(op) && vd->is_const) {
@@ -745,7 +758,7 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
   for (fd = s; fd->parent;) {
     scope_level = fd->parent_scope_level;
     fd = fd->parent;
-    for (idx = fd->scopes[scope_level].first; idx >= 0;) {
+    for (idx = skip_to_name(fd, var_name, scope_level); idx >= 0;) {
       JSVarDef* vd = &fd->vars[idx];
       if (vd->var_name == var_name) {
         if (is_write_access(op) && vd->is_const) {
@@ -874,10 +887,7 @@ done:
 
 // A private name along the whole scope chain from scope_level.
 static int find_private_name_in_chain(JSFunctionDef* fd, JSAtom name, int scope_level) {
-  for (int idx = fd->scopes[scope_level].first; idx >= 0; idx = fd->vars[idx].scope_next) {
-    if (fd->vars[idx].var_name == name) return idx;
-  }
-  return -1;
+  return find_var_on_chain(fd, name, scope_level, true, nullptr);
 }
 
 // Looks a private name up from s outwards; the index of its local in s

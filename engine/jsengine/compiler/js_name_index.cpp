@@ -1,0 +1,84 @@
+// The compiler's name index: open hashing of atoms with the items of each
+// bucket chained newest first through `next`.
+#include "engine/jsengine/compiler/js_name_index.h"
+
+#include <string.h>
+
+namespace {
+
+// Atoms are small consecutive numbers: a multiplicative mix spreads them
+// over the high bits, folded down into the bits the bucket mask keeps.
+inline int bucket_of(const JSNameIndex* ix, JSAtom name) {
+  uint32_t h = static_cast<uint32_t>(name) * 0x9E3779B1u;
+  h ^= h >> 16;
+  return static_cast<int>(h & static_cast<uint32_t>(ix->bucket_count - 1));
+}
+
+bool grow_items(JSContext* ctx, JSNameIndex* ix) {
+  int size = ix->size < 8 ? 8 : ix->size + ix->size / 2;
+  int* next = static_cast<int*>(js_realloc(ctx, ix->next, sizeof(int) * static_cast<size_t>(size)));
+  if (!next) return false;
+  ix->next = next;
+  JSAtom* names = static_cast<JSAtom*>(js_realloc(ctx, ix->names, sizeof(JSAtom) * static_cast<size_t>(size)));
+  if (!names) return false;
+  ix->names = names;
+  uint8_t* flags = static_cast<uint8_t*>(js_realloc(ctx, ix->flags, static_cast<size_t>(size)));
+  if (!flags) return false;
+  ix->flags = flags;
+  ix->size = size;
+  return true;
+}
+
+// Rehashes every item into twice the buckets (at least 16); adding the
+// items oldest first leaves each chain newest first.
+bool grow_buckets(JSContext* ctx, JSNameIndex* ix) {
+  int count = ix->bucket_count ? ix->bucket_count * 2 : 16;
+  int* buckets = static_cast<int*>(js_realloc(ctx, ix->buckets, sizeof(int) * static_cast<size_t>(count)));
+  if (!buckets) return false;
+  ix->buckets = buckets;
+  ix->bucket_count = count;
+  for (int b = 0; b < count; b++) buckets[b] = -1;
+  for (int i = 0; i < ix->count; i++) {
+    int b = bucket_of(ix, ix->names[i]);
+    ix->next[i] = buckets[b];
+    buckets[b] = i;
+  }
+  return true;
+}
+
+}  // namespace
+
+int js_name_index_add(JSContext* ctx, JSNameIndex* ix, JSAtom name) {
+  if ((ix->count >= ix->size && !grow_items(ctx, ix)) ||
+      (ix->count >= ix->bucket_count && !grow_buckets(ctx, ix)))
+    return -1;
+  int i = ix->count++;
+  int b = bucket_of(ix, name);
+  ix->names[i] = name;
+  ix->flags[i] = 0;
+  ix->next[i] = ix->buckets[b];
+  ix->buckets[b] = i;
+  return 0;
+}
+
+int js_name_index_newest(const JSNameIndex* ix, JSAtom name) {
+  if (!ix->count) return -1;
+  int i = ix->buckets[bucket_of(ix, name)];
+  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
+  return i;
+}
+
+int js_name_index_older(const JSNameIndex* ix, int item) {
+  JSAtom name = ix->names[item];
+  int i = ix->next[item];
+  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
+  return i;
+}
+
+void js_name_index_free(JSContext* ctx, JSNameIndex* ix) {
+  js_free(ctx, ix->buckets);
+  js_free(ctx, ix->next);
+  js_free(ctx, ix->names);
+  js_free(ctx, ix->flags);
+  memset(ix, 0, sizeof(*ix));
+}
