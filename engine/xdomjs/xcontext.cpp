@@ -1,0 +1,205 @@
+// The per-call handle: forwarded answers of the script context object and
+// the shared helpers.
+#include "engine/xdomjs/xcontext.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/gool/gool_resolution.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_length.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace dvjs {
+
+xcontext::xcontext(html::document* d) : context(nullptr) {
+  xcontext* c = d ? dynamic_cast<xcontext*>(d->script_context.get()) : nullptr;
+  TOOL_ASSERT(c);
+  if (c) context = c->context;
+}
+
+html::document* xcontext::get_document() const {
+  xcontext* h = host();
+  return h ? h->get_document() : nullptr;
+}
+
+html::view* xcontext::get_view() const {
+  xcontext* h = host();
+  return h ? h->get_view() : nullptr;
+}
+
+tool::async::dispatch* xcontext::get_dispatch() const {
+  xcontext* h = host();
+  return h ? h->get_dispatch() : nullptr;
+}
+
+uint64_t xcontext::next_id() {
+  xcontext* h = host();
+  return TOOL_ASSERT(h) ? h->next_id() : 0;
+}
+
+tool::string xcontext::document_url() const {
+  xcontext* h = host();
+  return h ? h->document_url() : tool::string();
+}
+
+bool xcontext::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {
+  xcontext* h = host();
+  return h ? h->load_module_file(url, out) : false;
+}
+
+tool::l2elem<tool::object_proxy>* xcontext::proxy_ring() {
+  xcontext* h = host();
+  return h ? h->proxy_ring() : nullptr;
+}
+
+bool xcontext::run_on_ui_thread(std::function<bool()> task) {
+  xcontext* h = host();
+  if (h) return h->run_on_ui_thread(static_cast<std::function<bool()>&&>(task));
+  return task ? task() : false;
+}
+
+void xcontext::exec_on_ui_thread(std::function<bool()> task, bool wait) {
+  xcontext* h = host();
+  if (h) return h->exec_on_ui_thread(static_cast<std::function<bool()>&&>(task), wait);
+  if (task) task();
+}
+
+namespace {
+
+// The base of a module name: up to and including its last "/", or whole.
+tool::string up_to_last_slash(tool::slice<char> s) {
+  for (uint32_t i = s.length; i > 0; --i)
+    if (s.start[i - 1] == '/') return tool::string(tool::slice<char>(s.start, i));
+  return tool::string(s);
+}
+
+void output_text(const tool::string& text, uint32_t severity) {
+  const tool::ustring w = tool::utf8_to_ustring(text.chars());
+  tool::debug_output(3, severity, w.c_str(), uint32_t(w.length()));
+}
+
+} // namespace
+
+bool xcontext::resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out) {
+  xruntime& x = xruntime::of(context);
+  if (!JS_IsFunction(context, x.module_url_resolver)) return false;
+  hvalue resolver = x.module_url_resolver;
+  const tool::string doc = document_url();
+  hvalue args[3] = {hvalue(to_js<tool::slice<char>>(module)),
+                    hvalue(to_js<tool::string>(up_to_last_slash(doc.chars()))),
+                    hvalue(to_js<tool::string>(up_to_last_slash(base)))};
+  JSValue raw[3] = {args[0], args[1], args[2]};
+  hvalue r(JS_Call(context, resolver, JS_UNDEFINED, 3, raw));
+  if (JS_IsException(r)) {
+    hvalue e(JS_GetException(context));
+    report_exception(e);
+    return false;
+  }
+  if (!JS_IsString(r)) return false;
+  out = from_js<tool::string>(r);
+  return true;
+}
+
+tool::string xcontext::exception_text(JSValueConst exception) const {
+  tool::string text = from_js<tool::string>(exception);
+  if (JS_IsError(context, exception)) {
+    hvalue stack(JS_GetProperty(context, exception, atoms().stack));
+    if (JS_IsException(stack)) JS_FreeValue(context, JS_GetException(context));
+    else if (JS_ToBool(context, stack) > 0) text = text + tool::string("\n") + from_js<tool::string>(stack);
+  }
+  return text;
+}
+
+void xcontext::report_exception(JSValueConst exception) {
+  if (xcontext* h = host()) return h->report_exception(exception);
+  output_text(exception_text(exception), 2);
+}
+
+void xcontext::report_unhandled_rejection(JSValueConst reason) {
+  if (xcontext* h = host()) return h->report_unhandled_rejection(reason);
+  output_text(tool::string("Unhandled Promise rejection: ") + exception_text(reason), 2);
+}
+
+bool xcontext::try_get_int(JSValueConst v, int& out) {
+  if (!is_int(v)) return false;
+  out = JS_VALUE_GET_INT(v);
+  return true;
+}
+
+bool xcontext::try_get_float(JSValueConst v, float& out) {
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_INT) out = float(JS_VALUE_GET_INT(v));
+  else if (JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64) out = float(JS_VALUE_GET_FLOAT64(v));
+  else return false;
+  return true;
+}
+
+bool xcontext::try_get_text(JSValueConst v, tool::string& out) const {
+  if (!JS_IsString(v)) return false;
+  out = from_js<tool::string>(v);
+  return true;
+}
+
+bool xcontext::try_get_color(JSValueConst v, gool::color_v& out) const {
+  const gool::color_v c = from_js<gool::color_v>(v);
+  if (c.is_undefined()) return false;
+  out = c;
+  return true;
+}
+
+bool xcontext::try_get_length(JSValueConst v, html::length_v& out) const {
+  html::length_v l = from_js<html::length_v>(v);
+  if (l.is_undefined()) return false;
+  out = l;
+  return true;
+}
+
+void xcontext::rect_to_js(hvalue& out, gool::resolution_provider* resolution, const char* form, rect_f r,
+                          bool device_pixels) const {
+  float x1 = r.p1.x, y1 = r.p1.y, x2 = r.p2.x, y2 = r.p2.y;
+  if (!device_pixels && resolution) {
+    const gool::geom::size_t<int> ppi = resolution->get_ppi();
+    if (ppi.x > 0) x1 = x1 * 96 / float(ppi.x), x2 = x2 * 96 / float(ppi.x);
+    if (ppi.y > 0) y1 = y1 * 96 / float(ppi.y), y2 = y2 * 96 / float(ppi.y);
+  }
+  const float w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
+  auto numbers = [&](std::initializer_list<float> list) {
+    JSValue arr = JS_NewArray(context);
+    uint32_t i = 0;
+    for (float f : list) JS_SetPropertyUint32(context, arr, i++, JS_NewFloat64(context, f));
+    return arr;
+  };
+  auto is = [&](const char* name) { return strcmp(form, name) == 0; };
+  JSValue v;
+  if (is("rectw") || is("ltwh") || is("xywh")) v = numbers({x1, y1, w, h});
+  else if (is("Rect")) v = dvjs::to_js<rect_f>(context, rect_f(x1, y1, x2, y2));
+  else if (is("position")) v = numbers({x1, y1});
+  else if (is("Point")) v = dvjs::to_js<point_f>(context, point_f(x1, y1));
+  else if (is("dimension")) v = numbers({w, h});
+  else if (is("Size")) v = dvjs::to_js<size_f>(context, size_f(w, h));
+  else if (is("left")) v = JS_NewFloat64(context, x1);
+  else if (is("top")) v = JS_NewFloat64(context, y1);
+  else if (is("right")) v = JS_NewFloat64(context, x2);
+  else if (is("bottom")) v = JS_NewFloat64(context, y2);
+  else if (is("width")) v = JS_NewFloat64(context, w);
+  else if (is("height")) v = JS_NewFloat64(context, h);
+  else v = numbers({x1, y1, x2, y2});
+  out = hvalue(v);
+}
+
+JSValue om::assertion_error::raise(JSContext* ctx) {
+  const char* m = what();
+  const size_t n = strnlen(m, 255);
+  JSValue e = JS_NewError(ctx);
+  if (JS_IsException(e)) return e;
+  JS_DefinePropertyValueStr(ctx, e, "message", JS_NewStringLen(ctx, m, n), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  return JS_Throw(ctx, e);
+}
+
+void report_js_exception(JSContext* ctx, JSValueConst exception) {
+  xcontext c(ctx);
+  c.report_exception(exception);
+}
+
+} // namespace dvjs

@@ -1,0 +1,150 @@
+// dvjs::xcontext: the per-call handle of the script host. A generated
+// wrapper builds one on its stack for each call from script into native
+// code; it is a virtual table and the borrowed engine context, and it
+// answers - through the script context object stored as the engine
+// context's opaque pointer (the document's `dvjs::context`, which derives
+// from this class) - which document and view the running script belongs
+// to. It also carries the conversion family of xconv.h as members.
+//
+// Forwarded operations ask the context object for the answer; without one
+// (a bare engine context, as in tests of the conversions) they answer the
+// neutral result, and reports go to the process-wide debug output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/html/html_element_context.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xjs_handles.h"
+#include "engine/xdomjs/xjs_runtime.h"
+
+namespace gool {
+class resolution_provider;
+}
+
+namespace tool::async {
+class dispatch;
+}
+
+namespace dvjs {
+
+class xcontext : public html::context {
+ public:
+  explicit xcontext(JSContext* c) : context(c) {}
+  // The engine context of the document's script context; the document must
+  // have one.
+  explicit xcontext(html::document* d);
+  ~xcontext() override = default;
+  xcontext(const xcontext&) = delete;
+  xcontext& operator=(const xcontext&) = delete;
+
+  operator JSContext*() const { return context; }
+
+  // --- answers of the script context object ----------------------------------------------
+  html::document* get_document() const override;
+  html::view* get_view() const override;
+  // The view's asynchronous dispatcher; null without a view.
+  virtual tool::async::dispatch* get_dispatch() const;
+  // The context's id counter: 1, 2, 3 ... never reused.
+  virtual uint64_t next_id();
+  // Asks the script-installed module URL resolver for the URL of `module`
+  // imported from `base`; false when there is none or it gave no string.
+  virtual bool resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out);
+  // The URL of the context's document ("" without one).
+  virtual tool::string document_url() const;
+  // The bytes of a module or script file; false when it cannot be had.
+  virtual bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out);
+  // Reports an exception no script can catch any more: the document
+  // context hands it to the console; here, its text goes to the debug
+  // output with channel 3.
+  virtual void report_exception(JSValueConst exception);
+  virtual void report_unhandled_rejection(JSValueConst reason);
+  // Runs the task on the UI thread of the context's view and answers its
+  // answer: at once when the caller is on that thread, otherwise posted and
+  // waited for within the view's call limit; false when the limit passed
+  // (a task that runs after its caller stopped waiting must only touch what
+  // it owns). Without a view, at once on the calling thread.
+  virtual bool run_on_ui_thread(std::function<bool()> task);
+  // Queues the task for the UI thread; with `wait`, waits as above. Without
+  // a view, runs it at once.
+  virtual void exec_on_ui_thread(std::function<bool()> task, bool wait);
+
+  // --- conversions (xconv.h) ----------------------------------------------------------------
+  template <class T> T from_js(JSValueConst v) const { return dvjs::from_js<T>(context, v); }
+  template <class T> T from_arg(JSValueConst* argv, int argc) const { return dvjs::from_arg<T>(context, argv, argc); }
+  template <class T> JSValue to_js(const T& v) const { return dvjs::to_js<T>(context, v); }
+
+  // Reads a property and converts it; the forms with a default answer it
+  // for an undefined property.
+  template <class T> T get(const char* name, JSValueConst obj) const {
+    hvalue v(JS_GetPropertyStr(context, obj, name));
+    return from_js<T>(v);
+  }
+  template <class T> T get(const char* name, JSValueConst obj, const T& def) const {
+    hvalue v(JS_GetPropertyStr(context, obj, name));
+    if (JS_IsUndefined(v)) return def;
+    return from_js<T>(v);
+  }
+  int get(JSAtom name, JSValueConst obj) const {
+    hvalue v(JS_GetProperty(context, obj, name));
+    return from_js<int>(v);
+  }
+  hvalue get_property(const char* name, JSValueConst obj) const {
+    return hvalue(JS_GetPropertyStr(context, obj, name));
+  }
+
+  static bool is_exception(JSValueConst v) { return JS_IsException(v); }
+  bool is_function(JSValueConst v) const { return JS_IsFunction(context, v); }
+  static bool is_object(JSValueConst v) { return JS_IsObject(v); }
+  static bool is_string(JSValueConst v) { return JS_IsString(v); }
+
+  // Typed tests of the bindings.
+  static bool is_int(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_INT; }
+  static bool is_bool(JSValueConst v) { return JS_IsBool(v); }
+  static bool is_number(JSValueConst v) { return JS_IsNumber(v) || JS_VALUE_GET_TAG(v) == JS_TAG_BIG_INT; }
+  bool is_tagged_array(JSValueConst v) const { return JS_IsArrayWithTag(context, v) > 0; }
+  static bool try_get_int(JSValueConst v, int& out);
+  static bool try_get_float(JSValueConst v, float& out);
+  bool try_get_text(JSValueConst v, tool::string& out) const;
+  bool try_get_color(JSValueConst v, gool::color_v& out) const;
+  bool try_get_length(JSValueConst v, html::length_v& out) const;
+
+  // A rectangle of device pixels (x1, y1, x2, y2) in the script form the
+  // name asks for: "xywh" (also "rectw", "ltwh"), "Rect", "position",
+  // "Point", "dimension", "Size", one of its sides or "width"/"height", else
+  // [x1, y1, x2, y2]. Unless `device_pixels`, coordinates are first made
+  // device-independent with the resolution's dots per inch.
+  void rect_to_js(hvalue& out, gool::resolution_provider* resolution, const char* form, rect_f r,
+                  bool device_pixels) const;
+
+  hvalue global_object() const { return hvalue(JS_GetGlobalObject(context)); }
+  binding_atoms& atoms() const { return xruntime::of(context).atoms; }
+
+  // The script context object of an engine context, or null.
+  static xcontext* host_of(JSContext* ctx) { return static_cast<xcontext*>(JS_GetContextOpaque(ctx)); }
+
+  // The text of an exception for reports: an Error's "message" and, when
+  // there is one, a line feed and its "stack"; "exception" for a thrown
+  // value that is no Error.
+  tool::string exception_text(JSValueConst exception) const;
+
+  // The ring of the context's object proxies (null: the proxies of this
+  // context stay in no ring).
+  virtual tool::l2elem<tool::object_proxy>* proxy_ring();
+
+  JSContext* context;
+
+ private:
+  xcontext* host() const {
+    xcontext* h = host_of(context);
+    return h == this ? nullptr : h;
+  }
+};
+
+// The engine context's exception, handed to its context's report.
+void report_js_exception(JSContext* ctx, JSValueConst exception);
+
+} // namespace dvjs

@@ -1,0 +1,356 @@
+// The typed members of the conversion family (xconv.h): numbers, texts,
+// held values, DOM nodes, points and colours. tool::value and the values
+// that depend on it are in xconv_value.cpp.
+#include "engine/xdomjs/xconv.h"
+
+#include <cmath>
+
+#include "engine/gool/gool_color_text.h"
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_length.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace dvjs {
+
+JSClassID class_ids::node, class_ids::element, class_ids::svg_element, class_ids::template_element,
+    class_ids::fragment, class_ids::document, class_ids::text, class_ids::comment;
+JSClassID class_ids::element_state, class_ids::style;
+JSClassID class_ids::point, class_ids::size, class_ids::rect, class_ids::color, class_ids::length,
+    class_ids::duration, class_ids::angle;
+JSClassID class_ids::image, class_ids::brush, class_ids::path, class_ids::signal, class_ids::request,
+    class_ids::event;
+
+xpath::xpath(gool::path* p) : path(p) {}
+xpath::~xpath() = default;
+
+void resource_finalizer(JSRuntime*, JSValue obj) {
+  void* p = nullptr;
+  JS_GetClassID(obj, &p);
+  if (p) static_cast<tool::resource*>(p)->release();
+}
+
+JSValue wrap_resource(JSContext* ctx, JSClassID id, tool::resource* r) {
+  if (!r || !id) return JS_NULL;
+  JSValue obj = JS_NewObjectClass(ctx, int(id));
+  if (JS_IsException(obj)) return obj;
+  r->add_ref();
+  JS_SetOpaque(obj, r);
+  return obj;
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* text) { throw om::type_error(text); }
+
+bool is_one_of(JSClassID id, std::initializer_list<JSClassID> ids) {
+  if (!id) return false;
+  for (JSClassID c : ids)
+    if (c == id) return true;
+  return false;
+}
+
+bool is_element_class(JSClassID id) {
+  return is_one_of(id, {class_ids::element, class_ids::svg_element, class_ids::template_element,
+                        class_ids::fragment, class_ids::document, class_ids::element_state, class_ids::style});
+}
+bool is_node_class(JSClassID id) {
+  return is_element_class(id) || is_one_of(id, {class_ids::node, class_ids::text, class_ids::comment});
+}
+
+// The native part of an object when its class passes the test; `of_class`
+// tells whether the class passed at all.
+void* native_part(JSValueConst v, bool (*test)(JSClassID), bool& of_class) {
+  of_class = false;
+  if (!JS_IsObject(v)) return nullptr;
+  void* p = nullptr;
+  const JSClassID id = JS_GetClassID(v, &p);
+  of_class = test(id);
+  return of_class ? p : nullptr;
+}
+
+} // namespace
+
+// --- numbers and truth ---------------------------------------------------------------------
+
+template <> bool from_js<bool>(JSContext* ctx, JSValueConst v) { return JS_ToBool(ctx, v) > 0; }
+
+template <> int from_js<int>(JSContext* ctx, JSValueConst v) {
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_INT) return JS_VALUE_GET_INT(v);
+  int32_t r = 0;
+  if (JS_ToInt32(ctx, &r, v) < 0) fail("int expected");
+  return r;
+}
+
+template <> int64_t from_js<int64_t>(JSContext* ctx, JSValueConst v) {
+  int64_t r = 0;
+  if (JS_IsNumber(v) && JS_ToInt64(ctx, &r, v) == 0) return r;
+  if (JS_ToBigInt64(ctx, &r, v) < 0) fail("int64 expected");
+  return r;
+}
+
+template <> double from_js<double>(JSContext* ctx, JSValueConst v) {
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_INT) return JS_VALUE_GET_INT(v);
+  double d = 0;
+  if (JS_ToFloat64(ctx, &d, v) < 0) fail("number expected");
+  return d;
+}
+
+template <> float from_js<float>(JSContext* ctx, JSValueConst v) { return float(from_js<double>(ctx, v)); }
+
+template <> tool::int_v from_js<tool::int_v>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsUndefined(v) || JS_IsUninitialized(v)) return tool::int_v();
+  int32_t r = 0;
+  if (JS_ToInt32(ctx, &r, v) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return tool::int_v();
+  }
+  return tool::int_v(r);
+}
+
+template <> optional_int from_js<optional_int>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsUndefined(v) || JS_IsUninitialized(v) || JS_IsNull(v)) return optional_int();
+  int32_t r = 0;
+  if (JS_ToInt32(ctx, &r, v) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return optional_int();
+  }
+  return optional_int(r);
+}
+
+template <> optional_bool from_js<optional_bool>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsUndefined(v) || JS_IsUninitialized(v)) return optional_bool();
+  return optional_bool(JS_ToBool(ctx, v) > 0 ? 1u : 0u);
+}
+
+template <> tool::float_v from_js<tool::float_v>(JSContext* ctx, JSValueConst v) {
+  if (!JS_IsNumber(v)) return tool::float_v();
+  return tool::float_v(float(JS_VALUE_GET_TAG(v) == JS_TAG_INT ? JS_VALUE_GET_INT(v) : JS_VALUE_GET_FLOAT64(v)));
+}
+
+template <> optional_double from_js<optional_double>(JSContext* ctx, JSValueConst v) {
+  optional_double r;
+  double d = 0;
+  if (JS_ToFloat64(ctx, &d, v) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return r;
+  }
+  r.v = d;
+  return r;
+}
+
+// --- texts -----------------------------------------------------------------------------------
+
+template <> tool::string from_js<tool::string>(JSContext* ctx, JSValueConst v) {
+  size_t n = 0;
+  const char* s = JS_ToCStringLen2(ctx, &n, v, false);
+  if (!s) {
+    // the failed conversion's exception is not the caller's
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return tool::string("[object]");
+  }
+  tool::string r(s, uint32_t(n));
+  JS_FreeCString(ctx, s);
+  return r;
+}
+
+template <> tool::ustring from_js<tool::ustring>(JSContext* ctx, JSValueConst v) {
+  const tool::string s = from_js<tool::string>(ctx, v);
+  return tool::utf8_to_ustring(s.chars());
+}
+
+template <> hvalue from_js<hvalue>(JSContext* ctx, JSValueConst v) { return hvalue(ctx, v); }
+template <> JSValue from_js<JSValue>(JSContext*, JSValueConst v) { return v; }
+template <> hatom from_js<hatom>(JSContext* ctx, JSValueConst v) { return hatom(JS_ValueToAtom(ctx, v)); }
+
+template <> tool::array<float> from_js<tool::array<float>>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsArray(ctx, v) <= 0) fail("Array expected");
+  hvalue len(JS_GetPropertyStr(ctx, v, "length"));
+  const int n = from_js<int>(ctx, len);
+  tool::array<float> r;
+  r.size(n);
+  for (int i = 0; i < n; ++i) {
+    hvalue e(JS_GetPropertyUint32(ctx, v, uint32_t(i)));
+    r[i] = from_js<float>(ctx, e);
+  }
+  return r;
+}
+
+// --- DOM nodes -------------------------------------------------------------------------------
+
+template <> html::element* from_js<html::element*>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsNull(v)) return nullptr;
+  bool of_class = false;
+  void* p = native_part(v, is_element_class, of_class);
+  if (p) return static_cast<html::element*>(static_cast<tool::resource*>(p));
+  fail(of_class ? "Element was deleted" : "Element expected");
+}
+
+template <> tool::handle<html::element> from_js<tool::handle<html::element>>(JSContext* ctx, JSValueConst v) {
+  return tool::handle<html::element>(from_js<html::element*>(ctx, v));
+}
+
+template <> html::node* from_js<html::node*>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsNull(v) || JS_IsUndefined(v)) return nullptr;
+  bool of_class = false;
+  void* p = native_part(v, is_node_class, of_class);
+  if (p) return static_cast<html::node*>(static_cast<tool::resource*>(p));
+  fail("Node was deleted");
+}
+
+template <> tool::handle<html::node> from_js<tool::handle<html::node>>(JSContext* ctx, JSValueConst v) {
+  return tool::handle<html::node>(from_js<html::node*>(ctx, v));
+}
+
+template <> html::document* from_js<html::document*>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsNull(v)) return nullptr;
+  void* p = class_ids::document && JS_IsObject(v) ? JS_GetOpaque(v, class_ids::document) : nullptr;
+  if (p) return static_cast<html::document*>(static_cast<tool::resource*>(p));
+  fail("Document was deleted");
+}
+
+template <>
+tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext* ctx,
+                                                                                        JSValueConst* argv,
+                                                                                        int argc) {
+  tool::array<tool::handle<html::node>> r;
+  for (int i = 0; i < argc; ++i) r.push(from_js<tool::handle<html::node>>(ctx, argv[i]));
+  return r;
+}
+
+JSValue node_object(JSContext* ctx, html::node* n) {
+  if (!n) return JS_NULL;
+  if (!n->script_object.is_void() && !n->script_object.is_undefined())
+    return JS_DupValue(ctx, JSValue(n->script_object.word()));
+  JSClassID id = class_ids::node;
+  if (n->is_element()) {
+    html::element* e = static_cast<html::element*>(n);
+    if (e->is_document()) id = class_ids::document;
+    else if (e->is_document_fragment()) id = class_ids::fragment;
+    else id = class_ids::element;
+  } else if (n->node_type() == html::NODE_TEXT) {
+    id = class_ids::text;
+  } else if (n->node_type() == html::NODE_COMMENT) {
+    id = class_ids::comment;
+  }
+  JSValue obj = wrap_resource(ctx, id, n);
+  if (JS_IsObject(obj)) n->script_object.set(JS_DupValue(ctx, obj));
+  return obj;
+}
+
+template <> JSValue to_js<html::element*>(JSContext* ctx, html::element* const& e) { return node_object(ctx, e); }
+template <> JSValue to_js<tool::handle<html::element>>(JSContext* ctx, const tool::handle<html::element>& e) {
+  return node_object(ctx, e.ptr());
+}
+template <> JSValue to_js<tool::handle<html::node>>(JSContext* ctx, const tool::handle<html::node>& n) {
+  return node_object(ctx, n.ptr());
+}
+template <>
+JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
+                                                        const tool::array<tool::handle<html::element>>& a) {
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) return arr;
+  for (int i = 0; i < a.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), node_object(ctx, a[i].ptr()));
+  return arr;
+}
+
+// --- points and colours -----------------------------------------------------------------------
+
+template <> point_f from_js<point_f>(JSContext* ctx, JSValueConst v) {
+  if (point_f* p = unbox<point_f>(v, class_ids::point)) return *p;
+  if (size_f* s = unbox<size_f>(v, class_ids::size)) return point_f{s->x, s->y};
+  if (JS_IsNumber(v)) {
+    const float n = from_js<float>(ctx, v);
+    return point_f{n, n};
+  }
+  if (JS_IsArray(ctx, v) > 0) {
+    int64_t len = 0;
+    if (JS_GetLength(ctx, &len, v) == 0 && len == 2) {
+      hvalue a(JS_GetPropertyUint32(ctx, v, 0)), b(JS_GetPropertyUint32(ctx, v, 1));
+      if (JS_IsNumber(a) && JS_IsNumber(b)) return point_f{from_js<float>(ctx, a), from_js<float>(ctx, b)};
+    }
+    JS_FreeValue(ctx, JS_GetException(ctx));
+  }
+  fail("Cannot coerce the value to point");
+}
+
+template <> point_f from_arg<point_f>(JSContext* ctx, JSValueConst* argv, int argc) {
+  if (argc == 2 && JS_IsNumber(argv[0]) && JS_IsNumber(argv[1]))
+    return point_f{from_js<float>(ctx, argv[0]), from_js<float>(ctx, argv[1])};
+  return from_js<point_f>(ctx, argv[0]);
+}
+
+template <> gool::argb from_js<gool::argb>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsString(v)) {
+    const tool::string text = from_js<tool::string>(ctx, v);
+    const gool::color_v c = gool::parse_color(text.chars());
+    if (c.is_defined()) return c.to_argb();
+    return gool::argb::gray();
+  }
+  if (gool::argb* c = unbox<gool::argb>(v, class_ids::color)) return *c;
+  if (JS_IsNumber(v)) return gool::argb(gool::color(uint32_t(from_js<int>(ctx, v))));
+  return gool::argb::gray();
+}
+
+template <> gool::color_v from_js<gool::color_v>(JSContext* ctx, JSValueConst v) {
+  if (JS_IsUndefined(v)) return gool::color_v();
+  const gool::argb c = from_js<gool::argb>(ctx, v);
+  const gool::argb gray = gool::argb::gray();
+  if (c.r == gray.r && c.g == gray.g && c.b == gray.b && c.a == gray.a) return gool::color_v();
+  return gool::color_v(c);
+}
+
+template <> JSValue to_js<point_f>(JSContext* ctx, const point_f& p) { return box(ctx, class_ids::point, p); }
+template <> JSValue to_js<size_f>(JSContext* ctx, const size_f& s) { return box(ctx, class_ids::size, s); }
+template <> JSValue to_js<rect_f>(JSContext* ctx, const rect_f& r) { return box(ctx, class_ids::rect, r); }
+template <> JSValue to_js<gool::argb>(JSContext* ctx, const gool::argb& c) { return box(ctx, class_ids::color, c); }
+
+// --- simple results ---------------------------------------------------------------------------
+
+template <> JSValue to_js<bool>(JSContext* ctx, const bool& b) { return JS_NewBool(ctx, b); }
+template <> JSValue to_js<int>(JSContext* ctx, const int& i) { return JS_NewInt32(ctx, i); }
+template <> JSValue to_js<unsigned>(JSContext* ctx, const unsigned& i) { return JS_NewUint32(ctx, i); }
+template <> JSValue to_js<int64_t>(JSContext* ctx, const int64_t& i) { return JS_NewBigInt64(ctx, i); }
+template <> JSValue to_js<float>(JSContext* ctx, const float& f) { return JS_NewFloat64(ctx, f); }
+template <> JSValue to_js<double>(JSContext* ctx, const double& d) { return JS_NewFloat64(ctx, d); }
+template <> JSValue to_js<tool::string>(JSContext* ctx, const tool::string& s) {
+  return JS_NewStringLen(ctx, s.c_str(), size_t(s.length()));
+}
+template <> JSValue to_js<tool::ustring>(JSContext* ctx, const tool::ustring& s) {
+  return to_js<tool::string>(ctx, tool::to_utf8(s));
+}
+template <> JSValue to_js<tool::slice<char>>(JSContext* ctx, const tool::slice<char>& s) {
+  return JS_NewStringLen(ctx, s.length ? s.start : "", s.length);
+}
+template <> JSValue to_js<tool::slice<unsigned char>>(JSContext* ctx, const tool::slice<unsigned char>& s) {
+  return JS_NewArrayBufferCopy(ctx, s.start, s.length);
+}
+template <> JSValue to_js<tool::slice<float>>(JSContext* ctx, const tool::slice<float>& s) {
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) return arr;
+  for (uint32_t i = 0; i < s.length; ++i) JS_SetPropertyUint32(ctx, arr, i, JS_NewFloat64(ctx, s.start[i]));
+  return arr;
+}
+template <> JSValue to_js<hvalue>(JSContext* ctx, const hvalue& v) { return JS_DupValue(ctx, v); }
+template <> JSValue to_js<JSValue>(JSContext*, const JSValue& v) { return v; }
+template <> JSValue to_js<tool::array<tool::string>>(JSContext* ctx, const tool::array<tool::string>& a) {
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) return arr;
+  for (int i = 0; i < a.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), to_js<tool::string>(ctx, a[i]));
+  return arr;
+}
+
+// --- diagnostics -------------------------------------------------------------------------------
+
+tool::string type_name(JSContext* ctx, JSValueConst v) {
+  static const char* const names[16] = {"void",      "integer", "bool",   "null",   "undefined", "internal",
+                                        "exception", "float",   nullptr,  "bytecode", "module",  "string",
+                                        "symbol",    "big float", "big int", "big decimal"};
+  const int tag = JS_VALUE_GET_TAG(v);
+  if (tag != JS_TAG_OBJECT) return tool::string(names[tag & 15]);
+  hvalue name(JS_GetClassName(ctx, JS_GetClassID(v, nullptr)));
+  return from_js<tool::string>(ctx, name);
+}
+
+} // namespace dvjs

@@ -1,0 +1,183 @@
+// The thread's runtime holder and the host hooks it installs.
+#include "engine/xdomjs/xjs_runtime.h"
+
+#include <stdexcept>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_script.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xmodules.h"
+
+namespace dvjs {
+
+namespace {
+
+// The holder lives from the first `current` call of a thread to its exit.
+struct holder_slot {
+  xruntime* p = nullptr;
+  ~holder_slot() {
+    xruntime* x = p;
+    p = nullptr;
+    delete x;
+  }
+};
+thread_local holder_slot slot;
+// The runtime stays reachable while the holder is being torn down, so that
+// handles destroyed by that teardown still find it.
+thread_local JSRuntime* slot_rt = nullptr;
+
+// A script value a native object holds is released on the current runtime.
+void release_script_word(uint64_t word) {
+  if (JSRuntime* rt = current_rt()) JS_FreeValueRT(rt, JSValue(word));
+}
+
+constexpr size_t atom_name_buffer = 64;
+
+} // namespace
+
+JSRuntime* current_rt() { return slot_rt; }
+
+xruntime& xruntime::current() {
+  if (!slot.p) {
+    xruntime* x = new xruntime();
+    try {
+      x->init();
+    } catch (...) {
+      delete x;
+      throw;
+    }
+    slot.p = x;
+  }
+  return *slot.p;
+}
+
+void xruntime::init() {
+  if (rt) return;
+  JSRuntime* r = JS_NewRuntime();
+  if (!r) throw std::runtime_error("dvjs: Cannot create runtime");
+  rt = r;
+  slot_rt = r;
+  JS_SetModuleLoaderFunc(r, module_normalize, module_loader, nullptr);
+  JS_SetRuntimeOpaque(r, this);
+  JS_SetHostPromiseRejectionTracker(r, promise_rejection_tracker, this);
+  JS_SetObjectDumpHook(r, dump_object_hook);
+  JS_SetJSXEntityResolver(r, jsx_entity_hook);
+  html::script_value::release_hook = release_script_word;
+#define DVJS_ATOM(field, text)                                                                  \
+  atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)                           \
+                    ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1))                        \
+                    : JS_NewStringAtomRT(r, text, int(sizeof(text) - 1));
+#include "engine/xdomjs/xjs_atoms.inc"
+#undef DVJS_ATOM
+}
+
+xruntime::~xruntime() {
+  if (rt) {
+    share.clear();
+    module_url_resolver.clear();
+    globals.clear();
+    for (int i = 0; i < atom_cache.values().size(); ++i) JS_FreeAtomRT(rt, atom_cache.values()[i]);
+    atom_cache.clear();
+#define DVJS_ATOM(field, text) JS_FreeAtomRT(rt, atoms.field);
+#include "engine/xdomjs/xjs_atoms.inc"
+#undef DVJS_ATOM
+    if (_service) JS_FreeContext(_service);
+    _service = nullptr;
+    JS_FreeRuntime(rt);
+    rt = nullptr;
+  }
+  slot_rt = nullptr;
+}
+
+void xruntime::release() {
+  if (!rt) return;
+  if (users > 0) {
+    --users;
+    if (users > 0) {
+      JS_RunGC(rt);
+      return;
+    }
+  }
+  globals.clear();
+  module_url_resolver.clear();
+  JS_ClearRuntime(rt);
+}
+
+JSAtom xruntime::atom_of(tool::slice<char> name) {
+  const tool::string key(name);
+  unsigned atom = 0;
+  if (atom_cache.find(key, atom)) return atom;
+  atom = JS_NewStringAtomRT(rt, key.c_str(), key.length());
+  atom_cache[key] = atom;
+  return atom;
+}
+
+JSAtom xruntime::atom_of(tool::slice<char16_t> name) { return atom_of(tool::to_utf8(name).chars()); }
+
+JSContext* xruntime::service_context() {
+  if (!_service) _service = JS_NewContextRaw(rt);
+  return _service;
+}
+
+tool::string xruntime::atom_name(JSAtom atom) {
+  char buf[atom_name_buffer] = {};
+  tool::string whole;
+  JSContext* ctx = service_context();
+  if (!ctx) return tool::string();
+  return tool::string(dvjs::atom_name::read(ctx, atom, buf, int(sizeof buf), whole));
+}
+
+tool::ustring xruntime::atom_wname(JSAtom atom) { return tool::utf8_to_ustring(atom_name(atom).chars()); }
+
+bool xruntime::set_global(tool::slice<char> name, const tool::value& v) {
+  globals[global_key(atom_of(name))] = v;
+  return true;
+}
+
+uv_loop_s* current_loop(JSContext*) {
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  return d ? reinterpret_cast<uv_loop_s*>(d->loop()) : nullptr;
+}
+
+void promise_rejection_tracker(JSContext* ctx, JSValueConst, JSValueConst reason, JS_BOOL is_handled, void*) {
+  if (is_handled) return;
+  xcontext c(ctx);
+  c.report_unhandled_rejection(reason);
+}
+
+void dump_object_hook(JSClassID class_id, void* opaque) {
+  if (!opaque || !class_id) return;
+  if (class_id != class_ids::element && class_id != class_ids::document) return;
+  const tool::string text = static_cast<html::node*>(static_cast<tool::resource*>(opaque))->to_string();
+  tool::debug_printf(" %s", text.c_str());
+}
+
+const char16_t* jsx_entity_hook(JSContext* ctx, const char* name) {
+  xruntime& x = xruntime::of(ctx);
+  const uint32_t len = uint32_t(strlen(name));
+  x.entity_text.clear();
+  const uint32_t code = tool::entity_value(name, len);
+  if (code) {
+    if (code > 0xFFFF) {
+      x.entity_text.push(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+      x.entity_text.push(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      x.entity_text.push(char16_t(code));
+    }
+  } else {
+    xcontext c(ctx);
+    html::document* d = c.get_document();
+    tool::ustring text;
+    if (!d || !d->resolve_entity(tool::string(name), text)) return nullptr;
+    x.entity_text.push(text.chars());
+  }
+  x.entity_text.push(u'\0');
+  return x.entity_text.head();
+}
+
+} // namespace dvjs

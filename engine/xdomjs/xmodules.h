@@ -1,0 +1,63 @@
+// Module resolution and loading, evaluation for native callers, and calls
+// of script functions by name.
+//
+// Names that begin with "@" are built-in modules; "path", "process" and
+// "url" (and their "node:" forms) are aliases of built-ins; a bare name
+// (neither "." nor "/") is a package under the document's "modules/" folder,
+// found through its "package.json"; anything else is a URL resolved against
+// the importing module, with ".js" added when the file name has no
+// extension. The engine keeps modules by their resolved name, so a module
+// imported twice is evaluated once.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_value.h"
+#include "engine/xdomjs/xjs_handles.h"
+
+namespace html {
+class view;
+class document;
+class element;
+}
+
+namespace dvjs {
+
+class xcontext;
+
+// The engine's hooks (installed on every runtime by the holder).
+char* module_normalize(JSContext* ctx, const char* base, const char* name, void* opaque);
+JSModuleDef* module_loader(JSContext* ctx, const char* name, void* opaque);
+
+// The resolved name of `name` imported from `base` (the normaliser's rules).
+tool::string resolve_module_name(xcontext& c, tool::slice<char> base, tool::slice<char> name);
+
+// Evaluates global code (`text` and `file` must be followed by a zero byte)
+// as a backtrace barrier: the completion value or the exception marker with
+// the exception pending.
+hvalue eval(JSContext* ctx, tool::slice<char> text, tool::slice<char> file, int first_line);
+// The same for either eval type; throws exec_exception when it failed.
+hvalue eval_or_throw(JSContext* ctx, tool::slice<char> text, tool::slice<char> file, int type, int first_line);
+
+// The script context of a document (its engine context), or null.
+JSContext* document_context(html::document* d);
+
+// Evaluates text in the document's context; the result (or the text of
+// its exception) into `out` when given. False without a script context.
+bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out);
+// Calls the function found at `name` - an identifier or a dotted path of
+// property reads from the global object, never evaluated - with the global
+// object as receiver. False when the document has no script context or the
+// name does not lead to a function; true otherwise, also when the call
+// threw (`out` then holds the error text).
+bool call_document_function(html::document* d, tool::slice<char> name, int argc, const tool::value* argv,
+                            tool::value* out);
+// Calls the element's method `name` with the element's script object as
+// receiver.
+bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
+                         tool::value* out);
+
+} // namespace dvjs
