@@ -1,5 +1,8 @@
-// Style bags: rules, definitions and named sets.
+// Style bags: rules, definitions, named sets and the pool of computed
+// records.
 #include "engine/html/html_style_bag.h"
+
+#include "engine/html/html_style_record.h"
 
 namespace html {
 
@@ -32,6 +35,46 @@ void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_p
   }
 }
 
+void style_bag::sort_rules() { html::sort_rules(rules); }
+
+namespace {
+bool starts_with(const tool::string& s, const tool::string& prefix) {
+  if (s.length() < prefix.length()) return false;
+  for (int i = 0; i < prefix.length(); ++i)
+    if (s[i] != prefix[i]) return false;
+  return true;
+}
+} // namespace
+
+int style_bag::remove_rules_from(const tool::string& url_prefix) {
+  int removed = 0;
+  for (int i = rules.size() - 1; i >= 0; --i)
+    if (rules[i] && starts_with(rules[i]->sheet_url, url_prefix)) {
+      rules.remove(i);
+      ++removed;
+    }
+  for (int i = constants.size() - 1; i >= 0; --i) {
+    const tool::handle<const_def> c = constants.values()[i];
+    if (c && starts_with(c->url, url_prefix)) constants.remove(tool::ustring(c->name));
+  }
+  return removed;
+}
+
+void style_bag::copy_from(const style_bag& base) {
+  if (&base == this) return;
+  rules = base.rules;
+  sets.clear();
+  for (int i = 0; i < base.sets.size(); ++i) {
+    tool::string name;
+    if (base.sets.key_at(i, name)) sets[name] = base.sets.values()[i];
+  }
+  constants.clear();
+  for (const tool::handle<const_def>& c : base.constants.values())
+    if (c) constants[tool::ustring(c->name)] = c;
+  flag = base.flag;
+  level = base.level + 1;
+}
+
 bool style_bag::uses_attribute(int symbol) const {
   bool used = false;
   return selector_attributes.find(symbol, used) && used;
@@ -51,7 +94,8 @@ bool style_bag::attribute_dependency(int symbol, bool& reaches_descendants) cons
 
 // --- definitions ---------------------------------------------------------------------------------
 
-void style_bag::define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key) {
+void style_bag::define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key,
+                             const tool::string& url) {
   bool created = false;
   tool::handle<const_def>& slot = constants.get_or_create(name, created);
   if (!created) return;  // the first definition stays
@@ -59,13 +103,14 @@ void style_bag::define_const(const tool::ustring& name, const tool::value& v, co
   c->name = tool::string(name);
   c->value = v;
   c->origin_key = origin_key;
+  c->url = url;
   slot = c;
 }
 
 void style_bag::define_const(const tool::ustring& name, tool::slice<tool::value> values,
-                             const tool::string& origin_key) {
-  if (values.length == 1) define_const(name, values[0], origin_key);
-  else define_const(name, tool::value::make_array(values, 4), origin_key);
+                             const tool::string& origin_key, const tool::string& url) {
+  if (values.length == 1) define_const(name, values[0], origin_key, url);
+  else define_const(name, tool::value::make_array(values, 4), origin_key, url);
 }
 
 bool style_bag::get_const(tool::value& out, tool::slice<char16_t> name) const {
@@ -139,6 +184,21 @@ tool::handle<style_bag>& master_bag() {
 style_bag* master_style_bag() { return master_bag(); }
 
 void set_master_style_bag(style_bag* bag) { master_bag() = bag; }
+
+// --- the pool ------------------------------------------------------------------------------------
+
+tool::handle<style> style_bag::shared_style(const style* tmpl, bool force) {
+  if (!tmpl) return tool::handle<style>();
+  if (force || (!tmpl->transitions && tmpl->named_values.is_empty())) {
+    if (style* s = pool.lookup(*tmpl)) return s;
+  }
+  // Records with transitions or custom properties stay the element's own.
+  style* own = new style;
+  own->assign(*tmpl);
+  return own;
+}
+
+void style_bag::dump_styles() const { dump_style_pool(pool); }
 
 void style_bag::clear() {
   sheets.clear();

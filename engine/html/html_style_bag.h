@@ -24,6 +24,7 @@
 
 #include "engine/html/html_css_definitions.h"
 #include "engine/html/html_style_def.h"
+#include "engine/html/html_style_pool.h"
 #include "engine/tool/eval/tl_eval_names.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -35,6 +36,8 @@ namespace html {
 
 class applied_style_list;
 class document;
+class element;
+class view;
 
 // The bag answers the "@name" constants of the expressions compiled in it
 // (media conditions, calc()).
@@ -63,6 +66,8 @@ class style_bag : public tool::resource,
     tool::value value;
     // The rule-order key where it was defined.
     tool::string origin_key;
+    // The sheet it came from.
+    tool::string url;
   };
 
   // A bag made by `creator` (the enclosing bag of a style set), or none.
@@ -83,6 +88,15 @@ class style_bag : public tool::resource,
   void add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props);
   // The rule counter after an increment.
   int next_rule_number() { return ++rule_counter; }
+  // Puts the rules in cascade order (style_def::less).
+  void sort_rules();
+  // Drops the rules, then the constants, whose sheet URL starts with the
+  // prefix (a style source about to be reloaded or dropped); answers how
+  // many rules went.
+  int remove_rules_from(const tool::string& url_prefix);
+  // Becomes a copy of a base set: its rules, named sets, constants and
+  // flag, one level above it. Keyframes and mixins stay this bag's own.
+  void copy_from(const style_bag& base);
   // Whether some selector of the bag tests the attribute.
   bool uses_attribute(int symbol) const;
   // Whether a selector of the bag or of its named sets (the last set
@@ -93,8 +107,10 @@ class style_bag : public tool::resource,
   // --- definitions ---------------------------------------------------------------------
   // A constant of one value, or of several (spread where used). Nothing
   // happens when the bag has a constant of the name.
-  void define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key);
-  void define_const(const tool::ustring& name, tool::slice<tool::value> values, const tool::string& origin_key);
+  void define_const(const tool::ustring& name, const tool::value& v, const tool::string& origin_key,
+                    const tool::string& url = tool::string());
+  void define_const(const tool::ustring& name, tool::slice<tool::value> values, const tool::string& origin_key,
+                    const tool::string& url = tool::string());
   // The constant's value from this bag or its parents; undefined when no
   // bag has it. Answers whether one was found.
   bool get_const(tool::value& out, tool::slice<char16_t> name) const;
@@ -122,6 +138,26 @@ class style_bag : public tool::resource,
   // marked entries; any other is added with all parts and the outer flag.
   // Answers the number of matching rules.
   int apply_rules(element* e, node* scope, applied_style_list& list, bool outer);
+  // The sets that enclose the element, innermost first: the element's set
+  // (named `set_name`) within its root - the topmost ancestor that names
+  // the same set - then each enclosing ancestor's set within its own root;
+  // from the first set whose root isolates its content (content-isolate 1)
+  // on, the sets that follow are added as outer. True when one was found.
+  bool apply_named_sets(element* e, view* v, applied_style_list& list, const tool::string& set_name);
+  // The shared record of a scroll-bar part in a state: the rules whose
+  // first attribute condition is the class `part` and whose required state
+  // the given one holds, applied in order in the root element's context;
+  // null when no rule names the part.
+  tool::handle<style> part_style(ui_state state, const tool::string& part, element* root);
+
+  // --- the pool of computed records -----------------------------------------------------------
+  // The record an element should hold for a computed one: the pooled equal
+  // record when `force` is set or the record has neither transitions nor
+  // custom properties; otherwise a private copy that the pool never sees.
+  tool::handle<style> shared_style(const style* tmpl, bool force);
+  // "styles cached:%d allocated:%d" and the pool's statistics.
+  void dump_styles() const;
+
   // Evaluates the media condition of every rule again for the document,
   // then those of the named sets; true as soon as one result changed.
   bool update_media(document* d);
@@ -144,6 +180,7 @@ class style_bag : public tool::resource,
   tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};
   tool::hash_table<tool::string, tool::handle<style_bag>> sets{32};
+  style_pool pool{128};
 };
 
 // The bag of the master style sheet, which the cascade and the documents

@@ -307,49 +307,6 @@ void style::assign(const style& src) {
   cached_hash = src.cached_hash;
 }
 
-void style::merge(const style* src, uint32_t parts) {
-  if (!src || src == this) return;
-  auto merge_field = [](auto& t, const auto& s) { style_field::merge(t, s); };
-  if (parts & STYLE_CHAR_PART)
-    char_style::each_pair(static_cast<char_style&>(*this), static_cast<const char_style&>(*src), merge_field);
-  if (parts & STYLE_PARA_PART)
-    para_style::each_pair(static_cast<para_style&>(*this), static_cast<const para_style&>(*src), merge_field);
-  if (parts & (STYLE_RECT_PART | STYLE_RECT_PART_2)) {
-    // Without flag 4 the leading background group stays as it is.
-    const gool::color_v bc = background_color;
-    const tool::handle<gradient> bg = background_gradient;
-    const image_layer layer = background;
-    rect_style::each_pair(static_cast<rect_style&>(*this), static_cast<const rect_style&>(*src), merge_field);
-    if (!(parts & STYLE_RECT_PART)) {
-      background_color = bc;
-      background_gradient = bg;
-      background = layer;
-    }
-  }
-  if (parts & STYLE_TRANSITIONS) {
-    if (src->transitions) transitions = src->transitions;
-    if (src->transition_effect) transition_effect = src->transition_effect;
-  }
-  if ((parts & STYLE_TRANSFORMS) && src->transforms) transforms = src->transforms;
-  if (parts == STYLE_ALL_PARTS && !src->named_values.is_empty()) named_values.merge(src->named_values);
-  cached_hash = 0;
-}
-
-void style::inherit_from(element_context* ctx, const style* parent) {
-  if (!parent || parent == this) return;
-  char_style::each_pair(static_cast<char_style&>(*this), static_cast<const char_style&>(*parent),
-                        [](auto& o, const auto& p) { style_field::inherit(o, p); });
-  // "appearance" is inherited only when asked for.
-  const tool::int_v own_appearance = para_style::appearance;
-  para_style::each_pair(static_cast<para_style&>(*this), static_cast<const para_style&>(*parent),
-                        [](auto& o, const auto& p) { style_field::inherit(o, p); });
-  para_style::appearance = own_appearance;
-  style_field::inherit_explicit(para_style::appearance, parent->para_style::appearance);
-  rect_style::each_pair(static_cast<rect_style&>(*this), static_cast<const rect_style&>(*parent),
-                        [](auto& o, const auto& p) { style_field::inherit_explicit(o, p); });
-  cached_hash = 0;
-}
-
 // --- the property-bag operations ---------------------------------------------------------------------
 bool style::apply(element_context* ctx, style* target, void* arg, bool important) {
   if (important || !target) return false;

@@ -275,7 +275,31 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // Fills what this record leaves open from the parent's record: the
   // character and paragraph parts take every value that is not set or
   // "inherit", the rectangle part (and "appearance") only "inherit" values.
+  // The font size becomes absolute on the way: em, ex, percentages, the
+  // size keywords and steps against the parent's size, rem against the
+  // root element's (the context's document); a size in ch keeps its
+  // number, as it depends on the font's own metrics. A line height given
+  // as a multiplier (unit number) becomes the font size times it, and a
+  // letter spacing in em or ex is taken of the element's own font size.
+  // An inline element inside an inline parent takes the parent's vertical
+  // alignment when it declares none.
   void inherit_from(element_context* ctx, const style* parent);
+  // The font size `size` stands for when the enclosing font size is
+  // `base` (an undefined base counts as "medium"): absolute units stay,
+  // relative ones are resolved into the base's unit.
+  static length_v resolve_relative_length(const length_v& size, const length_v& base);
+  // The secondary record, made empty on first request when `create`.
+  style* nested_style(bool create);
+  // The vertical-align code, 6 (baseline) when not set.
+  int vertical_align_code() const;
+  // The four corners in pixels (corner order, x then y) for a box of the
+  // size: the vertical radius is converted only when the horizontal one is
+  // not 0; a corner is rounded when both are not 0, and when one is, the
+  // radii are fitted to the box and the answer is true.
+  bool border_radii(element_context* ctx, int width, int height, int out[8]) const;
+  // Whether the transitions of two records differ: not for one record, nor
+  // when neither has transitions or either has the default definition.
+  bool transitions_differ(const style* other) const;
 
   // --- the property-bag operations ----------------------------------------------------------
   // Merges this record into the target under the part flags passed as
@@ -325,6 +349,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   named_value_map named_values;
   named_value_map variables;
   uint32_t pseudo_elements;
+  // A record beside this one (nested_style); not copied, compared or
+  // hashed.
+  tool::handle<style> secondary;
 };
 
 // The shared empty record that stands for "not resolved"; never released.

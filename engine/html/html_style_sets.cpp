@@ -2,7 +2,9 @@
 
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_element_context.h"
 #include "engine/html/html_media_condition.h"
+#include "engine/html/html_style_record.h"
 
 namespace html {
 
@@ -27,6 +29,77 @@ int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bo
     }
   }
   return matched;
+}
+
+namespace {
+// The set an element's computed record names: its own set, or its base set
+// when the bag has no set of the first name.
+tool::string set_name_of(const style_bag* bag, const element* e) {
+  const style* s = e ? e->c_style.ptr() : nullptr;
+  if (!s) return tool::string();
+  if (s->style_set.length() && (!bag || bag->find_set(s->style_set) || !s->style_set_base.length()))
+    return s->style_set;
+  return s->style_set_base;
+}
+
+bool isolates(const element* e) {
+  const style* s = e ? e->c_style.ptr() : nullptr;
+  return s && s->para_style::content_isolate.is_defined() && s->para_style::content_isolate._v == 1;
+}
+} // namespace
+
+bool style_bag::apply_named_sets(element* e, view* v, applied_style_list& list, const tool::string& set_name) {
+  if (!e) return false;
+  bool applied = false;
+  bool outer = false;
+  tool::string name = set_name;
+  element* start = e;
+  while (start) {
+    // The set's root: the topmost of the unbroken run of ancestors that
+    // name the same set.
+    element* root = start;
+    for (element* a = root->parent_element(); a && name.length() && set_name_of(this, a) == name;
+         a = a->parent_element())
+      root = a;
+    if (name.length()) {
+      if (tool::handle<style_bag> set = find_set(name)) {
+        set->apply_rules(e, root, list, outer);
+        applied = true;
+      }
+    }
+    element* next = root->parent_element();
+    if (!next) break;
+    if (isolates(root)) outer = true;
+    start = next;
+    name = set_name_of(this, start);
+  }
+  return applied;
+}
+
+tool::handle<style> style_bag::part_style(ui_state state, const tool::string& part, element* root) {
+  tool::array<style_def*> picked;
+  const tool::ustring part_name(part);
+  for (const tool::handle<style_def>& r : rules) {
+    if (!r || !r->conditions.size()) continue;
+    const attribute_condition& c = r->conditions[0];
+    if (c.op != '~' || c.value != part_name) continue;
+    if ((r->required_state & state) != r->required_state) continue;
+    picked.push(r.ptr());
+  }
+  if (!picked.size()) return tool::handle<style>();
+  element* const root_element = root;
+  if (!TOOL_ASSERT(root_element)) return tool::handle<style>();
+  tool::handle<style> s = new style;
+  element_context ctx(root_element);
+  ctx.computing = s;
+  bool important = false;
+  for (style_def* r : picked) {
+    r->apply(&ctx, s, reinterpret_cast<void*>(uintptr_t(STYLE_ALL_PARTS)), false);
+    important = important || r->has_important();
+  }
+  if (important)
+    for (style_def* r : picked) r->apply(&ctx, s, reinterpret_cast<void*>(uintptr_t(STYLE_ALL_PARTS)), true);
+  return shared_style(s, true);
 }
 
 bool style_bag::update_media(document* d) {

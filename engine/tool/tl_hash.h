@@ -123,6 +123,17 @@ template <class K, class V, class KT = key_traits<K>> class hash_table {
   // The values in insertion order.
   const array<V>& values() const { return _values; }
   int size() const { return _values.size(); }
+  // The key stored at an index (a scan of the buckets); false when no entry
+  // has the index.
+  bool key_at(int index, K& out) const {
+    for (uint32_t i = 0; i < _n; ++i)
+      for (const entry& e : _buckets[i])
+        if (e.index == index) {
+          out = e.key;
+          return true;
+        }
+    return false;
+  }
 
  private:
   // The bucket of a hash: h % n.

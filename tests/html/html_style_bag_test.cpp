@@ -1,0 +1,188 @@
+#include "engine/html/html_style_bag.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/html_applied_style_list.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_style_parser.h"
+#include "engine/html/html_style_record.h"
+#include "tests/support/css_fixture.h"
+#include "tests/support/markup_support.h"
+
+namespace {
+
+using html::length_v;
+using html::style;
+using html::unit_type;
+
+tool::handle<style> wide(int px) {
+  tool::handle<style> s = new style;
+  s->width = length_v(px, unit_type::px);
+  return s;
+}
+
+// A bag read from a sheet at a URL.
+void read_into(html::style_bag* bag, html::document* d, const char16_t* text, const char* url) {
+  html::style_parser p(tool::string("k"), tool::make_slice(text), d, tool::string(url), 1);
+  p.parse(tool::slice<char16_t>(), false, bag);
+}
+
+class StyleBagCascade : public ::testing::Test {
+ protected:
+  void SetUp() override { doc = dravin_test::parse("<div id=a class=x><p id=b class=y>t</p></div>"); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  tool::handle<html::document> doc;
+};
+
+TEST_F(StyleBagCascade, PoolSharesEqualRecords) {
+  html::style_bag bag;
+  tool::handle<style> a = bag.shared_style(wide(3), false);
+  tool::handle<style> b = bag.shared_style(wide(3), false);
+  EXPECT_EQ(a.ptr(), b.ptr());  // equal declarations: one object
+  EXPECT_EQ(bag.pool.size(), 1);
+  // Transitions or custom properties keep a record out of the pool ...
+  tool::handle<style> t = wide(4);
+  t->transitions = new html::transition_def;
+  EXPECT_NE(bag.shared_style(t, false).ptr(), bag.shared_style(t, false).ptr());
+  tool::handle<style> c = wide(3);
+  c->named_values.set(gool::symbol_of("x"), tool::value(1));
+  EXPECT_NE(bag.shared_style(c, false).ptr(), a.ptr());
+  EXPECT_EQ(bag.pool.size(), 1);
+  // ... unless forced.
+  EXPECT_EQ(bag.shared_style(t, true).ptr(), bag.shared_style(t, true).ptr());
+  EXPECT_EQ(bag.pool.size(), 2);
+}
+
+TEST_F(StyleBagCascade, EveryHundredAndFirstInsertionPurges) {
+  html::style_bag bag;
+  std::vector<tool::handle<style>> held;
+  // 100 insertions; every tenth record stays held by an "element".
+  for (int i = 0; i < 100; ++i) {
+    tool::handle<style> s = bag.shared_style(wide(i), false);
+    if (i % 10 == 0) held.push_back(s);
+  }
+  EXPECT_EQ(bag.pool.size(), 100);
+  bag.shared_style(wide(1000), false);  // the 101st: purge first, then add
+  ASSERT_EQ(bag.pool.size(), 11);
+  // The kept records in their old order, renumbered from 0.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(bag.pool.intern(*held[i], false), i);
+  EXPECT_EQ(bag.pool.intern(*wide(1000), false), 10);
+}
+
+TEST_F(StyleBagCascade, DumpOfAnEmptyPool) {
+  html::style_bag bag;
+  dravin_test::diagnostics diag;
+  bag.dump_styles();
+  const std::string text = diag.text();
+  EXPECT_NE(text.find("styles cached:0 allocated:"), std::string::npos);
+  std::string zeros = "pool size: 0\nhash table: size=128\n\tbuckets:\n";
+  for (int i = 0; i < 128; ++i) zeros += i % 10 == 9 ? " 0\n" : " 0";
+  EXPECT_NE(text.find(zeros + "\n"), std::string::npos) << text;
+}
+
+TEST_F(StyleBagCascade, RemoveRulesFromASource) {
+  html::style_bag bag;
+  read_into(&bag, doc, u".x { width: 1px } .y { width: 2px }", "file:///app/a.css");
+  read_into(&bag, doc, u".x { height: 1px }", "file:///other.css");
+  bag.define_const(tool::ustring(u"A"), tool::value(1), tool::string("k"), tool::string("file:///app/a.css"));
+  bag.define_const(tool::ustring(u"B"), tool::value(2), tool::string("k"), tool::string("file:///other.css"));
+  EXPECT_EQ(bag.remove_rules_from(tool::string("file:///app/")), 2);
+  ASSERT_EQ(bag.rules.size(), 1);
+  EXPECT_TRUE(bag.rules[0]->sheet_url == "file:///other.css");
+  tool::value v;
+  EXPECT_FALSE(bag.get_const(v, tool::make_slice(u"A")));
+  EXPECT_TRUE(bag.get_const(v, tool::make_slice(u"B")));
+}
+
+TEST_F(StyleBagCascade, CopyFromABaseSet) {
+  tool::handle<html::style_bag> base = new html::style_bag;
+  read_into(base, doc, u"p { color: red }", "base.css");
+  base->define_const(tool::ustring(u"C"), tool::value(1), tool::string("k"));
+  tool::handle<html::mixin> m = new html::mixin;
+  m->name = u"M";
+  base->add_mixin(m);
+  tool::handle<html::keyframes> k = new html::keyframes;
+  k->name = u"K";
+  base->add_keyframes(k);
+  base->level = 2;
+  base->flag = 7;
+  base->add_set(tool::string("inner"), new html::style_bag);
+  html::style_bag derived;
+  derived.copy_from(*base);
+  EXPECT_EQ(derived.rules.size(), 1);
+  EXPECT_EQ(derived.level, 3u);
+  EXPECT_EQ(derived.flag, 7);
+  EXPECT_TRUE(derived.find_set(tool::string("inner")));
+  tool::value v;
+  EXPECT_TRUE(derived.get_const(v, tool::make_slice(u"C")));
+  EXPECT_FALSE(derived.find_mixin(tool::ustring(u"M")));  // mixins and keyframes stay behind
+  EXPECT_FALSE(derived.find_keyframes(tool::ustring(u"K")));
+}
+
+TEST_F(StyleBagCascade, PartStyles) {
+  html::style_bag bag;
+  read_into(&bag, doc,
+            u".slider:hover { width: 1px } div.slider { height: 2px } .other.slider { color: red } .back { width: 9px }",
+            "parts.css");
+  struct part_case {
+    const char* why;
+    html::ui_state state;
+    const char* part;
+    const char* width;  // "-" when unset; "null" when no record
+    bool height;
+  };
+  const std::vector<part_case> cases = {
+      {"the state rule applies only in its state", 0, "slider", "-", true},
+      {"hover adds it; the tag is not consulted", html::STATE_HOVER, "slider", "1px", true},
+      {"a part nobody names has no record", 0, "corner", "null", false},
+      {"another part", 0, "back", "9px", false},
+  };
+  for (const part_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tool::handle<style> s = bag.part_style(c.state, tool::string(c.part), doc);
+    if (std::string(c.width) == "null") {
+      EXPECT_TRUE(s.is_null());
+      continue;
+    }
+    ASSERT_TRUE(s);
+    EXPECT_EQ(dravin_test::u8(s->width.to_string()), std::string(c.width) == "-" ? "" : c.width);
+    EXPECT_EQ(s->height.is_defined(), c.height);
+  }
+  // Pooled: the same state gives the same record.
+  EXPECT_EQ(bag.part_style(0, tool::string("slider"), doc).ptr(), bag.part_style(0, tool::string("slider"), doc).ptr());
+}
+
+TEST_F(StyleBagCascade, NamedSetsInnermostFirst) {
+  html::style_bag bag;
+  tool::handle<html::style_bag> inner = new html::style_bag, outer = new html::style_bag;
+  read_into(inner, doc, u"p { width: 1px }", "inner.css");
+  read_into(outer, doc, u"p { width: 2px !important }", "outer.css");
+  bag.add_set(tool::string("inner"), inner);
+  bag.add_set(tool::string("outer"), outer);
+  tool::handle<style> ds = new style;
+  ds->style_set = "outer";
+  el("a")->c_style = ds;
+  html::applied_style_list list;
+  EXPECT_TRUE(bag.apply_named_sets(el("b"), nullptr, list, tool::string("inner")));
+  ASSERT_EQ(list.entries.size(), 2);
+  EXPECT_EQ(list.entries[0].bag.ptr(), static_cast<html::style_prop_bag*>(inner->rules[0].ptr()));
+  EXPECT_FALSE(list.entries[1].outer);  // no isolation: the outer set counts fully
+  // An isolating root turns the enclosing sets outer.
+  tool::handle<style> isolating = new style;
+  isolating->style_set = "inner";
+  isolating->para_style::content_isolate = 1;
+  el("b")->c_style = isolating;
+  html::applied_style_list list2;
+  bag.apply_named_sets(el("b"), nullptr, list2, tool::string("inner"));
+  ASSERT_EQ(list2.entries.size(), 2);
+  EXPECT_TRUE(list2.entries[1].outer);
+  // A name no bag knows applies nothing.
+  html::applied_style_list none;
+  el("a")->c_style = nullptr;
+  EXPECT_FALSE(bag.apply_named_sets(el("b"), nullptr, none, tool::string("missing")));
+}
+
+} // namespace
