@@ -1,6 +1,9 @@
 // The tag, attribute and CSS property registries and their start-up tables.
 #include "engine/html/html_names.h"
 
+#include "engine/html/html_at_rules.h"
+#include "engine/html/html_intrinsic_styles.h"
+
 #include <new>
 
 #include "engine/gool/gool_names.h"
@@ -476,6 +479,10 @@ void names_init(bool startup) {
     tag::define(row.name, row.type, row.parse_model, row.content_model, nullptr);
     TOOL_ASSERT(tag::symbol_of(tool::make_slice(row.name)).val() == i);
   }
+  // The last step of registering the tags: their intrinsic styles.
+  tag::init_intrinsic_styles();
+  // Style sheets read the engine's at-rules from now on.
+  install_engine_at_rules();
   for (int i = 0; i < attr_start_up_count; ++i)
     TOOL_ASSERT(gool::symbol_of(start_up_attributes[i]).id() == i);
   for (int i = 0; i < css_prop_start_up_count; ++i)

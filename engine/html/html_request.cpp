@@ -3,6 +3,7 @@
 #include <uv.h>
 #include <zlib.h>
 
+#include "engine/gool/gool_resources.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_pump.h"
@@ -279,9 +280,15 @@ bool load_data(request* rq, view* v) {
   if (v) return v->request_data(rq);
   static const char builtin_prefix[] = "dravin:";
   if (rq->url.chars().starts_with(tool::make_slice(builtin_prefix))) {
-    if (!builtin_resource_hook) return false;
     const tool::string name(rq->url.chars()(int(sizeof builtin_prefix - 1), rq->url.length()));
-    rq->data = builtin_resource_hook(name);
+    if (builtin_resource_hook) {
+      rq->data = builtin_resource_hook(name);
+    } else {
+      // Without a host's loader, the engine's own built-in resources.
+      const tool::ustring wide(name);
+      const tool::slice<uint8_t> bytes = gool::builtin_resource(wide.c_str());
+      rq->data = tool::array<unsigned char>(bytes);
+    }
     return rq->data.size() > 0;
   }
   const load_callback cb = process_loader.load();

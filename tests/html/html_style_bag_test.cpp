@@ -7,6 +7,8 @@
 
 #include "engine/html/html_applied_style_list.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_element_context.h"
+#include "engine/html/html_names.h"
 #include "engine/html/html_style_parser.h"
 #include "engine/html/html_style_record.h"
 #include "tests/support/css_fixture.h"
@@ -24,9 +26,10 @@ tool::handle<style> wide(int px) {
   return s;
 }
 
-// A bag read from a sheet at a URL.
-void read_into(html::style_bag* bag, html::document* d, const char16_t* text, const char* url) {
-  html::style_parser p(tool::string("k"), tool::make_slice(text), d, tool::string(url), 1);
+// A bag read from a sheet at a URL, under an order key.
+void read_into(html::style_bag* bag, html::document* d, const char16_t* text, const char* url,
+               const char* key = "k") {
+  html::style_parser p(tool::string(key), tool::make_slice(text), d, tool::string(url), 1);
   p.parse(tool::slice<char16_t>(), false, bag);
 }
 
@@ -183,6 +186,89 @@ TEST_F(StyleBagCascade, NamedSetsInnermostFirst) {
   html::applied_style_list none;
   el("a")->c_style = nullptr;
   EXPECT_FALSE(bag.apply_named_sets(el("b"), nullptr, none, tool::string("missing")));
+}
+
+// The cascade as an element's style resolution gathers it, weakest first:
+// the tag's intrinsic list, the attributes' list, the master bag, the
+// document's rules with the named sets that enclose the element, the
+// inline list; normal declarations first, important ones over all.
+tool::handle<style> cascade(html::document* d, html::element* e, html::style_bag* master,
+                            html::style_prop_list* attributes, html::style_prop_list* inline_style) {
+  html::applied_style_list list;
+  tool::handle<html::style_prop_list> intrinsic = html::tag::intrinsic_style_of(e->tag.val(), false);
+  if (intrinsic && intrinsic->normal.size()) list.add(intrinsic, html::STYLE_ALL_PARTS, false);
+  if (attributes) list.add(attributes, html::STYLE_ALL_PARTS, false);
+  master->apply_rules(e, nullptr, list, false);
+  html::applied_style_list second;
+  d->styles.apply_rules(e, nullptr, second, false);
+  const tool::string set_name = second.style_set.length() ? second.style_set : list.style_set;
+  if (set_name.length()) d->styles.apply_named_sets(e, nullptr, second, set_name);
+  list.merge(second);
+  if (inline_style) list.add(inline_style, html::STYLE_ALL_PARTS, false);
+  tool::handle<style> s = new style;
+  html::element_context ctx(nullptr, d, e, s);
+  list.apply_all(&ctx, s, false);
+  if (list.important_count) list.apply_all(&ctx, s, true);
+  return s;
+}
+
+TEST_F(StyleBagCascade, CascadeOrderEndToEnd) {
+  tool::handle<html::style_bag> master = new html::style_bag;
+  read_into(master, doc,
+            u"p { margin-top: 2px; width: 1px; height: 1px; max-width: 6px; color: red !important }"
+            u" p.y { padding-bottom: 7px }",
+            "dravin:master.css", " ");
+  // Two sheets of equal specificity: the one loaded later wins, although
+  // its URL sorts first.
+  read_into(&doc->styles, doc,
+            u"p { width: 2px; color: blue; style-set: S } .y { padding-bottom: 8px }"
+            u" @set S { p { padding-left: 9px } } @set O { p { padding-right: 4px; padding-top: 4px !important } }",
+            "file:///b.css", "0001");
+  read_into(&doc->styles, doc, u".y { padding-bottom: 9px }", "file:///a.css", "0002");
+  doc->styles.sort_rules();
+  // The div holds the set O; the paragraph, root of its own set S,
+  // isolates its content, so O counts only with important declarations.
+  tool::handle<style> enclosing = new style, isolating = new style;
+  enclosing->style_set = "O";
+  el("a")->c_style = enclosing;
+  isolating->style_set = "S";
+  isolating->para_style::content_isolate = 1;
+  el("b")->c_style = isolating;
+  tool::handle<html::style_prop_list> attributes = new html::style_prop_list;
+  attributes->set(html::CSS_MIN_WIDTH, tool::value::make_length(5, uint32_t(unit_type::px)), false);
+  attributes->set(html::CSS_MAX_WIDTH, tool::value::make_length(5, uint32_t(unit_type::px)), false);
+  tool::handle<html::style_prop_list> inline_style = new html::style_prop_list;
+  html::parse_inline_style(doc, inline_style, tool::make_slice(u"height: 3px; padding-left: 1px"));
+
+  tool::handle<style> s = cascade(doc, el("b"), master, attributes, inline_style);
+  struct field_case {
+    const char* why;
+    length_v got;
+    const char* want;
+  };
+  const std::vector<field_case> cases = {
+      {"master over intrinsic (p's 1em)", s->margin[1], "2px"},
+      {"attributes: what the master leaves", s->min_width, "5px"},
+      {"master over attributes", s->max_width, "6px"},
+      {"document over master", s->width, "2px"},
+      {"inline over the document", s->height, "3px"},
+      {"inline over the element's own set", s->padding[0], "1px"},
+      {"the later-loaded sheet wins an equal rule", s->padding[3], "9px"},
+      {"an outer set's normal declarations do not count", s->padding[2], ""},
+      {"an outer set's important declarations do", s->padding[1], "4px"},
+  };
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(dravin_test::u8(c.got.to_string()), c.want);
+  }
+  // Important in the master beats a normal declaration anywhere later.
+  tool::handle<style> red = new style;
+  html::element_context ctx(nullptr, doc.ptr(), el("b"), red);
+  tool::handle<html::style_prop_list> red_list = new html::style_prop_list;
+  html::parse_inline_style(doc, red_list, tool::make_slice(u"color: red"));
+  red_list->apply(&ctx, red, nullptr, false);
+  ASSERT_TRUE(html::style_field::is_set(red->color));
+  EXPECT_EQ(s->color.word(), red->color.word());
 }
 
 } // namespace

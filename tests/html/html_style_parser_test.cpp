@@ -72,6 +72,8 @@ class StyleParser : public ::testing::Test {
     doc->media_vars = &media;
     media.vars[tool::ustring(u"width")] = tool::value(50);
     previous_loader = html::set_load_callback(&load_test_sheet);
+    // The parser on its own: no at-rule reader unless a test installs one.
+    previous_reader = html::set_at_rule_reader(nullptr);
   }
   void TearDown() override {
     html::set_load_callback(previous_loader);
@@ -96,7 +98,7 @@ class StyleParser : public ::testing::Test {
     for (const auto& r : doc->style_bag().rules) lines.push_back(dump_rule(r));
     return lines;
   }
-  void use_reader() { previous_reader = html::set_at_rule_reader(&reader); }
+  void use_reader() { html::set_at_rule_reader(&reader); }
 
   test_media media;
   tool::handle<html::document> doc;

@@ -1,0 +1,16 @@
+// The engine's at-rule reader for style sheets: @media, @if/@else,
+// @supports, @const, @set, @import, @include, @keyframes and @mixin, with
+// their diagnostics (channel 2, " at (URL(line))").
+//
+// "@else if (c)" evaluates c; an @if whose condition is empty or does not
+// compile counts as false; a sheet already being imported up the chain is
+// refused; an at-rule a @set does not accept is skipped alone; keyframes
+// take only registered property names.
+#pragma once
+
+namespace html {
+
+// Installs the reader for every style parser of the process.
+void install_engine_at_rules();
+
+} // namespace html
