@@ -3,6 +3,7 @@
 
 #include "engine/html/html_at_rules.h"
 #include "engine/html/html_intrinsic_styles.h"
+#include "engine/html/html_master_styles.h"
 
 #include <new>
 
@@ -466,6 +467,8 @@ void names_init(bool startup) {
   if (!startup) {
     if (!r.initialized) return;
     r.initialized = false;
+    // The master sheet goes first: its document holds styles and names.
+    release_stock_styles();
     tag::clear_intrinsic_styles();
     return;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_names.h"
 #include "engine/html/html_style_parser.h"
 #include "engine/html/html_style_record.h"
 #include "tests/support/css_fixture.h"
@@ -101,6 +102,10 @@ TEST_F(MasterStyles, ReplaceAppendRelease) {
   html::release_stock_styles();
   EXPECT_EQ(html::master_style_bag(), nullptr);
   EXPECT_EQ(html::stock_style_bag()->rules.size(), builtin);
+  // Names shutdown lets go of it too.
+  html::names_init(false);
+  EXPECT_EQ(html::master_style_bag(), nullptr);
+  html::names_init(true);
 }
 
 } // namespace
