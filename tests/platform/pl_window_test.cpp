@@ -183,8 +183,11 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
   HWND h = make();
   static int ticks;
   ticks = 0;
-  EXPECT_EQ(SetTimer(h, 3, 1, nullptr), 1u);  // asked for 1 ms, gets 10
+  // Timers run on a millisecond clock: the first tick may come up to 1 ms
+  // before 10 ms of real time have passed, the later ones are re-armed from
+  // when they fired, so three ticks take more than 29 ms.
   auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SetTimer(h, 3, 1, nullptr), 1u);  // asked for 1 ms, gets 10
   MSG m;
   while (ticks < 3) {
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -198,7 +201,7 @@ TEST_F(Window, TimersTickNoFasterThanTenMilliseconds) {
     }
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(ms, 30);
+  EXPECT_GE(ms, 29);
   EXPECT_TRUE(KillTimer(h, 3));
   EXPECT_FALSE(KillTimer(h, 3));
   DestroyWindow(h);
