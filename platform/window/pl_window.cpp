@@ -145,7 +145,8 @@ struct thread_queue {
   std::mutex lock;
   std::condition_variable sent_done;
   std::deque<MSG> posted;
-  std::deque<sent_rec*> sent;
+  // Shared with the sender, which may stop waiting before the answer comes.
+  std::deque<std::shared_ptr<sent_rec>> sent;
   bool quit = false;
   int quit_code = 0;
   // owner-thread state
@@ -521,10 +522,38 @@ void pump_x(thread_queue& q) {
   }
 }
 
+// Invalidation asked by another thread travels as a posted message of the
+// layer's own, applied by the owning thread: only that thread writes a
+// window's paint state. The rectangle rides in the two words, the message
+// number says whether the whole client area is meant and whether to erase.
+constexpr UINT invalidate_message = 0x03F0;  // .. 0x03F3; below WM_USER, never delivered
+
+void apply_foreign_invalidations(thread_queue& q) {
+  std::vector<MSG> mine;
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.posted.empty()) return;
+    for (auto it = q.posted.begin(); it != q.posted.end();) {
+      if (it->message >= invalidate_message && it->message <= invalidate_message + 3) {
+        mine.push_back(*it);
+        it = q.posted.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const MSG& m : mine) {
+    UINT kind = m.message - invalidate_message;
+    RECT r{LONG(uint32_t(m.wParam)), LONG(uint32_t(uint64_t(m.wParam) >> 32)), LONG(uint32_t(m.lParam)),
+           LONG(uint32_t(uint64_t(m.lParam) >> 32))};
+    InvalidateRect(m.hwnd, (kind & 2) ? nullptr : &r, (kind & 1) ? TRUE : FALSE);
+  }
+}
+
 // Runs messages sent from other threads.
 void run_sent(thread_queue& q) {
   for (;;) {
-    sent_rec* s;
+    std::shared_ptr<sent_rec> s;
     {
       std::lock_guard<std::mutex> g(q.lock);
       if (q.sent.empty()) return;
@@ -974,10 +1003,21 @@ BOOL PostThreadMessageW(DWORD thread, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT SendMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  uintptr_t result = 0;
+  SendMessageTimeoutW(h, m, wp, lp, SMTO_NORMAL, platform::send_message_wait_ms, &result);
+  return LRESULT(result);
+}
+
+LRESULT SendMessageTimeoutW(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT, UINT timeout_ms, uintptr_t* result) {
+  if (result) *result = 0;
   window_rec* w = find(h);
   if (!w) return 0;
   thread_queue& mine = my_queue();
-  if (w->thread == mine.id) return call_proc(h, w, m, wp, lp);
+  if (w->thread == mine.id) {
+    LRESULT r = call_proc(h, w, m, wp, lp);
+    if (result) *result = uintptr_t(r);
+    return 1;
+  }
   thread_queue* target = nullptr;
   {
     std::lock_guard<std::mutex> g(reg().lock);
@@ -985,13 +1025,32 @@ LRESULT SendMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     if (it != reg().queues.end()) target = it->second;
   }
   if (!target) return 0;
-  sent_rec s;
-  s.msg = MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}};
-  std::unique_lock<std::mutex> g(target->lock);
-  target->sent.push_back(&s);
+  auto s = std::make_shared<sent_rec>();
+  s->msg = MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}};
+  {
+    std::lock_guard<std::mutex> g(target->lock);
+    target->sent.push_back(s);
+  }
   wake(*target);
-  target->sent_done.wait(g, [&] { return s.done; });
-  return s.result;
+  int64_t deadline = now_ms() + int64_t(timeout_ms);
+  std::unique_lock<std::mutex> g(target->lock);
+  while (!s->done) {
+    if (now_ms() >= deadline) {
+      // Withdrawn when not taken yet; when it is running the answer is
+      // dropped on arrival (the record is shared).
+      auto it = std::find(target->sent.begin(), target->sent.end(), s);
+      if (it != target->sent.end()) target->sent.erase(it);
+      return 0;
+    }
+    // Messages sent to this thread meanwhile are answered, so that two
+    // threads sending to each other do not wait on each other.
+    g.unlock();
+    run_sent(mine);
+    g.lock();
+    if (!s->done) target->sent_done.wait_for(g, std::chrono::milliseconds(5));
+  }
+  if (result) *result = uintptr_t(s->result);
+  return 1;
 }
 
 void PostQuitMessage(int code) {
@@ -1005,6 +1064,7 @@ BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   if (!out) return FALSE;
   thread_queue& q = my_queue();
   run_sent(q);
+  apply_foreign_invalidations(q);
   pump_x(q);
   bool rm = remove & PM_REMOVE;
   if (take_posted(q, out, window, first, last, rm)) return TRUE;
@@ -1180,6 +1240,12 @@ BOOL KillTimer(HWND h, uintptr_t id) {
 BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
   window_rec* w = find(h);
   if (!w) return FALSE;
+  if (w->thread != platform::current_thread_id()) {
+    UINT kind = (rect ? 0 : 2) | (erase ? 1 : 0);
+    WPARAM wp = rect ? WPARAM(uint32_t(rect->left)) | (WPARAM(uint32_t(rect->top)) << 32) : 0;
+    LPARAM lp = rect ? LPARAM(uint64_t(uint32_t(rect->right)) | (uint64_t(uint32_t(rect->bottom)) << 32)) : 0;
+    return post_to(w->thread, h, invalidate_message + kind, wp, lp);
+  }
   RECT client{0, 0, width_of(w->rect), height_of(w->rect)};
   RECT r = rect ? *rect : client;
   r.left = std::max<LONG>(r.left, 0);
@@ -1191,7 +1257,6 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
   else w->invalid_rect = r;
   w->invalid = true;
   w->erase = w->erase || erase;
-  if (w->thread != platform::current_thread_id()) platform::wake_thread(w->thread);
   return TRUE;
 }
 

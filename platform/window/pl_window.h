@@ -234,8 +234,16 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wp, LPARAM lp);
 // Posts to the queue of a thread by its id (platform::current_thread_id).
 BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wp, LPARAM lp);
 // Calls the window procedure at once; on another thread's window the
-// message is carried over and the caller waits for the answer.
+// message is carried over and the caller waits for the answer, at most
+// platform::send_message_wait_ms (then 0). While it waits the caller
+// answers messages sent to its own thread.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wp, LPARAM lp);
+// The same with a time-out of the caller's choice: 1 with the answer in
+// `result`, 0 for an unknown window or when the time passed (a message
+// that the other thread had not taken yet is then withdrawn).
+constexpr UINT SMTO_NORMAL = 0x0000;
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT flags, UINT timeout_ms,
+                            uintptr_t* result);
 void PostQuitMessage(int exit_code);
 // Takes the next message (posted first, then X input, then WM_TIMER, then
 // WM_PAINT, WM_QUIT last once the queue is otherwise drained of posts made
@@ -274,7 +282,9 @@ BOOL KillTimer(HWND window, uintptr_t id);
 
 // --- painting -------------------------------------------------------------------------------------------
 // The invalid region is kept as a rectangle (the union of what was added);
-// a null rectangle stands for the whole client area.
+// a null rectangle stands for the whole client area. From a thread other
+// than the window's the request is posted to that thread, which applies it
+// when it next takes a message.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL GetUpdateRect(HWND window, RECT* out, BOOL erase);
@@ -300,6 +310,9 @@ short GetKeyState(int vk);
 DWORD GetDoubleClickTime();
 
 namespace platform {
+
+// How long SendMessageW waits for another thread's answer.
+constexpr UINT send_message_wait_ms = 5000;
 
 // The calling thread's id as the window layer names threads.
 DWORD current_thread_id();

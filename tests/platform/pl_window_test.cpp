@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -233,6 +234,86 @@ TEST_F(Window, PaintComesLastForTheUnionOfInvalidAreas) {
   InvalidateRect(h, &out, FALSE);
   EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
   DestroyWindow(h);
+}
+
+// Another thread never writes the window's paint state: its invalidation
+// reaches the owner as a posted request, applied when the owner next looks
+// at its queue, and a null rectangle still means the whole client area.
+TEST_F(Window, InvalidationFromAnotherThreadIsAppliedByTheOwner) {
+  HWND h = make();
+  ValidateRect(h, nullptr);
+  std::thread([h] {
+    RECT r{5, 6, 25, 36};
+    EXPECT_TRUE(InvalidateRect(h, &r, FALSE));
+  }).join();
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));  // not yet taken by the owner
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);  // the request itself is never delivered
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 5);
+  EXPECT_EQ(u.top, 6);
+  EXPECT_EQ(u.right, 25);
+  EXPECT_EQ(u.bottom, 36);
+  ValidateRect(h, nullptr);
+  std::thread([h] { InvalidateRect(h, nullptr, TRUE); }).join();
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.right, 300);
+  EXPECT_EQ(u.bottom, 200);
+  DestroyWindow(h);
+}
+
+// A send to a thread that does not answer gives up after its time-out and
+// withdraws the message; two threads sending to each other both get their
+// answers, since a waiting sender answers what is sent to it.
+TEST_F(Window, CrossThreadSendsWaitWithATimeOut) {
+  HWND mine = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(mine, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    return m == WM_USER ? LRESULT(wp * 2) : 0;
+  }));
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<int> phase{0};
+  std::atomic<bool> answered{false};
+  static std::atomic<int> runs;
+  runs = 0;
+  std::thread other([&] {
+    HWND h = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+      ++runs;
+      return m == WM_USER ? LRESULT(wp + 1) : 0;
+    }));
+    theirs = h;
+    while (phase == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // not answering
+    // sends to the main thread while the main thread sends here; waiting,
+    // it answers that send, and would run the withdrawn one if it were left
+    uintptr_t r = 0;
+    EXPECT_EQ(SendMessageTimeoutW(mine, WM_USER, 21, 0, SMTO_NORMAL, 2000, &r), 1);
+    EXPECT_EQ(r, 42u);
+    answered = true;
+    MSG m;
+    while (phase == 1) {
+      PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    DestroyWindow(h);
+  });
+  while (!theirs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uintptr_t r = 7;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageTimeoutW(theirs, WM_USER, 1, 0, SMTO_NORMAL, 50, &r), 0);
+  EXPECT_EQ(r, 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  phase = 1;
+  EXPECT_EQ(SendMessageTimeoutW(theirs, WM_USER, 9, 0, SMTO_NORMAL, 2000, &r), 1);
+  EXPECT_EQ(r, 10u);
+  EXPECT_EQ(runs, 1);  // only the answered send ran
+  MSG m;
+  while (!answered) PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);  // the other send may still wait here
+  phase = 2;
+  other.join();
+  DestroyWindow(mine);
 }
 
 TEST_F(Window, CaptureChangesAreReported) {
