@@ -23,7 +23,7 @@ LAYERS = [
     ('html', 'engine/html/', ['gool', 'tool', 'platform', 'sdk']),
     ('win', 'engine/win/', ['html', 'gool', 'tool', 'platform', 'sdk']),
     ('d2d', 'engine/d2d/', ['gool', 'tool', 'platform', 'sdk']),
-    ('xgl', 'xgl/', ['gool', 'tool', 'platform', 'sdk']),
+    ('xgl', 'xgl/', ['win', 'html', 'gool', 'tool', 'platform', 'sdk']),
     ('jsengine', 'engine/jsengine/', []),
     ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
     ('storage', 'engine/jsengine/storage/', ['jsengine', 'objstore', 'tool', 'platform', 'sdk']),

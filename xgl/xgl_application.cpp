@@ -94,6 +94,8 @@ application* app_instance() {
   return the_instance;
 }
 
+mswin::application* application_factory() { return app_instance(); }
+
 application::application() { font_manager::instance(); }
 
 application::~application() {

@@ -1,5 +1,7 @@
 // xgl::application: the process's graphics application when the vector back
-// end is in use (the default). Besides what gool::application offers it
+// end is in use (the default); its platform side (loop, arguments,
+// start-up registrations) is mswin::application. Besides what
+// gool::application offers it
 // keeps the font cache, resolves CSS-style family lists to one installed
 // family, finds fallback fonts for characters the requested fonts lack,
 // loads fonts given as bytes and makes paths and graphics over bitmaps.
@@ -15,7 +17,7 @@
 
 #include <functional>
 
-#include "engine/gool/gool_application.h"
+#include "engine/win/win_application.h"
 #include "engine/tool/tl_handle_pool.h"
 #include "xgl/xgl_font.h"
 #include "xgl/xgl_font_manager.h"
@@ -41,7 +43,7 @@ const char16_t* script_fallback_families(tool::slice<char16_t> language, int scr
 // any other name.
 const char16_t* generic_family_list(tool::slice<char16_t> name);
 
-class application : public gool::application {
+class application : public mswin::application {
  public:
   application();
   ~application() override;
@@ -114,5 +116,8 @@ class application : public gool::application {
 // The process's vector application, made on first call under the
 // application lock.
 application* app_instance();
+// The same as the platform's factory of the vector back end
+// (mswin::set_application_factories).
+mswin::application* application_factory();
 
 } // namespace xgl

@@ -10,7 +10,7 @@
 #include "engine/gool/gool_globals.h"
 #include "engine/startup/st_dvjs.h"
 #include "engine/startup/st_http.h"
-#include "engine/startup/st_mswin.h"
+#include "engine/win/win_globals.h"
 #include "engine/startup/st_xgl.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"

@@ -1,4 +1,4 @@
-#include "engine/startup/st_mswin.h"
+#include "engine/win/win_globals.h"
 
 namespace mswin {
 

@@ -1,5 +1,4 @@
-// Start-up globals of the windowing layer's modules (engine/win), kept here
-// until that layer has a library of its own: the optional platform
+// Start-up globals of the windowing layer: the optional platform
 // functions that the application, the windows, the tray icon, touch and
 // device detection, desktop composition, accessibility, the Direct2D back
 // end and print tickets bind at first use, and three globals of the window

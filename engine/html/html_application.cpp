@@ -1,0 +1,23 @@
+#include "engine/html/html_application.h"
+
+#include "engine/html/html_master_styles.h"
+#include "engine/html/html_names.h"
+
+namespace html {
+
+application::application() { names_init(true); }
+
+void application::before_finalize() {
+  release_stock_styles();
+  names_init(false);
+  gool::application::before_finalize();
+}
+
+tool::array<tool::ustring> application::arguments() { return argument_list; }
+
+bool application::start(const tool::array<tool::ustring>& args) {
+  argument_list = args;
+  return true;
+}
+
+} // namespace html

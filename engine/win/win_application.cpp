@@ -1,0 +1,122 @@
+#include "engine/win/win_application.h"
+
+#include <uv.h>
+
+#include <atomic>
+
+#include "engine/gool/gool_globals.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/win/win_globals.h"
+#include "engine/win/win_registration.h"
+#include "platform/kernel/pl_command_line.h"
+
+namespace mswin {
+
+namespace {
+
+application* the_instance = nullptr;  // guarded by gool::application_lock
+application_factory direct2d_factory = nullptr;
+application_factory vector_factory = nullptr;
+
+// The thread whose loop the dispatcher's wake-up reaches.
+std::atomic<DWORD> loop_thread{0};
+
+void wake_loop_thread() {
+  if (DWORD t = loop_thread.load()) platform::wake_thread(t);
+}
+
+} // namespace
+
+void (*run_script_jobs)() = nullptr;
+
+startup_steps& registration_steps() {
+  static startup_steps steps;
+  return steps;
+}
+
+bool pre_translate_message(const MSG*) { return false; }
+
+void set_application_factories(application_factory direct2d, application_factory vector) {
+  tool::mutex_guard g(&gool::application_lock);
+  direct2d_factory = direct2d;
+  vector_factory = vector;
+}
+
+application* app() {
+  tool::mutex_guard g(&gool::application_lock);
+  if (the_instance) return the_instance;
+  parse_gfx_switches();
+  if ((gfx_backend_mode == 2 || gfx_backend_mode == 3) && direct2d_factory) {
+    the_instance = direct2d_factory();
+    if (the_instance) return the_instance;
+  }
+  if (vector_factory) the_instance = vector_factory();
+  return the_instance;
+}
+
+application::application() {
+  if (dl::EnableMouseInPointer.is_available()) dl::EnableMouseInPointer.get()(TRUE);
+  register_standard_behaviors();
+  startup_steps& steps = registration_steps();
+  if (steps.system_menus) steps.system_menus();
+  if (steps.windowed) steps.windowed(true);
+}
+
+application::~application() {
+  tool::mutex_guard g(&gool::application_lock);
+  if (the_instance == this) the_instance = nullptr;
+}
+
+void application::before_finalize() {
+  tool::mutex_guard g(&gool::application_lock);
+  if (the_instance == this) the_instance = nullptr;
+  html::application::before_finalize();
+  if (registration_steps().windowed) registration_steps().windowed(false);
+}
+
+tool::array<tool::ustring> application::arguments() {
+  if (argument_list.length() == 0) {
+    int count = 0;
+    if (LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count)) {
+      for (int i = 0; i < count; ++i) argument_list.push(tool::ustring(tool::trim(tool::make_slice(args[i]))));
+      LocalFree(args);
+    }
+  }
+  return argument_list;
+}
+
+bool application::start(const tool::array<tool::ustring>& args) {
+  // Nothing of the thread needs initialising for drag and drop or the
+  // clipboard here: both run over the X connection of the window layer.
+  return html::application::start(args);
+}
+
+void application::post_quit(int code) { PostQuitMessage(code); }
+
+void application::idle_step() {
+  if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+  if (run_script_jobs) run_script_jobs();
+}
+
+int application::run() {
+  // The dispatcher's loop wakes the wait when one of its descriptors or its
+  // async handle is ready; work posted from other threads wakes it through
+  // the host hook.
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  int fd = d ? uv_backend_fd(d->loop()) : -1;
+  if (fd >= 0) platform::add_wait_fd(fd);
+  DWORD previous_thread = loop_thread.exchange(platform::current_thread_id());
+  tool::async::dispatch::host_hook_t previous_hook = tool::async::dispatch::set_notify_host(&wake_loop_thread);
+  platform::loop_steps steps;
+  steps.pre_translate = [](MSG* m, void*) { return pre_translate_message(m); };
+  steps.idle = [](void* self) { static_cast<application*>(self)->idle_step(); };
+  steps.data = this;
+  int code = platform::run_message_loop(steps);
+  tool::async::dispatch::set_notify_host(previous_hook);
+  loop_thread = previous_thread;
+  if (fd >= 0) platform::remove_wait_fd(fd);
+  return code;
+}
+
+} // namespace mswin

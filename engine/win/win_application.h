@@ -1,0 +1,85 @@
+// mswin::application: the process's one application object as the
+// platform's window layer sees it, and the user-interface thread's message
+// loop.
+//
+// The object is made once, by the first mswin::app(): that reads the
+// back-end switches and asks the chosen back end's factory for its
+// application (the vector back end's xgl::application, which derives from
+// this class; the Direct2D factory answers nothing on this platform).
+// Constructing it performs the process-wide registrations in a fixed
+// order: the name tables, the standard behaviors, the system-menu
+// factories, the window classes and registered messages, the popup
+// classes, the "windowed" factory. Its final release undoes them in
+// reverse.
+//
+// run() is the loop: each message passes the message-filter hooks (a
+// consumed one is dropped) and the pre-translation step, is translated
+// unless that step claims it, and is dispatched; with an empty queue the
+// idle step runs (the thread's asynchronous completions, then the pending
+// script jobs) and the thread waits at most 16 ms for input, a post from
+// another thread or readiness of the dispatcher's loop, whose network and
+// timer callbacks therefore run on this thread.
+#pragma once
+
+#include "engine/html/html_application.h"
+#include "platform/window/pl_window.h"
+
+namespace mswin {
+
+class application : public html::application {
+  TOOL_CLASS_ID("application", html::application)
+
+ public:
+  application();
+  ~application() override;
+
+  // Clears the process-wide instance, lets the engine's layers go, then
+  // unregisters the classes and shuts the behaviors down.
+  void before_finalize() override;
+
+  // The stored list; when it is empty, the process command line split by
+  // the system rules with each element trimmed, program path first.
+  tool::array<tool::ustring> arguments() override;
+  // Replaces the argument list; true.
+  bool start(const tool::array<tool::ustring>& args) override;
+  // Runs the loop on the calling thread until a quit message; its code.
+  virtual int run();
+  // Posts the quit message with the code to the calling thread's queue.
+  virtual void post_quit(int code);
+  // One idle step: the thread's asynchronous completions, then the pending
+  // script jobs.
+  void idle_step();
+
+  // This platform has no Direct2D windows.
+  virtual bool supports_dx_windows() const { return false; }
+};
+
+// The process's application, made on the first call; null when no back end
+// gives one (the next call tries again). Any thread.
+application* app();
+
+// The back ends' factories: each answers its process-wide application
+// (made on its first call) or null. Installed by the program before the
+// first app(); a missing factory counts as one that answers null.
+using application_factory = application* (*)();
+void set_application_factories(application_factory direct2d, application_factory vector);
+
+// The registrations of the behavior layer that the application's
+// construction and teardown run, each null while the code that owns it is
+// not part of the program: the system-menu factories, and the "windowed"
+// factory (true adds it, false shuts the file-icon caches down).
+struct startup_steps {
+  void (*system_menus)() = nullptr;
+  void (*windowed)(bool on) = nullptr;
+};
+startup_steps& registration_steps();
+
+// The script host's part of the idle step: runs the pending script jobs of
+// the thread. Null while no script host is linked.
+extern void (*run_script_jobs)();
+
+// The loop's pre-translation step: whether the engine claims the message
+// so that it is dispatched without translation. The engine claims none.
+bool pre_translate_message(const MSG* msg);
+
+} // namespace mswin

@@ -1,0 +1,195 @@
+// The application object: the back-end switches, the one registration of
+// the standard behaviors in its fixed order, the choice of back end, the
+// argument list and the loop with the dispatcher's work on the UI thread.
+//
+// The application and the registration exist once per process, so the
+// tests that make them run in the order written (GoogleTest keeps it).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/html/html_ctl_factory.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_registration.h"
+#include "platform/kernel/pl_command_line.h"
+
+namespace {
+
+// The order in which the registration called the initialisers, and what
+// the start-up steps ran.
+std::vector<int> init_calls;
+std::vector<std::string> step_calls;
+
+template <int I> void record_init() {
+  init_calls.push_back(I);
+  for (const char* const* n = mswin::standard_registrations[I].names; *n; ++n)
+    html::ctl_factory::add(new html::ctl_factory(*n));
+}
+template <int... I> void install_recorders(std::integer_sequence<int, I...>) {
+  ((mswin::standard_registrations[I].init = &record_init<I>), ...);
+}
+
+class test_application : public mswin::application {};
+
+int vector_calls = 0, direct2d_calls = 0;
+mswin::application* vector_factory() {
+  ++vector_calls;
+  static test_application* a = [] {
+    auto* p = new test_application;
+    p->add_ref();  // the process keeps it
+    return p;
+  }();
+  return a;
+}
+mswin::application* failing_direct2d() {
+  ++direct2d_calls;
+  return nullptr;
+}
+
+TEST(Switches, WholeTrimmedCaseSensitiveLastWins) {
+  struct Case {
+    const char16_t* line;
+    int mode;
+    bool themes;
+  } cases[] = {
+      {u"prog \" dravin-gfx=d2d \"", 3, true},            // trimmed
+      {u"prog DRAVIN-GFX=D2D", 9, true},                  // case-sensitive
+      {u"prog dravin-gfx=skia dravin-gfx=d2d", 3, true},  // the last mode wins
+      {u"prog dravin-gfx=d2d dravin-gfx=skia", 4, true},
+      {u"prog dravin-gfx=d2d-warpx", 9, true},  // the whole text, not a prefix
+      {u"prog dravin-gfx=d2d-warp", 2, true},
+      {u"prog dravin-gfx=skia-opengl", 5, true},
+      {u"prog ux-theming dravin-gfx=skia", 4, false},
+      {u"dravin-gfx=skia", 4, true},  // the program path is tested too
+  };
+  for (const Case& c : cases) {
+    mswin::gfx_backend_mode = 9;
+    mswin::uses_platform_themes = true;
+    platform::set_command_line(c.line);
+    mswin::parse_gfx_switches();
+    EXPECT_EQ(mswin::gfx_backend_mode, c.mode) << std::string(c.line, c.line + std::u16string(c.line).size());
+    EXPECT_EQ(mswin::uses_platform_themes, c.themes);
+  }
+  platform::set_command_line(nullptr);
+  mswin::gfx_backend_mode = 9;
+  mswin::uses_platform_themes = true;
+}
+
+// The first request makes the application once: a Direct2D mode whose
+// factory gives nothing falls back to the vector back end; the registration
+// empties the registry, calls every initialiser in the fixed order, then
+// the application adds its own factories.
+TEST(Application, FirstRequestRegistersOnceInOrder) {
+  ASSERT_FALSE(mswin::standard_behaviors_registered());
+  install_recorders(std::make_integer_sequence<int, mswin::standard_registration_count>());
+  mswin::registration_steps().system_menus = [] {
+    step_calls.push_back("system menus");
+    html::ctl_factory::add(new html::ctl_factory("sys-menu-bar"));
+    html::ctl_factory::add(new html::ctl_factory("sys-menu"));
+  };
+  mswin::registration_steps().windowed = [](bool on) {
+    step_calls.push_back(on ? "windowed" : "windowed off");
+    if (on) html::ctl_factory::add(new html::ctl_factory("windowed"));
+  };
+  html::ctl_factory::add(new html::ctl_factory("stale"));  // gone after the registration
+  mswin::set_application_factories(&failing_direct2d, &vector_factory);
+  platform::set_command_line(u"prog dravin-gfx=d2d");
+
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(direct2d_calls, 1);
+  EXPECT_EQ(vector_calls, 1);
+  EXPECT_EQ(mswin::gfx_backend_mode, 3);
+  std::vector<int> order;
+  for (int i = 0; i < mswin::standard_registration_count; ++i) order.push_back(i);
+  EXPECT_EQ(init_calls, order);
+  EXPECT_EQ(step_calls, (std::vector<std::string>{"system menus", "windowed"}));
+  EXPECT_EQ(html::ctl_factory::find(tool::make_slice("stale")), nullptr);
+  // 64 standard names, then the application's three
+  ASSERT_EQ(html::ctl_factory::registry_size(), 67);
+  EXPECT_EQ(html::ctl_factory::registry_name(0), "clickable");
+  EXPECT_EQ(html::ctl_factory::registry_name(63), "webgl");
+  EXPECT_EQ(html::ctl_factory::registry_name(66), "windowed");
+
+  // A second request answers the same object and registers nothing.
+  EXPECT_EQ(mswin::app(), a);
+  mswin::register_standard_behaviors();
+  EXPECT_EQ(vector_calls, 1);
+  EXPECT_EQ(init_calls.size(), size_t(mswin::standard_registration_count));
+  EXPECT_TRUE(a->is_of_type(mswin::application::class_id()));
+  EXPECT_TRUE(a->is_of_type(html::application::class_id()));
+  EXPECT_EQ(a->class_name(), tool::make_slice("application"));
+  platform::set_command_line(nullptr);
+}
+
+TEST(Application, ArgumentsComeFromTheCommandLineUntilAStart) {
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  platform::set_command_line(u"/bin/prog \" spaced \" b");
+  auto args = a->arguments();
+  ASSERT_EQ(args.length(), 3);
+  EXPECT_EQ(args[0], u"/bin/prog");
+  EXPECT_EQ(args[1], u"spaced");  // trimmed
+  tool::array<tool::ustring> given;
+  given.push(tool::ustring(u"a"));
+  given.push(tool::ustring(u"b"));
+  EXPECT_TRUE(a->start(given));
+  args = a->arguments();
+  ASSERT_EQ(args.length(), 2);
+  EXPECT_EQ(args[0], u"a");
+  EXPECT_EQ(args[1], u"b");
+  platform::set_command_line(nullptr);
+}
+
+// Quit 7 returns 7 after what was posted before it; work that another
+// thread hands to the dispatcher and a timer of the dispatcher's loop run on
+// the loop's thread; the script jobs run in the idle step.
+TEST(Application, LoopRunsTheDispatchersWorkOnItsThread) {
+  platform::set_headless(true);
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  static DWORD ui;
+  ui = platform::current_thread_id();
+  static std::atomic<int> script_passes;
+  script_passes = 0;
+  mswin::run_script_jobs = [] { ++script_passes; };
+  struct state {
+    DWORD posted_on = 0, timer_on = 0;
+    bool early = false;
+  };
+  static state st;
+  st = state();
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  ASSERT_NE(d, nullptr);
+  uv_timer_t timer;
+  uv_timer_init(d->loop(), &timer);
+  uv_timer_start(
+      &timer,
+      [](uv_timer_t* t) {
+        st.timer_on = platform::current_thread_id();
+        uv_close(reinterpret_cast<uv_handle_t*>(t), nullptr);
+      },
+      30, 0);
+  std::thread other([d] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    d->post([] {
+      st.posted_on = platform::current_thread_id();
+      // the posts before the quit still run
+      PostThreadMessageW(ui, WM_USER, 0, 0);
+      mswin::app()->post_quit(7);
+    });
+  });
+  EXPECT_EQ(a->run(), 7);
+  other.join();
+  EXPECT_EQ(st.posted_on, ui);
+  EXPECT_EQ(st.timer_on, ui);
+  EXPECT_GT(script_passes, 0);
+  mswin::run_script_jobs = nullptr;
+  d->drain();  // the closed timer's handle
+}
+
+} // namespace
