@@ -119,7 +119,7 @@ void xcontext::report_exception(JSValueConst exception) {
 
 void xcontext::report_unhandled_rejection(JSValueConst reason) {
   if (xcontext* h = host()) return h->report_unhandled_rejection(reason);
-  output_text(tool::string("Unhandled Promise rejection: ") + exception_text(reason), 2);
+  output_text(tool::string("Unhandled promise rejection: ") + exception_text(reason), 2);
 }
 
 bool xcontext::try_get_int(JSValueConst v, int& out) {

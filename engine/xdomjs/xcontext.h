@@ -71,6 +71,10 @@ class xcontext : public html::context {
   // Queues the task for the UI thread; with `wait`, waits as above. Without
   // a view, runs it at once.
   virtual void exec_on_ui_thread(std::function<bool()> task, bool wait);
+  // Promise jobs never run where they arise: when the runtime has pending
+  // jobs, the context's view is asked to wake its UI thread, whose idle
+  // step runs them. Nothing without a view.
+  void schedule_pending_jobs();
 
   // --- conversions (xconv.h) ----------------------------------------------------------------
   template <class T> T from_js(JSValueConst v) const { return dvjs::from_js<T>(context, v); }

@@ -6,6 +6,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_url.h"
@@ -134,6 +135,7 @@ hvalue eval(JSContext* ctx, tool::slice<char> text, tool::slice<char> file, int 
   TOOL_ASSERT(file.start[file.length] == '\0' && "filename is not null-terminated");
   hvalue r(JS_EvalWithLine(ctx, text.start, text.length, file.start,
                            JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_BACKTRACE_BARRIER, first_line));
+  xcontext(ctx).schedule_pending_jobs();
   return r;
 }
 
@@ -142,6 +144,7 @@ hvalue eval_or_throw(JSContext* ctx, tool::slice<char> text, tool::slice<char> f
   TOOL_ASSERT(file.start[file.length] == '\0' && "filename is not null-terminated");
   hvalue r(JS_EvalWithLine(ctx, text.start, text.length, file.start, type | JS_EVAL_FLAG_BACKTRACE_BARRIER,
                            first_line));
+  xcontext(ctx).schedule_pending_jobs();
   if (JS_IsException(r)) throw exec_exception();
   return r;
 }
@@ -191,6 +194,7 @@ bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, con
     raw[i] = args[i];
   }
   hvalue r(JS_Call(ctx, fn, self, argc, raw.head()));
+  xcontext(ctx).schedule_pending_jobs();
   put_result(ctx, r, out);
   return true;
 }
@@ -214,6 +218,15 @@ bool call_document_function(html::document* d, tool::slice<char> name, int argc,
   if (!JS_IsFunction(ctx, fn)) return false;
   hvalue global(JS_GetGlobalObject(ctx));
   return call_with(ctx, fn, global, argc, argv, out);
+}
+
+bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out) {
+  return v && eval_in_document(v->doc(), text, out);
+}
+
+bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv,
+                        tool::value* out) {
+  return v && call_document_function(v->doc(), name, argc, argv, out);
 }
 
 bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,

@@ -55,6 +55,10 @@ bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* ou
 // threw (`out` then holds the error text).
 bool call_document_function(html::document* d, tool::slice<char> name, int argc, const tool::value* argv,
                             tool::value* out);
+// The same for the document a view shows; false without one.
+bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out);
+bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv,
+                        tool::value* out);
 // Calls the element's method `name` with the element's script object as
 // receiver.
 bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,

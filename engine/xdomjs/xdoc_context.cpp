@@ -1,0 +1,504 @@
+// The document script context: its scripts, its reports and its shutdown.
+#include "engine/xdomjs/xdoc_context.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element_extras.h"
+#include "engine/html/html_fragment.h"
+#include "engine/html/html_media.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_url.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xmodules.h"
+
+namespace dvjs {
+
+namespace {
+
+bool starts_with(tool::slice<char> s, const char* prefix) {
+  const size_t n = strlen(prefix);
+  return s.length >= n && memcmp(s.start, prefix, n) == 0;
+}
+
+bool only_white_space(const tool::ustring& s) {
+  for (char16_t c : s.chars())
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f' && c != u'\v') return false;
+  return true;
+}
+
+// The classic scripts and modules a document runs: a missing "type", or one
+// of these two exactly.
+bool is_runnable_script(html::element* e) {
+  if (e->tag.val() != html::tag::T_SCRIPT) return false;
+  if (!e->attributes.exists(html::ATTR_TYPE)) return true;
+  const tool::ustring type = e->attributes.get(html::ATTR_TYPE);
+  return type == tool::ustring(u"text/javascript") || type == tool::ustring(u"module");
+}
+
+// The elements below `root` in document order.
+template <class F> void each_element(html::element* root, F&& visit) {
+  for (int i = 0; i < root->children.size(); ++i) {
+    html::node* n = root->children[i];
+    if (!n || !n->is_element()) continue;
+    html::element* e = static_cast<html::element*>(n);
+    visit(e);
+    each_element(e, visit);
+  }
+}
+
+// The namespace of a module imported by its resolved name; the exception
+// marker, with the exception pending, when it failed.
+hvalue import_module(JSContext* c, const tool::string& name) {
+  JSValue ns = JS_ImportModule(c, name.c_str());
+  return hvalue(JS_IsUndefined(ns) ? JS_EXCEPTION : ns);
+}
+
+} // namespace
+
+// --- the context's debug sink --------------------------------------------------------------------
+
+void context_output::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text) {
+  if (owner) owner->output(channel, severity, text);
+}
+
+// --- life ------------------------------------------------------------------------------------------
+
+context::context(html::view* v, html::document* d) : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v) {
+  if (!xcontext::context) throw std::runtime_error("dvjs: Cannot create context");
+  JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
+  JS_SetContextFinalizer(xcontext::context, engine_context_gone);
+  add_ref();  // the engine context's, dropped by its finalizer
+  sink = new context_output(this);
+}
+
+context::~context() {
+  TOOL_ASSERT(!xcontext::context);
+  if (sink) sink->owner = nullptr;
+}
+
+void context::engine_context_gone(JSRuntime*, JSContext* ctx) {
+  context* c = dynamic_cast<context*>(host_of(ctx));
+  JS_SetContextOpaque(ctx, nullptr);
+  if (!c) return;
+  c->xcontext::context = nullptr;
+  c->release();
+}
+
+void context::close() {
+  html::view* v = get_view();
+  if (held_nodes) {
+    held_nodes->remove_children(v);
+    held_nodes = nullptr;
+  }
+  console_output_handler.clear();
+  resource_arrival_handler.clear();
+  breakpoint_handler.clear();
+  debugger_value.clear();
+  value_references.clear();
+  breakpoints.clear();
+  if (v && v->primary_debug_sink.ptr() == sink.ptr()) v->primary_debug_sink = nullptr;
+  sink->owner = nullptr;
+  JSContext* c = xcontext::context;
+  if (!c) return;
+  // each proxy is held while it lets go: its last other holder may drop it
+  tool::array<tool::handle<tool::object_proxy>> live;
+  for (tool::l2elem<tool::object_proxy>* p = proxies.next; p != &proxies; p = p->next)
+    live.push(static_cast<tool::object_proxy*>(p));
+  for (tool::handle<tool::object_proxy>& p : live) p->detach();
+  live.clear();
+  scripts.clear();
+  signals.clear();
+  current_signal = nullptr;
+  animator = nullptr;
+  // Values held natively are invisible to the collector: one that reaches
+  // the context's own functions would keep the engine context alive for
+  // ever, so they all go now.
+  ctor_Uint8Array.clear();
+  ctor_Uint8ClampedArray.clear();
+  for (hvalue& r : reserved_values) r.clear();
+  last_stop_script = hatom();
+  debugger_script = hatom();
+  xcontext::context = nullptr;
+  // the finalizer may drop the last other reference: keep this object until
+  // the call returns
+  tool::handle<context> self(this);
+  JS_FreeContext(c);
+}
+
+void context::release_from_document() { close(); }
+
+context* create_context(html::view* v, html::document* d) {
+  TOOL_ASSERT(d && "pd");
+  if (!d) return nullptr;
+  TOOL_ASSERT(d->script_context.is_empty() && "!pd->ns");
+  if (d->script_context.is_empty()) d->script_context.set(new context(v, d));
+  return context_of(d);
+}
+
+context* context_of(JSContext* ctx) {
+  context* c = dynamic_cast<context*>(xcontext::host_of(ctx));
+  TOOL_ASSERT(c && "ptr");
+  return c;
+}
+
+context* context_of(html::document* d) {
+  TOOL_ASSERT(d && "pd");
+  if (!d) return nullptr;
+  TOOL_ASSERT(!d->script_context.is_empty() && "pd->ns");
+  return dynamic_cast<context*>(d->script_context.get());
+}
+
+// --- answers ---------------------------------------------------------------------------------------
+
+html::document* context::get_document() const { return tool::handle<html::document>(document).ptr(); }
+
+html::view* context::get_view() const { return tool::handle<html::view>(view).ptr(); }
+
+tool::async::dispatch* context::get_dispatch() const {
+  return get_view() ? tool::async::dispatch::current() : nullptr;
+}
+
+tool::string context::document_url() const {
+  html::document* d = get_document();
+  return d ? d->get_url().src : tool::string();
+}
+
+bool context::run_on_ui_thread(std::function<bool()> task) {
+  if (html::view* v = get_view()) return v->run_on_ui_thread(static_cast<std::function<bool()>&&>(task));
+  return task ? task() : false;
+}
+
+void context::exec_on_ui_thread(std::function<bool()> task, bool wait) {
+  if (html::view* v = get_view()) return v->exec_on_ui_thread(static_cast<std::function<bool()>&&>(task), wait);
+  if (task) task();
+}
+
+int context::hold_node(tool::handle<html::node> n) {
+  if (!held_nodes) {
+    held_nodes = new html::document_fragment();
+    held_nodes->set_owner(get_document());
+  }
+  return held_nodes->append_child(n, nullptr) ? 1 : 0;
+}
+
+JSValue context::new_typed_array(hvalue& ctor, const char* name, tool::slice<unsigned char> bytes) {
+  JSContext* c = xcontext::context;
+  if (!ctor.is_defined()) {
+    hvalue global(JS_GetGlobalObject(c));
+    ctor = hvalue(JS_GetPropertyStr(c, global, name));
+  }
+  if (!ctor.is_defined()) {
+    TOOL_ASSERT(!"typed array constructor is_defined()");
+    return JS_ThrowReferenceError(c, "%s is not defined", name);
+  }
+  JSValue buffer = JS_NewArrayBufferCopy(c, bytes.start, bytes.length);
+  if (JS_IsException(buffer)) return buffer;
+  JSValue r = JS_CallConstructor(c, ctor, 1, &buffer);
+  JS_FreeValue(c, buffer);
+  return r;
+}
+
+JSValue context::new_uint8_array(tool::slice<unsigned char> bytes) {
+  return new_typed_array(ctor_Uint8Array, "Uint8Array", bytes);
+}
+
+JSValue context::new_uint8_clamped_array(tool::slice<unsigned char> bytes) {
+  return new_typed_array(ctor_Uint8ClampedArray, "Uint8ClampedArray", bytes);
+}
+
+bool context::script_object_of(html::node* n, html::script_value& out) {
+  if (!n || !xcontext::context) return false;
+  JSValue o = node_object(xcontext::context, n);
+  if (!JS_IsObject(o)) {
+    JS_FreeValue(xcontext::context, o);
+    return false;
+  }
+  out.set(uint64_t(o));
+  return true;
+}
+
+// --- scripts ---------------------------------------------------------------------------------------
+
+bool context::run_text(tool::slice<char> text, tool::slice<char> url, int line, bool module) {
+  JSContext* c = xcontext::context;
+  if (!c) return false;
+  tool::string file(url);
+  hvalue r(JS_EvalWithLine(c, text.start, text.length, file.c_str(),
+                           (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_BACKTRACE_BARRIER,
+                           line));
+  schedule_pending_jobs();
+  if (!JS_IsException(r)) return true;
+  report_pending_exception();
+  return false;
+}
+
+bool context::load_into(tool::slice<char> url, bool& fresh, tool::handle<script_def>& def, tool::string& resolved) {
+  resolved = resolve_script_url(document_url().chars(), url);
+  tool::handle<script_def>& entry = scripts.get_or_create(resolved, fresh);
+  if (!fresh) return false;
+  entry = new script_def();
+  def = entry;
+  tool::handle<html::request> rq(new html::request(resolved, html::REQUEST_SCRIPT));
+  rq->doc = get_document();
+  def->request = rq;
+  html::view* v = get_view();
+  if (!v || !v->load_data(rq, true) || !rq->data.size()) return false;
+  // the compiler reads up to a zero byte just past the text
+  rq->data.push(0);
+  rq->data.size(rq->data.size() - 1);
+  return true;
+}
+
+void context::run_script_element(html::element* e) {
+  if (!e) return;
+  e->set_state(html::STATE_VISITED);
+  html::document* d = e->get_document();
+  if (!d) return;
+  if (e->attributes.exists(html::ATTR_MEDIA)) {
+    const tool::ustring media = e->attributes.get(html::ATTR_MEDIA);
+    const tool::int_v line = html::line_no_of(e);
+    if (!html::media_condition_holds(d, media.chars(), line.is_defined() ? line.val() : 0)) return;
+  }
+  const bool module = e->attributes.get(html::ATTR_TYPE) == tool::ustring(u"module");
+  const tool::ustring src = e->attributes.get(html::ATTR_SRC);
+  if (!src.length()) {
+    const tool::ustring text = e->get_text();
+    if (!text.length() || only_white_space(text)) return;
+    const tool::string utf8 = tool::to_utf8(text.chars());
+    const tool::int_v line = html::line_no_of(e);
+    run_text(utf8.chars(), d->get_url().src.chars(), line.is_defined() ? line.val() : 1, module);
+    return;
+  }
+  bool fresh = false;
+  tool::handle<script_def> def;
+  tool::string resolved;
+  if (!load_into(tool::to_utf8(src.chars()).chars(), fresh, def, resolved)) return;
+  tool::handle<html::request> rq = def->request;
+  run_text(tool::slice<char>(reinterpret_cast<const char*>(rq->data.head()), uint32_t(rq->data.size())),
+           resolved.chars(), 1, module);
+  def->request = nullptr;
+}
+
+void context::run_script_elements() {
+  html::document* d = get_document();
+  if (!d) return;
+  tool::handle<html::document> keep(d);
+  tool::array<tool::handle<html::element>> found;
+  each_element(d, [&](html::element* e) {
+    if (is_runnable_script(e)) found.push(e);
+  });
+  for (tool::handle<html::element>& e : found) {
+    if (!xcontext::context) break;
+    run_script_element(e);
+  }
+}
+
+bool context::load_script(tool::slice<char> url) {
+  bool fresh = false;
+  tool::handle<script_def> def;
+  tool::string resolved;
+  if (!load_into(url, fresh, def, resolved)) {
+    if (!fresh) return false;
+    throw om::type_error("script file not found");
+  }
+  tool::handle<html::request> rq = def->request;
+  run_text(tool::slice<char>(reinterpret_cast<const char*>(rq->data.head()), uint32_t(rq->data.size())),
+           resolved.chars(), 1, false);
+  def->request = nullptr;
+  return true;
+}
+
+hvalue context::load_script_module(tool::slice<char> url) {
+  JSContext* c = xcontext::context;
+  const tool::string resolved = resolve_script_url(document_url().chars(), url);
+  bool fresh = false;
+  tool::handle<script_def>& entry = scripts.get_or_create(resolved, fresh);
+  if (fresh || !entry) {
+    tool::handle<script_def> def(new script_def());
+    entry = def;
+    def->value = import_module(c, resolved);
+    schedule_pending_jobs();
+    if (JS_IsException(def->value)) return hvalue(JS_EXCEPTION);
+    return def->value;
+  }
+  // a failed import is tried again: its exception is no longer pending
+  tool::handle<script_def> def = entry;
+  if (JS_IsException(def->value)) {
+    def->value = import_module(c, resolved);
+    schedule_pending_jobs();
+    if (JS_IsException(def->value)) return hvalue(JS_EXCEPTION);
+  }
+  return def->value;
+}
+
+bool context::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {
+  out.clear();
+  html::view* v = get_view();
+  if (!v) return false;
+  tool::handle<html::request> rq(new html::request(tool::string(url), html::REQUEST_SCRIPT));
+  rq->doc = get_document();
+  rq->view = v;
+  if (!v->load_data(rq, true) || !rq->data.size()) {
+    const tool::string name(url);
+    JS_ThrowReferenceError(xcontext::context, "could not load module filename '%s'", name.c_str());
+    return false;
+  }
+  rq->data.push(0);
+  rq->data.size(rq->data.size() - 1);
+  out = static_cast<tool::array<unsigned char>&&>(rq->data);
+  return true;
+}
+
+tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> u) {
+  if (starts_with(u, "data:")) return tool::string(u);
+  tool::url parsed(u);
+  if (parsed.is_absolute()) {
+    if (parsed.protocol == tool::string("file") && !starts_with(u, "file")) return tool::url::path_to_url(u);
+    return tool::string(u);
+  }
+  return tool::combine_url(base, u);
+}
+
+// --- reports and output ------------------------------------------------------------------------------
+
+tool::ustring context::exception_text(JSValueConst v, bool is_rejection) {
+  tool::ustring text = is_rejection ? tool::ustring(u"Unhandled promise rejection: ") : tool::ustring();
+  return text + tool::utf8_to_ustring(xcontext::exception_text(v).chars());
+}
+
+void context::report_pending_exception() {
+  if (!xcontext::context) return;
+  hvalue e(JS_GetException(xcontext::context));
+  report(e, false);
+}
+
+void context::report_exception(JSValueConst exception) {
+  if (!xcontext::context) return;
+  hvalue held(xcontext::context, exception);
+  report(held, false);
+}
+
+void context::report_unhandled_rejection(JSValueConst reason) {
+  if (!xcontext::context) return;
+  hvalue held(xcontext::context, reason);
+  report(held, true);
+}
+
+void context::report(JSValueConst v, bool is_rejection) {
+  JSContext* c = xcontext::context;
+  html::view* vw = get_view();
+  if (!vw) {
+    const tool::ustring text = exception_text(v, is_rejection);
+    fallback_output(3, 2, text.chars());
+    return;
+  }
+  hvalue global(JS_GetGlobalObject(c));
+  hvalue console(JS_GetPropertyStr(c, global, "console"));
+  hvalue fn;
+  if (JS_IsObject(console)) fn = hvalue(JS_GetProperty(c, console, atoms().report_exception));
+  if (JS_IsException(console) || JS_IsException(fn)) JS_FreeValue(c, JS_GetException(c));
+  tool::ustring text;
+  if (JS_IsFunction(c, fn)) {
+    JSValue args[2] = {JS_DupValue(c, v), JS_NewBool(c, is_rejection)};
+    hvalue r(JS_Call(c, fn, console, 2, args));
+    JS_FreeValue(c, args[0]);
+    if (JS_IsException(r)) {
+      // a failing reporter is not reported again: its own text goes out
+      hvalue inner(JS_GetException(c));
+      text = exception_text(inner, false);
+    } else {
+      text = from_js<tool::ustring>(r);
+      if (!text.length()) return;
+    }
+  } else {
+    // no console to report through: the exception's own text
+    text = exception_text(v, is_rejection);
+  }
+  vw->default_output(3, 2, text.chars());
+}
+
+void fallback_output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text) {
+  if (html::view* v = html::view::current()) return v->output(channel, severity, text);
+  tool::debug_output(channel, severity, text.start, text.length);
+}
+
+void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text) {
+  JSContext* c = xcontext::context;
+  if (c && JS_IsFunction(c, console_output_handler)) {
+    hvalue handler = console_output_handler;
+    JSValue args[3] = {JS_NewInt32(c, int32_t(channel)), JS_NewInt32(c, int32_t(severity)),
+                       to_js<tool::ustring>(tool::ustring(text))};
+    hvalue r(JS_Call(c, handler, JS_UNDEFINED, 3, args));
+    JS_FreeValue(c, args[2]);
+    if (JS_IsException(r)) report_pending_exception();
+    else if (JS_ToBool(c, r) > 0) return;
+  }
+  html::view* v = get_view();
+  if (!v) return fallback_output(channel, severity, text);
+  // the view hands its sink's output on past the sink, so it never returns
+  if (v->primary_debug_sink.ptr() == sink.ptr()) {
+    v->default_output(channel, severity, text);
+    if (v->is_debug_mode()) v->message_ring.push(channel, severity, text);
+  } else {
+    v->output(channel, severity, text);
+  }
+}
+
+void context::set_console_output_handler(JSValueConst handler) {
+  JSContext* c = xcontext::context;
+  html::view* v = get_view();
+  if (c && JS_IsFunction(c, handler)) {
+    console_output_handler = hvalue(c, handler);
+    if (v) v->primary_debug_sink = sink.ptr();
+    return;
+  }
+  console_output_handler.clear();
+  if (v && v->primary_debug_sink.ptr() == sink.ptr()) v->primary_debug_sink = nullptr;
+}
+
+hvalue context::get_property_value(JSValueConst obj, JSAtom name) {
+  hvalue r(JS_GetProperty(xcontext::context, obj, name));
+  if (JS_IsException(r)) {
+    JS_FreeValue(xcontext::context, JS_GetException(xcontext::context));
+    return hvalue(JS_UNDEFINED);
+  }
+  return r;
+}
+
+tool::ustring context::get_property_text(JSValueConst obj, JSAtom name) {
+  hvalue v = get_property_value(obj, name);
+  return JS_IsUndefined(v) ? tool::ustring() : from_js<tool::ustring>(v);
+}
+
+bool context::get_property_flag(JSValueConst obj, JSAtom name) {
+  hvalue v = get_property_value(obj, name);
+  return JS_ToBool(xcontext::context, v) > 0;
+}
+
+uint64_t context::value_reference(JSValueConst v) {
+  const uint64_t ref = JS_IsObject(v) ? uint64_t(reinterpret_cast<uintptr_t>(JS_VALUE_GET_PTR(v))) : 0;
+  for (const value_ref& r : value_references)
+    if (r.ref == ref) return ref;
+  if (value_references.size() >= max_value_references) value_references.remove(0);
+  value_references.push(value_ref{ref, hvalue(xcontext::context, v)});
+  return ref;
+}
+
+unsigned engine_version(int index) {
+  static const unsigned parts[5] = {1, 0, 0, 1, 100};
+  return index >= 0 && index < 5 ? parts[index] : 0;
+}
+
+// --- jobs --------------------------------------------------------------------------------------------
+
+void xcontext::schedule_pending_jobs() {
+  html::view* v = get_view();
+  if (!v || !context || !JS_IsJobPending(JS_GetRuntime(context))) return;
+  v->post_wakeup();
+}
+
+} // namespace dvjs

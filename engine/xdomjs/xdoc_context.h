@@ -1,0 +1,235 @@
+// dvjs::context: the script context of one document. Every script of the
+// document runs in its engine context; native code reaches it from any
+// engine context through the engine context's opaque pointer.
+//
+// Ownership: the document holds the context (html::script_context_ref);
+// the engine context holds one more reference, dropped by its finalizer,
+// so a context that object proxies keep alive after the document let go
+// still answers `get_document` and `get_view` while those live. The
+// context holds its document and view weakly.
+//
+// When the document lets go (`release_from_document`), the context shuts
+// down: the held nodes are torn down, the script handlers are dropped, it
+// stops being the view's debug sink, every object proxy lets go of its
+// script object, the script table and the signal queue are emptied and the
+// engine context is released. From then on `has_engine_context` is false
+// and the reports do nothing.
+//
+// Everything here runs on the UI thread that owns the runtime.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_request.h"
+#include "engine/html/html_script.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/xdomjs/xcontext.h"
+
+namespace html {
+class document_fragment;
+class element;
+class node;
+}
+
+namespace dvjs {
+
+class context;
+
+// The context's part that a view calls as its debug sink; it lives as
+// long as a view holds it and forwards only while its context is open.
+class context_output : public html::view_debug_output {
+ public:
+  explicit context_output(context* c) : owner(c) {}
+  void output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text) override;
+  context* owner;
+};
+
+class context : public xcontext, public html::script_context {
+ public:
+  // One loaded script or module URL.
+  class script_def : public tool::resource {
+   public:
+    hvalue value;                        // the module namespace, for modules
+    tool::handle<html::request> request;  // while the file is loaded and run
+  };
+
+  // A new engine context in the calling thread's runtime, bound to this
+  // object, for the document shown by the view (both may be null).
+  context(html::view* v, html::document* d);
+  ~context() override;
+
+  // --- answers ---------------------------------------------------------------------------------
+  html::document* get_document() const override;
+  html::document* get_document() override { return static_cast<const context*>(this)->get_document(); }
+  html::view* get_view() const override;
+  tool::async::dispatch* get_dispatch() const override;
+  uint64_t next_id() override { return ++last_id; }
+  tool::string document_url() const override;
+  tool::l2elem<tool::object_proxy>* proxy_ring() override { return &proxies; }
+  bool run_on_ui_thread(std::function<bool()> task) override;
+  void exec_on_ui_thread(std::function<bool()> task, bool wait) override;
+  virtual bool reserved_query() { return false; }
+  virtual bool is_bootstrap() { return false; }
+  bool has_engine_context() const { return xcontext::context != nullptr; }
+
+  // Keeps a node alive for scripts by appending it to a fragment owned by
+  // the document; the append's answer (1 appended, 0 refused).
+  virtual int hold_node(tool::handle<html::node> n);
+
+  // A Uint8Array (Uint8ClampedArray) over a copy of the bytes, made by the
+  // constructor the global object had at the first call; the exception
+  // value when the buffer could not be made.
+  virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);
+  virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
+
+  // The dependency-tracking frame and the running effect of the signal
+  // bindings; the setters answer what they replace.
+  virtual void* get_observer() { return observer; }
+  virtual void* set_observer(void* o) {
+    void* prev = observer;
+    observer = o;
+    return prev;
+  }
+  virtual tool::handle<tool::resource> get_signal() { return current_signal; }
+  virtual tool::handle<tool::resource> set_signal(tool::handle<tool::resource> s) {
+    tool::handle<tool::resource> prev = current_signal;
+    current_signal = s;
+    return prev;
+  }
+  // Every effect created in this context; they live as long as it.
+  virtual tool::array<tool::handle<tool::resource>>& signal_queue() { return signals; }
+
+  // --- scripts ---------------------------------------------------------------------------------
+  // Runs one script element of the document: skipped when its "media" does
+  // not match the view; inline text runs at the element's line; a "src" is
+  // resolved, loaded through the view once per context (a failed load is
+  // skipped silently) and run from line 0. "type" "module" runs a module.
+  virtual void run_script_element(html::element* e);
+  // Runs a classic script file once: true when it ran now, false when the
+  // URL was loaded before. Throws om::type_error "script file not found"
+  // when it cannot be loaded.
+  virtual bool load_script(tool::slice<char> url);
+  // Imports a module once and answers its namespace (a second import of the
+  // same URL answers the same object); the exception value, with the
+  // exception pending, when the import failed.
+  virtual hvalue load_script_module(tool::slice<char> url);
+  // The bytes of a module file, loaded through the view under the name as
+  // given. Without a view there is nothing; a failed load leaves the
+  // ReferenceError "could not load module filename '%s'" pending.
+  bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) override;
+  // Runs text (followed by a zero byte) as a classic script or a module
+  // under the URL and first line, reporting an exception it raises; false
+  // when it raised one.
+  bool run_text(tool::slice<char> text, tool::slice<char> url, int line, bool module);
+  // Runs the script elements of the document in document order.
+  void run_script_elements();
+
+  // --- reports and output ----------------------------------------------------------------------
+  void report_exception(JSValueConst exception) override;
+  // The pending exception, taken and reported.
+  void report_pending_exception();
+  void report_unhandled_rejection(JSValueConst reason) override;
+  // "Unhandled promise rejection: " for a rejection, the value's text and,
+  // when its "stack" is truthy, a line feed and the stack.
+  tool::ustring exception_text(JSValueConst v, bool is_rejection);
+  // The pending exception, taken (the engine no longer has it).
+  hvalue pending_exception() { return hvalue(JS_GetException(xcontext::context)); }
+  // Text output of the context: the script's console output handler first,
+  // then the view's debug output (without a view, the fallback output).
+  void output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text);
+  // Installs a console output handler (a function, or void to remove it)
+  // and makes the context the view's debug sink while one is installed.
+  void set_console_output_handler(JSValueConst handler);
+
+  // Properties read by atom, converted.
+  hvalue get_property_value(JSValueConst obj, JSAtom name);
+  tool::ustring get_property_text(JSValueConst obj, JSAtom name);
+  bool get_property_flag(JSValueConst obj, JSAtom name);
+
+  // The reference the debugger gets for a value: its object pointer as a
+  // number; the newest 200 values are kept.
+  uint64_t value_reference(JSValueConst v);
+  static constexpr int max_value_references = 200;
+
+  // Shuts the context down (see above); a second call does nothing.
+  void close();
+
+  // --- html::script_context --------------------------------------------------------------------
+  bool script_object_of(html::node* n, html::script_value& out) override;
+  void release_from_document() override;
+
+  struct breakpoint {
+    hatom script;
+    int line = 0;
+  };
+  struct value_ref {
+    uint64_t ref = 0;
+    hvalue value;
+  };
+
+  tool::weak_handle<html::document> document;
+  tool::weak_handle<html::view> view;
+  uint64_t last_id = 0;
+  tool::handle<html::document_fragment> held_nodes;
+  tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
+  tool::handle<tool::resource> animator;
+  hvalue console_output_handler;
+  hvalue resource_arrival_handler;
+  hvalue ctor_Uint8ClampedArray;
+  hvalue ctor_Uint8Array;
+  void* observer = nullptr;
+  tool::handle<tool::resource> current_signal;
+  tool::array<tool::handle<tool::resource>> signals;
+  tool::l2elem<tool::object_proxy> proxies;
+  tool::array<breakpoint> breakpoints;
+  hatom last_stop_script;
+  int last_stop_line = 0;
+  void* current_frame = nullptr;
+  hvalue breakpoint_handler;
+  hvalue debugger_value;
+  int32_t stop_depth = 0;
+  int32_t step_mode = 0;
+  hatom debugger_script;
+  tool::array<value_ref> value_references;
+  hvalue reserved_values[3];
+  tool::ustring entity_text;
+  tool::handle<context_output> sink;
+
+ private:
+  // The finalizer of the engine context: drops its reference.
+  static void engine_context_gone(JSRuntime* rt, JSContext* ctx);
+  // Passes a report's text on: the global console's "reportException" with
+  // (value, is_rejection) when it is callable (an empty answer: it reported
+  // itself), else the view's host output.
+  void report(JSValueConst v, bool is_rejection);
+  // Loads a script file of the table through the view: the entry and its
+  // bytes, zero-terminated; false when it was loaded before (`fresh` false)
+  // or could not be loaded.
+  bool load_into(tool::slice<char> url, bool& fresh, tool::handle<script_def>& def, tool::string& resolved);
+  JSValue new_typed_array(hvalue& ctor, const char* name, tool::slice<unsigned char> bytes);
+};
+
+// The document's context, made (as the most-derived object) when it has
+// none yet; a document that has one gets it back.
+context* create_context(html::view* v, html::document* d);
+// The context of an engine context (which must have one).
+context* context_of(JSContext* ctx);
+// The context of a document (which must have one).
+context* context_of(html::document* d);
+
+// A script URL resolved against a base: "data:" URLs and absolute URLs as
+// written (a local path that parses as a file URL becomes one), relative
+// URLs against the base.
+tool::string resolve_script_url(tool::slice<char> base, tool::slice<char> url);
+
+// The output of a context without a view: the calling thread's current
+// view, else the process debug output.
+void fallback_output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text);
+
+// The engine's version: parts 0 to 3 (1, 0, 0, 1), 4 the revision (100);
+// any other index 0.
+unsigned engine_version(int index);
+
+} // namespace dvjs

@@ -1,0 +1,307 @@
+// The document script context on a headless view: script elements in
+// document order, loading once per URL, reports, output, typed arrays,
+// held nodes, ids and the shutdown that lets go of everything.
+#include "engine/xdomjs/xdoc_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_fragment.h"
+#include "engine/html/html_selector_query.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xproxy.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
+#include "tests/support/xdomjs_fixture.h"
+
+namespace {
+
+std::string utf8(const tool::ustring& s) { return tool::to_utf8(s.chars()).c_str(); }
+
+// A document parsed into a test view, with its script context.
+struct page {
+  explicit page(const std::string& markup, const std::string& url = "file:///app/index.htm") {
+    v = new dravin_test::test_view();
+    v->media[tool::ustring(u"screen")] = tool::value(true);
+    d = dravin_test::parse(markup, v, url);
+    v->set_doc(d);
+    v->debug_lines->lines.clear();
+    c = dvjs::create_context(v, d);
+  }
+  ~page() {
+    // the UI loop's turn: proxies of evaluated results let go of the context
+    v->pump();
+    d->script_context.release();
+    v->set_doc(nullptr);
+  }
+  std::string eval(const char* code) {
+    tool::value out;
+    if (!dvjs::eval_in_view(v, tool::slice<char>(code, uint32_t(strlen(code))), &out)) return "<no context>";
+    return utf8(out.to_string());
+  }
+  // The view's captured lines as "channel/severity:text|...".
+  std::string lines() {
+    std::string s;
+    for (const html::debug_message& m : v->debug_lines->lines)
+      s += std::to_string(m.subsystem) + "/" + std::to_string(m.severity) + ":" + utf8(m.text) + "|";
+    return s;
+  }
+  size_t loads_of(const std::string& url) { return size_t(std::count(v->loads.begin(), v->loads.end(), url)); }
+
+  dravin_test::dom_fixture dom;
+  tool::handle<dravin_test::test_view> v;
+  tool::handle<html::document> d;
+  dvjs::context* c;
+};
+
+TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
+  page p(R"(<html><head>
+<script>var log = ['inline'];</script>
+<script src="lib/a.js"></script>
+<script type="module">log.push('module:' + typeof this);</script>
+<script media="print">log.push('print');</script>
+<script media="screen">log.push('screen');</script>
+<script src="./lib/a.js"></script>
+<script type="text/plain">log.push('plain');</script>
+<script type="Module">log.push('cased');</script>
+<script>   
+</script>
+<script src="missing.js"></script>
+<script src="lib/b.js" media="print"></script>
+</head><body><script>log.push('body');</script></body></html>)");
+  p.v->resources["file:///app/lib/a.js"] = "log.push('a');";
+  p.v->resources["file:///app/lib/b.js"] = "log.push('b');";
+  p.c->run_script_elements();
+  // The classic scripts and the module in order; a non-matching media is
+  // skipped; the same source resolved twice loads once; other types and
+  // white space never run.
+  EXPECT_EQ(p.eval("log.join()"), "inline,a,module:undefined,screen,body");
+  EXPECT_EQ(p.loads_of("file:///app/lib/a.js"), 1u);
+  EXPECT_EQ(p.loads_of("file:///app/missing.js"), 1u);  // tried, skipped silently
+  EXPECT_EQ(p.loads_of("file:///app/lib/b.js"), 0u);    // never loaded: its media does not match
+  EXPECT_EQ(p.lines(), "");
+  html::element* first = html::find_first(p.d, tool::ustring(u"script").chars());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->has_state(html::STATE_VISITED));
+}
+
+TEST(DocumentScripts, ErrorsCarryDocumentLinesAndAreReportedOnce) {
+  // No console in the context: reports go to the view's host output.
+  page p("<html><body>\n<p>one</p>\n\n<script>\nvar x = 1;\nnull.boom;\n</script>\n"
+         "<script src='e.js'></script>\n<script>Promise.reject(new Error('late'));</script></body></html>");
+  p.v->resources["file:///app/e.js"] = "// first line\nundefined.f();\n";
+  p.c->run_script_elements();
+  ASSERT_EQ(p.v->debug_lines->lines.size(), 3u) << p.lines();
+  const std::string inline_error = utf8(p.v->debug_lines->lines[0].text);
+  const std::string file_error = utf8(p.v->debug_lines->lines[1].text);
+  const std::string rejection = utf8(p.v->debug_lines->lines[2].text);
+  EXPECT_NE(inline_error.find("TypeError"), std::string::npos) << inline_error;
+  EXPECT_NE(inline_error.find("index.htm:6"), std::string::npos) << inline_error;  // the document's line
+  EXPECT_NE(file_error.find("e.js:2"), std::string::npos) << file_error;           // the file's own line
+  EXPECT_EQ(rejection.rfind("Unhandled promise rejection: Error: late", 0), 0u) << rejection;
+  for (const html::debug_message& m : p.v->debug_lines->lines) {
+    EXPECT_EQ(m.subsystem, 3u);
+    EXPECT_EQ(m.severity, 2u);
+  }
+}
+
+TEST(DocumentScripts, ReportsGoThroughTheConsoleWhenItHasOne) {
+  page p("<html><body></body></html>");
+  p.eval("var seen = []; globalThis.console = { reportException(e, rejection) {"
+         "  seen.push(String(e.message || e) + ':' + rejection); return globalThis.answer } };"
+         "var answer = '';");
+  const struct {
+    const char* script;
+    const char* answer;
+    const char* seen;
+    const char* host;  // what reaches the view's host output
+  } cases[] = {
+      {"null.x", "", "cannot read property 'x' of null:false", ""},  // the console reported it itself
+      {"Promise.reject('r')", "", "r:true", ""},
+      {"throw 1", "told", "1:false", "3/2:told|"},  // a text answer goes to the host output
+  };
+  for (const auto& t : cases) {
+    p.v->debug_lines->lines.clear();
+    p.eval((std::string("seen = []; answer = '") + t.answer + "'").c_str());
+    p.c->run_text(tool::slice<char>(t.script, uint32_t(strlen(t.script))), tool::slice<char>("t.js", 4), 1, false);
+    EXPECT_EQ(p.eval("seen.join('|')"), t.seen) << t.script;
+    EXPECT_EQ(p.lines(), t.host) << t.script;
+  }
+}
+
+TEST(DocumentScripts, LoadScriptAndModulesOncePerUrl) {
+  page p("<html><body></body></html>");
+  p.v->resources["file:///app/s.js"] = "var runs = (globalThis.runs || 0) + 1;";
+  p.v->resources["file:///app/m.js"] = "globalThis.evals = (globalThis.evals || 0) + 1; export const k = 7;";
+  EXPECT_TRUE(p.c->load_script(tool::slice<char>("s.js", 4)));
+  EXPECT_FALSE(p.c->load_script(tool::slice<char>("./s.js", 6)));  // same resolved URL
+  EXPECT_EQ(p.eval("runs"), "1");
+  // A missing file is a TypeError once, then an entry like any other.
+  EXPECT_THROW(p.c->load_script(tool::slice<char>("gone.js", 7)), dvjs::om::type_error);
+  EXPECT_FALSE(p.c->load_script(tool::slice<char>("gone.js", 7)));
+
+  dvjs::hvalue a = p.c->load_script_module(tool::slice<char>("m.js", 4));
+  dvjs::hvalue b = p.c->load_script_module(tool::slice<char>("m.js", 4));
+  ASSERT_TRUE(JS_IsObject(a));
+  EXPECT_EQ(a.value(), b.value());  // the same namespace object
+  JSContext* c = *p.c;
+  JSContext* pc = nullptr;
+  while (JS_ExecutePendingJob(JS_GetRuntime(c), &pc) > 0) {
+  }
+  EXPECT_EQ(p.eval("evals"), "1");
+  EXPECT_EQ(p.loads_of("file:///app/m.js"), 1u);
+
+  dvjs::hvalue missing = p.c->load_script_module(tool::slice<char>("nope.js", 7));
+  EXPECT_TRUE(JS_IsException(missing));
+  dvjs::hvalue e(JS_GetException(c));
+  EXPECT_EQ(dravin_test::text_of(c, e), "ReferenceError: Unknown module 'file:///app/nope.js'");
+}
+
+TEST(DocumentScripts, JobsWakeTheViewAndIdsCount) {
+  page p("<html><body></body></html>");
+  const int before = p.v->wakeups;
+  p.eval("1 + 1");
+  EXPECT_EQ(p.v->wakeups, before);  // nothing pending: no wake-up
+  p.eval("Promise.resolve().then(() => { globalThis.done = true }); undefined");
+  EXPECT_EQ(p.v->wakeups, before + 1);
+  EXPECT_EQ(p.c->next_id(), 1u);
+  EXPECT_EQ(p.c->next_id(), 2u);
+  EXPECT_EQ(p.c->next_id(), 3u);
+}
+
+TEST(DocumentScripts, CallsByNameThroughTheView) {
+  page p("<html><body></body></html>");
+  p.eval("var app = { main(a) { return this === globalThis ? a * 2 : -1 } }");
+  const tool::value args[] = {tool::value(21)};
+  tool::value out;
+  EXPECT_TRUE(dvjs::call_view_function(p.v, tool::slice<char>("app.main", 8), 1, args, &out));
+  EXPECT_EQ(out.get_int(), 42);
+  EXPECT_FALSE(dvjs::call_view_function(p.v, tool::slice<char>("app.main(1)", 11), 1, args, &out));
+  tool::handle<dravin_test::test_view> empty = new dravin_test::test_view();
+  EXPECT_FALSE(dvjs::eval_in_view(empty, tool::slice<char>("1", 1), &out));  // no document
+}
+
+TEST(DocumentScripts, TypedArraysUseTheFirstConstructor) {
+  page p("<html><body></body></html>");
+  JSContext* c = *p.c;
+  const unsigned char bytes[] = {1, 2, 255};
+  dvjs::hvalue a(p.c->new_uint8_array(tool::slice<unsigned char>(bytes, 3)));
+  p.eval("globalThis.Uint8Array = function Fake() {}; globalThis.Uint8ClampedArray = null;");
+  dvjs::hvalue b(p.c->new_uint8_array(tool::slice<unsigned char>(bytes, 2)));
+  dvjs::hvalue k(p.c->new_uint8_clamped_array(tool::slice<unsigned char>(bytes, 3)));
+  for (JSValue v : {a.value(), b.value()}) {
+    ASSERT_TRUE(JS_IsObject(v));
+    dvjs::hvalue name(JS_GetPropertyStr(c, v, "constructor"));
+    dvjs::hvalue n(JS_GetPropertyStr(c, name, "name"));
+    EXPECT_EQ(dravin_test::text_of(c, n), "Uint8Array");
+  }
+  dvjs::hvalue last(JS_GetPropertyUint32(c, a, 2));
+  EXPECT_EQ(dravin_test::text_of(c, last), "255");
+  // the clamped constructor is fetched at its own first use: it is gone now
+  EXPECT_TRUE(JS_IsException(k));
+  JS_FreeValue(c, JS_GetException(c));
+}
+
+TEST(DocumentScripts, OutputGoesThroughTheConsoleHandler) {
+  page p("<html><body></body></html>");
+  JSContext* c = *p.c;
+  p.eval("var got = []; var handler = (ch, sev, text) => { got.push(ch + '/' + sev + ':' + text); return text == 'mine' }");
+  dvjs::hvalue global(JS_GetGlobalObject(c));
+  dvjs::hvalue handler(JS_GetPropertyStr(c, global, "handler"));
+  p.c->set_console_output_handler(handler);
+  EXPECT_EQ(p.v->primary_debug_sink.ptr(), p.c->sink.ptr());
+  // The view's output reaches the handler; a true answer keeps it there.
+  p.v->output(3, 1, tool::ustring(u"mine").chars());
+  p.v->output(2, 0, tool::ustring(u"passed").chars());
+  EXPECT_EQ(p.eval("got.join('|')"), "3/1:mine|2/0:passed");
+  EXPECT_EQ(p.lines(), "2/0:passed|");
+  p.c->set_console_output_handler(JS_UNDEFINED);
+  EXPECT_EQ(p.v->primary_debug_sink.ptr(), nullptr);
+}
+
+TEST(DocumentScripts, ClosingLetsGoOfEverything) {
+  // On a thread of its own, so that the runtime ends with the thread and
+  // its leak report can be read.
+  std::string leaks;
+  JS_SetDebugOutput([](void* o, const char* piece) { *static_cast<std::string*>(o) += piece; }, &leaks);
+  std::thread([&] {
+    page p("<html><body><div id=kept></div></body></html>");
+    p.eval("var obj = { a: 1 }; var arr = [1, 2]; var fn = () => 1;");
+    JSContext* c = *p.c;
+    dvjs::hvalue global(JS_GetGlobalObject(c));
+    tool::value proxies[3];
+    const char* names[] = {"obj", "arr", "fn"};
+    for (int i = 0; i < 3; ++i) {
+      dvjs::hvalue v(JS_GetPropertyStr(c, global, names[i]));
+      proxies[i] = dvjs::from_js<tool::value>(c, v);
+      ASSERT_TRUE(proxies[i].is_object_proxy()) << names[i];
+    }
+    EXPECT_EQ(proxies[0].get_object_proxy()->get_by_key(tool::value(tool::ustring(u"a"))).get_int(), 1);
+    // a held node stays alive in the document's fragment
+    tool::handle<html::element> held = new html::element(html::tag_id(html::tag::T_DIV));
+    EXPECT_EQ(p.c->hold_node(held.ptr()), 1);
+    EXPECT_EQ(held->owner_document(), p.d.ptr());
+    tool::handle<html::document_fragment> fragment = p.c->held_nodes;
+    global.clear();
+    p.d->script_context.release();
+    EXPECT_FALSE(p.c->has_engine_context());
+    EXPECT_EQ(proxies[0].get_object_proxy()->size(), 0);  // detached: answers as gone
+    EXPECT_EQ(proxies[1].get_object_proxy()->get_item(0).is_undefined(), true);
+    EXPECT_EQ(fragment->children.size(), 0);  // the fragment let go of it
+    EXPECT_EQ(p.c->held_nodes.ptr(), nullptr);
+    // the proxies' last references go on the UI thread, as its loop runs
+    for (tool::value& v : proxies) v.clear();
+    p.v->pump();
+  }).join();
+  JS_SetDebugOutput(nullptr, nullptr);
+  EXPECT_EQ(leaks, "");
+}
+
+TEST(DocumentScripts, ContextWithoutViewWritesToTheFallback) {
+  dravin_test::dom_fixture dom;
+  tool::handle<html::document> d = dravin_test::new_document("file:///app/x.htm");
+  dvjs::context* c = dvjs::create_context(nullptr, d);
+  {
+    dravin_test::report_recorder checks;
+    EXPECT_EQ(dvjs::create_context(nullptr, d), c);  // the existing context, after the check's report
+    EXPECT_TRUE(checks.only("d->script_context.is_empty() && \"!pd->ns\""));
+  }
+  dravin_test::diagnostics capture;
+  for (const char* code : {"null.f", "Promise.reject(2)"})
+    c->run_text(tool::slice<char>(code, uint32_t(strlen(code))), tool::slice<char>("x.js", 4), 1, false);
+  EXPECT_NE(capture.text().find("TypeError"), std::string::npos) << capture.text();
+  EXPECT_NE(capture.text().find("Unhandled promise rejection: 2"), std::string::npos) << capture.text();
+  d->script_context.release();
+}
+
+TEST(DocumentScripts, ScriptUrlsResolveAgainstTheDocument) {
+  const struct {
+    const char* url;
+    const char* resolved;
+  } cases[] = {
+      {"a/b.js", "file:///app/a/b.js"},
+      {"../up.js", "file:///up.js"},
+      {"data:text/javascript,1", "data:text/javascript,1"},  // data as written
+      {"http://host/x.js", "http://host/x.js"},
+      {"/abs/local.js", "file:///abs/local.js"},  // a local path becomes a file URL
+  };
+  const char* base = "file:///app/index.htm";
+  for (const auto& t : cases)
+    EXPECT_EQ(std::string(dvjs::resolve_script_url(tool::slice<char>(base, uint32_t(strlen(base))),
+                                                   tool::slice<char>(t.url, uint32_t(strlen(t.url))))
+                              .c_str()),
+              t.resolved)
+        << t.url;
+  EXPECT_EQ(dvjs::engine_version(0) * 1000 + dvjs::engine_version(3) * 100 + dvjs::engine_version(4), 1200u);
+  EXPECT_EQ(dvjs::engine_version(5), 0u);
+}
+
+} // namespace
