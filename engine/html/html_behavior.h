@@ -79,6 +79,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual bool style_depends_on(element* e, gool::symbol attribute, bool& affects) { return false; }
   // The element dropped its resolved style.
   virtual void on_style_reset(element* e) {}
+  // Whether editing and caret movement should treat the element as one
+  // unit (a control that draws its own content).
+  virtual bool is_atomic(element* e) { return false; }
   // A style variable the behavior defines for the element; false to leave
   // it to the next behavior and the element.
   virtual bool get_var(view* v, element* e, gool::symbol name, tool::value& out) { return false; }

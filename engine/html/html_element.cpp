@@ -12,6 +12,8 @@
 
 namespace html {
 
+css_content::~css_content() = default;
+
 namespace {
 
 // Elements whose last reference went while another element of this thread

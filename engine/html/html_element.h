@@ -332,6 +332,55 @@ class element : public node,
   node* first_significant_child() const;
   node* last_significant_child() const;
 
+  // --- search and layout children (html_element_search.cpp) ------------------------------
+  // The element child after (before) el, which must be a child of this
+  // element; null past the ends or for a child without a place.
+  element* next_element_child(const element* el) const;
+  element* prev_element_child(const element* el) const;
+  // The number of element children.
+  int element_count() const;
+  // The element child whose element index is n, or null.
+  element* child_element(int n) const;
+  // Depth-first in document order, over a copy of the child list: the
+  // first element (this one only with include_self) whose "id" equals the
+  // text exactly, or whose tag is t; skip_documents keeps the search out
+  // of nested documents.
+  element* find_by_id(tool::slice<char16_t> id, bool include_self, bool skip_documents) const;
+  element* find_descendant_by_tag(int t, bool include_self, bool skip_documents) const;
+  // The nearest element carrying the value as its "for" ("id", then with
+  // also_name "name"): this element, then the subtrees of its element
+  // children other than `from`, then the same at the parent with this
+  // element as `from`. From = this element searches the subtree alone.
+  element* find_nearest_by_for(tool::slice<char16_t> value, const element* from);
+  element* find_nearest_by_id(tool::slice<char16_t> value, const element* from, bool also_name);
+  // The children that take part in layout, in layout order. An element
+  // without a layout list of its own answers its element children; the
+  // layout classes answer their layout lists.
+  virtual void collect_layout_children(tool::array<tool::handle<element>>& out) const;
+  virtual int layout_child_count() const { return element_count(); }
+  virtual element* layout_child_at(int n) const { return child_element(n); }
+  // The layout child after (before) the child c, as this element lays its
+  // children out; null at the ends.
+  virtual element* layout_neighbour(const element* c, bool next) const;
+  // The layout children with the generated pseudo-elements: ::marker and
+  // ::before first, ::after and ::shade last, when they exist.
+  void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  element* first_layout_child() const;
+  element* last_layout_child() const;
+  // The neighbours in the layout parent's layout order; null without one.
+  element* next_layout_sibling() const;
+  element* prev_layout_sibling() const;
+  // The element whose layout holds this one: null when it is not attached;
+  // the anchor of the popup window that shows a popup element; else the
+  // parent. find_walk_parent (accessibility walks) falls back on the owner
+  // or parent instead.
+  element* find_layout_parent(view* v) const;
+  element* find_walk_parent(view* v) const;
+  // IMG, ICON, PICTURE, BUTTON, SELECT, FRAME, BR, HR and IFRAME; inside
+  // content-editable content also an inline block or inline table, or an
+  // element whose first behavior says it is atomic.
+  bool is_caret_atomic() override;
+
   // Adds a node at the end (a fragment's children in its place). A node
   // that is this element or one of its ancestors is refused with a report,
   // the tree unchanged; answers whether the tree changed.

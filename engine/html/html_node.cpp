@@ -3,6 +3,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_globals.h"
+#include "engine/html/html_node_model.h"
 
 namespace html {
 
@@ -178,6 +179,15 @@ void node::normalize_position(bookmark& bm) const {
   bm.pos = bm.pos.val() + 1;
   bm.after = false;
 }
+
+int node::element_index() const {
+  element* p = parent;
+  if (!p) return 0;
+  p->number_children();
+  return is_element() ? static_cast<const element*>(this)->flags.element_index : 0;
+}
+
+bool node::is_same_structure(const node* n) const { return node_match(this, n); }
 
 // --- structural equality ---------------------------------------------------------------------
 namespace {

@@ -220,6 +220,11 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual char16_t code_unit_at_position(const bookmark& bm) const { return char_at_position(bm); }
   // Laid out as an inline block for the view.
   virtual bool is_atomic_inline(view* v) const { return false; }
+  // Whether editing and caret movement treat the node as one unit.
+  virtual bool is_caret_atomic() { return false; }
+  // The node's place among the element children of its parent (numbering
+  // them first); 0 without a parent.
+  int element_index() const;
   // The nearest element that lays out blocks (or is collapsed now), or the
   // root: from the layout element up through layout parents when
   // `through_layout` is set, else from the nearest element up through
@@ -235,6 +240,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // The same kind and content: equal text, or the same tag, attributes and
   // children, pairwise equal in turn.
   bool is_equal_node(const node* n) const;
+  // The structural match of html::node_match (html_node_model.h): the
+  // kinds, texts, tags, keys and children, nothing else.
+  bool is_same_structure(const node* n) const;
   virtual void debug_print(const char* prefix) const = 0;
 
   // --- fields --------------------------------------------------------------------------

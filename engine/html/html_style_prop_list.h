@@ -35,6 +35,7 @@ class style;
 class style_bag;
 class element_context;
 class mark_set;
+class element;
 
 class style_prop_bag : public tool::resource {
   TOOL_CLASS_ID("html::style_prop_bag", tool::resource)
@@ -149,10 +150,16 @@ class style_prop_map : public style_prop_list {
   int change_level = 0;
 };
 
+// The element's generated content: its pseudo-elements, made when the
+// style asks for them.
 class css_content : public tool::resource {
  public:
   css_content() = default;
-  ~css_content() override = default;
+  ~css_content() override;  // html_element.cpp, where elements are complete
+  tool::handle<element> before;
+  tool::handle<element> after;
+  tool::handle<element> marker;
+  tool::handle<element> shade;
 };
 
 } // namespace html
