@@ -42,6 +42,7 @@
 #include "engine/html/html_pump.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_window.h"
+#include "engine/html/html_view_callback.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_functor.h"
@@ -130,16 +131,6 @@ class debug_ring {
   int count = 0;
 };
 
-// The host's callback object of a view: the notifications the view hands
-// to the host application.
-class view_callback : public tool::resource {
- public:
-  // A command text for the host; true when the host handled it.
-  virtual bool on_command(tool::slice<char16_t> command) { return false; }
-  // A finished request the host may take; true when it did.
-  virtual bool on_request(request* rq) { return false; }
-};
-
 class view : public iwindow,
              public tool::weakable,
              public event_handler,
@@ -220,6 +211,9 @@ class view : public iwindow,
   virtual bool load_archive_resource(request* rq) { return false; }
   // The host callback's chance to take a finished request.
   virtual bool handle_request(request* rq) { return callback && callback->on_request(rq); }
+  // The host's load-data notification: 1 satisfied, 0 declined (or left
+  // waiting for the host), -1 without a host callback.
+  int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
   // Loads the view's document from received markup under the request's
   // URL; an empty body loads nothing and answers true.
   virtual bool load_document_from_request(request* rq);
