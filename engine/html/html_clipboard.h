@@ -1,10 +1,13 @@
 // html::clipboard::data: what a drag and drop or a clipboard exchange
-// carries, a list of typed items (text, markup, a link, JSON, files). An
-// exchange event holds one; script sees its first item.
+// carries, a list of typed items (text, markup, a link, JSON, files, an
+// image). An exchange event holds one; script sees its first item. A set
+// holds at most one item of each format: adding an item of a format it
+// already holds replaces that item in its place.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/gool/gool_image.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -36,8 +39,75 @@ class item : public tool::resource {
   const uint32_t format;
 };
 
+// Wide text.
+class text_item : public item {
+ public:
+  explicit text_item(const tool::ustring& t) : item(FORMAT_TEXT), text(t) {}
+  tool::ustring type_name() const override { return u"text"; }
+  tool::value payload() const override { return tool::value(text); }
+  tool::ustring text;
+};
+
+// HTML as UTF-8 text, with the address it came from (may be empty).
+class html_item : public item {
+ public:
+  html_item(const tool::string& h, const tool::string& source) : item(FORMAT_HTML), html(h), url(source) {}
+  tool::ustring type_name() const override { return u"html"; }
+  tool::value payload() const override;
+  tool::string html;
+  tool::string url;
+};
+
+// A link: its caption (HTML-escaped) and its address.
+class link_item : public item {
+ public:
+  link_item(const tool::ustring& c, const tool::ustring& u) : item(FORMAT_LINK), caption(c), url(u) {}
+  tool::ustring type_name() const override { return u"url"; }
+  tool::value payload() const override { return tool::value(url); }
+  tool::ustring caption;
+  tool::ustring url;
+};
+
+// The bytes of a JSON text.
+class json_item : public item {
+ public:
+  explicit json_item(const tool::array<uint8_t>& b) : item(FORMAT_JSON), bytes(b) {}
+  tool::ustring type_name() const override { return u"json"; }
+  tool::value payload() const override;
+  tool::array<uint8_t> bytes;
+};
+
+// A list of file URLs ("file://...").
+class file_item : public item {
+ public:
+  file_item() : item(FORMAT_FILES) {}
+  tool::ustring type_name() const override { return u"file"; }
+  tool::value payload() const override;
+  tool::array<tool::ustring> urls;
+};
+
+// An image, with the PNG bytes it was read from or is offered as, when
+// known.
+class image_item : public item {
+ public:
+  image_item(gool::image* i, const tool::array<uint8_t>& png_bytes) : item(FORMAT_IMAGE), image(i), png(png_bytes) {}
+  tool::ustring type_name() const override { return u"image"; }
+  tool::value payload() const override { return tool::value(); }
+  tool::handle<gool::image> image;
+  tool::array<uint8_t> png;
+};
+
 class data : public tool::resource {
  public:
+  // Adds the item, replacing one of the same format in its place.
+  void add(item* it);
+  // The item of the format, or null.
+  item* get(uint32_t format) const;
+  template <class T> T* get_as(uint32_t format) const { return static_cast<T*>(get(format)); }
+  bool empty() const { return items.length() == 0; }
+  // The formats held, as a mask.
+  uint32_t formats() const;
+
   tool::array<tool::handle<item>> items;
 };
 
