@@ -39,6 +39,51 @@ uint64_t xcontext::next_id() {
   return TOOL_ASSERT(h) ? h->next_id() : 0;
 }
 
+int xcontext::hold_node(tool::handle<html::node> n) {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->hold_node(static_cast<tool::handle<html::node>&&>(n)) : 0;
+}
+
+JSValue xcontext::new_uint8_clamped_array(tool::slice<unsigned char> bytes) {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->new_uint8_clamped_array(bytes) : JS_ThrowInternalError(context, "no context");
+}
+
+JSValue xcontext::new_uint8_array(tool::slice<unsigned char> bytes) {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->new_uint8_array(bytes) : JS_ThrowInternalError(context, "no context");
+}
+
+void* xcontext::get_observer() {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->get_observer() : nullptr;
+}
+
+void* xcontext::set_observer(void* o) {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->set_observer(o) : nullptr;
+}
+
+tool::handle<tool::resource> xcontext::get_signal() {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->get_signal() : tool::handle<tool::resource>();
+}
+
+tool::handle<tool::resource> xcontext::set_signal(tool::handle<tool::resource> s) {
+  xcontext* h = host();
+  return TOOL_ASSERT(h && "ptr") ? h->set_signal(static_cast<tool::handle<tool::resource>&&>(s))
+                                 : tool::handle<tool::resource>();
+}
+
+tool::array<tool::handle<tool::resource>>& xcontext::signal_queue() {
+  xcontext* h = host();
+  if (TOOL_ASSERT(h && "ptr")) return h->signal_queue();
+  // without a context the effects have nowhere to live but a scratch list
+  thread_local tool::array<tool::handle<tool::resource>> scratch;
+  scratch.clear();
+  return scratch;
+}
+
 tool::string xcontext::document_url() const {
   xcontext* h = host();
   return h ? h->document_url() : tool::string();
@@ -87,12 +132,11 @@ bool xcontext::resolve_module_url(tool::slice<char> base, tool::slice<char> modu
   if (!JS_IsFunction(context, x.module_url_resolver)) return false;
   hvalue resolver = x.module_url_resolver;
   const tool::string doc = document_url();
-  hvalue args[3] = {hvalue(to_js<tool::slice<char>>(module)),
-                    hvalue(to_js<tool::string>(up_to_last_slash(doc.chars()))),
-                    hvalue(to_js<tool::string>(up_to_last_slash(base)))};
-  JSValue raw[3] = {args[0], args[1], args[2]};
-  hvalue r(JS_Call(context, resolver, JS_UNDEFINED, 3, raw));
-  if (JS_IsException(r)) {
+  hvalue r;
+  try {
+    r = call<hvalue>(resolver, JS_UNDEFINED, tool::string(module), up_to_last_slash(doc.chars()),
+                     up_to_last_slash(base));
+  } catch (const exec_exception&) {
     hvalue e(JS_GetException(context));
     report_exception(e);
     return false;

@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "engine/html/html_element_context.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xjs_handles.h"
 #include "engine/xdomjs/xjs_runtime.h"
 
@@ -50,6 +52,19 @@ class xcontext : public html::context {
   virtual tool::async::dispatch* get_dispatch() const;
   // The context's id counter: 1, 2, 3 ... never reused.
   virtual uint64_t next_id();
+  // Keeps a node alive for scripts; 1 when it was taken.
+  virtual int hold_node(tool::handle<html::node> n);
+  // A Uint8Array (Uint8ClampedArray) over a copy of the bytes.
+  virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
+  virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);
+  // The signal bindings' dependency-tracking frame and running effect; the
+  // setters answer what they replace.
+  virtual void* get_observer();
+  virtual void* set_observer(void* o);
+  virtual tool::handle<tool::resource> get_signal();
+  virtual tool::handle<tool::resource> set_signal(tool::handle<tool::resource> s);
+  // The effects made in the context; they live as long as it.
+  virtual tool::array<tool::handle<tool::resource>>& signal_queue();
   // Asks the script-installed module URL resolver for the URL of `module`
   // imported from `base`; false when there is none or it gave no string.
   virtual bool resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out);
@@ -98,6 +113,20 @@ class xcontext : public html::context {
   }
   hvalue get_property(const char* name, JSValueConst obj) const {
     return hvalue(JS_GetPropertyStr(context, obj, name));
+  }
+
+  // Calls a script function with native arguments (converted by to_js;
+  // held values pass with a reference of their own) and converts the result
+  // to R. Pending jobs are scheduled whatever the outcome; a call that threw
+  // throws exec_exception with the script's exception still pending.
+  template <class R, class... A> R call(JSValueConst fn, JSValueConst self, const A&... args) {
+    hvalue held[sizeof...(A) + 1] = {hvalue(to_js<A>(args))...};
+    JSValue raw[sizeof...(A) + 1] = {held[0].value()};
+    for (size_t i = 0; i < sizeof...(A); ++i) raw[i] = held[i];
+    hvalue r(JS_Call(context, fn, self, int(sizeof...(A)), raw));
+    schedule_pending_jobs();
+    if (JS_IsException(r)) throw exec_exception();
+    if constexpr (!std::is_void_v<R>) return from_js<R>(r);
   }
 
   static bool is_exception(JSValueConst v) { return JS_IsException(v); }

@@ -403,16 +403,13 @@ void context::report(JSValueConst v, bool is_rejection) {
   if (JS_IsException(console) || JS_IsException(fn)) JS_FreeValue(c, JS_GetException(c));
   tool::ustring text;
   if (JS_IsFunction(c, fn)) {
-    JSValue args[2] = {JS_DupValue(c, v), JS_NewBool(c, is_rejection)};
-    hvalue r(JS_Call(c, fn, console, 2, args));
-    JS_FreeValue(c, args[0]);
-    if (JS_IsException(r)) {
+    try {
+      text = call<tool::ustring>(fn, console, hvalue(c, v), is_rejection);
+      if (!text.length()) return;
+    } catch (const exec_exception&) {
       // a failing reporter is not reported again: its own text goes out
       hvalue inner(JS_GetException(c));
       text = exception_text(inner, false);
-    } else {
-      text = from_js<tool::ustring>(r);
-      if (!text.length()) return;
     }
   } else {
     // no console to report through: the exception's own text
@@ -430,12 +427,11 @@ void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
   JSContext* c = xcontext::context;
   if (c && JS_IsFunction(c, console_output_handler)) {
     hvalue handler = console_output_handler;
-    JSValue args[3] = {JS_NewInt32(c, int32_t(channel)), JS_NewInt32(c, int32_t(severity)),
-                       to_js<tool::ustring>(tool::ustring(text))};
-    hvalue r(JS_Call(c, handler, JS_UNDEFINED, 3, args));
-    JS_FreeValue(c, args[2]);
-    if (JS_IsException(r)) report_pending_exception();
-    else if (JS_ToBool(c, r) > 0) return;
+    try {
+      if (call<bool>(handler, JS_UNDEFINED, int(channel), int(severity), tool::ustring(text))) return;
+    } catch (const exec_exception&) {
+      report_pending_exception();
+    }
   }
   html::view* v = get_view();
   if (!v) return fallback_output(channel, severity, text);

@@ -76,30 +76,30 @@ class context : public xcontext, public html::script_context {
 
   // Keeps a node alive for scripts by appending it to a fragment owned by
   // the document; the append's answer (1 appended, 0 refused).
-  virtual int hold_node(tool::handle<html::node> n);
+  int hold_node(tool::handle<html::node> n) override;
 
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes, made by the
   // constructor the global object had at the first call; the exception
   // value when the buffer could not be made.
-  virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);
-  virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
+  JSValue new_uint8_array(tool::slice<unsigned char> bytes) override;
+  JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes) override;
 
   // The dependency-tracking frame and the running effect of the signal
   // bindings; the setters answer what they replace.
-  virtual void* get_observer() { return observer; }
-  virtual void* set_observer(void* o) {
+  void* get_observer() override { return observer; }
+  void* set_observer(void* o) override {
     void* prev = observer;
     observer = o;
     return prev;
   }
-  virtual tool::handle<tool::resource> get_signal() { return current_signal; }
-  virtual tool::handle<tool::resource> set_signal(tool::handle<tool::resource> s) {
+  tool::handle<tool::resource> get_signal() override { return current_signal; }
+  tool::handle<tool::resource> set_signal(tool::handle<tool::resource> s) override {
     tool::handle<tool::resource> prev = current_signal;
     current_signal = s;
     return prev;
   }
   // Every effect created in this context; they live as long as it.
-  virtual tool::array<tool::handle<tool::resource>>& signal_queue() { return signals; }
+  tool::array<tool::handle<tool::resource>>& signal_queue() override { return signals; }
 
   // --- scripts ---------------------------------------------------------------------------------
   // Runs one script element of the document: skipped when its "media" does

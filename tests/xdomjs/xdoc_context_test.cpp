@@ -177,6 +177,39 @@ TEST(DocumentScripts, JobsWakeTheViewAndIdsCount) {
   EXPECT_EQ(p.c->next_id(), 3u);
 }
 
+TEST(DocumentScripts, PerCallContextsReachTheDocumentContext) {
+  // A wrapper's stack object over the same engine context answers with the
+  // document context's own state.
+  page p("<html><body></body></html>");
+  dvjs::xcontext per(static_cast<JSContext*>(*p.c));
+  EXPECT_EQ(per.get_document(), p.d.ptr());
+  EXPECT_EQ(per.get_view(), p.v.ptr());
+  EXPECT_EQ(per.next_id(), 1u);
+  EXPECT_EQ(p.c->next_id(), 2u);
+  int frame = 0;
+  EXPECT_EQ(per.set_observer(&frame), nullptr);
+  EXPECT_EQ(p.c->get_observer(), &frame);
+  EXPECT_EQ(per.set_observer(nullptr), &frame);
+  tool::handle<tool::resource> effect = new tool::resource();
+  EXPECT_TRUE(per.set_signal(effect).is_null());
+  EXPECT_EQ(p.c->get_signal().ptr(), effect.ptr());
+  per.signal_queue().push(effect);
+  EXPECT_EQ(p.c->signals.size(), 1);
+  const unsigned char bytes[] = {7};
+  dvjs::hvalue a(per.new_uint8_array(tool::slice<unsigned char>(bytes, 1)));
+  EXPECT_EQ(dravin_test::text_of(per, a), "7");
+  // calls from native code: converted arguments and result; a throw leaves
+  // the script's exception pending for the caller to report
+  p.eval("function join(a, b, c) { return a + '|' + b + '|' + c } function boom() { throw new RangeError('r') }");
+  dvjs::hvalue global = per.global_object();
+  dvjs::hvalue join = per.get_property("join", global);
+  EXPECT_EQ(utf8(per.call<tool::ustring>(join, JS_UNDEFINED, 1, tool::ustring(u"x"), true)), "1|x|true");
+  dvjs::hvalue boom = per.get_property("boom", global);
+  EXPECT_THROW(per.call<void>(boom, JS_UNDEFINED), dvjs::exec_exception);
+  dvjs::hvalue pending = p.c->pending_exception();
+  EXPECT_EQ(dravin_test::text_of(per, pending), "RangeError: r");
+}
+
 TEST(DocumentScripts, CallsByNameThroughTheView) {
   page p("<html><body></body></html>");
   p.eval("var app = { main(a) { return this === globalThis ? a * 2 : -1 } }");
@@ -223,6 +256,14 @@ TEST(DocumentScripts, OutputGoesThroughTheConsoleHandler) {
   p.v->output(2, 0, tool::ustring(u"passed").chars());
   EXPECT_EQ(p.eval("got.join('|')"), "3/1:mine|2/0:passed");
   EXPECT_EQ(p.lines(), "2/0:passed|");
+  // A handler that throws has its exception reported; the text goes on.
+  p.eval("handler2 = () => { throw new Error('in handler') }");
+  dvjs::hvalue handler2(JS_GetPropertyStr(c, global, "handler2"));
+  p.c->set_console_output_handler(handler2);
+  p.v->debug_lines->lines.clear();
+  p.v->output(3, 0, tool::ustring(u"text").chars());
+  EXPECT_EQ(p.lines().substr(0, 29), "3/2:Error: in handler\n    at ") << p.lines();
+  EXPECT_NE(p.lines().find("|3/0:text|"), std::string::npos) << p.lines();
   p.c->set_console_output_handler(JS_UNDEFINED);
   EXPECT_EQ(p.v->primary_debug_sink.ptr(), nullptr);
 }
