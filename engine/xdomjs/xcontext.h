@@ -129,6 +129,13 @@ class xcontext : public html::context {
     if constexpr (!std::is_void_v<R>) return from_js<R>(r);
   }
 
+  // Formats the values after the format (xformat.h); throws
+  // om::type_error "int expected" when a "*" value is no integer.
+  void format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, JSValueConst* argv) const;
+  // The value's JSON text ("undefined" when it has none, "[object]" when
+  // it cannot be written), indented by `indent` spaces when not 0.
+  void to_json(tool::ustring& out, JSValueConst v, int indent) const;
+
   static bool is_exception(JSValueConst v) { return JS_IsException(v); }
   bool is_function(JSValueConst v) const { return JS_IsFunction(context, v); }
   static bool is_object(JSValueConst v) { return JS_IsObject(v); }

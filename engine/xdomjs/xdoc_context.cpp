@@ -444,6 +444,20 @@ void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
   }
 }
 
+bool context::print(uint32_t severity, int argc, JSValueConst* argv) {
+  tool::ustring text;
+  if (argc > 0 && JS_IsString(argv[0])) {
+    const tool::ustring fmt = from_js<tool::ustring>(argv[0]);
+    format(text, fmt.chars(), argc - 1, argv + 1);
+  } else {
+    for (int i = 0; i < argc; ++i) text = text + (i ? tool::ustring(u" ") : tool::ustring()) + from_js<tool::ustring>(argv[i]);
+  }
+  text = text + tool::ustring(u"\n");
+  if (html::view* v = get_view()) v->output(3, severity, text.chars());
+  else fallback_output(3, severity, text.chars());
+  return true;
+}
+
 void context::set_console_output_handler(JSValueConst handler) {
   JSContext* c = xcontext::context;
   html::view* v = get_view();

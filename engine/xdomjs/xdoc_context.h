@@ -139,6 +139,11 @@ class context : public xcontext, public html::script_context {
   // Text output of the context: the script's console output handler first,
   // then the view's debug output (without a view, the fallback output).
   void output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text);
+  // The console's printing: a first argument that is a string formats the
+  // others (xformat.h), else every argument as text joined by one space; a
+  // line feed ends the line, which goes to the view's debug output with
+  // channel 3 (without a view, to the fallback output).
+  bool print(uint32_t severity, int argc, JSValueConst* argv);
   // Installs a console output handler (a function, or void to remove it)
   // and makes the context the view's debug sink while one is installed.
   void set_console_output_handler(JSValueConst handler);

@@ -1,6 +1,9 @@
 #include "tests/support/xdomjs_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstring>
 
 #include "engine/xdomjs/xconv.h"
 
@@ -134,6 +137,20 @@ size_t test_host::proxy_count() {
   size_t n = 0;
   for (tool::l2elem<tool::object_proxy>* p = ring.next; p != &ring; p = p->next) ++n;
   return n;
+}
+
+script_values values_of(JSContext* ctx, const char* array_expression) {
+  script_values v;
+  dvjs::hvalue arr(JS_Eval(ctx, array_expression, strlen(array_expression), "<values>", JS_EVAL_TYPE_GLOBAL));
+  EXPECT_TRUE(JS_IsArray(ctx, arr) > 0) << array_expression;
+  dvjs::hvalue len(JS_GetPropertyStr(ctx, arr, "length"));
+  const int n = JS_VALUE_GET_TAG(len) == JS_TAG_INT ? JS_VALUE_GET_INT(len) : 0;
+  v.held.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    v.held.emplace_back(JS_GetPropertyUint32(ctx, arr, uint32_t(i)));
+    v.argv.push_back(v.held.back());
+  }
+  return v;
 }
 
 } // namespace dravin_test

@@ -86,4 +86,12 @@ class test_host : public dvjs::xcontext {
 // A script value's text (UTF-8).
 std::string text_of(JSContext* ctx, JSValueConst v);
 
+// The elements of a script array expression, held, and as an argument list.
+struct script_values {
+  std::vector<dvjs::hvalue> held;
+  std::vector<JSValue> argv;
+  int argc() const { return int(argv.size()); }
+};
+script_values values_of(JSContext* ctx, const char* array_expression);
+
 } // namespace dravin_test

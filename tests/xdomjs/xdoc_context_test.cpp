@@ -268,6 +268,26 @@ TEST(DocumentScripts, OutputGoesThroughTheConsoleHandler) {
   EXPECT_EQ(p.v->primary_debug_sink.ptr(), nullptr);
 }
 
+TEST(DocumentScripts, PrintFormatsOrJoinsOneLine) {
+  page p("<html><body></body></html>");
+  JSContext* c = *p.c;
+  const struct {
+    const char* args;
+    uint32_t severity;
+    const char* line;
+  } cases[] = {
+      {"['%d items in %s', 3, 'box', 'extra']", 0, "3/0:3 items in box extra\n|"},  // a string first: the format
+      {"[1, 'a', {}]", 2, "3/2:1 a [object Object]\n|"},                            // otherwise joined by spaces
+      {"[]", 1, "3/1:\n|"},
+  };
+  for (const auto& t : cases) {
+    p.v->debug_lines->lines.clear();
+    dravin_test::script_values v = dravin_test::values_of(c, t.args);
+    EXPECT_TRUE(p.c->print(t.severity, v.argc(), v.argv.data()));
+    EXPECT_EQ(p.lines(), t.line) << t.args;
+  }
+}
+
 TEST(DocumentScripts, ClosingLetsGoOfEverything) {
   // On a thread of its own, so that the runtime ends with the thread and
   // its leak report can be read.

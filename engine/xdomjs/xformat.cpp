@@ -1,0 +1,166 @@
+// The console formatter and its JSON and HTML helpers.
+#include "engine/xdomjs/xformat.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xcontext.h"
+
+namespace dvjs {
+
+namespace {
+
+// The optional integer's no-number marker.
+constexpr int32_t no_int = std::numeric_limits<int32_t>::min();
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The values taken from the front; missing ones are undefined.
+struct value_feed {
+  int argc;
+  JSValueConst* argv;
+  int next = 0;
+  JSValueConst take() { return next < argc ? argv[next++] : JS_UNDEFINED; }
+};
+
+} // namespace
+
+void html_escape(tool::array<char16_t>& out, tool::slice<char16_t> text) {
+  for (char16_t c : text) {
+    const char16_t* entity = nullptr;
+    switch (c) {
+      case u'"': entity = u"&quot;"; break;
+      case u'&': entity = u"&amp;"; break;
+      case u'\'': entity = u"&apos;"; break;
+      case u'<': entity = u"&lt;"; break;
+      case u'>': entity = u"&gt;"; break;
+      default: break;
+    }
+    if (entity) {
+      for (; *entity; ++entity) out.push(*entity);
+    } else if (c < 32) {
+      const tool::ustring ref = tool::ustring::format(u"&#%d;", int(c));
+      out.push(ref.chars());
+    } else {
+      out.push(c);
+    }
+  }
+}
+
+void xcontext::to_json(tool::ustring& out, JSValueConst v, int indent) const {
+  TOOL_ASSERT(context);
+  hvalue space(indent > 0 ? JS_NewInt32(context, indent) : JS_UNDEFINED);
+  hvalue json(JS_JSONStringify(context, v, JS_UNDEFINED, space));
+  if (JS_IsException(json)) {
+    JS_FreeValue(context, JS_GetException(context));
+    out = tool::ustring(u"[object]");
+  } else if (JS_IsUndefined(json)) {
+    out = tool::ustring(u"undefined");
+  } else {
+    out = from_js<tool::ustring>(json);
+  }
+}
+
+void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, JSValueConst* argv) const {
+  value_feed values{argc, argv};
+  tool::array<char16_t> result;
+  result.reserve(int(fmt.length));
+  auto text_of = [&](JSValueConst v) { return from_js<tool::ustring>(v); };
+  uint32_t i = 0;
+  while (i < fmt.length && fmt.start[i]) {
+    const char16_t ch = fmt.start[i++];
+    if (ch != u'%') {
+      result.push(ch);
+      continue;
+    }
+    tool::ustring conv(u"%");
+    bool first = true;
+    while (i < fmt.length) {
+      const char16_t c = fmt.start[i++];
+      if (c == u'%') {
+        if (first) result.push(u'%');
+        break;
+      }
+      first = false;
+      if (c == 0) break;
+      if (is_digit(c) || c == u'.') {
+        conv = conv + tool::ustring(&c, 1);
+        continue;
+      }
+      if (c == u'*') {
+        int32_t n = 0;
+        if (JS_ToInt32(context, &n, values.take()) < 0) {
+          JS_FreeValue(context, JS_GetException(context));
+          throw om::type_error("int expected");
+        }
+        conv = conv + tool::ustring::format(u"%d", n < 1 ? 1 : n);
+        continue;
+      }
+      conv = conv + tool::ustring(&c, 1);
+      switch (c) {
+        case u's':
+        case u'S': {
+          const tool::ustring s = text_of(values.take());
+          if (c == u'S') html_escape(result, s.chars());
+          else result.push(s.chars());
+          break;
+        }
+        case u'd':
+        case u'i':
+        case u'o':
+        case u'x':
+        case u'X':
+        case u'b':
+        case u'u':
+        case u'c':
+        case u'C': {
+          const JSValueConst v = values.take();
+          int32_t n = no_int;
+          if (!JS_IsUndefined(v) && JS_VALUE_GET_TAG(v) != JS_TAG_UNINITIALIZED && JS_ToInt32(context, &n, v) < 0) {
+            JS_FreeValue(context, JS_GetException(context));
+            n = no_int;
+          }
+          if (n == no_int) result.push(tool::ustring(u"<NaN>").chars());
+          else result.push(tool::ustring::format(conv.c_str(), n).chars());
+          break;
+        }
+        case u'f':
+        case u'g':
+        case u'G':
+        case u'e':
+        case u'E': {
+          double d = 0;
+          if (JS_ToFloat64(context, &d, values.take()) < 0) {
+            JS_FreeValue(context, JS_GetException(context));
+            d = std::numeric_limits<double>::infinity();
+          }
+          if (std::isinf(d) && d > 0) result.push(tool::ustring(u"<NaN>").chars());
+          else result.push(tool::ustring::format(conv.c_str(), d).chars());
+          break;
+        }
+        case u'v':
+        case u'V':
+        case u'O': {
+          tool::ustring json;
+          to_json(json, values.take(), c == u'v' ? 0 : 2);
+          result.push(json.chars());
+          break;
+        }
+        default:
+          // not a conversion: printed as written
+          result.push(conv.chars());
+          break;
+      }
+      break;
+    }
+  }
+  while (values.next < values.argc) {
+    if (result.size()) result.push(u' ');
+    result.push(text_of(values.take()).chars());
+  }
+  out = tool::ustring(result.head(), uint32_t(result.size()));
+}
+
+} // namespace dvjs

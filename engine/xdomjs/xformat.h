@@ -1,0 +1,24 @@
+// Formatted text from script values, for console output and the bindings
+// that print: `xcontext::format` (declared with the per-call context) and
+// the HTML escaping of its "S" conversion.
+//
+// The format syntax: "%", any number of decimal digits, "." and "*", then
+// one conversion letter - s S (text, S escaped for HTML), d i o x X u c C b
+// (32-bit integers; "<NaN>" without a number), f g G e E (doubles; "<NaN>"
+// for a failed conversion and for +Infinity), v V O (JSON text, V and O
+// indented by two). "*" takes a value as width or precision (at least 1).
+// Any other character ends the conversion, which is then printed as
+// written; "%%" prints one "%". Values left over follow, each as text after
+// one space.
+#pragma once
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_slice.h"
+
+namespace dvjs {
+
+// Appends the text with " & ' < > escaped as entities and every code unit
+// below 32 as a decimal character reference.
+void html_escape(tool::array<char16_t>& out, tool::slice<char16_t> text);
+
+} // namespace dvjs
