@@ -166,6 +166,35 @@ void xcontext::report_unhandled_rejection(JSValueConst reason) {
   output_text(tool::string("Unhandled promise rejection: ") + exception_text(reason), 2);
 }
 
+void xcontext::track_rejection(JSValueConst promise, JSValueConst reason, bool handled) {
+  if (xcontext* h = host()) return h->track_rejection(promise, reason, handled);
+  if (!handled) report_unhandled_rejection(reason);
+}
+
+void xcontext::report_rejections() {
+  if (xcontext* h = host()) h->report_rejections();
+}
+
+int run_pending_jobs(JSRuntime* rt, int max_jobs) {
+  int ran = 0;
+  tool::array<hcontext> touched;
+  while (ran < max_jobs) {
+    JSContext* jc = nullptr;
+    const int r = JS_ExecutePendingJob(rt, &jc);
+    if (r == 0 || !jc) break;
+    ++ran;
+    bool seen = false;
+    for (const hcontext& c : touched) seen = seen || static_cast<JSContext*>(c) == jc;
+    if (!seen) touched.push(hcontext(jc));
+    if (r < 0) {
+      hvalue e(JS_GetException(jc));
+      xcontext(jc).report_exception(e);
+    }
+  }
+  for (const hcontext& c : touched) xcontext(static_cast<JSContext*>(c)).schedule_pending_jobs();
+  return ran;
+}
+
 bool xcontext::try_get_int(JSValueConst v, int& out) {
   if (!is_int(v)) return false;
   out = JS_VALUE_GET_INT(v);

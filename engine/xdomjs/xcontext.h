@@ -77,6 +77,14 @@ class xcontext : public html::context {
   // output with channel 3.
   virtual void report_exception(JSValueConst exception);
   virtual void report_unhandled_rejection(JSValueConst reason);
+  // A promise was rejected with no handler (`handled` false), or got its
+  // first handler afterwards (true). The document context keeps such
+  // rejections until the script that made them and the jobs it queued have
+  // run, then reports those still unhandled; here, an unhandled rejection
+  // is reported at once.
+  virtual void track_rejection(JSValueConst promise, JSValueConst reason, bool handled);
+  // Reports the kept rejections that are still unhandled.
+  virtual void report_rejections();
   // Runs the task on the UI thread of the context's view and answers its
   // answer: at once when the caller is on that thread, otherwise posted and
   // waited for within the view's call limit; false when the limit passed
@@ -88,7 +96,8 @@ class xcontext : public html::context {
   virtual void exec_on_ui_thread(std::function<bool()> task, bool wait);
   // Promise jobs never run where they arise: when the runtime has pending
   // jobs, the context's view is asked to wake its UI thread, whose idle
-  // step runs them. Nothing without a view.
+  // step runs them (run_pending_jobs). With no jobs left to run here, the
+  // rejections still unhandled are reported.
   void schedule_pending_jobs();
 
   // --- conversions (xconv.h) ----------------------------------------------------------------
@@ -186,5 +195,12 @@ class xcontext : public html::context {
 
 // The engine context's exception, handed to its context's report.
 void report_js_exception(JSContext* ctx, JSValueConst exception);
+
+// The idle step's share of script work: runs at most `max_jobs` pending
+// jobs of the runtime, oldest first, reporting the exception of a job that
+// threw through its context; then each context that ran a job wakes its
+// view again while jobs remain, or reports its unhandled rejections.
+// Answers how many jobs ran.
+int run_pending_jobs(JSRuntime* rt, int max_jobs = 10);
 
 } // namespace dvjs

@@ -100,6 +100,7 @@ void context::close() {
   debugger_value.clear();
   value_references.clear();
   breakpoints.clear();
+  rejections.clear();
   if (v && v->primary_debug_sink.ptr() == sink.ptr()) v->primary_debug_sink = nullptr;
   sink->owner = nullptr;
   JSContext* c = xcontext::context;
@@ -388,6 +389,31 @@ void context::report_unhandled_rejection(JSValueConst reason) {
   report(held, true);
 }
 
+void context::track_rejection(JSValueConst promise, JSValueConst reason, bool handled) {
+  if (!xcontext::context) return;
+  if (!handled) {
+    rejections.push(rejection{hvalue(xcontext::context, promise), hvalue(xcontext::context, reason)});
+    return;
+  }
+  for (int i = 0; i < rejections.size(); ++i) {
+    if (rejections[i].promise.value() == promise) {
+      rejections.remove(i);
+      return;
+    }
+  }
+}
+
+void context::report_rejections() {
+  // Reporting runs script, which may reject again: those wait for the next
+  // turn instead of feeding this one.
+  if (reporting_rejections || !rejections.size()) return;
+  reporting_rejections = true;
+  tool::array<rejection> now = static_cast<tool::array<rejection>&&>(rejections);
+  rejections.clear();
+  for (rejection& r : now) report_unhandled_rejection(r.reason);
+  reporting_rejections = false;
+}
+
 void context::report(JSValueConst v, bool is_rejection) {
   JSContext* c = xcontext::context;
   html::view* vw = get_view();
@@ -506,9 +532,10 @@ unsigned engine_version(int index) {
 // --- jobs --------------------------------------------------------------------------------------------
 
 void xcontext::schedule_pending_jobs() {
+  if (!context) return;
   html::view* v = get_view();
-  if (!v || !context || !JS_IsJobPending(JS_GetRuntime(context))) return;
-  v->post_wakeup();
+  if (v && JS_IsJobPending(JS_GetRuntime(context))) return v->post_wakeup();
+  report_rejections();
 }
 
 } // namespace dvjs

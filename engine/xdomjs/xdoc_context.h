@@ -131,6 +131,8 @@ class context : public xcontext, public html::script_context {
   // The pending exception, taken and reported.
   void report_pending_exception();
   void report_unhandled_rejection(JSValueConst reason) override;
+  void track_rejection(JSValueConst promise, JSValueConst reason, bool handled) override;
+  void report_rejections() override;
   // "Unhandled promise rejection: " for a rejection, the value's text and,
   // when its "stack" is truthy, a line feed and the stack.
   tool::ustring exception_text(JSValueConst v, bool is_rejection);
@@ -173,6 +175,10 @@ class context : public xcontext, public html::script_context {
     uint64_t ref = 0;
     hvalue value;
   };
+  struct rejection {
+    hvalue promise;
+    hvalue reason;
+  };
 
   tool::weak_handle<html::document> document;
   tool::weak_handle<html::view> view;
@@ -200,6 +206,9 @@ class context : public xcontext, public html::script_context {
   tool::array<value_ref> value_references;
   hvalue reserved_values[3];
   tool::ustring entity_text;
+  // Rejections without a handler yet, in the order they happened.
+  tool::array<rejection> rejections;
+  bool reporting_rejections = false;
   tool::handle<context_output> sink;
 
  private:

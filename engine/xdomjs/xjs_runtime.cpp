@@ -144,10 +144,10 @@ uv_loop_s* current_loop(JSContext*) {
   return d ? reinterpret_cast<uv_loop_s*>(d->loop()) : nullptr;
 }
 
-void promise_rejection_tracker(JSContext* ctx, JSValueConst, JSValueConst reason, JS_BOOL is_handled, void*) {
-  if (is_handled) return;
+void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
+                               void*) {
   xcontext c(ctx);
-  c.report_unhandled_rejection(reason);
+  c.track_rejection(promise, reason, is_handled != 0);
 }
 
 void dump_object_hook(JSClassID class_id, void* opaque) {

@@ -137,6 +137,28 @@ TEST(DocumentScripts, ReportsGoThroughTheConsoleWhenItHasOne) {
   }
 }
 
+TEST(DocumentScripts, OnlyRejectionsStillUnhandledAfterTheirJobsAreReported) {
+  page p("<html><body></body></html>");
+  JSRuntime* rt = JS_GetRuntime(*p.c);
+  const struct {
+    const char* script;
+    const char* reported;
+  } cases[] = {
+      {"Promise.reject(new Error('a')).catch(() => {})", ""},  // handled before the script ends
+      {"async function f() { throw 2 } (async () => { try { await f() } catch (e) {} })()", ""},  // in a job
+      {"Promise.reject(3)", "3/2:Unhandled promise rejection: 3|"},
+      {"Promise.resolve().then(() => { throw 4 })", "3/2:Unhandled promise rejection: 4|"},  // made by a job
+      {"Promise.reject(5); Promise.reject(6).then(() => {})", "3/2:Unhandled promise rejection: 5|3/2:Unhandled promise rejection: 6|"},
+  };
+  for (const auto& t : cases) {
+    p.v->debug_lines->lines.clear();
+    p.c->run_text(tool::slice<char>(t.script, uint32_t(strlen(t.script))), tool::slice<char>("r.js", 4), 1, false);
+    while (dvjs::run_pending_jobs(rt) > 0) {
+    }
+    EXPECT_EQ(p.lines(), t.reported) << t.script;
+  }
+}
+
 TEST(DocumentScripts, LoadScriptAndModulesOncePerUrl) {
   page p("<html><body></body></html>");
   p.v->resources["file:///app/s.js"] = "var runs = (globalThis.runs || 0) + 1;";
@@ -153,8 +175,7 @@ TEST(DocumentScripts, LoadScriptAndModulesOncePerUrl) {
   ASSERT_TRUE(JS_IsObject(a));
   EXPECT_EQ(a.value(), b.value());  // the same namespace object
   JSContext* c = *p.c;
-  JSContext* pc = nullptr;
-  while (JS_ExecutePendingJob(JS_GetRuntime(c), &pc) > 0) {
+  while (dvjs::run_pending_jobs(JS_GetRuntime(c)) > 0) {
   }
   EXPECT_EQ(p.eval("evals"), "1");
   EXPECT_EQ(p.loads_of("file:///app/m.js"), 1u);
@@ -172,6 +193,15 @@ TEST(DocumentScripts, JobsWakeTheViewAndIdsCount) {
   EXPECT_EQ(p.v->wakeups, before);  // nothing pending: no wake-up
   p.eval("Promise.resolve().then(() => { globalThis.done = true }); undefined");
   EXPECT_EQ(p.v->wakeups, before + 1);
+  // The idle step runs ten jobs at a time and wakes the view while more wait.
+  p.eval("for (let i = 0; i < 15; ++i) Promise.resolve().then(() => {}); undefined");
+  JSRuntime* rt = JS_GetRuntime(*p.c);
+  const int woken = p.v->wakeups;
+  EXPECT_EQ(dvjs::run_pending_jobs(rt), 10);
+  EXPECT_EQ(p.v->wakeups, woken + 1);
+  EXPECT_EQ(dvjs::run_pending_jobs(rt), 6);  // five, and the one left from above
+  EXPECT_EQ(p.v->wakeups, woken + 1);
+  EXPECT_EQ(p.eval("done"), "true");
   EXPECT_EQ(p.c->next_id(), 1u);
   EXPECT_EQ(p.c->next_id(), 2u);
   EXPECT_EQ(p.c->next_id(), 3u);
