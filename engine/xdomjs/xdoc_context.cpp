@@ -155,9 +155,11 @@ context* context_of(html::document* d) {
 
 // --- answers ---------------------------------------------------------------------------------------
 
-html::document* context::get_document() const { return tool::handle<html::document>(document).ptr(); }
+// Read through the weak handles without taking a reference: the document
+// may be releasing its context from its own tear-down.
+html::document* context::get_document() const { return document.ptr(); }
 
-html::view* context::get_view() const { return tool::handle<html::view>(view).ptr(); }
+html::view* context::get_view() const { return view.ptr(); }
 
 tool::async::dispatch* context::get_dispatch() const {
   return get_view() ? tool::async::dispatch::current() : nullptr;
@@ -247,7 +249,11 @@ bool context::load_into(tool::slice<char> url, bool& fresh, tool::handle<script_
   rq->doc = get_document();
   def->request = rq;
   html::view* v = get_view();
-  if (!v || !v->load_data(rq, true) || !rq->data.size()) return false;
+  const bool loaded = v && v->load_data(rq, true) && rq->data.size();
+  // the entry keeps a failed request; its document must not keep the
+  // document that owns this table
+  rq->doc = nullptr;
+  if (!loaded) return false;
   // the compiler reads up to a zero byte just past the text
   rq->data.push(0);
   rq->data.size(rq->data.size() - 1);
