@@ -123,6 +123,11 @@ bool headless_view::destroy_window() {
   return true;
 }
 
+void headless_view::on_focus_changed(element* e, bool entered) {
+  focus_notices.push(focus_notice{e, entered});
+  view::on_focus_changed(e, entered);
+}
+
 // --- time ------------------------------------------------------------------------------------------
 
 void headless_view::set_timer(uint64_t id, uint32_t ms) {

@@ -72,6 +72,18 @@ class headless_view : public view {
   bool destroy_window() override;
   bool destroyed = false;
 
+  // --- focus notices ---------------------------------------------------------------------
+  // What a platform window tells the accessibility service and the input
+  // method, recorded in order.
+  void on_focus_changed(element* e, bool entered) override;
+  void enable_ime(bool on) override { ime_calls.push(on); }
+  struct focus_notice {
+    tool::weak_handle<element> e;
+    bool entered;
+  };
+  tool::array<focus_notice> focus_notices;
+  tool::array<bool> ime_calls;
+
   // --- time -------------------------------------------------------------------------------
   uint64_t get_ticks() override { return clock->now(); }
   // Starts (or restarts) a window timer that is due `ms` after now.

@@ -342,11 +342,12 @@ class view : public iwindow,
 
   // --- element states, focus and popups ------------------------------------------------------
   // The focused element; null when none.
-  virtual element* get_focus_element() { return nullptr; }
-  // Focuses an element (null: no focus) now; true when the focus moved.
-  virtual bool set_focus_element(element* e, uint32_t cause, bool forced) { return false; }
+  virtual element* get_focus_element() { return focus_element.ptr(); }
+  // Focuses an element (null: no focus) now, through set_focus; true
+  // unless the window is disabled or the change was refused.
+  virtual bool set_focus_element(element* e, uint32_t cause, bool forced);
   // Moves the focus later, from the idle step.
-  virtual bool move_focus_to(element* e, uint32_t cause, bool forced) { return false; }
+  virtual bool move_focus_to(element* e, uint32_t cause, bool forced);
   virtual bool is_window_active() { return false; }
   // Queues a heap copy of a behavior event for delivery from the idle step
   // (html_view_idle.cpp); with `replace_equal` an equal queued event gives
@@ -482,18 +483,70 @@ class view : public iwindow,
   // The built-in ellipsis glyph, made once per view.
   gool::path_image* get_ellipsis_image();
 
-  // --- capture and focus ---------------------------------------------------------------------
-  void set_capture(element* e);
-  void set_capture_exclusive(element* e) {
-    set_capture(e);
-    capture_exclusive = true;
-  }
-  element* get_capture() { return tool::handle<element>(capture_element).ptr(); }
-  void release_capture(element* e) {
-    if (get_capture() == e) set_capture(nullptr);
-  }
-  element* get_events_root() { return tool::handle<element>(events_root).ptr(); }
-  void set_events_root(element* e) { events_root = e; }
+  // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
+  // A null element releases the capture and re-checks the hover at once.
+  virtual void set_capture(element* e);
+  // Every mouse event goes to the element itself.
+  virtual void set_strict_capture(element* e);
+  virtual element* get_capture() { return capture_element.ptr(); }
+  // Only the element that holds the capture releases it.
+  virtual void release_capture(element* e);
+  // Mouse and focus handling stay inside the owner (the document: none);
+  // a focus outside it moves to the owner's first tab stop.
+  virtual void set_event_owner(element* e);
+  virtual element* get_event_owner() { return event_owner.ptr(); }
+  // The window runs its own move or size loop: no hover re-checks.
+  virtual void lock_hover_check() { hover_check_locked = true; }
+  virtual void unlock_hover_check() { hover_check_locked = false; }
+
+  // --- focus (html_view_focus.cpp) ----------------------------------------------------------------
+  // The change itself: the request, focus-out, the switch, focus-in, blur,
+  // got-focus, and the window's notices, in that order.
+  virtual bool set_focus(element* e, uint32_t cause, bool forced);
+  // "[autofocus]", then a dialog's default button, then the first tab
+  // stop (set), or clearing the focus (not set).
+  bool set_initial_focus(bool set);
+  // The element a "for" attribute passes the focus to, else the element.
+  element* focus_delegate_of(element* e, bool displayed_only);
+  // Offers a focus event to the window-level focus handlers.
+  void notify_window_focus_handlers(event_focus& evt);
+  // The focus entered (left) the element: the base closes the popups owned
+  // inside an element the focus left; windows add their accessibility
+  // notices.
+  virtual void on_focus_changed(element* e, bool entered);
+  // Switches the window's input method on or off.
+  virtual void enable_ime(bool on) {}
+  // Whether the view takes input: not while its window is disabled.
+  virtual bool accepts_input() { return !input_disabled.is_defined() || input_disabled.val() == 0; }
+  bool is_window_enabled() override { return accepts_input(); }
+  // The deepest element on both layout-parent chains (e's layout parent
+  // when both are e); null when the two share none.
+  element* common_layout_parent(element* a, element* b);
+  // 1 views and frame windows, 2 dialogs, 0 printing views.
+  virtual int top_window_kind();
+
+  // --- focus navigation (html_view_focus.cpp) ---------------------------------------------------
+  // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
+  bool move_focus(uint32_t direction);
+  element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
+  // Whether navigation wraps at the ends of the tab order; a view that
+  // takes the wrap-around itself answers true from on_focus_wrap.
+  virtual bool focus_wraps() { return true; }
+  virtual bool on_focus_wrap(bool forward) { return false; }
+
+  // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
+  // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
+  virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // Escape, Enter, Tab and access keys, when nothing handled the key.
+  virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
+  // The element that takes keys for the element (the focus element when
+  // null): its nearest focusable ancestor's "current" descendant.
+  element* get_key_target(element* e);
+  // Offers a method call to the element's behaviors; the click method of
+  // an element that no behavior takes focuses a focusable element.
+  bool call_element_method(element* e, method_params& params);
+  // Asks for the element to be scrolled into view.
+  virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) { scroll_to_view(e, to_top, options); }
 
   // --- animation frames ----------------------------------------------------------------------
   // True when this asks for a frame, false when one was already pending.
@@ -572,9 +625,20 @@ class view : public iwindow,
   media_var_table media_vars;
   tool::ustring language;
   tool::weak_handle<element> focus_element;
+  // The element to give the focus back to (and the last one scrolled into
+  // view).
+  tool::weak_handle<element> remembered_focus;
+  // Set when a focus request went elsewhere than asked.
+  tool::int_v focus_redirected;
+  // 1 while set_focus_element runs.
+  tool::int_v setting_focus;
+  // Non-zero while the window is disabled.
+  tool::int_v input_disabled;
+  // Whether the last key-down with Alt held was handled.
+  bool alt_key_handled = false;
   tool::weak_handle<element> capture_element;
-  bool capture_exclusive = false;
-  tool::weak_handle<element> events_root;
+  bool strict_capture = false;
+  bool hover_check_locked = false;
   bool animation_frame_pending = false;
 
  protected:

@@ -45,6 +45,10 @@ class logging_behavior : public html::ctl {
   bool on_key(html::view&, html::element* e, html::event_key& evt) override { return note(e, evt); }
   bool on_mouse(html::view&, html::element* e, html::event_mouse& evt) override { return note(e, evt); }
   bool on_focus(html::view&, html::element* e, html::event_focus& evt) override { return note(e, evt); }
+  bool on_method_call(html::view&, html::element* e, html::method_params& p) override {
+    log->push_back("call:" + std::to_string(p.method) + "@" + std::string(tool::to_utf8(e->get_id_attr()).c_str()));
+    return method_answer;
+  }
   bool on_timer(html::view&, html::element* e, uint32_t id, uint32_t, int) override {
     log->push_back("timer:" + std::to_string(id) + "@" + std::string(tool::to_utf8(e->get_id_attr()).c_str()));
     return timer_answer ? timer_answer(id) : false;
@@ -53,6 +57,7 @@ class logging_behavior : public html::ctl {
   // The answer to an event (none: false).
   std::function<bool(html::event&)> answer;
   std::function<bool(uint32_t)> timer_answer;
+  bool method_answer = true;
 };
 
 class input_view : public html::headless_view {
@@ -67,7 +72,18 @@ class input_view : public html::headless_view {
       if (at.x >= h.box.left() && at.x < h.box.right() && at.y >= h.box.top() && at.y < h.box.bottom()) found = h.e;
     return found ? found : doc();
   }
+  // The window's focus notices go into the test's log too.
+  void on_focus_changed(html::element* e, bool entered) override {
+    if (log && e) log->push_back(std::string(entered ? "enter@" : "leave@") + tool::to_utf8(e->get_id_attr()).c_str());
+    html::headless_view::on_focus_changed(e, entered);
+  }
+  void enable_ime(bool on) override {
+    if (log) log->push_back(on ? "ime:on" : "ime:off");
+  }
+  bool on_focus_wrap(bool forward) override { return take_wrap; }
   std::vector<hit> hits;
+  std::vector<std::string>* log = nullptr;
+  bool take_wrap = false;
 };
 
 class InputFixture : public ::testing::Test {
@@ -75,6 +91,7 @@ class InputFixture : public ::testing::Test {
   // Shows the markup in a fresh view.
   void show(const std::string& markup) {
     v = new input_view;
+    v->log = &log;
     doc = parse(markup);
     v->set_doc(doc);
   }
