@@ -56,6 +56,7 @@ class event_scroll;
 class event_focus;
 class event_key;
 class event_mouse;
+struct timer_def;
 
 // The style-provider interface: the element's computed style for a view.
 class style_provider {
@@ -124,6 +125,9 @@ enum layout_flag : uint32_t {
   // empty, empty; neither while not yet asked.
   LF_NOT_EMPTY = 0x80000,
   LF_EMPTY = 0x100000,
+  // Set while an editing transaction is applied on a script's behalf: the
+  // element's value-change notifications are not posted.
+  LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,
 };
 
 // The element's flag block: six words.
@@ -228,6 +232,9 @@ class element : public node,
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
   // A posted request addressed to the element alone: code 2 focuses it.
   virtual bool on_request(view* v, event_behavior& evt);
+  // One of the element's timers fired (html_view_timers.cpp); true keeps
+  // it armed.
+  virtual bool on_timer(view* v, timer_def& td);
   // Whether the element can take the focus.
   virtual bool is_focusable(view* v) const;
 

@@ -132,8 +132,6 @@ bool element::on_command(view* v, event_command& evt) { return v->element_on_com
 
 bool element::on_scroll(view* v, event_scroll& evt) { return v->element_on_scroll(this, evt); }
 
-bool element::on_key(view* v, event_key& evt) { return v->element_on_key(this, evt); }
-
 bool element::on_mouse(view* v, event_mouse& evt) { return v->element_on_mouse(this, evt); }
 
 namespace {
@@ -226,7 +224,10 @@ bool element::on_request(view* v, event_behavior& evt) {
   return false;
 }
 
-bool element::is_focusable(view* v) const { return (state & STATE_FOCUSABLE) != 0 && !state.is_disabled(); }
+// Focusable by state, or by a "tabindex" attribute; never while disabled.
+bool element::is_focusable(view* v) const {
+  return ((state & STATE_FOCUSABLE) != 0 || attributes.exists(ATTR_TABINDEX)) && !state.is_disabled();
+}
 
 } // namespace html
 

@@ -49,6 +49,12 @@ template <> struct event_family<event_mouse> {
   static bool to_element(element* e, view* v, event_mouse& evt) { return e->on_mouse(v, evt); }
 };
 
+template <> struct event_family<event_focus> {
+  static constexpr uint32_t group = EVENT_GROUP_FOCUS;
+  static bool to_handler(event_handler& h, view& v, element* e, event_focus& evt) { return h.on_focus(v, e, evt); }
+  static bool to_element(element* e, view* v, event_focus& evt) { return e->on_focus(v, evt); }
+};
+
 template <> struct event_family<event_exchange> {
   static constexpr uint32_t group = EVENT_GROUP_EXCHANGE;
   static bool to_handler(event_handler& h, view& v, element* e, event_exchange& evt) {

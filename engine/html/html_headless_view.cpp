@@ -123,6 +123,11 @@ bool headless_view::destroy_window() {
   return true;
 }
 
+void headless_view::on_focus_changed(element* e, bool entered) {
+  focus_notices.push(focus_notice{e, entered});
+  view::on_focus_changed(e, entered);
+}
+
 // --- time ------------------------------------------------------------------------------------------
 
 void headless_view::set_timer(uint64_t id, uint32_t ms) {
@@ -143,7 +148,34 @@ bool headless_view::has_timer(uint64_t id) const {
 
 void headless_view::on_window_timer(uint64_t id) {
   fired_timers.push(id);
-  if (id == 0) on_animation_timer();
+  if (id == 0) {
+    on_animation_timer();
+  } else if (id == IDLE_TIMER_ID) {
+    // The idle timer runs until no idle work is left.
+    if (process_idle()) {
+      tool::mutex_guard g(&posted_lock);
+      if (pending_idle_count() == 0 || (closing.is_defined() && closing.val() != 0)) kill_timer(IDLE_TIMER_ID);
+    }
+  } else if (id <= 0xFFFFFFFFu) {
+    on_timer(uint32_t(id));
+  }
+}
+
+void headless_view::set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) {
+  if (ms) set_timer(uid, ms < 10 ? 10 : ms);
+  else kill_timer(uid);
+}
+
+void headless_view::schedule_idle() {
+  ++idle_requests;
+  if (check_idle_pileup()) {
+    idle_message_posted = true;
+    post_wakeup();
+    return;
+  }
+  // Restarting would put the turn off while requests keep coming: a
+  // running idle timer already covers this one.
+  if (!has_timer(IDLE_TIMER_ID)) set_timer(IDLE_TIMER_ID, 10);
 }
 
 // --- work ------------------------------------------------------------------------------------------
@@ -156,6 +188,11 @@ int headless_view::pump() {
   const tool::handle<view> self(this);
   current_view_guard current(this);
   int ran = run_posted_functors();
+  if (idle_message_posted) {
+    idle_message_posted = false;
+    process_idle();
+    ++ran;
+  }
 
   // Due timers, earliest first; each fires once per pump and is due again
   // one period later.

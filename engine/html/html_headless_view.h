@@ -72,6 +72,18 @@ class headless_view : public view {
   bool destroy_window() override;
   bool destroyed = false;
 
+  // --- focus notices ---------------------------------------------------------------------
+  // What a platform window tells the accessibility service and the input
+  // method, recorded in order.
+  void on_focus_changed(element* e, bool entered) override;
+  void enable_ime(bool on) override { ime_calls.push(on); }
+  struct focus_notice {
+    tool::weak_handle<element> e;
+    bool entered;
+  };
+  tool::array<focus_notice> focus_notices;
+  tool::array<bool> ime_calls;
+
   // --- time -------------------------------------------------------------------------------
   uint64_t get_ticks() override { return clock->now(); }
   // Starts (or restarts) a window timer that is due `ms` after now.
@@ -79,15 +91,24 @@ class headless_view : public view {
   void kill_timer(uint64_t id);
   bool has_timer(uint64_t id) const;
   // A window timer came due; the view's animation timer (id 0) steps the
-  // animations, any other id is the owner's.
+  // animations, the idle timer runs the idle step, element timer uids go
+  // to on_timer, any other id is the owner's.
   virtual void on_window_timer(uint64_t id);
+  // The view's timers and idle turns on the injected clock: element timers
+  // are window timers named by their uid (at least 10 ms apart); an idle
+  // request starts the 10 ms idle timer, or at a pile-up posts the idle
+  // message, which the next pump() delivers at once.
+  void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;
+  void schedule_idle() override;
+  bool idle_message_posted = false;
+  int idle_requests = 0;
   tool::handle<headless_clock> clock;
   tool::array<uint64_t> fired_timers;
 
   // --- work -------------------------------------------------------------------------------
-  // Runs posted functors, due timers (each once per call, in due order),
-  // idle tasks and the dispatcher's pending work; answers how many pieces
-  // of work ran.
+  // Runs posted functors, a posted idle message, due timers (each once per
+  // call, in due order), idle tasks and the dispatcher's pending work;
+  // answers how many pieces of work ran.
   int pump();
   // A task for the next pump(); it stays queued while it answers true.
   void add_idle_task(std::function<bool()> task);
@@ -113,7 +134,6 @@ class headless_view : public view {
   void add_to_update(element* e, int kind) override { request_update(e, kind); }
   void request_update(element* e, int kind) override;
   bool absorb_change(element* e, uint32_t mask) override { return true; }
-  void note_children_changed(element* e, uint32_t mask) override {}
   element* popup_owner_of(element* popup) override { return nullptr; }
   tool::resource* script_host() override { return host; }
   void refresh_area(element* e, const recti& area) override { request_update(e, UPDATE_REPAINT); }

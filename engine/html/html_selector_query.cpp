@@ -34,6 +34,21 @@ element* find_first(element* root, tool::slice<char16_t> selector) {
   return nullptr;
 }
 
+element* find_first(element* root, tool::slice<char16_t> selector, bool (*accept)(view*, element*), view* v) {
+  const compiled_selector sel(selector);
+  if (!root || !sel.rules.size()) return nullptr;
+  element* e = root;
+  while (e) {
+    if (!accept(v, e)) {
+      e = e == root ? nullptr : next_element_after(root, e);
+      continue;
+    }
+    if (sel.matches(e)) return e;
+    e = next_element(root, e);
+  }
+  return nullptr;
+}
+
 element* find_closest_matching(element* from, element* root, tool::slice<char16_t> selector) {
   const compiled_selector sel(selector);
   if (!sel.rules.size()) return nullptr;

@@ -8,9 +8,13 @@
 namespace html {
 
 class element;
+class view;
 
 // The first element of the root's subtree (the root included) that matches.
 element* find_first(element* root, tool::slice<char16_t> selector);
+// The same, among the elements `accept` takes (for the view): a rejected
+// element's subtree is not looked into.
+element* find_first(element* root, tool::slice<char16_t> selector, bool (*accept)(view*, element*), view* v);
 // The first of `from` and its ancestors, up to and including `root`, that
 // matches; null without one.
 element* find_closest_matching(element* from, element* root, tool::slice<char16_t> selector);

@@ -323,12 +323,7 @@ gool::geom::size_t<int> view::get_ppi() {
   return gool::geom::size_t<int>(96, 96);
 }
 
-// --- capture and animation frames ----------------------------------------------------------------
-
-void view::set_capture(element* e) {
-  capture_element = e;
-  capture_exclusive = false;
-}
+// --- animation frames ----------------------------------------------------------------------------
 
 bool view::request_animation_frame() {
   const bool was = animation_frame_pending;

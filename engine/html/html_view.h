@@ -41,6 +41,7 @@
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
 #include "engine/html/html_request.h"
+#include "engine/html/html_timers.h"
 #include "engine/html/html_window.h"
 #include "engine/html/html_view_callback.h"
 #include "engine/tool/tl_async_io.h"
@@ -67,6 +68,7 @@ class event_scroll;
 class event_exchange;
 class event_gesture;
 class event_command;
+class posted_event;
 class style;
 
 // Kinds of element updates, in increasing strength: a queued request for an
@@ -152,8 +154,10 @@ class view : public iwindow,
   // element is the batch's root or inside it, or not connected; the batch
   // records the mask and the element drops its layout).
   virtual bool absorb_change(element* e, uint32_t mask) = 0;
-  // Records that the element's children changed.
-  virtual void note_children_changed(element* e, uint32_t mask) = 0;
+  // Records that the element's children changed (the mask's low 4 bits
+  // are the kinds of change): the idle step tells the element and its
+  // ancestors with "content-change".
+  virtual void note_children_changed(element* e, uint32_t mask);
   // The element that owns the open popup whose root is `popup`, or null.
   virtual element* popup_owner_of(element* popup) = 0;
   // The object the view shares with the script contexts of its documents.
@@ -310,8 +314,9 @@ class view : public iwindow,
   // --- the update queue -------------------------------------------------------------------------
   // The view's queue of deferred work; null for a view that keeps none.
   virtual update_queue* get_update_queue() { return nullptr; }
-  // Asks the window for an idle turn, in which the view flushes its queue.
-  virtual void request_idle() {}
+  // Asks the window for an idle turn (schedule_idle, under the posted
+  // lock), in which the view runs its posted work and flushes its queue.
+  virtual void request_idle();
   // Checks which element is under the mouse after a change.
   virtual void check_hover(bool force) {}
   // The element under the mouse.
@@ -331,16 +336,18 @@ class view : public iwindow,
 
   // --- element states, focus and popups ------------------------------------------------------
   // The focused element; null when none.
-  virtual element* get_focus_element() { return nullptr; }
-  // Focuses an element (null: no focus) now; true when the focus moved.
-  virtual bool set_focus_element(element* e, uint32_t cause, bool forced) { return false; }
+  virtual element* get_focus_element() { return focus_element.ptr(); }
+  // Focuses an element (null: no focus) now, through set_focus; true
+  // unless the window is disabled or the change was refused.
+  virtual bool set_focus_element(element* e, uint32_t cause, bool forced);
   // Moves the focus later, from the idle step.
-  virtual bool move_focus_to(element* e, uint32_t cause, bool forced) { return false; }
+  virtual bool move_focus_to(element* e, uint32_t cause, bool forced);
   virtual bool is_window_active() { return false; }
-  // Queues a heap copy of a behavior event for delivery from the idle step;
-  // with `replace_equal` an equal queued event (same code, target, source
-  // and reason) gives way to it.
-  virtual bool post_event(const event_behavior& evt, bool replace_equal) { return false; }
+  // Queues a heap copy of a behavior event for delivery from the idle step
+  // (html_view_idle.cpp); with `replace_equal` an equal queued event gives
+  // way to it. Value-change notifications are first sent as a synchronous
+  // "change" that can refuse them. Any thread may post.
+  virtual bool post_event(const event_behavior& evt, bool replace_equal);
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);
@@ -470,18 +477,70 @@ class view : public iwindow,
   // The built-in ellipsis glyph, made once per view.
   gool::path_image* get_ellipsis_image();
 
-  // --- capture and focus ---------------------------------------------------------------------
-  void set_capture(element* e);
-  void set_capture_exclusive(element* e) {
-    set_capture(e);
-    capture_exclusive = true;
-  }
-  element* get_capture() { return tool::handle<element>(capture_element).ptr(); }
-  void release_capture(element* e) {
-    if (get_capture() == e) set_capture(nullptr);
-  }
-  element* get_events_root() { return tool::handle<element>(events_root).ptr(); }
-  void set_events_root(element* e) { events_root = e; }
+  // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
+  // A null element releases the capture and re-checks the hover at once.
+  virtual void set_capture(element* e);
+  // Every mouse event goes to the element itself.
+  virtual void set_strict_capture(element* e);
+  virtual element* get_capture() { return capture_element.ptr(); }
+  // Only the element that holds the capture releases it.
+  virtual void release_capture(element* e);
+  // Mouse and focus handling stay inside the owner (the document: none);
+  // a focus outside it moves to the owner's first tab stop.
+  virtual void set_event_owner(element* e);
+  virtual element* get_event_owner() { return event_owner.ptr(); }
+  // The window runs its own move or size loop: no hover re-checks.
+  virtual void lock_hover_check() { hover_check_locked = true; }
+  virtual void unlock_hover_check() { hover_check_locked = false; }
+
+  // --- focus (html_view_focus.cpp) ----------------------------------------------------------------
+  // The change itself: the request, focus-out, the switch, focus-in, blur,
+  // got-focus, and the window's notices, in that order.
+  virtual bool set_focus(element* e, uint32_t cause, bool forced);
+  // "[autofocus]", then a dialog's default button, then the first tab
+  // stop (set), or clearing the focus (not set).
+  bool set_initial_focus(bool set);
+  // The element a "for" attribute passes the focus to, else the element.
+  element* focus_delegate_of(element* e, bool displayed_only);
+  // Offers a focus event to the window-level focus handlers.
+  void notify_window_focus_handlers(event_focus& evt);
+  // The focus entered (left) the element: the base closes the popups owned
+  // inside an element the focus left; windows add their accessibility
+  // notices.
+  virtual void on_focus_changed(element* e, bool entered);
+  // Switches the window's input method on or off.
+  virtual void enable_ime(bool on) {}
+  // Whether the view takes input: not while its window is disabled.
+  virtual bool accepts_input() { return !input_disabled.is_defined() || input_disabled.val() == 0; }
+  bool is_window_enabled() override { return accepts_input(); }
+  // The deepest element on both layout-parent chains (e's layout parent
+  // when both are e); null when the two share none.
+  element* common_layout_parent(element* a, element* b);
+  // 1 views and frame windows, 2 dialogs, 0 printing views.
+  virtual int top_window_kind();
+
+  // --- focus navigation (html_view_focus.cpp) ---------------------------------------------------
+  // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
+  bool move_focus(uint32_t direction);
+  element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
+  // Whether navigation wraps at the ends of the tab order; a view that
+  // takes the wrap-around itself answers true from on_focus_wrap.
+  virtual bool focus_wraps() { return true; }
+  virtual bool on_focus_wrap(bool forward) { return false; }
+
+  // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
+  // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
+  virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // Escape, Enter, Tab and access keys, when nothing handled the key.
+  virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
+  // The element that takes keys for the element (the focus element when
+  // null): its nearest focusable ancestor's "current" descendant.
+  element* get_key_target(element* e);
+  // Offers a method call to the element's behaviors; the click method of
+  // an element that no behavior takes focuses a focusable element.
+  bool call_element_method(element* e, method_params& params);
+  // Asks for the element to be scrolled into view.
+  virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) { scroll_to_view(e, to_top, options); }
 
   // --- animation frames ----------------------------------------------------------------------
   // True when this asks for a frame, false when one was already pending.
@@ -493,6 +552,66 @@ class view : public iwindow,
   // The block formatting context root kept while the layout runs.
   tool::handle<element> bfc_root;
 
+  // The element at a point of the view (`popups`: the view's popup windows
+  // are looked at too); null when nothing is there. The layout answers
+  // it: without one nothing is hit.
+  virtual element* find_element_at(pointi at, bool popups) { return nullptr; }
+
+  // --- posted work and the idle step (html_view_idle.cpp) ------------------------------------
+  // Queues a task for the idle step; false (still asking for idle) when
+  // `once` is set and the task is already queued. A task whose call answers
+  // false is not finished and runs again in the next pass.
+  virtual bool post_task(tool::functor* f, bool once);
+  // Popup-ready (8) and popup-dismissed (9) are posted; every other popup
+  // code is sent at once. The event's source is `e`, or the target.
+  void send_popup_event(element* e, element* target, uint32_t code, int reason);
+  // The window's part of request_idle: wake the view for an idle turn.
+  virtual void schedule_idle() {}
+  // Posted events and tasks, plus one for noted changes and one for
+  // pending asynchronous work.
+  unsigned pending_idle_count();
+  // Prints the pile-up warning and answers true at 100 pending items.
+  bool check_idle_pileup();
+  // One idle step; true when no idle work is left.
+  virtual bool on_idle();
+  // The idle step as the window calls it: done at once while closing, else
+  // with this view current.
+  bool process_idle();
+  // Sends one posted event (to its target alone when it asks for that).
+  virtual void deliver_posted_event(tool::handle<event_behavior> evt);
+  // The asynchronous dispatcher's work (and a script context's jobs).
+  virtual bool has_async_work() { return has_pending_async_work(); }
+  virtual bool run_async_work() { return run_pending_async_work(); }
+  // Gets an idle turn for the topmost parent of the thread's current view;
+  // the asynchronous dispatcher calls it when it has work.
+  static void wake_top_view();
+
+  // --- element timers (html_view_timers.cpp) ---------------------------------------------------
+  // A platform timer fired; false when it is not one of this view's.
+  virtual bool on_timer(uint32_t uid);
+  // Arms (or re-arms) a timer of an element, or of the view itself for
+  // INTERNAL_TIMER with a null element; answers the stored record.
+  virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  virtual void kill_all_element_timers();
+  // Kills each timer of the element for which the predicate (id, kind)
+  // answers true.
+  void kill_element_timers_if(element* e, const std::function<bool(uint64_t, uint32_t)>& pred);
+  // Fires every timer that is due, then runs the idle step: timer messages
+  // starve while paints keep coming.
+  void fire_overdue_timers();
+  // Every 16th call sweeps the views whose windows belong to the calling
+  // thread.
+  static void fire_overdue_timers_of_thread();
+  // The view's own timers (no element): the mouse entry's timers.
+  virtual bool on_internal_timer(uint64_t id, uint32_t kind) { return false; }
+  // The platform side of a timer: a non-zero period (at least 10 ms)
+  // starts or restarts the window's periodic timer with the uid, 0 stops it.
+  virtual void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) {}
+  // A timer's element answers it; the behaviors subscribed to timers.
+  virtual bool element_on_timer(element* e, timer_def& td);
+  tool::array<timer_def> element_timers;
+
   // --- members -------------------------------------------------------------------------------
   debug_ring message_ring{200};
   tool::handle<view_debug_output> primary_debug_sink;
@@ -500,9 +619,20 @@ class view : public iwindow,
   media_var_table media_vars;
   tool::ustring language;
   tool::weak_handle<element> focus_element;
+  // The element to give the focus back to (and the last one scrolled into
+  // view).
+  tool::weak_handle<element> remembered_focus;
+  // Set when a focus request went elsewhere than asked.
+  tool::int_v focus_redirected;
+  // 1 while set_focus_element runs.
+  tool::int_v setting_focus;
+  // Non-zero while the window is disabled.
+  tool::int_v input_disabled;
+  // Whether the last key-down with Alt held was handled.
+  bool alt_key_handled = false;
   tool::weak_handle<element> capture_element;
-  bool capture_exclusive = false;
-  tool::weak_handle<element> events_root;
+  bool strict_capture = false;
+  bool hover_check_locked = false;
   bool animation_frame_pending = false;
 
  protected:
@@ -522,6 +652,27 @@ class view : public iwindow,
 
   tool::mutex queue_lock;
   tool::array<tool::handle<tool::functor>> posted_functors;
+
+ public:
+  // Posted work: behavior events and tasks, oldest first, guarded by
+  // posted_lock (which never stays held while one of them runs).
+  tool::array<tool::handle<posted_event>> posted_events;
+  tool::array<tool::handle<tool::functor>> posted_tasks;
+  tool::mutex posted_lock;
+  // The topmost element with noted child changes, and the masks noted per
+  // element (written on the UI thread only).
+  tool::weak_handle<element> changes_root;
+  struct change_note {
+    tool::weak_handle<element> e;
+    uint32_t mask;
+  };
+  tool::array<change_note> change_notes;
+  // The mask noted for the element; 0 when none.
+  uint32_t change_mask_of(element* e);
+  // Non-zero once the view is being reset or its window destroyed.
+  tool::int_v closing;
+  // 1 while the view steps its animations.
+  tool::int_v stepping_animations;
 };
 
 // Installs a view as the calling thread's current view for the guard's

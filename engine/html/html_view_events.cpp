@@ -70,4 +70,35 @@ tool::string key_code_name(int code, unsigned flags) {
   return tool::string();
 }
 
+tool::ustring key_combination_name(int code, unsigned flags) {
+  const tool::string name = key_code_name(code, flags);
+  tool::ustring out;
+  for (int i = 0; i < name.length(); ++i) out += char16_t(name[i]);
+  return out;
+}
+
+namespace {
+
+// "KeyA" names the letter and "Digit1" the digit.
+tool::slice<char16_t> without_key_prefix(tool::slice<char16_t> s) {
+  if (s.starts_with(tool::make_slice(u"Key"))) return s(3, int(s.length));
+  if (s.starts_with(tool::make_slice(u"Digit"))) return s(5, int(s.length));
+  return s;
+}
+
+} // namespace
+
+tool::ustring access_key_label(tool::slice<char16_t> n) {
+  tool::ustring out;
+  if (!n.length) return out;
+  const tool::slice<char16_t> rest = n(1, int(n.length));
+  switch (n[0]) {
+    case u'^': out = u"Ctrl+"; out += without_key_prefix(rest); break;
+    case u'_': out = u"Shift+"; out += without_key_prefix(rest); break;
+    case u'!': out += without_key_prefix(rest); break;
+    default: out = u"Alt+"; out += without_key_prefix(n); break;
+  }
+  return out;
+}
+
 } // namespace html

@@ -34,5 +34,11 @@ int key_code_by_name(tool::slice<char> name);
 // unless Alt is set; "_" for Shift; then the key's name. Empty for Shift
 // alone, for code 348 and for codes without a name.
 tool::string key_code_name(int code, unsigned flags);
+// The same as a wide string: the notation "accesskey" attributes use.
+tool::ustring key_combination_name(int code, unsigned flags);
+// The label a menu shows for an access-key notation: "^KeyS" is "Ctrl+S",
+// "_F2" is "Shift+F2", "!Digit1" is "1", and a bare name means Alt
+// ("KeyQ" is "Alt+Q"). Only the first character is read as a modifier.
+tool::ustring access_key_label(tool::slice<char16_t> notation);
 
 } // namespace html

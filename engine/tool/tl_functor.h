@@ -22,6 +22,10 @@ class functor : public resource {
  public:
   // Runs the work; the answer is the work's own.
   virtual bool call() = 0;
+  // Whether a false answer means "not finished, run me again" (a view's
+  // idle step queues such a task once more). A call that answers a value
+  // instead says no: it has run and is done.
+  virtual bool reruns_on_false() const { return true; }
 };
 
 class function_functor : public functor {
@@ -34,6 +38,8 @@ class function_functor : public functor {
   // Runs the function unless the call was cancelled, then marks it done
   // and wakes a waiter. A cancelled call answers false and runs nothing.
   bool call() override;
+  // Its answer is the function's value: one run is the whole work.
+  bool reruns_on_false() const override { return false; }
   // Waits at most `ms` milliseconds for the call to end; true when it ran.
   // On time-out a call that has not started is cancelled.
   bool wait(uint32_t ms);
