@@ -240,6 +240,24 @@ TEST(DocumentScripts, PerCallContextsReachTheDocumentContext) {
   EXPECT_EQ(dravin_test::text_of(per, pending), "RangeError: r");
 }
 
+TEST(DocumentScripts, DebuggerReferencesKeepTheNewest200) {
+  page p("<html><body></body></html>");
+  dravin_test::script_values objects = dravin_test::values_of(*p.c, "Array.from({length: 201}, () => ({}))");
+  const uint64_t first = p.c->value_reference(objects.argv[0]);
+  EXPECT_EQ(p.c->value_reference(objects.argv[0]), first);  // a value keeps its reference
+  EXPECT_EQ(p.c->value_references.size(), 1);
+  for (int i = 1; i < 201; ++i) p.c->value_reference(objects.argv[size_t(i)]);
+  ASSERT_EQ(p.c->value_references.size(), dvjs::context::max_value_references);
+  EXPECT_NE(p.c->value_references[0].ref, first);  // the oldest went first
+  EXPECT_EQ(p.c->value_references[199].value.value(), objects.argv[200]);
+  // properties read by atom
+  dravin_test::script_values o = dravin_test::values_of(*p.c, "[{message: 'm', on: 1}]");
+  dvjs::xruntime& x = dvjs::xruntime::of(*p.c);
+  EXPECT_EQ(utf8(p.c->get_property_text(o.argv[0], x.atom_of(tool::slice<char>("message", 7)))), "m");
+  EXPECT_TRUE(p.c->get_property_flag(o.argv[0], x.atom_of(tool::slice<char>("on", 2))));
+  EXPECT_FALSE(p.c->get_property_flag(o.argv[0], x.atom_of(tool::slice<char>("off", 3))));
+}
+
 TEST(DocumentScripts, CallsByNameThroughTheView) {
   page p("<html><body></body></html>");
   p.eval("var app = { main(a) { return this === globalThis ? a * 2 : -1 } }");
