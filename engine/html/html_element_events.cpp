@@ -132,8 +132,6 @@ bool element::on_command(view* v, event_command& evt) { return v->element_on_com
 
 bool element::on_scroll(view* v, event_scroll& evt) { return v->element_on_scroll(this, evt); }
 
-bool element::on_mouse(view* v, event_mouse& evt) { return v->element_on_mouse(this, evt); }
-
 namespace {
 
 // The context menu a style names by selector: "none" refuses any menu;

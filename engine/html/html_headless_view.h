@@ -72,6 +72,17 @@ class headless_view : public view {
   bool destroy_window() override;
   bool destroyed = false;
 
+  // --- the pointer ---------------------------------------------------------------------------
+  // Where the test puts the pointer (client coordinates); the window's
+  // client area starts at the screen origin.
+  pointi cursor_position;
+  pointi get_cursor_position() override { return cursor_position; }
+  bool is_point_over_view(pointi screen) override {
+    return screen.x >= 0 && screen.y >= 0 && screen.x < client_size.x && screen.y < client_size.y;
+  }
+  void set_cursor(gool::cursor* c) override { cursor = c; }
+  tool::handle<gool::cursor> cursor;
+
   // --- focus notices ---------------------------------------------------------------------
   // What a platform window tells the accessibility service and the input
   // method, recorded in order.

@@ -269,10 +269,11 @@ class view : public iwindow,
   bool bubble_exchange_event(element* e, element* stop, event_exchange& evt, element** first = nullptr);
   // The position of the mouse cursor in the view; false when unknown.
   virtual bool get_cursor_pos(gool::geom::point_t<int>& out) { return false; }
-  // The view's entry for mouse input from the platform window.
+  // A synthetic mouse input of the view itself (the hover re-check after a
+  // handled event): the mouse dispatch.
   virtual bool handle_mouse(uint32_t code, uint32_t buttons, uint32_t keys, gool::geom::point_t<int> pos,
                             uint32_t device) {
-    return false;
+    return dispatch_mouse(code, buttons, keys, pos, device);
   }
 
   // Behaviors attached to the whole window (hosts and extensions), each
@@ -317,10 +318,12 @@ class view : public iwindow,
   // Asks the window for an idle turn (schedule_idle, under the posted
   // lock), in which the view runs its posted work and flushes its queue.
   virtual void request_idle();
-  // Checks which element is under the mouse after a change.
-  virtual void check_hover(bool force) {}
+  // Checks which element is under the mouse after a change: a re-check at
+  // the last position, unless the pointer just moved (without `force`), a
+  // touch gesture runs or the check is locked.
+  virtual void check_hover(bool force);
   // The element under the mouse.
-  virtual element* get_hover_element() { return nullptr; }
+  virtual element* get_hover_element() { return hover_element.ptr(); }
   // Scrolls the element into view (true: at the top, false: nearest).
   virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
   // Places the window's popups again.
@@ -557,6 +560,55 @@ class view : public iwindow,
   // it: without one nothing is hit.
   virtual element* find_element_at(pointi at, bool popups) { return nullptr; }
 
+  // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
+  // The platform window's mouse entry: tracks the pointer's arrival and
+  // departure, rest and held buttons with view timers, then dispatches.
+  // Codes: 0 enter, 1 leave, 2 move, 3 up, 4 down, 5 double click, 6 wheel,
+  // 7 tick, 8 idle; positions in view coordinates; device 4 for a mouse.
+  virtual bool on_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, pointi pos, uint32_t device);
+  // One mouse input made into engine events: the target, hover
+  // transitions, clicks, triple clicks, drag requests, the wheel and the
+  // cursor.
+  bool dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, pointi pos, uint32_t device);
+  // The hover re-check from the idle step.
+  virtual void check_hover_later(bool force);
+  // Whether a screen point is over this view's window (or one of its own).
+  virtual bool is_point_over_view(pointi screen) { return true; }
+  // A modal state of the platform window blocks the view's input.
+  virtual bool is_input_blocked() { return false; }
+  // The view's double-click time (a press this soon after a double click
+  // is a triple click), and the platform's (the pointer rests after it).
+  virtual uint32_t get_double_click_time() { return 400; }
+  virtual uint32_t platform_double_click_time() { return 500; }
+  // The element whose running scroll animation takes input aimed at the
+  // element; null when the view takes no input.
+  element* animated_scroller_of(element* e);
+  // Shows the cursor.
+  virtual void set_cursor(gool::cursor* c) {}
+  // The tooltip at a view position: true with its anchor when one is shown.
+  virtual bool show_tooltip_at(pointi pos, tool::handle<element>& anchor) { return false; }
+  // Closes the view's transient popup windows (tooltips).
+  virtual void destroy_transient_popups() {}
+  // The root element of the popup window the element is shown in, or null
+  // (none while the view shows no popup windows).
+  virtual element* popup_window_root_of(element* e) { return nullptr; }
+  virtual int popup_window_count() { return 0; }
+  // Device pixels of a length in device-independent pixels.
+  int dips_to_pixels(int dips) { return dips * get_ppi().x / 96; }
+
+  tool::weak_handle<element> hover_element;
+  tool::weak_handle<element> pressed_element;
+  tool::weak_handle<element> tooltip_owner;
+  uint32_t last_buttons = 0;
+  uint32_t last_mouse_cmd = 0;
+  uint64_t last_dblclick_time = 0;
+  pointi down_pos;
+  tool::int_v drag_detected;
+  uint64_t last_wheel_time = 0;
+  bool in_drag_drop = false;
+  tool::int_v mouse_inside;
+  tool::int_v touch_gesture_active;
+
   // --- posted work and the idle step (html_view_idle.cpp) ------------------------------------
   // Queues a task for the idle step; false (still asking for idle) when
   // `once` is set and the task is already queued. A task whose call answers
@@ -604,7 +656,7 @@ class view : public iwindow,
   // thread.
   static void fire_overdue_timers_of_thread();
   // The view's own timers (no element): the mouse entry's timers.
-  virtual bool on_internal_timer(uint64_t id, uint32_t kind) { return false; }
+  bool on_internal_timer(uint64_t id, uint32_t kind);
   // The platform side of a timer: a non-zero period (at least 10 ms)
   // starts or restarts the window's periodic timer with the uid, 0 stops it.
   virtual void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) {}

@@ -163,6 +163,9 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
     element* anchor = el->state.is_popup() ? popup_owner_of(el) : nullptr;
     el = anchor ? anchor : el->parent_element();
   }
+  // The document takes the focus only when nothing else can: a request
+  // that found no focusable element leaves an existing focus alone.
+  if (el && el.ptr() == root && !root->is_focusable(this)) el = nullptr;
   if (el.ptr() == old.ptr() && !forced) {
     if (el && !el->state.is_focus()) el->focus_gained(this, false);
     return true;

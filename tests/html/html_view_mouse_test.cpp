@@ -1,0 +1,224 @@
+// The mouse: hover transitions, clicks, triple clicks, drag requests,
+// capture, the wheel, the hover re-check, the window's mouse entry with its
+// timers on the injected clock, and the element's default states and focus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/input_fixture.h"
+
+namespace {
+
+using namespace html;
+using dravin_test::InputFixture;
+
+class Mouse : public InputFixture {
+ public:
+  void SetUp() override {
+    // P holds A and B side by side; C lies outside P.
+    show("<div id=P><div id=A></div><div id=B tabindex=0></div></div><div id=C></div>");
+    v->hits = {{el("P"), recti(0, 0, 200, 100)}, {el("A"), recti(10, 10, 60, 60)},
+               {el("B"), recti(100, 10, 150, 60)}, {el("C"), recti(0, 200, 100, 300)}};
+    log_on({"P", "A", "B", "C"}, EVENT_GROUP_MOUSE);
+  }
+  bool input(uint32_t cmd, int x, int y, uint32_t buttons = 0, uint32_t keys = 0) {
+    return v->on_mouse(cmd, buttons, keys, pointi(x, y), 4);
+  }
+  // The log entries of one event name, bubbling and sinking.
+  std::vector<std::string> only(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& e : log)
+      if (e.compare(0, name.size(), name) == 0 && (e[name.size()] == '@' || e[name.size()] == '+')) out.push_back(e);
+    return out;
+  }
+  int count(const std::string& name) { return int(only(name).size()); }
+};
+
+// From A to its sibling B: enter and leave stop below P, over and out run
+// through P; the move itself then reaches B.
+TEST_F(Mouse, MoveBetweenSiblings) {
+  input(2, 20, 20);
+  log.clear();
+  input(2, 120, 20);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "mouseleave+@A", "mouseleave@A",                                 //
+                     "mouseout+@P", "mouseout+@A", "mouseout@A", "mouseout@P",        //
+                     "mouseenter+@B", "mouseenter@B",                                 //
+                     "mouseover+@P", "mouseover+@B", "mouseover@B", "mouseover@P",    //
+                     "mousemove+@P", "mousemove+@B", "mousemove@B", "mousemove@P"}));
+  EXPECT_TRUE(el("B")->state.is_hover());
+  EXPECT_FALSE(el("A")->state.is_hover());
+  EXPECT_TRUE(el("P")->state.is_hover());  // still under the pointer
+}
+
+// Press on A and release on B with the first button: a click on P; with
+// the second button no click.
+TEST_F(Mouse, ClickOnCommonParent) {
+  struct row {
+    uint32_t buttons;
+    int clicks;
+  } rows[] = {{1, 1}, {2, 0}};
+  for (const row& r : rows) {
+    log.clear();
+    input(2, 20, 20);
+    input(4, 20, 20, r.buttons);
+    input(2, 120, 20, r.buttons);
+    input(3, 120, 20, r.buttons);
+    const std::vector<std::string> clicks = r.clicks ? std::vector<std::string>{"click+@P", "click@P"} : std::vector<std::string>();
+    EXPECT_EQ(only("click"), clicks) << r.buttons;
+    EXPECT_EQ(count("mousedown"), 4);  // A and P in both phases
+    EXPECT_EQ(only("mouseup").front(), "mouseup+@P");
+    EXPECT_EQ(only("mouseup")[1], "mouseup+@B");
+  }
+}
+
+// A press soon after a double click, close by, is a triple click; a late
+// one stays a plain press.
+TEST_F(Mouse, TripleClick) {
+  struct row {
+    uint64_t wait;
+    int dx;
+    int triples;
+  } rows[] = {{300, 2, 1}, {500, 2, 0}, {300, 5, 0}};
+  for (const row& r : rows) {
+    input(4, 20, 20, 1);
+    input(3, 20, 20, 1);
+    input(5, 20, 20, 1);
+    v->clock->advance(r.wait);
+    log.clear();
+    input(4, 20 + r.dx, 20, 1);
+    input(3, 20 + r.dx, 20, 1);
+    EXPECT_EQ(count("tripleclick") / 4, r.triples) << r.wait << "/" << r.dx;
+    EXPECT_EQ(count("mousedown") / 4, 1) << r.wait;  // an unhandled triple click is a press too
+    v->clock->advance(1000);
+  }
+}
+
+// Past 3 DIPs with the first button held, one drag request; plain moves
+// before and after.
+TEST_F(Mouse, DragThreshold) {
+  input(4, 20, 20, 1);
+  log.clear();
+  input(2, 23, 20, 1);
+  EXPECT_EQ(count("mousedragrequest"), 0);
+  input(2, 24, 20, 1);
+  EXPECT_EQ(count("mousedragrequest"), 4);
+  input(2, 30, 20, 1);
+  EXPECT_EQ(count("mousedragrequest"), 4);
+  EXPECT_EQ(count("mousemove"), 12);  // the unhandled drag request is followed by the move
+}
+
+// Strict capture keeps every event on the capturing element, with no enter
+// or leave anywhere else.
+TEST_F(Mouse, StrictCapture) {
+  input(2, 20, 20);
+  v->set_strict_capture(el("A"));
+  log.clear();
+  input(2, 120, 20);
+  input(2, 20, 250);
+  for (const std::string& e : log) EXPECT_TRUE(e.find("@B") == std::string::npos && e.find("@C") == std::string::npos) << e;
+  EXPECT_EQ(count("mouseenter") + count("mouseleave"), 0);
+  EXPECT_TRUE(el("A")->state.is_hover());
+}
+
+// Only whole notches of the wheel become mouse events.
+TEST_F(Mouse, WheelNotches) {
+  input(2, 20, 20);
+  log.clear();
+  input(6, 20, 20, 40);
+  EXPECT_EQ(count("wheel"), 0);
+  input(6, 20, 20, 120);
+  EXPECT_EQ(count("wheel"), 4);
+}
+
+// The hover re-check: nothing right after a move unless forced; releasing
+// the capture re-checks at once unless the check is locked.
+TEST_F(Mouse, HoverRecheck) {
+  input(2, 20, 20);
+  v->hits.push_back({el("C"), recti(10, 10, 60, 60)});  // the content moved under the pointer
+  v->check_hover(false);
+  EXPECT_TRUE(el("A")->state.is_hover());
+  v->check_hover(true);
+  EXPECT_TRUE(el("C")->state.is_hover());
+  EXPECT_FALSE(el("A")->state.is_hover());
+
+  v->hits.pop_back();        // A is under the pointer again
+  v->last_mouse_cmd = 4;     // as after a press
+  v->lock_hover_check();
+  v->set_capture(el("C"));
+  v->set_capture(nullptr);
+  EXPECT_TRUE(el("C")->state.is_hover());
+  v->unlock_hover_check();
+  v->set_capture(el("C"));
+  v->set_capture(nullptr);
+  EXPECT_TRUE(el("A")->state.is_hover());
+}
+
+// The element's own defaults: active and pressed while the main button is
+// down, the focus for a press nobody took, none when a behavior took it.
+TEST_F(Mouse, ElementDefaults) {
+  input(2, 120, 20);
+  input(4, 120, 20, 1);
+  EXPECT_TRUE(el("B")->state & STATE_ACTIVE);
+  EXPECT_TRUE(el("B")->state & STATE_PRESSED);
+  EXPECT_EQ(v->get_focus_element(), el("B"));
+  input(3, 120, 20, 1);
+  EXPECT_FALSE(el("B")->state & STATE_ACTIVE);
+  EXPECT_FALSE(el("B")->state & STATE_PRESSED);
+  v->set_focus_element(nullptr, FOCUS_BY_PROGRAM, true);
+  loggers[2]->answer = [](event& e) { return e.event_code() == 4; };  // B's behavior takes the press
+  input(4, 120, 20, 1);
+  EXPECT_EQ(v->get_focus_element(), nullptr);
+  EXPECT_TRUE(el("B")->state & STATE_PRESSED);
+}
+
+// The window's entry: "mouseenter" before the first move only; resting
+// gives one "mouseidle"; a held button ticks after 408 ms and every 51 ms
+// while handled; the pointer found outside gives "mouseleave".
+TEST_F(Mouse, EntryAndTimers) {
+  input(2, 20, 20);
+  EXPECT_EQ(log[0], "mouseenter+@P");
+  EXPECT_EQ(log.back(), "mousemove@P");
+  const size_t after_first = log.size();
+  input(2, 21, 20);
+  EXPECT_EQ(std::count(log.begin() + after_first, log.end(), "mouseenter@A"), 0);
+
+  log.clear();
+  advance(501);
+  EXPECT_EQ(count("mouseidle"), 0);
+  advance(1);
+  EXPECT_EQ(count("mouseidle"), 4);
+  advance(2000);
+  EXPECT_EQ(count("mouseidle"), 4);
+
+  loggers[1]->answer = [](event& e) { return e.event_code() == 7; };  // A handles ticks
+  log.clear();
+  input(4, 21, 20, 1);
+  advance(407);
+  EXPECT_EQ(count("mousetick"), 0);
+  advance(1);
+  EXPECT_EQ(count("mousetick"), 4);
+  advance(51);
+  advance(51);
+  EXPECT_EQ(count("mousetick"), 12);
+  input(3, 21, 20, 1);
+  advance(200);
+  EXPECT_EQ(count("mousetick"), 12);
+
+  log.clear();
+  v->cursor_position = pointi(900, 20);
+  advance(40);
+  EXPECT_EQ(only("mouseleave"), (std::vector<std::string>{"mouseleave+@P", "mouseleave+@A", "mouseleave@A", "mouseleave@P"}));
+  EXPECT_FALSE(v->mouse_inside.val());
+}
+
+// A release lifted from a touch screen leaves the view.
+TEST_F(Mouse, TouchReleaseLeaves) {
+  input(2, 20, 20, 0, KEY_STATE_PLATFORM);
+  log.clear();
+  input(3, 20, 20, 1, KEY_STATE_PLATFORM);
+  EXPECT_EQ(count("mouseleave"), 4);
+  EXPECT_EQ(v->mouse_inside.val(), 0);
+}
+
+} // namespace
