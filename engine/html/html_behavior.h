@@ -82,6 +82,16 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // Whether editing and caret movement should treat the element as one
   // unit (a control that draws its own content).
   virtual bool is_atomic(element* e) { return false; }
+  // A persistent behavior stays when the "behavior" property stops naming
+  // it.
+  virtual bool is_persistent() const { return false; }
+  // The element's style changed by a change level (2 repaint, 3 position,
+  // 4 size, 5 layout); only behaviors subscribed to STYLE_CHANGE_GROUP.
+  virtual void on_style_change(view& v, element* e, int level) {}
+  // The element's set of behaviors changed.
+  virtual void on_behaviors_changed(view& v, element* e) {}
+  // The subscription bit for on_style_change.
+  static constexpr uint32_t STYLE_CHANGE_GROUP = 0x800;
   // A style variable the behavior defines for the element; false to leave
   // it to the next behavior and the element.
   virtual bool get_var(view* v, element* e, gool::symbol name, tool::value& out) { return false; }
@@ -147,5 +157,19 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   uint32_t subscriptions = 0;
   tool::handle<ctl> next;
 };
+
+// Makes behaviors by name for elements whose style names them; factories
+// are asked in the order they were registered, the first that makes one
+// wins. A factory stays registered until it unregisters itself.
+class behavior_factory {
+ public:
+  virtual ~behavior_factory() = default;
+  // A new behavior of that name for the element, or null.
+  virtual tool::handle<ctl> create(element* e, tool::slice<char> name) = 0;
+};
+void register_behavior_factory(behavior_factory* f);
+void unregister_behavior_factory(behavior_factory* f);
+// The behavior the first factory that knows the name makes, or null.
+tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
 
 } // namespace html

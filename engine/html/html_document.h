@@ -217,6 +217,9 @@ class document : public block_vertical {
   // --- members -----------------------------------------------------------------------------
   bool scripts_enabled;
   bool styles_enabled;
+  // Style changes start transitions: off until the view has loaded the
+  // document, and again once its script context is released.
+  bool transitions_enabled = false;
   bool script_bindings_enabled;
   tool::hash_table<tool::string, tool::handle<tool::cabinet>> cabinets{32};
   tool::pool<tool::string> string_pool{36};

@@ -61,6 +61,7 @@ element::element(tool::reclass_t, tag_id t)
       prev_style(tool::reclass),
       runtime_style(tool::reclass),
       shown_style(tool::reclass),
+      stacking_owner(tool::reclass),
       animations(tool::reclass),
       behaviors(tool::reclass),
       size_overrides(tool::reclass),
@@ -659,18 +660,6 @@ bool element::is_end_position(const bookmark& bm) const {
 }
 
 // --- style, layout and updates -----------------------------------------------------------------
-style* element::find_shareable_style() const {
-  if (!parent_element() || !tag.is_defined() || is_synthetic()) return nullptr;
-  const element* s = prev_element_sibling();
-  if (!s) return nullptr;
-  const auto plain = [](const element* x) { return !x->runtime_style && !x->animations && !x->behaviors; };
-  if (s->tag._v != tag._v || s->flow_type() != flow_type() || s->c_style.ptr() == null_style() ||
-      s->state != state || !(s->attributes == attributes) || (s->flags.bits & EF_NO_STYLE_SHARING) ||
-      !plain(this) || !plain(s))
-    return nullptr;
-  return s->c_style;
-}
-
 void element::drop_layout(view* v) {
   if (!has_layout()) return;
   if (ldata) ldata->on_element_release(this);
@@ -680,12 +669,16 @@ void element::drop_layout(view* v) {
 }
 
 void element::reset_style() {
+  // A style set taken over from an ancestor is looked up again; the
+  // element's own stays.
+  if (style_set && style_set->element != this) style_set = nullptr;
+  if (behaviors) behaviors->on_style_reset(this);
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
   flags.layout_bits &= ~LF_MARKER_PLACED;
   if (!(flags.bits & EF_KEEP_STYLES)) {
     c_style = null_style();
     cascaded_style = null_style();
   }
-  if (behaviors) behaviors->on_style_reset(this);
 }
 
 void element::reset_styles_deep() {

@@ -39,6 +39,8 @@ namespace html {
 
 class layout_data;
 class style_prop_map;
+class style_prop_list;
+class applied_style_list;
 class css_content;
 class animation;
 class ctl;
@@ -115,6 +117,17 @@ enum element_flag : uint32_t {
   EF_CONTEXT_RELEASED = 0x4000000,
   EF_CONTENT_UPDATE_BUSY = 0x10000000,
   EF_INLINE_STYLE_CHANGED = 0x20000000,
+  // The parent's "disabled" and "read-only" as effective_state last took
+  // them over; valid while EF_INHERITED_STATE_VALID is set.
+  EF_INHERITED_STATE_VALID = 0x4,
+  EF_PARENT_READONLY = 0x8,
+  EF_PARENT_DISABLED = 0x10,
+  // A child's new style has a transform: this element restacks.
+  EF_RESTYLE_PENDING = 0x1000,
+  // A style of the element (or of a child) has a letter spacing.
+  EF_LETTER_SPACING_USED = 0x8000000,
+  // The behaviors the style names are being attached or detached.
+  EF_ATTACHING_BEHAVIORS = 0x40000000,
 };
 
 // Bits of the second flag word: once-per-layout steps done.
@@ -164,8 +177,9 @@ class element : public node,
   bool get_expando(script_context* ctx, script_value& out) override { return node::get_expando(ctx, out); }
 
   // --- style and state providers -------------------------------------------------------
-  style* get_style(view* v, document* d = nullptr) override { return c_style; }
-  ui_state get_state() const override { return state; }
+  // The used style (used_style) and the effective state.
+  style* get_style(view* v, document* d = nullptr) override { return used_style(v, d); }
+  ui_state get_state() const override { return const_cast<element*>(this)->effective_state(); }
   void note_subscription(int32_t group, int32_t code) override;
 
   // --- identity and kinds ---------------------------------------------------------------
@@ -525,6 +539,103 @@ class element : public node,
   // An image the element may show has arrived (its cache record).
   virtual void load_content(view* v, const image_ref& ref) {}
 
+  // --- style resolution (html_element_style.cpp) ------------------------------------------
+  // An element holds four styles: c_style, the used style layout and
+  // drawing read (cascaded_style, or a private animated copy of it);
+  // cascaded_style, the cascade's result, usually pooled and shared;
+  // prev_style, the cascaded style at the last change reaction; and
+  // shown_style, the first style and every later collapsed one. Each holds
+  // null_style(), never null, while there is none. Resolution is lazy and
+  // invalidation drops c_style and cascaded_style back to null_style().
+  //
+  // The used style: resolved (with the change reaction) when it is not
+  // yet and the element's context is live; the null style when it cannot
+  // be (no document, or released).
+  style* used_style(view* v, document* d = nullptr);
+  // The same through the element's own document and that document's view.
+  style* ensure_style();
+  // Through the given view and document (null: the element's own), without
+  // sharing a sibling's style.
+  style* ensure_style_for(view* v, document* d);
+  // The style of the owner or parent, else the view's root style, else the
+  // null style.
+  style* get_parent_style(view* v);
+  // The stored state with what the tree, the attributes and the window
+  // add: animating, empty, the parent's disabled and read-only (cached
+  // until EF_INHERITED_STATE_VALID is cleared), focusable, window-root and
+  // blur-behind, root, has-child, has-children and node.
+  ui_state effective_state();
+  // Resolves c_style and cascaded_style: the parent first, then a
+  // sibling's style when one may be shared (unless no_share), else the
+  // cascade. Answers cascaded_style. A change against prev_style runs
+  // apply_style_change when `notify` is set.
+  virtual style* resolve_style(view* v, document* d, bool notify, bool no_share);
+  // Recomputes the style now and asks the view to restyle every visible
+  // child with its subtree.
+  void recompute_style(view* v);
+  // Resolves the element and every element child not yet resolved, down.
+  void ensure_subtree_styles(view* v);
+  // The cascade: fills `list` with the property bags that apply, in order
+  // (parent, intrinsic, presentational attributes, master, style set
+  // before, document, named set, style set after, runtime style map), and
+  // answers the parent style.
+  virtual tool::handle<style> collect_style_rules(view* v, document* d, applied_style_list& list);
+  // Runs the cascade and stores cascaded_style and c_style.
+  virtual void compute_style(view* v, document* d);
+  // The pooled style the element would get with extra state bits; the
+  // element's own styles stay.
+  tool::handle<style> compute_style_for_state(view* v, ui_state extra);
+  // The corrections style sheets cannot express: per-tag displays, flows
+  // and overflows, logical side mapping, collapsed border spacing, auto
+  // side margins.
+  virtual void adjust_style(view* v, document* d, style* s);
+  // The element's presentational attributes as a property list; none for
+  // an element that has no such attributes.
+  virtual style_prop_list* attribute_style(view* v, document* d) { return nullptr; }
+  // Moves the "style" attribute into a new runtime style map (parsed as
+  // declarations), removing the attribute; false when there is none.
+  bool move_style_attribute(document* d);
+  // Applies a change to the runtime style map (made when missing, unless
+  // existing_only) and requests the update the map recorded; false when
+  // the change answered false or there was no map to change.
+  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
+                           bool existing_only);
+  // The style set in force: the element's own holder or, the first time,
+  // the parent's (remembered; "none" through a shared empty holder).
+  html::style_set_holder* style_set_in_force();
+  // The element leaves the view: drops its styles, gives up hover and focus
+  // to its parent and releases a mouse capture.
+  void leave_view(view* v);
+  // leave_view over the subtree, children first; unstyled subtrees are
+  // skipped unless `all`.
+  void on_removed(view* v, bool all);
+  // The style's tab size, 8 when not set.
+  int tab_size();
+
+  // --- style change reaction (html_element_style_change.cpp) ------------------------------
+  // The reaction to a changed style: remembers it, attaches the behaviors
+  // the style names, restacks, rebuilds the pseudo-elements, starts
+  // animations, requests the update the change level asks for and tells
+  // the view and the behaviors.
+  virtual void apply_style_change(view* v, document* d);
+  // Creates, refreshes and drops the pseudo-elements and generated content
+  // the style asks for.
+  void update_pseudo_elements(view* v, style* s);
+  // The text of one "content" value: a string, attr(name) or
+  // parent-attr(name) (a pseudo-element reads its owner's attributes);
+  // other functions give their text form, anything else nothing.
+  static tool::ustring content_text(view* v, element* e, const tool::value& val);
+  // The first attached behavior of that name, or null.
+  ctl* find_behavior(tool::slice<char> name) const;
+  // The names of the attached behaviors the "behavior" property manages
+  // (not empty, not beginning with a space), in chain order.
+  void style_behavior_names(tool::array<tool::string>& out) const;
+  // Attaches a behavior made by the registered factories; false when none
+  // makes it or it refuses.
+  bool attach_behavior(view* v, tool::slice<char> name);
+  // Unlinks and detaches the first non-persistent behavior of that name.
+  bool detach_behavior_by_name(view* v, tool::slice<char> name);
+
   // --- style, layout and updates ---------------------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
   virtual int flow_type() const { return 14; }
@@ -586,6 +697,8 @@ class element : public node,
   tool::handle<style> prev_style;
   tool::handle<style_prop_map> runtime_style;
   tool::handle<style> shown_style;
+  // The element whose stacking context holds this element.
+  tool::weak_handle<element> stacking_owner;
   tool::handle<animation> animations;
   tool::handle<ctl> behaviors;
   tool::handle<size_override_record> size_overrides;

@@ -182,7 +182,7 @@ bool element::is_caret_atomic() {
   }
   const element* p = parent_element();
   if (!p || !(p->state & STATE_CONTENT_EDITABLE)) return false;
-  const style* s = get_style(get_view());
+  const style* s = ensure_style();
   if (!s->is_collapsed() && (s->display._v == 2 || s->display._v == 7)) return true;
   return behaviors && behaviors->is_atomic(this);
 }

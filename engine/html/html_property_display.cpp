@@ -155,8 +155,24 @@ bool content(call& c) {
   return true;
 }
 
+// The behavior names, one space between each ("none" stays a name: the
+// element detaches what the property attached).
+bool behavior(call& c) {
+  tool::string names;
+  for (const tool::value& v : c.all()) {
+    const tool::string n = v.is_null() ? tool::string(v.units() == 0xAFEE ? "none" : "")
+                                       : tool::string(v.to_string());
+    if (!n.length()) continue;
+    if (names.length()) names += ' ';
+    names += n.chars();
+  }
+  c.s.behavior = names;
+  return true;
+}
+
 const property_binding bindings[] = {
     {CSS_DISPLAY, display},
+    {CSS_BEHAVIOR, behavior},
     {CSS_VISIBILITY, visibility},
     {CSS_LAYER, layer},
     {CSS_CLEAR, keyword_handler<kw::clear, &style::clear>},

@@ -36,6 +36,7 @@ class style_bag;
 class element_context;
 class mark_set;
 class element;
+class node;
 
 class style_prop_bag : public tool::resource {
   TOOL_CLASS_ID("html::style_prop_bag", tool::resource)
@@ -160,6 +161,8 @@ class css_content : public tool::resource {
   tool::handle<element> after;
   tool::handle<element> marker;
   tool::handle<element> shade;
+  // The text node the "content" property makes.
+  tool::handle<node> generated;
 };
 
 } // namespace html

@@ -277,6 +277,64 @@ bool style::operator==(const style& o) const {
          variables == o.variables;
 }
 
+namespace {
+
+// The fields whose change moves boxes: the element and its neighbours are
+// laid out again.
+bool same_layout(const style& a, const style& b) {
+  using style_field::same;
+  return same(a.display, b.display) && same(a.flow, b.flow) && same(a.flow_columns, b.flow_columns) &&
+         same(a.flow_rows, b.flow_rows) && same(a.font_family, b.font_family) &&
+         same(a.font_size, b.font_size) && same(a.font_style, b.font_style) &&
+         same(a.font_weight, b.font_weight) && same(a.line_height, b.line_height) &&
+         same(a.letter_spacing, b.letter_spacing) && same(a.white_space, b.white_space) &&
+         same(a.word_wrap, b.word_wrap) && same(a.word_break, b.word_break) &&
+         same(a.text_transform, b.text_transform) && same(a.direction, b.direction) &&
+         same(a.tab_size, b.tab_size) && same(a.text_indent, b.text_indent) && same(a.text_align, b.text_align) &&
+         same(a.list_style_type, b.list_style_type) && same(a.list_style_position, b.list_style_position) &&
+         same(a.margin, b.margin) && same(a.padding, b.padding) && same(a.border_width, b.border_width) &&
+         same(a.border_style, b.border_style) && same(a.box_sizing, b.box_sizing) &&
+         same(a.float_value, b.float_value) && same(a.clear, b.clear) && same(a.visibility, b.visibility) &&
+         same(a.overflow_x, b.overflow_x) && same(a.overflow_y, b.overflow_y) &&
+         same(a.vertical_align, b.vertical_align) && same(a.content, b.content) &&
+         same(a.border_collapse, b.border_collapse) && same(a.border_spacing_x, b.border_spacing_x) &&
+         same(a.border_spacing_y, b.border_spacing_y) && same(a.zoom, b.zoom) &&
+         a.pseudo_elements == b.pseudo_elements;
+}
+
+// Where a positioned box stands and how it stacks.
+bool same_position(const style& a, const style& b) {
+  using style_field::same;
+  return same(a.position, b.position) && same(a.z_index, b.z_index) && same(a.left, b.left) &&
+         same(a.top, b.top) && same(a.right, b.right) && same(a.bottom, b.bottom) &&
+         a.transforms == b.transforms;
+}
+
+// The box's own size.
+bool same_size(const style& a, const style& b) {
+  using style_field::same;
+  return same(a.width, b.width) && same(a.height, b.height) && same(a.min_width, b.min_width) &&
+         same(a.min_height, b.min_height) && same(a.max_width, b.max_width) && same(a.max_height, b.max_height);
+}
+
+} // namespace
+
+int style_change_level(const style* was, const style* now) {
+  if (was == now) return 0;
+  if (!was || !now) return 5;
+  if (!same_layout(*was, *now)) return 5;
+  if (!same_position(*was, *now)) return 3;
+  if (!same_size(*was, *now)) return 4;
+  return *was == *now ? 0 : 2;
+}
+
+bool style::has_animation() const {
+  return animation_name.length() > 0 && animation_duration.is_defined() && animation_duration.val() != 0 &&
+         (!animation_iteration_count.is_defined() || animation_iteration_count.val() != 0);
+}
+
+bool style::is_visible() const { return !is_collapsed() && (!visibility.is_defined() || visibility.val() == 0); }
+
 uint32_t style::hash() const {
   if (cached_hash) return cached_hash;
   uint32_t h = 0x5747u;

@@ -319,6 +319,11 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // --- queries ----------------------------------------------------------------------------
   // Display none (0) or visibility collapse (3).
   bool is_collapsed() const;
+  // Not collapsed, and visibility visible (0 or not set).
+  bool is_visible() const;
+  // An animation is named, with a duration other than 0 and an iteration
+  // count other than 0.
+  bool has_animation() const;
   // The larger of overflow-x and overflow-y.
   int larger_overflow() const;
   // The box-sizing code of an axis: the declared "box-sizing" when set;
@@ -356,6 +361,11 @@ class style : public style_prop_bag, public char_style, public para_style, publi
 
 // The shared empty record that stands for "not resolved"; never released.
 style* null_style();
+
+// How much a change from one record to another asks of the element: 0 the
+// same, 5 layout (boxes move), 3 position and stacking, 4 the box's own
+// size, 2 a repaint.
+int style_change_level(const style* was, const style* now);
 
 // Scales corner radii (pixels, corner order) so that adjacent radii fit a
 // box: the factor is the smallest of 1 and each edge's length over the sum

@@ -324,6 +324,9 @@ class view : public iwindow,
   virtual void check_hover(bool force);
   // The element under the mouse.
   virtual element* get_hover_element() { return hover_element.ptr(); }
+  // Moves the hover to another element (an element that leaves the view
+  // hands it to its parent).
+  virtual void set_hover_element(element* e) { hover_element = e; }
   // Scrolls the element into view (true: at the top, false: nearest).
   virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
   // Places the window's popups again.
@@ -367,6 +370,37 @@ class view : public iwindow,
   virtual bool restyle_now(element* e) { return false; }
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
+
+  // --- what an element's style change tells the view ---------------------------------------
+  // The behaviors the style names changed: every attached behavior hears
+  // on_behaviors_changed.
+  virtual void notify_behaviors_changed(element* e, const tool::string& was, const tool::string& now);
+  // The element's style changed (from `was`).
+  virtual void notify_style_changed(element* e, style* was) {}
+  // The element's visibility changed.
+  virtual void notify_visibility_changed(element* e, bool visible) {}
+  // Starts the element's transitions and animations from the style it was
+  // shown with; false when there was nothing to start.
+  virtual bool start_style_animations(element* e, style* shown, int level) { return false; }
+  // An element whose style was dropped while it reacted to its change: it
+  // is restyled with the next update (at least at `level`).
+  virtual void defer_restyle(element* e, int level) { add_to_update(e, UPDATE_RESTYLE); }
+  // The element leaves the stacking context of `owner`.
+  virtual void unstack(element* owner, element* e) {}
+  // The element's overflow changed: its scrollbars are brought up to date
+  // from a posted task, once however often this is asked before it runs.
+  virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
+  // Hands the element's stored value to its behaviors again (behaviors a
+  // new style attached take it up).
+  virtual void assign_element_value(element* e, const tool::value& val) {}
+  // Whether transitions and animations start at all now (nonzero: they
+  // are suspended), and the element whose animations are being started.
+  int animation_suspension = 0;
+  tool::weak_handle<element> starting_element;
+  // A style change gave some element another cursor.
+  bool cursor_changed = false;
+  // The window's blur-behind setting, for the effective state.
+  bool blur_behind = false;
 
   // --- registry and current view -----------------------------------------------------------
   // Enter and leave the registry under its mutex, around the interface's

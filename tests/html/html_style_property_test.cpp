@@ -268,6 +268,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"page-break-inside", {"avoid", true, "page_break_inside=100"}},
       {"z-index", {"2.6", true, "z_index=3"}},
       {"content", {"\"x\"", true, "content=\"x\""}},
+      {"behavior", {"a  b none", true, "behavior=a b none"}},
   };
   // Registered, but with no field to store into.
   const std::set<std::string> without_handler = {
@@ -278,7 +279,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "cursor", "transform-origin", "transform-origin-x", "transform-origin-y", "transform",
       "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
       "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity", "stop-color", "stop-opacity",
-      "behavior", "foreground-image-cursor", "role", "transition", "transition-delay", "transition-duration",
+      "foreground-image-cursor", "role", "transition", "transition-delay", "transition-duration",
       "transition-property", "transition-timing-function", "animation", "animation-name", "animation-duration",
       "animation-delay", "animation-iteration-count", "animation-direction", "animation-timing-function",
       "animation-fill-mode", "animation-play-state", "prototype", "aspect", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
