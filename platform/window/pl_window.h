@@ -115,7 +115,7 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_ENABLE = 0x000A, WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F,
                WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
                WM_SETTINGCHANGE = 0x001A, WM_SETCURSOR = 0x0020, WM_GETMINMAXINFO = 0x0024,
-               WM_WINDOWPOSCHANGED = 0x0047, WM_GETOBJECT = 0x003D, WM_SETICON = 0x0080,
+               WM_WINDOWPOSCHANGED = 0x0047, WM_GETOBJECT = 0x003D, WM_GETICON = 0x007F, WM_SETICON = 0x0080,
                WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
                WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
                WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCMBUTTONDOWN = 0x00A7,
@@ -280,6 +280,52 @@ BOOL CallMsgFilterW(MSG* msg, int code);
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND window, uintptr_t id);
 
+// --- input method -------------------------------------------------------------------------------------
+// Text comes through the desktop's input method (else Xlib's own, which
+// composes dead keys): each typed key's text reaches TranslateMessage, text
+// the method commits without a key comes as WM_CHAR, one per UTF-16 unit.
+// While the method composes it reports WM_IME_STARTCOMPOSITION, then
+// WM_IME_COMPOSITION (lParam GCS_COMPSTR | GCS_CURSORPOS) for each change,
+// a commit during a composition WM_IME_COMPOSITION with GCS_RESULTSTR
+// before its WM_CHARs, and WM_IME_ENDCOMPOSITION. The window's context
+// answers the composition, its caret and the last result.
+struct HIMC__;
+typedef HIMC__* HIMC;
+constexpr LPARAM GCS_COMPSTR = 0x0008, GCS_CURSORPOS = 0x0080, GCS_RESULTSTR = 0x0800;
+constexpr LONG IMM_ERROR_GENERAL = -2;
+struct COMPOSITIONFORM {
+  DWORD dwStyle;
+  POINT ptCurrentPos;
+  RECT rcArea;
+};
+HIMC ImmGetContext(HWND window);
+BOOL ImmReleaseContext(HWND window, HIMC context);
+// GCS_COMPSTR or GCS_RESULTSTR: the text's size in bytes with no buffer,
+// else the bytes copied (whole units, at most `bytes`); GCS_CURSORPOS: the
+// caret. IMM_ERROR_GENERAL for another index or an unknown context.
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes);
+// Where the caret is, for a method that shows its own composition window.
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
+
+// --- icons and attention -------------------------------------------------------------------------------
+// WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
+// previous one) keeps the icon and shows a top-level window's icons to the
+// desktop (_NET_WM_ICON); WM_GETICON answers it.
+constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
+
+struct FLASHWINFO {
+  UINT cbSize;
+  HWND hwnd;
+  DWORD dwFlags;
+  UINT uCount;
+  DWORD dwTimeout;
+};
+constexpr DWORD FLASHW_STOP = 0, FLASHW_CAPTION = 1, FLASHW_TRAY = 2, FLASHW_ALL = 3, FLASHW_TIMER = 4,
+                FLASHW_TIMERNOFG = 12;
+// Asks for the user's attention (the window manager's urgency hint) or,
+// with FLASHW_STOP, stops asking. TRUE when it was asking before.
+BOOL FlashWindowEx(const FLASHWINFO* info);
+
 // --- painting -------------------------------------------------------------------------------------------
 // The invalid region is kept as a rectangle (the union of what was added);
 // a null rectangle stands for the whole client area. From a thread other
@@ -344,6 +390,16 @@ struct loop_steps {
   void* data = nullptr;
 };
 int run_message_loop(const loop_steps& steps);
+
+// What the input method reports, turned into the messages above and
+// posted to the window (its callbacks call these; so do tests, since no
+// method runs on a bare server): a composition begins; its text from
+// `first` for `length` units is replaced by the given text (numbers out of
+// range are clamped) and the caret moves; it ends; text is committed.
+void ime_start_composition(HWND window);
+void ime_update_composition(HWND window, int first, int length, const char16_t* text, size_t text_length, int caret);
+void ime_end_composition(HWND window);
+void ime_commit(HWND window, const char16_t* text, size_t length);
 
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 
 namespace {
@@ -347,6 +348,75 @@ TEST_F(Window, MessageWordsKeepTheirSigns) {
   EXPECT_EQ(GET_X_LPARAM(MAKELPARAM(-5, 7)), -5);
   EXPECT_EQ(GET_Y_LPARAM(MAKELPARAM(-5, -7)), -7);
   EXPECT_EQ(GET_XBUTTON_WPARAM(MAKEWPARAM(0, XBUTTON2)), XBUTTON2);
+}
+
+// Without a display there is one primary monitor of 1920 x 1080; points
+// off it find it only when asked for the nearest or the primary one, and a
+// record of another size is refused.
+TEST_F(Window, HeadlessMonitorTable) {
+  struct Case {
+    POINT pt;
+    DWORD flags;
+    bool found;
+  } cases[] = {
+      {{10, 10}, MONITOR_DEFAULTTONULL, true},
+      {{1920, 10}, MONITOR_DEFAULTTONULL, false},  // the right edge is outside
+      {{-50, 5000}, MONITOR_DEFAULTTONEAREST, true},
+      {{-50, 5000}, MONITOR_DEFAULTTOPRIMARY, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MonitorFromPoint(c.pt, c.flags) != nullptr, c.found) << c.pt.x;
+  HWND h = make();
+  HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONULL);
+  MONITORINFO info{};
+  EXPECT_FALSE(GetMonitorInfoW(m, &info));  // cbSize not set
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(m, &info));
+  EXPECT_EQ(info.rcMonitor.right, 1920);
+  EXPECT_EQ(info.rcWork.bottom, 1080);
+  EXPECT_FALSE(GetMonitorInfoW(reinterpret_cast<HMONITOR>(uintptr_t(7)), &info));
+  UINT dx = 0, dy = 0;
+  EXPECT_EQ(GetDpiForMonitor(reinterpret_cast<HMONITOR>(uintptr_t(7)), MDT_EFFECTIVE_DPI, &dx, &dy), E_INVALIDARG);
+  DestroyWindow(h);
+}
+
+// What an input method reports becomes the composition messages, in
+// order, and the window's context answers the text, its caret and the
+// committed result; numbers out of range do not reach past the text.
+TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
+  HWND h = make();
+  seen.clear();
+  platform::ime_start_composition(h);
+  platform::ime_update_composition(h, 0, 0, u"ka", 2, 2);
+  platform::ime_update_composition(h, 0, 2, u"\u304B", 1, 1);  // the method replaces its text
+  HIMC ctx = ImmGetContext(h);
+  ASSERT_NE(ctx, nullptr);
+  char16_t buf[8] = {};
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), nullptr, 0), 2);  // bytes
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), buf, sizeof buf), 2);
+  EXPECT_EQ(buf[0], u'\u304B');
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_CURSORPOS), nullptr, 0), 1);
+  platform::ime_update_composition(h, 5, 99, u"x", 1, 99);  // clamped: appended, caret at the end
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_CURSORPOS), nullptr, 0), 2);
+  platform::ime_commit(h, u"\u304B\u3093", 2);
+  platform::ime_end_composition(h);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_RESULTSTR), buf, 2), 2);  // cut to whole units
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), nullptr, 0), 0);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, 0x1234, nullptr, 0), IMM_ERROR_GENERAL);
+  EXPECT_TRUE(ImmReleaseContext(h, ctx));
+  MSG m;
+  std::vector<std::pair<UINT, WPARAM>> got;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message != WM_PAINT) got.emplace_back(m.message, m.wParam);
+    else ValidateRect(h, nullptr);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_IME_STARTCOMPOSITION, 0},
+                                                       {WM_IME_COMPOSITION, u'a'},
+                                                       {WM_IME_COMPOSITION, 0x304B},
+                                                       {WM_IME_COMPOSITION, u'x'},
+                                                       {WM_IME_COMPOSITION, 0x3093},  // the result
+                                                       {WM_CHAR, 0x304B},
+                                                       {WM_CHAR, 0x3093},
+                                                       {WM_IME_ENDCOMPOSITION, 0}}));
+  DestroyWindow(h);
 }
 
 } // namespace
