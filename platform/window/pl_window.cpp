@@ -197,6 +197,16 @@ struct registry {
        motif_wm_hints = 0, net_wm_icon = 0;
   XIM xim = nullptr;
   bool xim_tried = false;
+  // hot keys: a key with modifiers grabbed on the root window for a window
+  struct hot_key {
+    HWND window;
+    int id;
+    UINT modifiers;  // MOD_ bits
+    UINT vk;
+    unsigned keycode;
+    unsigned x_mods;
+  };
+  std::vector<hot_key> hot_keys;  // guarded by the lock
   XIMStyle xim_style = 0;
 };
 
@@ -694,6 +704,26 @@ void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
 }
 
 void handle_x_event(thread_queue& q, XEvent& e) {
+  if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
+    // a grabbed hot key; the lock keys do not count
+    unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys)
+      if (k.keycode == e.xkey.keycode && k.x_mods == mods) {
+        auto it = reg().queues.end();
+        if (auto wi = reg().windows.find(k.window); wi != reg().windows.end()) it = reg().queues.find(wi->second->thread);
+        if (it == reg().queues.end()) break;
+        thread_queue& target = *it->second;
+        {
+          std::lock_guard<std::mutex> gq(target.lock);
+          target.posted.push_back(MSG{k.window, WM_HOTKEY, WPARAM(k.id), MAKELPARAM(int(k.modifiers & 0xF), int(k.vk)),
+                                      DWORD(e.xkey.time), {e.xkey.x_root, e.xkey.y_root}});
+        }
+        wake(target);
+        break;
+      }
+    return;
+  }
   if (e.type == MappingNotify) {
     // The keyboard's map changed (a layout switch, a tool remapping a
     // spare key to type a character): key symbols are looked up afresh.
@@ -874,6 +904,13 @@ bool has_paint(thread_queue& q) {
 }
 
 void free_window(HWND h, window_rec* w) {
+  std::vector<int> hot_ids;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys)
+      if (k.window == h) hot_ids.push_back(k.id);
+  }
+  for (int id : hot_ids) UnregisterHotKey(h, id);
   if (w->surface) cairo_surface_destroy(w->surface);
   if (w->xwin) {
     if (Display* d = display_for_windows()) {
@@ -1516,6 +1553,77 @@ BOOL KillTimer(HWND h, uintptr_t id) {
   return TRUE;
 }
 
+// --- hot keys --------------------------------------------------------------------------------------------------------
+namespace {
+
+int grab_error = 0;
+int note_grab_error(Display*, XErrorEvent* e) {
+  grab_error = e->error_code;
+  return 0;
+}
+
+// The lock keys (caps lock, num lock) in every combination, so that a hot
+// key works whatever their state.
+constexpr unsigned lock_variants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+} // namespace
+
+BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
+  if (!find(h)) return FALSE;
+  unsigned x_mods = ((modifiers & MOD_SHIFT) ? ShiftMask : 0) | ((modifiers & MOD_CONTROL) ? ControlMask : 0) |
+                    ((modifiers & MOD_ALT) ? Mod1Mask : 0) | ((modifiers & MOD_WIN) ? Mod4Mask : 0);
+  unsigned keycode = 0;
+  Display* d = display_for_windows();
+  if (d) {
+    KeySym sym = platform::keysym_from_vk(vk);
+    keycode = sym ? XKeysymToKeycode(d, sym) : 0;
+    if (!keycode) return FALSE;
+  } else if (!vk) {
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys) {
+      if (k.window == h && k.id == id) return FALSE;  // the id is taken
+      if (k.vk == vk && (k.modifiers & 0xF) == (modifiers & 0xF)) return FALSE;  // the key is taken
+    }
+  }
+  if (d) {
+    // another program may hold the key: the server refuses the grab
+    XSync(d, False);
+    grab_error = 0;
+    auto previous = XSetErrorHandler(&note_grab_error);
+    for (unsigned lock : lock_variants) XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (grab_error) {
+      for (unsigned lock : lock_variants) XUngrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d));
+      XFlush(d);
+      return FALSE;
+    }
+  }
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().hot_keys.push_back({h, id, modifiers, vk, keycode, x_mods});
+  return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND h, int id) {
+  registry::hot_key found{};
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto& v = reg().hot_keys;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& k) { return k.window == h && k.id == id; });
+    if (it == v.end()) return FALSE;
+    found = *it;
+    v.erase(it);
+  }
+  if (Display* d = display_for_windows(); d && found.keycode) {
+    for (unsigned lock : lock_variants) XUngrabKey(d, int(found.keycode), found.x_mods | lock, DefaultRootWindow(d));
+    XFlush(d);
+  }
+  return TRUE;
+}
+
 // --- input method contexts ---------------------------------------------------------------------------------------
 HIMC ImmGetContext(HWND h) { return find(h) ? reinterpret_cast<HIMC>(h) : nullptr; }
 
@@ -1791,6 +1899,36 @@ int run_message_loop(const loop_steps& steps) {
 }
 
 namespace {
+struct keysym_pair {
+  unsigned long sym;
+  UINT vk;
+};
+// Key symbols of the keys that are not letters, digits, F-keys or the
+// number pad; the first symbol of a key is the one it types unshifted.
+const keysym_pair keysym_table[] = {
+      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
+      {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
+      {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
+      {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
+      {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+      {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_End, VK_END}, {XK_KP_Home, VK_HOME},
+      {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT}, {XK_KP_Down, VK_DOWN},
+      {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN},
+      {XK_Menu, VK_APPS}, {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
+      {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK},
+      {XK_Scroll_Lock, VK_SCROLL}, {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},
+      {XK_plus, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS},
+      {XK_underscore, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
+      {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2}, {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3},
+      {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5},
+      {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
+      {XK_quotedbl, VK_OEM_7},
+      // shifted digits keep their key's code
+      {XK_exclam, '1'}, {XK_at, '2'}, {XK_numbersign, '3'}, {XK_dollar, '4'}, {XK_percent, '5'},
+      {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
+};
+
 void post_ime(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (window_rec* w = find(h)) post_to(w->thread, h, m, wp, lp);
 }
@@ -1842,35 +1980,18 @@ UINT vk_from_keysym(unsigned long sym) {
   if (sym >= XK_0 && sym <= XK_9) return UINT(sym);
   if (sym >= XK_F1 && sym <= XK_F24) return UINT(VK_F1 + (sym - XK_F1));
   if (sym >= XK_KP_0 && sym <= XK_KP_9) return UINT(VK_NUMPAD0 + (sym - XK_KP_0));
-  struct pair {
-    unsigned long sym;
-    UINT vk;
-  };
-  static const pair table[] = {
-      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
-      {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
-      {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
-      {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
-      {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
-      {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
-      {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_End, VK_END}, {XK_KP_Home, VK_HOME},
-      {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT}, {XK_KP_Down, VK_DOWN},
-      {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN},
-      {XK_Menu, VK_APPS}, {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
-      {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK},
-      {XK_Scroll_Lock, VK_SCROLL}, {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},
-      {XK_plus, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS},
-      {XK_underscore, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
-      {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2}, {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3},
-      {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5},
-      {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
-      {XK_quotedbl, VK_OEM_7},
-      // shifted digits keep their key's code
-      {XK_exclam, '1'}, {XK_at, '2'}, {XK_numbersign, '3'}, {XK_dollar, '4'}, {XK_percent, '5'},
-      {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
-  };
-  for (const pair& p : table)
+  for (const keysym_pair& p : keysym_table)
     if (p.sym == sym) return p.vk;
+  return 0;
+}
+
+unsigned long keysym_from_vk(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return vk;
+  if (vk >= VK_F1 && vk <= VK_F24) return XK_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return XK_KP_0 + (vk - VK_NUMPAD0);
+  for (const keysym_pair& p : keysym_table)
+    if (p.vk == vk) return p.sym;
   return 0;
 }
 

@@ -307,6 +307,17 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
 // Where the caret is, for a method that shows its own composition window.
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
 
+// --- hot keys -------------------------------------------------------------------------------------------
+// A key with modifiers that reaches the window as WM_HOTKEY (wParam the
+// id, lParam the MOD_ bits and the virtual key) wherever the focus is: the
+// key is grabbed on the X root window, whatever the lock keys' state.
+// FALSE when the id is taken for the window, the key is taken in this
+// process or by another program, or no key has the virtual code. A
+// destroyed window's hot keys go with it.
+constexpr UINT MOD_ALT = 0x0001, MOD_CONTROL = 0x0002, MOD_SHIFT = 0x0004, MOD_WIN = 0x0008, MOD_NOREPEAT = 0x4000;
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
+BOOL UnregisterHotKey(HWND window, int id);
+
 // --- icons and attention -------------------------------------------------------------------------------
 // WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
 // previous one) keeps the icon and shows a top-level window's icons to the
@@ -403,5 +414,7 @@ void ime_commit(HWND window, const char16_t* text, size_t length);
 
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);
+// The key symbol a virtual key types unshifted; 0 for a code without one.
+unsigned long keysym_from_vk(UINT vk);
 
 } // namespace platform

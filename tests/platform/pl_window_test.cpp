@@ -339,6 +339,13 @@ TEST_F(Window, KeySymbolsBecomeVirtualKeys) {
       {XK_Alt_L, VK_MENU}, {XK_braceleft, VK_OEM_4}, {0x1234567, 0},  // unknown symbols give no key
   };
   for (const Case& c : cases) EXPECT_EQ(platform::vk_from_keysym(c.sym), c.vk) << std::hex << c.sym;
+  // and back, to the symbol a key types unshifted (hot keys grab it)
+  struct Back {
+    UINT vk;
+    unsigned long sym;
+  } back[] = {{'A', XK_a}, {'5', XK_5}, {VK_F10, XK_F10}, {VK_OEM_4, XK_bracketleft}, {VK_NUMPAD0 + 3, XK_KP_3},
+              {0xFF, 0}};
+  for (const Back& b : back) EXPECT_EQ(platform::keysym_from_vk(b.vk), b.sym) << b.vk;
 }
 
 TEST_F(Window, MessageWordsKeepTheirSigns) {
@@ -417,6 +424,22 @@ TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
                                                        {WM_CHAR, 0x3093},
                                                        {WM_IME_ENDCOMPOSITION, 0}}));
   DestroyWindow(h);
+}
+
+// Hot keys: an id once per window, a key once per process, and a
+// destroyed window's keys are free again.
+TEST_F(Window, HotKeysAreTakenOnce) {
+  HWND a = make(), b = make();
+  EXPECT_TRUE(RegisterHotKey(a, 1, MOD_ALT, 'Q'));
+  EXPECT_FALSE(RegisterHotKey(a, 1, MOD_ALT, 'W'));     // the id is taken
+  EXPECT_FALSE(RegisterHotKey(b, 2, MOD_ALT, 'Q'));     // the key is taken
+  EXPECT_TRUE(RegisterHotKey(b, 1, MOD_CONTROL, 'Q'));  // other modifiers: another key
+  EXPECT_FALSE(RegisterHotKey(nullptr, 3, 0, 'Z'));
+  DestroyWindow(a);
+  EXPECT_TRUE(RegisterHotKey(b, 2, MOD_ALT, 'Q'));
+  EXPECT_TRUE(UnregisterHotKey(b, 2));
+  EXPECT_FALSE(UnregisterHotKey(b, 2));
+  DestroyWindow(b);
 }
 
 } // namespace

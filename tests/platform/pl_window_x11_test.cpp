@@ -358,4 +358,21 @@ TEST_F(X11Window, MonitorsComeFromTheServer) {
   EXPECT_EQ(dx, UINT(platform::screen_dpi()));
 }
 
+// A hot key reaches its window wherever the focus is, with its id, its
+// modifiers and its key; a key already taken is refused.
+TEST_F(X11Window, HotKeysArriveAsMessages) {
+  HWND h = make();
+  ASSERT_TRUE(RegisterHotKey(h, 5, MOD_CONTROL | MOD_SHIFT, 'K'));
+  EXPECT_FALSE(RegisterHotKey(h, 6, MOD_CONTROL | MOD_SHIFT, 'K'));
+  xdotool({"key", "ctrl+shift+k"});
+  ASSERT_TRUE(pump_until([] { return got(WM_HOTKEY); }));
+  const MSG* m = first(WM_HOTKEY);
+  EXPECT_EQ(m->wParam, 5u);
+  EXPECT_EQ(LOWORD(uintptr_t(m->lParam)), MOD_CONTROL | MOD_SHIFT);
+  EXPECT_EQ(HIWORD(uintptr_t(m->lParam)), 'K');
+  EXPECT_TRUE(UnregisterHotKey(h, 5));
+  EXPECT_FALSE(UnregisterHotKey(h, 5));
+  DestroyWindow(h);
+}
+
 } // namespace
