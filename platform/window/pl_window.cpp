@@ -114,6 +114,12 @@ struct window_rec {
   u16 title;
   bool invalid = false, erase = false;
   bool urgent = false;  // asks for the user's attention
+  // the horizontal and vertical scroll bars: range, page and position only
+  // (the engine draws its own scroll bars)
+  struct scroll_bar {
+    int min = 0, max = 0, pos = 0, track = 0;
+    UINT page = 0;
+  } bars[2];
   RECT invalid_rect{};
   DWORD thread = 0;
   Window xwin = 0;
@@ -1550,6 +1556,39 @@ BOOL KillTimer(HWND h, uintptr_t id) {
   auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](auto& t) { return t.window == h && t.id == id; });
   if (it == q.timers.end()) return FALSE;
   q.timers.erase(it);
+  return TRUE;
+}
+
+// --- scroll bars -----------------------------------------------------------------------------------------------------
+int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, BOOL) {
+  window_rec* w = find(h);
+  if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  auto& b = w->bars[bar];
+  if (info->fMask & SIF_RANGE) {
+    b.min = info->nMin;
+    b.max = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) b.page = info->nPage;
+  if (info->fMask & SIF_POS) b.pos = info->nPos;
+  // the page fits the range and the position keeps the page inside it
+  int64_t span = int64_t(b.max) - b.min + 1;
+  if (int64_t(b.page) > span) b.page = UINT(span);
+  int64_t last = int64_t(b.max) - std::max<int64_t>(int64_t(b.page) - 1, 0);
+  b.pos = int(std::clamp<int64_t>(b.pos, b.min, std::max<int64_t>(last, b.min)));
+  return b.pos;
+}
+
+BOOL GetScrollInfo(HWND h, int bar, SCROLLINFO* info) {
+  window_rec* w = find(h);
+  if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
+  const auto& b = w->bars[bar];
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = b.min;
+    info->nMax = b.max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = b.page;
+  if (info->fMask & SIF_POS) info->nPos = b.pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = b.pos;
   return TRUE;
 }
 

@@ -307,6 +307,26 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
 // Where the caret is, for a method that shows its own composition window.
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
 
+// --- scroll bars ----------------------------------------------------------------------------------------
+// A window's native scroll bars keep their range, page and position only:
+// the engine draws its own. The page is kept within the range and the
+// position within [min, max - page + 1]; SetScrollInfo answers the
+// position kept. Only SB_HORZ and SB_VERT have information.
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+               SIF_ALL = 0x17;
+constexpr int SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2;
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+
 // --- hot keys -------------------------------------------------------------------------------------------
 // A key with modifiers that reaches the window as WM_HOTKEY (wParam the
 // id, lParam the MOD_ bits and the virtual key) wherever the focus is: the

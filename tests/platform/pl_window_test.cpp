@@ -442,4 +442,41 @@ TEST_F(Window, HotKeysAreTakenOnce) {
   DestroyWindow(b);
 }
 
+// Scroll bars keep range, page and position, with the position kept so
+// that the page stays inside the range.
+TEST_F(Window, ScrollBarsKeepTheirNumbersInRange) {
+  HWND h = make();
+  struct Case {
+    const char* why;
+    UINT mask;
+    int min, max;
+    UINT page;
+    int pos;
+    int kept_pos;
+    UINT kept_page;
+  } cases[] = {
+      {"a position inside", SIF_ALL, 0, 99, 10, 50, 50, 10},
+      {"past the end: the last page", SIF_POS, 0, 0, 0, 500, 90, 10},
+      {"before the start", SIF_POS, 0, 0, 0, -5, 0, 10},
+      {"a page larger than the range", SIF_PAGE, 0, 0, 1000, 0, 0, 100},
+      {"a narrower range moves the position", SIF_RANGE, 0, 9, 0, 0, 0, 10},
+      {"an empty page keeps the last position", SIF_PAGE | SIF_POS, 0, 0, 0, 9, 9, 0},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO si{sizeof(SCROLLINFO), c.mask, c.min, c.max, c.page, c.pos, 0};
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), c.kept_pos) << c.why;
+    SCROLLINFO out{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &out));
+    EXPECT_EQ(out.nPos, c.kept_pos) << c.why;
+    EXPECT_EQ(out.nPage, c.kept_page) << c.why;
+  }
+  SCROLLINFO bad{sizeof(SCROLLINFO) + 1, SIF_ALL, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &bad));
+  SCROLLINFO horz{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, &horz));
+  EXPECT_EQ(horz.nMax, 0);  // the bars are apart
+  EXPECT_FALSE(GetScrollInfo(h, SB_CTL, &horz));
+  DestroyWindow(h);
+}
+
 } // namespace
