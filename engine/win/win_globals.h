@@ -4,8 +4,9 @@
 // end and print tickets bind at first use, and three globals of the window
 // module.
 //
-// This platform implements none of these functions: every proxy answers
-// missing and its caller takes its fall-back. An area of the platform layer
+// This platform implements GetDpiForMonitor (over the window area's
+// monitors); every other proxy answers missing and its caller takes its
+// fall-back. An area of the platform layer
 // that comes to implement one adds it to the module table of
 // platform/kernel, and the proxy finds it.
 #pragma once

@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pl_declared.h"
 #include "platform/base/pl_text.h"
 #include "platform/nls/nls.h"
 #include "platform/shell/pl_shell.h"
+
+// The window area's monitors (platform/window/pl_monitor.h, whose window
+// header names the show commands the shell's header names too).
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE kind, UINT* dpi_x, UINT* dpi_y);
 
 // --- modules -------------------------------------------------------------------------
 using platform::system_folder;
@@ -40,9 +45,14 @@ const module_export shell32_exports[] = {
     {"SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)},
 };
 
+const module_export shcore_exports[] = {
+    {"GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
+};
+
 const builtin_module builtin_modules[] = {
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
+    {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},
 };
 constexpr size_t builtin_module_count = sizeof builtin_modules / sizeof builtin_modules[0];
 

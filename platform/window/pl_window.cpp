@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -112,9 +113,24 @@ struct window_rec {
   bool visible = false, enabled = true, iconic = false, zoomed = false, destroying = false;
   u16 title;
   bool invalid = false, erase = false;
+  bool urgent = false;  // asks for the user's attention
+  // the horizontal and vertical scroll bars: range, page and position only
+  // (the engine draws its own scroll bars)
+  struct scroll_bar {
+    int min = 0, max = 0, pos = 0, track = 0;
+    UINT page = 0;
+  } bars[2];
   RECT invalid_rect{};
   DWORD thread = 0;
   Window xwin = 0;
+  Visual* visual = nullptr;  // a window of its own visual (layered windows: 32-bit ARGB)
+  Colormap colormap = 0;
+  HICON icon_big = nullptr, icon_small = nullptr;
+  XIC xic = nullptr;  // the input method's context of the window
+  // the input method's composition: its text and caret; the last result
+  u16 composition, result;
+  int composition_caret = 0;
+  bool composing = false;
   cairo_surface_t* surface = nullptr;
   std::vector<HWND> children;
 };
@@ -183,6 +199,21 @@ struct registry {
   bool headless_forced = false;
   DWORD x_owner = 0;  // the thread that reads X events
   Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+  Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0,
+       motif_wm_hints = 0, net_wm_icon = 0;
+  XIM xim = nullptr;
+  bool xim_tried = false;
+  // hot keys: a key with modifiers grabbed on the root window for a window
+  struct hot_key {
+    HWND window;
+    int id;
+    UINT modifiers;  // MOD_ bits
+    UINT vk;
+    unsigned keycode;
+    unsigned x_mods;
+  };
+  std::vector<hot_key> hot_keys;  // guarded by the lock
+  XIMStyle xim_style = 0;
 };
 
 registry& reg() {
@@ -271,6 +302,100 @@ void intern_atoms(Display* d) {
   r.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
   r.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
   r.utf8_string = XInternAtom(d, "UTF8_STRING", False);
+  r.net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
+  r.state_max_vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  r.state_max_horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  r.state_above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+  r.state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+  r.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  r.net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+}
+
+bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (WS_CHILD | WS_POPUP)); }
+
+// What the window manager is told of a top-level window: whether it draws
+// a frame (a window without a caption draws its own, so the manager's
+// decorations are switched off) and whether the user may size it (a
+// window without a sizing frame has its size as both least and most).
+void set_frame_hints(Display* d, window_rec* w) {
+  if (!is_top_level_frame(w)) return;
+  struct {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+  } motif{2 /* decorations given */, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1ul : 0ul, 0, 0};
+  XChangeProperty(d, w->xwin, reg().motif_wm_hints, reg().motif_wm_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&motif), 5);
+  XSizeHints size{};
+  size.flags = PPosition | PSize;
+  size.x = w->rect.left;
+  size.y = w->rect.top;
+  size.width = std::max(1, width_of(w->rect));
+  size.height = std::max(1, height_of(w->rect));
+  if (!(w->style & WS_THICKFRAME)) {
+    size.flags |= PMinSize | PMaxSize;
+    size.min_width = size.max_width = size.width;
+    size.min_height = size.max_height = size.height;
+  }
+  XSetWMNormalHints(d, w->xwin, &size);
+}
+
+// The window's state as the desktop's window manager names it: maximized,
+// kept above others, minimized. No window manager needs to run (a bare
+// server has none), so the property is written by the window itself; a
+// mapped window also asks a running manager through the root window.
+void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above) {
+  if (!is_top_level_frame(w)) return;
+  registry& r = reg();
+  std::vector<Atom> states;
+  if (w->zoomed) {
+    states.push_back(r.state_max_vert);
+    states.push_back(r.state_max_horz);
+  }
+  if (w->ex_style & WS_EX_TOPMOST) states.push_back(r.state_above);
+  if (w->iconic) states.push_back(r.state_hidden);
+  XChangeProperty(d, w->xwin, r.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+  if (!w->visible) return;
+  auto ask = [&](bool on, Atom a, Atom b) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->xwin;
+    e.xclient.message_type = r.net_wm_state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    e.xclient.data.l[1] = long(a);
+    e.xclient.data.l[2] = long(b);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  };
+  if (w->zoomed != was_zoomed) ask(w->zoomed, r.state_max_vert, r.state_max_horz);
+  bool above = w->ex_style & WS_EX_TOPMOST;
+  if (above != was_above) ask(above, r.state_above, 0);
+}
+
+// The window's icons as _NET_WM_ICON: for each, its width, its height and
+// its pixels as non-premultiplied ARGB, one CARDINAL (a long) each.
+void set_icon_hint(Display* d, window_rec* w) {
+  if (!is_top_level_frame(w)) return;
+  std::vector<unsigned long> data;
+  for (HICON icon : {w->icon_big, w->icon_small}) {
+    platform::cursor_info info;
+    if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0)
+      continue;
+    data.push_back(static_cast<unsigned long>(info.width));
+    data.push_back(static_cast<unsigned long>(info.height));
+    for (int i = 0; i < info.width * info.height; ++i) {
+      uint32_t p = info.pixels[i];
+      uint32_t a = p >> 24;
+      auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+      data.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+    }
+  }
+  if (data.empty()) XDeleteProperty(d, w->xwin, reg().net_wm_icon);
+  else
+    XChangeProperty(d, w->xwin, reg().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
 }
 
 void set_x_title(Display* d, window_rec* w) {
@@ -278,6 +403,92 @@ void set_x_title(Display* d, window_rec* w) {
   XChangeProperty(d, w->xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.data()), int(t.size()));
   XStoreName(d, w->xwin, t.c_str());
+}
+
+// --- input method ------------------------------------------------------------------------------
+// The desktop's input method (XMODIFIERS), else Xlib's own, which still
+// composes dead keys and gives text as UTF-8. Composition is reported
+// through callbacks where the method offers them, so that the engine draws
+// the text being composed itself.
+XIM input_method(Display* d) {
+  registry& r = reg();
+  if (r.xim_tried) return r.xim;
+  r.xim_tried = true;
+  XSetLocaleModifiers("");
+  r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+  if (!r.xim) {
+    XSetLocaleModifiers("@im=none");
+    r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+  }
+  if (!r.xim) return nullptr;
+  XIMStyles* styles = nullptr;
+  if (XGetIMValues(r.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+      XIMStyle st = styles->supported_styles[i];
+      if (st == (XIMPreeditCallbacks | XIMStatusNothing)) r.xim_style = st;
+      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing)) r.xim_style = st;
+    }
+    XFree(styles);
+  }
+  if (!r.xim_style) r.xim_style = XIMPreeditNothing | XIMStatusNothing;
+  return r.xim;
+}
+
+HWND hwnd_of_client(XPointer client) { return reinterpret_cast<HWND>(client); }
+
+int preedit_start(XIC, XPointer client, XPointer) {
+  platform::ime_start_composition(hwnd_of_client(client));
+  return -1;  // no limit on the text's length
+}
+void preedit_done(XIC, XPointer client, XPointer) { platform::ime_end_composition(hwnd_of_client(client)); }
+void preedit_draw(XIC, XPointer client, XPointer call) {
+  auto* c = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+  u16 text;
+  if (c->text) {
+    if (c->text->encoding_is_wchar) {
+      for (unsigned short i = 0; c->text->string.wide_char && i < c->text->length; ++i) {
+        uint32_t cp = uint32_t(c->text->string.wide_char[i]);
+        if (cp >= 0x10000) {
+          text += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+          text += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          text += char16_t(cp);
+        }
+      }
+    } else if (c->text->string.multi_byte) {
+      text = utf8_to_u16(c->text->string.multi_byte, std::strlen(c->text->string.multi_byte));
+    }
+  }
+  platform::ime_update_composition(hwnd_of_client(client), c->chg_first, c->chg_length, text.data(), text.size(),
+                                   c->caret);
+}
+void preedit_caret(XIC, XPointer client, XPointer call) {
+  auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+  if (c->direction == XIMAbsolutePosition)
+    platform::ime_update_composition(hwnd_of_client(client), 0, 0, nullptr, 0, c->position);
+}
+
+// The callbacks take their own arguments; Xlib keeps them as one type.
+template <class F> XIMProc as_im_proc(F* f) { return reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(f)); }
+
+void create_input_context(Display* d, HWND h, window_rec* w) {
+  XIM im = input_method(d);
+  if (!im) return;
+  if (reg().xim_style & XIMPreeditCallbacks) {
+    XIMCallback cb_start{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_start)};
+    XIMCallback cb_done{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_done)};
+    XIMCallback cb_draw{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_draw)};
+    XIMCallback cb_caret{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_caret)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
+                                                XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret,
+                                                nullptr);
+    w->xic = XCreateIC(im, XNInputStyle, reg().xim_style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin,
+                       XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+  }
+  if (!w->xic)
+    w->xic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w->xwin, XNFocusWindow,
+                       w->xwin, nullptr);
 }
 
 void create_x_window(Display* d, window_rec* w) {
@@ -295,9 +506,24 @@ void create_x_window(Display* d, window_rec* w) {
     a.override_redirect = True;
     mask |= CWOverrideRedirect;
   }
+  int depth = CopyFromParent;
+  Visual* visual = CopyFromParent;
+  XVisualInfo argb{};
+  if ((w->ex_style & WS_EX_LAYERED) && XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb)) {
+    // Layered windows carry their own alpha: a 32-bit visual with its colormap
+    // (and a border pixel, which a visual other than the parent's requires).
+    depth = 32;
+    visual = argb.visual;
+    w->visual = argb.visual;
+    w->colormap = XCreateColormap(d, DefaultRootWindow(d), argb.visual, AllocNone);
+    a.colormap = w->colormap;
+    a.border_pixel = 0;
+    mask |= CWColormap | CWBorderPixel;
+  }
   int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
-  w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0,
-                          CopyFromParent, InputOutput, CopyFromParent, mask, &a);
+  w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0, depth,
+                          InputOutput, visual, mask, &a);
+  if (!(w->style & WS_POPUP)) create_input_context(d, reinterpret_cast<HWND>(w), w);
   if (!(w->style & WS_CHILD)) {
     Atom protocols[] = {reg().wm_delete};
     XSetWMProtocols(d, w->xwin, protocols, 1);
@@ -311,6 +537,8 @@ void create_x_window(Display* d, window_rec* w) {
     size.width = width;
     size.height = height;
     XSetWMNormalHints(d, w->xwin, &size);
+    set_frame_hints(d, w);
+    set_state_hints(d, w, w->zoomed, w->ex_style & WS_EX_TOPMOST);
     window_rec* owner = find(w->parent);
     if (owner && owner->xwin) XSetTransientForHint(d, w->xwin, owner->xwin);
     set_x_title(d, w);
@@ -414,11 +642,37 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
 
 void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   note_key_state(q, e.state);
-  char buf[64];
   KeySym sym = 0;
-  int n = XLookupString(&e, buf, sizeof buf, &sym, nullptr);
+  u16 text;
+  window_rec* w = find(h);
+  if (press && w && w->xic) {
+    // through the input method: text comes as UTF-8, and text committed
+    // without a key of its own comes with no key symbol
+    std::string buf(64, '\0');
+    Status status = 0;
+    int n = Xutf8LookupString(w->xic, &e, buf.data(), int(buf.size()), &sym, &status);
+    if (status == XBufferOverflow) {
+      buf.resize(size_t(n) + 1);
+      n = Xutf8LookupString(w->xic, &e, buf.data(), int(buf.size()), &sym, &status);
+    }
+    if (status != XLookupKeySym && status != XLookupBoth) sym = 0;
+    if ((status == XLookupChars || status == XLookupBoth) && n > 0) text = utf8_to_u16(buf.data(), size_t(n));
+    if (status == XLookupChars) {
+      platform::ime_commit(h, text.data(), text.size());
+      return;
+    }
+  } else {
+    // Xlib's own lookup gives Latin-1 text
+    char buf[64];
+    int n = XLookupString(&e, buf, sizeof buf, &sym, nullptr);
+    for (int i = 0; i < n; ++i) text += char16_t(static_cast<unsigned char>(buf[i]));
+  }
   UINT vk = platform::vk_from_keysym(sym);
-  if (!vk) return;
+  if (!vk) {
+    // a key of no virtual key still types its text
+    if (press && !text.empty() && text[0] >= 0x20 && text[0] != 0x7F) platform::ime_commit(h, text.data(), text.size());
+    return;
+  }
   bool alt = e.state & Mod1Mask;
   q.keys[vk] = press ? 0x80 : 0;
   LPARAM lp = 1 | (LPARAM(e.keycode > 8 ? e.keycode - 8 : 0) & 0xFF) << 16;
@@ -429,9 +683,9 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   bool sys = alt || vk == VK_F10;
   UINT m = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   // control characters come from the virtual-key code in TranslateMessage
-  if (press && n > 0 && static_cast<unsigned char>(buf[0]) >= 0x20 && buf[0] != 0x7F) {
+  if (press && !text.empty() && text[0] >= 0x20 && text[0] != 0x7F) {
     if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
-    q.key_texts.push_back({lp, DWORD(e.time), utf8_to_u16(buf, size_t(n))});
+    q.key_texts.push_back({lp, DWORD(e.time), text});
   }
   post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root);
 }
@@ -456,6 +710,33 @@ void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
 }
 
 void handle_x_event(thread_queue& q, XEvent& e) {
+  if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
+    // a grabbed hot key; the lock keys do not count
+    unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys)
+      if (k.keycode == e.xkey.keycode && k.x_mods == mods) {
+        auto it = reg().queues.end();
+        if (auto wi = reg().windows.find(k.window); wi != reg().windows.end()) it = reg().queues.find(wi->second->thread);
+        if (it == reg().queues.end()) break;
+        thread_queue& target = *it->second;
+        {
+          std::lock_guard<std::mutex> gq(target.lock);
+          target.posted.push_back(MSG{k.window, WM_HOTKEY, WPARAM(k.id), MAKELPARAM(int(k.modifiers & 0xF), int(k.vk)),
+                                      DWORD(e.xkey.time), {e.xkey.x_root, e.xkey.y_root}});
+        }
+        wake(target);
+        break;
+      }
+    return;
+  }
+  if (e.type == MappingNotify) {
+    // The keyboard's map changed (a layout switch, a tool remapping a
+    // spare key to type a character): key symbols are looked up afresh.
+    if (e.xmapping.request == MappingKeyboard || e.xmapping.request == MappingModifier)
+      XRefreshKeyboardMapping(&e.xmapping);
+    return;
+  }
   HWND h = hwnd_of_x(e.xany.window);
   window_rec* w = find(h);
   if (!w) return;
@@ -500,6 +781,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case FocusIn:
       if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
       break;
+
     case ClientMessage:
       if (Atom(e.xclient.message_type) == reg().wm_protocols && Atom(e.xclient.data.l[0]) == reg().wm_delete) {
         MSG msg{h, WM_CLOSE, 0, 0, DWORD(now_ms()), {0, 0}};
@@ -518,6 +800,7 @@ void pump_x(thread_queue& q) {
   while (XPending(d)) {
     XEvent e;
     XNextEvent(d, &e);
+    if (reg().xim && XFilterEvent(&e, None)) continue;  // the input method took it
     handle_x_event(q, e);
   }
 }
@@ -627,10 +910,19 @@ bool has_paint(thread_queue& q) {
 }
 
 void free_window(HWND h, window_rec* w) {
+  std::vector<int> hot_ids;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys)
+      if (k.window == h) hot_ids.push_back(k.id);
+  }
+  for (int id : hot_ids) UnregisterHotKey(h, id);
   if (w->surface) cairo_surface_destroy(w->surface);
   if (w->xwin) {
     if (Display* d = display_for_windows()) {
+      if (w->xic) XDestroyIC(w->xic);
       XDestroyWindow(d, w->xwin);
+      if (w->colormap) XFreeColormap(d, w->colormap);
       XFlush(d);
     }
   }
@@ -789,6 +1081,19 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       return FALSE;
+    case WM_SETICON: {
+      if (!w) return 0;
+      HICON& slot = wp == ICON_BIG ? w->icon_big : w->icon_small;
+      HICON previous = slot;
+      slot = reinterpret_cast<HICON>(lp);
+      if (Display* d = display_for_windows(); d && w->xwin) {
+        set_icon_hint(d, w);
+        XFlush(d);
+      }
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON:
+      return w ? reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small) : 0;
     case WM_SETTEXT:
       return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT:
@@ -820,9 +1125,22 @@ intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
   window_rec* w = find(h);
   if (!w) return 0;
   intptr_t old = GetWindowLongPtrW(h, index);
+  bool was_above = w->ex_style & WS_EX_TOPMOST;
   switch (index) {
-    case GWL_STYLE: w->style = DWORD(value); break;
-    case GWL_EXSTYLE: w->ex_style = DWORD(value); break;
+    case GWL_STYLE:
+      w->style = DWORD(value);
+      if (Display* d = display_for_windows(); d && w->xwin) {
+        set_frame_hints(d, w);
+        XFlush(d);
+      }
+      break;
+    case GWL_EXSTYLE:
+      w->ex_style = DWORD(value);
+      if (Display* d = display_for_windows(); d && w->xwin) {
+        set_state_hints(d, w, w->zoomed, was_above);
+        XFlush(d);
+      }
+      break;
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
     case GWLP_USERDATA: w->user_data = value; break;
     case GWLP_ID: w->id = value; break;
@@ -839,11 +1157,16 @@ HWND GetParent(HWND h) {
 BOOL ShowWindow(HWND h, int cmd) {
   window_rec* w = find(h);
   if (!w) return FALSE;
-  bool was = w->visible;
+  bool was = w->visible, was_zoomed = w->zoomed, was_iconic = w->iconic;
   bool show = cmd != SW_HIDE;
   w->iconic = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED;
   if (cmd == SW_SHOWMAXIMIZED) w->zoomed = true;
   if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->zoomed = w->iconic = false;
+  if (Display* d = display_for_windows(); d && w->xwin && (w->zoomed != was_zoomed || w->iconic != was_iconic)) {
+    set_state_hints(d, w, was_zoomed, w->ex_style & WS_EX_TOPMOST);
+    if (w->iconic && !was_iconic && w->visible) XIconifyWindow(d, w->xwin, DefaultScreen(d));
+    XFlush(d);
+  }
   if (show != was) {
     w->visible = show;
     if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
@@ -1236,6 +1559,162 @@ BOOL KillTimer(HWND h, uintptr_t id) {
   return TRUE;
 }
 
+// --- scroll bars -----------------------------------------------------------------------------------------------------
+int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, BOOL) {
+  window_rec* w = find(h);
+  if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  auto& b = w->bars[bar];
+  if (info->fMask & SIF_RANGE) {
+    b.min = info->nMin;
+    b.max = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) b.page = info->nPage;
+  if (info->fMask & SIF_POS) b.pos = info->nPos;
+  // the page fits the range and the position keeps the page inside it
+  int64_t span = int64_t(b.max) - b.min + 1;
+  if (int64_t(b.page) > span) b.page = UINT(span);
+  int64_t last = int64_t(b.max) - std::max<int64_t>(int64_t(b.page) - 1, 0);
+  b.pos = int(std::clamp<int64_t>(b.pos, b.min, std::max<int64_t>(last, b.min)));
+  return b.pos;
+}
+
+BOOL GetScrollInfo(HWND h, int bar, SCROLLINFO* info) {
+  window_rec* w = find(h);
+  if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
+  const auto& b = w->bars[bar];
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = b.min;
+    info->nMax = b.max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = b.page;
+  if (info->fMask & SIF_POS) info->nPos = b.pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = b.pos;
+  return TRUE;
+}
+
+// --- hot keys --------------------------------------------------------------------------------------------------------
+namespace {
+
+int grab_error = 0;
+int note_grab_error(Display*, XErrorEvent* e) {
+  grab_error = e->error_code;
+  return 0;
+}
+
+// The lock keys (caps lock, num lock) in every combination, so that a hot
+// key works whatever their state.
+constexpr unsigned lock_variants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+} // namespace
+
+BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
+  if (!find(h)) return FALSE;
+  unsigned x_mods = ((modifiers & MOD_SHIFT) ? ShiftMask : 0) | ((modifiers & MOD_CONTROL) ? ControlMask : 0) |
+                    ((modifiers & MOD_ALT) ? Mod1Mask : 0) | ((modifiers & MOD_WIN) ? Mod4Mask : 0);
+  unsigned keycode = 0;
+  Display* d = display_for_windows();
+  if (d) {
+    KeySym sym = platform::keysym_from_vk(vk);
+    keycode = sym ? XKeysymToKeycode(d, sym) : 0;
+    if (!keycode) return FALSE;
+  } else if (!vk) {
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& k : reg().hot_keys) {
+      if (k.window == h && k.id == id) return FALSE;  // the id is taken
+      if (k.vk == vk && (k.modifiers & 0xF) == (modifiers & 0xF)) return FALSE;  // the key is taken
+    }
+  }
+  if (d) {
+    // another program may hold the key: the server refuses the grab
+    XSync(d, False);
+    grab_error = 0;
+    auto previous = XSetErrorHandler(&note_grab_error);
+    for (unsigned lock : lock_variants) XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (grab_error) {
+      for (unsigned lock : lock_variants) XUngrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d));
+      XFlush(d);
+      return FALSE;
+    }
+  }
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().hot_keys.push_back({h, id, modifiers, vk, keycode, x_mods});
+  return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND h, int id) {
+  registry::hot_key found{};
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto& v = reg().hot_keys;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& k) { return k.window == h && k.id == id; });
+    if (it == v.end()) return FALSE;
+    found = *it;
+    v.erase(it);
+  }
+  if (Display* d = display_for_windows(); d && found.keycode) {
+    for (unsigned lock : lock_variants) XUngrabKey(d, int(found.keycode), found.x_mods | lock, DefaultRootWindow(d));
+    XFlush(d);
+  }
+  return TRUE;
+}
+
+// --- input method contexts ---------------------------------------------------------------------------------------
+HIMC ImmGetContext(HWND h) { return find(h) ? reinterpret_cast<HIMC>(h) : nullptr; }
+
+BOOL ImmReleaseContext(HWND h, HIMC context) { return find(h) && context == reinterpret_cast<HIMC>(h) ? TRUE : FALSE; }
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes) {
+  window_rec* w = find(reinterpret_cast<HWND>(context));
+  if (!w) return IMM_ERROR_GENERAL;
+  if (index == GCS_CURSORPOS) return w->composition_caret;
+  const u16* text = index == GCS_COMPSTR ? &w->composition : index == GCS_RESULTSTR ? &w->result : nullptr;
+  if (!text) return IMM_ERROR_GENERAL;
+  DWORD need = DWORD(text->size() * sizeof(char16_t));
+  if (!out || bytes == 0) return LONG(need);  // the size asked for
+  DWORD n = std::min<DWORD>(need, DWORD(bytes - bytes % sizeof(char16_t)));
+  std::memcpy(out, text->data(), n);
+  return LONG(n);
+}
+
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
+  window_rec* w = find(reinterpret_cast<HWND>(context));
+  if (!w || !form) return FALSE;
+  // where the method shows its own window, it goes to the caret
+  if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
+    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+  }
+  return TRUE;
+}
+
+// --- attention -------------------------------------------------------------------------------------------------
+BOOL FlashWindowEx(const FLASHWINFO* info) {
+  if (!info || info->cbSize != sizeof(FLASHWINFO)) return FALSE;
+  window_rec* w = find(info->hwnd);
+  if (!w) return FALSE;
+  bool was = w->urgent;
+  w->urgent = info->dwFlags != FLASHW_STOP;
+  // the window manager shows attention by the urgency hint
+  if (Display* d = display_for_windows(); d && w->xwin && !(w->style & WS_CHILD)) {
+    XWMHints* hints = XGetWMHints(d, w->xwin);
+    XWMHints fresh{};
+    XWMHints* h = hints ? hints : &fresh;
+    if (w->urgent) h->flags |= XUrgencyHint;
+    else h->flags &= ~XUrgencyHint;
+    XSetWMHints(d, w->xwin, h);
+    if (hints) XFree(hints);
+    XFlush(d);
+  }
+  return was ? TRUE : FALSE;
+}
+
 // --- painting ---------------------------------------------------------------------------------------------------
 BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
   window_rec* w = find(h);
@@ -1347,8 +1826,12 @@ HWND SetFocus(HWND h) {
   if (h && !find(h)) return nullptr;
   if (old == h) return old;
   q.focus = h;
-  if (window_rec* o = find(old)) call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  if (window_rec* o = find(old)) {
+    if (o->xic) XUnsetICFocus(o->xic);
+    call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  }
   if (window_rec* n = find(h)) {
+    if (n->xic) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
       XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
@@ -1413,7 +1896,8 @@ cairo_surface_t* window_surface(HWND h) {
     int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
     Display* d = display_for_windows();
     if (d && w->xwin)
-      w->surface = cairo_xlib_surface_create(d, w->xwin, DefaultVisual(d, DefaultScreen(d)), width, height);
+      w->surface = cairo_xlib_surface_create(d, w->xwin, w->visual ? w->visual : DefaultVisual(d, DefaultScreen(d)),
+                                             width, height);
     else
       w->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   }
@@ -1453,17 +1937,14 @@ int run_message_loop(const loop_steps& steps) {
   return int(msg.wParam);
 }
 
-UINT vk_from_keysym(unsigned long sym) {
-  if (sym >= XK_a && sym <= XK_z) return UINT(sym - XK_a + 'A');
-  if (sym >= XK_A && sym <= XK_Z) return UINT(sym);
-  if (sym >= XK_0 && sym <= XK_9) return UINT(sym);
-  if (sym >= XK_F1 && sym <= XK_F24) return UINT(VK_F1 + (sym - XK_F1));
-  if (sym >= XK_KP_0 && sym <= XK_KP_9) return UINT(VK_NUMPAD0 + (sym - XK_KP_0));
-  struct pair {
-    unsigned long sym;
-    UINT vk;
-  };
-  static const pair table[] = {
+namespace {
+struct keysym_pair {
+  unsigned long sym;
+  UINT vk;
+};
+// Key symbols of the keys that are not letters, digits, F-keys or the
+// number pad; the first symbol of a key is the one it types unshifted.
+const keysym_pair keysym_table[] = {
       {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
       {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
       {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
@@ -1485,9 +1966,71 @@ UINT vk_from_keysym(unsigned long sym) {
       // shifted digits keep their key's code
       {XK_exclam, '1'}, {XK_at, '2'}, {XK_numbersign, '3'}, {XK_dollar, '4'}, {XK_percent, '5'},
       {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
-  };
-  for (const pair& p : table)
+};
+
+void post_ime(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (window_rec* w = find(h)) post_to(w->thread, h, m, wp, lp);
+}
+} // namespace
+
+void ime_start_composition(HWND h) {
+  window_rec* w = find(h);
+  if (!w) return;
+  w->composing = true;
+  w->composition.clear();
+  w->composition_caret = 0;
+  post_ime(h, WM_IME_STARTCOMPOSITION, 0, 0);
+}
+
+void ime_update_composition(HWND h, int first, int length, const char16_t* text, size_t text_length, int caret) {
+  window_rec* w = find(h);
+  if (!w) return;
+  if (!w->composing) ime_start_composition(h);
+  // the method's numbers are not trusted: each is kept inside the text
+  int size = int(w->composition.size());
+  first = std::clamp(first, 0, size);
+  length = std::clamp(length, 0, size - first);
+  w->composition.replace(size_t(first), size_t(length), text ? u16(text, text_length) : u16());
+  w->composition_caret = std::clamp(caret, 0, int(w->composition.size()));
+  WPARAM last = w->composition.empty() ? 0 : WPARAM(w->composition.back());
+  post_ime(h, WM_IME_COMPOSITION, last, LPARAM(GCS_COMPSTR | GCS_CURSORPOS));
+}
+
+void ime_end_composition(HWND h) {
+  window_rec* w = find(h);
+  if (!w || !w->composing) return;
+  w->composing = false;
+  w->composition.clear();
+  w->composition_caret = 0;
+  post_ime(h, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+void ime_commit(HWND h, const char16_t* text, size_t length) {
+  window_rec* w = find(h);
+  if (!w || !text || !length) return;
+  w->result.assign(text, length);
+  if (w->composing) post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+  for (size_t i = 0; i < length; ++i) post_ime(h, WM_CHAR, WPARAM(text[i]), 1);
+}
+
+UINT vk_from_keysym(unsigned long sym) {
+  if (sym >= XK_a && sym <= XK_z) return UINT(sym - XK_a + 'A');
+  if (sym >= XK_A && sym <= XK_Z) return UINT(sym);
+  if (sym >= XK_0 && sym <= XK_9) return UINT(sym);
+  if (sym >= XK_F1 && sym <= XK_F24) return UINT(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return UINT(VK_NUMPAD0 + (sym - XK_KP_0));
+  for (const keysym_pair& p : keysym_table)
     if (p.sym == sym) return p.vk;
+  return 0;
+}
+
+unsigned long keysym_from_vk(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return vk;
+  if (vk >= VK_F1 && vk <= VK_F24) return XK_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return XK_KP_0 + (vk - VK_NUMPAD0);
+  for (const keysym_pair& p : keysym_table)
+    if (p.vk == vk) return p.sym;
   return 0;
 }
 

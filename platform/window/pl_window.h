@@ -115,7 +115,7 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_ENABLE = 0x000A, WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F,
                WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
                WM_SETTINGCHANGE = 0x001A, WM_SETCURSOR = 0x0020, WM_GETMINMAXINFO = 0x0024,
-               WM_WINDOWPOSCHANGED = 0x0047, WM_GETOBJECT = 0x003D, WM_SETICON = 0x0080,
+               WM_WINDOWPOSCHANGED = 0x0047, WM_GETOBJECT = 0x003D, WM_GETICON = 0x007F, WM_SETICON = 0x0080,
                WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
                WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
                WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCMBUTTONDOWN = 0x00A7,
@@ -280,6 +280,83 @@ BOOL CallMsgFilterW(MSG* msg, int code);
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND window, uintptr_t id);
 
+// --- input method -------------------------------------------------------------------------------------
+// Text comes through the desktop's input method (else Xlib's own, which
+// composes dead keys): each typed key's text reaches TranslateMessage, text
+// the method commits without a key comes as WM_CHAR, one per UTF-16 unit.
+// While the method composes it reports WM_IME_STARTCOMPOSITION, then
+// WM_IME_COMPOSITION (lParam GCS_COMPSTR | GCS_CURSORPOS) for each change,
+// a commit during a composition WM_IME_COMPOSITION with GCS_RESULTSTR
+// before its WM_CHARs, and WM_IME_ENDCOMPOSITION. The window's context
+// answers the composition, its caret and the last result.
+struct HIMC__;
+typedef HIMC__* HIMC;
+constexpr LPARAM GCS_COMPSTR = 0x0008, GCS_CURSORPOS = 0x0080, GCS_RESULTSTR = 0x0800;
+constexpr LONG IMM_ERROR_GENERAL = -2;
+struct COMPOSITIONFORM {
+  DWORD dwStyle;
+  POINT ptCurrentPos;
+  RECT rcArea;
+};
+HIMC ImmGetContext(HWND window);
+BOOL ImmReleaseContext(HWND window, HIMC context);
+// GCS_COMPSTR or GCS_RESULTSTR: the text's size in bytes with no buffer,
+// else the bytes copied (whole units, at most `bytes`); GCS_CURSORPOS: the
+// caret. IMM_ERROR_GENERAL for another index or an unknown context.
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes);
+// Where the caret is, for a method that shows its own composition window.
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
+
+// --- scroll bars ----------------------------------------------------------------------------------------
+// A window's native scroll bars keep their range, page and position only:
+// the engine draws its own. The page is kept within the range and the
+// position within [min, max - page + 1]; SetScrollInfo answers the
+// position kept. Only SB_HORZ and SB_VERT have information.
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+               SIF_ALL = 0x17;
+constexpr int SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2;
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+
+// --- hot keys -------------------------------------------------------------------------------------------
+// A key with modifiers that reaches the window as WM_HOTKEY (wParam the
+// id, lParam the MOD_ bits and the virtual key) wherever the focus is: the
+// key is grabbed on the X root window, whatever the lock keys' state.
+// FALSE when the id is taken for the window, the key is taken in this
+// process or by another program, or no key has the virtual code. A
+// destroyed window's hot keys go with it.
+constexpr UINT MOD_ALT = 0x0001, MOD_CONTROL = 0x0002, MOD_SHIFT = 0x0004, MOD_WIN = 0x0008, MOD_NOREPEAT = 0x4000;
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
+BOOL UnregisterHotKey(HWND window, int id);
+
+// --- icons and attention -------------------------------------------------------------------------------
+// WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
+// previous one) keeps the icon and shows a top-level window's icons to the
+// desktop (_NET_WM_ICON); WM_GETICON answers it.
+constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
+
+struct FLASHWINFO {
+  UINT cbSize;
+  HWND hwnd;
+  DWORD dwFlags;
+  UINT uCount;
+  DWORD dwTimeout;
+};
+constexpr DWORD FLASHW_STOP = 0, FLASHW_CAPTION = 1, FLASHW_TRAY = 2, FLASHW_ALL = 3, FLASHW_TIMER = 4,
+                FLASHW_TIMERNOFG = 12;
+// Asks for the user's attention (the window manager's urgency hint) or,
+// with FLASHW_STOP, stops asking. TRUE when it was asking before.
+BOOL FlashWindowEx(const FLASHWINFO* info);
+
 // --- painting -------------------------------------------------------------------------------------------
 // The invalid region is kept as a rectangle (the union of what was added);
 // a null rectangle stands for the whole client area. From a thread other
@@ -345,7 +422,19 @@ struct loop_steps {
 };
 int run_message_loop(const loop_steps& steps);
 
+// What the input method reports, turned into the messages above and
+// posted to the window (its callbacks call these; so do tests, since no
+// method runs on a bare server): a composition begins; its text from
+// `first` for `length` units is replaced by the given text (numbers out of
+// range are clamped) and the caret moves; it ends; text is committed.
+void ime_start_composition(HWND window);
+void ime_update_composition(HWND window, int first, int length, const char16_t* text, size_t text_length, int caret);
+void ime_end_composition(HWND window);
+void ime_commit(HWND window, const char16_t* text, size_t length);
+
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);
+// The key symbol a virtual key types unshifted; 0 for a code without one.
+unsigned long keysym_from_vk(UINT vk);
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 
 namespace {
@@ -338,6 +339,13 @@ TEST_F(Window, KeySymbolsBecomeVirtualKeys) {
       {XK_Alt_L, VK_MENU}, {XK_braceleft, VK_OEM_4}, {0x1234567, 0},  // unknown symbols give no key
   };
   for (const Case& c : cases) EXPECT_EQ(platform::vk_from_keysym(c.sym), c.vk) << std::hex << c.sym;
+  // and back, to the symbol a key types unshifted (hot keys grab it)
+  struct Back {
+    UINT vk;
+    unsigned long sym;
+  } back[] = {{'A', XK_a}, {'5', XK_5}, {VK_F10, XK_F10}, {VK_OEM_4, XK_bracketleft}, {VK_NUMPAD0 + 3, XK_KP_3},
+              {0xFF, 0}};
+  for (const Back& b : back) EXPECT_EQ(platform::keysym_from_vk(b.vk), b.sym) << b.vk;
 }
 
 TEST_F(Window, MessageWordsKeepTheirSigns) {
@@ -347,6 +355,128 @@ TEST_F(Window, MessageWordsKeepTheirSigns) {
   EXPECT_EQ(GET_X_LPARAM(MAKELPARAM(-5, 7)), -5);
   EXPECT_EQ(GET_Y_LPARAM(MAKELPARAM(-5, -7)), -7);
   EXPECT_EQ(GET_XBUTTON_WPARAM(MAKEWPARAM(0, XBUTTON2)), XBUTTON2);
+}
+
+// Without a display there is one primary monitor of 1920 x 1080; points
+// off it find it only when asked for the nearest or the primary one, and a
+// record of another size is refused.
+TEST_F(Window, HeadlessMonitorTable) {
+  struct Case {
+    POINT pt;
+    DWORD flags;
+    bool found;
+  } cases[] = {
+      {{10, 10}, MONITOR_DEFAULTTONULL, true},
+      {{1920, 10}, MONITOR_DEFAULTTONULL, false},  // the right edge is outside
+      {{-50, 5000}, MONITOR_DEFAULTTONEAREST, true},
+      {{-50, 5000}, MONITOR_DEFAULTTOPRIMARY, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MonitorFromPoint(c.pt, c.flags) != nullptr, c.found) << c.pt.x;
+  HWND h = make();
+  HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONULL);
+  MONITORINFO info{};
+  EXPECT_FALSE(GetMonitorInfoW(m, &info));  // cbSize not set
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(m, &info));
+  EXPECT_EQ(info.rcMonitor.right, 1920);
+  EXPECT_EQ(info.rcWork.bottom, 1080);
+  EXPECT_FALSE(GetMonitorInfoW(reinterpret_cast<HMONITOR>(uintptr_t(7)), &info));
+  UINT dx = 0, dy = 0;
+  EXPECT_EQ(GetDpiForMonitor(reinterpret_cast<HMONITOR>(uintptr_t(7)), MDT_EFFECTIVE_DPI, &dx, &dy), E_INVALIDARG);
+  DestroyWindow(h);
+}
+
+// What an input method reports becomes the composition messages, in
+// order, and the window's context answers the text, its caret and the
+// committed result; numbers out of range do not reach past the text.
+TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
+  HWND h = make();
+  seen.clear();
+  platform::ime_start_composition(h);
+  platform::ime_update_composition(h, 0, 0, u"ka", 2, 2);
+  platform::ime_update_composition(h, 0, 2, u"\u304B", 1, 1);  // the method replaces its text
+  HIMC ctx = ImmGetContext(h);
+  ASSERT_NE(ctx, nullptr);
+  char16_t buf[8] = {};
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), nullptr, 0), 2);  // bytes
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), buf, sizeof buf), 2);
+  EXPECT_EQ(buf[0], u'\u304B');
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_CURSORPOS), nullptr, 0), 1);
+  platform::ime_update_composition(h, 5, 99, u"x", 1, 99);  // clamped: appended, caret at the end
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_CURSORPOS), nullptr, 0), 2);
+  platform::ime_commit(h, u"\u304B\u3093", 2);
+  platform::ime_end_composition(h);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_RESULTSTR), buf, 2), 2);  // cut to whole units
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPSTR), nullptr, 0), 0);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, 0x1234, nullptr, 0), IMM_ERROR_GENERAL);
+  EXPECT_TRUE(ImmReleaseContext(h, ctx));
+  MSG m;
+  std::vector<std::pair<UINT, WPARAM>> got;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message != WM_PAINT) got.emplace_back(m.message, m.wParam);
+    else ValidateRect(h, nullptr);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_IME_STARTCOMPOSITION, 0},
+                                                       {WM_IME_COMPOSITION, u'a'},
+                                                       {WM_IME_COMPOSITION, 0x304B},
+                                                       {WM_IME_COMPOSITION, u'x'},
+                                                       {WM_IME_COMPOSITION, 0x3093},  // the result
+                                                       {WM_CHAR, 0x304B},
+                                                       {WM_CHAR, 0x3093},
+                                                       {WM_IME_ENDCOMPOSITION, 0}}));
+  DestroyWindow(h);
+}
+
+// Hot keys: an id once per window, a key once per process, and a
+// destroyed window's keys are free again.
+TEST_F(Window, HotKeysAreTakenOnce) {
+  HWND a = make(), b = make();
+  EXPECT_TRUE(RegisterHotKey(a, 1, MOD_ALT, 'Q'));
+  EXPECT_FALSE(RegisterHotKey(a, 1, MOD_ALT, 'W'));     // the id is taken
+  EXPECT_FALSE(RegisterHotKey(b, 2, MOD_ALT, 'Q'));     // the key is taken
+  EXPECT_TRUE(RegisterHotKey(b, 1, MOD_CONTROL, 'Q'));  // other modifiers: another key
+  EXPECT_FALSE(RegisterHotKey(nullptr, 3, 0, 'Z'));
+  DestroyWindow(a);
+  EXPECT_TRUE(RegisterHotKey(b, 2, MOD_ALT, 'Q'));
+  EXPECT_TRUE(UnregisterHotKey(b, 2));
+  EXPECT_FALSE(UnregisterHotKey(b, 2));
+  DestroyWindow(b);
+}
+
+// Scroll bars keep range, page and position, with the position kept so
+// that the page stays inside the range.
+TEST_F(Window, ScrollBarsKeepTheirNumbersInRange) {
+  HWND h = make();
+  struct Case {
+    const char* why;
+    UINT mask;
+    int min, max;
+    UINT page;
+    int pos;
+    int kept_pos;
+    UINT kept_page;
+  } cases[] = {
+      {"a position inside", SIF_ALL, 0, 99, 10, 50, 50, 10},
+      {"past the end: the last page", SIF_POS, 0, 0, 0, 500, 90, 10},
+      {"before the start", SIF_POS, 0, 0, 0, -5, 0, 10},
+      {"a page larger than the range", SIF_PAGE, 0, 0, 1000, 0, 0, 100},
+      {"a narrower range moves the position", SIF_RANGE, 0, 9, 0, 0, 0, 10},
+      {"an empty page keeps the last position", SIF_PAGE | SIF_POS, 0, 0, 0, 9, 9, 0},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO si{sizeof(SCROLLINFO), c.mask, c.min, c.max, c.page, c.pos, 0};
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), c.kept_pos) << c.why;
+    SCROLLINFO out{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &out));
+    EXPECT_EQ(out.nPos, c.kept_pos) << c.why;
+    EXPECT_EQ(out.nPage, c.kept_page) << c.why;
+  }
+  SCROLLINFO bad{sizeof(SCROLLINFO) + 1, SIF_ALL, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &bad));
+  SCROLLINFO horz{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, &horz));
+  EXPECT_EQ(horz.nMax, 0);  // the bars are apart
+  EXPECT_FALSE(GetScrollInfo(h, SB_CTL, &horz));
+  DestroyWindow(h);
 }
 
 } // namespace

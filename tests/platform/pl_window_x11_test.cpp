@@ -10,14 +10,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
 #include "tests/support/xvfb_server.h"
@@ -76,9 +81,9 @@ class X11Window : public ::testing::Test {
     pump_until([&] { return std::any_of(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_PAINT; }); });
     return h;
   }
-  // Runs the queue until the condition holds (or two seconds pass).
-  template <class F> static bool pump_until(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Runs the queue until the condition holds (or the time passes).
+  template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    auto end = std::chrono::steady_clock::now() + limit;
     MSG m;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -172,14 +177,23 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
   HWND h = make();
   SetFocus(h);
   XSync(own, False);
-  xdotool({"type", "--delay", "20", "aZ!"});
+  // Letters beyond ASCII (one of them beyond Latin-1) come whole, as
+  // UTF-16. They get keys of their own first: a key remapped only while it
+  // is typed may be looked up after the map is back.
+  KeySym extra[2] = {XK_eacute, XK_EuroSign};
+  int low = 0, high = 0;
+  XDisplayKeycodes(own, &low, &high);
+  XChangeKeyboardMapping(own, high - 1, 1, extra, 2);
+  XSync(own, False);
+  pump_until([] { return false; }, std::chrono::milliseconds(100));  // the map's change reaches the layer
+  xdotool({"type", "--delay", "20", "aZ!\u00e9\u20ac"});
   ASSERT_TRUE(pump_until([] { return std::count_if(seen.begin(), seen.end(), [](auto& m) {
                                        return m.message == WM_CHAR;
-                                     }) == 3; }));
+                                     }) == 5; }));
   std::u16string text;
   for (auto& m : seen)
     if (m.message == WM_CHAR) text += char16_t(m.wParam);
-  EXPECT_EQ(text, u"aZ!");
+  EXPECT_EQ(text, u"aZ!\u00e9\u20ac");
   EXPECT_EQ(first(WM_KEYDOWN)->wParam, WPARAM('A'));
   DestroyWindow(h);
 }
@@ -214,6 +228,151 @@ TEST_F(X11Window, CloseRequestEndsTheLoopWithZero) {
   EXPECT_EQ(platform::run_message_loop({}), 0);
   EXPECT_TRUE(got(WM_CLOSE));
   EXPECT_FALSE(IsWindow(h));
+}
+
+// A property of the window as 32-bit items (longs), read on the test's
+// own connection; empty when it is not set.
+std::vector<long> property(Display* d, Window w, const char* name) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) == Success && data) {
+    if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+// What the desktop is told of a window: its frame (none for a window
+// without a caption), a fixed size for a window without a sizing frame,
+// its maximized and kept-above states, its icon as straight ARGB, the
+// urgency of a request for attention; and a layered window has alpha.
+TEST_F(X11Window, WindowManagerHintsFollowStylesAndStates) {
+  HWND fixed = CreateWindowExW(WS_EX_TOPMOST, u"XTest", u"fixed", WS_POPUP | WS_VISIBLE, 10, 10, 120, 80, nullptr,
+                               nullptr, nullptr, nullptr);
+  // a popup is placed by the program: no hints at all
+  HWND framed = CreateWindowExW(0, u"XTest", u"framed", WS_CAPTION | WS_SYSMENU, 10, 10, 120, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+  XSync(platform::x_display(), False);
+  Window fx = platform::x_window(fixed), wx = platform::x_window(framed);
+  EXPECT_TRUE(property(own, fx, "_MOTIF_WM_HINTS").empty());
+  auto motif = property(own, wx, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[2], 1);  // a caption: the manager's decorations
+  SetWindowLongPtrW(framed, GWL_STYLE, WS_SYSMENU);  // no caption: the window draws its own frame
+  XSync(platform::x_display(), False);
+  EXPECT_EQ(property(own, wx, "_MOTIF_WM_HINTS")[2], 0);
+  XSizeHints size{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(own, wx, &size, &supplied));
+  EXPECT_TRUE((size.flags & PMinSize) && (size.flags & PMaxSize));  // no sizing frame
+  EXPECT_EQ(size.min_width, 120);
+  EXPECT_EQ(size.max_height, 80);
+
+  ShowWindow(framed, SW_SHOWMAXIMIZED);
+  SetWindowLongPtrW(framed, GWL_EXSTYLE, WS_EX_TOPMOST);
+  XSync(platform::x_display(), False);
+  auto states = property(own, wx, "_NET_WM_STATE");
+  auto has = [&](const char* name) {
+    long a = long(XInternAtom(own, name, False));
+    return std::find(states.begin(), states.end(), a) != states.end();
+  };
+  EXPECT_TRUE(has("_NET_WM_STATE_MAXIMIZED_VERT"));
+  EXPECT_TRUE(has("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  EXPECT_TRUE(has("_NET_WM_STATE_ABOVE"));
+  ShowWindow(framed, SW_RESTORE);
+  XSync(platform::x_display(), False);
+  states = property(own, wx, "_NET_WM_STATE");
+  EXPECT_FALSE(has("_NET_WM_STATE_MAXIMIZED_VERT"));
+
+  // a half-transparent red pixel, premultiplied, goes out straight
+  const uint32_t pixels[4] = {0x80800000u, 0xFF00FF00u, 0, 0xFF0000FFu};
+  HICON icon = platform::create_icon(pixels, 2, 2, 0, 0, true, 32);
+  EXPECT_EQ(SendMessageW(framed, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  XSync(platform::x_display(), False);
+  auto icon_prop = property(own, wx, "_NET_WM_ICON");
+  ASSERT_EQ(icon_prop.size(), 6u);
+  EXPECT_EQ(icon_prop[0], 2);
+  EXPECT_EQ(icon_prop[1], 2);
+  EXPECT_EQ(uint32_t(icon_prop[2]), 0x80FF0000u);
+  EXPECT_EQ(uint32_t(icon_prop[5]), 0xFF0000FFu);
+  EXPECT_EQ(SendMessageW(framed, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+
+  FLASHWINFO flash{sizeof(FLASHWINFO), framed, FLASHW_ALL, 3, 0};
+  EXPECT_FALSE(FlashWindowEx(&flash));
+  XSync(platform::x_display(), False);
+  XWMHints* hints = XGetWMHints(own, wx);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & XUrgencyHint);
+  XFree(hints);
+  flash.dwFlags = FLASHW_STOP;
+  EXPECT_TRUE(FlashWindowEx(&flash));
+  XSync(platform::x_display(), False);
+  hints = XGetWMHints(own, wx);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_FALSE(hints->flags & XUrgencyHint);
+  XFree(hints);
+
+  HWND layered = CreateWindowExW(WS_EX_LAYERED, u"XTest", u"l", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr, nullptr,
+                                 nullptr);
+  XSync(platform::x_display(), False);
+  XWindowAttributes attrs{};
+  ASSERT_TRUE(XGetWindowAttributes(own, platform::x_window(layered), &attrs));
+  EXPECT_EQ(attrs.depth, 32);
+  EXPECT_EQ(cairo_xlib_surface_get_depth(platform::window_surface(layered)), 32);
+  DestroyWindow(layered);
+  DestroyWindow(framed);
+  DestroyWindow(fixed);
+  DestroyIcon(icon);
+}
+
+// The server's one output is the one monitor, primary, at the desktop's
+// resolution; every window and point is on it or nearest to it.
+TEST_F(X11Window, MonitorsComeFromTheServer) {
+  struct Found {
+    int count = 0;
+    RECT rect{};
+  } found;
+  EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, RECT* r, LPARAM p) -> BOOL {
+    auto* f = reinterpret_cast<Found*>(p);
+    ++f->count;
+    f->rect = *r;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&found));
+  ASSERT_EQ(found.count, 1);
+  EXPECT_EQ(found.rect.right, 400);
+  EXPECT_EQ(found.rect.bottom, 300);
+  HMONITOR m = MonitorFromPoint(POINT{5000, 5000}, MONITOR_DEFAULTTONEAREST);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(MonitorFromPoint(POINT{5000, 5000}, MONITOR_DEFAULTTONULL), nullptr);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(m, &info));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  EXPECT_EQ(info.rcWork.right, 400);
+  UINT dx = 0, dy = 0;
+  EXPECT_EQ(GetDpiForMonitor(m, MDT_EFFECTIVE_DPI, &dx, &dy), S_OK);
+  EXPECT_EQ(dx, UINT(platform::screen_dpi()));
+}
+
+// A hot key reaches its window wherever the focus is, with its id, its
+// modifiers and its key; a key already taken is refused.
+TEST_F(X11Window, HotKeysArriveAsMessages) {
+  HWND h = make();
+  ASSERT_TRUE(RegisterHotKey(h, 5, MOD_CONTROL | MOD_SHIFT, 'K'));
+  EXPECT_FALSE(RegisterHotKey(h, 6, MOD_CONTROL | MOD_SHIFT, 'K'));
+  xdotool({"key", "ctrl+shift+k"});
+  ASSERT_TRUE(pump_until([] { return got(WM_HOTKEY); }));
+  const MSG* m = first(WM_HOTKEY);
+  EXPECT_EQ(m->wParam, 5u);
+  EXPECT_EQ(LOWORD(uintptr_t(m->lParam)), MOD_CONTROL | MOD_SHIFT);
+  EXPECT_EQ(HIWORD(uintptr_t(m->lParam)), 'K');
+  EXPECT_TRUE(UnregisterHotKey(h, 5));
+  EXPECT_FALSE(UnregisterHotKey(h, 5));
+  DestroyWindow(h);
 }
 
 } // namespace

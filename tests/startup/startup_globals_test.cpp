@@ -45,7 +45,7 @@ std::vector<proxy_row> all_proxies() {
       ROW(EnumPrintersW, u"winspool.drv", "EnumPrintersW", false),
       ROW(AdjustWindowRectExForDpi, u"user32.dll", "AdjustWindowRectExForDpi", false),
       ROW(GetCurrentInputMessageSource, u"user32.dll", "GetCurrentInputMessageSource", false),
-      ROW(GetDpiForMonitor, u"shcore.dll", "GetDpiForMonitor", false),
+      ROW(GetDpiForMonitor, u"shcore.dll", "GetDpiForMonitor", true),
       ROW(GetSystemMetricsForDpi, u"user32.dll", "GetSystemMetricsForDpi", false),
       ROW(IsCompositionActive, u"uxtheme.dll", "IsCompositionActive", false),
       ROW(Shell_NotifyIconGetRect, u"shell32.dll", "Shell_NotifyIconGetRect", false),
@@ -90,8 +90,10 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(u"shcore.dll", h));
+  ASSERT_TRUE(table.find(u"dwmapi.dll", h));
   EXPECT_EQ(h, nullptr);
+  ASSERT_TRUE(table.find(u"shcore.dll", h));  // served: the monitors' resolution
+  EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"SetupAPI.dll", h));
   EXPECT_FALSE(table.find(u"setupapi.dll", h));
   ASSERT_TRUE(table.find(u"kernel32.dll", h));
