@@ -487,8 +487,11 @@ bool view::deliver_request(tool::handle<request> rq) {
   rq->done.exchange(1);
   rq->unregister();
   if (rq->consumed) return true;
-  if (tool::handle<view> requester(rq->view.ptr()); requester && requester.ptr() != this)
-    return requester->deliver_request(rq);
+  // The view the request was made for delivers it: its destination view
+  // when it names a live one, else the view whose pump ran it.
+  tool::handle<view> target(rq->dest_view.ptr());
+  if (!target) target = rq->view.ptr();
+  if (target && target.ptr() != this) return target->deliver_request(rq);
 
   tool::handle<element> dst(rq->dst.ptr());
   if (dst) {

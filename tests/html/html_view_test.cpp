@@ -403,6 +403,15 @@ TEST(RequestDelivery, Steps) {
     EXPECT_EQ(other->bound, 1);
     EXPECT_EQ(t.v->bound, 0);
   }
+  {  // made for another view: that view delivers it, though this one ran it
+    delivery t;
+    tool::handle<delivery_view> other(new delivery_view());
+    auto rq = t.request(html::REQUEST_DATA, "x", false);
+    rq->dest_view = other.ptr();
+    t.v->deliver_request(rq);
+    EXPECT_EQ(other->bound, 1);
+    EXPECT_EQ(t.v->bound, 0);
+  }
   {  // busy and incomplete: cleared for documents and raw data, where an
      // empty answer keeps "incomplete"; for other kinds the states the pump
      // set when the load began go again
