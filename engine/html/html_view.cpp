@@ -55,6 +55,13 @@ void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_
 view::view() : async_dispatch(tool::async::dispatch::current()), ui_thread(uv_thread_self()) {
 }
 
+void view::finalize() {
+  // Whatever the view lets go of while it is destroyed may still need the
+  // application object that made its graphics.
+  const tool::handle<gool::application> keep(get_app());
+  tool::resource::finalize();
+}
+
 
 void view::set_doc(document* d) {
   if (d) d->set_view(this);
