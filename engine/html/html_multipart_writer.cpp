@@ -72,8 +72,10 @@ void multipart_writer::add_field(tool::slice<char> name, tool::slice<char16_t> v
   put("\r\n");
 }
 
-void multipart_writer::add_file(tool::slice<char> name, tool::slice<unsigned char> bytes, tool::slice<char> file_name,
+bool multipart_writer::add_file(tool::slice<char> name, tool::slice<unsigned char> bytes, tool::slice<char> file_name,
                                 tool::slice<char> content_type) {
+  for (char c : content_type)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
   open_part(name);
   put("\";");
   put(" filename=\"");
@@ -85,6 +87,7 @@ void multipart_writer::add_file(tool::slice<char> name, tool::slice<unsigned cha
   put("\r\n");
   rq->data.push(bytes);
   put("\r\n");
+  return true;
 }
 
 } // namespace html

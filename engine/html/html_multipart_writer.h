@@ -6,6 +6,8 @@
 // Names and file names go between double quotes in the part headers; a
 // double quote, CR or LF inside them is written as %22, %0D or %0A, so that
 // a name can neither end its quotes nor start a header line of its own.
+// A content type is a header value written as given, so one holding CR, LF
+// or NUL is refused and its part is not written.
 #pragma once
 
 #include "engine/html/html_request.h"
@@ -26,7 +28,8 @@ class multipart_writer {
   // A text part: the value goes out as UTF-8.
   void add_field(tool::slice<char> name, tool::slice<char16_t> value);
   // A file part; an empty content type is "application/octet-stream".
-  void add_file(tool::slice<char> name, tool::slice<unsigned char> bytes, tool::slice<char> file_name,
+  // false, and nothing written, for a content type holding CR, LF or NUL.
+  bool add_file(tool::slice<char> name, tool::slice<unsigned char> bytes, tool::slice<char> file_name,
                 tool::slice<char> content_type);
 
   const tool::string& get_boundary() const { return boundary; }

@@ -55,6 +55,13 @@ void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_
 view::view() : async_dispatch(tool::async::dispatch::current()), ui_thread(uv_thread_self()) {
 }
 
+void view::finalize() {
+  // Whatever the view lets go of while it is destroyed may still need the
+  // application object that made its graphics.
+  const tool::handle<gool::application> keep(get_app());
+  tool::resource::finalize();
+}
+
 
 void view::set_doc(document* d) {
   if (d) d->set_view(this);
@@ -482,8 +489,11 @@ bool view::deliver_request(tool::handle<request> rq) {
   rq->done.exchange(1);
   rq->unregister();
   if (rq->consumed) return true;
-  if (tool::handle<view> requester(rq->view.ptr()); requester && requester.ptr() != this)
-    return requester->deliver_request(rq);
+  // The view the request was made for delivers it: its destination view
+  // when it names a live one, else the view whose pump ran it.
+  tool::handle<view> target(rq->dest_view.ptr());
+  if (!target) target = rq->view.ptr();
+  if (target && target.ptr() != this) return target->deliver_request(rq);
 
   tool::handle<element> dst(rq->dst.ptr());
   if (dst) {

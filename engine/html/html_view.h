@@ -34,10 +34,12 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_image.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handler.h"
+#include "engine/html/html_hotkeys.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
 #include "engine/html/html_request.h"
@@ -138,10 +140,13 @@ class view : public iwindow,
              public event_handler,
              public pump,
              public gool::resolution_provider,
-             public media_var_provider {
+             public media_var_provider,
+             public hotkeys<view> {
  public:
   view();
   ~view() override;
+  // The window's application object outlives the destruction of the view.
+  void finalize() override;
 
   // --- the tree's requests ------------------------------------------------------------------
   // Queues an update of a connected element.
@@ -428,6 +433,24 @@ class view : public iwindow,
   // Writes the caption and the element's ancestor chain as diagnostics.
   void trace_element_chain(const char* caption, element* e);
   static bool debug_mode_default;
+
+  // --- platform hooks ------------------------------------------------------------------------
+  // Touch input of the platform window (the message's two words); a view
+  // without a touch handler takes none.
+  virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
+  // The images shown while dragging: normal, copy and no-drop. A view that
+  // draws no variants uses the dragged image for all three.
+  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int> offset, tool::handle<gool::image>& normal,
+                               tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) {
+    normal = img;
+    copy = img;
+    no_drop = img;
+  }
+  // Registers a hot key with the platform (id, engine key code, key-state
+  // bits): the id, or 0 when the window cannot; unregister answers whether
+  // it could.
+  virtual uint32_t register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) { return 0; }
+  virtual bool unregister_hotkey(uint32_t id) { return false; }
 
   // --- window relations ---------------------------------------------------------------------
   void set_parent(view* p) { parent = p; }

@@ -3,6 +3,8 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_frame_parts.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -169,6 +171,34 @@ void popup::end_replacement(view* v) {
   replacing = false;
   if (!root) return;
   send_replacement(v, u"replacementend");
+}
+
+bool popup::replace_step(view* v, pointi origin, pointi cursor) {
+  if (!replacing || !root || !v) return false;
+  placement = recti(origin, placement.size());
+  // Device pixels to dips at the view's resolution (96 per inch).
+  const sizei ppi = v->get_ppi();
+  const auto dips = [](int n, int per_inch) { return per_inch > 0 ? double(n) * 96.0 / per_inch : double(n); };
+  tool::value pos = tool::value::make_map();
+  pos.set_item(tool::value(u"cursorClientX"),
+               tool::value::make_length(dips(cursor.x - origin.x, ppi.x), tool::value::dip));
+  pos.set_item(tool::value(u"cursorClientY"),
+               tool::value::make_length(dips(cursor.y - origin.y, ppi.y), tool::value::dip));
+  event_behavior evt(root, tool::make_slice(u"move"));
+  evt.set_source(root);
+  evt.data = pos;
+  v->send_event(evt);
+  return true;
+}
+
+bool popup::resize_step(view* v, const recti& r) {
+  if (!replacing || !root || !v) return false;
+  placement = r;
+  if (!root->runtime_style) root->runtime_style = new style_prop_map();
+  root->runtime_style->set(CSS_WIDTH, tool::value::make_length(r.width(), tool::value::ppx), false);
+  root->runtime_style->set(CSS_HEIGHT, tool::value::make_length(r.height(), tool::value::ppx), false);
+  root->restyle(v);
+  return true;
 }
 
 void popup::send_replacement(view* v, const char16_t* name) {

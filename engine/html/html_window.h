@@ -204,8 +204,20 @@ class popup : public iwindow {
   // "replacementend" with "move" for the caption, else "size").
   virtual void start_replacement(view* v);
   virtual void end_replacement(view* v);
+  // While replacing: the native window moved to `origin` (screen, device
+  // pixels) with the pointer at `cursor` (screen): the popup's rectangle
+  // follows and its element hears "move" with the pointer's client
+  // position ("cursorClientX", "cursorClientY", in dips). false when not
+  // replacing or without an element.
+  virtual bool replace_step(view* v, pointi origin, pointi cursor);
+  // While replacing: the native window took the rectangle `r` (screen,
+  // device pixels): the popup's rectangle follows and the element's own
+  // style gets the width and height in device pixels.
+  virtual bool resize_step(view* v, const recti& r);
   int32_t replacement_mode() const { return mode; }
   bool is_replacing() const { return replacing; }
+  // The popup's rectangle on the screen, in device pixels.
+  recti placement;
 
  protected:
   // The element's border widths (left, top, right, bottom); the layout

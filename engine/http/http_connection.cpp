@@ -54,6 +54,11 @@ void inet_client_internal::install(html::pump* p) {
 
 void register_internal_client() { html::set_internal_client_installer(&inet_client_internal::install); }
 
+void set_use_internal_client(bool on) {
+  if (on) register_internal_client();
+  html::network_settings().use_internal_http = on;
+}
+
 void inet_client_internal::send(html::pump*, html::request* rq) {
   tool::async::dispatch* d = tool::async::dispatch::current();
   const tool::url u(rq->fetch_url().chars());

@@ -37,6 +37,11 @@ class inet_client_internal : public html::inet_client {
 
 // Registers install() with the pump (done once at start-up).
 void register_internal_client();
+// The engine option that chooses the HTTP client of views: true the
+// engine's own, false the default one. It registers the own client and
+// stores the choice, which each pump reads when it makes its client (a
+// pump keeps the client it has).
+void set_use_internal_client(bool on);
 
 // The PEM file of the authorities that verify https and wss servers (empty:
 // the system bundle). Process-wide.

@@ -64,8 +64,13 @@ TEST(MultipartWriter, HostileNamesReadBack) {
     w.add_field(tool::make_slice("a\"; filename=\"evil.exe"), tool::make_slice(u"v1"));
     w.add_field(tool::make_slice("b\r\nX-Injected: yes"), tool::make_slice(u"--not-a-boundary\r\nv2"));
     const unsigned char file[] = {'F'};
-    w.add_file(tool::make_slice("c"), tool::slice<unsigned char>(file, 1), tool::make_slice("x\".txt\r\nX-Injected: 1"),
-               tool::make_slice("text/plain"));
+    EXPECT_TRUE(w.add_file(tool::make_slice("c"), tool::slice<unsigned char>(file, 1),
+                           tool::make_slice("x\".txt\r\nX-Injected: 1"), tool::make_slice("text/plain")));
+    // A content type is written as given, so CR, LF or NUL in it would end
+    // the header: such a part is refused whole.
+    for (const tool::slice<char> type : {tool::make_slice("text/plain\r\nX-Injected: 2"),
+                                         tool::make_slice("text/plain\nX-Injected: 3"), tool::slice<char>("a\0b", 3)})
+      EXPECT_FALSE(w.add_file(tool::make_slice("d"), tool::slice<unsigned char>(file, 1), tool::make_slice("d.txt"), type));
   }
   const std::string script =
       "import sys,email,email.policy\n"

@@ -403,6 +403,15 @@ TEST(RequestDelivery, Steps) {
     EXPECT_EQ(other->bound, 1);
     EXPECT_EQ(t.v->bound, 0);
   }
+  {  // made for another view: that view delivers it, though this one ran it
+    delivery t;
+    tool::handle<delivery_view> other(new delivery_view());
+    auto rq = t.request(html::REQUEST_DATA, "x", false);
+    rq->dest_view = other.ptr();
+    t.v->deliver_request(rq);
+    EXPECT_EQ(other->bound, 1);
+    EXPECT_EQ(t.v->bound, 0);
+  }
   {  // busy and incomplete: cleared for documents and raw data, where an
      // empty answer keeps "incomplete"; for other kinds the states the pump
      // set when the load began go again
@@ -480,3 +489,53 @@ TEST(RequestDelivery, Steps) {
 }
 
 } // namespace
+
+// --- hot keys and platform hooks --------------------------------------------------------------------
+
+// A view whose hot-key handler records the binding and answers `keep`.
+class hotkey_view : public dravin_test::test_view {
+ public:
+  bool on_hotkey(hotkey* k) override {
+    ran.push_back(k->id);
+    return keep;
+  }
+  std::vector<uint32_t> ran;
+  bool keep = true;
+};
+
+// Ids count from 1; a pressed key runs its binding, an unknown id nothing;
+// a handler that answers false drops its binding, so the next press of that
+// id runs nothing.
+TEST(ViewHotkeys, Bindings) {
+  tool::handle<hotkey_view> v(new hotkey_view());
+  const uint32_t a = v->add_hotkey(65, 0x01, tool::value(1));
+  const uint32_t b = v->add_hotkey(66, 0x06, tool::value(2));
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 2u);
+  ASSERT_NE(v->find_hotkey(b), nullptr);
+  EXPECT_EQ(v->find_hotkey(b)->modifiers, 0x06u);
+  struct row {
+    uint32_t id;
+    bool keep;
+    std::vector<uint32_t> ran;  // all handler runs so far
+  } rows[] = {
+      {7, true, {}},            // unknown
+      {a, true, {1}},           // kept
+      {a, false, {1, 1}},       // dropped after this run
+      {a, true, {1, 1}},        // gone
+      {b, true, {1, 1, 2}},     // the other binding is untouched
+  };
+  for (const row& r : rows) {
+    v->keep = r.keep;
+    v->handle_hotkey(r.id);
+    EXPECT_EQ(v->ran, r.ran) << r.id;
+  }
+  EXPECT_EQ(v->find_hotkey(a), nullptr);
+  // The bare view has no platform to register with and no handler.
+  EXPECT_EQ(v->register_hotkey(b, 66, 0x06), 0u);
+  tool::handle<dravin_test::test_view> plain(new dravin_test::test_view());
+  plain->add_hotkey(65, 0, tool::value());
+  plain->handle_hotkey(1);
+  EXPECT_EQ(plain->find_hotkey(1), nullptr);
+}
+

@@ -133,6 +133,58 @@ TEST(Window, PopupHitTest) {
   EXPECT_FALSE(e->is_popup_root());  // the popup lets its element go
 }
 
+// Dragging a popup: steps outside a replacement change nothing; a move
+// step follows the window and reports the pointer in the client area in
+// dips (144 DPI: 1.5 device pixels each); a resize step gives the element
+// its size in device pixels.
+TEST(Window, PopupReplacementSteps) {
+  tool::handle<dravin_test::test_view> v(new dravin_test::test_view());
+  v->set_ppi(html::sizei(144, 144));
+  tool::handle<html::document> d = dravin_test::parse("<div id=p>x</div>", v);
+  html::element* e = d->find_by_id(u"p");
+  dravin_test::event_log log;
+  std::vector<tool::value> moves;
+  dravin_test::recording_behavior* rec = dravin_test::record_on(e, "rec", &log, html::EVENT_GROUP_BEHAVIOR);
+  rec->on_event = [&](html::event& evt) {
+    if (!evt.is_sinking() && static_cast<html::event_behavior&>(evt).event_name() == tool::ustring(u"move"))
+      moves.push_back(evt.data);
+  };
+  tool::handle<html::popup> p(new html::popup(html::WINDOW_POPUP));
+  p->placement = html::recti(10, 10, 110, 60);
+  EXPECT_FALSE(p->replace_step(v, html::pointi(0, 0), html::pointi(5, 5)));  // no element yet
+  p->set_root(e);
+  EXPECT_FALSE(p->replace_step(v, html::pointi(0, 0), html::pointi(5, 5)));  // not replacing
+  EXPECT_FALSE(p->resize_step(v, html::recti(0, 0, 5, 5)));
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(p->placement, html::recti(10, 10, 110, 60));
+
+  p->start_replacement(v);
+  EXPECT_TRUE(p->replace_step(v, html::pointi(200, 300), html::pointi(230, 315)));
+  EXPECT_EQ(p->placement, html::recti(200, 300, 300, 350));  // moved, same size
+  ASSERT_EQ(moves.size(), 1u);
+  const tool::value x = moves[0].get_item(tool::value(u"cursorClientX"));
+  const tool::value y = moves[0].get_item(tool::value(u"cursorClientY"));
+  EXPECT_EQ(x.units(), uint32_t(tool::value::dip));
+  EXPECT_DOUBLE_EQ(x.get_double(), 20.0);
+  EXPECT_DOUBLE_EQ(y.get_double(), 10.0);
+
+  EXPECT_TRUE(p->resize_step(v, html::recti(200, 300, 450, 420)));
+  EXPECT_EQ(p->placement, html::recti(200, 300, 450, 420));
+  ASSERT_TRUE(e->runtime_style);
+  auto prop = [e](int id) {
+    for (const auto& entry : e->runtime_style->normal)
+      if (entry.id == id) return entry.value;
+    return tool::value();
+  };
+  const tool::value w = prop(html::CSS_WIDTH), h = prop(html::CSS_HEIGHT);
+  EXPECT_EQ(w.units(), uint32_t(tool::value::ppx));
+  EXPECT_DOUBLE_EQ(w.get_double(), 250.0);
+  EXPECT_DOUBLE_EQ(h.get_double(), 120.0);
+  p->end_replacement(v);
+  EXPECT_FALSE(p->replace_step(v, html::pointi(0, 0), html::pointi(5, 5)));
+  EXPECT_EQ(moves.size(), 1u);
+}
+
 TEST(Window, Assets) {
   // A window is not counted through its asset record.
   tool::handle<probe_window> w(new probe_window());

@@ -53,8 +53,7 @@ class Clients : public testing::TestWithParam<bool> {
   void SetUp() override {
     ASSERT_GT(peers().port, 0) << "python3 could not start the loopback peer";
     ASSERT_GT(peers().port2, 0);
-    http::register_internal_client();
-    html::network_settings().use_internal_http = GetParam();
+    http::set_use_internal_client(GetParam());
     view = new dravin_test::test_view();
   }
   bool internal() const { return GetParam(); }
@@ -330,6 +329,27 @@ TEST_P(Clients, TlsPolicies) {
           << rq->status;
     }
   }
+}
+
+// The option picks the client a view's pump makes, even when nothing
+// registered the engine's own client before; a pump keeps the one it has.
+TEST(ClientOption, ChoosesThePumpsClient) {
+  html::client_installer before = html::set_internal_client_installer(nullptr);
+  for (const bool internal : {true, false}) {
+    SCOPED_TRACE(internal);
+    http::set_use_internal_client(internal);
+    EXPECT_EQ(html::network_settings().use_internal_http.load(), internal);
+    tool::handle<dravin_test::test_view> view = new dravin_test::test_view();
+    view->ensure_client();
+    ASSERT_TRUE(view->client);
+    EXPECT_EQ(dynamic_cast<http::inet_client_internal*>(view->client.ptr()) != nullptr, internal);
+    html::inet_client* made = view->client;
+    http::set_use_internal_client(!internal);
+    view->ensure_client();
+    EXPECT_EQ(view->client.ptr(), made);
+  }
+  html::set_internal_client_installer(before);
+  html::network_settings().use_internal_http = false;
 }
 
 // The default client's MIME test: an image answered as text is not read.
