@@ -394,6 +394,10 @@ struct JSContext {
   int interrupt_counter;
 
   list_head loaded_modules;
+  // module graph walks loading requested modules: a module compiled by the
+  // loader meanwhile is left for the walk to resolve, so that a chain of
+  // imports does not nest compiles
+  int module_resolve_walks;
 
   JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
   JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
@@ -1517,6 +1521,7 @@ JSValue js_dynamic_import(JSContext* ctx, JSValueConst specifier);
 //   init_func            native modules only: fills the exports at evaluation
 //   resolved, func_created, instantiated, evaluated   progress flags, each step once
 //   eval_mark            set while the module is being evaluated (cuts cycles)
+//   names_visited        set while the export names of a namespace are gathered
 //   eval_has_exception, eval_exception   the evaluation threw that value
 //   meta_obj             the import.meta object, undefined until first asked for
 // The arrays carry a count and an allocated size each (js_resize_array).
@@ -1580,6 +1585,7 @@ struct JSModuleDef {
   uint8_t evaluated;
   uint8_t eval_mark;
   uint8_t eval_has_exception;
+  uint8_t names_visited;  // set while a namespace's names are gathered
   JSValue eval_exception;
   JSValue meta_obj;
 };

@@ -248,6 +248,84 @@ TEST_F(Modules, namespace_objects_are_sealed_live_views) {
   EXPECT_EQ(run_module("main2"), "has seen\nReferenceError\n");
 }
 
+// Chains of thousands of modules, each requesting the next: loading,
+// linking, export resolution and evaluation keep their own paths, so the
+// depth of a chain is not bounded by the native stack.
+TEST_F(Modules, DeepChainsLoadLinkAndRun) {
+  struct chain_case {
+    const char* what;
+    int depth;  // (a re-export resolves through the rest of the chain from every module: shorter)
+    const char* link;  // module i of the chain; $ is the name of module i+1
+    const char* last;  // the module at the end
+    const char* main;  // imports from the chain's first module, "c0"
+    const char* expected;
+  };
+  const chain_case cases[] = {
+      {"each module imports the next: evaluated last first", 5000, "import { v as w } from './$'; export const v = w + 1;",
+       "export const v = 1;", "import { v } from './c0'; print(v);", "5000\n"},
+      {"a binding re-exported by name through every module", 2000, "export { v } from './$';", "export let v = 'end';",
+       "import { v } from './c0'; print(v);", "end\n"},
+      {"star exports nested through every module: binding and namespace", 1000,
+       "export * from './$';", "export let v = 'deep';",
+       "import * as ns from './c0'; import { v } from './c0'; print(v, Object.keys(ns));", "deep v\n"},
+      {"an exception at the far end reaches the root; nothing above it runs", 5000,
+       "import './$'; print('ran');", "throw new RangeError('far');", "import './c0'; print('main');",
+       "!RangeError: far"},
+      {"the chain closed into a cycle: each module once, the first module's importer last", 5000,
+       "import './$'; globalThis.n = (globalThis.n || 0) + 1;", "import './c0'; globalThis.n = 1;",
+       "import './c0'; print(n);", "5000\n"},
+  };  for (const chain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // a fresh context for each chain: its records are not those of the last
+    TearDown();
+    SetUp();
+    sources.clear();
+    for (int i = 0; i < c.depth; i++) {
+      std::string text = i + 1 < c.depth ? c.link : c.last;
+      size_t at = text.find('$');
+      if (at != std::string::npos) text.replace(at, 1, "c" + std::to_string(i + 1));
+      sources["c" + std::to_string(i)] = text;
+    }
+    sources["main"] = c.main;
+    EXPECT_EQ(run_module("main"), c.expected);
+  }
+}
+
+// A module's top-level declarations are variables of its record, found by
+// name among tens of thousands ("@" stands for 40,000 `let` declarations).
+TEST_F(Modules, ManyTopLevelDeclarations) {
+  std::string decls;
+  for (int i = 0; i < 40000; i++) decls += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  auto expand = [&](std::string text) {
+    size_t at = text.find('@');
+    if (at != std::string::npos) text.replace(at, 1, decls);
+    return text;
+  };
+  const graph_case cases[] = {
+      {"read by the module and by a closure; an import after the run",
+       {{"main", "@ import { w } from './a'; const f = () => v0 + v39999; print(f(), v20000, w);"},
+        {"a", "export const w = 'w';"}},
+       "39999 20000 w\n"},
+      {"exported from the end of the run and imported",
+       {{"main", "import { v39999 as last, v1 } from './a'; print(last + v1);"},
+        {"a", "@ export { v39999, v1 };"}},
+       "40000\n"},
+      {"an export of a name the run does not declare",
+       {{"main", "@ export { v40000 };"}},
+       "!SyntaxError: exported variable 'v40000' does not exist"},
+      {"a lexical of the run declared twice", {{"main", "@ let v12;"}},
+       "!SyntaxError: invalid redefinition of global identifier"},
+  };
+  for (const graph_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    sources.clear();
+    for (const auto& [name, text] : c.sources) sources[name] = expand(text);
+    EXPECT_EQ(run_module("main"), c.expected);
+  }
+}
+
 TEST_F(Modules, a_failed_evaluation_throws_the_same_value_again) {
   sources = {{"main", "import './bad';"},
              {"again", "import './bad';"},
@@ -451,9 +529,8 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
             "ReferenceError: could not load module '/dev/zero'\n"
             "ReferenceError: could not load module 'lib'\n"
             "RangeError: module 'big.js' is too large\n");
-  // a long chain of imports loads; on a stack too small for it the
-  // chain ends in a stack overflow error, not a crash
-  const int chain = 1000;
+  // a long chain of imports loads, also on a small native stack
+  const int chain = 3000;
   for (int i = 0; i < chain; i++)
     write("c" + std::to_string(i) + ".mjs",
           i + 1 < chain ? "import { v as w } from './c" + std::to_string(i + 1) + ".mjs'; export const v = w + 1;"
@@ -461,8 +538,8 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
   write("chain.mjs", "import { v } from './c0.mjs'; print(v);");
   EXPECT_EQ(run(dir + "/chain.mjs", &status), std::to_string(chain) + "\n");
   out = run("-c 'ulimit -s 512; exec " + std::string(DVJS_RUN_PATH) + " " + dir + "/chain.mjs'", &status, "sh");
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("stack overflow"), std::string::npos) << out;
+  EXPECT_EQ(out, std::to_string(chain) + "\n");
+  EXPECT_EQ(status, 0);
   for (int i = 0; i < chain; i++) unlink((dir + "/c" + std::to_string(i) + ".mjs").c_str());
   for (const char* f : {"main.mjs", "lib/a.mjs", "one.js", "bare.js", "big.js", "hostile.mjs", "chain.mjs"})
     unlink((dir + "/" + f).c_str());

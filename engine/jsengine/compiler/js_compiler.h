@@ -405,6 +405,11 @@ struct JSFunctionDef {
   int closure_var_count;
   int closure_var_size;
   JSClosureVar* closure_var;
+  // closure_var by name, and by the variable each captures (its var_idx,
+  // is_arg and is_local packed into one key); brought up to the list when
+  // used, as eval code fills the list directly
+  JSNameIndex closure_name_index;
+  JSNameIndex closure_key_index;
 
   JumpSlot* jump_slots;
   int jump_size;
@@ -448,6 +453,11 @@ int get_closure_var(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool is
                     bool is_const, bool is_lexical, JSVarKindEnum var_kind);
 int find_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name);
 int find_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name);
+// The first closure variable of s named `name` or any of the `stops`
+// names (where a scan of the list in order would stop), closure_var_count
+// when there is none; -1 with the out-of-memory error pending.
+int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops = nullptr,
+                      int stop_count = 0);
 int find_var_in_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level);
 // The lexical declaration (or, with check_catch_var, catch parameter) named
 // `name` that the chain of the scope being parsed reaches first; -1, or

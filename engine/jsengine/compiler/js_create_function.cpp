@@ -367,6 +367,8 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     js_free(ctx, fd->closure_var);
     fd->closure_var = nullptr;
     fd->closure_var_count = fd->closure_var_size = 0;
+    js_name_index_free(ctx, &fd->closure_name_index);
+    js_name_index_free(ctx, &fd->closure_key_index);
 
     b->has_prototype = fd->has_prototype;
     b->has_simple_parameter_list = fd->has_simple_parameter_list;

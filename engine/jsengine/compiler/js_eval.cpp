@@ -225,9 +225,10 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
     return JS_EXCEPTION;
   }
   if (m) {
-    // the record holds the function; its requested modules are loaded now
+    // the record holds the function; its requested modules are loaded now,
+    // or by the walk that asked the loader for this module
     m->func_obj = fun_obj;
-    if (js_resolve_module(ctx, m) < 0) {
+    if (!ctx->module_resolve_walks && js_resolve_module(ctx, m) < 0) {
       js_free_module_def(ctx, m);
       return JS_EXCEPTION;
     }

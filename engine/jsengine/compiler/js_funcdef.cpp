@@ -85,6 +85,8 @@ void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
   js_name_index_free(ctx, &fd->global_index);
   for (int i = 0; i < fd->closure_var_count; i++) JS_FreeAtom(ctx, fd->closure_var[i].var_name);
   js_free(ctx, fd->closure_var);
+  js_name_index_free(ctx, &fd->closure_name_index);
+  js_name_index_free(ctx, &fd->closure_key_index);
 
   if (fd->scopes != fd->def_scope_array) js_free(ctx, fd->scopes);
 
@@ -201,6 +203,40 @@ int add_closure_var(JSContext* ctx, JSFunctionDef* s, bool is_local, bool is_arg
   return s->closure_var_count - 1;
 }
 
+// The key of a closure variable in closure_key_index: what it captures.
+static JSAtom closure_key(int var_idx, bool is_arg, bool is_local) {
+  return static_cast<JSAtom>(var_idx) << 2 | static_cast<JSAtom>(is_arg) << 1 | static_cast<JSAtom>(is_local);
+}
+
+// Adds the closure variables appended since the last use to both indexes.
+static int index_closure_vars(JSContext* ctx, JSFunctionDef* s) {
+  for (JSNameIndex* ix = &s->closure_name_index; ix->count < s->closure_var_count;) {
+    if (js_name_index_add(ctx, ix, s->closure_var[ix->count].var_name)) return -1;
+  }
+  for (JSNameIndex* ix = &s->closure_key_index; ix->count < s->closure_var_count;) {
+    const JSClosureVar* cv = &s->closure_var[ix->count];
+    if (js_name_index_add(ctx, ix, closure_key(cv->var_idx, cv->is_arg, cv->is_local))) return -1;
+  }
+  return 0;
+}
+
+// The first item named `name` in the order of the list, -1 none.
+static int oldest_named(const JSNameIndex* ix, JSAtom name) {
+  int found = -1;
+  for (int i = js_name_index_newest(ix, name); i >= 0; i = js_name_index_older(ix, i)) found = i;
+  return found;
+}
+
+int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops, int stop_count) {
+  if (index_closure_vars(ctx, s) < 0) return -1;
+  int first = s->closure_var_count;
+  for (int k = -1; k < stop_count; k++) {
+    int i = oldest_named(&s->closure_name_index, k < 0 ? name : stops[k]);
+    if (i >= 0 && i < first) first = i;
+  }
+  return first;
+}
+
 int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool is_local, bool is_arg, int var_idx,
                      JSAtom var_name, bool is_const, bool is_lexical, JSVarKindEnum var_kind) {
   if (fd != s->parent) {
@@ -210,10 +246,9 @@ int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool i
     if (var_idx < 0) return -1;
     is_local = false;
   }
-  for (int i = 0; i < s->closure_var_count; i++) {
-    JSClosureVar* cv = &s->closure_var[i];
-    if (cv->var_idx == var_idx && cv->is_arg == is_arg && cv->is_local == is_local) return i;
-  }
+  if (index_closure_vars(ctx, s) < 0) return -1;
+  int found = oldest_named(&s->closure_key_index, closure_key(var_idx, is_arg, is_local));
+  if (found >= 0) return found;
   return add_closure_var(ctx, s, is_local, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
 }
 

@@ -14,6 +14,10 @@
 
 // Appends an atom operand holding a new reference; an atom that cannot be
 // written is nobody's and is released at once.
+// The variable objects of sloppy code in a closure: a scan of the closure
+// for a declared name stops at the first of them.
+static const JSAtom variable_object_names[] = {JS_ATOM__var_, JS_ATOM__arg_var_};
+
 static void put_atom(JSContext* ctx, DynBuf* bc, JSAtom atom) {
   JSAtom a = JS_DupAtom(ctx, atom);
   if (dbuf_put_u32(bc, a)) JS_FreeAtom(ctx, a);
@@ -344,7 +348,12 @@ static void instantiate_hoisted_definitions(JSContext* ctx, JSFunctionDef* s, Dy
     int idx = 0;
     bool force_init = hf->force_init;
     // eval code: the closure holds the enclosing variables and variable object
-    for (idx = 0; idx < s->closure_var_count; idx++) {
+    idx = first_closure_var(ctx, s, hf->var_name, variable_object_names, 2);
+    if (idx < 0) {
+      bc->error = 1;
+      idx = s->closure_var_count;
+    }
+    for (; idx < s->closure_var_count; idx++) {
       JSClosureVar* cv = &s->closure_var[idx];
       if (cv->var_name == hf->var_name) {
         has_closure = 2;
@@ -821,7 +830,13 @@ static int resolve_scope_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
 
   // the closure of eval code: the variables visible where eval was called
   if (var_idx < 0 && fd->is_eval) {
-    for (int idx1 = 0; idx1 < fd->closure_var_count; idx1++) {
+    static const JSAtom dynamic_scope_names[] = {JS_ATOM__var_, JS_ATOM__arg_var_, JS_ATOM__with_};
+    int first = first_closure_var(ctx, fd, var_name, dynamic_scope_names, 3);
+    if (first < 0) {
+      out->failed = true;
+      first = fd->closure_var_count;
+    }
+    for (int idx1 = first; idx1 < fd->closure_var_count; idx1++) {
       JSClosureVar* cv = &fd->closure_var[idx1];
       if (var_name == cv->var_name) {
         int cidx = idx1;
@@ -905,7 +920,9 @@ static int resolve_scope_private_field1(JSContext* ctx, bool* pis_ref, int* pvar
     if (!fd->parent) {
       if (fd->is_eval) {
         // eval code: the private names visible where eval was called
-        for (int i = 0; i < fd->closure_var_count; i++) {
+        int first = first_closure_var(ctx, fd, var_name);
+        if (first < 0) return -1;
+        for (int i = first; i < fd->closure_var_count; i++) {
           JSClosureVar* cv = &fd->closure_var[i];
           if (cv->var_name != var_name) continue;
           int cidx = i;
@@ -1033,7 +1050,12 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
   for (int i = 0; i < s->global_var_count; i++) {
     JSGlobalVar* hf = &s->global_vars[i];
     bool has_closure = false;
-    for (int idx = 0; idx < s->closure_var_count; idx++) {
+    int first = first_closure_var(ctx, s, hf->var_name, variable_object_names, 2);
+    if (first < 0) {
+      out.failed = true;
+      first = s->closure_var_count;
+    }
+    for (int idx = first; idx < s->closure_var_count; idx++) {
       JSClosureVar* cv = &s->closure_var[idx];
       if (cv->var_name == hf->var_name) {
         has_closure = true;

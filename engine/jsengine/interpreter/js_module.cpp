@@ -29,6 +29,8 @@ JSModuleDef* js_new_module_def(JSContext* ctx, JSAtom name) {
 // Frees a record whatever its reference count. Records that requested it
 // forget it and must resolve again, so that no record keeps a pointer to a
 // freed one (a failed load frees records that others may already name).
+static void free_module_record(JSContext* ctx, JSModuleDef* m);
+
 void js_free_module_def(JSContext* ctx, JSModuleDef* m) {
   list_head* el;
   list_for_each(el, &ctx->loaded_modules) {
@@ -41,6 +43,11 @@ void js_free_module_def(JSContext* ctx, JSModuleDef* m) {
       }
     }
   }
+  free_module_record(ctx, m);
+}
+
+// Frees a record; the records that name it are the caller's business.
+static void free_module_record(JSContext* ctx, JSModuleDef* m) {
   JS_FreeAtom(ctx, m->module_name);
   for (int i = 0; i < m->req_module_entries_count; i++) JS_FreeAtom(ctx, m->req_module_entries[i].module_name);
   js_free(ctx, m->req_module_entries);
@@ -70,7 +77,10 @@ void js_free_modules(JSContext* ctx, JSFreeModuleEnum flag) {
                    (flag == JS_FREE_MODULE_NOT_EVALUATED && !m->evaluated);
     // a record whose evaluation is running stays: its frame uses it
     if (free_it && flag != JS_FREE_MODULE_ALL && m->eval_mark) free_it = false;
-    if (free_it) {
+    if (free_it && flag == JS_FREE_MODULE_ALL) {
+      // every record goes: none needs to forget the others
+      free_module_record(ctx, m);
+    } else if (free_it) {
       // the list may lose other entries while this one is freed: restart
       js_free_module_def(ctx, m);
       el1 = ctx->loaded_modules.next;
@@ -153,11 +163,12 @@ int add_star_export_entry(JSContext* ctx, JSModuleDef* m, int req_module_idx) {
   return 0;
 }
 
-static int find_closure_var(JSContext*, JSFunctionDef* s, JSAtom var_name) {
-  for (int i = 0; i < s->closure_var_count; i++) {
-    if (s->closure_var[i].var_name == var_name) return i;
-  }
-  return -1;
+// The closure variable of s named var_name, -1 when there is none, -2
+// with the out-of-memory error pending.
+static int find_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name) {
+  int i = first_closure_var(ctx, s, var_name);
+  if (i < 0) return -2;
+  return i < s->closure_var_count ? i : -1;
 }
 
 int add_import(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom import_name) {
@@ -166,7 +177,9 @@ int add_import(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom import
   if (local_name == JS_ATOM_arguments || local_name == JS_ATOM_eval)
     return js_parse_error(s, "invalid import binding");
   if (local_name != JS_ATOM_default) {
-    if (find_closure_var(ctx, fd, local_name) >= 0) return js_parse_error(s, "duplicate import binding");
+    int idx = find_closure_var(ctx, fd, local_name);
+    if (idx == -2) return -1;
+    if (idx >= 0) return js_parse_error(s, "duplicate import binding");
   }
   // a namespace import is a variable of the module itself; a named import
   // is bound to the exporter's variable when the module is linked
@@ -199,6 +212,7 @@ int add_module_variables(JSContext* ctx, JSFunctionDef* s) {
     JSExportEntry* me = &m->export_entries[i];
     if (me->export_type != JS_EXPORT_TYPE_LOCAL) continue;
     int idx = find_closure_var(ctx, s, me->local_name);
+    if (idx == -2) return -1;
     if (idx < 0) {
       JS_ThrowSyntaxErrorAtom(ctx, me->local_name, "exported variable '%s' does not exist");
       return -1;
@@ -427,29 +441,86 @@ static JSModuleDef* js_host_resolve_imported_module_atom(JSContext* ctx, JSAtom 
   return m;
 }
 
-// The walks over a module graph recurse once per level of imports (the
-// resolution through the loader and the compiler): a chain deeper than the
-// stack allows is a catchable stack overflow, not a fault.
-static bool module_walk_too_deep(JSContext* ctx) {
-  if (!js_check_stack_overflow(ctx->rt, 0)) return false;
-  JS_ThrowStackOverflow(ctx);
-  return true;
+// The walks over a module graph keep their path in a list of their own
+// instead of recursing once per level of imports, so that a chain of
+// thousands of modules loads, links and runs on any native stack.
+struct ModuleWalkFrame {
+  JSModuleDef* m;
+  int next;  // the next requested module to visit
+};
+
+struct ModuleWalk {
+  JSContext* ctx;
+  ModuleWalkFrame* frames = nullptr;
+  int size = 0;
+  int count = 0;
+
+  explicit ModuleWalk(JSContext* c) : ctx(c) {}
+  ModuleWalk(const ModuleWalk&) = delete;
+  ModuleWalk& operator=(const ModuleWalk&) = delete;
+  ~ModuleWalk() { js_free(ctx, frames); }
+
+  // 0, or -1 with the out-of-memory error pending
+  int push(JSModuleDef* m) {
+    if (js_resize_array(ctx, reinterpret_cast<void**>(&frames), sizeof(frames[0]), &size, count + 1)) return -1;
+    frames[count++] = {m, 0};
+    return 0;
+  }
+  bool empty() const { return count == 0; }
+  ModuleWalkFrame& top() { return frames[count - 1]; }
+  // The module on top when it has a requested module left to visit, with
+  // that module's index in *index; null when all were visited.
+  JSModuleDef* next_request(int* index) {
+    ModuleWalkFrame& f = top();
+    if (f.next >= f.m->req_module_entries_count) return nullptr;
+    *index = f.next++;
+    return f.m;
+  }
+  // For walks with nothing to do once a module's requests are visited: the
+  // next request of the innermost module with one left, the finished
+  // modules dropped; null when the walk is done.
+  JSModuleDef* next_open_request(int* index) {
+    for (; !empty(); count--) {
+      if (JSModuleDef* m = next_request(index)) return m;
+    }
+    return nullptr;
+  }
+};
+
+static int js_resolve_module_walk(JSContext* ctx, ModuleWalk& walk) {
+  int i;
+  while (JSModuleDef* mm = walk.next_open_request(&i)) {
+    JSModuleDef* m1 = js_host_resolve_imported_module_atom(ctx, mm->module_name, mm->req_module_entries[i].module_name);
+    if (!m1) return -1;
+    // the loader may have freed records; this one is still listed
+    mm->req_module_entries[i].module = m1;
+    if (!m1->resolved) {
+      m1->resolved = true;
+      if (walk.push(m1)) return -1;
+    }
+  }
+  return 0;
 }
 
 int js_resolve_module(JSContext* ctx, JSModuleDef* m) {
   if (m->resolved) return 0;
-  if (module_walk_too_deep(ctx)) return -1;
+  ModuleWalk walk(ctx);
   m->resolved = true;
-  for (int i = 0; i < m->req_module_entries_count; i++) {
-    JSReqModuleEntry* rme = &m->req_module_entries[i];
-    JSModuleDef* m1 = js_host_resolve_imported_module_atom(ctx, m->module_name, rme->module_name);
-    if (!m1) return -1;
-    // the loader may have freed records; this one is still listed
-    rme = &m->req_module_entries[i];
-    rme->module = m1;
-    if (js_resolve_module(ctx, m1) < 0) return -1;
+  if (walk.push(m)) return -1;
+  ctx->module_resolve_walks++;
+  int ret = js_resolve_module_walk(ctx, walk);
+  ctx->module_resolve_walks--;
+  if (ret < 0) {
+    // The modules on the path to the failure that were loaded for it (no
+    // one else holds them, nothing was made of them) go, so that a later
+    // import loads them again. The first is the caller's.
+    while (walk.count > 1) {
+      JSModuleDef* m1 = walk.frames[--walk.count].m;
+      if (m1->ref_count == 1 && !m1->func_created && !m1->instantiated && !m1->evaluated)
+        js_free_module_def(ctx, m1);
+    }
   }
-  return 0;
+  return ret;
 }
 
 // ---- export resolution -----------------------------------------------------------------------------
@@ -460,6 +531,7 @@ enum JSResolveResultEnum {
   JS_RESOLVE_RES_NOT_FOUND,
   JS_RESOLVE_RES_CIRCULAR,
   JS_RESOLVE_RES_AMBIGUOUS,
+  JS_RESOLVE_RES_STARS,  // (within a search) the star exports are next
 };
 
 struct JSResolveEntry {
@@ -467,79 +539,175 @@ struct JSResolveEntry {
   JSAtom name;
 };
 
+// The (module, name) pairs one resolution has passed, in order, with an
+// open-addressed table of their positions: a resolution through a long
+// chain of re-exports checks each step for a cycle at constant cost.
 struct JSResolveState {
   JSResolveEntry* array;
   int size;
   int count;
+  int* slots;      // an entry's position, -1 free; slot_count a power of two
+  int slot_count;
 };
 
-static int find_resolve_entry(JSResolveState* s, JSModuleDef* m, JSAtom name) {
-  for (int i = 0; i < s->count; i++) {
-    if (s->array[i].module == m && s->array[i].name == name) return i;
-  }
-  return -1;
+static uint32_t resolve_entry_hash(const JSModuleDef* m, JSAtom name) {
+  uint64_t h = (reinterpret_cast<uintptr_t>(m) >> 4) * 0x9E3779B97F4A7C15ull ^ name * 0x85EBCA6Bu;
+  return static_cast<uint32_t>(h ^ h >> 29);
 }
 
+static int find_resolve_entry(JSResolveState* s, JSModuleDef* m, JSAtom name) {
+  if (!s->slot_count) return -1;
+  uint32_t mask = static_cast<uint32_t>(s->slot_count - 1);
+  for (uint32_t h = resolve_entry_hash(m, name) & mask;; h = (h + 1) & mask) {
+    int i = s->slots[h];
+    if (i < 0) return -1;
+    if (s->array[i].module == m && s->array[i].name == name) return i;
+  }
+}
+
+// Appends a pair not yet in the state: 0, or -1 with the out-of-memory
+// error pending.
+static int add_resolve_entry(JSContext* ctx, JSResolveState* s, JSModuleDef* m, JSAtom name) {
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->array), sizeof(JSResolveEntry), &s->size, s->count + 1))
+    return -1;
+  if ((s->count + 1) * 2 > s->slot_count) {
+    int slot_count = s->slot_count ? s->slot_count * 2 : 16;
+    int* slots = static_cast<int*>(js_realloc(ctx, s->slots, sizeof(int) * static_cast<size_t>(slot_count)));
+    if (!slots) return -1;
+    s->slots = slots;
+    s->slot_count = slot_count;
+    for (int k = 0; k < slot_count; k++) slots[k] = -1;
+    uint32_t mask = static_cast<uint32_t>(slot_count - 1);
+    for (int i = 0; i < s->count; i++) {
+      uint32_t h = resolve_entry_hash(s->array[i].module, s->array[i].name) & mask;
+      while (slots[h] >= 0) h = (h + 1) & mask;
+      slots[h] = i;
+    }
+  }
+  uint32_t mask = static_cast<uint32_t>(s->slot_count - 1);
+  uint32_t h = resolve_entry_hash(m, name) & mask;
+  while (s->slots[h] >= 0) h = (h + 1) & mask;
+  s->slots[h] = s->count;
+  JSResolveEntry* re = &s->array[s->count++];
+  re->module = m;
+  re->name = JS_DupAtom(ctx, name);
+  return 0;
+}
+
+// Follows `name` from `*pm` through the modules that re-export it by
+// name, recording each (module, name) on the way: FOUND with the record and
+// entry that define it, NOT_FOUND, CIRCULAR, EXCEPTION, or STARS when the
+// module reached (left in *pm, *pname) does not list it and its star
+// exports must be searched.
+static JSResolveResultEnum js_resolve_export_named(JSContext* ctx, JSResolveState* s, JSModuleDef** pm,
+                                                   JSAtom* pname, JSModuleDef** res_m, JSExportEntry** res_me) {
+  for (;;) {
+    JSModuleDef* m = *pm;
+    JSAtom name = *pname;
+    if (find_resolve_entry(s, m, name) >= 0) return JS_RESOLVE_RES_CIRCULAR;
+    if (add_resolve_entry(ctx, s, m, name) < 0) return JS_RESOLVE_RES_EXCEPTION;
+    JSExportEntry* me = find_export_entry(ctx, m, name);
+    if (!me) return name == JS_ATOM_default ? JS_RESOLVE_RES_NOT_FOUND : JS_RESOLVE_RES_STARS;
+    if (me->export_type == JS_EXPORT_TYPE_LOCAL || me->local_name == JS_ATOM__star_) {
+      *res_m = m;
+      *res_me = me;
+      return JS_RESOLVE_RES_FOUND;
+    }
+    *pm = m->req_module_entries[me->u.req_module_idx].module;
+    *pname = me->local_name;
+  }
+}
+
+// A module whose star exports are being searched for a name, with what
+// they gave so far.
+struct JSResolveStarFrame {
+  JSModuleDef* m;
+  JSAtom name;
+  int next_star;
+  JSModuleDef* res_m;
+  JSExportEntry* res_me;
+};
+
+// Resolves an export through re-exports and star exports. The star exports
+// nest as deep as the modules do, so the search keeps its own list of the
+// modules whose stars it is searching instead of recursing.
 static JSResolveResultEnum js_resolve_export1(JSContext* ctx, JSModuleDef** pmodule, JSExportEntry** pme,
                                               JSModuleDef* m, JSAtom export_name, JSResolveState* s) {
   *pme = nullptr;
   *pmodule = nullptr;
-  if (find_resolve_entry(s, m, export_name) >= 0) return JS_RESOLVE_RES_CIRCULAR;
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->array), sizeof(JSResolveEntry), &s->size, s->count + 1))
-    return JS_RESOLVE_RES_EXCEPTION;
-  JSResolveEntry* re = &s->array[s->count++];
-  re->module = m;
-  re->name = JS_DupAtom(ctx, export_name);
-
-  JSExportEntry* me = find_export_entry(ctx, m, export_name);
-  if (me) {
-    if (me->export_type == JS_EXPORT_TYPE_LOCAL || me->local_name == JS_ATOM__star_) {
-      *pmodule = m;
-      *pme = me;
-      return JS_RESOLVE_RES_FOUND;
+  JSResolveStarFrame* frames = nullptr;
+  int size = 0;
+  int count = 0;
+  JSModuleDef* found_m = nullptr;
+  JSExportEntry* found_me = nullptr;
+  JSResolveResultEnum ret;
+  for (;;) {
+    // a search of `export_name` from `m`
+    ret = js_resolve_export_named(ctx, s, &m, &export_name, &found_m, &found_me);
+    if (ret == JS_RESOLVE_RES_STARS) {
+      if (js_resize_array(ctx, reinterpret_cast<void**>(&frames), sizeof(frames[0]), &size, count + 1)) {
+        ret = JS_RESOLVE_RES_EXCEPTION;
+        break;
+      }
+      frames[count++] = {m, export_name, 0, nullptr, nullptr};
     }
-    JSModuleDef* m1 = m->req_module_entries[me->u.req_module_idx].module;
-    return js_resolve_export1(ctx, pmodule, pme, m1, me->local_name, s);
-  }
-  if (export_name == JS_ATOM_default) return JS_RESOLVE_RES_NOT_FOUND;
-
-  JSModuleDef* res_m = nullptr;
-  JSExportEntry* res_me = nullptr;
-  for (int i = 0; i < m->star_export_entries_count; i++) {
-    JSModuleDef* m1 = m->req_module_entries[m->star_export_entries[i]].module;
-    JSModuleDef* m2;
-    JSExportEntry* me2;
-    JSResolveResultEnum ret = js_resolve_export1(ctx, &m2, &me2, m1, export_name, s);
-    if (ret == JS_RESOLVE_RES_AMBIGUOUS || ret == JS_RESOLVE_RES_EXCEPTION) return ret;
-    if (ret == JS_RESOLVE_RES_FOUND) {
-      if (res_me) {
-        bool same;
-        if (res_me->local_name == JS_ATOM__star_ && me2->local_name == JS_ATOM__star_) {
-          // two namespace re-exports of one module are one binding
-          same = res_m->req_module_entries[res_me->u.req_module_idx].module ==
-                 m2->req_module_entries[me2->u.req_module_idx].module;
-        } else {
-          same = res_m == m2 && res_me->local_name == me2->local_name;
+    // hand finished searches to the frames that asked for them until one
+    // has a star export left to search
+    bool next = false;
+    while (!next) {
+      if (ret != JS_RESOLVE_RES_STARS) {
+        if (count == 0 || ret == JS_RESOLVE_RES_AMBIGUOUS || ret == JS_RESOLVE_RES_EXCEPTION) goto done;
+        JSResolveStarFrame* f = &frames[count - 1];
+        if (ret == JS_RESOLVE_RES_FOUND) {
+          if (f->res_me) {
+            bool same;
+            if (f->res_me->local_name == JS_ATOM__star_ && found_me->local_name == JS_ATOM__star_) {
+              // two namespace re-exports of one module are one binding
+              same = f->res_m->req_module_entries[f->res_me->u.req_module_idx].module ==
+                     found_m->req_module_entries[found_me->u.req_module_idx].module;
+            } else {
+              same = f->res_m == found_m && f->res_me->local_name == found_me->local_name;
+            }
+            if (!same) {
+              ret = JS_RESOLVE_RES_AMBIGUOUS;
+              goto done;
+            }
+          } else {
+            f->res_m = found_m;
+            f->res_me = found_me;
+          }
         }
-        if (!same) return JS_RESOLVE_RES_AMBIGUOUS;
+        ret = JS_RESOLVE_RES_STARS;
+      }
+      JSResolveStarFrame* f = &frames[count - 1];
+      if (f->next_star < f->m->star_export_entries_count) {
+        m = f->m->req_module_entries[f->m->star_export_entries[f->next_star++]].module;
+        export_name = f->name;
+        next = true;
       } else {
-        res_m = m2;
-        res_me = me2;
+        found_m = f->res_m;
+        found_me = f->res_me;
+        ret = found_me ? JS_RESOLVE_RES_FOUND : JS_RESOLVE_RES_NOT_FOUND;
+        count--;
       }
     }
   }
-  if (!res_me) return JS_RESOLVE_RES_NOT_FOUND;
-  *pmodule = res_m;
-  *pme = res_me;
-  return JS_RESOLVE_RES_FOUND;
+done:
+  js_free(ctx, frames);
+  if (ret == JS_RESOLVE_RES_FOUND) {
+    *pmodule = found_m;
+    *pme = found_me;
+  }
+  return ret;
 }
 
 static JSResolveResultEnum js_resolve_export(JSContext* ctx, JSModuleDef** pmodule, JSExportEntry** pme,
                                              JSModuleDef* m, JSAtom export_name) {
-  JSResolveState s1 = {nullptr, 0, 0};
+  JSResolveState s1 = {nullptr, 0, 0, nullptr, 0};
   JSResolveResultEnum ret = js_resolve_export1(ctx, pmodule, pme, m, export_name, &s1);
   for (int i = 0; i < s1.count; i++) JS_FreeAtom(ctx, s1.array[i].name);
   js_free(ctx, s1.array);
+  js_free(ctx, s1.slots);
   return ret;
 }
 
@@ -603,14 +771,18 @@ static int find_exported_name(GetExportNamesState* s, JSAtom name) {
   return -1;
 }
 
-static int get_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDef* m, bool from_star) {
-  for (int i = 0; i < s->modules_count; i++) {
-    if (s->modules[i] == m) return 0;
-  }
+// Adds the export names of one module (those reached through a star
+// export leave out "default"); 0 when it was visited before or its names
+// are added, -1 with an exception.
+static int add_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDef* m, bool from_star,
+                              bool* visited) {
+  *visited = m->names_visited;
+  if (*visited) return 0;
   if (js_resize_array(ctx, reinterpret_cast<void**>(&s->modules), sizeof(s->modules[0]), &s->modules_size,
                       s->modules_count + 1))
     return -1;
   s->modules[s->modules_count++] = m;
+  m->names_visited = true;
 
   for (int i = 0; i < m->export_entries_count; i++) {
     JSExportEntry* me = &m->export_entries[i];
@@ -628,9 +800,25 @@ static int get_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDe
       s->exported_names[j].u.me = nullptr;
     }
   }
-  for (int i = 0; i < m->star_export_entries_count; i++) {
-    JSModuleDef* m1 = m->req_module_entries[m->star_export_entries[i]].module;
-    if (get_exported_names(ctx, s, m1, true)) return -1;
+  return 0;
+}
+
+// The export names of a module and, depth first, of the modules its star
+// exports name; the walk keeps its own path, as star exports nest as deep
+// as the modules do.
+static int get_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDef* m) {
+  ModuleWalk walk(ctx);
+  bool visited;
+  if (add_exported_names(ctx, s, m, false, &visited) < 0 || walk.push(m)) return -1;
+  while (!walk.empty()) {
+    ModuleWalkFrame& f = walk.top();
+    if (f.next >= f.m->star_export_entries_count) {
+      walk.count--;
+      continue;
+    }
+    JSModuleDef* m1 = f.m->req_module_entries[f.m->star_export_entries[f.next++]].module;
+    if (add_exported_names(ctx, s, m1, true, &visited) < 0) return -1;
+    if (!visited && walk.push(m1)) return -1;
   }
   return 0;
 }
@@ -669,7 +857,8 @@ static JSValue js_build_module_ns(JSContext* ctx, JSModuleDef* m) {
 
   GetExportNamesState s1 = {};
   GetExportNamesState* s = &s1;
-  int ret = get_exported_names(ctx, s, m, false);
+  int ret = get_exported_names(ctx, s, m);
+  for (int i = 0; i < s->modules_count; i++) s->modules[i]->names_visited = false;
   js_free(ctx, s->modules);
   if (ret) goto fail;
 
@@ -797,9 +986,9 @@ fail:
   return -1;
 }
 
-static int js_create_module_function(JSContext* ctx, JSModuleDef* m) {
-  if (m->func_created) return 0;
-  if (module_walk_too_deep(ctx)) return -1;
+// The variables of one module record (a script module's function object,
+// a native module's exported variables).
+static int js_create_module_vars(JSContext* ctx, JSModuleDef* m) {
   if (m->init_func) {
     // a native module: one variable per export
     for (int i = 0; i < m->export_entries_count; i++) {
@@ -813,14 +1002,24 @@ static int js_create_module_function(JSContext* ctx, JSModuleDef* m) {
     if (js_create_module_bytecode_function(ctx, m)) return -1;
   }
   m->func_created = true;
-  for (int i = 0; i < m->req_module_entries_count; i++) {
-    JSModuleDef* m1 = m->req_module_entries[i].module;
+  return 0;
+}
+
+static int js_create_module_function(JSContext* ctx, JSModuleDef* m) {
+  if (m->func_created) return 0;
+  ModuleWalk walk(ctx);
+  if (js_create_module_vars(ctx, m) < 0 || walk.push(m)) return -1;
+  int i;
+  while (JSModuleDef* mm = walk.next_open_request(&i)) {
+    JSModuleDef* m1 = mm->req_module_entries[i].module;
     if (!m1) {
       // a requested module that was freed after a failed load
-      if (js_resolve_module(ctx, m) < 0) return -1;
-      m1 = m->req_module_entries[i].module;
+      if (js_resolve_module(ctx, mm) < 0) return -1;
+      m1 = mm->req_module_entries[i].module;
     }
-    if (js_create_module_function(ctx, m1) < 0) return -1;
+    if (!m1->func_created) {
+      if (js_create_module_vars(ctx, m1) < 0 || walk.push(m1)) return -1;
+    }
   }
   return 0;
 }
@@ -836,16 +1035,9 @@ static JSModuleDef* js_requested_module(JSContext* ctx, JSModuleDef* m, int i) {
   return m1;
 }
 
-static int js_link_module(JSContext* ctx, JSModuleDef* m) {
-  if (m->instantiated) return 0;
-  if (module_walk_too_deep(ctx)) return -1;
-  m->instantiated = true;
-
-  for (int i = 0; i < m->req_module_entries_count; i++) {
-    JSModuleDef* m1 = js_requested_module(ctx, m, i);
-    if (!m1 || js_link_module(ctx, m1) < 0) return -1;
-  }
-
+// Links one record whose requested modules are linked: its re-exports
+// resolve, its imports are bound, its hoisted functions are defined.
+static int js_link_module_record(JSContext* ctx, JSModuleDef* m) {
   // the re-exports must resolve
   for (int i = 0; i < m->export_entries_count; i++) {
     JSExportEntry* me = &m->export_entries[i];
@@ -923,6 +1115,31 @@ static int js_link_module(JSContext* ctx, JSModuleDef* m) {
   return 0;
 }
 
+// Links a module and, first, every module it requests (each once).
+static int js_link_module(JSContext* ctx, JSModuleDef* m) {
+  if (m->instantiated) return 0;
+  ModuleWalk walk(ctx);
+  m->instantiated = true;
+  if (walk.push(m)) return -1;
+  while (!walk.empty()) {
+    int i;
+    JSModuleDef* mm = walk.next_request(&i);
+    if (mm) {
+      JSModuleDef* m1 = js_requested_module(ctx, mm, i);
+      if (!m1) return -1;
+      if (!m1->instantiated) {
+        m1->instantiated = true;
+        if (walk.push(m1)) return -1;
+      }
+      continue;
+    }
+    mm = walk.top().m;
+    walk.count--;
+    if (js_link_module_record(ctx, mm) < 0) return -1;
+  }
+  return 0;
+}
+
 // Creates the functions of a module graph and links it (each step runs
 // once per record); 0 or -1.
 static int js_link_module_graph(JSContext* ctx, JSModuleDef* m) {
@@ -932,31 +1149,9 @@ static int js_link_module_graph(JSContext* ctx, JSModuleDef* m) {
 
 // ---- evaluation ------------------------------------------------------------------------------------
 
-static JSValue js_evaluate_module(JSContext* ctx, JSModuleDef* m) {
-  if (m->eval_mark) return JS_UNDEFINED;  // a cycle
-  if (m->evaluated) {
-    if (m->eval_has_exception) return JS_Throw(ctx, JS_DupValue(ctx, m->eval_exception));
-    return JS_UNDEFINED;
-  }
-  if (module_walk_too_deep(ctx)) return JS_EXCEPTION;
-  m->eval_mark = true;
-  for (int i = 0; i < m->req_module_entries_count; i++) {
-    JSModuleDef* m1 = js_requested_module(ctx, m, i);
-    // (a module loaded again here is linked before it runs)
-    if (!m1 || js_link_module(ctx, m1) < 0) {
-      m->eval_mark = false;
-      return JS_EXCEPTION;
-    }
-    if (!m1->eval_mark) {
-      JSValue ret_val = js_evaluate_module(ctx, m1);
-      if (JS_IsException(ret_val)) {
-        m->eval_mark = false;
-        return ret_val;
-      }
-      JS_FreeValue(ctx, ret_val);
-    }
-  }
-
+// Runs one record whose requested modules ran: its namespace, or the
+// exception, which the record keeps and throws again to later importers.
+static JSValue js_evaluate_module_record(JSContext* ctx, JSModuleDef* m) {
   JSValue ret_val;
   if (m->init_func) {
     ret_val = m->init_func(ctx, m) < 0 ? JS_EXCEPTION : JS_UNDEFINED;
@@ -978,6 +1173,56 @@ static JSValue js_evaluate_module(JSContext* ctx, JSModuleDef* m) {
   m->eval_mark = false;
   m->evaluated = true;
   return ret_val;
+}
+
+// Evaluates a linked module after the modules it requests (each once; a
+// module met again on its own path is a cycle and is not waited for). On an
+// exception the modules on the path are left unevaluated.
+static JSValue js_evaluate_module(JSContext* ctx, JSModuleDef* m) {
+  if (m->eval_mark) return JS_UNDEFINED;  // a cycle
+  if (m->evaluated) {
+    if (m->eval_has_exception) return JS_Throw(ctx, JS_DupValue(ctx, m->eval_exception));
+    return JS_UNDEFINED;
+  }
+  ModuleWalk walk(ctx);
+  m->eval_mark = true;
+  if (walk.push(m)) {
+    m->eval_mark = false;
+    return JS_EXCEPTION;
+  }
+  while (!walk.empty()) {
+    int i;
+    JSModuleDef* mm = walk.next_request(&i);
+    if (mm) {
+      JSModuleDef* m1 = js_requested_module(ctx, mm, i);
+      // (a module loaded again here is linked before it runs)
+      if (!m1 || js_link_module(ctx, m1) < 0) goto fail;
+      if (m1->eval_mark) continue;
+      if (m1->evaluated) {
+        if (m1->eval_has_exception) {
+          JS_Throw(ctx, JS_DupValue(ctx, m1->eval_exception));
+          goto fail;
+        }
+        continue;
+      }
+      m1->eval_mark = true;
+      if (walk.push(m1)) {
+        m1->eval_mark = false;
+        goto fail;
+      }
+      continue;
+    }
+    mm = walk.top().m;
+    walk.count--;
+    JSValue ret_val = js_evaluate_module_record(ctx, mm);
+    if (JS_IsException(ret_val)) goto fail;
+    if (walk.empty()) return ret_val;
+    JS_FreeValue(ctx, ret_val);
+  }
+  return JS_UNDEFINED;
+fail:
+  for (int i = 0; i < walk.count; i++) walk.frames[i].m->eval_mark = false;
+  return JS_EXCEPTION;
 }
 
 JSValue js_evaluate_module_value(JSContext* ctx, JSValue module_val) {
