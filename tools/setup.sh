@@ -30,6 +30,8 @@ packages=(
   libmbedtls-dev ca-certificates openssl
   # markup parser peer of the parsing benchmark (black box, never linked by the engine)
   libgumbo-dev
+  # styling peer of the style resolution benchmark (black box, never linked by the engine)
+  liblitehtml-dev
   # database peer of the object database benchmark (black box, never linked by the engine)
   libsqlite3-dev
   # locale formatting and collation of the platform layer (national-language area)

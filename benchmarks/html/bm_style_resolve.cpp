@@ -1,0 +1,254 @@
+// Style resolution of a generated document of 10,000 elements under a sheet
+// of 1,000 rules, against litehtml (a black-box peer, never linked by the
+// engine) parsing and styling the same markup and sheet in the same run.
+//
+//   engine_parse_and_style   markup into a document, then every element's
+//                            style resolved (the work litehtml's document
+//                            creation does)
+//   engine_first_resolution  every element's style resolved on a parsed
+//                            document whose styles were dropped
+//   engine_restyle_one_class the root's class changes, the subtree's styles
+//                            are dropped as the view's restyle drops them,
+//                            and they are resolved again
+//   litehtml_parse_and_style litehtml's document from the same markup
+//
+// After the runs it prints elements per second, the sharing ratio (elements
+// that took their previous sibling's record without a cascade) and the
+// ratios against the goals: first resolution at least twice as fast as
+// litehtml's parse and style, a restyle after one class change under a
+// tenth of the first resolution.
+#include <benchmark/benchmark.h>
+#include <litehtml/litehtml.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "benchmarks/support/bm_times.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_istream.h"
+#include "engine/html/html_master_styles.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_style_record.h"
+#include "engine/html/html_tree_builder.h"
+
+namespace {
+
+constexpr int kElements = 10000;
+constexpr int kRules = 1000;
+constexpr int kClasses = 60;
+
+std::string cls(std::mt19937& rng) { return "c" + std::to_string(rng() % kClasses); }
+
+// Rules of the shapes real sheets use: classes, tags with classes, child
+// and descendant combinators, ids, attributes and states.
+const std::string& sheet_text() {
+  static const std::string sheet = [] {
+    std::mt19937 rng(7);
+    static const char* const tags[] = {"div", "p", "span", "li", "ul", "a", "b", "section"};
+    static const char* const decls[] = {"color: #336699", "margin: 2px 4px", "padding: 1px", "width: 50%",
+                                        "font-size: 12pt", "line-height: 1.4", "border: 1px solid #ccc",
+                                        "text-align: center", "font-weight: bold", "background-color: #f0f0f0"};
+    std::string s;
+    for (int i = 0; i < kRules; ++i) {
+      switch (i % 6) {
+        case 0: s += "." + cls(rng); break;
+        case 1: s += std::string(tags[rng() % 8]) + "." + cls(rng); break;
+        case 2: s += "." + cls(rng) + " > " + tags[rng() % 8]; break;
+        case 3: s += "." + cls(rng) + " " + tags[rng() % 8] + "." + cls(rng); break;
+        case 4: s += "#e" + std::to_string(rng() % kElements); break;
+        default: s += std::string(tags[rng() % 8]) + "[title]:hover"; break;
+      }
+      s += " { " + std::string(decls[rng() % 10]) + "; " + decls[rng() % 10] + " }\n";
+    }
+    return s;
+  }();
+  return sheet;
+}
+
+// Sections of paragraphs with inline elements and lists, 10,000 elements
+// in all, classes drawn from a small set so that siblings repeat.
+const std::string& document_text() {
+  static const std::string doc = [] {
+    std::mt19937 rng(2024);
+    std::string s = "<html><head><style>\n" + sheet_text() + "</style></head><body class=root>\n";
+    int n = 2;  // body and head
+    int id = 0;
+    while (n < kElements) {
+      s += "<section class=\"" + cls(rng) + "\">";
+      ++n;
+      for (int p = 0; p < 4 && n < kElements; ++p) {
+        s += "<p class=\"para\">text <b>bold</b> and <span class=\"" + cls(rng) + "\" id=e" + std::to_string(id++) +
+             ">span</span></p>";
+        n += 3;
+      }
+      s += "<ul class=list>";
+      ++n;
+      for (int i = 0; i < 8 && n < kElements; ++i, ++n) s += "<li class=item>item</li>";
+      s += "</ul></section>\n";
+    }
+    s += "</body></html>\n";
+    return s;
+  }();
+  return doc;
+}
+
+tool::handle<html::document> parse(html::view* v) {
+  const std::string& text = document_text();
+  tool::handle<html::document> d = new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
+  d->set_view(v);
+  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), uint32_t(text.size())),
+                   tool::ustring(u"file:///bench.htm"));
+  html::parse_document(v, in, d);
+  return d;
+}
+
+// Every element of the subtree, in document order.
+void collect(html::element* root, std::vector<html::element*>& out) {
+  out.push_back(root);
+  for (const tool::handle<html::node>& c : root->children)
+    if (c->is_element()) collect(static_cast<html::element*>(c.ptr()), out);
+}
+
+void drop_all(html::element* root) { root->reset_styles_deep(); }
+
+void engine_parse_and_style(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  for (auto _ : st) {
+    tool::handle<html::document> d = parse(v);
+    d->ensure_subtree_styles(v);
+    d->set_view(nullptr);
+  }
+}
+
+void engine_first_resolution(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  for (auto _ : st) {
+    st.PauseTiming();
+    drop_all(d);
+    st.ResumeTiming();
+    d->ensure_subtree_styles(v);
+  }
+  std::vector<html::element*> all;
+  collect(d, all);
+  int shared = 0;
+  for (html::element* e : all) {
+    html::element* prev = e->prev_element_sibling();
+    if (prev && e->find_shareable_style() == prev->c_style.ptr() && e->c_style.ptr() == prev->c_style.ptr()) ++shared;
+  }
+  st.counters["elements"] = double(all.size());
+  st.counters["shared"] = double(shared);
+  st.counters["elements/s"] = benchmark::Counter(double(all.size()), benchmark::Counter::kIsIterationInvariantRate);
+  d->set_view(nullptr);
+}
+
+void engine_restyle_one_class(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  d->ensure_subtree_styles(v);
+  html::element* body = d->find_descendant_by_tag(html::tag::T_BODY, false, true);
+  bool flip = false;
+  for (auto _ : st) {
+    flip = !flip;
+    body->attributes.set(html::ATTR_CLASS, tool::ustring(flip ? u"root c1" : u"root"));
+    body->reset_styles_deep();  // what the view's restyle does with the subtree
+    d->ensure_subtree_styles(v);
+  }
+  d->set_view(nullptr);
+}
+
+// litehtml wants a container; nothing is drawn or measured here.
+class null_container : public litehtml::document_container {
+ public:
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) {
+      fm->ascent = size;
+      fm->descent = size / 4;
+      fm->height = size + size / 4;
+      fm->x_height = size / 2;
+    }
+    return 1;
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override { return int(strlen(text)) * 7; }
+  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
+                 const litehtml::position&) override {}
+  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = sz.height = 0;
+  }
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override {
+    client.x = client.y = 0;
+    client.width = 800;
+    client.height = 600;
+  }
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = 800;
+    media.height = media.device_height = 600;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture.clear();
+  }
+};
+
+void litehtml_parse_and_style(benchmark::State& st) {
+  null_container container;
+  litehtml::context ctx;
+  for (auto _ : st) {
+    litehtml::document::ptr d = litehtml::document::createFromString(document_text().c_str(), &container, &ctx);
+    benchmark::DoNotOptimize(d.get());
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  html::names_init(true);
+  html::stock_style_bag();  // the master sheet is read once, before any timing
+  benchmark::RegisterBenchmark("engine_parse_and_style", engine_parse_and_style)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine_first_resolution", engine_first_resolution)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine_restyle_one_class", engine_restyle_one_class)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("litehtml_parse_and_style", litehtml_parse_and_style)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  dravin_bench::timing_reporter reporter(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.time("engine_parse_and_style"), first = reporter.time("engine_first_resolution"),
+               restyle = reporter.time("engine_restyle_one_class"), peer = reporter.time("litehtml_parse_and_style");
+  std::printf("\nelements: %d, rules: %d\n", kElements, kRules);
+  if (ours > 0 && peer > 0)
+    std::printf("speed-up of parse and style (litehtml time / engine time), goal >= 2: %.2f\n", peer / ours);
+  if (first > 0 && restyle > 0)
+    std::printf("restyle after one class change / first resolution, goal < 0.1: %.3f\n", restyle / first);
+  benchmark::Shutdown();
+  return 0;
+}
