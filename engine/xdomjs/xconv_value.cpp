@@ -13,6 +13,7 @@
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xproxy.h"
 
@@ -78,8 +79,8 @@ tool::value object_from_js(JSContext* ctx, JSValueConst v) {
     const int64_t ms = int64_t(std::trunc(t));
     return tool::value::make_date((ms + epoch_gap_ms) * 10000, 0x10);
   }
-  if (gool::argb* c = unbox<gool::argb>(v, class_ids::color))
-    return tool::value::make_color(gool::color_v(*c).word());
+  gool::argb color;
+  if (color_of_object(v, color)) return tool::value::make_color(gool::color_v(color).word());
   if (html::length_v* l = unbox<html::length_v>(v, class_ids::length)) return l->to_value();
   if (duration_value* d = unbox<duration_value>(v, class_ids::duration))
     return tool::value::make_duration(double(d->milliseconds) / 1000.0, tool::value::unit_s, true);

@@ -2,7 +2,11 @@
 
 #include <chrono>
 
+#include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xduration.h"
+#include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xlength.h"
 
 namespace dravin_test {
 
@@ -134,6 +138,17 @@ size_t test_host::proxy_count() {
   size_t n = 0;
   for (tool::l2elem<tool::object_proxy>* p = ring.next; p != &ring; p = p->next) ++n;
   return n;
+}
+
+void install_value_classes(JSContext* ctx, bool graphics) {
+  JS_InitBigFloat(ctx);
+  JS_InitBigDecimal(ctx);
+  JS_InitOperators(ctx);
+  dvjs::init_length_class(ctx);
+  dvjs::init_angle_class(ctx);
+  dvjs::init_duration_class(ctx);
+  if (graphics) dvjs::init_graphics_class(ctx);
+  JS_EnableBignumExt(ctx, 1);
 }
 
 } // namespace dravin_test
