@@ -103,7 +103,7 @@ angle_value angle_from_value(JSContext* ctx, JSValueConst v) {
   if (JS_IsString(v)) {
     const tool::ustring text = from_js<tool::ustring>(ctx, v);
     const tool::value parsed = tool::parse_number(text.chars(), true);
-    if (parsed.type() == tool::value::t_angle) return angle_value{float(parsed._d()), parsed.units()};
+    if (parsed.type() == tool::value::t_angle) return angle_value{narrow(parsed._d()), parsed.units()};
     return angle_value();
   }
   if (angle_value* a = unbox<angle_value>(v, class_ids::angle)) return *a;

@@ -15,7 +15,9 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xproxy.h"
+#include "engine/xdomjs/xvalue_class.h"
 
 namespace dvjs {
 
@@ -240,14 +242,11 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
     }
     case tool::value::t_resource: return resource_to_js(ctx, v.get_resource());
     case tool::value::t_duration: {
-      duration_value d;
-      d.milliseconds = uint32_t(int64_t(std::trunc(float(v._d()) * 1000.0f)));
-      d.unit = v.units();
-      return box(ctx, class_ids::duration, d);
+      return box(ctx, class_ids::duration, duration_of_seconds(v._d(), v.units()));
     }
     case tool::value::t_angle: {
       angle_value a;
-      a.radians = float(v._d());
+      a.radians = narrow(v._d());
       a.unit = v.units();
       return box(ctx, class_ids::angle, a);
     }

@@ -27,12 +27,6 @@ uint32_t count_of(double x) {
 duration_value make_ms(double n) { return duration_value{count_of(std::trunc(n)), tool::value::unit_ms}; }
 duration_value make_s(double n) { return duration_value{count_of(std::trunc(n * 1000.0)), tool::value::unit_s}; }
 
-// A duration value of the value parser: seconds narrowed to single
-// precision, times 1000, truncated.
-duration_value from_native(const tool::value& v) {
-  const float ms = float(v._d()) * 1000.0f;
-  return duration_value{count_of(std::trunc(double(ms))), v.units() == tool::value::unit_s ? 0u : 1u};
-}
 
 duration_value ms(xcontext&, double n) { return make_ms(n); }
 duration_value s(xcontext&, double n) { return make_s(n); }
@@ -95,6 +89,11 @@ const JSCFunctionListEntry operator_funcs[] = {
 
 } // namespace
 
+duration_value duration_of_seconds(double seconds, uint32_t unit) {
+  const float ms = narrow(seconds) * 1000.0f;
+  return duration_value{count_of(std::trunc(double(ms))), unit == tool::value::unit_s ? 0u : 1u};
+}
+
 tool::string duration_text(const duration_value& d) {
   const int32_t n = int32_t(d.milliseconds);
   if (d.unit == tool::value::unit_ms) return tool::string::format("%dms", n);
@@ -112,7 +111,7 @@ duration_value duration_from_value(JSContext* ctx, JSValueConst v) {
   if (JS_IsString(v)) {
     const tool::ustring text = from_js<tool::ustring>(ctx, v);
     const tool::value parsed = tool::parse_number(text.chars(), true);
-    if (parsed.type() == tool::value::t_duration) return from_native(parsed);
+    if (parsed.type() == tool::value::t_duration) return duration_of_seconds(parsed._d(), parsed.units());
     return duration_value();
   }
   if (duration_value* d = unbox<duration_value>(v, class_ids::duration)) return *d;

@@ -24,6 +24,11 @@ void init_duration_class(JSContext* ctx);
 // that is no string, number or Duration.
 duration_value duration_from_value(JSContext* ctx, JSValueConst v);
 
+// A native duration value's span: the seconds narrowed to single
+// precision, times 1000, truncated (NaN and negative spans give 0, spans
+// beyond the count's range its largest count), shown in `unit`.
+duration_value duration_of_seconds(double seconds, uint32_t unit);
+
 // The text form: "300ms", or seconds with up to three decimals ("1.5s").
 tool::string duration_text(const duration_value& d);
 

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace dvjs {
 
@@ -32,6 +33,13 @@ void register_value_class(JSContext* ctx, JSClassID* id, const JSClassDef* def, 
 int32_t truncate_or(double x, int32_t otherwise) {
   if (!(x > -2147483649.0 && x < 2147483648.0)) return otherwise;
   return int32_t(x);
+}
+
+float narrow(double x) {
+  constexpr double top = 3.4028234663852886e38;  // the largest float
+  if (x > top) return std::numeric_limits<float>::infinity();
+  if (x < -top) return -std::numeric_limits<float>::infinity();
+  return float(x);
 }
 
 uint8_t low_byte(double x) {

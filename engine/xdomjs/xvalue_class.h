@@ -69,6 +69,10 @@ int32_t truncate_or(double x, int32_t otherwise);
 // give 0.
 uint8_t low_byte(double x);
 
+// A double narrowed to single precision; numbers beyond the float range
+// become the infinity of their sign, NaN stays NaN.
+float narrow(double x);
+
 // A number as C's printf writes it in the "C" locale: "%.<precision>g"
 // (1e-07, 1e+06, 0.333) and "%f" (six decimals; -0 keeps its sign).
 tool::string format_g(double x, int precision = 6);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/xdomjs_fixture.h"
 
 namespace {
@@ -107,6 +109,27 @@ TEST_F(DurationTest, Operators) {
       {"Duration.s(3) % 2", "throw: TypeError: operator %: no function defined"},
   };
   run_script_cases(host, cases);
+}
+
+// Native duration values reach scripts through the value conversion: the
+// seconds in single precision, the span kept within the count's range.
+TEST_F(DurationTest, FromNativeValues) {
+  struct native_case {
+    double seconds;
+    uint32_t unit;
+    const char* expected;
+  };
+  const native_case cases[] = {
+      {0.3, tool::value::unit_ms, "300ms"},
+      {1.5, tool::value::unit_s, "1.5s"},
+      {-2, tool::value::unit_s, "0s"},
+      {1e300, tool::value::unit_ms, "2147483647ms"},
+      {std::nan(""), tool::value::unit_ms, "0ms"},
+  };
+  for (const native_case& c : cases) {
+    dvjs::hvalue d(dvjs::to_js<tool::value>(host.context, tool::value::make_duration(c.seconds, c.unit, true)));
+    EXPECT_EQ(dravin_test::text_of(host.context, d), c.expected) << c.seconds;
+  }
 }
 
 } // namespace
