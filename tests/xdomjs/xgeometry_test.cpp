@@ -233,4 +233,27 @@ TEST_F(GeometryTest, RectOperators) {
   run_script_cases(host, cases);
 }
 
+// The Graphics constructor carries the classes in order, each fixed (not
+// writable or enumerable); it makes no object of its own.
+TEST_F(GeometryTest, GraphicsCarriesTheClasses) {
+  const script_case cases[] = {
+      {"Object.getOwnPropertyNames(Graphics).filter(n => /^[A-Z]/.test(n)).join()", "Color,Rect,Point,Size"},
+      {"['Color', 'Rect', 'Point', 'Size'].map(n => { var d = Object.getOwnPropertyDescriptor(Graphics, n);"
+       "  return [d.writable, d.enumerable, d.configurable].join(); }).join(' ')",
+       "false,false,true false,false,true false,false,true false,false,true"},
+      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Graphics'); [d.writable, d.enumerable, d.configurable].join()",
+       "false,false,true"},
+      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Color'); [d.writable, d.enumerable, d.configurable].join()",
+       "false,false,true"},
+      {"Graphics()", "throw: TypeError: must be called with new"},
+      {"new Graphics()", "throw: TypeError: Graphics objects are made by the engine for drawing code"},
+      {"var d = Object.getOwnPropertyDescriptor(Rect.prototype, 'width'); [d.enumerable, d.configurable, d.set].join()",
+       "true,true,"},
+      {"var d = Object.getOwnPropertyDescriptor(Point.prototype, Symbol.operatorSet);"
+       "[d.writable, d.enumerable, d.configurable].join()",
+       "false,false,false"},
+  };
+  run_script_cases(host, cases);
+}
+
 } // namespace
