@@ -5,6 +5,7 @@
 #include "engine/gool/gool_types.h"
 
 #include <cmath>
+#include <limits>
 
 namespace gool {
 
@@ -95,9 +96,14 @@ hsv::hsv(int red, int green, int blue) : h(0), s(0), v(0) {
 void hsv::from_rgb(float red, float green, float blue) {
   v = tool::max(red, tool::max(green, blue));
   const float d = v - tool::min(red, tool::min(green, blue));
-  if (d < 0.00001f) {
+  if (double(d) < 0.00001) {
     s = 0;
     h = 0;
+    return;
+  }
+  if (!(v > 0)) {
+    s = 0;
+    h = std::numeric_limits<float>::quiet_NaN();
     return;
   }
   s = d / v;
@@ -108,6 +114,12 @@ void hsv::from_rgb(float red, float green, float blue) {
   hue *= 60;
   if (hue < 0) hue += 360;
   h = hue;
+}
+
+hsv hsv::from_floats(float red, float green, float blue) {
+  hsv c;
+  c.from_rgb(red, green, blue);
+  return c;
 }
 
 void hsv::to_rgb(float& red, float& green, float& blue) const {
@@ -128,8 +140,7 @@ void hsv::to_rgb(float& red, float& green, float& blue) const {
     case 2: red = p; green = v; blue = t; break;
     case 3: red = p; green = q; blue = v; break;
     case 4: red = t; green = p; blue = v; break;
-    case 5: red = v; green = p; blue = q; break;
-    default: red = green = blue = v; break;
+    default: red = v; green = p; blue = q; break;
   }
 }
 

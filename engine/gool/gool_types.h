@@ -346,10 +346,17 @@ struct hsv {
   // From 8-bit channels (each masked to 8 bits).
   hsv(int red, int green, int blue);
   explicit hsv(const rgb& c) : hsv(int(c.r), int(c.g), int(c.b)) {}
-  // The colour as floats in [0, 1].
+  // From red, green and blue as floats, not limited: the largest is the
+  // value; a spread below 0.00001 gives hue and saturation 0; a spread with
+  // no positive largest (only negative input has one) saturation 0 and hue
+  // NaN.
+  static hsv from_floats(float red, float green, float blue);
+  // The colour as floats, [0, 1] for a hue in [0, 360) and saturation and
+  // value in [0, 1]; fields set out of range are not limited.
   void to_rgb(float& red, float& green, float& blue) const;
 
  private:
+  hsv() : h(0), s(0), v(0) {}
   void from_rgb(float red, float green, float blue);
 };
 

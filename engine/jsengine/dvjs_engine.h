@@ -289,6 +289,13 @@ void JS_SetContextFinalizer(JSContext* ctx, JSContextFinalizer* finalizer);
 void JS_SetDebugHook(JSContext* ctx, JSDebugHook* hook);
 void JS_SetDebugMode(JSContext* ctx, int flag);
 void JS_EnableBignumExt(JSContext* ctx, JS_BOOL enable);
+/* The optional built-ins a host's script context adds after JS_NewContext,
+   in this order, before it switches operator overloading on with
+   JS_EnableBignumExt: BigFloat, BigDecimal and the operator sets (the
+   global Operators and the default sets of the primitive prototypes). */
+void JS_InitBigFloat(JSContext* ctx);
+void JS_InitBigDecimal(JSContext* ctx);
+void JS_InitOperators(JSContext* ctx);
 JSContext* JS_GetFunctionRealm(JSContext* ctx, JSValueConst func_obj);
 JSValue JS_GetGlobalObject(JSContext* ctx);
 int JS_GetStackDepth(JSContext* ctx);
@@ -625,6 +632,14 @@ typedef struct JSCFunctionListEntry {
   { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, base}} }
 
 void JS_SetPropertyFunctionList(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry* tab, int len);
+/* Gives a native class its own operators: the table's functions ("+", "-",
+   "*", "/", "%", "**", "|", "&", "^", "<<", ">>", ">>>", "==", "<", "pos",
+   "neg", "++", "--", "~") become an operator set, as Operators.create makes
+   it from an object holding them, defined on `obj` (a prototype) under
+   Symbol.operatorSet, not writable, enumerable or configurable. Nothing is
+   reported: when the set cannot be made the exception is cleared and `obj`
+   is left without one; a non-object `obj` is ignored. */
+void JS_SetOperators(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry* tab, int len);
 
 /* ---- properties ------------------------------------------------------------------------
    Operations answer -1 (exception pending), 0 (refused) or 1 (done); a

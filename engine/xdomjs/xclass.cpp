@@ -16,6 +16,7 @@ JSValue register_class(JSContext* ctx, const class_spec& spec, JSValueConst targ
   JSValue proto = JS_NewObject(ctx);
   if (JS_IsException(proto)) return proto;
   if (spec.proto_count) JS_SetPropertyFunctionList(ctx, proto, spec.proto_funcs, spec.proto_count);
+  if (spec.operator_count) JS_SetOperators(ctx, proto, spec.operator_funcs, spec.operator_count);
   if (spec.parent) {
     hvalue parent(JS_GetClassProto(ctx, spec.parent));
     TOOL_ASSERT(JS_IsObject(parent));

@@ -30,6 +30,10 @@ struct class_spec {
   JSCFunctionEnum ctor_kind = JS_CFUNC_constructor;
   int flags = publish_fixed;
   const char* publish_name = nullptr;  // null: the class name
+  // The class's own operators (JS_SetOperators on the prototype); none when
+  // the count is 0.
+  const JSCFunctionListEntry* operator_funcs = nullptr;
+  int operator_count = 0;
 };
 
 // Registers the class in the context and publishes its constructor on

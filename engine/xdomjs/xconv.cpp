@@ -11,6 +11,8 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xcolor.h"
+#include "engine/xdomjs/xgeometry.h"
 
 namespace dvjs {
 
@@ -257,28 +259,10 @@ JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
 
 // --- points and colours -----------------------------------------------------------------------
 
-template <> point_f from_js<point_f>(JSContext* ctx, JSValueConst v) {
-  if (point_f* p = unbox<point_f>(v, class_ids::point)) return *p;
-  if (size_f* s = unbox<size_f>(v, class_ids::size)) return point_f{s->x, s->y};
-  if (JS_IsNumber(v)) {
-    const float n = from_js<float>(ctx, v);
-    return point_f{n, n};
-  }
-  if (JS_IsArray(ctx, v) > 0) {
-    int64_t len = 0;
-    if (JS_GetLength(ctx, &len, v) == 0 && len == 2) {
-      hvalue a(JS_GetPropertyUint32(ctx, v, 0)), b(JS_GetPropertyUint32(ctx, v, 1));
-      if (JS_IsNumber(a) && JS_IsNumber(b)) return point_f{from_js<float>(ctx, a), from_js<float>(ctx, b)};
-    }
-    JS_FreeValue(ctx, JS_GetException(ctx));
-  }
-  fail("Cannot coerce the value to point");
-}
-
+// Points convert as the geometry classes define (xgeometry.cpp).
+template <> point_f from_js<point_f>(JSContext* ctx, JSValueConst v) { return point_from_value(ctx, v); }
 template <> point_f from_arg<point_f>(JSContext* ctx, JSValueConst* argv, int argc) {
-  if (argc == 2 && JS_IsNumber(argv[0]) && JS_IsNumber(argv[1]))
-    return point_f{from_js<float>(ctx, argv[0]), from_js<float>(ctx, argv[1])};
-  return from_js<point_f>(ctx, argv[0]);
+  return point_from_args(ctx, argv, argc);
 }
 
 template <> gool::argb from_js<gool::argb>(JSContext* ctx, JSValueConst v) {
@@ -288,7 +272,8 @@ template <> gool::argb from_js<gool::argb>(JSContext* ctx, JSValueConst v) {
     if (c.is_defined()) return c.to_argb();
     return gool::argb::gray();
   }
-  if (gool::argb* c = unbox<gool::argb>(v, class_ids::color)) return *c;
+  gool::argb c;
+  if (color_of_object(v, c)) return c;
   if (JS_IsNumber(v)) return gool::argb(gool::color(uint32_t(from_js<int>(ctx, v))));
   return gool::argb::gray();
 }
@@ -304,7 +289,7 @@ template <> gool::color_v from_js<gool::color_v>(JSContext* ctx, JSValueConst v)
 template <> JSValue to_js<point_f>(JSContext* ctx, const point_f& p) { return box(ctx, class_ids::point, p); }
 template <> JSValue to_js<size_f>(JSContext* ctx, const size_f& s) { return box(ctx, class_ids::size, s); }
 template <> JSValue to_js<rect_f>(JSContext* ctx, const rect_f& r) { return box(ctx, class_ids::rect, r); }
-template <> JSValue to_js<gool::argb>(JSContext* ctx, const gool::argb& c) { return box(ctx, class_ids::color, c); }
+template <> JSValue to_js<gool::argb>(JSContext* ctx, const gool::argb& c) { return new_color_object(ctx, c); }
 
 // --- simple results ---------------------------------------------------------------------------
 

@@ -61,7 +61,7 @@ struct optional_double {
 // shown in (0 seconds, 1 milliseconds).
 struct duration_value {
   uint32_t milliseconds = 0;
-  uint32_t unit = 0;
+  uint32_t unit = 1;
 };
 // The record of an "Angle" object: radians and the unit it is shown in
 // (0 rad, 1 deg, 2 grad, 3 turn).

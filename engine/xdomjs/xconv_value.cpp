@@ -13,8 +13,11 @@
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xproxy.h"
+#include "engine/xdomjs/xvalue_class.h"
 
 namespace dvjs {
 
@@ -78,8 +81,8 @@ tool::value object_from_js(JSContext* ctx, JSValueConst v) {
     const int64_t ms = int64_t(std::trunc(t));
     return tool::value::make_date((ms + epoch_gap_ms) * 10000, 0x10);
   }
-  if (gool::argb* c = unbox<gool::argb>(v, class_ids::color))
-    return tool::value::make_color(gool::color_v(*c).word());
+  gool::argb color;
+  if (color_of_object(v, color)) return tool::value::make_color(gool::color_v(color).word());
   if (html::length_v* l = unbox<html::length_v>(v, class_ids::length)) return l->to_value();
   if (duration_value* d = unbox<duration_value>(v, class_ids::duration))
     return tool::value::make_duration(double(d->milliseconds) / 1000.0, tool::value::unit_s, true);
@@ -239,14 +242,11 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
     }
     case tool::value::t_resource: return resource_to_js(ctx, v.get_resource());
     case tool::value::t_duration: {
-      duration_value d;
-      d.milliseconds = uint32_t(int64_t(std::trunc(float(v._d()) * 1000.0f)));
-      d.unit = v.units();
-      return box(ctx, class_ids::duration, d);
+      return box(ctx, class_ids::duration, duration_of_seconds(v._d(), v.units()));
     }
     case tool::value::t_angle: {
       angle_value a;
-      a.radians = float(v._d());
+      a.radians = narrow(v._d());
       a.unit = v.units();
       return box(ctx, class_ids::angle, a);
     }

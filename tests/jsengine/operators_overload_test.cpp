@@ -2,6 +2,8 @@
 // operator set, the choice between two sets (same set, pair tables of the
 // newer set, own functions as the fall-back), mixing with primitive values
 // and the errors of lookup and of Operators.create.
+#include <string>
+
 #include "tests/jsengine/builtin_case_table.h"
 
 namespace {
@@ -174,6 +176,58 @@ TEST_F(operators_overload_test, off_without_the_flag) {
   EXPECT_EQ(value("logged(() => a * 2)"), "NaN | ");
   ctx->allow_operator_overloading = 1;
   EXPECT_EQ(value("logged(() => a * 2)"), "r* | * a number:2");
+}
+
+// A native table becomes a prototype's own operator set: its functions get
+// the operands in source order, the set property is fixed, and a table the
+// set cannot be made from leaves the prototype without one and nothing
+// pending.
+JSValue native_plus(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  std::string text = "plus ";
+  for (int i = 0; i < argc; ++i) {
+    JSValue tag = JS_GetPropertyStr(ctx, argv[i], "tag");
+    const char* s = JS_ToCString(ctx, tag);
+    text += s ? s : "?";
+    JS_FreeCString(ctx, s);
+    JS_FreeValue(ctx, tag);
+  }
+  return JS_NewString(ctx, text.c_str());
+}
+JSValue native_neg(JSContext* ctx, JSValueConst, int, JSValueConst*) { return JS_NewString(ctx, "negated"); }
+
+TEST_F(operators_overload_test, SetOperatorsOnANativePrototype) {
+  static const JSCFunctionListEntry ops[] = {
+      JS_CFUNC_DEF("+", 2, native_plus),
+      JS_CFUNC_DEF("neg", 1, native_neg),
+  };
+  static const JSCFunctionListEntry bad[] = {
+      JS_PROP_STRING_DEF("+", "not a function", JS_PROP_CONFIGURABLE),
+  };
+  JSValue proto = JS_NewObject(ctx);
+  JS_SetOperators(ctx, proto, ops, 2);
+  JSValue broken = JS_NewObject(ctx);
+  JS_SetOperators(ctx, broken, bad, 1);
+  JSValue pending = JS_GetException(ctx);
+  EXPECT_TRUE(JS_IsNull(pending));
+  JS_FreeValue(ctx, pending);
+  JS_SetOperators(ctx, JS_UNDEFINED, ops, 2);  // no target: nothing happens
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "NP", proto);
+  JS_SetPropertyStr(ctx, global, "BP", broken);
+  JS_FreeValue(ctx, global);
+  const script_case cases[] = {
+      {"var n = Object.create(NP); n.tag = 'n'; var m = Object.create(NP); m.tag = 'm'; n + m", "plus nm"},
+      // the right operand's set serves when the left is a number
+      {"2 + Object.assign(Object.create(NP), {tag: 'x'})", "plus undefinedx"},
+      {"-n", "negated"},
+      // no "*" in the table
+      {"n * m", "!TypeError: operator *: no function defined"},
+      {"var d = Object.getOwnPropertyDescriptor(NP, Symbol.operatorSet);"
+       "[d.writable, d.enumerable, d.configurable].join()",
+       "false,false,false"},
+      {"Object.getOwnPropertySymbols(BP).length", "0"},
+  };
+  run_cases(cases);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xduration.h"
+#include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xlength.h"
 
 namespace dravin_test {
 
@@ -151,6 +155,17 @@ script_values values_of(JSContext* ctx, const char* array_expression) {
     v.argv.push_back(v.held.back());
   }
   return v;
+}
+
+void install_value_classes(JSContext* ctx, bool graphics) {
+  JS_InitBigFloat(ctx);
+  JS_InitBigDecimal(ctx);
+  JS_InitOperators(ctx);
+  dvjs::init_length_class(ctx);
+  dvjs::init_angle_class(ctx);
+  dvjs::init_duration_class(ctx);
+  if (graphics) dvjs::init_graphics_class(ctx);
+  JS_EnableBignumExt(ctx, 1);
 }
 
 } // namespace dravin_test

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xproxy.h"
 
@@ -93,5 +95,21 @@ struct script_values {
   int argc() const { return int(argv.size()); }
 };
 script_values values_of(JSContext* ctx, const char* array_expression);
+
+// What a script context's set-up gives every context: the BigFloat,
+// BigDecimal and operator-set built-ins, Length, Angle and Duration, then
+// operator overloading switched on; with `graphics`, also the Graphics
+// constructor with Color, Rect, Point and Size.
+void install_value_classes(JSContext* ctx, bool graphics);
+
+// One script and the text test_host::eval gives for it.
+struct script_case {
+  const char* src;
+  const char* expected;
+};
+// Evaluates every case in the host; a failure names the case's source.
+template <size_t N> void run_script_cases(test_host& host, const script_case (&cases)[N]) {
+  for (const script_case& c : cases) EXPECT_EQ(host.eval(c.src), c.expected) << c.src;
+}
 
 } // namespace dravin_test

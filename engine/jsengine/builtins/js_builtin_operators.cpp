@@ -329,3 +329,20 @@ void JS_InitOperators(JSContext* ctx) {
                                                 JS_CLASS_BIG_INT,   JS_CLASS_BIG_FLOAT, JS_CLASS_BIG_DECIMAL};
   for (JSClassID id : primitive_classes) js_set_default_operator_set(ctx, ctx->class_proto[id]);
 }
+
+void JS_SetOperators(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry* tab, int len) {
+  JSValue desc = JS_NewObject(ctx);
+  if (JS_IsException(desc)) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return;
+  }
+  JS_SetPropertyFunctionList(ctx, desc, tab, len);
+  if (JS_IsObject(obj)) {
+    JSValueConst args[1] = {desc};
+    JSValue opset = js_operator_set_new(ctx, 1, args, false);
+    if (JS_IsException(opset)) JS_FreeValue(ctx, JS_GetException(ctx));
+    else if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_Symbol_operatorSet, opset, 0) < 0)
+      JS_FreeValue(ctx, JS_GetException(ctx));
+  }
+  JS_FreeValue(ctx, desc);
+}
