@@ -671,14 +671,6 @@ style* element::find_shareable_style() const {
   return s->c_style;
 }
 
-void element::drop_layout(view* v) {
-  if (!has_layout()) return;
-  if (ldata) ldata->on_element_release(this);
-  ldata = null_layout_data();
-  flags.bits &= ~(EF_HAS_LAYOUT | EF_LAYOUT_SET_UP);
-  flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
-}
-
 void element::reset_style() {
   flags.layout_bits &= ~LF_MARKER_PLACED;
   if (!(flags.bits & EF_KEEP_STYLES)) {
