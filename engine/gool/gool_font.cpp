@@ -15,6 +15,15 @@ font::font(const font& o)
       mode(o.mode),
       flag(o.flag) {}
 
+float font::zero_advance() {
+  if (!zero_advance_cache.is_defined()) {
+    float advance = 0;
+    if (!glyph_advance(glyph_index('0'), advance)) advance = 0;
+    zero_advance_cache = advance;
+  }
+  return zero_advance_cache._v;
+}
+
 uint32_t font::hash() const {
   uint32_t bits = 0;
   std::memcpy(&bits, &size, sizeof bits);

@@ -36,6 +36,11 @@ class font : public tool::resource {
   // The stored metrics of the font's own size (the size argument is not
   // used).
   virtual void get_metrics(int& out_ascent, int& out_descent, int& out_x_height, float size) const;
+  // The advance of a glyph at the font's size; false when unknown.
+  virtual bool glyph_advance(uint16_t glyph, float& out) const { return false; }
+  // The advance of the digit zero (the CSS "ch"), looked up on the first
+  // call and kept; 0 when the font cannot tell.
+  float zero_advance();
 
   bool operator==(const font& o) const;
   bool operator!=(const font& o) const { return !(*this == o); }
@@ -52,6 +57,8 @@ class font : public tool::resource {
   float extra = 0;
   tool::float_v extra_v;
   bool flag = false;
+  // The zero_advance cache; a copy looks it up again.
+  tool::float_v zero_advance_cache;
 };
 
 } // namespace gool

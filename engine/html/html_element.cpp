@@ -660,13 +660,6 @@ bool element::is_end_position(const bookmark& bm) const {
 }
 
 // --- style, layout and updates -----------------------------------------------------------------
-void element::drop_layout(view* v) {
-  if (!has_layout()) return;
-  if (ldata) ldata->on_element_release(this);
-  ldata = null_layout_data();
-  flags.bits &= ~(EF_HAS_LAYOUT | EF_LAYOUT_SET_UP);
-  flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
-}
 
 void element::reset_style() {
   // A style set taken over from an ancestor is looked up again; the

@@ -38,6 +38,8 @@
 namespace html {
 
 class layout_data;
+class floats_ctx;
+struct scroll_geometry;
 class style_prop_map;
 class style_prop_list;
 class applied_style_list;
@@ -265,7 +267,7 @@ class element : public node,
   // Resolves the styles of the element and of the children not yet styled.
   virtual void resolve_style_tree(view* v) {}
   // Makes sure the element has its layout object.
-  virtual void ensure_layout(view* v) {}
+  virtual void ensure_layout(view* v);
   // The element's measurement is stale.
   virtual void invalidate_measure(view* v) {}
   // Lays the element out again where it stands.
@@ -281,7 +283,6 @@ class element : public node,
   // a style that takes it out of the flow with both vertical offsets, or
   // gives it a definite width and height outside inline display.
   virtual bool is_layout_boundary(view* v) const;
-  bool is_inline_level(view* v) const { return !is_block_level(v); }
   // The element whose layout holds this element's box: the document for an
   // element without a layout class.
   virtual element* containing_layout(view* v);
@@ -642,8 +643,6 @@ class element : public node,
   // The previous element sibling's computed style, when this element may
   // take it over; else null.
   virtual style* find_shareable_style() const;
-  // Drops the element's own layout record.
-  virtual void drop_layout(view* v);
   // Forgets the computed styles (unless they are kept).
   virtual void reset_style();
   // reset_style over the element's subtree.
@@ -654,6 +653,149 @@ class element : public node,
   tool::ustring get_id_attr() const { return attributes.get(ATTR_ID); }
   tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }
   bool is_synthetic() const { return (flags.bits & EF_IS_SYNTHETIC) != 0; }
+
+  // --- display and flow classification (html_element_display.cpp) -------------------------
+  // Each answer comes from the element's used style for the view (display,
+  // float, position, visibility, overflow, flow, opacity; an unset code
+  // reads 0). An element not yet styled answers the block and inline
+  // predicates from its tag's layout type.
+  // True in html::block and its block-list flows.
+  virtual bool is_block_layout() const { return false; }
+  // Display inline in the flow (position static or relative), inline-block
+  // or inline-table.
+  virtual bool is_inline_level(view* v) const;
+  // is_atomic_inline in the element's own view; false without one.
+  bool is_atomic_inline_in_view() const;
+  // The owner or parent is an element.
+  bool has_element_parent() const;
+  // Display block, table, table-cell or list-item, floated, or out of flow.
+  virtual bool is_block_box(view* v) const;
+  virtual bool is_table_row_display(view* v) const;
+  virtual bool is_table_display(view* v) const;
+  virtual bool is_inline_table_display(view* v) const;
+  virtual bool is_table_cell_display(view* v) const;
+  // Visible (a popup always is) and not fully transparent.
+  virtual bool is_visible_opaque(view* v) const;
+  // Not collapsed (display none, visibility none).
+  virtual bool is_displayed(view* v) const;
+  // The test holds for the element and every owner or parent up to, not
+  // including, the ancestor (null: the root), stopping early at a popup;
+  // is_opaque_to also stops at the layer the thread is drawing.
+  virtual bool is_visible_to(view* v, element* ancestor) const;
+  virtual bool is_opaque_to(view* v, element* ancestor) const;
+  virtual bool is_displayed_to(view* v, element* ancestor) const;
+  // The nearest-formatting-root search stops at the element.
+  virtual bool is_formatting_root(view* v) const;
+  // 0 none, 1 left, 2 right.
+  int float_kind(view* v) const;
+  // Position absolute, fixed or popup.
+  bool is_out_of_flow(view* v) const;
+  // The element the current thread draws as its layer root, or null.
+  static element* current_layer_root();
+  static void set_current_layer_root(element* e);
+
+  // --- the layout record and the layout object (html_element_layout.cpp) --------------------
+  // The used style is resolved (not the shared null style).
+  bool is_styled() const;
+  // Gives the element its layout object: the layout classes choose theirs
+  // by display and flow; an element without one gets a plain record of its
+  // own. Answers the flow type.
+  virtual int create_layout(view* v);
+  // Resets the layout record in place and clears the layout bits.
+  virtual void drop_layout(view* v);
+  // Resets the layout and used style of the element and its subtree.
+  virtual void drop_layout_tree(view* v, bool restyle);
+  // The restyle step of drop_layout_tree: empty for elements.
+  virtual void on_restyle(view* v) {}
+  // The record's reset_intrinsics; 0 without a record.
+  virtual int reset_intrinsics();
+  virtual void invalidate_intrinsics(view* v);
+  virtual void request_relayout(view* v);
+  virtual void refresh_layers(view* v);
+  virtual bool has_valid_layout() const;
+  virtual bool has_width_intrinsics() const;
+  virtual bool has_height_intrinsics() const;
+  // Places the floats found below the element into the owner's floats
+  // context; true when there was one.
+  virtual bool register_floats(view* v, element* owner);
+  // The dimension box, (0, 0) without a record.
+  virtual gool::geom::size_t<int> dim() const;
+  virtual void set_pos(gool::geom::point_t<int> p);
+  virtual void set_pos_x(int x);
+  virtual void set_pos_y(int y);
+  virtual void set_border_box_pos(gool::geom::point_t<int> p);
+  virtual void set_border_box_x(int x);
+  virtual void set_border_box_y(int y);
+  virtual void set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_borders);
+  virtual void set_margin_box_pos(gool::geom::point_t<int> p);
+  virtual void set_dim(gool::geom::size_t<int> s);
+  virtual void set_border_box_dim(gool::geom::size_t<int> s);
+  virtual gool::geom::point_t<int> scroll_pos() const;
+  virtual gool::geom::point_t<int> stored_scroll_pos() const;
+  virtual gool::geom::point_t<int> content_scroll_offset() const;
+  virtual bool set_scroll_x(view* v, int pos, bool flag);
+  virtual bool set_scroll_y(view* v, int pos, bool flag);
+  virtual floats_ctx* get_floats(view* v, bool create);
+  // A floated child's width within the available width: its declared
+  // width, else between its min-content and max-content widths; and the
+  // content height that goes with a width.
+  virtual int shrink_to_fit_width(view* v, int available);
+  virtual int shrink_to_fit_height(view* v, int width);
+
+  // --- declared, intrinsic and limit sizes (html_element_sizes.cpp) -------------------------
+  // The layout object's min-content and max-content widths; nothing for a
+  // plain element.
+  virtual void calc_intrinsic_widths(view* v) {}
+  // What the first behavior answers, or an image block its image's size.
+  virtual tool::int_v get_intrinsic_width(view* v) { return tool::int_v(); }
+  virtual tool::int_v get_intrinsic_height(view* v) { return tool::int_v(); }
+  // The intrinsic width (height) from the behaviors or the layout object.
+  bool intrinsic_width_of(view* v, int& out);
+  bool intrinsic_height_of(view* v, int& out);
+  virtual bool needs_h_scroll(view* v, const scroll_geometry& g);
+  virtual bool needs_v_scroll(view* v, const scroll_geometry& g);
+  // Margins, paddings and used borders of the axis (widths, zero base).
+  virtual int horizontal_frame(view* v);
+  virtual int vertical_frame(view* v);
+  // 0 for a floated element, else the frame plus the used width.
+  virtual int outer_width(view* v);
+  virtual int min_content_width(view* v);
+  virtual int max_content_width(view* v);
+  virtual int min_content_height(view* v);
+  virtual int max_content_height(view* v);
+  virtual int min_layout_width(view* v, bool use_declared);
+  virtual int min_layout_height(view* v, bool use_declared);
+  int used_width(view* v, int reference_width);
+  tool::int_v max_width_limit(view* v, int reference_width);
+  tool::int_v max_height_limit(view* v, gool::geom::size_t<int> reference);
+
+  // --- measurement and sizing (html_element_sizing.cpp) --------------------------------------
+  // Lays the element out for a content width; answers its content height.
+  virtual int set_width(view* v, int w);
+  // Lays the element out for a content height.
+  virtual int set_height(view* v, int h);
+  virtual void update_scrollbars(view* v) {}
+  // Runs the measurement postponed by set_width.
+  virtual bool do_delayed_measurement(view* v);
+  virtual int set_outer_width(view* v, int w);
+  virtual int set_outer_height(view* v, int h);
+  virtual void fit_width(view* v, int w, bool collapsed_borders);
+  virtual void fit_height(view* v, int h, bool collapsed_borders);
+  virtual void store_outer_width(view* v, int w, bool collapsed_borders);
+  virtual bool store_outer_height(view* v, int h, bool collapsed_borders);
+  // The layout classes lay out at a content width (answering the content
+  // height) or height; a plain element answers 0.
+  virtual int layout_width(view* v, int w) { return 0; }
+  virtual int layout_height(view* v, int h) { return 0; }
+  virtual bool align_content_vertically(view* v);
+  virtual bool align_overflow_horizontally(view* v);
+  // The content width of the element's client box.
+  virtual int client_width(view* v);
+  int used_height(view* v, gool::geom::size_t<int> reference);
+  // Takes over the new layout size and queues the behaviors' notification.
+  static void notify_size_change(view* v, element* e);
+  // "<message> <tag[layout index] #id .class>" on the debug output.
+  void debug_line(const char* message) const;
 
   // --- accessibility and popups ----------------------------------------------------------
   // The element's accessible name.

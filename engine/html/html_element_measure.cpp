@@ -35,15 +35,6 @@ void element::reset_layout_cache(view* v) {
   if (v) v->refresh_area(this, gool::geom::rect_t<int>());
 }
 
-bool element::is_layout_boundary(view* v) const {
-  if (state.is_popup()) return true;
-  const style* s = c_style.ptr();
-  if (!s || s == null_style()) return false;
-  if (s->position.val() > 1 && s->top.is_defined() && s->bottom.is_defined()) return true;
-  auto fixed = [](const length_v& l) { return l.is_definite() && l.unit != unit_type::keyword; };
-  return fixed(s->width) && fixed(s->height) && s->display.val() != 1;
-}
-
 element* element::containing_layout(view* v) { return get_document(); }
 
 element* element::enclosing_block() const {

@@ -27,6 +27,9 @@
 namespace tool {
 class value;
 }
+namespace gool {
+class resolution_provider;
+}
 
 namespace html {
 
@@ -243,6 +246,21 @@ class length_v {
   // rounded half away from zero, in `px`.
   pixel_or_share px_or_share_x(view* v, element* e, int base) const;
   pixel_or_share px_or_share_y(view* v, element* e, int base) const;
+
+  // --- points and whole pixels (html_length_points.cpp) -------------------------------
+  // Resolves a font-size length in place to unit pt against the parent's
+  // font size (a pt length): relative units, steps and keywords through the
+  // font-size table, absolute units converted; a share, ch or undefined
+  // take the base; an expression and pr_width / pr_height stay as they are.
+  void to_points(view* v, const length_v& base_font_size);
+  // Whole device pixels without an element: percentages of the base sizes,
+  // em and ex of the base font size, viewport units and metrics from the
+  // provider (null: the process-wide one; viewport units then count 0).
+  int pixels_int(const length_v& base_font_size, int base_width, int base_height, bool vertical,
+                 gool::resolution_provider* rp) const;
+  // The same without base sizes, through the process-wide provider; the
+  // default for what needs a base.
+  int pixels_int_or(int def) const;
 
   // --- the record --------------------------------------------------------------------
   unit_type unit;

@@ -367,17 +367,6 @@ bookmark element::end_position(view* v) const {
   return bm;
 }
 
-bool element::is_block_level(view*) const {
-  switch (tag::type_of(tag)) {
-    case tag::TYPE_BLOCK:
-    case tag::TYPE_TABLE:
-    case tag::TYPE_ROW_GROUP:
-    case tag::TYPE_ROW:
-    case tag::TYPE_CELL: return true;
-    default: return false;
-  }
-}
-
 bool element::is_atomic_inline(view*) const { return tag::type_of(tag) == tag::TYPE_INLINE_BLOCK; }
 
 bool element::is_rtl(view*) const {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_affine.h"
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_image_filter.h"
 #include "engine/html/html_gradient.h"
@@ -29,6 +30,8 @@ namespace html {
 
 class view;
 class document;
+class element;
+class element_context;
 
 // The hash of an object compared by identity.
 inline uint32_t identity_hash(const void* p) { return tool::key_traits<uint64_t>::hash(uint64_t(uintptr_t(p))); }
@@ -134,6 +137,10 @@ class transform_t : public tool::resource {
   virtual uint32_t hash() const { return identity_hash(this); }
   // An independent copy of the step.
   virtual tool::handle<transform_t> clone() const = 0;
+  // The matrix combined with this step, lengths evaluated for the element
+  // in the context's view; a step kind without a geometric effect leaves
+  // it as it is.
+  virtual gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const { return m; }
 };
 
 class transforms : public tool::resource {

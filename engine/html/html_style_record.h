@@ -335,6 +335,18 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // Zero when the side's border style is none (0) or the axis's box-sizing
   // code is 2 or more; else the declared width, or "medium" when none is.
   length_v used_border_width(int side) const;
+  // The content alignment codes of measurement: 1 the start side (top,
+  // left), 2 middle or center, 3 the end side (bottom, right).
+  // content-vertical-align when it is 1-3; else `d` for inline and
+  // inline-block boxes; else vertical-align when set, else `d`.
+  int vertical_content_alignment(int d) const;
+  // horizontal-align against the direction and the "left-to-right"
+  // mapping mode.
+  int horizontal_content_alignment() const;
+  // overflow-x, overflow-y or either is scroll, auto or scroll-indicator.
+  bool may_scroll_x() const;
+  bool may_scroll_y() const;
+  bool may_scroll() const { return may_scroll_x() || may_scroll_y(); }
   // A named value from `named_values`.
   bool find_custom_property(gool::symbol name, tool::value& out) const;
   // Asks the three image references (list-style image, background and

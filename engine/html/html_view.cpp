@@ -9,6 +9,7 @@
 #include "engine/html/html_events.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_istream.h"
+#include "engine/html/html_pixels.h"
 #include "engine/html/html_style_record.h"
 #include "engine/html/html_tree_builder.h"
 #include "engine/tool/tl_locale.h"
@@ -53,6 +54,10 @@ void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_
 // --- life ----------------------------------------------------------------------------------------
 
 view::view() : async_dispatch(tool::async::dispatch::current()), ui_thread(uv_thread_self()) {
+  // Lengths inside calc() and the corner radii convert through the length
+  // hook: the first view puts the element pixel evaluation behind it,
+  // unless a host installed its own.
+  if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
 }
 
 void view::finalize() {

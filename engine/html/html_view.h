@@ -345,6 +345,23 @@ class view : public iwindow,
   // without popups lays its document out instead.
   virtual void measure_popup(element* e) { update(false); }
 
+  // --- element timers and sizes ------------------------------------------------------------
+  // Arms a timer of the element: `ms` from now, with its id and kind; an
+  // internal timer (`internal`) goes to the element's own handler rather
+  // than its behaviors. False when the view keeps no timers.
+  virtual bool set_element_timer(element* e, uint32_t ms, uintptr_t id, int kind, bool internal) { return false; }
+  // The element was given a new content width (is_width) or height.
+  virtual void on_dimension_change(element* e, bool is_width, int value) {}
+  // Whether a behavior of the element listens to its size changes.
+  virtual bool has_size_subscribers(element* e) { return false; }
+  // Tells the element's size listeners.
+  virtual void notify_size(element* e) {}
+  // Whether the view is being closed.
+  virtual bool is_closing() { return false; }
+  // Set to 1 when a length in viewport units was evaluated: the view's
+  // styles depend on its size.
+  tool::int_v viewport_units_used;
+
   // --- element states, focus and popups ------------------------------------------------------
   // The focused element; null when none.
   virtual element* get_focus_element() { return focus_element.ptr(); }

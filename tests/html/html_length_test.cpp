@@ -374,6 +374,9 @@ float fake_pixels(html::view*, html::element*, const length_v& l, int base, bool
 }
 
 TEST(LengthRecord, PixelsOrShares) {
+  // A view made earlier in the run installed the element evaluation.
+  const html::pixel_evaluator installed = html::get_pixel_evaluator();
+  html::set_pixel_evaluator(nullptr);
   EXPECT_FALSE(length_v(3, U::px).px_or_share_x(nullptr, nullptr, 100).px.is_defined());  // no evaluator yet
   html::set_pixel_evaluator(fake_pixels);
   const html::pixel_or_share x = length_v(3, U::px).px_or_share_x(nullptr, nullptr, 100);
@@ -389,7 +392,7 @@ TEST(LengthRecord, PixelsOrShares) {
   const html::pixel_or_share u = length_v().px_or_share_x(nullptr, nullptr, 100);
   EXPECT_FALSE(u.px.is_defined());
   EXPECT_FALSE(u.share.is_defined());
-  html::set_pixel_evaluator(nullptr);
+  html::set_pixel_evaluator(installed);
 }
 
 } // namespace

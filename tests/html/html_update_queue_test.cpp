@@ -190,12 +190,14 @@ TEST_F(Queue, StackGuardBatchesEdits) {
   EXPECT_EQ(v->updates.size(), 1u);
 }
 
-// Giving an element a fixed size makes it a layout boundary.
+// Giving an element a fixed size and clipping its content makes it a
+// layout boundary: nothing inside can change its size.
 void fix_size(element* e) {
   tool::handle<style> s = new style;
   s->width = length_v(100);
   s->height = length_v(50);
   s->display = 3;
+  s->overflow_x = 1;
   e->c_style = s;
 }
 

@@ -78,6 +78,16 @@ class test_view : public html::headless_view {
   bool restyle_now(html::element* e) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
   void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
+  // Element timers are recorded, not run: a test fires one itself.
+  bool set_element_timer(html::element* e, uint32_t ms, uintptr_t id, int kind, bool internal) override {
+    element_timers.push_back(element_timer{e, ms, id, internal});
+    return true;
+  }
+  void on_dimension_change(html::element* e, bool is_width, int value) override {
+    dimension_changes.push_back(dimension_change{e, is_width, value});
+  }
+  bool has_size_subscribers(html::element* e) override { return size_subscribers.count(e) > 0; }
+  void notify_size(html::element* e) override { size_notes.push_back(e); }
   // Runs the posted tasks, those they post included; answers how many ran.
   int run_tasks();
 
@@ -128,6 +138,21 @@ class test_view : public html::headless_view {
   std::vector<html::element*> restyles;
   std::vector<html::element*> current_notes;
   std::vector<html::element*> closed_popups_of;
+  struct element_timer {
+    html::element* e;
+    uint32_t ms;
+    uintptr_t id;
+    bool internal;
+  };
+  struct dimension_change {
+    html::element* e;
+    bool is_width;
+    int value;
+  };
+  std::vector<element_timer> element_timers;
+  std::vector<dimension_change> dimension_changes;
+  std::set<html::element*> size_subscribers;
+  std::vector<html::element*> size_notes;  // notify_size
 };
 
 } // namespace dravin_test

@@ -1,0 +1,18 @@
+// html::mul_div: a * b / c for the style arithmetic, with a 64-bit
+// intermediate product, rounded to the nearest integer with halves away
+// from zero. Lengths from style text can be huge, so a quotient beyond the
+// 32-bit range saturates instead of wrapping; a zero divisor is a caller's
+// fault, reported, and answers 0.
+#pragma once
+
+#include <cstdint>
+
+namespace html {
+
+int32_t mul_div(int32_t a, int32_t b, int32_t c);
+
+// A float to the nearest 32-bit integer (halves away from zero),
+// saturated; NaN gives 0.
+int32_t round_to_int(double x);
+
+} // namespace html

@@ -1,0 +1,91 @@
+// html::pixels: a length bound to one element in one view and a base box,
+// answering device pixels along either axis. Layout, measurement and
+// drawing build one on the stack whenever they need a length in pixels.
+//
+// - Point-based units (in, cm, mm, pt, pc, em, ex, rem) become thousandths
+//   of a point and then pixels at the view's resolution: pt / 72 * ppi.
+// - px are DIPs (1/96 inch) when the view says CSS pixels scale with the
+//   resolution, else device pixels; DIP values are rounded to whole device
+//   pixels before the zoom applies.
+// - The zoom factor: when the element has a parent and both its style and
+//   its parent's style define "zoom", the parent's zoom multiplies the
+//   point-based, DIP, number and system-metric results.
+// - Percentages (pr) are of the base box; a missing base on the root falls
+//   back to the view's screen box, on any other element it gives 0.
+// - Viewport units mark the view's viewport_units_used.
+// - min-content and max-content read the element's layout record.
+//
+// html::dips answers the same in DIPs; html::image_position_pixels answers
+// percentages as the position of an image inside the box (box minus image).
+//
+// Nothing fails: a missing piece (an em while the font size is not in
+// points, a percentage without a base) gives 0. The view may be null: the
+// process-wide resolution provider stands in for it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/html/html_length.h"
+#include "engine/tool/tl_handle.h"
+
+namespace gool {
+class resolution_provider;
+}
+
+namespace html {
+
+class element;
+class view;
+
+struct pixels {
+  pixels(view* v, element* e, const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>());
+  virtual ~pixels();
+
+  virtual float eval_x();
+  virtual float eval_y();
+  virtual float percent_of_width(float p);
+  virtual float percent_of_height(float p);
+  // eval_x / eval_y to the nearest integer, halves away from zero.
+  int width();
+  int height();
+
+  view* pview;
+  tool::handle<element> elem;
+  length_v len;
+  gool::geom::size_t<int> base;
+
+ protected:
+  gool::resolution_provider& provider() const;
+  float eval(bool horizontal);
+  // A point value (thousandths) in pixels for the axis, zoomed.
+  float points_to_pixels(double pt1000, bool horizontal);
+  // A DIP value rounded to device pixels for the axis, zoomed.
+  float dips_to_pixels(double dips, bool horizontal);
+  float zoomed(float v) const;
+  float font_points(bool of_document) const;
+};
+
+struct dips : pixels {
+  using pixels::pixels;
+  float eval_x() override;
+  float eval_y() override;
+};
+
+struct image_position_pixels : pixels {
+  image_position_pixels(view* v, element* e, const length_v& l, gool::geom::size_t<int> base,
+                        gool::geom::size_t<int> image)
+      : pixels(v, e, l, base), image_size(image) {}
+  float percent_of_width(float p) override;
+  float percent_of_height(float p) override;
+  gool::geom::size_t<int> image_size;
+};
+
+// The font-size keyword table in tenths of a point, xx-small to xx-large.
+extern const int font_size_table[7];
+
+// The pixel evaluation in the form of the length conversions' hook
+// (html::set_pixel_evaluator): a base of `base` both ways.
+float evaluate_pixels(view* v, element* e, const length_v& l, int base, bool horizontal);
+
+} // namespace html

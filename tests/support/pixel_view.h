@@ -1,0 +1,47 @@
+// Test support: a recording test view whose resolution, CSS-pixel mode and
+// screen box the test sets (96 pixels per inch, px as DIPs, a 1000 by 700
+// screen unless told otherwise), and elements with a hand-made used style.
+#pragma once
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_length.h"
+#include "engine/html/html_style_record.h"
+#include "tests/support/test_view.h"
+
+namespace dravin_test {
+
+class pixel_view : public test_view {
+ public:
+  explicit pixel_view(int ppi = 96, bool dips = true) : px_dips(dips) { set_ppi(gool::geom::size_t<int>(ppi, ppi)); }
+  bool px_in_dips() override { return px_dips; }
+  gool::geom::rect_t<int> get_screen_box() override { return gool::geom::rect_t<int>(0, 0, 1000, 700); }
+  bool px_dips;
+};
+
+// Lengths as the tests write them: style text ("12px", "50%", "auto", ""
+// for undefined), a keyword code, a percentage.
+inline html::length_v len(const char* text) {
+  html::length_v l;
+  l.parse(tool::ustring(text).chars(), 1);
+  return l;
+}
+inline html::length_v keyword(int code) {
+  html::length_v l;
+  l.set_keyword(code);
+  return l;
+}
+inline html::length_v percent(float p) {
+  html::length_v l;
+  l.set_percent(p);
+  return l;
+}
+
+// Gives the element a fresh used style of its own and answers it for the
+// test to fill in.
+inline html::style& own_style(html::element* e) {
+  tool::handle<html::style> s = new html::style;
+  e->c_style = s;
+  return *s;
+}
+
+} // namespace dravin_test
