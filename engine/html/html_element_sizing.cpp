@@ -91,7 +91,7 @@ int element::set_width(view* v, int w) {
   if (s.larger_overflow() > 0 && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
     ldata->dim.x = w;
     flags.bits |= EF_DELAYED_MEASUREMENT;
-    if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, true);
+    if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
     if (height_forced) ldata->dim.y = size_overrides->height._v;
     return ldata->dim.y;
   }

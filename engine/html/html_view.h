@@ -346,10 +346,6 @@ class view : public iwindow,
   virtual void measure_popup(element* e) { update(false); }
 
   // --- element timers and sizes ------------------------------------------------------------
-  // Arms a timer of the element: `ms` from now, with its id and kind; an
-  // internal timer (`internal`) goes to the element's own handler rather
-  // than its behaviors. False when the view keeps no timers.
-  virtual bool set_element_timer(element* e, uint32_t ms, uintptr_t id, int kind, bool internal) { return false; }
   // The element was given a new content width (is_width) or height.
   virtual void on_dimension_change(element* e, bool is_width, int value) {}
   // Whether a behavior of the element listens to its size changes.

@@ -31,10 +31,10 @@ TEST_F(ElementSizingTest, TwoWidthsWithinTheDelayArmOneTimerAndPostOneEvent) {
   e->set_width(&v, 150);
   EXPECT_EQ(e->set_height(&v, 70), 150);  // recorded; answers the recorded width
   ASSERT_EQ(v.element_timers.size(), 1u);
-  EXPECT_EQ(v.element_timers[0].e, e);
-  EXPECT_EQ(v.element_timers[0].ms, 20u);
+  EXPECT_EQ(v.element_timers[0].element.ptr(), e);
+  EXPECT_EQ(v.element_timers[0].period, 20u);
   EXPECT_EQ(v.element_timers[0].id, 5u);
-  EXPECT_TRUE(v.element_timers[0].internal);
+  EXPECT_EQ(v.element_timers[0].kind, uint32_t(html::INTERNAL_TIMER));
   EXPECT_TRUE(e->widths.empty());  // nothing laid out yet
   EXPECT_TRUE(e->do_delayed_measurement(&v));
   EXPECT_EQ(e->widths, std::vector<int>{150});  // the last width
@@ -54,7 +54,7 @@ TEST_F(ElementSizingTest, TwoWidthsWithinTheDelayArmOneTimerAndPostOneEvent) {
 TEST_F(ElementSizingTest, VisibleOverflowLaysOutAtOnce) {
   e->flags.bits |= html::EF_DELAY_MEASUREMENT_ALLOWED;
   EXPECT_EQ(e->set_width(&v, 100), 40);
-  EXPECT_TRUE(v.element_timers.empty());
+  EXPECT_EQ(v.element_timers.size(), 0);
 }
 
 TEST_F(ElementSizingTest, DimensionHookOnlyForANewWidth) {

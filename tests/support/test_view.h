@@ -78,11 +78,6 @@ class test_view : public html::headless_view {
   bool restyle_now(html::element* e) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
   void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
-  // Element timers are recorded, not run: a test fires one itself.
-  bool set_element_timer(html::element* e, uint32_t ms, uintptr_t id, int kind, bool internal) override {
-    element_timers.push_back(element_timer{e, ms, id, internal});
-    return true;
-  }
   void on_dimension_change(html::element* e, bool is_width, int value) override {
     dimension_changes.push_back(dimension_change{e, is_width, value});
   }
@@ -138,18 +133,11 @@ class test_view : public html::headless_view {
   std::vector<html::element*> restyles;
   std::vector<html::element*> current_notes;
   std::vector<html::element*> closed_popups_of;
-  struct element_timer {
-    html::element* e;
-    uint32_t ms;
-    uintptr_t id;
-    bool internal;
-  };
   struct dimension_change {
     html::element* e;
     bool is_width;
     int value;
   };
-  std::vector<element_timer> element_timers;
   std::vector<dimension_change> dimension_changes;
   std::set<html::element*> size_subscribers;
   std::vector<html::element*> size_notes;  // notify_size

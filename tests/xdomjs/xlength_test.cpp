@@ -9,6 +9,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_headless_view.h"
 #include "engine/html/html_names.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/xdomjs_fixture.h"
 
 namespace {
@@ -106,6 +107,8 @@ class document_host : public dravin_test::test_host {
   explicit document_host(int dpi)
       : doc(new html::document(tool::string("file:///app/page.htm"), html::tag::T_HTML)) {
     view.set_ppi(gool::geom::size_t<int>(dpi, dpi));
+    // A 16 px root font (12pt), as resolved styles hold font sizes.
+    dravin_test::own_style(doc.ptr()).font_size = html::length_v(12, html::unit_type::pt);
   }
   html::document* get_document() const override { return doc.ptr(); }
   html::view* get_view() const override { return const_cast<html::headless_view*>(&view); }
