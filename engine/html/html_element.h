@@ -448,6 +448,14 @@ class element : public node,
   // The ancestor step for e: its behaviors, its own variables and the
   // variables of its style resolved for the context's view, then up.
   static bool get_inherited_var(element_context& ctx, element* e, gool::symbol name, tool::value& out);
+  // Sets one of the element's own variables; false when it already held
+  // that value. A colour (or `restyle_only`) needs only a restyle of the
+  // element; any other value may change sizes, so the subtree's layout is
+  // dropped and the element re-measured.
+  bool set_style_variable(view* v, gool::symbol name, const tool::value& value, bool restyle_only);
+  // Sets every entry; true when any changed. Colours alone restyle, any
+  // other changed value drops the subtree's layout.
+  bool set_style_variables(view* v, const named_value_map& values);
 
   // --- tree editing --------------------------------------------------------------------
   void attach(element* p, int32_t at) override;

@@ -3,6 +3,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_element_context.h"
 #include "engine/html/html_element_extras.h"
+#include "engine/html/html_view.h"
 
 namespace html {
 
@@ -45,6 +46,48 @@ bool element::get_inherited_var(element_context& ctx, element* e, gool::symbol n
     if (s && s->variables.find(name, out)) return true;
   }
   return false;
+}
+
+namespace {
+// Sets a variable unless it already holds the value; true when it changed.
+bool set_own_var(element* e, gool::symbol name, const tool::value& value) {
+  named_value_map* own = own_style_vars(e, true);
+  tool::value old;
+  if (own->find(name, old) && old == value) return false;
+  own->set(name, value);
+  return true;
+}
+} // namespace
+
+bool element::set_style_variable(view* v, gool::symbol name, const tool::value& value, bool restyle_only) {
+  if (!set_own_var(this, name, value)) return false;
+  if (v) v->refresh(this, false);
+  if (!restyle_only && !value.is_color()) {
+    drop_layout_tree(v, false);
+    request_update(v, UPDATE_RELAYOUT);
+  } else {
+    restyle(v);
+    if (v) v->refresh(this, false);
+  }
+  return true;
+}
+
+bool element::set_style_variables(view* v, const named_value_map& values) {
+  int changed = 0, colours = 0;
+  for (const named_value_map::entry& en : values.entries) {
+    if (!set_own_var(this, en.name, en.value)) continue;
+    ++changed;
+    if (en.value.is_color()) ++colours;
+  }
+  if (changed && v) v->refresh(this, false);
+  if (changed == colours) {
+    if (v) v->restyle_now(this);
+    request_update(v, UPDATE_REPAINT);
+  } else {
+    drop_layout_tree(v, false);
+    request_update(v, UPDATE_RELAYOUT);
+  }
+  return changed > 0;
 }
 
 } // namespace html
