@@ -662,7 +662,7 @@ class element : public node,
   tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }
   bool is_synthetic() const { return (flags.bits & EF_IS_SYNTHETIC) != 0; }
 
-  // --- display and flow classification (html_element_display.cpp) -------------------------
+  // --- display and flow classification (html_display_classification.cpp) -------------------------
   // Each answer comes from the element's used style for the view (display,
   // float, position, visibility, overflow, flow, opacity; an unset code
   // reads 0). An element not yet styled answers the block and inline
