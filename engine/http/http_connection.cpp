@@ -273,6 +273,18 @@ int http_connection::on_headers_complete(http_parser* p) {
   c->last_was_value = false;
   c->status = int(p->status_code);
   c->keep_alive = http_should_keep_alive(p) != 0;
+  if (html::request* rq = c->request) {
+    // What the request's readers need of the answer: its type and character
+    // set, the length progress reports count towards, and the URL the data
+    // come from (a redirection has set it already).
+    for (int i = 0; i < rq->response_headers.size(); ++i) {
+      tool::string name = rq->response_headers.key(i);
+      if (name.to_lower() == "content-type") rq->accept_content_type(rq->response_headers.value(i).chars());
+    }
+    if (p->content_length != ULLONG_MAX && p->content_length <= uint64_t(INT32_MAX))
+      rq->content_length = int(p->content_length);
+    if (!rq->content_url.length()) rq->content_url = rq->url;
+  }
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/html/html_view.h"
 #include "tests/support/xdomjs_fixture.h"
 
 namespace dravin_test {
@@ -28,6 +29,9 @@ class sys_host : public test_host {
   void pump();
 
   std::string dir;  // the temporary folder, removed with the host
+  // The view the context loads through (none unless a test gives one).
+  tool::handle<html::view> view;
+  html::view* get_view() const override { return view.ptr(); }
 
  private:
   uint32_t saved_mask_;

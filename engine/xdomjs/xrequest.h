@@ -1,0 +1,49 @@
+// The script side of resource requests: the global `fetch`, the classes
+// "Request" and "Response" over one html::request, and the script hooks
+// through which a view lets scripts watch and serve its requests.
+//
+// A "Request" or "Response" object holds one reference to its request;
+// every conversion makes a new object, so several may share a request.
+// `fetch` issues through the calling context's view: asynchronously (a
+// promise of a "Response"; a failure below HTTP - status 0, an abort, a
+// refused connection - rejects with the "Request") or, with a true "sync"
+// in its init object, by running the thread's dispatcher until the request
+// is delivered (at most 60 s; then `false`). A context without a view has
+// nowhere to issue: `fetch` throws a TypeError.
+//
+// Everything here runs on the thread of the script context.
+#pragma once
+
+#include "engine/html/html_request.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+namespace html {
+class element;
+class view;
+}
+
+namespace dvjs {
+
+// Registers "Request" and "Response" on the context's global object and
+// defines the global function "fetch".
+void register_request_classes(JSContext* ctx);
+
+// New script objects for a request (null for none).
+JSValue request_to_js(JSContext* ctx, html::request* rq);
+JSValue response_to_js(JSContext* ctx, html::request* rq);
+// The request of a "Request" object, or null.
+html::request* request_of(JSValueConst v);
+
+// How long a synchronous fetch waits for its request.
+constexpr int sync_fetch_limit_ms = 60000;
+
+// The script hooks of a view's requests: the target is the element's
+// script object (none made yet: nothing happens) or, without an element,
+// `window_object`; its "onrequest" (or, for a response, its
+// "onrequestresponse") function is called with a new "Request" (or
+// "Response") for the request. An exception of the handler is reported
+// through the document's context and loading goes on.
+void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response,
+                       JSValueConst window_object);
+
+} // namespace dvjs

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""A loopback HTTP peer for the script fetch tests, over Python's own
+http.server: prints its port, then answers by path. /echo describes the
+request it received as JSON; /form parses a multipart body with Python's
+email parser and describes its parts."""
+import email
+import email.policy
+import hashlib
+import http.server
+import json
+import sys
+import threading
+import time
+import urllib.parse
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, ctype="text/plain", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def body(self):
+        n = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(n) if n else b""
+
+    def answer(self):
+        data = self.body()
+        # the target may come in absolute form, as servers must accept
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/text":
+            self.send(200, "h\u00e9llo".encode(), "text/plain; charset=utf-8", [("X-Peer", "yes")])
+        elif path == "/json":
+            self.send(200, b'{"a": [1, 2], "b": "c"}', "application/json")
+        elif path == "/trailing":
+            self.send(200, b'{"a": 1} 2', "application/json")
+        elif path == "/utf16":
+            self.send(200, "h\u00e9llo".encode("utf-16-le"), "text/plain; charset=utf-16le")
+        elif path == "/missing":
+            self.send(404, b"not here")
+        elif path == "/redirect":
+            self.send(302, b"", "text/plain", [("Location", "/text")])
+        elif path == "/big":
+            self.send(200, bytes(range(256)) * 4096, "application/octet-stream")
+        elif path == "/slow":
+            time.sleep(1)
+            self.send(200, b"late")
+        elif path == "/echo":
+            desc = {"method": self.command, "headers": {k.lower(): v for k, v in self.headers.items()},
+                    "body": data.decode("latin-1")}
+            self.send(200, json.dumps(desc).encode(), "application/json")
+        elif path == "/form":
+            head = ("Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type")).encode()
+            msg = email.message_from_bytes(head + data, policy=email.policy.HTTP)
+            parts = []
+            for part in msg.iter_parts():
+                payload = part.get_payload(decode=True)
+                parts.append({"name": part.get_param("name", header="content-disposition"),
+                              "filename": part.get_filename(), "type": part.get_content_type(),
+                              "md5": hashlib.md5(payload).hexdigest(), "size": len(payload)})
+            self.send(200, json.dumps(parts).encode(), "application/json")
+        else:
+            self.send(404, b"unknown")
+
+    do_GET = answer
+    do_POST = answer
+    do_PUT = answer
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print("PORT %d" % server.server_address[1], flush=True)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+sys.stdin.read()

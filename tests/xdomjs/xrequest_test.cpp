@@ -1,0 +1,161 @@
+// fetch, Request and Response against a loopback python3 http.server peer
+// (tests/support/fetch_peer.py), through a test view's pump and the engine's
+// own HTTP client.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/http/http_connection.h"
+#include "engine/xdomjs/xrequest.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/run_until.h"
+#include "tests/support/sys_fixture.h"
+#include "tests/support/test_view.h"
+
+namespace dravin_test {
+namespace {
+
+int peer_port() {
+  static child peer;
+  static const int port = start_port_peer(peer, {"/usr/bin/python3", support_file("fetch_peer.py")});
+  return port;
+}
+
+// A trusted context with a view, the request classes and "@sys" files.
+struct fetch_host : sys_host {
+  fetch_host() : sys_host(1) {
+    http::set_use_internal_client(true);
+    view = new test_view();
+    dvjs::register_request_classes(context);
+    eval("globalThis.base = 'http://127.0.0.1:" + std::to_string(peer_port()) + "'");
+  }
+};
+
+TEST(Fetch, AnswersOfThePeer) {
+  ASSERT_GT(peer_port(), 0) << "python3 could not start the peer";
+  fetch_host host;
+  const sys_case cases[] = {
+      {"const r = await fetch(base + '/text');\n"
+       "return [r.status, r.ok, await r.text(), r.headers['X-Peer'], r.mimeType, r.redirected, r.aborted].join();",
+       "200,true,h\u00e9llo,yes,text/plain; charset=utf-8,false,false"},
+      {"return JSON.stringify(await (await fetch(base + '/json')).json());", "{\"a\":[1,2],\"b\":\"c\"}"},
+      // an HTTP error status still resolves, with a Response that is not ok
+      {"const r = await fetch(base + '/missing'); return [r.status, r.ok, r.aborted, await r.text()].join();",
+       "404,false,false,not here"},
+      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await r.text()].join();",
+       "true,true,h\u00e9llo"},
+      {"const r = await fetch(base + '/utf16'); return await r.text();", "h\u00e9llo"},
+      {"await (await fetch(base + '/trailing')).json();", "throw: SyntaxError: unexpected data at the end"},
+      {"const b = await (await fetch(base + '/big')).arrayBuffer(); return b.byteLength + ',' + new Uint8Array(b)[513];",
+       "1048576,1"},
+      // a refused connection rejects with the Request itself
+      {"try { await fetch('http://127.0.0.1:1/x'); return 'resolved'; }"
+       " catch (e) { return [e instanceof Request, e.url].join(); }",
+       "true,http://127.0.0.1:1/x"},
+      {"const r = fetch(base + '/text', {sync: true}); return [r instanceof Response, r.status, r.text()].join();",
+       "true,200,h\u00e9llo"},
+  };
+  run_sys_cases(host, cases);
+}
+
+TEST(Fetch, SendsWhatTheScriptGave) {
+  ASSERT_GT(peer_port(), 0);
+  fetch_host host;
+  const sys_case cases[] = {
+      {"const e = await (await fetch(base + '/echo', {method: 'put', headers: {'X-A': 'one'}, body: 'abc'})).json();"
+       " return [e.method, e.headers['x-a'], e.body].join();",
+       "PUT,one,abc"},
+      {"const e = await (await fetch(base + '/echo', {method: 'POST', body: new Uint8Array([1, 2, 255]).buffer}))"
+       ".json(); return [...e.body].map(c => c.charCodeAt(0)).join();",
+       "1,2,255"},
+      // object fields are sent as form parameters; undefined ones are left out
+      {"const e = await (await fetch(base + '/echo', {method: 'POST', body: {a: 1, b: undefined, c: 'x y'}})).json();"
+       " return e.body;",
+       "a=1&c=x%20y"},
+  };
+  run_sys_cases(host, cases);
+}
+
+TEST(Fetch, MultipartFilesArriveByteEqual) {
+  ASSERT_GT(peer_port(), 0);
+  fetch_host host;
+  shell_text("head -c 70000 /dev/urandom > " + host.dir + "/up.bin");
+  const std::string md5 = shell_text("md5sum < " + host.dir + "/up.bin | cut -c1-32");
+  EXPECT_EQ(host.run("const f = fs.openSync(dir + '/up.bin');\n"
+                     "const parts = await (await fetch(base + '/form', {method: 'POST', body: {t: 'h\\u00e9', f}})).json();\n"
+                     "return parts.map(p => [p.name, p.filename, p.type, p.size, p.md5].join(':')).join('|');"),
+            "t::text/plain:3:" + shell_text("printf 'h\\303\\251' | md5sum | cut -c1-32") + "|f:up.bin:application/octet-stream:70000:" + md5);
+}
+
+TEST(Fetch, ProgressAndAbort) {
+  ASSERT_GT(peer_port(), 0);
+  fetch_host host;
+  const sys_case cases[] = {
+      {"const rq = new Request(base + '/big'); let last = null;\n"
+       "const added = rq.progress((received, total) => { last = [received, total]; });\n"
+       "await fetch(rq); return [added, last && last[0] > 0, last && last[1]].join();",
+       "true,true,1048576"},
+      {"return new Request(base).progress(5);", "false"},
+  };
+  run_sys_cases(host, cases);
+  // an aborted request rejects with its Request at once
+  EXPECT_EQ(host.run("const rq = new Request(base + '/slow'); const p = fetch(rq); rq.abort();\n"
+                     "try { await p; return 'resolved'; } catch (e) { return e instanceof Request; }",
+                     500),
+            "true");
+  // the peer still answers the connection; it ends before the view goes
+  run_for(tool::async::dispatch::current(), 1500);
+}
+
+TEST(Fetch, RequestObjects) {
+  fetch_host host;
+  const sys_case cases[] = {
+      // relative URLs resolve against the document
+      {"const r = new Request('data/a.json'); return [r.url, r.context, r.destination, r.method, r.cache].join();",
+       "file:///app/data/a.json,data,data,GET,true"},
+      {"return new Request('x', {method: 'post'}).method;", "POST"},
+      // a Request as input is the same request
+      {"const a = new Request('x'); const b = new Request(a, {method: 'delete'}); return a.method + ',' + (a.url == b.url);",
+       "DELETE,true"},
+      {"const a = new Request('x', {headers: {A: '1'}}); const k1 = Object.keys(a.headers).join();"
+       " new Request(a, {}); return k1 + '|' + Object.keys(a.headers).join();",
+       "A|"},
+      {"const r = new Request('x', {cache: 'reload'}); const before = r.cache; r.cache = true; return before + ',' + r.cache;",
+       "false,true"},
+      {"return Object.prototype.toString.call(new Request('file:///a'));", "[object Request(file:///a)]"},
+      {"Object.create(Request.prototype).url;", "throw: TypeError: Request was deleted"},
+      {"new Response();", "throw: TypeError: Response objects come from fetch and cannot be constructed"},
+  };
+  run_sys_cases(host, cases);
+}
+
+TEST(Fetch, RefusedInput) {
+  fetch_host host;
+  shell_text("touch " + host.dir + "/gone");
+  const sys_case cases[] = {
+      {"fetch(5);", "throw: TypeError: url or request expected"},
+      {"new Request();", "throw: TypeError: wrong input"},
+      {"fetch('x', {body: null});", "throw: TypeError: unsupported request body type"},
+      {"fetch('x', {body: 5});", "throw: TypeError: unsupported request body type"},
+      {"fetch('x', {headers: 5});", "throw: TypeError: not an object"},
+      // what reaches the request line and the headers is refused when it could break them
+      {"fetch('x', {method: 'GET /a HTTP/1.1\\r\\nX:'});", "throw: TypeError: invalid request method \"GET /A HTTP/1.1\r\nX:\""},
+      {"fetch('x', {method: 'G T'});", "throw: TypeError: invalid request method \"G T\""},
+      {"fetch('x', {headers: {A: 'b\\r\\nEvil: 1'}});", "throw: TypeError: header \"A\" holds a line break or a zero character"},
+      {"fetch('x', {headers: {'A\\0B': 'b'}});", "throw: TypeError: header \"A\" holds a line break or a zero character"},
+      // a file that cannot be read fails the upload, naming it
+      {"const f = fs.openSync(dir + '/gone'); fs.unlinkSync(dir + '/gone');\n"
+       "fetch(base + '/form', {method: 'POST', body: {f}});",
+       "throw: TypeError: cannot read file \"" + host.dir + "/gone\" of field \"f\": no such file or directory"},
+  };
+  run_sys_cases(host, cases);
+}
+
+TEST(Fetch, NeedsAView) {
+  sys_host host(0);
+  dvjs::register_request_classes(host.context);
+  EXPECT_EQ(host.run("fetch('file:///x');"), "throw: TypeError: fetch: this script context has no view to load through");
+}
+
+} // namespace
+} // namespace dravin_test
