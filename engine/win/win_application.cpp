@@ -9,6 +9,7 @@
 #include "engine/tool/tl_slice.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_registration.h"
+#include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "platform/kernel/pl_command_line.h"
 
@@ -62,6 +63,7 @@ application::application() {
   startup_steps& steps = registration_steps();
   if (steps.system_menus) steps.system_menus();
   register_child_class(true);
+  register_popup_classes(true);
   if (steps.windowed) steps.windowed(true);
 }
 
@@ -75,6 +77,7 @@ void application::before_finalize() {
   if (the_instance == this) the_instance = nullptr;
   html::application::before_finalize();
   register_child_class(false);
+  register_popup_classes(false);
   if (registration_steps().windowed) registration_steps().windowed(false);
 }
 

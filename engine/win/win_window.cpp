@@ -336,6 +336,7 @@ void window::reset() {
   if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);
   anim_timer_id = 0;
   kill_all_element_timers();
+  close_all_popups();
   updates.clear();
   set_doc(nullptr);
 }
@@ -631,27 +632,30 @@ bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id))
 
 // --- painting ------------------------------------------------------------------------------------------------------------
 
+void paint_background(HWND h, html::view* v, html::element* e, const RECT& area) {
+  cairo_surface_t* s = platform::window_surface(h);
+  if (!s) return;
+  gool::argb back(255, 255, 255, 255);
+  if (e && v) {
+    if (html::style* st = e->get_style(v)) {
+      const gool::color_v c = st->background_color;
+      if (c.is_defined() && !c.is_transparent()) back = c.to_argb();
+    }
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  cairo_set_source_rgba(cr, back.r / 255.0, back.g / 255.0, back.b / 255.0, back.a / 255.0);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+}
+
 void window::on_paint() {
   HWND h = handle();
   PAINTSTRUCT ps{};
   BeginPaint(h, &ps);
   painting = true;
-  if (cairo_surface_t* s = platform::window_surface(h)) {
-    gool::argb back(255, 255, 255, 255);
-    if (html::document* d = doc()) {
-      if (html::style* st = d->get_style(this, d)) {
-        const gool::color_v c = st->background_color;
-        if (c.is_defined() && !c.is_transparent()) back = c.to_argb();
-      }
-    }
-    cairo_t* cr = cairo_create(s);
-    cairo_rectangle(cr, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                    ps.rcPaint.bottom - ps.rcPaint.top);
-    cairo_set_source_rgba(cr, back.r / 255.0, back.g / 255.0, back.b / 255.0, back.a / 255.0);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-  }
+  paint_background(h, this, doc(), ps.rcPaint);
   take_invalid_area();
   painting = false;
   EndPaint(h, &ps);

@@ -31,8 +31,10 @@
 #include <cstdint>
 
 #include "engine/html/html_view.h"
+#include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
+#include "engine/win/win_popup.h"
 #include "engine/xdomjs/xview.h"
 #include "platform/window/pl_window.h"
 
@@ -67,6 +69,20 @@ tool::handle<window> window_from_hwnd(HWND h);
 // its document), asked with "DravinWhois"; null for a window of another
 // thread or one that is not an engine window.
 html::element* find_element_by_window(html::view* v, HWND h);
+
+// The thread's message hook (installed on first use): it offers every
+// message the loop takes to the popup filter of each registered engine
+// window, newest first; the first that redirects it to its owner ends the
+// round.
+HHOOK message_hook();
+// Removes the hook once no view is registered.
+void release_message_hook();
+// Moves a mouse message of another window to the view's window, its point
+// mapped into the view's client area; false when it is the view's already.
+bool redirect_mouse_message(html::view* v, MSG* m);
+// Paints the area with the element's background colour (white when it has
+// none): what a window shows until a back end draws the document.
+void paint_background(HWND h, html::view* v, html::element* e, const RECT& area);
 
 // --- coordinates and input words --------------------------------------------------------------
 // Mirrors x (client width - x + 1) in a right-to-left window.
@@ -174,6 +190,29 @@ class window : public dvjs::xview {
   // Starts the animation timer; false when it already runs.
   bool request_animation_frame_timer();
   void post_wakeup() override;
+
+  // --- popup windows ---------------------------------------------------------------------------
+  // Shows the element in a popup window at the rectangle (screen pixels):
+  // kind word (low byte the kind: 2 on top, 3 sticky), popup mode, and
+  // whether the window is layered. Null when no window could be made.
+  popup* create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box,
+                             uint16_t kind_word, int mode, bool transparent);
+  // Closes the element's popup window; true when one was destroyed.
+  bool update_popup_of(html::element* e, bool show) override;
+  popup* popup_of_element(html::element* e);
+  // The open popup of the native window; null also for a detached one.
+  popup* find_popup_by_hwnd(HWND h);
+  void forget_popup(popup* p);
+  void close_all_popups();
+  // Closes every popup but `keep` and those that hold its element.
+  void close_other_popups(popup* keep);
+  html::element* popup_window_root_of(html::element* e) override;
+  int popup_window_count() override { return popups.size(); }
+  void close_popups_of(html::element* e) override { close_all_popups(); }
+  // The thread hook's look at a message: mouse input over a popup goes to
+  // this window; a press outside every popup closes them all.
+  bool popup_message_filter(MSG* m);
+  tool::array<tool::handle<popup>> popups;
 
   // --- painting -----------------------------------------------------------------------------------
   // Paints the invalid area: the document's background over the class's

@@ -224,6 +224,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       w->closing = 1;
       w->reset();
       w->attach(0);
+      release_message_hook();
       // The application ends with its main window.
       if (main) PostQuitMessage(0);
       return 0;

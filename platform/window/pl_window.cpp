@@ -1971,6 +1971,30 @@ HWND SetFocus(HWND h) {
 HWND GetFocus() { return my_queue().focus; }
 HWND GetActiveWindow() { return my_queue().active; }
 
+HWND GetForegroundWindow() { return my_queue().active; }
+
+BOOL SetForegroundWindow(HWND h) {
+  rec_ref w = find(h);
+  if (!w || !w->visible) return FALSE;
+  while (w && (w->style & WS_CHILD)) {  // the top-level window of a child
+    h = w->parent;
+    w = find(h);
+  }
+  if (!w) return FALSE;
+  thread_queue& q = my_queue();
+  if (q.active != h) {
+    HWND old = q.active;
+    q.active = h;
+    if (rec_ref o = find(old)) call_proc(old, o, WM_ACTIVATE, WA_INACTIVE, 0);
+    call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+  if (Display* d = display_for_windows(); d && w->xwin) {
+    XRaiseWindow(d, w->xwin);
+    XFlush(d);
+  }
+  return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
   thread_queue& q = my_queue();
   HCURSOR old = q.cursor;

@@ -421,6 +421,13 @@ HWND GetCapture();
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND GetActiveWindow();
+// The window of this program that has the user's attention: the active
+// window (no other program's windows are known here). SetForegroundWindow
+// activates a top-level window and raises it; FALSE for an unknown or
+// hidden window.
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND window);
+constexpr HWND HWND_TOP = nullptr;
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);
 // The modifier and button state seen with the last input message; the high

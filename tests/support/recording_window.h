@@ -5,10 +5,12 @@
 // calls still reach the view afterwards.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/html/html_events.h"
+#include "engine/html/html_timers.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_window.h"
@@ -48,6 +50,16 @@ class recording_window : public mswin::window {
   // Hits come from the table: nothing here lays out.
   html::element* find_element_at(html::pointi at, bool popups) override { return table.at(at, doc()); }
   hit_table table;
+  // Element timers that fired, with the steady clock's milliseconds; the
+  // recorder keeps them running.
+  bool element_on_timer(html::element* e, html::timer_def& td) override {
+    timer_ticks.push_back(uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count()));
+    mswin::window::element_on_timer(e, td);
+    return true;
+  }
+  std::vector<uint64_t> timer_ticks;
   // Delivers what the window posted.
   void deliver() { run_idle_work(); }
 

@@ -14,14 +14,16 @@
 
 namespace dravin_test {
 
-// Takes and dispatches messages until `done` answers true (true) or the
-// time passes (false).
+// Takes and dispatches messages as the engine's loop does (the thread's
+// message filter first: a message it uses up is dropped) until `done`
+// answers true (true) or the time passes (false).
 template <class F> bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
   auto end = std::chrono::steady_clock::now() + limit;
   MSG m;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (CallMsgFilterW(&m, 0)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
     } else {

@@ -9,10 +9,12 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/window_loop.h"
 
 namespace {
 
@@ -322,6 +324,22 @@ TEST_F(WindowProc, WindowEventsOfAResize) {
   EXPECT_EQ(sizes, (std::vector<std::string>{"replacementstart", "size", "size", "replacementend"}));
 }
 
+TEST_F(WindowProc, TimersKeepTheirFloorAndIdleWorkStopsItsTimer) {
+  open(WS_OVERLAPPEDWINDOW);
+  // A view timer of 3 ms ticks no faster than every 10 ms.
+  w->set_element_timer(doc, 3, 7, 0, html::DEFAULT_TIMER);
+  dravin_test::pump_until([&] { return w->timer_ticks.size() >= 4; }, std::chrono::milliseconds(500));
+  ASSERT_GE(w->timer_ticks.size(), 4u);
+  for (size_t i = 1; i < w->timer_ticks.size(); ++i) EXPECT_GE(w->timer_ticks[i] - w->timer_ticks[i - 1], 10u);
+  w->kill_element_timer(doc, 7, 0, html::DEFAULT_TIMER);
+
+  // Posted work starts the idle timer; once the work is done it stops.
+  w->on_window_state_changed();
+  EXPECT_NE(w->idle_timer_id, 0u);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return w->idle_timer_id == 0; }, std::chrono::milliseconds(500)));
+  EXPECT_EQ(w->events.back(), "statechange");
+}
+
 TEST_F(WindowProc, PostedWindowEventsCoalesce) {
   open(WS_OVERLAPPEDWINDOW);
   w->events.clear();
@@ -344,6 +362,74 @@ TEST_F(WindowProc, PostedWindowEventsCoalesce) {
   w->track_window_state();
   w->deliver();
   EXPECT_EQ(w->events, std::vector<std::string>{"statechange"});
+}
+
+} // namespace
+
+namespace {
+
+class Popups : public WindowProc {
+ protected:
+  // The owner at (10, 20), 200 x 100, shown; a popup of #p at (50, 50),
+  // 80 x 40 on the screen.
+  void SetUp() override {
+    open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=p></div><div id=q></div></body></html>");
+    ShowWindow(h, SW_SHOWNORMAL);
+    p = w->create_popup_window(doc->find_by_id(tool::ustring(u"p")), nullptr, html::recti(50, 50, 130, 90), 1, 0,
+                               false);
+    ASSERT_NE(p, nullptr);
+    ph = p->handle();
+  }
+  // The message as the loop's filter leaves it; whether it was rewritten.
+  MSG filtered(HWND to, UINT msg, LPARAM lp) {
+    MSG m{to, msg, 0, lp, 0, {0, 0}};
+    EXPECT_FALSE(CallMsgFilterW(&m, 0));  // never used up: it is dispatched
+    return m;
+  }
+  mswin::popup* p = nullptr;
+  HWND ph = nullptr;
+};
+
+TEST_F(Popups, OutsidePressesCloseAndPopupInputGoesToTheOwner) {
+  struct Case {
+    bool over_popup;
+    UINT msg;
+    POINT at;  // client coordinates of the message's window
+    bool stays_open;
+    POINT then;  // where the owner gets it
+    const char* why;
+  } cases[] = {
+      {true, WM_MOUSEMOVE, {10, 10}, true, {50, 40}, "moves over a popup reach the owner, remapped"},
+      {true, WM_LBUTTONUP, {1, 2}, true, {41, 32}, "so do releases"},
+      {true, WM_LBUTTONDOWN, {3, 4}, true, {43, 34}, "a press on the popup keeps it"},
+      {false, WM_LBUTTONDBLCLK, {5, 5}, true, {5, 5}, "a double click outside closes nothing"},
+      {false, WM_MOUSEMOVE, {5, 5}, true, {5, 5}, "moves outside are the owner's own"},
+      {false, WM_LBUTTONDOWN, {5, 5}, false, {5, 5}, "a press outside closes every popup"},
+  };
+  for (const Case& c : cases) {
+    const MSG m = filtered(c.over_popup ? ph : h, c.msg, MAKELPARAM(c.at.x, c.at.y));
+    EXPECT_EQ(IsWindow(ph) != FALSE, c.stays_open) << c.why;
+    EXPECT_EQ(m.hwnd, h) << c.why;  // every one is the owner's to handle
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), c.then.x) << c.why;
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), c.then.y) << c.why;
+  }
+  EXPECT_EQ(w->popup_window_count(), 0);
+}
+
+TEST_F(Popups, WheelKeepsScreenPointsAndPopupsAnswerWhois) {
+  const MSG m = filtered(ph, WM_MOUSEWHEEL, MAKELPARAM(60, 70));
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 60);
+  html::element* slot = nullptr;
+  EXPECT_EQ(SendMessageW(ph, mswin::msg_whois, 0, reinterpret_cast<LPARAM>(&slot)), mswin::WHOIS_ANSWER);
+  EXPECT_EQ(slot, doc->find_by_id(tool::ustring(u"p")));
+  EXPECT_EQ(mswin::find_element_by_window(w, ph), slot);
+  EXPECT_TRUE(w->is_point_over(60, 60));  // the popup's element is the owner's
+  // Closing through the owner destroys the native window and forgets it.
+  EXPECT_TRUE(w->update_popup_of(slot, false));
+  EXPECT_FALSE(IsWindow(ph));
+  EXPECT_EQ(w->popup_window_count(), 0);
+  EXPECT_FALSE(w->update_popup_of(slot, false));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "platform/display/pl_display.h"
 #include "tests/support/event_recorder.h"
@@ -60,7 +61,37 @@ class X11EngineWindow : public ::testing::Test {
     w->set_doc(doc);
     ShowWindow(h, SW_SHOWNORMAL);
     InvalidateRect(h, nullptr, FALSE);
-    pump_until([] { return false; }, std::chrono::milliseconds(200));
+    // Mapped and painted before the test looks or types (the server may be
+    // slow on a busy machine).
+    pump_until([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable && !GetUpdateRect(h, nullptr, FALSE);
+    }, std::chrono::seconds(5));
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+  }
+  // The whole screen into a PNG, to look at.
+  static void write_screen(const char* path) {
+    XSync(platform::x_display(), False);
+    XImage* img = XGetImage(own, DefaultRootWindow(own), 0, 0, 400, 300, AllPlanes, ZPixmap);
+    if (!img) return;
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 300);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot))[x] =
+            uint32_t(XGetPixel(img, x, y));
+    cairo_surface_mark_dirty(shot);
+    cairo_surface_write_to_png(shot, path);
+    cairo_surface_destroy(shot);
+    XDestroyImage(img);
+  }
+  // The screen's pixel (0xRRGGBB) at a point.
+  static unsigned long screen_pixel(int x, int y) {
+    XSync(platform::x_display(), False);
+    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
   }
   template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
     return dravin_test::pump_until(done, limit);
@@ -90,7 +121,7 @@ class X11EngineWindow : public ::testing::Test {
 // tolerance per channel; the grab is written out to look at.
 TEST_F(X11EngineWindow, PageBackgroundReachesTheScreen) {
   open("<html style='background-color: rgb(32, 128, 192)'><body></body></html>");
-  XSync(platform::x_display(), False);
+  pump_until([] { return screen_pixel(130, 100) == 0x2080C0; }, std::chrono::seconds(5));
   XImage* img = XGetImage(own, DefaultRootWindow(own), 30, 40, 200, 120, AllPlanes, ZPixmap);
   ASSERT_NE(img, nullptr);
   cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 120);
@@ -187,6 +218,44 @@ TEST_F(X11EngineWindow, ClosingTheMainWindowEndsTheLoopWithZero) {
   const int code = mswin::app()->run();
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
+  open("<html style='background-color: rgb(200, 40, 40)'><body><div id=p style='background-color: rgb(40, 160, 40)'>"
+       "</div></body></html>");
+  struct Case {
+    const char* clicks;
+    bool stays_open;
+    const char* why;
+  } cases[] = {
+      {"2", true, "a double click outside closes nothing... once it is one"},
+      {"1", false, "a press outside closes every popup"},
+  };
+  for (const Case& c : cases) {
+    mswin::popup* p =
+        w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
+    ASSERT_NE(p, nullptr);
+    HWND ph = p->handle();
+    // The popup shows its element's background beside the owner.
+    EXPECT_TRUE(pump_until([] { return screen_pixel(290, 70) == 0x28A028; }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen_pixel(130, 100), 0xC82828u);
+    // A double click's first press is a press: it closes like any other,
+    // so the case of the double click reopens and sends only the second.
+    if (std::string(c.clicks) == "2") {
+      xdotool({"mousemove", "60", "60", "click", "1"});
+      pump_until([&] { return !IsWindow(ph); });
+      p = w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
+      ph = p->handle();
+      pump_until([] { return false; }, std::chrono::milliseconds(50));
+      xdotool({"click", "1"});  // within the double-click time: WM_LBUTTONDBLCLK
+    } else {
+      xdotool({"mousemove", "60", "60", "click", "1"});
+    }
+    pump_until([&] { return !IsWindow(ph); }, std::chrono::milliseconds(500));
+    EXPECT_EQ(IsWindow(ph) != FALSE, c.stays_open) << c.why;
+    if (c.stays_open) write_screen("win_window_x11_popup.png");
+    if (IsWindow(ph)) w->update_popup_of(el("p"), false);
+  }
 }
 
 } // namespace
