@@ -9,6 +9,8 @@
 #include "engine/tool/tl_slice.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_registration.h"
+#include "engine/win/win_popup.h"
+#include "engine/win/win_window.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {
@@ -60,6 +62,8 @@ application::application() {
   register_standard_behaviors();
   startup_steps& steps = registration_steps();
   if (steps.system_menus) steps.system_menus();
+  register_child_class(true);
+  register_popup_classes(true);
   if (steps.windowed) steps.windowed(true);
 }
 
@@ -72,6 +76,8 @@ void application::before_finalize() {
   tool::mutex_guard g(&gool::application_lock);
   if (the_instance == this) the_instance = nullptr;
   html::application::before_finalize();
+  register_child_class(false);
+  register_popup_classes(false);
   if (registration_steps().windowed) registration_steps().windowed(false);
 }
 

@@ -26,6 +26,9 @@
 
 namespace mswin {
 
+struct window_params;
+class window;
+
 class application : public html::application {
   TOOL_CLASS_ID("application", html::application)
 
@@ -49,6 +52,10 @@ class application : public html::application {
   // One idle step: the thread's asynchronous completions, then the pending
   // script jobs.
   void idle_step();
+
+  // Makes the engine window of a native window being created (the back
+  // ends make their own kind); null when none can be made.
+  virtual window* create_window_object(const window_params& p);
 
   // This platform has no Direct2D windows.
   virtual bool supports_dx_windows() const { return false; }

@@ -11,6 +11,7 @@
 // holds a relative path is ignored, as the XDG rules ask.
 #pragma once
 
+#include "platform/base/pl_show.h"
 #include "platform/base/pl_types.h"
 
 // Folder codes of SHGetSpecialFolderPathW and what each stands for here.
@@ -43,7 +44,6 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWS
 BOOL PathIsRelativeW(LPCWSTR path);
 
 // --- opening with the associated application -------------------------------------------
-constexpr int SW_SHOWNORMAL = 1;
 constexpr uintptr_t SE_ERR_FNF = 2;
 constexpr uintptr_t SE_ERR_ACCESSDENIED = 5;
 constexpr uintptr_t SE_ERR_OOM = 8;

@@ -122,6 +122,8 @@ struct window_rec {
   } bars[2];
   RECT invalid_rect{};
   DWORD thread = 0;
+  uint64_t serial = 0;  // creation order
+  bool sizing_loop = false;  // inside a move-size loop made outside the program
   Window xwin = 0;
   Visual* visual = nullptr;  // a window of its own visual (layered windows: 32-bit ARGB)
   Colormap colormap = 0;
@@ -192,7 +194,7 @@ struct thread_queue {
 struct registry {
   std::mutex lock;
   std::vector<std::unique_ptr<class_rec>> classes;
-  std::unordered_map<HWND, window_rec*> windows;
+  std::unordered_map<HWND, std::shared_ptr<window_rec>> windows;
   std::unordered_map<DWORD, thread_queue*> queues;
   std::vector<u16> registered;  // index + 0xC000
   std::vector<int> wait_fds;
@@ -255,7 +257,16 @@ void wake(thread_queue& q) {
   (void)r;
 }
 
-window_rec* find(HWND h) {
+// The record of a window, held: a window destroyed meanwhile on another
+// thread leaves its record alive until the caller lets it go. It reads as
+// the record's address where a helper takes one.
+struct rec_ref : std::shared_ptr<window_rec> {
+  using std::shared_ptr<window_rec>::shared_ptr;
+  rec_ref(std::shared_ptr<window_rec> p) : std::shared_ptr<window_rec>(std::move(p)) {}
+  operator window_rec*() const { return get(); }
+};
+
+rec_ref find(HWND h) {
   if (!h) return nullptr;
   std::lock_guard<std::mutex> g(reg().lock);
   auto it = reg().windows.find(h);
@@ -280,11 +291,13 @@ void rect_union(RECT& into, const RECT& r) {
 // The window's origin on the screen (the sum of its ancestors' origins).
 POINT screen_origin(window_rec* w) {
   POINT p{0, 0};
+  rec_ref held;
   while (w) {
     p.x += w->rect.left;
     p.y += w->rect.top;
     if (!(w->style & WS_CHILD)) break;
-    w = find(w->parent);
+    held = find(w->parent);
+    w = held.get();
   }
   return p;
 }
@@ -494,7 +507,7 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
 void create_x_window(Display* d, window_rec* w) {
   intern_atoms(d);
   Window parent_x = DefaultRootWindow(d);
-  window_rec* parent = (w->style & WS_CHILD) ? find(w->parent) : nullptr;
+  rec_ref parent = (w->style & WS_CHILD) ? find(w->parent) : nullptr;
   if (parent && parent->xwin) parent_x = parent->xwin;
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // the engine paints every pixel; no server-side clearing
@@ -539,7 +552,7 @@ void create_x_window(Display* d, window_rec* w) {
     XSetWMNormalHints(d, w->xwin, &size);
     set_frame_hints(d, w);
     set_state_hints(d, w, w->zoomed, w->ex_style & WS_EX_TOPMOST);
-    window_rec* owner = find(w->parent);
+    rec_ref owner = find(w->parent);
     if (owner && owner->xwin) XSetTransientForHint(d, w->xwin, owner->xwin);
     set_x_title(d, w);
   }
@@ -585,7 +598,7 @@ void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD tim
 // client coordinates.
 HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& y) {
   if (q.capture && q.capture != h) {
-    if (window_rec* c = find(q.capture)) {
+    if (rec_ref c = find(q.capture)) {
       POINT o = screen_origin(c);
       x = root_x - o.x;
       y = root_y - o.y;
@@ -622,7 +635,7 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
     default: return;
   }
   if (press) {
-    window_rec* w = find(target);
+    rec_ref w = find(target);
     bool dbl_class = w && w->cls && (w->cls->cls.style & CS_DBLCLKS);
     int64_t t = int64_t(e.time);
     if (dbl_class && q.click_window == target && q.click_button == b && t - q.click_time <= GetDoubleClickTime() &&
@@ -644,7 +657,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   note_key_state(q, e.state);
   KeySym sym = 0;
   u16 text;
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -675,7 +688,11 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   }
   bool alt = e.state & Mod1Mask;
   q.keys[vk] = press ? 0x80 : 0;
-  LPARAM lp = 1 | (LPARAM(e.keycode > 8 ? e.keycode - 8 : 0) & 0xFF) << 16;
+  const unsigned scan = e.keycode > 8 ? e.keycode - 8 : 0;
+  LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
+  // the keys of the second block (right CONTROL and ALT, the keypad's Enter
+  // and divide, the navigation keys) are "extended"
+  if (scan == 96 || scan == 97 || scan == 98 || scan == 100 || (scan >= 102 && scan <= 111)) lp |= LPARAM(1) << 24;
   if (alt) lp |= KF_ALTDOWN_BIT;
   if (!press) lp |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
   // ALT turns keys into system keys; F10 alone is a system key too (the
@@ -709,6 +726,17 @@ void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
   if (moved) call_proc(h, w, WM_MOVE, 0, MAKELPARAM(x, y));
 }
 
+// The end of an outside move-size loop, once the size rested this long.
+constexpr uintptr_t sizing_rest_timer = uintptr_t(-90);
+constexpr UINT sizing_rest_ms = 150;
+void end_sizing_loop(HWND h, UINT, uintptr_t id, DWORD) {
+  KillTimer(h, id);
+  rec_ref w = find(h);
+  if (!w || !w->sizing_loop) return;
+  w->sizing_loop = false;
+  call_proc(h, w, WM_EXITSIZEMOVE, 0, 0);
+}
+
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
@@ -738,7 +766,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     return;
   }
   HWND h = hwnd_of_x(e.xany.window);
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return;
   switch (e.type) {
     case Expose: {
@@ -753,6 +781,17 @@ void handle_x_event(thread_queue& q, XEvent& e) {
         // keep screen coordinates
         Window child;
         XTranslateCoordinates(e.xany.display, w->xwin, DefaultRootWindow(e.xany.display), 0, 0, &x, &y, &child);
+      }
+      // A size this program did not ask for is the user's (or another
+      // program's) move-size loop: it begins with the first such change
+      // and ends once the size rests for a moment.
+      if (!(w->style & WS_CHILD) &&
+          (e.xconfigure.width != width_of(w->rect) || e.xconfigure.height != height_of(w->rect))) {
+        if (!w->sizing_loop) {
+          w->sizing_loop = true;
+          call_proc(h, w, WM_ENTERSIZEMOVE, 0, 0);
+        }
+        SetTimer(h, sizing_rest_timer, sizing_rest_ms, &end_sizing_loop);
       }
       configure(h, w, x, y, e.xconfigure.width, e.xconfigure.height);
       break;
@@ -844,7 +883,7 @@ void run_sent(thread_queue& q) {
       q.sent.pop_front();
     }
     LRESULT r = 0;
-    if (window_rec* w = find(s->msg.hwnd)) r = call_proc(s->msg.hwnd, w, s->msg.message, s->msg.wParam, s->msg.lParam);
+    if (rec_ref w = find(s->msg.hwnd)) r = call_proc(s->msg.hwnd, w, s->msg.message, s->msg.wParam, s->msg.lParam);
     std::lock_guard<std::mutex> g(q.lock);
     s->result = r;
     s->done = true;
@@ -928,7 +967,6 @@ void free_window(HWND h, window_rec* w) {
   }
   std::lock_guard<std::mutex> g(reg().lock);
   reg().windows.erase(h);
-  delete w;
 }
 
 } // namespace
@@ -987,7 +1025,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (!cls) return nullptr;
   if ((style & WS_CHILD) && !find(parent)) return nullptr;
   thread_queue& q = my_queue();
-  auto* w = new window_rec;
+  auto held = std::make_shared<window_rec>();
+  window_rec* w = held.get();
   w->cls = cls;
   w->proc = cls->cls.lpfnWndProc;
   w->style = style;
@@ -1000,15 +1039,17 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (title) w->title = title;
   w->thread = q.id;
   HWND h = reinterpret_cast<HWND>(w);
+  static std::atomic<uint64_t> serials{0};
+  w->serial = ++serials;
   {
     std::lock_guard<std::mutex> g(reg().lock);
-    reg().windows[h] = w;
+    reg().windows[h] = held;
   }
   if (Display* d = display_for_windows()) {
     if (!reg().x_owner) reg().x_owner = q.id;
     create_x_window(d, w);
   }
-  if (window_rec* p = (style & WS_CHILD) ? find(parent) : nullptr) p->children.push_back(h);
+  if (rec_ref p = (style & WS_CHILD) ? find(parent) : nullptr) p->children.push_back(h);
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), title, class_name, ex_style};
   LPARAM lcs = reinterpret_cast<LPARAM>(&cs);
   if (!call_proc(h, w, WM_NCCREATE, 0, lcs) || call_proc(h, w, WM_CREATE, 0, lcs) == -1) {
@@ -1026,7 +1067,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
 }
 
 BOOL DestroyWindow(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
   thread_queue& q = my_queue();
@@ -1049,7 +1090,7 @@ BOOL DestroyWindow(HWND h) {
   q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const timer_rec& t) { return t.window == h; }),
                  q.timers.end());
   call_proc(h, w, WM_NCDESTROY, 0, 0);
-  if (window_rec* p = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
+  if (rec_ref p = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
     p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
   free_window(h, w);
   return TRUE;
@@ -1058,7 +1099,7 @@ BOOL DestroyWindow(HWND h) {
 BOOL IsWindow(HWND h) { return find(h) ? TRUE : FALSE; }
 
 LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   switch (m) {
     case WM_NCCREATE:
       return TRUE;
@@ -1073,8 +1114,23 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return 0;
-    case WM_NCHITTEST:
-      return HTCLIENT;
+    case WM_NCHITTEST: {
+      // The desktop draws standard frames outside the client area; a
+      // sizable window without a caption draws its own frame, and its outer
+      // few pixels are the sizing borders.
+      if (!w || (w->style & WS_CHILD) || !(w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)
+        return HTCLIENT;
+      constexpr int border = 4;
+      const POINT o = screen_origin(w);
+      const int x = GET_X_LPARAM(lp) - o.x, y = GET_Y_LPARAM(lp) - o.y;
+      const int cx = width_of(w->rect), cy = height_of(w->rect);
+      if (x < 0 || y < 0 || x >= cx || y >= cy) return HTNOWHERE;
+      const int col = x < border ? 0 : x >= cx - border ? 2 : 1, row = y < border ? 0 : y >= cy - border ? 2 : 1;
+      // HTLEFT 10, HTRIGHT 11, HTTOP 12, HTTOPLEFT 13, HTTOPRIGHT 14,
+      // HTBOTTOM 15, HTBOTTOMLEFT 16, HTBOTTOMRIGHT 17
+      static constexpr LRESULT codes[3][3] = {{13, 12, 14}, {10, HTCLIENT, 11}, {16, 15, 17}};
+      return codes[row][col];
+    }
     case WM_SETCURSOR:
       if (w && LOWORD(uintptr_t(lp)) == HTCLIENT && w->cls->cls.hCursor) {
         SetCursor(w->cls->cls.hCursor);
@@ -1109,7 +1165,7 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 intptr_t GetWindowLongPtrW(HWND h, int index) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return 0;
   switch (index) {
     case GWL_STYLE: return intptr_t(w->style);
@@ -1122,7 +1178,7 @@ intptr_t GetWindowLongPtrW(HWND h, int index) {
 }
 
 intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return 0;
   intptr_t old = GetWindowLongPtrW(h, index);
   bool was_above = w->ex_style & WS_EX_TOPMOST;
@@ -1150,12 +1206,12 @@ intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
 }
 
 HWND GetParent(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w ? w->parent : nullptr;
 }
 
 BOOL ShowWindow(HWND h, int cmd) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   bool was = w->visible, was_zoomed = w->zoomed, was_iconic = w->iconic;
   bool show = cmd != SW_HIDE;
@@ -1188,20 +1244,91 @@ BOOL ShowWindow(HWND h, int cmd) {
   return was ? TRUE : FALSE;
 }
 
+DWORD GetWindowThreadProcessId(HWND h, DWORD* process) {
+  rec_ref w = find(h);
+  if (process) *process = w ? DWORD(getpid()) : 0;
+  return w ? w->thread : 0;
+}
+
+BOOL IsChild(HWND parent, HWND child) {
+  rec_ref w = find(child);
+  while (w && (w->style & WS_CHILD)) {
+    if (w->parent == parent) return TRUE;
+    w = find(w->parent);
+  }
+  return FALSE;
+}
+
+HWND WindowFromPoint(POINT pt) {
+  // the newest top-level window that holds the point (no stacking order is
+  // known beyond creation), then its deepest child there
+  std::vector<std::pair<HWND, rec_ref>> all;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& [h, w] : reg().windows) all.emplace_back(h, w);
+  }
+  auto contains = [](window_rec* w, POINT at) {
+    POINT o = screen_origin(w);
+    return at.x >= o.x && at.y >= o.y && at.x < o.x + width_of(w->rect) && at.y < o.y + height_of(w->rect);
+  };
+  HWND top = nullptr;
+  uint64_t best = 0;
+  for (auto& [h, w] : all) {
+    if ((w->style & WS_CHILD) || !w->visible || w->destroying || !contains(w, pt)) continue;
+    if (!top || w->serial > best) {
+      top = h;
+      best = w->serial;
+    }
+  }
+  for (HWND at = top; at;) {
+    HWND deeper = nullptr;
+    if (rec_ref w = find(at))
+      for (HWND c : w->children)
+        if (rec_ref cw = find(c); cw && cw->visible && contains(cw, pt)) deeper = c;
+    if (!deeper) return at;
+    at = deeper;
+  }
+  return nullptr;
+}
+
+BOOL GetWindowPlacement(HWND h, WINDOWPLACEMENT* out) {
+  rec_ref w = find(h);
+  if (!w || !out) return FALSE;
+  out->flags = 0;
+  out->showCmd = !w->visible ? SW_HIDE : w->iconic ? SW_SHOWMINIMIZED : w->zoomed ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  out->ptMinPosition = POINT{-1, -1};
+  out->ptMaxPosition = POINT{-1, -1};
+  out->rcNormalPosition = w->rect;
+  return TRUE;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT map_type) {
+  if (map_type != MAPVK_VSC_TO_VK_EX) return 0;
+  switch (code) {
+    case 0x2A: return VK_LSHIFT;
+    case 0x36: return VK_RSHIFT;
+    case 0x1D: return VK_LCONTROL;
+    case 0x61: return VK_RCONTROL;  // the right keys' own codes on this platform
+    case 0x38: return VK_LMENU;
+    case 0x64: return VK_RMENU;
+    default: return 0;
+  }
+}
+
 BOOL IsWindowVisible(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w && w->visible ? TRUE : FALSE;
 }
 BOOL IsIconic(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w && w->iconic ? TRUE : FALSE;
 }
 BOOL IsZoomed(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w && w->zoomed ? TRUE : FALSE;
 }
 BOOL EnableWindow(HWND h, BOOL enable) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   bool was_disabled = !w->enabled;
   w->enabled = enable != FALSE;
@@ -1209,12 +1336,12 @@ BOOL EnableWindow(HWND h, BOOL enable) {
   return was_disabled ? TRUE : FALSE;
 }
 BOOL IsWindowEnabled(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w && w->enabled ? TRUE : FALSE;
 }
 
 BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   if (flags & SWP_NOMOVE) { x = w->rect.left; y = w->rect.top; }
   if (flags & SWP_NOSIZE) { cx = width_of(w->rect); cy = height_of(w->rect); }
@@ -1246,14 +1373,14 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetClientRect(HWND h, RECT* out) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !out) return FALSE;
   *out = RECT{0, 0, width_of(w->rect), height_of(w->rect)};
   return TRUE;
 }
 
 BOOL GetWindowRect(HWND h, RECT* out) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !out) return FALSE;
   POINT o = screen_origin(w);
   *out = RECT{o.x, o.y, o.x + width_of(w->rect), o.y + height_of(w->rect)};
@@ -1261,7 +1388,7 @@ BOOL GetWindowRect(HWND h, RECT* out) {
 }
 
 BOOL ClientToScreen(HWND h, POINT* pt) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !pt) return FALSE;
   POINT o = screen_origin(w);
   pt->x += o.x;
@@ -1270,7 +1397,7 @@ BOOL ClientToScreen(HWND h, POINT* pt) {
 }
 
 BOOL ScreenToClient(HWND h, POINT* pt) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !pt) return FALSE;
   POINT o = screen_origin(w);
   pt->x -= o.x;
@@ -1279,7 +1406,7 @@ BOOL ScreenToClient(HWND h, POINT* pt) {
 }
 
 BOOL SetWindowTextW(HWND h, LPCWSTR text) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   w->title = text ? text : u"";
   if (Display* d = display_for_windows(); d && w->xwin && !(w->style & WS_CHILD)) {
@@ -1290,7 +1417,7 @@ BOOL SetWindowTextW(HWND h, LPCWSTR text) {
 }
 
 int GetWindowTextW(HWND h, WCHAR* out, int capacity) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !out || capacity <= 0) return 0;
   size_t n = std::min(w->title.size(), size_t(capacity - 1));
   std::copy_n(w->title.data(), n, out);
@@ -1316,7 +1443,7 @@ BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 BOOL PostMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (!h) return post_to(platform::current_thread_id(), nullptr, m, wp, lp);
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w ? post_to(w->thread, h, m, wp, lp) : FALSE;
 }
 
@@ -1333,7 +1460,7 @@ LRESULT SendMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT SendMessageTimeoutW(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT, UINT timeout_ms, uintptr_t* result) {
   if (result) *result = 0;
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return 0;
   thread_queue& mine = my_queue();
   if (w->thread == mine.id) {
@@ -1447,7 +1574,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }
-  window_rec* w = find(msg->hwnd);
+  rec_ref w = find(msg->hwnd);
   if (!w) return 0;
   thread_queue& q = my_queue();
   q.last_time = msg->time;
@@ -1561,7 +1688,7 @@ BOOL KillTimer(HWND h, uintptr_t id) {
 
 // --- scroll bars -----------------------------------------------------------------------------------------------------
 int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, BOOL) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   auto& b = w->bars[bar];
   if (info->fMask & SIF_RANGE) {
@@ -1579,7 +1706,7 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, BOOL) {
 }
 
 BOOL GetScrollInfo(HWND h, int bar, SCROLLINFO* info) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !info || info->cbSize != sizeof(SCROLLINFO) || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
   const auto& b = w->bars[bar];
   if (info->fMask & SIF_RANGE) {
@@ -1669,7 +1796,7 @@ HIMC ImmGetContext(HWND h) { return find(h) ? reinterpret_cast<HIMC>(h) : nullpt
 BOOL ImmReleaseContext(HWND h, HIMC context) { return find(h) && context == reinterpret_cast<HIMC>(h) ? TRUE : FALSE; }
 
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes) {
-  window_rec* w = find(reinterpret_cast<HWND>(context));
+  rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w) return IMM_ERROR_GENERAL;
   if (index == GCS_CURSORPOS) return w->composition_caret;
   const u16* text = index == GCS_COMPSTR ? &w->composition : index == GCS_RESULTSTR ? &w->result : nullptr;
@@ -1682,7 +1809,7 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
 }
 
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
-  window_rec* w = find(reinterpret_cast<HWND>(context));
+  rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;
   // where the method shows its own window, it goes to the caret
   if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
@@ -1697,7 +1824,7 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
 // --- attention -------------------------------------------------------------------------------------------------
 BOOL FlashWindowEx(const FLASHWINFO* info) {
   if (!info || info->cbSize != sizeof(FLASHWINFO)) return FALSE;
-  window_rec* w = find(info->hwnd);
+  rec_ref w = find(info->hwnd);
   if (!w) return FALSE;
   bool was = w->urgent;
   w->urgent = info->dwFlags != FLASHW_STOP;
@@ -1717,7 +1844,7 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
 
 // --- painting ---------------------------------------------------------------------------------------------------
 BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   if (w->thread != platform::current_thread_id()) {
     UINT kind = (rect ? 0 : 2) | (erase ? 1 : 0);
@@ -1740,7 +1867,7 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND h, const RECT* rect) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   // a partial validation keeps the whole rectangle invalid unless it covers it
   if (!rect || (rect->left <= w->invalid_rect.left && rect->top <= w->invalid_rect.top &&
@@ -1753,21 +1880,21 @@ BOOL ValidateRect(HWND h, const RECT* rect) {
 }
 
 BOOL GetUpdateRect(HWND h, RECT* out, BOOL) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   if (out) *out = w->invalid ? w->invalid_rect : RECT{};
   return w->invalid ? TRUE : FALSE;
 }
 
 BOOL UpdateWindow(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   if (w->invalid) call_proc(h, w, WM_PAINT, 0, 0);
   return TRUE;
 }
 
 HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !ps) return nullptr;
   ps->rcPaint = w->invalid ? w->invalid_rect : RECT{};
   ps->fErase = w->erase;
@@ -1782,7 +1909,7 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
 }
 
 BOOL EndPaint(HWND h, const PAINTSTRUCT*) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return FALSE;
   if (w->surface) cairo_surface_flush(w->surface);
   if (Display* d = display_for_windows(); d && w->xwin) XFlush(d);
@@ -1796,7 +1923,7 @@ HWND SetCapture(HWND h) {
   if (!find(h)) return old;
   if (old == h) return old;
   q.capture = h;
-  if (window_rec* o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (rec_ref o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
   if (Display* d = display_for_windows(); d && find(h)->xwin) {
     XGrabPointer(d, find(h)->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
@@ -1814,7 +1941,7 @@ BOOL ReleaseCapture() {
     XUngrabPointer(d, CurrentTime);
     XFlush(d);
   }
-  if (window_rec* o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, 0);
+  if (rec_ref o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
@@ -1826,11 +1953,11 @@ HWND SetFocus(HWND h) {
   if (h && !find(h)) return nullptr;
   if (old == h) return old;
   q.focus = h;
-  if (window_rec* o = find(old)) {
+  if (rec_ref o = find(old)) {
     if (o->xic) XUnsetICFocus(o->xic);
     call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
   }
-  if (window_rec* n = find(h)) {
+  if (rec_ref n = find(h)) {
     if (n->xic) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
@@ -1844,12 +1971,36 @@ HWND SetFocus(HWND h) {
 HWND GetFocus() { return my_queue().focus; }
 HWND GetActiveWindow() { return my_queue().active; }
 
+HWND GetForegroundWindow() { return my_queue().active; }
+
+BOOL SetForegroundWindow(HWND h) {
+  rec_ref w = find(h);
+  if (!w || !w->visible) return FALSE;
+  while (w && (w->style & WS_CHILD)) {  // the top-level window of a child
+    h = w->parent;
+    w = find(h);
+  }
+  if (!w) return FALSE;
+  thread_queue& q = my_queue();
+  if (q.active != h) {
+    HWND old = q.active;
+    q.active = h;
+    if (rec_ref o = find(old)) call_proc(old, o, WM_ACTIVATE, WA_INACTIVE, 0);
+    call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+  if (Display* d = display_for_windows(); d && w->xwin) {
+    XRaiseWindow(d, w->xwin);
+    XFlush(d);
+  }
+  return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
   thread_queue& q = my_queue();
   HCURSOR old = q.cursor;
   q.cursor = cursor;
   if (Display* d = display_for_windows()) {
-    if (window_rec* w = find(q.mouse_window); w && w->xwin) {
+    if (rec_ref w = find(q.mouse_window); w && w->xwin) {
       XDefineCursor(d, w->xwin, cursor ? platform::x_cursor(cursor) : None);
       XFlush(d);
     }
@@ -1885,12 +2036,12 @@ void set_headless(bool on) { reg().headless_forced = on; }
 bool window_headless() { return display_for_windows() == nullptr; }
 
 unsigned long x_window(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   return w ? w->xwin : 0;
 }
 
 cairo_surface_t* window_surface(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return nullptr;
   if (!w->surface) {
     int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
@@ -1969,12 +2120,12 @@ const keysym_pair keysym_table[] = {
 };
 
 void post_ime(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  if (window_rec* w = find(h)) post_to(w->thread, h, m, wp, lp);
+  if (rec_ref w = find(h)) post_to(w->thread, h, m, wp, lp);
 }
 } // namespace
 
 void ime_start_composition(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return;
   w->composing = true;
   w->composition.clear();
@@ -1983,7 +2134,7 @@ void ime_start_composition(HWND h) {
 }
 
 void ime_update_composition(HWND h, int first, int length, const char16_t* text, size_t text_length, int caret) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w) return;
   if (!w->composing) ime_start_composition(h);
   // the method's numbers are not trusted: each is kept inside the text
@@ -1997,7 +2148,7 @@ void ime_update_composition(HWND h, int first, int length, const char16_t* text,
 }
 
 void ime_end_composition(HWND h) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !w->composing) return;
   w->composing = false;
   w->composition.clear();
@@ -2006,7 +2157,7 @@ void ime_end_composition(HWND h) {
 }
 
 void ime_commit(HWND h, const char16_t* text, size_t length) {
-  window_rec* w = find(h);
+  rec_ref w = find(h);
   if (!w || !text || !length) return;
   w->result.assign(text, length);
   if (w->composing) post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "platform/base/pl_declared.h"
+#include "platform/base/pl_show.h"
 #include "platform/base/pl_types.h"
 #include "platform/cursor/pl_cursor.h"
 
@@ -131,7 +132,27 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_MOUSEHWHEEL = 0x020E, WM_SIZING = 0x0214, WM_CAPTURECHANGED = 0x0215,
                WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232,
                WM_IME_SETCONTEXT = 0x0281, WM_MOUSELEAVE = 0x02A3, WM_HOTKEY = 0x0312, WM_USER = 0x0400,
-               WM_APP = 0x8000;
+               WM_APP = 0x8000, WM_DISPLAYCHANGE = 0x007E, WM_STYLECHANGED = 0x007D, WM_CONTEXTMENU = 0x007B,
+               WM_INPUTLANGCHANGE = 0x0051, WM_GETDLGCODE = 0x0087, WM_PRINTCLIENT = 0x0318,
+               WM_THEMECHANGED = 0x031A, WM_DWMCOMPOSITIONCHANGED = 0x031E,
+               WM_DWMCOLORIZATIONCOLORCHANGED = 0x0320, WM_WTSSESSION_CHANGE = 0x02B1, WM_DPICHANGED = 0x02E0,
+               WM_GETDPISCALEDSIZE = 0x02E4;
+// WM_ACTIVATE words, WM_SIZING edges and the sizing-border hit codes.
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
+constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
+                 WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+constexpr LRESULT HTMINBUTTON = 8, HTMAXBUTTON = 9, HTLEFT = 10, HTBOTTOMRIGHT = 17, HTCLOSE = 20;
+constexpr WPARAM WTS_SESSION_LOGON = 5, WTS_SESSION_UNLOCK = 8;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004, DLGC_WANTTAB = 0x0002;
+constexpr WPARAM SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+                 SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
 
 constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
                  MK_MBUTTON = 0x0010, MK_XBUTTON1 = 0x0020, MK_XBUTTON2 = 0x0040;
@@ -174,8 +195,6 @@ constexpr int CW_USEDEFAULT = int(0x80000000);
 
 constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_WNDPROC = -4, GWLP_USERDATA = -21, GWLP_ID = -12;
 
-constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-              SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9;
 
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOACTIVATE = 0x0010,
                SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080;
@@ -225,6 +244,29 @@ BOOL GetWindowRect(HWND window, RECT* out);
 BOOL ClientToScreen(HWND window, POINT* pt);
 BOOL ScreenToClient(HWND window, POINT* pt);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
+// The thread that owns the window (0 for an unknown window); the process
+// id goes to `process` when given.
+DWORD GetWindowThreadProcessId(HWND window, DWORD* process);
+// Whether `child` is a descendant (through WS_CHILD parents) of `parent`.
+BOOL IsChild(HWND parent, HWND child);
+// The deepest visible window at a screen point (the newest top-level one
+// that contains it, then its children); null when none does.
+HWND WindowFromPoint(POINT pt);
+// The placement: the show command (SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED,
+// SW_SHOWNORMAL, or SW_HIDE for a hidden window) and the normal rectangle.
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* out);
+// Every window here takes UTF-16 text.
+inline BOOL IsWindowUnicode(HWND) { return TRUE; }
+// No input here is marked as coming from a pen or touch screen.
+inline LPARAM GetMessageExtraInfo() { return 0; }
 int GetWindowTextW(HWND window, WCHAR* out, int capacity);
 
 // --- the message queue -------------------------------------------------------------------------------
@@ -379,11 +421,24 @@ HWND GetCapture();
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND GetActiveWindow();
+// The window of this program that has the user's attention: the active
+// window (no other program's windows are known here). SetForegroundWindow
+// activates a top-level window and raises it; FALSE for an unknown or
+// hidden window.
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND window);
+constexpr HWND HWND_TOP = nullptr;
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);
 // The modifier and button state seen with the last input message; the high
 // bit (0x8000) set when down.
 short GetKeyState(int vk);
+// The same state: the layer keeps no separate physical state.
+inline short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+// Only scan code to virtual key with the sides told apart: the scan codes
+// of the left and right SHIFT, CONTROL and ALT keys (0 for others).
+constexpr UINT MAPVK_VSC_TO_VK_EX = 3;
+UINT MapVirtualKeyW(UINT code, UINT map_type);
 DWORD GetDoubleClickTime();
 
 namespace platform {

@@ -25,6 +25,7 @@
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
+#include "tests/support/window_loop.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -81,20 +82,8 @@ class X11Window : public ::testing::Test {
     pump_until([&] { return std::any_of(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_PAINT; }); });
     return h;
   }
-  // Runs the queue until the condition holds (or the time passes).
   template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    MSG m;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      } else {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS);
-      }
-    }
-    return true;
+    return dravin_test::pump_until(done, limit);
   }
   static bool got(UINT message) {
     return std::any_of(seen.begin(), seen.end(), [&](auto& m) { return m.message == message; });
@@ -104,13 +93,7 @@ class X11Window : public ::testing::Test {
       if (m.message == message) return &m;
     return nullptr;
   }
-  static void xdotool(std::vector<std::string> args) {
-    std::string tool = dravin_test::find_program("xdotool");
-    ASSERT_FALSE(tool.empty()) << "xdotool is not installed";
-    args.insert(args.begin(), tool);
-    auto run = dravin_test::run_program(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-  }
+  static void xdotool(std::vector<std::string> args) { dravin_test::xdotool(std::move(args)); }
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "engine/html/html_headless_view.h"
 #include "engine/html/html_timers.h"
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/hit_table.h"
 #include "tests/support/markup_support.h"
 
 namespace dravin_test {
@@ -62,16 +63,8 @@ class logging_behavior : public html::ctl {
 
 class input_view : public html::headless_view {
  public:
-  struct hit {
-    html::element* e;
-    html::recti box;
-  };
-  html::element* find_element_at(html::pointi at, bool popups) override {
-    html::element* found = nullptr;
-    for (const hit& h : hits)
-      if (at.x >= h.box.left() && at.x < h.box.right() && at.y >= h.box.top() && at.y < h.box.bottom()) found = h.e;
-    return found ? found : doc();
-  }
+  using hit = hit_table::hit;
+  html::element* find_element_at(html::pointi at, bool popups) override { return table.at(at, doc()); }
   // The window's focus notices go into the test's log too.
   void on_focus_changed(html::element* e, bool entered) override {
     if (log && e) log->push_back(std::string(entered ? "enter@" : "leave@") + tool::to_utf8(e->get_id_attr()).c_str());
@@ -81,7 +74,8 @@ class input_view : public html::headless_view {
     if (log) log->push_back(on ? "ime:on" : "ime:off");
   }
   bool on_focus_wrap(bool forward) override { return take_wrap; }
-  std::vector<hit> hits;
+  hit_table table;
+  std::vector<hit>& hits = table.hits;
   std::vector<std::string>* log = nullptr;
   bool take_wrap = false;
 };

@@ -1,0 +1,367 @@
+#include "engine/win/win_popup.h"
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/win/win_window.h"
+
+namespace mswin {
+
+ATOM popup_class_atom = 0, popup_transparent_class_atom = 0;
+HWND foreground_at_popup_creation = nullptr;
+bool in_popup_menu_loop = false;
+
+namespace {
+
+constexpr char16_t popup_class_name[] = u"N-CORAL-POPUP";
+constexpr char16_t popup_transparent_class_name[] = u"N-CORAL-POPUP-TRANSPARENT";
+constexpr UINT WM_ACTIVATEAPP = 0x001C, WM_MOUSEACTIVATE = 0x0021, WM_ENTERMENULOOP = 0x0211,
+               WM_EXITMENULOOP = 0x0212;
+constexpr LRESULT MA_NOACTIVATE = 3;
+
+popup* popup_of(HWND h) { return reinterpret_cast<popup*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+// Closes the popup through its owner, unless it is one that stays.
+void close_from_procedure(popup* p) {
+  html::element* e = p->get_root();
+  if (!e || p->kind() == POPUP_KIND_STICKY) return;
+  if (tool::handle<window> w = p->owner) w->update_popup_of(e, false);
+}
+
+} // namespace
+
+bool register_popup_classes(bool on) {
+  if (!on) {
+    UnregisterClassW(popup_class_name, nullptr);
+    UnregisterClassW(popup_transparent_class_name, nullptr);
+    popup_class_atom = popup_transparent_class_atom = 0;
+    return true;
+  }
+  if (popup_class_atom) return true;
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof(WNDCLASSEXW);
+  cls.style = CS_DBLCLKS;
+  cls.lpfnWndProc = &popup::window_proc;
+  cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  cls.lpszClassName = popup_class_name;
+  popup_class_atom = RegisterClassExW(&cls);
+  TOOL_ASSERT(popup_class_atom != 0);
+  cls.lpszClassName = popup_transparent_class_name;
+  popup_transparent_class_atom = RegisterClassExW(&cls);
+  TOOL_ASSERT(popup_transparent_class_atom != 0);
+  return popup_class_atom && popup_transparent_class_atom;
+}
+
+popup::popup(uint16_t kind) : html::popup(html::WINDOW_POPUP), kind_word(kind) {}
+
+popup::~popup() = default;
+
+// --- the native window -----------------------------------------------------------------------------
+
+html::pointi popup::get_window_position() {
+  RECT r{};
+  if (!handle() || !GetWindowRect(handle(), &r)) return html::pointi();
+  return html::pointi(r.left, r.top);
+}
+
+html::pointi popup::get_client_position() {
+  POINT p{0, 0};
+  if (handle()) client_to_screen(handle(), p, true);
+  return html::pointi(p.x, p.y);
+}
+
+html::sizei popup::get_client_size() {
+  RECT r{};
+  if (!handle() || !GetClientRect(handle(), &r)) return html::sizei();
+  return html::sizei(r.right - r.left, r.bottom - r.top);
+}
+
+html::sizei popup::get_window_size() {
+  RECT r{};
+  if (!handle() || !GetWindowRect(handle(), &r)) return html::sizei();
+  return html::sizei(r.right - r.left, r.bottom - r.top);
+}
+
+void popup::invalidate(const html::recti& r) {
+  const html::recti area = r.empty() ? html::recti(get_client_size()) : r;
+  iwindow::invalidate(area);
+  if (handle()) {
+    RECT rc{area.left(), area.top(), area.right(), area.bottom()};
+    InvalidateRect(handle(), &rc, FALSE);
+  }
+}
+
+void popup::update_window() {
+  if (handle()) UpdateWindow(handle());
+}
+
+bool popup::get_visibility_state() {
+  if (!handle() || !IsWindowVisible(handle())) return false;
+  WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+  return !GetWindowPlacement(handle(), &wp) || (wp.showCmd != SW_SHOWMINIMIZED && wp.showCmd != SW_MINIMIZE);
+}
+
+void popup::enable_window(bool on) {
+  if (handle()) EnableWindow(handle(), on ? TRUE : FALSE);
+}
+
+bool popup::is_window_enabled() { return handle() && IsWindowEnabled(handle()); }
+
+void popup::on_destroy() {
+  tool::handle<popup> self(this);
+  if (tool::handle<window> w = owner) w->forget_popup(this);
+  if (handle()) SetWindowLongPtrW(handle(), GWLP_USERDATA, 0);
+  root = nullptr;
+  attach(0);
+  release();  // the native window's reference
+}
+
+void popup::on_paint() {
+  PAINTSTRUCT ps{};
+  BeginPaint(handle(), &ps);
+  tool::handle<window> w = owner;
+  paint_background(handle(), w, root, ps.rcPaint);
+  take_invalid_area();
+  EndPaint(handle(), &ps);
+}
+
+// --- the procedure -----------------------------------------------------------------------------------
+
+LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  tool::handle<popup> p(popup_of(h));
+  if (!p || !p->get_root()) return DefWindowProcW(h, m, wp, lp);
+  switch (m) {
+    case WM_DESTROY:
+      p->on_destroy();
+      return 0;
+    case WM_ACTIVATE:
+      return 0;
+    case WM_PAINT:
+      p->on_paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_ACTIVATEAPP:
+      if (!wp) close_from_procedure(p);
+      break;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_TIMER:
+      if (wp == POPUP_TIMER_ID) {
+        // The user went to another window: the popup goes.
+        HWND fg = GetForegroundWindow();
+        tool::handle<window> w = p->owner;
+        if (fg != foreground_at_popup_creation && (!w || fg != w->handle())) close_from_procedure(p);
+      }
+      break;
+    case WM_MOUSEWHEEL:
+      return SendMessageW(GetParent(h), m, wp, lp);
+    case WM_ENTERMENULOOP:
+      in_popup_menu_loop = true;
+      return 0;
+    case WM_EXITMENULOOP:
+      in_popup_menu_loop = false;
+      return 0;
+    case WM_NCHITTEST: {
+      tool::handle<window> w = p->owner;
+      if (!w) break;
+      POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ScreenToClient(h, &at);
+      if (const int32_t code = p->hit_test(w, html::pointi(at.x, at.y))) return code;
+      break;
+    }
+    default:
+      if (m == msg_whois && msg_whois) {
+        if (lp) *reinterpret_cast<html::element**>(lp) = p->get_root();
+        return WHOIS_ANSWER;
+      }
+      break;
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+// --- the owner's side -------------------------------------------------------------------------------------
+
+popup* window::create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box,
+                                   uint16_t kind_word, int mode, bool transparent) {
+  HWND owner_handle = handle();
+  if (!e || !owner_handle || !register_popup_classes(true)) return nullptr;
+  DWORD ex = WS_EX_NOACTIVATE;
+  if ((kind_word & 0xFF) == POPUP_KIND_TOPMOST || mode == 4) ex |= WS_EX_TOPMOST;
+  foreground_at_popup_creation = GetForegroundWindow();
+  HWND h = CreateWindowExW(ex, transparent ? popup_transparent_class_name : popup_class_name, u"", WS_POPUP, 0, 0, 100,
+                           60, owner_handle, nullptr, nullptr, nullptr);
+  if (!h) {
+    output_utf8(0, 2, tool::make_slice("unable to create popup window.\n"));
+    return nullptr;
+  }
+  SetTimer(h, POPUP_TIMER_ID, POPUP_TIMER_MS, nullptr);
+  tool::handle<popup> p(new popup(kind_word));
+  p->add_ref();  // held for the native window until WM_DESTROY
+  p->attach(uintptr_t(h));
+  p->popup_mode = mode;
+  p->owner = this;
+  p->set_root(e);
+  p->set_anchor(anchor);
+  popups.push(p);
+  TOOL_ASSERT(!screen_box.empty());
+  p->placement = screen_box;
+  if (transparent) p->set_layered(true);
+  SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<intptr_t>(p.ptr()));
+  MoveWindow(h, screen_box.left(), screen_box.top(), screen_box.width(), screen_box.height(), FALSE);
+  message_hook();
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  if (transparent) InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  return p;
+}
+
+bool window::update_popup_of(html::element* e, bool show) {
+  if (in_popup_menu_loop) return false;
+  popup* p = popup_of_element(e);
+  if (!p) return false;
+  HWND h = p->handle();
+  if (h && IsWindow(h)) {
+    DestroyWindow(h);
+    check_hover(true);
+    return true;
+  }
+  return false;
+}
+
+popup* window::popup_of_element(html::element* e) {
+  for (const tool::handle<popup>& p : popups)
+    if (p->get_root() == e) return p;
+  return nullptr;
+}
+
+popup* window::find_popup_by_hwnd(HWND h) {
+  for (const tool::handle<popup>& p : popups)
+    if (p->handle() == h) return p->kind() == POPUP_KIND_DETACHED ? nullptr : p.ptr();
+  return nullptr;
+}
+
+void window::forget_popup(popup* p) {
+  for (int i = popups.size() - 1; i >= 0; --i)
+    if (popups[i].ptr() == p) popups.remove(i);
+}
+
+void window::close_all_popups() {
+  for (int i = popups.size() - 1; i >= 0; --i)
+    if (i < popups.size()) update_popup_of(popups[i]->get_root(), false);
+}
+
+void window::close_other_popups(popup* keep) {
+  html::element* kept = keep->get_root();
+  for (int i = popups.size() - 1; i >= 0; --i) {
+    if (i >= popups.size() || popups[i].ptr() == keep) continue;
+    // A popup that holds the kept one's element (its parent menu) stays.
+    html::element* root = popups[i]->get_root();
+    bool holds = false;
+    for (html::element* x = kept; x; x = x->parent_element()) holds |= x == root;
+    if (!holds) update_popup_of(root, false);
+  }
+}
+
+html::element* window::popup_window_root_of(html::element* e) {
+  for (html::element* x = e; x; x = x->parent_element())
+    if (popup_of_element(x)) return x;
+  return nullptr;
+}
+
+bool redirect_mouse_message(html::view* v, MSG* m) {
+  HWND to = reinterpret_cast<HWND>(v->get_hwnd());
+  if (m->hwnd == to) return false;
+  POINT p{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
+  ClientToScreen(m->hwnd, &p);
+  ScreenToClient(to, &p);
+  m->lParam = MAKELPARAM(p.x, p.y);
+  m->hwnd = to;
+  return true;
+}
+
+bool window::popup_message_filter(MSG* m) {
+  if (popups.size() == 0) return false;
+  HWND mine = handle();
+  if (mine && IsWindow(mine)) {
+    switch (m->message) {
+      case WM_NCLBUTTONDOWN:
+      case WM_NCRBUTTONDOWN:
+      case WM_NCMBUTTONDOWN:
+      case WM_NCXBUTTONDOWN:
+        if (find_popup_by_hwnd(WindowFromPoint(POINT{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)})))
+          return false;
+        break;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+      case WM_XBUTTONUP:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDBLCLK:
+      case WM_MBUTTONDBLCLK:
+        return find_popup_by_hwnd(m->hwnd) ? redirect_mouse_message(this, m) : false;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_XBUTTONDOWN: {
+        POINT at{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
+        client_to_screen(m->hwnd, at, frame_type == 0);
+        if (popup* p = find_popup_by_hwnd(WindowFromPoint(at))) {
+          tool::handle<popup> hold(p);
+          if (p->kind() == POPUP_KIND_STICKY &&
+              (GetWindowThreadProcessId(mine, nullptr) != platform::current_thread_id() || !is_active()))
+            SetForegroundWindow(mine);
+          close_other_popups(p);
+          if ((p->kind() == POPUP_KIND_TOPMOST || p->kind() == POPUP_KIND_STICKY) && p->popup_mode >= 3) {
+            forget_popup(p);
+            popups.push(hold);
+            SetWindowPos(p->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+          }
+          return redirect_mouse_message(this, m);
+        }
+        break;
+      }
+      case WM_MOUSEWHEEL:
+        if (!find_popup_by_hwnd(m->hwnd)) return false;
+        m->hwnd = mine;
+        return true;
+      default:
+        return false;
+    }
+  }
+  close_all_popups();
+  return false;
+}
+
+namespace {
+
+HHOOK the_hook = nullptr;
+
+// The layer offers each message taken by the loop. A view's filter may
+// redirect it to the owner in place; the message is never used up here,
+// so that the redirected message is dispatched.
+LRESULT hook_proc(int code, WPARAM wp, LPARAM lp) {
+  if (the_hook && lp) {
+    MSG* m = reinterpret_cast<MSG*>(lp);
+    tool::array<tool::handle<html::view>> views = html::view::live_views();
+    for (int i = views.size() - 1; i >= 0; --i)
+      if (window* w = dynamic_cast<window*>(views[i].ptr()); w && w->popup_message_filter(m)) return 0;
+  }
+  return CallNextHookEx(the_hook, code, wp, lp);
+}
+
+} // namespace
+
+HHOOK message_hook() {
+  if (!the_hook) the_hook = SetWindowsHookExW(WH_MSGFILTER, &hook_proc, nullptr, platform::current_thread_id());
+  return the_hook;
+}
+
+void release_message_hook() {
+  if (the_hook && html::view::registered_views() == 0) {
+    UnhookWindowsHookEx(the_hook);
+    the_hook = nullptr;
+  }
+}
+
+} // namespace mswin

@@ -1,0 +1,664 @@
+#include "engine/win/win_window.h"
+
+#include <cairo.h>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/gool/gool_names.h"
+#include "engine/html/html_events.h"
+#include "engine/html/html_key_codes.h"
+#include "engine/html/html_style.h"
+#include "engine/html/html_style_record.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_application.h"
+#include "platform/display/pl_display.h"
+
+namespace mswin {
+
+ATOM child_class_atom = 0;
+UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0;
+
+namespace {
+
+constexpr char16_t child_class_name[] = u"N-CORAL-CHILD";
+
+// Modifier bits of the engine's key-state word.
+constexpr uint32_t KS_CONTROL = 0x01, KS_SHIFT = 0x02, KS_ALT = 0x04, KS_RSHIFT = 0x08, KS_WIN = 0x10,
+                   KS_EXTENDED = 0x20, KS_PEN = 0x40;
+
+bool is_down(short state) { return (state & 0x8000) != 0; }
+
+bool is_pen_or_touch_message() { return (uintptr_t(GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
+
+template <class GET> uint32_t key_state_of(GET get, LPARAM lp) {
+  uint32_t s = 0;
+  if (is_down(get(VK_SHIFT))) s |= KS_SHIFT;
+  if (is_down(get(VK_RSHIFT))) s |= KS_RSHIFT;
+  if (is_down(get(VK_CONTROL))) s |= KS_CONTROL;
+  if (is_down(get(VK_MENU))) s |= KS_ALT;
+  if (is_down(get(VK_LWIN)) || is_down(get(VK_RWIN))) s |= KS_WIN;
+  if (uintptr_t(lp) & (uintptr_t(1) << 24)) s |= KS_EXTENDED;
+  return s;
+}
+
+int client_width(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  return r.right - r.left;
+}
+
+// The origin a window-relative point counts from on the screen.
+POINT window_origin(HWND h, bool client) {
+  POINT o{0, 0};
+  if (IsIconic(h) || !IsWindowVisible(h)) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(h, &wp)) o = POINT{wp.rcNormalPosition.left, wp.rcNormalPosition.top};
+  } else if (client) {
+    ClientToScreen(h, &o);
+  } else {
+    RECT r{};
+    GetWindowRect(h, &r);
+    o = POINT{r.left, r.top};
+  }
+  return o;
+}
+
+// A root attribute read as a boolean: absent gives the default; "false",
+// "no", "off" and "0" (in any case) are false, any other value true.
+bool attribute_flag(html::element* e, const char* name, bool def) {
+  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
+  if (e->attributes.find(sym) < 0) return def;
+  tool::string v;
+  for (char16_t c : e->attributes.get(sym).chars()) v += char(c >= 'A' && c <= 'Z' ? c + 32 : c < 0x80 ? c : '?');
+  return !(v == "false" || v == "no" || v == "off" || v == "0");
+}
+
+} // namespace
+
+// --- process-wide -----------------------------------------------------------------------------------
+
+bool register_child_class(bool on) {
+  if (!on) {
+    UnregisterClassW(child_class_name, nullptr);
+    child_class_atom = 0;
+    return true;
+  }
+  if (child_class_atom) return true;
+  if (!msg_whois) {
+    msg_whois = RegisterWindowMessageW(u"DravinWhois");
+    msg_idle = RegisterWindowMessageW(u"DravinIdle");
+    msg_tray_callback = RegisterWindowMessageW(u"DravinTrayCallback");
+  }
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof(WNDCLASSEXW);
+  cls.style = CS_DBLCLKS;
+  cls.lpfnWndProc = &window::window_proc;
+  cls.cbWndExtra = sizeof(void*);
+  cls.lpszClassName = child_class_name;
+  cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  child_class_atom = RegisterClassExW(&cls);
+  return child_class_atom != 0;
+}
+
+HWND create_window(DWORD ex_style, DWORD style, int x, int y, int width, int height, HWND parent,
+                   const char16_t* title) {
+  if (!register_child_class(true)) return nullptr;
+  HWND h = CreateWindowExW(ex_style, child_class_name, title, style, x, y, width, height, parent, nullptr, nullptr,
+                           nullptr);
+  if (h && !window_from_hwnd(h)) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  return h;
+}
+
+tool::handle<window> window_from_hwnd(HWND h) {
+  tool::handle<html::view> v = html::view::find_view(uintptr_t(h));
+  return tool::handle<window>(dynamic_cast<window*>(v.ptr()));
+}
+
+html::element* find_element_by_window(html::view* v, HWND h) {
+  if (!v || !h || !msg_whois) return nullptr;
+  HWND mine = reinterpret_cast<HWND>(v->get_hwnd());
+  // Only windows of one thread ask each other: the answer is produced
+  // synchronously and the element may be handed over.
+  if (!mine || GetWindowThreadProcessId(h, nullptr) != GetWindowThreadProcessId(mine, nullptr)) return nullptr;
+  html::element* slot = nullptr;
+  if (SendMessageW(h, msg_whois, 0, reinterpret_cast<LPARAM>(&slot)) != WHOIS_ANSWER) return nullptr;
+  return slot;
+}
+
+// --- coordinates and input words ---------------------------------------------------------------------
+
+void mirror_x_for_rtl(HWND h, POINT& pt) {
+  if (uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE)) & WS_EX_LAYOUTRTL) pt.x = client_width(h) - pt.x + 1;
+}
+
+void client_to_screen(HWND h, POINT& pt, bool client) {
+  mirror_x_for_rtl(h, pt);
+  const POINT o = window_origin(h, client);
+  pt.x += o.x;
+  pt.y += o.y;
+}
+
+void screen_to_window_point(HWND h, POINT& pt, bool client) {
+  const POINT o = window_origin(h, client);
+  pt.x -= o.x;
+  pt.y -= o.y;
+  mirror_x_for_rtl(h, pt);
+}
+
+uint32_t key_state_now(LPARAM lp) {
+  uint32_t s = key_state_of([](int vk) { return GetAsyncKeyState(vk); }, lp);
+  if (is_pen_or_touch_message()) s |= KS_PEN;
+  return s;
+}
+
+uint32_t key_state_queued(LPARAM lp) {
+  return key_state_of([](int vk) { return GetKeyState(vk); }, lp);
+}
+
+bool is_sizing_border_hit(LRESULT code) { return code >= HTLEFT && code <= HTBOTTOMRIGHT; }
+
+int16_t translate_key_code(WPARAM vk, LPARAM lp) {
+  const bool extended = (uintptr_t(lp) >> 24) & 1;
+  UINT key = UINT(vk);
+  switch (key) {
+    case VK_SHIFT:
+      key = MapVirtualKeyW(UINT((uintptr_t(lp) >> 16) & 0xFF), MAPVK_VSC_TO_VK_EX);
+      break;
+    case VK_CONTROL:
+      key = extended ? VK_RCONTROL : VK_LCONTROL;
+      break;
+    case VK_MENU:
+      key = extended ? VK_RMENU : VK_LMENU;
+      break;
+    default:
+      break;
+  }
+  return html::key_code_of(key);
+}
+
+int sizing_edge_code(WPARAM edge) {
+  switch (edge) {
+    case WMSZ_LEFT: return 4;
+    case WMSZ_RIGHT: return 6;
+    case WMSZ_TOP: return 8;
+    case WMSZ_TOPLEFT: return 7;
+    case WMSZ_TOPRIGHT: return 9;
+    case WMSZ_BOTTOM: return 2;
+    case WMSZ_BOTTOMLEFT: return 1;
+    case WMSZ_BOTTOMRIGHT: return 3;
+    default: return 0;
+  }
+}
+
+// --- the window ------------------------------------------------------------------------------------------
+
+window::window(const window_params& p) : params(p) {
+  set_window_type(p.type);
+  if (application* a = mswin::app()) set_app(a);
+}
+
+window::~window() {
+  TOOL_ASSERT(get_hwnd() == 0);
+}
+
+void window::on_attach(uintptr_t h) {
+  is_child = (uintptr_t(GetWindowLongPtrW(reinterpret_cast<HWND>(h), GWL_STYLE)) & WS_CHILD) != 0;
+  dvjs::xview::on_attach(h);
+}
+
+void window::on_detach(uintptr_t h) {
+  callback = nullptr;
+  dvjs::xview::on_detach(h);
+}
+
+// --- geometry ------------------------------------------------------------------------------------------------
+
+html::pointi window::get_window_position() {
+  HWND h = handle();
+  if (!h) return html::pointi();
+  POINT o = window_origin(h, false);
+  return html::pointi(o.x, o.y);
+}
+
+html::pointi window::get_client_position() {
+  HWND h = handle();
+  if (!h) return html::pointi();
+  POINT p{0, 0};
+  client_to_screen(h, p, frame_type == 0);
+  return html::pointi(p.x, p.y);
+}
+
+html::pointi window::get_cursor_position() {
+  HWND h = handle();
+  POINT p{0, 0};
+  if (!h || !GetCursorPos(&p)) return html::pointi();
+  screen_to_window_point(h, p, frame_type == 0);
+  return html::pointi(p.x, p.y);
+}
+
+bool window::get_cursor_pos(html::pointi& out) {
+  if (!handle()) return false;
+  out = get_cursor_position();
+  return true;
+}
+
+html::sizei window::get_client_size() {
+  if ((client_size.x <= 0 || client_size.y <= 0) && handle()) {
+    RECT r{};
+    GetClientRect(handle(), &r);
+    client_size = html::sizei(r.right - r.left, r.bottom - r.top);
+  }
+  return client_size;
+}
+
+html::sizei window::get_window_size() {
+  HWND h = handle();
+  if (!h) return html::sizei();
+  if (IsIconic(h) || !IsWindowVisible(h)) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(h, &wp))
+      return html::sizei(wp.rcNormalPosition.right - wp.rcNormalPosition.left,
+                         wp.rcNormalPosition.bottom - wp.rcNormalPosition.top);
+  }
+  RECT r{};
+  GetWindowRect(h, &r);
+  return html::sizei(r.right - r.left, r.bottom - r.top);
+}
+
+void window::invalidate(const html::recti& r) {
+  iwindow::invalidate(r);
+  if (HWND h = handle()) {
+    if (r.empty()) {
+      InvalidateRect(h, nullptr, FALSE);
+    } else {
+      RECT rc{r.left(), r.top(), r.right(), r.bottom()};
+      InvalidateRect(h, &rc, FALSE);
+    }
+  }
+}
+
+void window::update_window() {
+  if (HWND h = handle()) UpdateWindow(h);
+}
+
+int window::get_system_metric(int which) { return GetSystemMetrics(which); }
+
+// --- closing -------------------------------------------------------------------------------------------------
+
+bool window::request_close(bool unconditional) {
+  HWND h = handle();
+  if (!doc() || !h) return false;
+  if (uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD) return true;
+  PostMessageW(h, WM_CLOSE, unconditional ? 0 : reinterpret_cast<WPARAM>(h), 0);
+  return true;
+}
+
+bool window::on_sizing(int edge, html::recti& r) {
+  int width = r.width(), height = r.height();
+  if (min_size.x > 0 && min_size.y > 0) {
+    width = width < min_size.x ? min_size.x : width;
+    height = height < min_size.y ? min_size.y : height;
+  }
+  if (max_size.x > 0 && max_size.y > 0) {
+    width = width > max_size.x ? max_size.x : width;
+    height = height > max_size.y ? max_size.y : height;
+  }
+  if (width == r.width() && height == r.height()) return false;
+  // The dragged edges move; the opposite ones stay.
+  const bool left = edge == 4 || edge == 7 || edge == 1, top = edge == 8 || edge == 7 || edge == 9;
+  const int x = left ? r.right() - width : r.left(), y = top ? r.bottom() - height : r.top();
+  r = html::recti(html::pointi(x, y), html::sizei(width, height));
+  return true;
+}
+
+bool window::ask_close(bool by_window) {
+  html::document* d = doc();
+  if (!d) return true;
+  html::event_behavior evt(d, d, html::DOCUMENT_CLOSE_REQUEST, by_window ? 1 : 0);
+  send_event(evt);
+  return !evt.is_handled();
+}
+
+bool window::destroy_window() {
+  HWND h = handle();
+  if (!h) return false;
+  closing = 1;
+  DestroyWindow(h);
+  return true;
+}
+
+void window::reset() {
+  if (idle_timer_id && handle()) KillTimer(handle(), IDLE_TIMER_ID);
+  idle_timer_id = 0;
+  if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);
+  anim_timer_id = 0;
+  kill_all_element_timers();
+  close_all_popups();
+  updates.clear();
+  set_doc(nullptr);
+}
+
+// --- state ------------------------------------------------------------------------------------------------------
+
+int window::get_window_state() {
+  HWND h = handle();
+  if (!h) return html::WINDOW_STATE_NA;
+  if (!IsWindowVisible(h)) return html::WINDOW_HIDDEN;
+  switch (last_show_cmd) {
+    case SW_SHOWNORMAL:
+      return html::WINDOW_SHOWN;
+    case SW_SHOWMINIMIZED:
+      return html::WINDOW_MINIMIZED;
+    case SW_SHOWMAXIMIZED:
+      return full_screen.is_defined() && full_screen.val() ? html::WINDOW_FULL_SCREEN : html::WINDOW_MAXIMIZED;
+    default:
+      return html::WINDOW_HIDDEN;
+  }
+}
+
+bool window::show_window(int state) {
+  HWND h = handle();
+  if (!h) return false;
+  if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
+  switch (state) {
+    case html::WINDOW_STATE_NA:
+      ShowWindow(h, SW_SHOWNA);
+      break;
+    case html::WINDOW_SHOWN:
+      ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL);
+      break;
+    case html::WINDOW_MINIMIZED:
+      minimized = 1;
+      ShowWindow(h, SW_MINIMIZE);
+      break;
+    case html::WINDOW_MAXIMIZED:
+      ShowWindow(h, SW_SHOWMAXIMIZED);
+      break;
+    case html::WINDOW_HIDDEN:
+      ShowWindow(h, SW_HIDE);
+      break;
+    case html::WINDOW_FULL_SCREEN:
+      full_screen = 1;
+      ShowWindow(h, SW_SHOWMAXIMIZED);
+      break;
+    default:
+      return false;
+  }
+  track_window_state();
+  return true;
+}
+
+void window::track_window_state() {
+  HWND h = handle();
+  int cmd = 0;
+  if (h && (IsWindowVisible(h) || (closing.is_defined() && closing.val()))) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
+  }
+  if (cmd == last_show_cmd) return;
+  last_show_cmd = cmd;
+  if (cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL) {
+    if (full_screen.is_defined() && full_screen.val() && cmd != SW_SHOWMAXIMIZED) {
+      full_screen = 0;
+      if (frame_type == 0 || frame_type == 4) {
+        const uintptr_t style = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+        SetWindowLongPtrW(h, GWL_STYLE, intptr_t((style & ~uintptr_t(WS_POPUP)) | WS_OVERLAPPEDWINDOW));
+      }
+      const uintptr_t ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+      SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(ex & ~uintptr_t(WS_EX_TOPMOST)));
+    }
+    minimized = 0;
+    if (html::document* d = doc()) add_to_update(d, html::UPDATE_REPAINT);
+  }
+  on_window_state_changed();
+}
+
+bool window::is_resizable() {
+  if (resizable.is_defined()) return resizable.val() != 0;
+  const bool def = get_window_type() == html::WINDOW_FRAME;
+  bool result = def;
+  if (html::document* d = doc()) {
+    // Either spelling saying false fixes the frame: each one alone falls
+    // back to the same default, so neither may override the other's
+    // explicit refusal.
+    result = attribute_flag(d, "resizeable", def) && attribute_flag(d, "window-resizable", def);
+  }
+  resizable = result ? 1 : 0;
+  return result;
+}
+
+bool window::is_topmost() {
+  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST);
+}
+bool window::is_minimizable() {
+  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_STYLE)) & WS_MINIMIZEBOX);
+}
+bool window::is_maximizable() {
+  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_STYLE)) & WS_MAXIMIZEBOX);
+}
+
+tool::ustring window::get_window_caption() {
+  if (!handle()) return tool::ustring();
+  char16_t buf[1025] = {};
+  const int n = GetWindowTextW(handle(), buf, 1025);
+  return tool::ustring(tool::slice<char16_t>(buf, uint32_t(n > 0 ? n : 0)));
+}
+
+bool window::set_window_caption(const tool::ustring& text) {
+  return handle() && SetWindowTextW(handle(), text.c_str());
+}
+
+bool window::is_active() {
+  HWND h = handle();
+  if (!h) return false;
+  HWND active = GetActiveWindow();
+  return active && (active == h || IsChild(active, h));
+}
+
+// --- input -------------------------------------------------------------------------------------------------------
+
+void window::set_capture(html::element* e) {
+  if (in_non_client_mouse) return;
+  dvjs::xview::set_capture(e);
+  if (handle()) SetCapture(handle());
+}
+
+void window::release_capture(html::element* e) {
+  if (in_non_client_mouse) return;
+  dvjs::xview::release_capture(e);
+  if (handle() && GetCapture() == handle()) ReleaseCapture();
+}
+
+void window::set_cursor(gool::cursor* c) {
+  if (in_non_client_mouse) return;
+  cursor = c;
+  if (c && c->handle) SetCursor(c->handle);
+}
+
+html::element* window::update_hover_from_cursor(html::pointi& pt) {
+  POINT p{0, 0};
+  if (!GetCursorPos(&p)) return nullptr;
+  pt = html::pointi(p.x, p.y);
+  HWND under = WindowFromPoint(p);
+  html::element* target = nullptr;
+  if (under == handle()) target = doc();
+  else if (under) target = find_element_by_window(this, under);
+  if (!target || target->get_view() != this) return nullptr;
+  screen_to_window_point(handle(), p, frame_type == 0);
+  pt = html::pointi(p.x, p.y);
+  return find_element_at(pt, true);
+}
+
+bool window::is_point_over(int x, int y) {
+  HWND under = WindowFromPoint(POINT{x, y});
+  if (!under) return false;
+  if (under == handle()) return true;
+  html::element* e = find_element_by_window(this, under);
+  html::document* root = doc();
+  if (!e || !root) return false;
+  for (html::element* p = e; p; p = p->parent_element())
+    if (p == root) return true;
+  return false;
+}
+
+bool window::on_focus_from(HWND from) {
+  for (HWND h = from; h; h = GetParent(h))
+    if (h == handle()) return true;
+  if (focus_by_mouse.is_defined() && focus_by_mouse.val()) return true;
+  return set_initial_focus(true);
+}
+
+bool window::focus_hosting_element(HWND to) {
+  for (HWND h = to; h; h = GetParent(h)) {
+    if (h == handle()) {
+      if (html::element* e = find_element_by_window(this, to)) return set_focus(e, 0, true);
+      break;
+    }
+  }
+  return set_initial_focus(false);
+}
+
+// --- scroll bars -----------------------------------------------------------------------------------------------------
+
+html::pointi window::get_scroll_info() {
+  html::pointi at;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  if (handle() && GetScrollInfo(handle(), SB_HORZ, &si)) at.x = si.nPos;
+  si.nPos = 0;
+  if (handle() && GetScrollInfo(handle(), SB_VERT, &si)) at.y = si.nPos;
+  return at;
+}
+
+namespace {
+bool scrollable(HWND h, int bar, bool& out) {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_PAGE | SIF_RANGE, 0, 0, 0, 0, 0};
+  if (!h || !GetScrollInfo(h, bar, &si)) return false;
+  out = int(si.nPage) < si.nMax - si.nMin;
+  return true;
+}
+} // namespace
+
+bool window::is_h_scrollable(bool& out) { return scrollable(handle(), SB_HORZ, out); }
+bool window::is_v_scrollable(bool& out) { return scrollable(handle(), SB_VERT, out); }
+
+bool window::on_scroll_message(bool vertical, WPARAM wp, LPARAM) {
+  if (scroll_update_guard) return false;
+  int code;
+  switch (LOWORD(wp)) {
+    case SB_LINEUP: code = 3; break;
+    case SB_LINEDOWN: code = 2; break;
+    case SB_PAGEUP: code = 5; break;
+    case SB_PAGEDOWN: code = 4; break;
+    case SB_THUMBTRACK: code = 13; break;
+    case SB_TOP: code = 0; break;
+    case SB_BOTTOM: code = 1; break;
+    default: return false;
+  }
+  int pos = HIWORD(wp);
+  if (code == 13) {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(handle(), vertical ? SB_VERT : SB_HORZ, &si);
+    pos = si.nTrackPos;
+  }
+  html::document* d = doc();
+  if (!d) return false;
+  html::event_scroll evt(d, uint32_t(code), vertical, pos, 0, 0);
+  return element_on_scroll(d, evt);
+}
+
+// --- timers and idle work ---------------------------------------------------------------------------------------
+
+void window::schedule_idle() {
+  HWND h = handle();
+  if (!h) return;
+  if (check_idle_pileup()) {
+    PostMessageW(h, msg_idle, 0, 0);
+    return;
+  }
+  if (!idle_timer_id) idle_timer_id = SetTimer(h, IDLE_TIMER_ID, 10, &window::idle_timer_proc);
+}
+
+void window::post_wakeup() {
+  if (HWND h = handle()) PostMessageW(h, msg_idle, 0, 0);
+}
+
+void window::run_idle_work() {
+  tool::handle<window> self(this);
+  run_posted_functors();
+  process_idle();
+  tool::mutex_guard g(&posted_lock);
+  if (pending_idle_count() == 0 || (closing.is_defined() && closing.val())) {
+    if (idle_timer_id && handle()) KillTimer(handle(), IDLE_TIMER_ID);
+    idle_timer_id = 0;
+  }
+}
+
+void window::idle_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
+  if (tool::handle<window> w = window_from_hwnd(h)) w->run_idle_work();
+  else KillTimer(h, IDLE_TIMER_ID);
+}
+
+bool window::request_animation_frame_timer() {
+  if (anim_timer_id || !handle()) return false;
+  anim_timer_id = SetTimer(handle(), ANIMATION_TIMER_ID, 10, &window::animation_timer_proc);
+  return anim_timer_id != 0;
+}
+
+void window::animation_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
+  tool::handle<window> w = window_from_hwnd(h);
+  if (!w) {
+    KillTimer(h, ANIMATION_TIMER_ID);
+    return;
+  }
+  html::current_view_guard current(w);
+  w->on_animation_timer();
+  if (!w->has_animations() && !w->animation_frame_pending) {
+    w->anim_timer_id = 0;
+    KillTimer(h, ANIMATION_TIMER_ID);
+  }
+}
+
+void window::set_window_timer(uint32_t uid, uint32_t ms, uint32_t*) {
+  HWND h = handle();
+  if (!h) return;
+  if (ms) SetTimer(h, uid, ms < 10 ? 10 : ms, nullptr);
+  else KillTimer(h, uid);
+}
+
+bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id)); }
+
+// --- painting ------------------------------------------------------------------------------------------------------------
+
+void paint_background(HWND h, html::view* v, html::element* e, const RECT& area) {
+  cairo_surface_t* s = platform::window_surface(h);
+  if (!s) return;
+  gool::argb back(255, 255, 255, 255);
+  if (e && v) {
+    if (html::style* st = e->get_style(v)) {
+      const gool::color_v c = st->background_color;
+      if (c.is_defined() && !c.is_transparent()) back = c.to_argb();
+    }
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  cairo_set_source_rgba(cr, back.r / 255.0, back.g / 255.0, back.b / 255.0, back.a / 255.0);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+}
+
+void window::on_paint() {
+  HWND h = handle();
+  PAINTSTRUCT ps{};
+  BeginPaint(h, &ps);
+  painting = true;
+  paint_background(h, this, doc(), ps.rcPaint);
+  take_invalid_area();
+  painting = false;
+  EndPaint(h, &ps);
+}
+
+} // namespace mswin

@@ -1,0 +1,272 @@
+// mswin::window: the platform side of every top-level or child window that
+// shows a document. It is a script-enabled view (dvjs::xview) whose native
+// window belongs to the class "N-CORAL-CHILD" (or to a back end's own class
+// whose procedure calls process_message).
+//
+// Creating one. A window is made for a native window while that window is
+// being created: its WM_CREATE (or WM_INITDIALOG) reaches process_message,
+// which asks the application object for the engine window
+// (application::create_window_object with the creation parameters) and
+// attaches the handle. So the whole creation entry is:
+//
+//   HWND h = mswin::create_window(ex_style, style, x, y, w, h, parent, title);
+//   tool::handle<mswin::window> w = mswin::window_from_hwnd(h);
+//
+// WS_CHILD makes a child window (type 4), anything else a frame window
+// (type 5); a parent of the calling thread that has an engine window
+// becomes the parent view. The engine window lives until its native window
+// is destroyed (WM_DESTROY detaches it and drops its document).
+//
+// Messages. window_proc is the class procedure: process_message turns a
+// message into view calls and reports through `handled` whether the
+// default procedure must still run. While a message is handled the window
+// is the thread's current view and is held alive.
+//
+// Timers: -84 runs the view's idle work every 10 ms while it has some,
+// -86 steps animations every 10 ms while some run; view timers use their
+// own ids (set_window_timer). "DravinIdle" runs the idle work at once: it
+// is posted instead of the timer when work piles up.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_tvalue.h"
+#include "engine/win/win_popup.h"
+#include "engine/xdomjs/xview.h"
+#include "platform/window/pl_window.h"
+
+namespace mswin {
+
+// --- process-wide registrations --------------------------------------------------------------
+// The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
+// of the registered messages "DravinWhois", "DravinIdle" and
+// "DravinTrayCallback" (taken once with the first registration).
+extern ATOM child_class_atom;
+extern UINT msg_whois, msg_idle, msg_tray_callback;
+// The answer of an engine window to "DravinWhois".
+constexpr LRESULT WHOIS_ANSWER = 175;
+// Timer ids of every window.
+constexpr uintptr_t IDLE_TIMER_ID = uintptr_t(-84), ANIMATION_TIMER_ID = uintptr_t(-86);
+
+// With true: registers the three messages and the class (true when the
+// class exists; a second call does nothing). With false: unregisters the
+// class; true.
+bool register_child_class(bool on);
+
+// Creates a native window of the child class and so its engine window;
+// null when either could not be made.
+HWND create_window(DWORD ex_style, DWORD style, int x, int y, int width, int height, HWND parent,
+                   const char16_t* title);
+
+class window;
+// The engine window registered for a native window, or null.
+tool::handle<window> window_from_hwnd(HWND h);
+
+// The element that stands for a window of the view's thread (the root of
+// its document), asked with "DravinWhois"; null for a window of another
+// thread or one that is not an engine window.
+html::element* find_element_by_window(html::view* v, HWND h);
+
+// The thread's message hook (installed on first use): it offers every
+// message the loop takes to the popup filter of each registered engine
+// window, newest first; the first that redirects it to its owner ends the
+// round.
+HHOOK message_hook();
+// Removes the hook once no view is registered.
+void release_message_hook();
+// Moves a mouse message of another window to the view's window, its point
+// mapped into the view's client area; false when it is the view's already.
+bool redirect_mouse_message(html::view* v, MSG* m);
+// Paints the area with the element's background colour (white when it has
+// none): what a window shows until a back end draws the document.
+void paint_background(HWND h, html::view* v, html::element* e, const RECT& area);
+
+// --- coordinates and input words --------------------------------------------------------------
+// Mirrors x (client width - x + 1) in a right-to-left window.
+void mirror_x_for_rtl(HWND h, POINT& pt);
+// A point relative to the window (its client area when `client`, else its
+// whole rectangle) to the screen, and back. A minimized or hidden window
+// counts from its restored placement.
+void client_to_screen(HWND h, POINT& pt, bool client);
+void screen_to_window_point(HWND h, POINT& pt, bool client);
+// The modifier word of the engine (CONTROL 1, SHIFT 2, ALT 4, right SHIFT
+// 8, a Windows key 0x10, extended key 0x20): from the keys' state now
+// (with 0x40 for pen and touch input), and as queued with the message.
+uint32_t key_state_now(LPARAM lp);
+uint32_t key_state_queued(LPARAM lp);
+// Hit codes of the sizing borders (HTLEFT .. HTBOTTOMRIGHT).
+bool is_sizing_border_hit(LRESULT code);
+// The engine key code of a virtual key (left and right modifiers told
+// apart); 0 when the engine has none.
+int16_t translate_key_code(WPARAM vk, LPARAM lp);
+// The engine's sizing-edge code (keypad layout) of a WMSZ_ edge.
+int sizing_edge_code(WPARAM edge);
+
+// What an engine window is made from.
+struct window_params {
+  uint16_t type = html::WINDOW_FRAME;  // 4 child, 5 frame
+  tool::handle<html::view> parent;
+  bool rtl = false;
+  bool direct_composition = false;
+  bool host_marker = false;  // wParam 0xC0DADEFA at creation
+};
+
+class window : public dvjs::xview {
+ public:
+  explicit window(const window_params& p);
+  ~window() override;
+
+  // --- the window procedure ------------------------------------------------------------------
+  static LRESULT window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp);
+  static LRESULT process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* handled);
+
+  HWND handle() const { return reinterpret_cast<HWND>(get_hwnd()); }
+
+  // --- geometry ---------------------------------------------------------------------------------
+  html::pointi get_window_position() override;
+  html::pointi get_client_position() override;
+  html::pointi get_cursor_position() override;
+  bool get_cursor_pos(html::pointi& out) override;
+  html::sizei get_client_size() override;
+  html::sizei get_window_size() override;
+  void invalidate(const html::recti& r) override;
+  void update_window() override;
+  int get_system_metric(int which) override;
+
+  // --- the handle -------------------------------------------------------------------------------
+  void on_attach(uintptr_t h) override;
+  void on_detach(uintptr_t h) override;
+  // Asks the window to close (WM_CLOSE; `unconditional` false lets the
+  // document refuse). False without a document or handle; a child window
+  // answers true and does nothing.
+  virtual bool request_close(bool unconditional);
+  bool destroy_window() override;
+  // Drops the document and per-document state of a closing window.
+  virtual void reset();
+
+  // --- state and frame --------------------------------------------------------------------------
+  int get_window_state() override;
+  bool show_window(int state) override;
+  // Follows the platform's placement after sizing and showing.
+  void track_window_state();
+  // Whether the user may resize the window: the resizable setting, else
+  // FRAME_WINDOW by default, and false when either root attribute
+  // "resizeable" or "window-resizable" says false. Cached in the setting.
+  virtual bool is_resizable();
+  bool is_topmost();
+  bool is_minimizable();
+  bool is_maximizable();
+  int get_frame_type() override { return frame_type; }
+  void set_frame_type(int type) override { frame_type = type; }
+  tool::ustring get_window_caption();
+  bool set_window_caption(const tool::ustring& text);
+  bool is_active();
+  bool is_window_active() override { return is_active(); }
+
+  // --- input --------------------------------------------------------------------------------------
+  void set_capture(html::element* e) override;
+  void release_capture(html::element* e) override;
+  void set_cursor(gool::cursor* c) override;
+  // The hover check at the cursor: the element under it, or null when the
+  // cursor is over no window of this view.
+  html::element* update_hover_from_cursor(html::pointi& pt);
+  bool is_point_over(int x, int y);
+  bool is_point_over_view(html::pointi screen) override { return is_point_over(screen.x, screen.y); }
+  // The focus came from another window, or went to a hosted child window.
+  bool on_focus_from(HWND from);
+  bool focus_hosting_element(HWND to);
+
+  // --- scroll bars ------------------------------------------------------------------------------
+  html::pointi get_scroll_info();
+  bool is_h_scrollable(bool& scrollable);
+  bool is_v_scrollable(bool& scrollable);
+
+  // --- timers and idle work -----------------------------------------------------------------------
+  void schedule_idle() override;
+  void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;
+  // Starts the animation timer; false when it already runs.
+  bool request_animation_frame_timer();
+  void post_wakeup() override;
+
+  // --- popup windows ---------------------------------------------------------------------------
+  // Shows the element in a popup window at the rectangle (screen pixels):
+  // kind word (low byte the kind: 2 on top, 3 sticky), popup mode, and
+  // whether the window is layered. Null when no window could be made.
+  popup* create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box,
+                             uint16_t kind_word, int mode, bool transparent);
+  // Closes the element's popup window; true when one was destroyed.
+  bool update_popup_of(html::element* e, bool show) override;
+  popup* popup_of_element(html::element* e);
+  // The open popup of the native window; null also for a detached one.
+  popup* find_popup_by_hwnd(HWND h);
+  void forget_popup(popup* p);
+  void close_all_popups();
+  // Closes every popup but `keep` and those that hold its element.
+  void close_other_popups(popup* keep);
+  html::element* popup_window_root_of(html::element* e) override;
+  int popup_window_count() override { return popups.size(); }
+  void close_popups_of(html::element* e) override { close_all_popups(); }
+  // The thread hook's look at a message: mouse input over a popup goes to
+  // this window; a press outside every popup closes them all.
+  bool popup_message_filter(MSG* m);
+  tool::array<tool::handle<popup>> popups;
+
+  // --- painting -----------------------------------------------------------------------------------
+  // Paints the invalid area: the document's background over the class's
+  // white. The back ends replace it with the document's full rendering.
+  virtual void on_paint();
+
+  // --- window events (also offered to a back end) ---------------------------------------------------
+  bool on_size_msg(WPARAM kind, LPARAM lp);
+  LRESULT on_nc_hit_test(WPARAM wp, LPARAM lp, bool* handled);
+  bool on_timer_message(WPARAM id, LPARAM lp);
+  LRESULT on_tray_callback(WPARAM wp, LPARAM lp, bool* handled);
+  bool on_mouse_down(uint32_t button, WPARAM wp, LPARAM lp);
+  bool on_mouse_up(uint32_t button, WPARAM wp, LPARAM lp);
+  bool on_mouse_dblclick(uint32_t button, WPARAM wp, LPARAM lp);
+  bool on_mouse_move(WPARAM wp, LPARAM lp);
+  bool on_mouse_wheel(WPARAM wp, LPARAM lp, bool vertical);
+  bool on_scroll_message(bool vertical, WPARAM wp, LPARAM lp);
+  // The sizing rule while the user drags an edge (engine edge code in the
+  // keypad layout): the rectangle is kept within the minimum and maximum
+  // sizes; true when it was changed.
+  virtual bool on_sizing(int edge, html::recti& r);
+  // The document's close request; false when a handler refused it.
+  bool ask_close(bool by_window);
+
+  // --- fields -----------------------------------------------------------------------------------------
+  uintptr_t idle_timer_id = 0;
+  uintptr_t anim_timer_id = 0;
+  tool::int_v tray_icon_shown;
+  html::pointi mouse_pos;
+  bool scroll_update_guard = false;
+  int last_show_cmd = 0;
+  tool::int_v minimized;
+  tool::int_v full_screen;
+  bool is_child = false;
+  int frame_type = 0;
+  bool in_non_client_mouse = false;
+  tool::handle<gool::cursor> cursor;
+  html::sizei min_size, max_size;  // undefined while a side is 0
+  bool composing = false;
+  tool::int_v focus_by_mouse;
+  // Set by the engine to close the window after the current message.
+  bool close_requested = false;
+  // The creation parameters.
+  window_params params;
+
+  // Runs the view's idle work; kills the idle timer once none is left.
+  void run_idle_work();
+
+ protected:
+  // A press, release or double click at a client point (mirrored in a
+  // right-to-left window).
+  bool mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp);
+  static void idle_timer_proc(HWND h, UINT, uintptr_t, DWORD);
+  static void animation_timer_proc(HWND h, UINT, uintptr_t, DWORD);
+};
+
+} // namespace mswin

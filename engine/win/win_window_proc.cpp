@@ -1,0 +1,459 @@
+// The message step of engine windows: window messages become view calls
+// and engine events.
+#include <new>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_events.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_globals.h"
+#include "engine/win/win_window.h"
+
+namespace mswin {
+
+namespace {
+
+// The engine's mouse and key commands.
+constexpr uint32_t MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6;
+constexpr uint32_t KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2;
+constexpr uint32_t KS_ALT = 0x04, KS_TOUCH = 0x40;
+constexpr uint32_t MOUSE_DEVICE = 4;
+constexpr WPARAM HOST_MARKER = 0xC0DADEFA;
+
+// The button of a mouse message, and of the extra buttons (high word of
+// wParam, shifted left by 3: 8 and 16).
+uint32_t button_of(UINT m, WPARAM wp) {
+  switch (m) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return 1;
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return 2;
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return 4;
+    default: return uint32_t(GET_XBUTTON_WPARAM(wp)) << 3;
+  }
+}
+
+LRESULT create_engine_window(HWND h, WPARAM wp, LPARAM lp) {
+  if (window_from_hwnd(h)) return 0;
+  const uintptr_t ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  const uintptr_t style = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+  if (dl::WTSRegisterSessionNotification.is_available()) dl::WTSRegisterSessionNotification.get()(h, 0);
+  window_params p;
+  if (lp) {
+    const CREATESTRUCTW* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    if (cs->hwndParent &&
+        GetWindowThreadProcessId(cs->hwndParent, nullptr) == platform::current_thread_id())
+      p.parent = html::view::find_view(uintptr_t(cs->hwndParent));
+  }
+  p.type = (style & WS_CHILD) ? html::WINDOW_CHILD : html::WINDOW_FRAME;
+  p.direct_composition = false;  // this platform has no redirection-free windows
+  p.rtl = (ex & WS_EX_LAYOUTRTL) != 0;
+  p.host_marker = wp == HOST_MARKER;
+  tool::handle<window> w;
+  try {
+    application* a = app();
+    w = a ? a->create_window_object(p) : new window(p);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  if (!w) return -1;
+  w->attach(uintptr_t(h));
+  w->reset_ppi();
+  return 0;
+}
+
+// Settings, display or session changes: transient popups go, the
+// resolution and accent colour are read again, and the document
+// re-resolves its styles at the current size.
+void system_refresh(window* w) {
+  w->destroy_transient_popups();
+  w->reset_ppi();
+  accent_colour = gool::argb(0, 0, 0, 0);
+  w->refresh(html::recti());
+  w->on_size(w->get_client_size());
+  w->update_media();
+}
+
+// Tracking sizes: the minimum (when set) and maximum (when set) grow by
+// the standard frame's margins; handled only when a minimum was given.
+bool min_max_info(window* w, MINMAXINFO* mmi) {
+  if (!mmi) return false;
+  bool took_min = false;
+  if (w->min_size.x > 0 && w->min_size.y > 0) {
+    mmi->ptMinTrackSize = POINT{w->min_size.x, w->min_size.y};
+    took_min = true;
+  }
+  if (w->max_size.x > 0 && w->max_size.y > 0) mmi->ptMaxTrackSize = POINT{w->max_size.x, w->max_size.y};
+  return took_min;
+}
+
+} // namespace
+
+window* application::create_window_object(const window_params& p) { return new window(p); }
+
+LRESULT window::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  bool handled = false;
+  LRESULT r = process_message(h, m, wp, lp, &handled);
+  if (tool::handle<window> w = window_from_hwnd(h)) {
+    if (w->close_requested) w->destroy_window();
+  }
+  return handled ? r : DefWindowProcW(h, m, wp, lp);
+}
+
+bool window::on_size_msg(WPARAM kind, LPARAM lp) {
+  if (kind == SIZE_MINIMIZED) {
+    on_size(html::sizei(0, 0));
+  } else if (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED) {
+    html::sizei sz(LOWORD(uintptr_t(lp)), HIWORD(uintptr_t(lp)));
+    if (sz.x <= 0 || sz.y <= 0) {
+      // A size message without a size: the client rectangle tells.
+      client_size = html::sizei();
+      sz = get_client_size();
+    }
+    if (sz.x > 0 && sz.y > 0) on_size(sz);
+  }
+  track_window_state();
+  return false;
+}
+
+bool window::mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp) {
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  mirror_x_for_rtl(handle(), p);
+  mouse_pos = html::pointi(p.x, p.y);
+  uint32_t keys = key_state_queued(0);
+  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= KS_TOUCH;
+  return on_mouse(cmd, button, keys, mouse_pos, MOUSE_DEVICE);
+}
+
+bool window::on_mouse_down(uint32_t button, WPARAM wp, LPARAM lp) {
+  composing = false;
+  if (GetFocus() != handle()) {
+    // The click chooses the focus: the window's own initial focus waits.
+    const tool::int_v was = focus_by_mouse;
+    focus_by_mouse = 1;
+    SetFocus(handle());
+    focus_by_mouse = was;
+  }
+  return mouse_button_event(MOUSE_DOWN, button, lp);
+}
+
+bool window::on_mouse_up(uint32_t button, WPARAM wp, LPARAM lp) { return mouse_button_event(MOUSE_UP, button, lp); }
+
+bool window::on_mouse_dblclick(uint32_t button, WPARAM wp, LPARAM lp) {
+  return mouse_button_event(MOUSE_DCLICK, button, lp);
+}
+
+bool window::on_mouse_move(WPARAM wp, LPARAM lp) {
+  // Moves are not mirrored: the platform reports them in the window's own
+  // layout already.
+  mouse_pos = html::pointi(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+  uint32_t keys = key_state_queued(0);
+  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= KS_TOUCH;
+  return on_mouse(MOUSE_MOVE, uint32_t(wp & 3), keys, mouse_pos, MOUSE_DEVICE);
+}
+
+bool window::on_mouse_wheel(WPARAM wp, LPARAM lp, bool vertical) {
+  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) return false;
+  const int delta = GET_WHEEL_DELTA_WPARAM(wp);
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  screen_to_window_point(handle(), p, frame_type == 0);
+  // Vertical: the signed delta in the low half; horizontal: the negated
+  // delta in the high half.
+  const uint32_t word = vertical ? uint32_t(uint16_t(int16_t(delta))) : uint32_t(uint16_t(int16_t(-delta))) << 16;
+  uint32_t keys = key_state_queued(0);
+  return on_mouse(MOUSE_WHEEL, word, keys, html::pointi(p.x, p.y), MOUSE_DEVICE);
+}
+
+LRESULT window::on_nc_hit_test(WPARAM wp, LPARAM lp, bool* handled) {
+  HWND h = handle();
+  if (frame_type == 0) {
+    *handled = false;
+    return 0;
+  }
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  ScreenToClient(h, &p);
+  *handled = true;
+  html::document* d = doc();
+  if (d) {
+    const html::pointi at(p.x, p.y);
+    html::element* target = find_element_at(at, true);
+    html::event_mouse evt(target ? target : d, html::MOUSE_HIT_TEST, at, 0, 0, MOUSE_DEVICE);
+    evt.set_data(tool::value(0));
+    if (dispatch_mouse_event(target ? target : d, evt) || evt.is_handled()) return LRESULT(evt.get_data().to_int());
+  }
+  const LRESULT code = DefWindowProcW(h, WM_NCHITTEST, wp, lp);
+  if (!is_resizable() && is_sizing_border_hit(code)) return HTBORDER;
+  return code;
+}
+
+LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
+  uint32_t button, code;
+  switch (UINT(lp)) {
+    case WM_LBUTTONUP: button = 1; code = 255; break;
+    case WM_LBUTTONDBLCLK: button = 1; code = MOUSE_DCLICK; break;
+    case WM_RBUTTONUP: button = 2; code = 255; break;
+    case WM_RBUTTONDBLCLK: button = 2; code = MOUSE_DCLICK; break;
+    default: return 0;
+  }
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  html::document* d = doc();
+  if (!d) return 0;
+  // The tray icon's behavior events carry the screen position.
+  html::event_behavior evt(d, tool::make_slice(code == 255 ? u"trayiconclick" : u"trayicondoubleclick"));
+  tool::value data = tool::value::make_map();
+  data.set_item(tool::value(tool::ustring(u"screenX")), tool::value(int(p.x)));
+  data.set_item(tool::value(tool::ustring(u"screenY")), tool::value(int(p.y)));
+  data.set_item(tool::value(tool::ustring(u"button")), tool::value(int(button)));
+  evt.data = data;
+  send_event(evt);
+  *handled = evt.is_handled();
+  return 0;
+}
+
+LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* handled) {
+  *handled = false;
+  if (m == WM_CREATE || m == WM_INITDIALOG) return create_engine_window(h, wp, lp);
+  tool::handle<window> held = window_from_hwnd(h);
+  if (!held) return 0;
+  window* w = held;
+  html::current_view_guard current(w);
+
+  switch (m) {
+    case WM_DESTROY: {
+      tool::handle<gool::application> keep(w->get_app());
+      const bool main = w->is_main_window();
+      w->closing = 1;
+      w->reset();
+      w->attach(0);
+      release_message_hook();
+      // The application ends with its main window.
+      if (main) PostQuitMessage(0);
+      return 0;
+    }
+    case WM_MOVE:
+      w->on_move();
+      return 0;
+    case WM_SIZE:
+      w->on_size_msg(wp, lp);
+      return 0;
+    case WM_ACTIVATE:
+      w->on_activate(wp == WA_ACTIVE ? 1 : wp == WA_CLICKACTIVE ? 2 : 0);
+      w->refresh(html::recti());
+      return 0;
+    case WM_SETFOCUS:
+      w->on_focus_from(reinterpret_cast<HWND>(wp));
+      *handled = true;
+      return 0;
+    case WM_KILLFOCUS:
+      w->focus_hosting_element(reinterpret_cast<HWND>(wp));
+      *handled = true;
+      return 0;
+    case WM_ENABLE:
+      w->input_disabled = wp ? 0 : 1;
+      if (wp && w->remembered_focus) w->set_focus(w->remembered_focus, 0, false);
+      return 0;
+    case WM_PAINT:
+      w->on_paint();
+      *handled = true;
+      return 0;
+    case WM_CLOSE:
+      // A refused close keeps the window; otherwise the default procedure
+      // destroys it.
+      *handled = !w->ask_close(reinterpret_cast<HWND>(wp) == h);
+      return 0;
+    case WM_ERASEBKGND:
+      *handled = true;
+      return 1;
+    case WM_SHOWWINDOW:
+      return 0;
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_DWMCOMPOSITIONCHANGED:
+    case WM_DWMCOLORIZATIONCOLORCHANGED:
+      system_refresh(w);
+      return 0;
+    case WM_WTSSESSION_CHANGE:
+      if (wp == WTS_SESSION_LOGON || wp == WTS_SESSION_UNLOCK) system_refresh(w);
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(uintptr_t(lp)) == HTCLIENT && reinterpret_cast<HWND>(wp) == h && w->cursor) {
+        w->set_cursor(w->cursor);
+        *handled = true;
+        return 1;
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      *handled = min_max_info(w, reinterpret_cast<MINMAXINFO*>(lp));
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      w->track_window_state();
+      return 0;
+    case WM_NCCALCSIZE:
+      if (w->is_child_type()) return 0;
+      // A frame of type 4 keeps its whole rectangle as client area.
+      *handled = wp && w->frame_type == 4;
+      return 0;
+    case WM_NCHITTEST:
+      return w->on_nc_hit_test(wp, lp, handled);
+    case WM_GETDLGCODE:
+      *handled = true;
+      return DLGC_WANTTAB | DLGC_WANTALLKEYS;
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCLBUTTONDBLCLK: {
+      // Only custom frames hear of their non-client area, and never of the
+      // sizing borders.
+      if (!w->frame_type || is_sizing_border_hit(LRESULT(wp))) return 0;
+      if (m == WM_NCLBUTTONDOWN && LRESULT(wp) == HTMAXBUTTON) {
+        ShowWindow(h, IsZoomed(h) ? SW_RESTORE : SW_SHOWMAXIMIZED);
+        return 0;
+      }
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (m == WM_NCMOUSEMOVE) screen_to_window_point(h, p, w->frame_type == 0);
+      else ScreenToClient(h, &p);
+      const LPARAM at = MAKELPARAM(p.x, p.y);
+      const bool was = w->in_non_client_mouse;
+      w->in_non_client_mouse = true;
+      bool r;
+      if (m == WM_NCMOUSEMOVE) r = w->on_mouse_move(wp, at);
+      else if (m == WM_NCLBUTTONDOWN) r = w->on_mouse_down(1, wp, at);
+      else if (m == WM_NCLBUTTONUP) r = w->on_mouse_up(1, wp, at);
+      else r = w->on_mouse_dblclick(1, wp, at);
+      w->in_non_client_mouse = was;
+      *handled = r;
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const int16_t code = translate_key_code(wp, lp);
+      if (!code) return 0;
+      uint32_t keys = key_state_now(lp);
+      // System keys carry ALT, but for F10, which is one without it.
+      if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= KS_ALT;
+      const uint32_t cmd = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) ? KEY_DOWN : KEY_UP;
+      *handled = w->on_key(cmd, uint32_t(code), keys, tool::int_v(int(wp)));
+      return 0;
+    }
+    case WM_CHAR:
+    case WM_UNICHAR:
+      *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v());
+      return 0;
+    case WM_SYSCHAR:
+      *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp) | KS_ALT, tool::int_v());
+      return 0;
+    case WM_IME_STARTCOMPOSITION:
+      w->composing = false;
+      *handled = true;
+      return 0;
+    case WM_IME_COMPOSITION:
+      // The composed text reaches the view as characters when it is
+      // committed; until then only the state is kept.
+      if (uintptr_t(lp) & GCS_RESULTSTR) w->composing = false;
+      if (uintptr_t(lp) & GCS_COMPSTR) w->composing = true;
+      *handled = true;
+      return 0;
+    case WM_IME_ENDCOMPOSITION:
+      w->composing = false;
+      *handled = false;
+      return 0;
+    case WM_IME_SETCONTEXT:
+      w->composing = false;
+      // The input method never draws its own composition window here.
+      DefWindowProcW(h, m, wp, LPARAM(uintptr_t(lp) & 0x7FFFFFFF));
+      *handled = true;
+      return 0;
+    case WM_TIMER:
+      *handled = w->on_timer_message(wp, lp);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      *handled = w->on_scroll_message(m == WM_VSCROLL, wp, lp);
+      return 0;
+    case WM_MOUSEMOVE:
+      *handled = w->on_mouse_move(wp, lp);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      *handled = w->on_mouse_down(button_of(m, wp), wp, lp);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP:
+      *handled = w->on_mouse_up(button_of(m, wp), wp, lp);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDBLCLK:
+      *handled = w->on_mouse_dblclick(button_of(m, wp), wp, lp);
+      return 0;
+    case WM_MOUSEWHEEL:
+      *handled = w->on_mouse_wheel(wp, lp, true);
+      return 0;
+    case WM_MOUSEHWHEEL:
+      *handled = w->on_mouse_wheel(wp, lp, false);
+      return 0;
+    case WM_SIZING: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      html::recti rc(html::pointi(r->left, r->top), html::sizei(r->right - r->left, r->bottom - r->top));
+      if (w->on_sizing(sizing_edge_code(wp), rc)) {
+        *r = RECT{rc.left(), rc.top(), rc.right(), rc.bottom()};
+        *handled = true;
+        return 1;
+      }
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != h) w->html::view::set_capture(nullptr);
+      *handled = true;
+      return 0;
+    case WM_MOVING:
+      return 0;
+    case WM_ENTERSIZEMOVE:
+      // The loop's start is heard before its first step, as a modal size
+      // loop would deliver it while it waits for the pointer.
+      w->on_replacement_start();
+      w->run_idle_work();
+      return 0;
+    case WM_EXITSIZEMOVE:
+      w->on_replacement_end();
+      return 0;
+    case WM_DPICHANGED: {
+      const RECT* r = reinterpret_cast<const RECT*>(lp);
+      w->on_resolution_change(LOWORD(wp));
+      if (r) MoveWindow(h, r->left, r->top, r->right - r->left, r->bottom - r->top, FALSE);
+      return 1;
+    }
+    case WM_GETDPISCALEDSIZE:
+      return 1;
+    case WM_HOTKEY:
+      w->handle_hotkey(uint32_t(wp));
+      return 0;
+    case WM_THEMECHANGED:
+      w->update_media();
+      return 0;
+    default:
+      break;
+  }
+  if (m == msg_whois && msg_whois) {
+    // An engine window answers with the element that stands for it. The
+    // answer is the step's own: the default procedure would answer 0.
+    if (lp) *reinterpret_cast<html::element**>(lp) = w->doc();
+    *handled = true;
+    return WHOIS_ANSWER;
+  }
+  if (m == msg_idle && msg_idle) {
+    w->run_idle_work();
+    *handled = true;
+    return 0;
+  }
+  if (m == msg_tray_callback && msg_tray_callback) return w->on_tray_callback(wp, lp, handled);
+  return 0;
+}
+
+} // namespace mswin

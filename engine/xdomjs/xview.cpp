@@ -1,0 +1,96 @@
+#include "engine/xdomjs/xview.h"
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_events.h"
+#include "engine/html/html_style.h"
+
+namespace dvjs {
+
+namespace {
+template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) { return tool::slice<char16_t>(s, uint32_t(N - 1)); }
+} // namespace
+
+xview::xview() = default;
+
+xview::~xview() = default;
+
+bool xview::send_window_event(tool::slice<char16_t> name, int reason) {
+  html::event_behavior evt{name};
+  evt.reason = reason;
+  return send_event(evt);
+}
+
+bool xview::post_window_event(tool::slice<char16_t> name, int reason) {
+  html::event_behavior evt{name};
+  evt.reason = reason;
+  return post_event(evt, true);
+}
+
+void xview::on_size(html::sizei sz) {
+  html::view::on_size(sz);
+  on_size_changed();
+}
+
+void xview::on_size_changed() { send_window_event(word(u"size")); }
+
+void xview::on_move() {
+  replace_popups();
+  send_window_event(word(u"move"));
+}
+
+void xview::on_window_state_changed() { post_window_event(word(u"statechange")); }
+
+bool xview::on_activate(int reason) {
+  bool changed = false;
+  if (html::document* d = doc()) {
+    // The root of an active window owns the focus; its style may depend on it.
+    changed = reason ? d->set_state(this, html::STATE_OWNS_FOCUS) : d->clear_state(this, html::STATE_OWNS_FOCUS);
+  }
+  post_window_event(word(u"activate"), reason);
+  return changed;
+}
+
+void xview::on_replacement_start() {
+  lock_hover_check();
+  post_window_event(word(u"replacementstart"));
+}
+
+void xview::on_replacement_end() {
+  unlock_hover_check();
+  post_window_event(word(u"replacementend"));
+}
+
+bool xview::update_media() {
+  bool taken = false;
+  if (html::document* d = doc()) {
+    // A new media generation makes the document's media conditions
+    // evaluate again at the next restyle.
+    d->media_changed();
+    add_to_update(d, html::UPDATE_RESTYLE);
+    html::event_behavior evt(d, word(u"mediachange"));
+    taken = post_event(evt, true);
+  }
+  post_window_event(word(u"mediachange"));
+  return taken;
+}
+
+void xview::on_space_change() {
+  update_media();
+  post_window_event(word(u"spacechange"));
+}
+
+void xview::on_resolution_change(int dpi) {
+  if (dpi > 0) set_ppi(gool::geom::size_t<int>(dpi, dpi));
+  if (html::document* d = doc()) add_to_update(d, html::UPDATE_RESTYLE);
+  refresh(html::recti());
+  post_window_event(word(u"resolutionchange"));
+}
+
+void xview::refresh_area(html::element* e, const html::recti& area) {
+  // Element boxes are not mapped to the window here: the whole client
+  // area is repainted, which covers the element's area.
+  invalidate(html::recti());
+}
+
+} // namespace dvjs

@@ -1,0 +1,82 @@
+// dvjs::xview: the script-enabled view, between html::view and the
+// platform windows of the back ends. It owns the window-level events that
+// scripts observe on their window and the script values a window carries.
+//
+// Window events are behavior events made from a name ("size", "move",
+// "activate", "statechange", "replacementstart", "replacementend",
+// "mediachange", "spacechange", "resolutionchange"). None names a target:
+// they reach the view's own event handler, through which the script window
+// subscribes. "size" and "move" are sent at once (every step of a resize is
+// seen); the others are posted with replacement, so a burst of changes
+// leaves one waiting event of each name, carrying the last change.
+//
+// The platform window calls these operations from its messages; each first
+// does the view's own part of the change, then tells the scripts.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/html_update_queue.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_value.h"
+#include "engine/xdomjs/xjs_handles.h"
+
+namespace dvjs {
+
+class xview : public html::view {
+ public:
+  xview();
+  ~xview() override;
+
+  // --- window events ------------------------------------------------------------------------
+  // Stores the new client size, then on_size_changed.
+  void on_size(html::sizei sz) override;
+  // Sends "size".
+  virtual void on_size_changed();
+  // The window moved: open popups follow, then "move" is sent.
+  virtual void on_move();
+  // The platform's show state changed: posts "statechange".
+  virtual void on_window_state_changed();
+  // Activation: reason 0 deactivated, 1 activated, 2 activated by a click.
+  // The root's "owns-focus" state follows; posts "activate" with the
+  // reason. Answers whether the root's state could be changed.
+  virtual bool on_activate(int reason);
+  // A move or size loop of the platform window begins or ends: the hover
+  // re-check waits meanwhile; posts "replacementstart" / "replacementend".
+  virtual void on_replacement_start();
+  virtual void on_replacement_end();
+  // The media values may have changed: the document hears "mediachange"
+  // and so does the window (posted). Answers whether a document took it.
+  virtual bool update_media();
+  // The current virtual desktop changed: media again, then "spacechange".
+  virtual void on_space_change();
+  // The window's resolution changed to `dpi` (pixels per inch): stored,
+  // the document re-resolves its styles, then "resolutionchange".
+  virtual void on_resolution_change(int dpi);
+
+  // --- the tree's requests, through the view's update queue ---------------------------------------
+  void add_to_update(html::element* e, int kind) override { updates.add_to_update(this, e, kind); }
+  void request_update(html::element* e, int kind) override { updates.enqueue(this, e, kind); }
+  bool absorb_change(html::element* e, uint32_t mask) override { return updates.absorb_change(e, mask); }
+  html::element* popup_owner_of(html::element* popup) override { return nullptr; }
+  tool::resource* script_host() override { return nullptr; }
+  void refresh_area(html::element* e, const html::recti& area) override;
+  html::update_queue* get_update_queue() override { return &updates; }
+
+  // The value a script gave when it closed the window (undefined until
+  // then); a modal run answers it.
+  tool::value close_value;
+  // The script object of this window and the value it was created with.
+  hvalue script_object;
+  hvalue creation_value;
+
+ protected:
+  // Builds the named window event (no target, no data) and sends or posts
+  // it; `reason` goes into the event's reason field.
+  bool send_window_event(tool::slice<char16_t> name, int reason = 0);
+  bool post_window_event(tool::slice<char16_t> name, int reason = 0);
+
+  html::update_queue updates;
+};
+
+} // namespace dvjs

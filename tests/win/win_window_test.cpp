@@ -1,0 +1,435 @@
+// Engine windows without a display: messages are synthesized and sent to
+// the class procedure, and a recording window shows what reached the view
+// (mouse and key words, window events). Runs in its own process: the
+// window layer is forced into its no-display mode before the first window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_event_handlers.h"
+#include "engine/win/win_popup.h"
+#include "engine/win/win_window.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/window_loop.h"
+
+namespace {
+
+using dravin_test::recording_window;
+
+class WindowProc : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::set_headless(true);
+    dravin_test::use_recording_application();
+  }
+  // A window of the style showing the markup.
+  recording_window* open(DWORD style, DWORD ex_style = 0, const std::string& markup = "<html><body></body></html>") {
+    h = mswin::create_window(ex_style, style, 10, 20, 200, 100, nullptr, u"test");
+    EXPECT_NE(h, nullptr);
+    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
+    doc = dravin_test::parse(markup, w);
+    w->set_doc(doc);
+    return w;
+  }
+  void TearDown() override {
+    if (h && IsWindow(h)) DestroyWindow(h);
+    doc = nullptr;
+  }
+  LRESULT send(UINT m, WPARAM wp, LPARAM lp) { return SendMessageW(h, m, wp, lp); }
+  // Runs the step itself, for the handled flag.
+  LRESULT step(UINT m, WPARAM wp, LPARAM lp, bool* handled) {
+    return mswin::window::process_message(h, m, wp, lp, handled);
+  }
+
+  HWND h = nullptr;
+  tool::handle<recording_window> w;
+  tool::handle<html::document> doc;
+};
+
+TEST_F(WindowProc, MouseWordsReachTheView) {
+  struct Case {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    uint32_t cmd, buttons;
+    const char* why;
+  } cases[] = {
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(50, 60), 6, 0x0000FF88u, "vertical: signed delta in the low half"},
+      {WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(50, 60), 6, 0xFF880000u, "horizontal: negated delta in the high half"},
+      {WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(5, 5), 4, 16, "the second extra button is 16"},
+      {WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(5, 5), 3, 8, "the first extra button is 8"},
+      {WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(5, 5), 5, 2, "right double click"},
+      {WM_MOUSEMOVE, MK_LBUTTON | MK_MBUTTON | MK_SHIFT, MAKELPARAM(5, 5), 2, 1, "moves keep the left and right bits only"},
+  };
+  open(WS_OVERLAPPEDWINDOW);
+  for (const Case& c : cases) {
+    w->mice.clear();
+    send(c.msg, c.wp, c.lp);
+    ASSERT_FALSE(w->mice.empty()) << c.why;
+    EXPECT_EQ(w->mice.back().cmd, c.cmd) << c.why;
+    EXPECT_EQ(w->mice.back().buttons, c.buttons) << c.why;
+  }
+}
+
+TEST_F(WindowProc, RightToLeftMirrorsPressesNotMoves) {
+  // Moves come in the window's own layout; presses are mirrored.
+  open(WS_OVERLAPPEDWINDOW, WS_EX_LAYOUTRTL);
+  send(WM_MOUSEMOVE, 0, MAKELPARAM(30, 7));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 7));
+  ASSERT_GE(w->mice.size(), 2u);
+  const auto& move = w->mice[w->mice.size() - 2];
+  EXPECT_EQ(move.pos.x, 30);
+  EXPECT_EQ(w->mice.back().pos.x, 200 - 30 + 1);
+  EXPECT_EQ(w->mice.back().pos.y, 7);
+}
+
+TEST_F(WindowProc, KeysCarryAltExceptF10) {
+  struct Case {
+    UINT msg;
+    WPARAM vk;
+    bool alt;
+    int code;
+    const char* why;
+  } cases[] = {
+      {WM_SYSKEYDOWN, VK_F10, false, 299, "F10 is a system key without ALT"},
+      {WM_SYSKEYDOWN, 'A', true, 'A', "any other system key has ALT"},
+      {WM_SYSKEYUP, VK_F1, true, 290, "also on release"},
+      {WM_KEYDOWN, VK_ESCAPE, false, 256, "plain keys have no ALT"},
+  };
+  open(WS_OVERLAPPEDWINDOW);
+  for (const Case& c : cases) {
+    w->key_calls.clear();
+    send(c.msg, c.vk, 1);
+    ASSERT_EQ(w->key_calls.size(), 1u) << c.why;
+    EXPECT_EQ((w->key_calls[0].keys & 4) != 0, c.alt) << c.why;
+    EXPECT_EQ(int(w->key_calls[0].key), c.code) << c.why;
+    EXPECT_EQ(w->key_calls[0].raw, int(c.vk)) << c.why;  // the virtual key rides along
+  }
+  // A key the engine has no code for stays with the default procedure.
+  bool handled = true;
+  step(WM_KEYDOWN, 0xE8, 1, &handled);
+  EXPECT_FALSE(handled);
+}
+
+TEST_F(WindowProc, KeyCodesTellTheSides) {
+  struct Case {
+    WPARAM vk;
+    LPARAM lp;
+    int code;
+  } cases[] = {
+      {VK_SHIFT, LPARAM(0x2A) << 16, 340},                                // left SHIFT by its scan code
+      {VK_SHIFT, LPARAM(0x36) << 16, 344},                                // right SHIFT
+      {VK_CONTROL, 0, 341},                                               // left CONTROL
+      {VK_CONTROL, LPARAM(1) << 24, 345},                                 // extended: right CONTROL
+      {VK_MENU, LPARAM(1) << 24, 346},                                    // right ALT
+      {VK_OEM_4, 0, '['},                                                 // punctuation is its character
+      {0xE8, 0, 0},                                                       // no code
+  };
+  for (const auto& c : cases) EXPECT_EQ(mswin::translate_key_code(c.vk, c.lp), c.code) << c.vk;
+}
+
+TEST_F(WindowProc, SizeWithoutSizeReadsTheClientRectangle) {
+  open(WS_OVERLAPPEDWINDOW);
+  send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 150));
+  EXPECT_EQ(w->get_client_size().x, 300);
+  send(WM_SIZE, SIZE_RESTORED, 0);
+  EXPECT_EQ(w->get_client_size().x, 200);  // what GetClientRect answers
+  EXPECT_EQ(w->get_client_size().y, 100);
+  send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(300, 150));
+  EXPECT_EQ(w->html::iwindow::get_client_size().x, 0);  // the stored size, not asked again
+}
+
+TEST_F(WindowProc, CloseRequestMayBeRefused) {
+  struct Case {
+    bool refuse;
+    bool stays;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    open(WS_OVERLAPPEDWINDOW);
+    dravin_test::event_log log;
+    tool::handle<dravin_test::recording_behavior> b(
+        new dravin_test::recording_behavior("doc", &log, html::HANDLE_BEHAVIOR_EVENT, c.refuse));
+    b->next = doc->behaviors;
+    doc->behaviors = b.ptr();
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    EXPECT_EQ(IsWindow(h) != FALSE, c.stays) << c.refuse;
+    EXPECT_FALSE(log.empty());  // the document was asked either way
+    if (!c.stays) {
+      EXPECT_EQ(mswin::window_from_hwnd(h).ptr(), nullptr);
+    }
+    doc->behaviors = b->next;
+    TearDown();
+  }
+}
+
+TEST_F(WindowProc, HitTestOfFrames) {
+  struct Case {
+    int frame_type;
+    const char* markup;
+    POINT at;  // client coordinates
+    bool handled;
+    LRESULT code;
+    const char* why;
+  } cases[] = {
+      {0, "<html></html>", {1, 50}, false, 0, "the standard frame is the default procedure's"},
+      {2, "<html window-resizable=false></html>", {1, 50}, true, HTBORDER, "a fixed custom frame has no sizing border"},
+      {2, "<html></html>", {1, 50}, true, HTLEFT, "a sizable one keeps it"},
+      {2, "<html></html>", {50, 50}, true, HTCLIENT, "inside is client area"},
+  };
+  for (const Case& c : cases) {
+    open(WS_POPUP | WS_THICKFRAME, 0, c.markup);
+    w->set_frame_type(c.frame_type);
+    bool handled = false;
+    const LRESULT r = step(WM_NCHITTEST, 0, MAKELPARAM(10 + c.at.x, 20 + c.at.y), &handled);
+    EXPECT_EQ(handled, c.handled) << c.why;
+    if (c.handled) {
+      EXPECT_EQ(r, c.code) << c.why;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(WindowProc, ResizableFromEitherSpelling) {
+  struct Case {
+    uint16_t type;
+    const char* markup;
+    bool resizable;
+    const char* why;
+  } cases[] = {
+      {html::WINDOW_FRAME, "<html></html>", true, "frames are sizable by default"},
+      {html::WINDOW_FRAME, "<html window-resizable=false></html>", false, "one spelling's false fixes the frame"},
+      {html::WINDOW_FRAME, "<html resizeable=false></html>", false, "so does the other's"},
+      {html::WINDOW_FRAME, "<html resizeable=false window-resizable=false></html>", false, "both"},
+      {html::WINDOW_POPUP, "<html></html>", false, "popups are fixed by default"},
+      {html::WINDOW_POPUP, "<html window-resizable=true></html>", false, "the other spelling still says no"},
+      {html::WINDOW_POPUP, "<html resizeable window-resizable=true></html>", true, "both say yes"},
+  };
+  for (const Case& c : cases) {
+    open(WS_OVERLAPPEDWINDOW, 0, c.markup);
+    w->set_window_type(c.type);
+    EXPECT_EQ(w->is_resizable(), c.resizable) << c.why;
+    TearDown();
+  }
+  // The answer is kept until the setting is cleared or set again.
+  open(WS_OVERLAPPEDWINDOW);
+  EXPECT_TRUE(w->is_resizable());
+  doc->attributes.set(tool::make_slice("resizeable"), tool::make_slice(u"false"));
+  EXPECT_TRUE(w->is_resizable());
+  w->set_resizable_flag(false);
+  EXPECT_FALSE(w->is_resizable());
+}
+
+TEST_F(WindowProc, RegisteredMessagesAndFixedAnswers) {
+  open(WS_OVERLAPPEDWINDOW);
+  // "DravinWhois" answers 175, with the document in the slot when given one.
+  EXPECT_EQ(send(mswin::msg_whois, 0, 0), mswin::WHOIS_ANSWER);
+  html::element* slot = nullptr;
+  EXPECT_EQ(send(mswin::msg_whois, 0, reinterpret_cast<LPARAM>(&slot)), mswin::WHOIS_ANSWER);
+  EXPECT_EQ(slot, doc.ptr());
+  EXPECT_EQ(mswin::find_element_by_window(w, h), doc.ptr());
+  EXPECT_EQ(RegisterWindowMessageW(u"DravinWhois"), mswin::msg_whois);  // a registered name
+
+  struct Case {
+    UINT msg;
+    WPARAM wp;
+    bool handled;
+    LRESULT result;
+    const char* why;
+  } cases[] = {
+      {WM_IME_SETCONTEXT, 1, true, 0, "the method never draws its own window"},
+      {WM_TIMER, 17, false, 0, "an unknown timer below 1000 is not the view's"},
+      {WM_ERASEBKGND, 0, true, 1, "the view paints everything"},
+      {WM_GETDLGCODE, 0, true, DLGC_WANTTAB | DLGC_WANTALLKEYS, "dialogs leave every key to the view"},
+      {WM_GETDPISCALEDSIZE, 0, false, 1, "sizes scale by the default rule"},
+  };
+  for (const Case& c : cases) {
+    bool handled = !c.handled;
+    EXPECT_EQ(step(c.msg, c.wp, 0, &handled), c.result) << c.why;
+    EXPECT_EQ(handled, c.handled) << c.why;
+  }
+  EXPECT_FALSE(mswin::pre_translate_message(nullptr));
+}
+
+TEST_F(WindowProc, TrackingSizes) {
+  open(WS_OVERLAPPEDWINDOW);
+  MINMAXINFO mmi{};
+  bool handled = true;
+  w->max_size = html::sizei(400, 300);
+  step(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi), &handled);
+  EXPECT_FALSE(handled);  // a maximum alone leaves the flag down
+  EXPECT_EQ(mmi.ptMaxTrackSize.x, 400);
+  w->min_size = html::sizei(50, 40);
+  step(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi), &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(mmi.ptMinTrackSize.y, 40);
+}
+
+TEST_F(WindowProc, WindowStateFromPlacement) {
+  struct Case {
+    int show;
+    bool full_screen;
+    int state;
+  } cases[] = {
+      {SW_SHOWNORMAL, false, html::WINDOW_SHOWN},
+      {SW_SHOWMAXIMIZED, false, html::WINDOW_MAXIMIZED},
+      {SW_SHOWMAXIMIZED, true, html::WINDOW_FULL_SCREEN},
+      {SW_SHOWMINIMIZED, false, html::WINDOW_MINIMIZED},
+  };
+  open(WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(w->get_window_state(), html::WINDOW_HIDDEN);  // not shown yet
+  ShowWindow(h, SW_SHOWNORMAL);
+  for (const Case& c : cases) {
+    w->last_show_cmd = c.show;
+    w->full_screen = c.full_screen ? 1 : 0;
+    EXPECT_EQ(w->get_window_state(), c.state) << c.show;
+  }
+}
+
+TEST_F(WindowProc, ChildCloseRequestPostsNothing) {
+  open(WS_OVERLAPPEDWINDOW);
+  HWND parent = h;
+  HWND child = mswin::create_window(0, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr);
+  tool::handle<mswin::window> cw = mswin::window_from_hwnd(child);
+  ASSERT_TRUE(cw);
+  EXPECT_EQ(cw->get_window_type(), html::WINDOW_CHILD);
+  EXPECT_FALSE(cw->request_close(false));  // no document yet
+  tool::handle<html::document> d = dravin_test::parse("<html></html>", cw);
+  cw->set_doc(d);
+  EXPECT_TRUE(cw->request_close(false));
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, child, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_TRUE(w->request_close(false));  // the top-level one posts it
+  EXPECT_TRUE(PeekMessageW(&m, parent, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_EQ(reinterpret_cast<HWND>(m.wParam), parent);  // the document may refuse
+  DestroyWindow(child);
+}
+
+TEST_F(WindowProc, WindowEventsOfAResize) {
+  // One move-size loop: its start, every size step sent at once, its end.
+  open(WS_OVERLAPPEDWINDOW);
+  w->events.clear();
+  send(WM_ENTERSIZEMOVE, 0, 0);
+  w->deliver();
+  send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(220, 110));
+  send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(240, 120));
+  send(WM_EXITSIZEMOVE, 0, 0);
+  w->deliver();
+  std::vector<std::string> sizes;
+  for (const std::string& e : w->events)
+    if (e != "statechange") sizes.push_back(e);
+  EXPECT_EQ(sizes, (std::vector<std::string>{"replacementstart", "size", "size", "replacementend"}));
+}
+
+TEST_F(WindowProc, TimersKeepTheirFloorAndIdleWorkStopsItsTimer) {
+  open(WS_OVERLAPPEDWINDOW);
+  // A view timer of 3 ms ticks no faster than every 10 ms.
+  w->set_element_timer(doc, 3, 7, 0, html::DEFAULT_TIMER);
+  dravin_test::pump_until([&] { return w->timer_ticks.size() >= 4; }, std::chrono::milliseconds(500));
+  ASSERT_GE(w->timer_ticks.size(), 4u);
+  for (size_t i = 1; i < w->timer_ticks.size(); ++i) EXPECT_GE(w->timer_ticks[i] - w->timer_ticks[i - 1], 10u);
+  w->kill_element_timer(doc, 7, 0, html::DEFAULT_TIMER);
+
+  // Posted work starts the idle timer; once the work is done it stops.
+  w->on_window_state_changed();
+  EXPECT_NE(w->idle_timer_id, 0u);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return w->idle_timer_id == 0; }, std::chrono::milliseconds(500)));
+  EXPECT_EQ(w->events.back(), "statechange");
+}
+
+TEST_F(WindowProc, PostedWindowEventsCoalesce) {
+  open(WS_OVERLAPPEDWINDOW);
+  w->events.clear();
+  w->reasons.clear();
+  send(WM_ACTIVATE, WA_ACTIVE, 0);
+  send(WM_ACTIVATE, WA_INACTIVE, 0);
+  send(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  w->deliver();
+  ASSERT_EQ(w->events, std::vector<std::string>{"activate"});
+  EXPECT_EQ(w->reasons[0], 2);  // the last change's reason
+
+  // A minimize changes the show command once; the same placement again
+  // tells nothing.
+  ShowWindow(h, SW_SHOWNORMAL);
+  w->track_window_state();
+  w->deliver();
+  w->events.clear();
+  ShowWindow(h, SW_MINIMIZE);
+  w->track_window_state();
+  w->track_window_state();
+  w->deliver();
+  EXPECT_EQ(w->events, std::vector<std::string>{"statechange"});
+}
+
+} // namespace
+
+namespace {
+
+class Popups : public WindowProc {
+ protected:
+  // The owner at (10, 20), 200 x 100, shown; a popup of #p at (50, 50),
+  // 80 x 40 on the screen.
+  void SetUp() override {
+    open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=p></div><div id=q></div></body></html>");
+    ShowWindow(h, SW_SHOWNORMAL);
+    p = w->create_popup_window(doc->find_by_id(tool::ustring(u"p")), nullptr, html::recti(50, 50, 130, 90), 1, 0,
+                               false);
+    ASSERT_NE(p, nullptr);
+    ph = p->handle();
+  }
+  // The message as the loop's filter leaves it; whether it was rewritten.
+  MSG filtered(HWND to, UINT msg, LPARAM lp) {
+    MSG m{to, msg, 0, lp, 0, {0, 0}};
+    EXPECT_FALSE(CallMsgFilterW(&m, 0));  // never used up: it is dispatched
+    return m;
+  }
+  mswin::popup* p = nullptr;
+  HWND ph = nullptr;
+};
+
+TEST_F(Popups, OutsidePressesCloseAndPopupInputGoesToTheOwner) {
+  struct Case {
+    bool over_popup;
+    UINT msg;
+    POINT at;  // client coordinates of the message's window
+    bool stays_open;
+    POINT then;  // where the owner gets it
+    const char* why;
+  } cases[] = {
+      {true, WM_MOUSEMOVE, {10, 10}, true, {50, 40}, "moves over a popup reach the owner, remapped"},
+      {true, WM_LBUTTONUP, {1, 2}, true, {41, 32}, "so do releases"},
+      {true, WM_LBUTTONDOWN, {3, 4}, true, {43, 34}, "a press on the popup keeps it"},
+      {false, WM_LBUTTONDBLCLK, {5, 5}, true, {5, 5}, "a double click outside closes nothing"},
+      {false, WM_MOUSEMOVE, {5, 5}, true, {5, 5}, "moves outside are the owner's own"},
+      {false, WM_LBUTTONDOWN, {5, 5}, false, {5, 5}, "a press outside closes every popup"},
+  };
+  for (const Case& c : cases) {
+    const MSG m = filtered(c.over_popup ? ph : h, c.msg, MAKELPARAM(c.at.x, c.at.y));
+    EXPECT_EQ(IsWindow(ph) != FALSE, c.stays_open) << c.why;
+    EXPECT_EQ(m.hwnd, h) << c.why;  // every one is the owner's to handle
+    EXPECT_EQ(GET_X_LPARAM(m.lParam), c.then.x) << c.why;
+    EXPECT_EQ(GET_Y_LPARAM(m.lParam), c.then.y) << c.why;
+  }
+  EXPECT_EQ(w->popup_window_count(), 0);
+}
+
+TEST_F(Popups, WheelKeepsScreenPointsAndPopupsAnswerWhois) {
+  const MSG m = filtered(ph, WM_MOUSEWHEEL, MAKELPARAM(60, 70));
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 60);
+  html::element* slot = nullptr;
+  EXPECT_EQ(SendMessageW(ph, mswin::msg_whois, 0, reinterpret_cast<LPARAM>(&slot)), mswin::WHOIS_ANSWER);
+  EXPECT_EQ(slot, doc->find_by_id(tool::ustring(u"p")));
+  EXPECT_EQ(mswin::find_element_by_window(w, ph), slot);
+  EXPECT_TRUE(w->is_point_over(60, 60));  // the popup's element is the owner's
+  // Closing through the owner destroys the native window and forgets it.
+  EXPECT_TRUE(w->update_popup_of(slot, false));
+  EXPECT_FALSE(IsWindow(ph));
+  EXPECT_EQ(w->popup_window_count(), 0);
+  EXPECT_FALSE(w->update_popup_of(slot, false));
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// Engine windows on a real X server (a private Xvfb): the page's pixels on
+// the screen, pointer and keyboard input made by xdotool reaching the
+// elements, an outside resize seen as one move-size loop, and the loop
+// ending with the main window. Runs in its own process, which opens the
+// display once.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_event_handlers.h"
+#include "engine/win/win_popup.h"
+#include "engine/win/win_window.h"
+#include "platform/display/pl_display.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/programs.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/window_loop.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using dravin_test::recording_window;
+
+class X11EngineWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new dravin_test::xvfb_server(400, 300);
+    std::atexit([] { delete server; });
+    if (server->display().empty()) return;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    own = XOpenDisplay(server->display().c_str());
+    dravin_test::use_recording_application();
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+  }
+  void TearDown() override {
+    if (h && IsWindow(h)) DestroyWindow(h);
+    pump_until([] { return false; }, std::chrono::milliseconds(30));
+    doc = nullptr;
+    w = nullptr;
+  }
+  // A shown window at (30, 40), 200 x 120, with the page.
+  void open(const std::string& markup) {
+    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 30, 40, 200, 120, nullptr, u"page");
+    ASSERT_NE(h, nullptr);
+    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
+    doc = dravin_test::parse(markup, w);
+    w->set_doc(doc);
+    ShowWindow(h, SW_SHOWNORMAL);
+    InvalidateRect(h, nullptr, FALSE);
+    // Mapped and painted before the test looks or types (the server may be
+    // slow on a busy machine).
+    pump_until([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable && !GetUpdateRect(h, nullptr, FALSE);
+    }, std::chrono::seconds(5));
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+  }
+  // The whole screen into a PNG, to look at.
+  static void write_screen(const char* path) {
+    XSync(platform::x_display(), False);
+    XImage* img = XGetImage(own, DefaultRootWindow(own), 0, 0, 400, 300, AllPlanes, ZPixmap);
+    if (!img) return;
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 300);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot))[x] =
+            uint32_t(XGetPixel(img, x, y));
+    cairo_surface_mark_dirty(shot);
+    cairo_surface_write_to_png(shot, path);
+    cairo_surface_destroy(shot);
+    XDestroyImage(img);
+  }
+  // The screen's pixel (0xRRGGBB) at a point.
+  static unsigned long screen_pixel(int x, int y) {
+    XSync(platform::x_display(), False);
+    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+  template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    return dravin_test::pump_until(done, limit);
+  }
+  static void xdotool(std::vector<std::string> args) { dravin_test::xdotool(std::move(args)); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // Gives the element a behavior that logs the events of the groups.
+  void log_on(html::element* e, const std::string& name, uint32_t mask) {
+    tool::handle<dravin_test::recording_behavior> b(new dravin_test::recording_behavior(name, &log, mask));
+    b->on_event = [this, name](html::event& evt) { codes.push_back(name + ":" + std::to_string(evt.event_code())); };
+    b->next = e->behaviors;
+    e->behaviors = b.ptr();
+    behaviors.push_back(b);
+  }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  HWND h = nullptr;
+  tool::handle<recording_window> w;
+  tool::handle<html::document> doc;
+  dravin_test::event_log log;
+  std::vector<std::string> codes;
+  std::vector<tool::handle<dravin_test::recording_behavior>> behaviors;
+};
+
+// The screen under the window shows the page's background, within a small
+// tolerance per channel; the grab is written out to look at.
+TEST_F(X11EngineWindow, PageBackgroundReachesTheScreen) {
+  open("<html style='background-color: rgb(32, 128, 192)'><body></body></html>");
+  pump_until([] { return screen_pixel(130, 100) == 0x2080C0; }, std::chrono::seconds(5));
+  XImage* img = XGetImage(own, DefaultRootWindow(own), 30, 40, 200, 120, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 120);
+  int bad = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot))[x] =
+          uint32_t(p);
+      const int got[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+      const int want[3] = {32, 128, 192};
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - want[c]) > 2) ++bad;
+    }
+  cairo_surface_mark_dirty(shot);
+  cairo_surface_write_to_png(shot, "win_window_x11_page.png");
+  cairo_surface_destroy(shot);
+  XDestroyImage(img);
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(X11EngineWindow, ClickReachesTheElementUnderIt) {
+  open("<html><body><div id=a></div><div id=b></div></body></html>");
+  w->table.hits = {{el("a"), html::recti(0, 0, 200, 50)}, {el("b"), html::recti(0, 50, 200, 120)}};
+  log_on(el("a"), "a", html::EVENT_GROUP_MOUSE);
+  log_on(el("b"), "b", html::EVENT_GROUP_MOUSE);
+  // The pointer goes to (30 + 100, 40 + 80): inside b's box.
+  xdotool({"mousemove", "130", "120", "click", "1"});
+  ASSERT_TRUE(pump_until([&] {
+    for (const std::string& c : codes)
+      if (c == "b:3") return true;  // the release, after the press
+    return false;
+  }));
+  bool a_pressed = false, b_pressed = false;
+  for (const std::string& c : codes) {
+    a_pressed |= c == "a:4";
+    b_pressed |= c == "b:4";
+  }
+  EXPECT_TRUE(b_pressed);
+  EXPECT_FALSE(a_pressed);
+}
+
+TEST_F(X11EngineWindow, TypedTextReachesTheFocusedElement) {
+  open("<html><body><div id=a></div><div id=b></div></body></html>");
+  log_on(el("b"), "b", html::EVENT_GROUP_KEY);
+  w->focus_element = el("b");
+  SetFocus(h);
+  std::string typed;
+  w->key_calls.clear();
+  xdotool({"type", "--window", std::to_string(platform::x_window(h)), "hi"});
+  ASSERT_TRUE(pump_until([&] {
+    typed.clear();
+    for (const auto& k : w->key_calls)
+      if (k.cmd == 2) typed += char(k.key);
+    return typed == "hi";
+  }));
+  // The characters went to b's behaviors.
+  int chars_at_b = 0;
+  for (const std::string& c : codes) chars_at_b += c == "b:2";
+  EXPECT_GE(chars_at_b, 2);
+}
+
+TEST_F(X11EngineWindow, OutsideResizeIsOneMoveSizeLoop) {
+  open("<html><body></body></html>");
+  w->deliver();
+  w->events.clear();
+  xdotool({"windowsize", std::to_string(platform::x_window(h)), "260", "150"});
+  ASSERT_TRUE(pump_until([&] {
+    w->deliver();
+    return !w->events.empty() && w->events.back() == "replacementend";
+  }));
+  std::vector<std::string> seen;
+  for (const std::string& e : w->events)
+    if (e != "statechange" && e != "move" && e != "activate") seen.push_back(e);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), "replacementstart");
+  EXPECT_EQ(seen[1], "size");
+  EXPECT_EQ(seen.back(), "replacementend");
+  EXPECT_EQ(w->get_client_size().x, 260);
+}
+
+TEST_F(X11EngineWindow, ClosingTheMainWindowEndsTheLoopWithZero) {
+  open("<html><body></body></html>");
+  w->set_main_window(true);
+  // The window manager's close request: the document does not refuse it.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = platform::x_window(h);
+  e.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(own, "WM_DELETE_WINDOW", False));
+  XSendEvent(own, platform::x_window(h), False, NoEventMask, &e);
+  XFlush(own);
+  const int code = mswin::app()->run();
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
+  open("<html style='background-color: rgb(200, 40, 40)'><body><div id=p style='background-color: rgb(40, 160, 40)'>"
+       "</div></body></html>");
+  struct Case {
+    const char* clicks;
+    bool stays_open;
+    const char* why;
+  } cases[] = {
+      {"2", true, "a double click outside closes nothing... once it is one"},
+      {"1", false, "a press outside closes every popup"},
+  };
+  for (const Case& c : cases) {
+    mswin::popup* p =
+        w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
+    ASSERT_NE(p, nullptr);
+    HWND ph = p->handle();
+    // The popup shows its element's background beside the owner.
+    EXPECT_TRUE(pump_until([] { return screen_pixel(290, 70) == 0x28A028; }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen_pixel(130, 100), 0xC82828u);
+    // A double click's first press is a press: it closes like any other,
+    // so the case of the double click reopens and sends only the second.
+    if (std::string(c.clicks) == "2") {
+      xdotool({"mousemove", "60", "60", "click", "1"});
+      pump_until([&] { return !IsWindow(ph); });
+      p = w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
+      ph = p->handle();
+      pump_until([] { return false; }, std::chrono::milliseconds(50));
+      xdotool({"click", "1"});  // within the double-click time: WM_LBUTTONDBLCLK
+    } else {
+      xdotool({"mousemove", "60", "60", "click", "1"});
+    }
+    pump_until([&] { return !IsWindow(ph); }, std::chrono::milliseconds(500));
+    EXPECT_EQ(IsWindow(ph) != FALSE, c.stays_open) << c.why;
+    if (c.stays_open) write_screen("win_window_x11_popup.png");
+    if (IsWindow(ph)) w->update_popup_of(el("p"), false);
+  }
+}
+
+} // namespace
