@@ -12,6 +12,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_monitor.h"
 
 namespace mswin {
 
@@ -567,6 +568,102 @@ bool window::on_scroll_message(bool vertical, WPARAM wp, LPARAM) {
   if (!d) return false;
   html::event_scroll evt(d, uint32_t(code), vertical, pos, 0, 0);
   return element_on_scroll(d, evt);
+}
+
+// --- window services -----------------------------------------------------------------------------------------
+
+uint32_t window::register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) {
+  const uint32_t vk = html::virtual_key_of(int16_t(key));
+  if (!vk || !handle()) return 0;
+  UINT mods = MOD_NOREPEAT;
+  if (modifiers & 0x04) mods |= MOD_ALT | ((modifiers & 0x20) ? 0 : 0x8000);
+  if (modifiers & 0x01) mods |= MOD_CONTROL;
+  if (modifiers & 0x02) mods |= MOD_SHIFT;
+  if (modifiers & 0x10) mods |= MOD_WIN;
+  return RegisterHotKey(handle(), int(id), mods, vk) ? id : 0;
+}
+
+bool window::unregister_hotkey(uint32_t id) { return handle() && UnregisterHotKey(handle(), int(id)); }
+
+namespace {
+
+bool set_scroll_bar(window* w, int bar, int min, int max, bool always_shown, html::sizei& size) {
+  HWND h = w->handle();
+  if (!h) return false;
+  const bool was = w->scroll_update_guard;
+  w->scroll_update_guard = true;
+  RECT rc{};
+  GetClientRect(h, &rc);
+  const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | (always_shown ? SIF_DISABLENOSCROLL : 0u), 0, 0, 0, 0, 0};
+  if (cx > 1 && cy > 1) {
+    si.nMin = min;
+    si.nMax = max;
+    si.nPage = UINT(bar == SB_HORZ ? cx : cy);
+    SetScrollInfo(h, bar, &si, TRUE);
+  } else {
+    SetScrollInfo(h, bar, &si, FALSE);
+  }
+  GetClientRect(h, &rc);
+  size = html::sizei(rc.right - rc.left, rc.bottom - rc.top);
+  w->scroll_update_guard = was;
+  // The bar of one side takes room from the other.
+  return bar == SB_HORZ ? size.y != cy : size.x != cx;
+}
+
+} // namespace
+
+bool window::set_h_scroll_info(int min, int max, bool always_shown, html::sizei& size) {
+  return set_scroll_bar(this, SB_HORZ, min, max, always_shown, size);
+}
+
+bool window::set_v_scroll_info(int min, int max, bool always_shown, html::sizei& size) {
+  return set_scroll_bar(this, SB_VERT, min, max, always_shown, size);
+}
+
+void window::set_scroll_pos(int x, int y) {
+  HWND h = handle();
+  if (!h) return;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, y, 0};
+  const bool moved_v = SetScrollInfo(h, SB_VERT, &si, TRUE) != 0;
+  si.nPos = x;
+  const bool moved_h = SetScrollInfo(h, SB_HORZ, &si, TRUE) != 0;
+  if ((moved_v || moved_h) && doc()) {
+    refresh(html::recti());
+    replace_popups();
+  }
+}
+
+bool window::request_attention(int mode) {
+  if (!handle()) return false;
+  FLASHWINFO fi{sizeof(FLASHWINFO), handle(), FLASHW_STOP, 0, 0};
+  if (mode == 1) fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_TRAY | FLASHW_TIMERNOFG, 1000, 0};
+  else if (mode == 2) fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_ALL | FLASHW_TIMERNOFG, 1000, 0};
+  return FlashWindowEx(&fi) != 0;
+}
+
+namespace {
+// The work area of a monitor; false when there is none.
+bool work_area_of(HMONITOR m, RECT& out) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(MONITORINFO);
+  if (!m || !GetMonitorInfoW(m, &mi)) return false;
+  out = mi.rcWork;
+  return true;
+}
+} // namespace
+
+html::recti window::get_screen_box() {
+  RECT work{};
+  work_area_of(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), work);
+  if (handle()) work_area_of(MonitorFromWindow(handle(), MONITOR_DEFAULTTONEAREST), work);
+  return html::recti(work.left, work.top, work.right, work.bottom);
+}
+
+html::sizei window::get_work_area_size() {
+  RECT work{};
+  if (!work_area_of(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), work)) return html::sizei();
+  return html::sizei(work.right - work.left, work.bottom - work.top);
 }
 
 // --- timers and idle work ---------------------------------------------------------------------------------------

@@ -184,6 +184,24 @@ class window : public dvjs::xview {
   bool is_h_scrollable(bool& scrollable);
   bool is_v_scrollable(bool& scrollable);
 
+  // --- window services ----------------------------------------------------------------------------
+  // A hot key (engine key code and key-state bits) that reaches the window
+  // wherever the focus is; the id, or 0 when the key has no virtual key or
+  // is taken.
+  uint32_t register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) override;
+  bool unregister_hotkey(uint32_t id) override;
+  // The native scroll bars' range and page (the client width or height);
+  // `size` gets the client size after; true when the other side changed.
+  bool set_h_scroll_info(int min, int max, bool always_shown, html::sizei& size);
+  bool set_v_scroll_info(int min, int max, bool always_shown, html::sizei& size);
+  void set_scroll_pos(int x, int y);
+  // Asks for the user's attention: 0 stop, 1 the task bar, 2 everywhere.
+  bool request_attention(int mode);
+  // The work area of the window's monitor (the primary one's size for the
+  // work-area size).
+  html::recti get_screen_box() override;
+  html::sizei get_work_area_size();
+
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;
   void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;

@@ -340,6 +340,43 @@ TEST_F(WindowProc, TimersKeepTheirFloorAndIdleWorkStopsItsTimer) {
   EXPECT_EQ(w->events.back(), "statechange");
 }
 
+TEST_F(WindowProc, HotKeysScrollBarsAndAttention) {
+  open(WS_OVERLAPPEDWINDOW);
+  struct Case {
+    uint32_t id, key, modifiers, answer;
+    const char* why;
+  } keys[] = {
+      {5, 'A', 0x01, 5, "CONTROL+A has a virtual key"},
+      {6, 'A', 0x01, 0, "the same key again is taken"},
+      {7, 'z', 0x01, 0, "no virtual key types the engine code of 'z'"},
+      {8, 290, 0x04 | 0x02, 8, "ALT+SHIFT+F1"},
+  };
+  for (const Case& c : keys) EXPECT_EQ(w->register_hotkey(c.id, c.key, c.modifiers), c.answer) << c.why;
+  EXPECT_TRUE(w->unregister_hotkey(5));
+  EXPECT_FALSE(w->unregister_hotkey(5));
+
+  // The page is the client height: 100 of 1000 scrolls; the positions
+  // stay within the range.
+  html::sizei size;
+  w->set_v_scroll_info(0, 1000, false, size);
+  EXPECT_EQ(size.y, 100);
+  bool scrollable = false;
+  EXPECT_TRUE(w->is_v_scrollable(scrollable));
+  EXPECT_TRUE(scrollable);
+  w->set_h_scroll_info(0, 150, false, size);
+  EXPECT_TRUE(w->is_h_scrollable(scrollable));
+  EXPECT_FALSE(scrollable);  // 200 wide shows all of 150
+  w->set_scroll_pos(0, 300);
+  EXPECT_EQ(w->get_scroll_info().y, 300);
+  w->set_scroll_pos(0, 5000);
+  EXPECT_EQ(w->get_scroll_info().y, 1000 - 100 + 1);
+
+  // Asking for attention answers whether it was asked before.
+  EXPECT_FALSE(w->request_attention(1));
+  EXPECT_TRUE(w->request_attention(0));
+  EXPECT_FALSE(w->request_attention(0));
+}
+
 TEST_F(WindowProc, PostedWindowEventsCoalesce) {
   open(WS_OVERLAPPEDWINDOW);
   w->events.clear();
