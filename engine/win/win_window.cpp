@@ -11,6 +11,7 @@
 #include "engine/html/html_style_record.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_globals.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
 
@@ -338,6 +339,7 @@ void window::reset() {
   anim_timer_id = 0;
   kill_all_element_timers();
   close_all_popups();
+  remove_tray_icon();
   updates.clear();
   set_doc(nullptr);
 }
@@ -664,6 +666,51 @@ html::sizei window::get_work_area_size() {
   RECT work{};
   if (!work_area_of(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), work)) return html::sizei();
   return html::sizei(work.right - work.left, work.bottom - work.top);
+}
+
+namespace {
+NOTIFYICONDATAW tray_record(window* w, const tool::ustring& tip) {
+  NOTIFYICONDATAW nd{};
+  nd.cbSize = sizeof(NOTIFYICONDATAW);
+  nd.hWnd = w->handle();
+  nd.uID = 0;
+  nd.uCallbackMessage = msg_tray_callback;
+  nd.uFlags = NIF_MESSAGE;
+  if (tip.length()) {
+    const int n = tip.length() < 127 ? tip.length() : 127;
+    for (int i = 0; i < n; ++i) nd.szTip[i] = tip.c_str()[i];
+    nd.uFlags |= NIF_TIP;
+  }
+  return nd;
+}
+} // namespace
+
+bool window::show_tray_icon(const tool::ustring& tip) {
+  if (!handle()) return false;
+  if (tip.length()) tray_tip = tip;
+  if (taskbar_created_message.is_undefined())
+    taskbar_created_message = int(RegisterWindowMessageW(u"TaskbarCreated"));
+  const NOTIFYICONDATAW nd = tray_record(this, tray_tip);
+  const bool shown = tray_icon_shown.is_defined() && tray_icon_shown.val();
+  if (!Shell_NotifyIconW(shown ? NIM_MODIFY : NIM_ADD, &nd)) return false;
+  tray_icon_shown = 1;
+  return true;
+}
+
+bool window::remove_tray_icon() {
+  if (tray_icon_shown.is_defined() && tray_icon_shown.val()) {
+    const NOTIFYICONDATAW nd = tray_record(this, tool::ustring());
+    Shell_NotifyIconW(NIM_DELETE, &nd);
+    tray_icon_shown = 0;
+  }
+  return true;
+}
+
+bool window::update_tray_icon() {
+  if (!(tray_icon_shown.is_defined() && tray_icon_shown.val())) return false;
+  const NOTIFYICONDATAW nd = tray_record(this, tray_tip);
+  Shell_NotifyIconW(NIM_DELETE, &nd);
+  return Shell_NotifyIconW(NIM_ADD, &nd) != 0;
 }
 
 // --- timers and idle work ---------------------------------------------------------------------------------------

@@ -202,6 +202,16 @@ class window : public dvjs::xview {
   html::recti get_screen_box() override;
   html::sizei get_work_area_size();
 
+  // The notification-area icon with its tooltip: false when the desktop
+  // has no notification area. Clicks come back as "DravinTrayCallback".
+  bool show_tray_icon(const tool::ustring& tip);
+  // Removes it (true in every case).
+  bool remove_tray_icon();
+  // Puts a shown icon back after the desktop's tray came back; false when
+  // none is shown.
+  bool update_tray_icon();
+  tool::ustring tray_tip;
+
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;
   void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;

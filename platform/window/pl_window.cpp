@@ -215,6 +215,14 @@ struct registry {
     unsigned x_mods;
   };
   std::vector<hot_key> hot_keys;  // guarded by the lock
+  // icons docked in the desktop's notification area (XEmbed system tray)
+  struct tray_icon {
+    HWND window;
+    UINT id;
+    UINT callback;
+    Window xwin;
+  };
+  std::vector<tray_icon> tray_icons;  // guarded by the lock
   XIMStyle xim_style = 0;
 };
 
@@ -737,7 +745,25 @@ void end_sizing_loop(HWND h, UINT, uintptr_t id, DWORD) {
   call_proc(h, w, WM_EXITSIZEMOVE, 0, 0);
 }
 
+// A release or double click on a docked tray icon comes back as the
+// icon's callback message (lParam the mouse message), as the desktop of the
+// original platform reports it.
+bool tray_icon_event(thread_queue& q, XEvent& e) {
+  if (e.type != ButtonRelease) return false;
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& t : reg().tray_icons)
+    if (t.xwin == e.xbutton.window) {
+      const UINT m = e.xbutton.button == Button3 ? WM_RBUTTONUP : WM_LBUTTONUP;
+      std::lock_guard<std::mutex> gq(q.lock);
+      q.posted.push_back(MSG{t.window, t.callback, WPARAM(t.id), LPARAM(m), DWORD(e.xbutton.time),
+                             {e.xbutton.x_root, e.xbutton.y_root}});
+      return true;
+    }
+  return false;
+}
+
 void handle_x_event(thread_queue& q, XEvent& e) {
+  if (tray_icon_event(q, e)) return;
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
     unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
@@ -949,6 +975,19 @@ bool has_paint(thread_queue& q) {
 }
 
 void free_window(HWND h, window_rec* w) {
+  std::vector<UINT> tray_ids;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& t : reg().tray_icons)
+      if (t.window == h) tray_ids.push_back(t.id);
+  }
+  for (UINT id : tray_ids) {
+    NOTIFYICONDATAW gone{};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = h;
+    gone.uID = id;
+    Shell_NotifyIconW(NIM_DELETE, &gone);
+  }
   std::vector<int> hot_ids;
   {
     std::lock_guard<std::mutex> g(reg().lock);
@@ -1972,6 +2011,74 @@ HWND GetFocus() { return my_queue().focus; }
 HWND GetActiveWindow() { return my_queue().active; }
 
 HWND GetForegroundWindow() { return my_queue().active; }
+
+BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
+  if (!data || !find(data->hWnd)) return FALSE;
+  Display* d = display_for_windows();
+  auto known = [&](registry::tray_icon& t) { return t.window == data->hWnd && t.id == data->uID; };
+  if (message == NIM_DELETE) {
+    Window gone = 0;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      auto& icons = reg().tray_icons;
+      for (auto it = icons.begin(); it != icons.end(); ++it)
+        if (known(*it)) {
+          gone = it->xwin;
+          icons.erase(it);
+          break;
+        }
+    }
+    if (!gone) return FALSE;
+    if (d) {
+      XDestroyWindow(d, gone);
+      XFlush(d);
+    }
+    return TRUE;
+  }
+  if (message == NIM_MODIFY) {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& t : reg().tray_icons)
+      if (known(t)) {
+        if (data->uFlags & NIF_MESSAGE) t.callback = data->uCallbackMessage;
+        return TRUE;
+      }
+    return FALSE;
+  }
+  if (message != NIM_ADD || !d) return FALSE;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& t : reg().tray_icons)
+      if (known(t)) return FALSE;
+  }
+  // The tray is the owner of the screen's tray selection; without one the
+  // desktop has no notification area.
+  const int screen = DefaultScreen(d);
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+  Window tray = XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False));
+  if (tray == None) return FALSE;
+  XSetWindowAttributes a{};
+  a.event_mask = ButtonPressMask | ButtonReleaseMask | ExposureMask;
+  Window icon = XCreateWindow(d, RootWindow(d, screen), 0, 0, 24, 24, 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWEventMask, &a);
+  // XEmbed: protocol version 0, mapped once docked
+  const long info[2] = {0, 1};
+  Atom xembed_info = XInternAtom(d, "_XEMBED_INFO", False);
+  XChangeProperty(d, icon, xembed_info, xembed_info, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(info), 2);
+  XEvent dock{};
+  dock.xclient.type = ClientMessage;
+  dock.xclient.window = tray;
+  dock.xclient.message_type = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+  dock.xclient.format = 32;
+  dock.xclient.data.l[0] = CurrentTime;
+  dock.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+  dock.xclient.data.l[2] = long(icon);
+  XSendEvent(d, tray, False, NoEventMask, &dock);
+  XFlush(d);
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().tray_icons.push_back({data->hWnd, data->uID, (data->uFlags & NIF_MESSAGE) ? data->uCallbackMessage : 0, icon});
+  return TRUE;
+}
 
 BOOL SetForegroundWindow(HWND h) {
   rec_ref w = find(h);

@@ -380,6 +380,27 @@ constexpr UINT MOD_ALT = 0x0001, MOD_CONTROL = 0x0002, MOD_SHIFT = 0x0004, MOD_W
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND window, int id);
 
+// --- notification area ------------------------------------------------------------------------------
+// An icon of a window in the desktop's notification area, over the XEmbed
+// system tray: NIM_ADD docks a small window of its own with the tray (FALSE
+// when the desktop has no tray, without a display, or for an icon already
+// shown), NIM_MODIFY changes its callback message, NIM_DELETE removes it.
+// A release on the icon comes to the window as the callback message with
+// the icon's id in wParam and WM_LBUTTONUP or WM_RBUTTONUP in lParam. A
+// window's icons go with it.
+constexpr DWORD NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;
+constexpr UINT NIF_MESSAGE = 0x1, NIF_ICON = 0x2, NIF_TIP = 0x4;
+struct NOTIFYICONDATAW {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  WCHAR szTip[128];
+};
+BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data);
+
 // --- icons and attention -------------------------------------------------------------------------------
 // WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
 // previous one) keeps the icon and shows a top-level window's icons to the

@@ -258,4 +258,51 @@ TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
   }
 }
 
+TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
+  open("<html><body></body></html>");
+  EXPECT_FALSE(w->show_tray_icon(tool::ustring(u"tip")));  // no tray on a bare server
+
+  // A stand-in tray: the owner of the screen's tray selection.
+  Window tray = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(own, "_NET_SYSTEM_TRAY_S0", False);
+  XSetSelectionOwner(own, selection, tray, CurrentTime);
+  XSync(own, False);
+  ASSERT_TRUE(w->show_tray_icon(tool::ustring(u"tip")));
+  // The dock request names the icon's own window.
+  const Atom opcode = XInternAtom(own, "_NET_SYSTEM_TRAY_OPCODE", False);
+  Window icon = 0;
+  pump_until([&] {
+    while (XPending(own)) {
+      XEvent e;
+      XNextEvent(own, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+        icon = Window(e.xclient.data.l[2]);
+    }
+    return icon != 0;
+  });
+  ASSERT_NE(icon, 0u);
+  // The tray would map it; here the test does, and clicks it.
+  std::vector<std::string> names;
+  tool::handle<dravin_test::recording_behavior> b(
+      new dravin_test::recording_behavior("doc", &log, html::HANDLE_BEHAVIOR_EVENT));
+  b->on_event = [&](html::event& evt) { names.push_back(tool::to_utf8(evt.event_name()).c_str()); };
+  b->next = doc->behaviors;
+  doc->behaviors = b.ptr();
+  XMoveWindow(own, icon, 350, 250);
+  XMapWindow(own, icon);
+  XSync(own, False);
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+  xdotool({"mousemove", "360", "260", "click", "1"});
+  EXPECT_TRUE(pump_until([&] {
+    for (const std::string& n : names)
+      if (n == "trayiconclick") return true;
+    return false;
+  }));
+  doc->behaviors = b->next;
+  EXPECT_TRUE(w->remove_tray_icon());
+  XSetSelectionOwner(own, selection, None, CurrentTime);
+  XDestroyWindow(own, tray);
+  XSync(own, False);
+}
+
 } // namespace
