@@ -115,6 +115,14 @@ void element::release_context(void* reason) {
   if (flags.bits & EF_CONTEXT_RELEASED) return;
   flags.bits |= EF_CONTEXT_RELEASED;
   node::release_context(reason);
+  // script handlers belong to the context too: the element's own and those
+  // it holds in its view's global list
+  handlers = nullptr;
+  if (view* v = get_view(); v && v->global_handlers) {
+    tool::array<tool::handle<subscription>>& list = v->global_handlers->subscriptions;
+    for (int i = list.size() - 1; i >= 0; --i)
+      if (list[i]->owner.ptr() == this) list.remove(i);
+  }
   // the subtree's objects belong to the same context
   const tool::array<tool::handle<node>> list = children;
   for (const tool::handle<node>& c : list) c->release_context(reason);

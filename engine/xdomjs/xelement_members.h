@@ -8,6 +8,10 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement.h"
 
+namespace html {
+class event;
+}
+
 namespace dvjs {
 
 // --- identity and attributes (xelement_identity.cpp) -----------------------------------------
@@ -97,5 +101,43 @@ bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string wh
 JSValue fragment_no_markup(xcontext& c, element_ref self);
 html::element* template_content(xcontext& c, element_ref self);
 html::element* svg_create_rect(xcontext& c, element_ref self);
+
+// --- subscriptions and raised events (xelement_events.cpp) --------------------------------------
+// The options of a listener: a boolean sets capture; an object its "once",
+// "capture" and "passive"; anything else nothing.
+struct listener_options {
+  bool capture = false;
+  bool once = false;
+  bool passive = false;
+  uint32_t word = 0;
+};
+template <> listener_options from_js<listener_options>(JSContext*, JSValueConst);
+template <> listener_options from_arg<listener_options>(JSContext*, JSValueConst*, int);
+// An event argument: the native event of an "Event" object; anything else
+// (null and undefined too) gives "Event was deleted".
+struct event_ref {
+  html::event* e = nullptr;
+  html::event* operator->() const { return e; }
+  operator html::event*() const { return e; }
+};
+template <> event_ref from_js<event_ref>(JSContext*, JSValueConst);
+
+JSValue element_add_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler, listener_options o);
+JSValue element_remove_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler,
+                                listener_options o);
+JSValue element_on(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
+JSValue element_once(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
+JSValue element_off(xcontext& c, element_ref self, hvalue what);
+JSValue element_on_global(xcontext& c, element_ref self, tool::ustring names, hvalue handler);
+JSValue element_off_global(xcontext& c, element_ref self, hvalue what);
+bool element_dispatch_event(xcontext& c, element_ref self, event_ref evt, bool post);
+bool element_post_event(xcontext& c, element_ref self, event_ref evt);
+bool element_post(xcontext& c, element_ref self, hvalue first, optional_bool once);
+tool::value element_xcall(xcontext& c, element_ref self, tool::string name, tool::array<tool::value> args);
+bool element_click(xcontext& c, element_ref self);
+bool element_focus(xcontext& c, element_ref self);
+tool::value element_query_command(xcontext& c, element_ref self, tool::ustring name, tool::value param);
+tool::value element_exec_command(xcontext& c, element_ref self, tool::ustring name, tool::value param, bool quiet);
+bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback);
 
 } // namespace dvjs
