@@ -153,6 +153,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual element* get_content_root(element* e) { return nullptr; }
   // Where script edits of the element's content go.
   virtual element* get_mutation_target(element* e) { return e; }
+  // The element that holds the behavior's options (a select's list); null
+  // for behaviors without options.
+  virtual element* get_options(element* e) { return nullptr; }
 
   uint32_t subscriptions = 0;
   tool::handle<ctl> next;

@@ -115,6 +115,17 @@ void element::release_context(void* reason) {
   if (flags.bits & EF_CONTEXT_RELEASED) return;
   flags.bits |= EF_CONTEXT_RELEASED;
   node::release_context(reason);
+  // script handlers belong to the context too: the element's own and those
+  // it holds in its view's global list
+  handlers = nullptr;
+  if (view* v = get_view(); v && v->global_handlers) {
+    tool::array<tool::handle<subscription>>& list = v->global_handlers->subscriptions;
+    for (int i = list.size() - 1; i >= 0; --i)
+      if (list[i]->owner.ptr() == this) list.remove(i);
+  }
+  // the subtree's objects belong to the same context
+  const tool::array<tool::handle<node>> list = children;
+  for (const tool::handle<node>& c : list) c->release_context(reason);
   for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
 }
 
@@ -275,7 +286,9 @@ node* element::last_child() const { return children.size() ? children.last().ptr
 
 // --- child numbering and navigation ------------------------------------------------------------
 void element::number_children() const {
-  if (flags.bits & (EF_CHILDREN_NUMBERED | EF_IS_SYNTHETIC)) return;
+  if (flags.bits & EF_CHILDREN_NUMBERED) return;
+  // a fragment is made by the engine, yet scripts count and index its children
+  if ((flags.bits & EF_IS_SYNTHETIC) && !is_fragment_root()) return;
   const_cast<element*>(this)->renumber_children();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "engine/html/html_script.h"
+#include "engine/html/html_subscription.h"
+#include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
@@ -16,6 +18,8 @@ class event_handler_list : public tool::resource {
  public:
   event_handler_list() = default;
   ~event_handler_list() override = default;
+  // The script subscriptions in the order they were added.
+  tool::array<tool::handle<subscription>> subscriptions;
 };
 
 class event_target {

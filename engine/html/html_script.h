@@ -43,6 +43,9 @@ class script_value {
     _word = void_word;
     if (w != void_word && release_hook) release_hook(w);
   }
+  // Becomes void without dropping the reference: the script engine is
+  // freeing the very object the word names.
+  void forget() { _word = void_word; }
   uint64_t word() const { return _word; }
   bool is_void() const { return _word == void_word; }
   bool is_undefined() const { return _word == undefined_word; }

@@ -9,19 +9,39 @@
 
 namespace html {
 
+selector_list::selector_list(tool::slice<char16_t> text) {
+  selector_source src(text, tool::string(), 1);
+  parse_selector_list(nullptr, src, rules);
+}
+
+selector_list::~selector_list() = default;
+
+bool selector_list::matches(element* e, node* scope) const {
+  for (const tool::handle<style_def>& r : rules)
+    if (r->matches(e, scope)) return true;
+  return false;
+}
+
+void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
+  if (!root || is_empty()) return;
+  for (element* e = next_element(root, root); e; e = next_element(root, e))
+    if (matches(e, scope)) out.push(e);
+}
+
+element* selector_list::find_first(element* root, node* scope) const {
+  if (!root || is_empty()) return nullptr;
+  for (element* e = next_element(root, root); e; e = next_element(root, e))
+    if (matches(e, scope)) return e;
+  return nullptr;
+}
+
 namespace {
 
-struct compiled_selector {
-  explicit compiled_selector(tool::slice<char16_t> text) {
-    selector_source src(text, tool::string(), 1);
-    parse_selector_list(nullptr, src, rules);
-  }
-  bool matches(element* e) const {
-    for (const tool::handle<style_def>& r : rules)
-      if (r->matches(e, nullptr)) return true;
-    return false;
-  }
-  tool::array<tool::handle<style_def>> rules;
+// The whole-document form of the queries below: matches scoped to the
+// element's document.
+struct compiled_selector : selector_list {
+  using selector_list::selector_list;
+  bool matches(element* e) const { return selector_list::matches(e, nullptr); }
 };
 
 } // namespace

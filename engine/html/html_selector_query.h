@@ -3,12 +3,36 @@
 // compile matches nothing.
 #pragma once
 
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 
 namespace html {
 
 class element;
+class node;
 class view;
+class style_def;
+
+// A selector text compiled once into its comma-separated rules; an element
+// matches the list when it matches any rule. A text that does not compile
+// gives an empty list.
+class selector_list {
+ public:
+  explicit selector_list(tool::slice<char16_t> text);
+  ~selector_list();
+  bool is_empty() const { return rules.size() == 0; }
+  // The element against the rules, combinators searching up to `scope`
+  // (null: the element's document).
+  bool matches(element* e, node* scope) const;
+  // Every descendant of `root` (never root itself) that matches within
+  // `scope`, in document order.
+  void find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const;
+  // The first such descendant, or null.
+  element* find_first(element* root, node* scope) const;
+
+  tool::array<tool::handle<style_def>> rules;
+};
 
 // The first element of the root's subtree (the root included) that matches.
 element* find_first(element* root, tool::slice<char16_t> selector);

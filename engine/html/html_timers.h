@@ -18,6 +18,7 @@
 namespace html {
 
 class element;
+class view;
 
 // Who armed a timer. Script timers die with their element; the others are
 // offered to the view's own handler when their element is gone.
@@ -52,6 +53,14 @@ struct timer_def {
   uint32_t platform_state = 0;
   // An object the timer owns (a script callback); released with the record.
   tool::handle<tool::resource> callback;
+};
+
+// The function a script timer (SCRIPT_ELEMENT_TIMER) runs, kept as the
+// timer's callback: called with the element when the timer fires; true
+// keeps the timer armed.
+class timer_function : public tool::resource {
+ public:
+  virtual bool fire(view* v, element* e) = 0;
 };
 
 // The first uid ever given out is this plus one.

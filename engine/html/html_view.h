@@ -733,6 +733,11 @@ class view : public iwindow,
   // A timer's element answers it; the behaviors subscribed to timers.
   virtual bool element_on_timer(element* e, timer_def& td);
   tool::array<timer_def> element_timers;
+  // The script subscriptions that hear events wherever in the view they
+  // are raised.
+  tool::handle<event_handler_list> global_handlers;
+  // How many events scripts are dispatching synchronously right now.
+  int script_dispatch_depth = 0;
 
   // --- members -------------------------------------------------------------------------------
   debug_ring message_ring{200};

@@ -173,6 +173,11 @@ bool element::on_timer(view* v, timer_def& td) {
         break;
     }
   }
+  if (td.kind == SCRIPT_ELEMENT_TIMER && td.callback) {
+    // the record may go while the script runs
+    const tool::handle<tool::resource> fn = td.callback;
+    return static_cast<timer_function*>(fn.ptr())->fire(v, this);
+  }
   return v->element_on_timer(this, td);
 }
 

@@ -54,6 +54,10 @@ class xcontext : public html::context {
   virtual uint64_t next_id();
   // Keeps a node alive for scripts; 1 when it was taken.
   virtual int hold_node(tool::handle<html::node> n);
+  // A node now keeps its script object of this context; the context lets
+  // every such node release its object when it shuts down, so that a node
+  // outside the tree does not keep its object (and the object it) for ever.
+  virtual void note_bound_node(html::node* n) {}
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes.
   virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
   virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);

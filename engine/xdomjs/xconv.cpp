@@ -12,13 +12,17 @@
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcolor.h"
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xgeometry.h"
+#include "engine/xdomjs/xnode.h"
 
 namespace dvjs {
 
 JSClassID class_ids::node, class_ids::element, class_ids::svg_element, class_ids::template_element,
     class_ids::fragment, class_ids::document, class_ids::text, class_ids::comment;
-JSClassID class_ids::element_state, class_ids::style;
+JSClassID class_ids::element_state, class_ids::style, class_ids::class_list, class_ids::attribute_list,
+    class_ids::node_list, class_ids::element_list;
 JSClassID class_ids::point, class_ids::size, class_ids::rect, class_ids::color, class_ids::length,
     class_ids::duration, class_ids::angle;
 JSClassID class_ids::image, class_ids::brush, class_ids::path, class_ids::signal, class_ids::request,
@@ -45,32 +49,6 @@ JSValue wrap_resource(JSContext* ctx, JSClassID id, tool::resource* r) {
 namespace {
 
 [[noreturn]] void fail(const char* text) { throw om::type_error(text); }
-
-bool is_one_of(JSClassID id, std::initializer_list<JSClassID> ids) {
-  if (!id) return false;
-  for (JSClassID c : ids)
-    if (c == id) return true;
-  return false;
-}
-
-bool is_element_class(JSClassID id) {
-  return is_one_of(id, {class_ids::element, class_ids::svg_element, class_ids::template_element,
-                        class_ids::fragment, class_ids::document, class_ids::element_state, class_ids::style});
-}
-bool is_node_class(JSClassID id) {
-  return is_element_class(id) || is_one_of(id, {class_ids::node, class_ids::text, class_ids::comment});
-}
-
-// The native part of an object when its class passes the test; `of_class`
-// tells whether the class passed at all.
-void* native_part(JSValueConst v, bool (*test)(JSClassID), bool& of_class) {
-  of_class = false;
-  if (!JS_IsObject(v)) return nullptr;
-  void* p = nullptr;
-  const JSClassID id = JS_GetClassID(v, &p);
-  of_class = test(id);
-  return of_class ? p : nullptr;
-}
 
 } // namespace
 
@@ -183,10 +161,8 @@ template <> tool::array<float> from_js<tool::array<float>>(JSContext* ctx, JSVal
 
 template <> html::element* from_js<html::element*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v)) return nullptr;
-  bool of_class = false;
-  void* p = native_part(v, is_element_class, of_class);
-  if (p) return static_cast<html::element*>(static_cast<tool::resource*>(p));
-  fail(of_class ? "Element was deleted" : "Element expected");
+  if (html::element* e = element_of(ctx, v)) return e;
+  fail(is_element_object(ctx, v) ? "Element was deleted" : "Element expected");
 }
 
 template <> tool::handle<html::element> from_js<tool::handle<html::element>>(JSContext* ctx, JSValueConst v) {
@@ -195,9 +171,7 @@ template <> tool::handle<html::element> from_js<tool::handle<html::element>>(JSC
 
 template <> html::node* from_js<html::node*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v) || JS_IsUndefined(v)) return nullptr;
-  bool of_class = false;
-  void* p = native_part(v, is_node_class, of_class);
-  if (p) return static_cast<html::node*>(static_cast<tool::resource*>(p));
+  if (html::node* n = node_of(ctx, v)) return n;
   fail("Node was deleted");
 }
 
@@ -225,25 +199,16 @@ JSValue node_object(JSContext* ctx, html::node* n) {
   if (!n) return JS_NULL;
   if (!n->script_object.is_void() && !n->script_object.is_undefined())
     return JS_DupValue(ctx, JSValue(n->script_object.word()));
-  JSClassID id = class_ids::node;
-  if (n->is_element()) {
-    html::element* e = static_cast<html::element*>(n);
-    if (e->is_document()) id = class_ids::document;
-    else if (e->is_document_fragment()) id = class_ids::fragment;
-    else id = class_ids::element;
-  } else if (n->node_type() == html::NODE_TEXT) {
-    id = class_ids::text;
-  } else if (n->node_type() == html::NODE_COMMENT) {
-    id = class_ids::comment;
-  }
-  JSValue obj = wrap_resource(ctx, id, n);
-  if (JS_IsObject(obj)) n->script_object.set(JS_DupValue(ctx, obj));
+  JSValue obj = wrap_resource(ctx, class_for_node(n), n);
+  if (!JS_IsObject(obj)) return obj;
+  n->script_object.set(JS_DupValue(ctx, obj));
+  if (xcontext* host = xcontext::host_of(ctx)) host->note_bound_node(n);
   return obj;
 }
 
-template <> JSValue to_js<html::element*>(JSContext* ctx, html::element* const& e) { return node_object(ctx, e); }
+template <> JSValue to_js<html::element*>(JSContext* ctx, html::element* const& e) { return element_object(ctx, e); }
 template <> JSValue to_js<tool::handle<html::element>>(JSContext* ctx, const tool::handle<html::element>& e) {
-  return node_object(ctx, e.ptr());
+  return element_object(ctx, e.ptr());
 }
 template <> JSValue to_js<tool::handle<html::node>>(JSContext* ctx, const tool::handle<html::node>& n) {
   return node_object(ctx, n.ptr());
@@ -253,7 +218,8 @@ JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
                                                         const tool::array<tool::handle<html::element>>& a) {
   JSValue arr = JS_NewArray(ctx);
   if (JS_IsException(arr)) return arr;
-  for (int i = 0; i < a.size(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), node_object(ctx, a[i].ptr()));
+  for (int i = 0; i < a.size(); ++i)
+    JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), element_object(ctx, a[i].ptr()), JS_PROP_C_W_E);
   return arr;
 }
 

@@ -94,6 +94,8 @@ void context::close() {
     held_nodes->remove_children(v);
     held_nodes = nullptr;
   }
+  for (int i = bound_nodes.size() - 1; i >= 0; --i) bound_nodes[i]->release_context(nullptr);
+  bound_nodes.clear();
   console_output_handler.clear();
   resource_arrival_handler.clear();
   breakpoint_handler.clear();
@@ -178,6 +180,10 @@ bool context::run_on_ui_thread(std::function<bool()> task) {
 void context::exec_on_ui_thread(std::function<bool()> task, bool wait) {
   if (html::view* v = get_view()) return v->exec_on_ui_thread(static_cast<std::function<bool()>&&>(task), wait);
   if (task) task();
+}
+
+void context::note_bound_node(html::node* n) {
+  if (n) bound_nodes.push(n);
 }
 
 int context::hold_node(tool::handle<html::node> n) {

@@ -77,6 +77,7 @@ class context : public xcontext, public html::script_context {
   // Keeps a node alive for scripts by appending it to a fragment owned by
   // the document; the append's answer (1 appended, 0 refused).
   int hold_node(tool::handle<html::node> n) override;
+  void note_bound_node(html::node* n) override;
 
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes, made by the
   // constructor the global object had at the first call; the exception
@@ -184,6 +185,8 @@ class context : public xcontext, public html::script_context {
   tool::weak_handle<html::view> view;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
+  // The nodes that keep a script object of this context.
+  tool::array<tool::handle<html::node>> bound_nodes;
   tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
   tool::handle<tool::resource> animator;
   hvalue console_output_handler;

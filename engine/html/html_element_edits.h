@@ -1,0 +1,50 @@
+// The element edits that script bindings ask of the tree: the element whose
+// children script edits go to, attribute writes with their restyle, and
+// the replace, swap and clear operations on child lists. Every operation
+// takes the view that shows the change (null: only the tree changes) and
+// queues what changed in the view's update queue, never laying out or
+// painting inside the call.
+#pragma once
+
+#include "engine/html/html_names.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class element;
+class node;
+class view;
+
+// Where script edits of the element's children go: what its first behavior
+// names, a template's content fragment, or the element itself; null when a
+// behavior names none (the element is then read-only for scripts).
+element* mutation_target(element* e);
+// The same after the element's style (and so its behaviors) is resolved
+// for the view.
+element* content_element(element* e, view* v);
+
+// Sets an attribute: false when it already had exactly that value; true
+// for an element outside any parent; otherwise true after the view was
+// asked to restyle the element (or its subtree) when style rules select on
+// the attribute.
+bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v);
+// Removes an attribute: false when there was none; restyles as set_attr.
+bool remove_attr(element* e, symbol_v name, view* v);
+
+// Replaces the child `old_child` of `p` with `n` at its index (old_child
+// leaves with its parent link cleared); false when old_child is not a
+// child of p.
+bool replace_child(element* p, node* old_child, node* n, view* v);
+// Exchanges the places of two elements (parent, index, slot); false, the
+// tree unchanged, when exactly one of them is a table row or exactly one a
+// table cell (TD), or when either is an ancestor of the other.
+bool swap_with(element* a, element* b, view* v);
+// Takes every child out of the element, each with its parent link cleared.
+void clear_children(element* e, view* v);
+
+// Whether the node is one of the element's children (not merely linked to
+// it, as a removed node stays linked to its document).
+bool is_child_of(const node* n, const element* e);
+
+} // namespace html

@@ -1,0 +1,143 @@
+// The native members of the element classes, one group per file
+// (identity and attributes, navigation and selectors, child-list editing,
+// markup, subscriptions, raised events), collected here for the property
+// tables of xelement.cpp. Each takes the calling context and the receiver,
+// then its arguments in script order (xwrap.h).
+#pragma once
+
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xelement.h"
+
+namespace html {
+class event;
+}
+
+namespace dvjs {
+
+// --- identity and attributes (xelement_identity.cpp) -----------------------------------------
+tool::string element_string_tag(xcontext& c, element_ref self);
+tool::ustring element_get_class_name(xcontext& c, element_ref self);
+void element_set_class_name(xcontext& c, element_ref self, tool::ustring v);
+tool::ustring element_get_id(xcontext& c, element_ref self);
+void element_set_id(xcontext& c, element_ref self, tool::ustring v);
+tool::ustring element_get_name(xcontext& c, element_ref self);
+void element_set_name(xcontext& c, element_ref self, tool::ustring v);
+tool::string element_tag(xcontext& c, element_ref self);
+tool::string element_tag_name(xcontext& c, element_ref self);
+tool::string element_lang(xcontext& c, element_ref self);
+tool::value element_get_value(xcontext& c, element_ref self);
+void element_set_value(xcontext& c, element_ref self, tool::value v);
+JSValue element_style(xcontext& c, element_ref self);
+JSValue element_state(xcontext& c, element_ref self);
+JSValue element_get_attribute(xcontext& c, element_ref self, tool::string name);
+tool::array<tool::string> element_get_attribute_names(xcontext& c, element_ref self);
+bool element_remove_attribute(xcontext& c, element_ref self, tool::string name);
+bool element_set_attribute(xcontext& c, element_ref self, tool::string name, tool::ustring value);
+JSValue element_class_list(xcontext& c, element_ref self);
+bool element_has_attributes(xcontext& c, element_ref self);
+bool element_has_attribute(xcontext& c, element_ref self, tool::string name);
+JSValue element_attributes(xcontext& c, element_ref self);
+bool element_get_disabled(xcontext& c, element_ref self);
+void element_set_disabled(xcontext& c, element_ref self, bool v);
+bool element_get_readonly(xcontext& c, element_ref self);
+void element_set_readonly(xcontext& c, element_ref self, bool v);
+bool element_get_checked(xcontext& c, element_ref self);
+void element_set_checked(xcontext& c, element_ref self, bool v);
+float element_get_width(xcontext& c, element_ref self);
+void element_set_width(xcontext& c, element_ref self, tool::value v);
+float element_get_height(xcontext& c, element_ref self);
+void element_set_height(xcontext& c, element_ref self, tool::value v);
+tool::string element_get_src(xcontext& c, element_ref self);
+void element_set_src(xcontext& c, element_ref self, tool::string v);
+point_f element_test_method(xcontext& c, html::element* self, point_f p);
+
+// --- navigation and selectors (xelement_navigation.cpp) --------------------------------------
+int element_index(xcontext& c, element_ref self);
+html::element* element_first_child(xcontext& c, element_ref self);
+html::element* element_last_child(xcontext& c, element_ref self);
+html::element* element_next_sibling(xcontext& c, element_ref self);
+html::element* element_prev_sibling(xcontext& c, element_ref self);
+int element_child_count(xcontext& c, element_ref self);
+html::element* element_child_element(xcontext& c, element_ref self, int n);
+JSValue element_children(xcontext& c, element_ref self);
+JSValue element_options(xcontext& c, element_ref self);
+JSValue element_child_nodes(xcontext& c, element_ref self);
+html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector);
+tool::array<tool::handle<html::element>> element_query_selector_all(xcontext& c, element_ref self,
+                                                                     tool::ustring selector);
+html::element* element_closest(xcontext& c, element_ref self, tool::ustring selector);
+bool element_matches(xcontext& c, element_ref self, tool::ustring selector);
+html::element* element_closest_owner(xcontext& c, element_ref self, tool::ustring selector);
+tool::array<tool::handle<html::element>> element_by_class_name(xcontext& c, element_ref self, tool::ustring names);
+tool::array<tool::handle<html::element>> element_by_name(xcontext& c, element_ref self, tool::ustring names);
+tool::array<tool::handle<html::element>> element_by_tag_name(xcontext& c, element_ref self, tool::ustring tag);
+html::element* element_get_owner(xcontext& c, element_ref self);
+void element_set_owner(xcontext& c, element_ref self, html::element* owner);
+html::element* fragment_get_element_by_id(xcontext& c, element_ref self, tool::ustring id);
+
+// --- child-list editing (xelement_editing.cpp) -----------------------------------------------
+// The content element of script edits; "operation disabled" when none.
+html::element* editable_content(xcontext& c, html::element* e);
+tool::handle<html::node> element_append_child(xcontext& c, element_ref self, html::node* n);
+tool::handle<html::node> element_insert_before(xcontext& c, element_ref self, html::node* n, html::node* ref);
+tool::handle<html::node> element_insert_after(xcontext& c, element_ref self, html::node* n, html::node* ref);
+bool element_swap_with(xcontext& c, element_ref self, html::element* other);
+bool element_unwrap(xcontext& c, element_ref self);
+bool element_wrap_nodes(xcontext& c, element_ref self, html::node* first, html::node* last, html::element* wrapper);
+void element_remove_child(xcontext& c, element_ref self, html::node* n);
+tool::handle<html::node> element_replace_child(xcontext& c, element_ref self, html::node* n, html::node* old);
+bool element_replace_children(xcontext& c, element_ref self, tool::array<tool::handle<html::node>> nodes);
+tool::handle<html::node> element_replace_with(xcontext& c, element_ref self, html::node* n);
+bool element_clear(xcontext& c, element_ref self);
+
+// --- markup and text (xelement_markup.cpp) ---------------------------------------------------
+tool::string element_get_inner_html(xcontext& c, element_ref self);
+void element_set_inner_html(xcontext& c, element_ref self, tool::string html);
+tool::string element_get_outer_html(xcontext& c, element_ref self);
+void element_set_outer_html(xcontext& c, element_ref self, tool::string html);
+tool::ustring element_get_inner_text(xcontext& c, element_ref self);
+void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);
+bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string where, tool::string html);
+JSValue fragment_no_markup(xcontext& c, element_ref self);
+html::element* template_content(xcontext& c, element_ref self);
+html::element* svg_create_rect(xcontext& c, element_ref self);
+
+// --- subscriptions and raised events (xelement_events.cpp) --------------------------------------
+// The options of a listener: a boolean sets capture; an object its "once",
+// "capture" and "passive"; anything else nothing.
+struct listener_options {
+  bool capture = false;
+  bool once = false;
+  bool passive = false;
+  uint32_t word = 0;
+};
+template <> listener_options from_js<listener_options>(JSContext*, JSValueConst);
+template <> listener_options from_arg<listener_options>(JSContext*, JSValueConst*, int);
+// An event argument: the native event of an "Event" object; anything else
+// (null and undefined too) gives "Event was deleted".
+struct event_ref {
+  html::event* e = nullptr;
+  html::event* operator->() const { return e; }
+  operator html::event*() const { return e; }
+};
+template <> event_ref from_js<event_ref>(JSContext*, JSValueConst);
+
+JSValue element_add_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler, listener_options o);
+JSValue element_remove_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler,
+                                listener_options o);
+JSValue element_on(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
+JSValue element_once(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
+JSValue element_off(xcontext& c, element_ref self, hvalue what);
+JSValue element_on_global(xcontext& c, element_ref self, tool::ustring names, hvalue handler);
+JSValue element_off_global(xcontext& c, element_ref self, hvalue what);
+bool element_dispatch_event(xcontext& c, element_ref self, event_ref evt, bool post);
+bool element_post_event(xcontext& c, element_ref self, event_ref evt);
+bool element_post(xcontext& c, element_ref self, hvalue first, optional_bool once);
+tool::value element_xcall(xcontext& c, element_ref self, tool::string name, tool::array<tool::value> args);
+bool element_click(xcontext& c, element_ref self);
+bool element_focus(xcontext& c, element_ref self);
+tool::value element_query_command(xcontext& c, element_ref self, tool::ustring name, tool::value param);
+tool::value element_exec_command(xcontext& c, element_ref self, tool::ustring name, tool::value param, bool quiet);
+bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback);
+
+} // namespace dvjs

@@ -1,0 +1,196 @@
+// Element members that walk the tree and find elements by selector, class,
+// name, tag and id.
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_debug.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_element_edits.h"
+#include "engine/html/html_selector_query.h"
+#include "engine/html/html_style.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/xdomjs/xelement_members.h"
+
+namespace dvjs {
+
+namespace {
+
+using element_list = tool::array<tool::handle<html::element>>;
+
+// A selector of the descendant searches: leading "<" characters move the
+// matching scope up one parent each; the rest is the list.
+struct scoped_selector {
+  scoped_selector(xcontext& c, html::element* e, const tool::ustring& text) : scope(e), list(skip_scope(e, text)) {
+    if (!list.is_empty()) return;
+    html::view* v = c.get_view();
+    if (!v) {
+      html::debug_printf(html::DEBUG_MARKUP, 1, "bad selector %S\n", text.c_str());
+      return;
+    }
+    tool::ustring line(u"bad selector ");
+    line += text.chars();
+    line += u'\n';
+    v->debug_output(html::DEBUG_MARKUP, 1, line.chars());
+  }
+  tool::slice<char16_t> skip_scope(html::element* e, const tool::ustring& text) {
+    tool::slice<char16_t> s = text.chars();
+    while (s.length && s[0] == u'<') {
+      if (html::element* p = scope->parent_element()) scope = p;
+      s.prune(1, 0);
+    }
+    return s;
+  }
+  html::element* scope;
+  html::selector_list list;
+};
+
+element_list find_all(xcontext& c, html::element* e, const tool::ustring& selector) {
+  element_list out;
+  scoped_selector sel(c, e, selector);
+  sel.list.find_all(e, sel.scope, out);
+  return out;
+}
+
+// The pieces of a space-separated list, empty ones kept (a space at the
+// very end adds none), each wrapped in `before` and `after`.
+tool::ustring joined_pieces(const tool::ustring& text, const char16_t* before, const char16_t* after) {
+  tool::ustring r;
+  tool::slice<char16_t> s = text.chars();
+  while (s.length) {
+    int i = 0;
+    while (i < int(s.length) && s[i] != u' ') ++i;
+    r += tool::make_slice(before);
+    r += tool::slice<char16_t>(s.start, uint32_t(i));
+    r += tool::make_slice(after);
+    if (i == int(s.length)) break;
+    s.prune(uint32_t(i + 1), 0);
+  }
+  return r;
+}
+
+// The first of the element and its ancestors (through `step`) that matches,
+// stopping at the document.
+html::element* walk_matching(html::element* e, const html::selector_list& list, html::node* root,
+                             html::element* (*step)(html::element*, html::view*), html::view* v, int limit) {
+  for (html::element* at = e; at && limit; at = step(at, v), --limit) {
+    if (at->is_document()) return nullptr;
+    if (list.matches(at, root)) return at;
+  }
+  return nullptr;
+}
+
+html::element* parent_step(html::element* e, html::view*) { return e->parent_element(); }
+html::element* layout_step(html::element* e, html::view* v) { return e->find_layout_parent(v); }
+
+html::element* closest_of(html::element* e, const tool::ustring& selector, int limit) {
+  html::document* d = e->get_document();
+  if (!d) return nullptr;
+  html::selector_list list(selector.chars());
+  if (list.is_empty()) {
+    tool::debug_printf("wrong selector:%S\n", selector.c_str());
+    return nullptr;
+  }
+  return walk_matching(e, list, d, parent_step, nullptr, limit);
+}
+
+html::element* content_of(xcontext& c, html::element* e) { return html::content_element(e, c.get_view()); }
+
+} // namespace
+
+int element_index(xcontext&, element_ref self) { return self->element_index(); }
+
+html::element* element_first_child(xcontext& c, element_ref self) {
+  html::element* ce = content_of(c, self);
+  return ce ? ce->first_element_child() : nullptr;
+}
+
+html::element* element_last_child(xcontext& c, element_ref self) {
+  html::element* ce = content_of(c, self);
+  return ce ? ce->last_element_child() : nullptr;
+}
+
+html::element* element_next_sibling(xcontext&, element_ref self) { return self->next_element_sibling(); }
+html::element* element_prev_sibling(xcontext&, element_ref self) { return self->prev_element_sibling(); }
+
+int element_child_count(xcontext& c, element_ref self) {
+  html::element* ce = content_of(c, self);
+  return ce ? ce->element_count() : 0;
+}
+
+html::element* element_child_element(xcontext& c, element_ref self, int n) {
+  html::element* ce = content_of(c, self);
+  if (!ce || n < 0 || n >= ce->children.size()) return nullptr;
+  return ce->child_element(n);
+}
+
+JSValue element_children(xcontext& c, element_ref self) {
+  html::element* ce = content_of(c, self);
+  return ce ? companion_object(c, class_ids::element_list, ce) : JS_NULL;
+}
+
+JSValue element_child_nodes(xcontext& c, element_ref self) {
+  html::element* ce = content_of(c, self);
+  return ce ? companion_object(c, class_ids::node_list, ce) : JS_NULL;
+}
+
+JSValue element_options(xcontext& c, element_ref self) {
+  self->ensure_style_for(c.get_view(), nullptr);
+  html::element* holder = self->behaviors ? self->behaviors->get_options(self) : nullptr;
+  return holder ? companion_object(c, class_ids::element_list, holder) : JS_NULL;
+}
+
+html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector) {
+  if (!selector.length()) return nullptr;
+  scoped_selector sel(c, self, selector);
+  return sel.list.find_first(self, sel.scope);
+}
+
+element_list element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector) {
+  return find_all(c, self, selector);
+}
+
+html::element* element_closest(xcontext&, element_ref self, tool::ustring selector) {
+  return closest_of(self, selector, -1);
+}
+
+bool element_matches(xcontext&, element_ref self, tool::ustring selector) {
+  return closest_of(self, selector, 1) != nullptr;
+}
+
+html::element* element_closest_owner(xcontext& c, element_ref self, tool::ustring selector) {
+  html::selector_list list(selector.chars());
+  if (list.is_empty()) return nullptr;
+  return walk_matching(self, list, self->get_document(), layout_step, c.get_view(), -1);
+}
+
+element_list element_by_class_name(xcontext& c, element_ref self, tool::ustring names) {
+  return find_all(c, self, joined_pieces(names, u".", u""));
+}
+
+element_list element_by_name(xcontext& c, element_ref self, tool::ustring names) {
+  return find_all(c, self, joined_pieces(names, u"[name='", u"']"));
+}
+
+element_list element_by_tag_name(xcontext& c, element_ref self, tool::ustring tag) { return find_all(c, self, tag); }
+
+html::element* element_get_owner(xcontext& c, element_ref self) {
+  html::element* e = self;
+  if (e->state.is_popup())
+    if (html::view* v = c.get_view())
+      if (html::element* o = v->popup_owner_of(e)) return o;
+  return e->layout_parent();
+}
+
+void element_set_owner(xcontext&, element_ref self, html::element* owner) {
+  html::element* e = self;
+  if (!owner) throw om::type_error("failure to set owner");
+  if (owner == e || owner->is_descendant_of(e, false) || e->is_descendant_of(owner, false))
+    throw om::type_error("is already owned");
+  if (!owner->parent_element()) throw om::type_error("failure to set owner");
+  e->set_owner(owner);
+}
+
+html::element* fragment_get_element_by_id(xcontext&, element_ref self, tool::ustring id) {
+  return self->find_by_id(id.chars(), false, true);
+}
+
+} // namespace dvjs

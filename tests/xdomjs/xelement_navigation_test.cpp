@@ -1,0 +1,96 @@
+// Tree navigation and selector queries of element objects on a fixture
+// document of the headless view.
+#include <gtest/gtest.h>
+
+#include "tests/support/script_page.h"
+
+namespace {
+
+using dravin_test::page_case;
+using dravin_test::run_page_cases;
+using dravin_test::script_page;
+
+const char* const page_markup = R"(<html><body>
+<div id="main" class="box"><p id="p1" class="x">one</p> <p id="p2" class="x y" name="n">two</p><span id="s1" name="n">s</span></div>
+<ul id="list"><li id="l1" class="x y"><b id="b1">b</b></li></ul>
+<template id="t"><i id="ti">t</i></template>
+</body></html>)";
+
+TEST(ElementNavigation, ChildrenAndSiblings) {
+  const page_case cases[] = {
+      {"main.firstElementChild.id + main.lastElementChild.id", "p1s1"},
+      {"p1.nextElementSibling.id + ' ' + p1.previousElementSibling", "p2 null"},
+      {"main.childElementCount + ' ' + p2.elementIndex", "3 1"},
+      // indexes outside the children give null; no argument the first child
+      {"main.childElement(-1) + ' ' + main.childElement(3) + ' ' + main.childElement().id", "null null p1"},
+      {"main.childElement(2).id", "s1"},
+      // a template's children are its content's
+      {"tpl.firstElementChild.id + ' ' + tpl.childElementCount", "ti 1"},
+      // the live lists are new objects on every read
+      {"main.children !== main.children && main.childNodes !== null", "true"},
+      {"main.options", "null"},
+      // the owner: the parent unless a script set one
+      {"p1.ownerElement.id", "main"},
+      {"b1.ownerElement = main; b1.ownerElement.id", "main"},
+      {"try { main.ownerElement = p1 } catch (e) { e.message }", "is already owned"},
+      {"try { p1.ownerElement = main } catch (e) { e.message }", "is already owned"},
+      {"try { main.ownerElement = null } catch (e) { e.message }", "failure to set owner"},
+      {"tpl.content.getElementById('ti').id + ' ' + tpl.content.getElementById('none')", "ti null"},
+  };
+  run_page_cases(page_markup, "main=#main p1=#p1 p2=#p2 b1=#b1 tpl=#t", cases);
+}
+
+TEST(ElementNavigation, SelectorQueries) {
+  const page_case cases[] = {
+      {"main.querySelector('.x').id + ' ' + main.$('.y').id", "p1 p2"},
+      // the element itself is never a candidate of its own search
+      {"main.querySelector('div') + ' ' + main.querySelector('')", "null null"},
+      {"main.querySelectorAll('p').map(e => e.id).join()", "p1,p2"},
+      {"body.$$('.x').map(e => e.id).join()", "p1,p2,l1"},
+      // "<" moves only the scope: still the element's descendants
+      {"p1.$$('<p').length + ' ' + main.$$('<.box p').map(e => e.id).join()", "0 p1,p2"},
+      {"b1.closest('ul').id + ' ' + b1.$p('li').id + ' ' + b1.closest('table')", "list l1 null"},
+      {"p1.matches('.x') + ' ' + p1.$is('.y') + ' ' + main.matches('div')", "true false true"},
+      // the element first, then up through layout parents
+      {"b1.$o('b').id + ' ' + b1.$o('#main')", "b1 null"},
+      {"main.getElementsByClassName('x y').map(e => e.id).join()", "p2"},
+      {"body.getElementsByClassName(' x').length", "0"},
+      {"main.getElementsByName('n').map(e => e.id).join()", "p2,s1"},
+      {"main.getElementsByTagName('span')[0].id + ' ' + main.getElementsByTagName('*').length", "s1 3"},
+  };
+  run_page_cases(page_markup, "body=body main=#main p1=#p1 b1=#b1", cases);
+}
+
+TEST(ElementNavigation, BadSelectorsWriteOneLine) {
+  // an invalid selector finds nothing and writes exactly one line
+  struct {
+    const char* src;
+    const char* result;
+    const char* line;
+  } cases[] = {
+      {"main.querySelectorAll('p[').length", "0", "0/1:bad selector p[\n|"},
+      {"main.querySelector('::(') + ''", "null", "0/1:bad selector ::(\n|"},
+      {"main.querySelectorAll('').length", "0", "0/1:bad selector \n|"},
+      {"main.getElementsByTagName('p[').length", "0", "0/1:bad selector p[\n|"},
+      {"main.$o('p[') + ''", "null", ""},
+  };
+  for (const auto& c : cases) {
+    script_page p(page_markup);
+    p.bind("main=#main");
+    EXPECT_EQ(p.eval(c.src), c.result) << c.src;
+    EXPECT_EQ(p.lines(), c.line) << c.src;
+  }
+}
+
+TEST(ElementNavigation, OutsideAnyDocument) {
+  // a detached element: closest and matches see no document, $o still tests
+  // the element itself; a document root never matches
+  script_page p(page_markup);
+  p.bind("main=#main body=body");
+  EXPECT_EQ(p.eval("body.removeChild(main); [main.closest('div'), main.matches('div'), main.$o('div').id].join()"),
+            ",false,main");
+  // the root of the tree is the document, which never matches
+  EXPECT_EQ(p.eval("body.closest('html') + ' ' + body.matches('body')"), "null true");
+}
+
+} // namespace
