@@ -11,6 +11,7 @@
 #include "engine/html/html_engine_options.h"
 #include "engine/html/html_pump.h"
 #include "engine/http/http_connection.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
 
 namespace dravin::api {
@@ -25,7 +26,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
     case DV_OPTION_UNKNOWN_CA:
       html::network_settings().untrusted_ca_policy.store(int32_t(uint32_t(value)));
       return 1;
-    case DV_OPTION_SCRIPT_FEATURES: html::options().script_features.store(uint32_t(value)); return 1;
+    case DV_OPTION_SCRIPT_FEATURES: tool::runtime_features = uint32_t(value); return 1;
     case DV_OPTION_GFX_LAYER: mswin::gfx_backend_mode = int(uint32_t(value)); return 1;
     case DV_OPTION_UX_THEMING: mswin::uses_platform_themes = !on; return 1;
     case DV_OPTION_INIT_SCRIPT: {

@@ -10,6 +10,7 @@
 #include "engine/html/html_pump.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_view_callback.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
 #include "tests/support/api_fixture.h"
@@ -140,10 +141,10 @@ TEST(ApiOptions, SettingsTheSubsystemsRead) {
   };
   for (const row& r : rows) EXPECT_EQ(api->api_set_option(r.w, r.option, r.value), r.answer) << r.why;
   EXPECT_EQ(html::network_settings().connect_timeout_ms.load(), 1234);
-  EXPECT_EQ(html::options().script_features.load(), 1u);
+  EXPECT_EQ(tool::runtime_features, 1u);
   EXPECT_TRUE(p.v->is_transparent());
   api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
-  EXPECT_EQ(html::options().script_features.load(), 15u);
+  EXPECT_EQ(tool::runtime_features, 15u);
   api->api_set_option(nullptr, DV_OPTION_UX_THEMING, 1);
   EXPECT_FALSE(mswin::uses_platform_themes);
   api->api_set_option(nullptr, DV_OPTION_UX_THEMING, 0);
