@@ -56,6 +56,12 @@ symbol symbol_of(tool::slice<char> name) {
   return symbol_of(name.start);
 }
 
+symbol find_symbol(const char* name) {
+  tool::mutex_guard guard(&tool::global_mutex());
+  const uint32_t p = the_table().tree.find(name ? name : "");
+  return symbol(int(p) - 1);  // 0 (not there) gives the undefined symbol
+}
+
 tool::string symbol_name(symbol s) {
   tool::mutex_guard guard(&tool::global_mutex());
   name_table& t = the_table();

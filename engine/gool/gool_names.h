@@ -43,6 +43,11 @@ symbol symbol_of(const tool::string& name);
 symbol symbol_of(const char* name);
 symbol symbol_of(tool::slice<char> name);
 
+// The symbol of a name already in the table, found without adding it; the
+// undefined symbol when the table does not hold the name. For names that
+// come from outside the engine, which must not grow the table.
+symbol find_symbol(const char* name);
+
 // The name of a symbol, as a new string. An undefined symbol and an id
 // outside the table read as the first name ever interned; with an empty
 // table the result is empty (and reported).

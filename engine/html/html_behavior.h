@@ -33,6 +33,10 @@ class request;
 struct method_params {
   uint32_t method = 0;
   tool::value data;
+  // A call a host made through the engine's C interface: the host's own
+  // record (its first word is `method`), handed as it is to native
+  // handlers; null for the engine's own calls.
+  void* host_block = nullptr;
 };
 
 // The group bit of behavior method calls in subscription masks.
@@ -148,6 +152,13 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual void notify_d(view& v, element* e) {}
   virtual void notify_e(view& v, element* e) {}
   virtual void notify_f(view& v, element* e) {}
+  // An attribute of the element was set or removed from outside the
+  // markup.
+  virtual void on_attribute_change(view& v, element* e, gool::symbol name) {}
+  // Whether the behavior is one that a host attached to receive the
+  // element's events (those are told apart from the element's own
+  // behaviors when a host takes its handler off again).
+  virtual bool is_secondary() const { return false; }
   // The element under which the behavior keeps content of its own; null
   // when it has none.
   virtual element* get_content_root(element* e) { return nullptr; }

@@ -260,3 +260,13 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
 template <> struct sh::kind_for<html::node> {
   static constexpr uint32_t value = sh::KIND_NODE;
 };
+
+namespace html {
+
+// The node's handle in the process's handle table, as the engine's C
+// interface names nodes: made on the first request and kept for the node's
+// life; 0 for null.
+inline uint32_t handle_of(node* n) { return n ? n->handle() : 0; }
+
+} // namespace html
+

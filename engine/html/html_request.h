@@ -172,6 +172,9 @@ class request : public tool::resource, public tool::weakable, public response {
   bool bound_to_view = false;
   bool no_cache = false;
   bool delayed = false;
+  // The host kept the request to answer it later and holds a reference
+  // for that, which its answer through the engine's API gives back.
+  bool host_reference = false;
   int32_t reserved2 = 0;
 
   // The document the request belongs to.

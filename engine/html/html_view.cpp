@@ -5,6 +5,7 @@
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_engine_options.h"
 #include "engine/html/html_event_handlers.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_globals.h"
@@ -53,7 +54,10 @@ void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_
 
 // --- life ----------------------------------------------------------------------------------------
 
-view::view() : async_dispatch(tool::async::dispatch::current()), ui_thread(uv_thread_self()) {
+view::view()
+    : logical_pixels(options().logical_pixels_default.load()),
+      async_dispatch(tool::async::dispatch::current()),
+      ui_thread(uv_thread_self()) {
   // Lengths inside calc() and the corner radii convert through the length
   // hook: the first view puts the element pixel evaluation behind it,
   // unless a host installed its own.

@@ -419,6 +419,14 @@ class view : public iwindow,
   bool cursor_changed = false;
   // The window's blur-behind setting, for the effective state.
   bool blur_behind = false;
+  // Set: unloading the document destroys only the owned windows that are
+  // not marked to stay; clear: every owned window.
+  bool owned_windows_flag = false;
+  // The resolution flag the view reports (copied from the process default
+  // when the view is made).
+  bool logical_pixels = true;
+  // A location a host stores with the window (no engine code reads it).
+  tool::string home_url;
 
   // --- registry and current view -----------------------------------------------------------
   // Enter and leave the registry under its mutex, around the interface's

@@ -70,8 +70,8 @@ bool view_callback::on_load_data(request* rq) {
   r.data_size = uint32_t(rq->data.length());
   r.data_type = uint32_t(rq->data_type);
   r.request = rq;
-  r.principal = rq->dst.ptr();
-  r.initiator = rq->source_element.ptr();
+  r.principal = handle_of(rq->dst.ptr());
+  r.initiator = handle_of(rq->source_element.ptr());
   uint32_t answer = 0;
   if (proc) {
     answer = call(&r);
@@ -92,6 +92,7 @@ bool view_callback::on_load_data(request* rq) {
       return true;
     case DV_LOAD_DELAYED:
       rq->add_ref();  // the host's: released when it completes the request
+      rq->host_reference = true;
       rq->delayed = true;
       return false;
     case DV_LOAD_DEFAULT:
@@ -152,7 +153,7 @@ ctl* window_callback::on_attach_behavior(element* e, const tool::string& name) {
   dv_attach_behavior r{};
   r.code = DV_ATTACH_BEHAVIOR;
   r.window = window_handle();
-  r.element = e;
+  r.element = handle_of(e);
   r.behavior_name = name.c_str();
   call(&r);
   if (!r.element_proc) return nullptr;

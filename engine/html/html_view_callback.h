@@ -15,6 +15,7 @@
 
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_behavior.h"
+#include "engine/html/html_ext_ctl.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -66,6 +67,9 @@ class view_callback : public tool::resource {
   // Whether the request is being offered to the host right now (the
   // engine's API finds it while the host answers code 1).
   bool is_offered(const request* rq) const;
+  // The request being offered to the host right now (the innermost when
+  // offers nest); null when none is.
+  request* offered_request() const { return offered.size() ? offered.last() : nullptr; }
 
   iwindow* window = nullptr;
   dv_host_callback proc = nullptr;
@@ -77,22 +81,6 @@ class view_callback : public tool::resource {
 
  private:
   tool::array<request*> offered;
-};
-
-// The behavior the host supplies for an element through its procedure:
-// the name it was asked under, the procedure and the host's tag. It takes
-// every group of events.
-class ext_ctl : public ctl {
- public:
-  ext_ctl(const tool::string& name, dv_element_proc procedure, void* tag)
-      : ctl(0xFFFF), proc(procedure), tag(tag), _name(name) {}
-  tool::string get_name() const override { return _name; }
-
-  dv_element_proc proc;
-  void* tag;
-
- private:
-  tool::string _name;
 };
 
 // The callback object the engine's API installs for a window: asks the host

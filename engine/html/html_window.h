@@ -141,6 +141,22 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   virtual void set_on_glass(bool on) {}
   virtual bool is_on_glass() { return false; }
   virtual void request_media_update() {}
+  // Transparency asked for the window; a layered window is transparent too.
+  virtual void set_transparent(bool on) { transparent = on; }
+  bool is_transparent() const { return transparent || is_layered(); }
+  // The window's native drawing objects a host may ask for: a handle into
+  // a 32-bit cell, a record of the drawing device's state, and the host's
+  // own device for the window to draw with. A window that draws through
+  // none of them answers false.
+  virtual bool query_native_handle(uint32_t* cell) { return false; }
+  virtual bool query_native_info(void* record) { return false; }
+  virtual bool set_host_gpu_device(void* device) { return false; }
+  // Asks the native window to close through its ordinary close message;
+  // false when it cannot (no native window, or a child window).
+  virtual bool request_close() { return false; }
+  // Brings the window to the foreground (true) or makes it the active
+  // window of its thread; a window without a native one has nothing to do.
+  virtual bool activate(bool to_foreground) { return true; }
   virtual void enable_window(bool on) {}
   virtual bool is_window_enabled() { return true; }
 
@@ -175,6 +191,7 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool painting = false;
   tool::int_v visible;
   uint32_t blur_behind = 0;
+  bool transparent = false;
   tool::int_v resizable;
   sizei client_size;
   tool::handle<gool::application> app;

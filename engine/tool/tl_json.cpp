@@ -730,6 +730,21 @@ value parse(slice<char16_t> text, bool map_body, error_sink on_error, void* ctx)
 
 value parse(slice<char16_t> text, bool map_body) { return parse(text, map_body, nullptr, nullptr); }
 
+value parse_front(slice<char16_t> text, bool map_body, uint32_t& consumed, bool& ok) {
+  scanner s(text, false);
+  reader r(s);
+  try {
+    value v = r.read(map_body);
+    consumed = uint32_t(s.pos - s.start);
+    ok = true;
+    return v;
+  } catch (const parse_error&) {
+    consumed = 0;
+    ok = false;
+    return value();
+  }
+}
+
 // --- writer ------------------------------------------------------------------------------------
 namespace {
 

@@ -119,6 +119,12 @@ template <class F> value parse(slice<char16_t> text, bool map_body, F&& on_error
                const_cast<void*>(static_cast<const void*>(&on_error)));
 }
 
+// Reads one value (or one map body) from the front of the text and leaves
+// what follows it: `consumed` receives the number of characters the reader
+// took. On a syntax error the answer is undefined, `ok` false and
+// `consumed` 0.
+value parse_front(slice<char16_t> text, bool map_body, uint32_t& consumed, bool& ok);
+
 // Writes the value as JSON (mode 0) or extended JSON (mode 1) into `out`.
 // With `map_body`, a map is written without its braces.
 void emit(ustring& out, const value& v, uint32_t mode = 0, bool map_body = false);

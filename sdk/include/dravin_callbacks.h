@@ -21,10 +21,11 @@ typedef char16_t dv_wchar;
 typedef uint16_t dv_wchar;
 #endif
 
-/* Handles are pointer-sized and opaque to the host. */
-typedef void* DV_HWINDOW;  /* the window's native handle */
-typedef void* DV_HELEMENT; /* an element, as the engine's API names it */
-typedef void* DV_HREQUEST; /* a resource request, as the engine's API names it */
+/* Windows and requests are pointer-sized and opaque to the host; elements
+ * are 32-bit numbers of the engine's handle table (0 names none). */
+typedef void* DV_HWINDOW;     /* the window's native handle */
+typedef uint32_t DV_HELEMENT; /* an element, as the engine's API names it */
+typedef void* DV_HREQUEST;    /* a resource request, as the engine's API names it */
 
 enum dv_notification_code {
   DV_LOAD_DATA = 1,                  /* dv_load_data */

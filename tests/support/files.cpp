@@ -1,5 +1,7 @@
 #include "tests/support/files.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +12,12 @@ std::string read_text_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string temp_dir(const std::string& prefix) {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "_XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace dravin_test

@@ -1,4 +1,4 @@
-// Test support: reading a whole file.
+// Test support: reading a whole file, and a fresh folder for a test's files.
 #pragma once
 
 #include <string>
@@ -7,5 +7,9 @@ namespace dravin_test {
 
 // The bytes of the file at path, or an empty string when it cannot be read.
 std::string read_text_file(const std::string& path);
+
+// A new empty folder under $TMPDIR (or /tmp) whose name starts with the
+// prefix; its path.
+std::string temp_dir(const std::string& prefix);
 
 }  // namespace dravin_test

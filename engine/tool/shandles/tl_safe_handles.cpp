@@ -353,6 +353,12 @@ bool use(uint32_t handle) {
   return true;
 }
 
+int32_t use_count(uint32_t handle) {
+  tool::mutex_guard guard(&table_lock());
+  const int i = validate(handle, ignore_use);
+  return i < 0 ? -1 : int32_t(table[i].use_count);
+}
+
 bool unuse(uint32_t handle) {
   tool::mutex_guard guard(&table_lock());
   const int i = validate(handle, ignore_use);

@@ -102,6 +102,9 @@ bool use(uint32_t handle);
 // that is not in use reports "false" and fails.
 bool unuse(uint32_t handle);
 
+// How many times the handle is pinned; -1 for a handle that names nothing.
+int32_t use_count(uint32_t handle);
+
 // The object the handle names (a duplicate's: its source's), or null. Works
 // while frozen.
 tool::resource* object_of(uint32_t handle);

@@ -1,0 +1,137 @@
+// The application commands (api_app_exec) and the window commands
+// (api_window_command). Both act on the calling thread: window commands
+// belong on the window's thread, and application command 1 runs the
+// message loop of the thread that made the windows.
+#include <functional>
+
+#include "engine/api/api_entries.h"
+#include "engine/api/api_frame.h"
+#include "engine/html/html_globals.h"
+#include "engine/tool/tl_mm_file.h"
+#include "engine/tool/tl_url.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_application.h"
+#include "engine/xdomjs/xdoc_context.h"
+
+namespace dravin::api {
+
+namespace {
+
+// The host's resource loader behind the view's built-in resource handling:
+// (URL, cell for the bytes, cell for their count), bytes copied before the
+// call returns.
+html::builtin_resource_loader host_loader(dv_resource_loader fn) {
+  return [fn](const tool::string& url) {
+    tool::array<unsigned char> out;
+    if (!fn) return out;
+    const tool::ustring wide(url);
+    const uint8_t* data = nullptr;
+    uint32_t count = 0;
+    fn(wide.c_str(), &data, &count);
+    if (data && count) out.push(data, count);
+    return out;
+  };
+}
+
+// Runs a script file in a script context of its own, without a window:
+// its bytes from the host's loader, else from the file it names.
+void run_script_file(const tool::string& url) {
+  tool::array<unsigned char> bytes;
+  if (html::builtin_resource_hook) bytes = html::builtin_resource_hook(url);
+  if (!bytes.size()) {
+    tool::mm_file f;
+    // Script files are small; a mapping beyond 32 bits is not one.
+    if (f.open(tool::ustring(url).chars()) && f.length < 0x7FFFFFFFu)
+      bytes.push(static_cast<const unsigned char*>(f.data), uint32_t(f.length));
+  }
+  if (!bytes.size()) return;
+  const tool::handle<dvjs::context> c(new dvjs::context(nullptr, nullptr));
+  c->run_text(tool::slice<char>(reinterpret_cast<const char*>(bytes.head()), uint32_t(bytes.size())), url.chars(), 1,
+              false);
+  c->close();
+}
+
+} // namespace
+
+int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
+  switch (command) {
+    case DV_APP_QUIT:
+      if (mswin::application* a = mswin::app()) a->post_quit(int(intptr_t(arg1)));
+      return 0;
+    case DV_APP_RUN: {
+      mswin::application* a = mswin::app();
+      return a ? a->run() : 0;
+    }
+    case DV_APP_START: {
+      tool::array<tool::ustring> args;
+      const dv_wchar* const* texts = reinterpret_cast<const dv_wchar* const*>(arg2);
+      const uint32_t count = texts ? uint32_t(arg1) : 0;
+      for (uint32_t i = 0; i < count; ++i) args.push(tool::ustring(wide_slice(texts[i])));
+      mswin::application* a = mswin::app();
+      return a && a->start(args) ? 1 : 0;
+    }
+    case DV_APP_RUN_SCRIPT: {
+      const tool::string url = url_of_load_name(wide_slice(reinterpret_cast<const dv_wchar*>(arg1)));
+      html::builtin_resource_hook = host_loader(reinterpret_cast<dv_resource_loader>(arg2));
+      if (url.length()) run_script_file(url);
+      // No script here runs a message loop of its own: nothing recorded.
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
+  const tool::handle<html::view> v = view_of_window(w);
+  if (!v) return -2;
+  switch (command) {
+    case DV_WINDOW_SET_STATE: {
+      const int state = int(arg1);
+      if (state) return v->show_window(state) ? 1 : 0;
+      if (arg2) return v->destroy_window() ? 1 : 0;
+      if (!v->doc() || !v->get_hwnd()) return 0;
+      // A child window is not closed this way; the answer is still true.
+      if (v->is_child_type()) return 1;
+      return v->request_close() ? 1 : 0;
+    }
+    case DV_WINDOW_GET_STATE: return v->get_window_state();
+    case DV_WINDOW_ACTIVATE: return v->activate(arg1 != 0) ? 1 : 0;
+    case DV_WINDOW_SET_PLACEMENT: {
+      const dv_point* at = reinterpret_cast<const dv_point*>(arg1);
+      const dv_size* size = reinterpret_cast<const dv_size*>(arg2);
+      if (!at && !size) return 0;
+      const html::pointi pos = at ? html::pointi(at->x, at->y) : v->get_window_position();
+      const html::sizei sz = size ? html::sizei(size->cx, size->cy) : v->get_window_size();
+      v->move_window(html::recti(pos, sz));
+      return 0;
+    }
+    case DV_WINDOW_GET_PLACEMENT: {
+      if (dv_point* at = reinterpret_cast<dv_point*>(arg1)) {
+        const html::pointi p = v->get_window_position();
+        *at = dv_point{p.x, p.y};
+      }
+      if (dv_size* size = reinterpret_cast<dv_size*>(arg2)) {
+        const html::sizei s = v->get_window_size();
+        *size = dv_size{s.x, s.y};
+      }
+      return 0;
+    }
+    case DV_WINDOW_NATIVE_HANDLE: {
+      uint32_t* cell = reinterpret_cast<uint32_t*>(arg1);
+      if (!cell) return -1;
+      if (arg2 != sizeof(uint32_t)) return -2;
+      return v->query_native_handle(cell) ? 1 : 0;
+    }
+    case DV_WINDOW_NATIVE_INFO: {
+      void* record = reinterpret_cast<void*>(arg1);
+      if (!record) return -1;
+      // The size of the drawing device's state record.
+      if (arg2 != 80) return -2;
+      return v->query_native_info(record) ? 1 : 0;
+    }
+    case DV_WINDOW_HOST_GPU_DEVICE: return v->set_host_gpu_device(reinterpret_cast<void*>(arg1)) ? 1 : 0;
+    default: return -1;
+  }
+}
+
+} // namespace dravin::api

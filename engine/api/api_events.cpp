@@ -1,0 +1,208 @@
+// The event entries: element timers, native handlers on elements and
+// windows, sending, posting and firing behavior events, behavior method
+// calls and injected mouse and key input. All work runs on the view's
+// thread through the calling frame; a handler is an html::ext_ctl.
+#include "engine/api/api_entries.h"
+#include "engine/api/api_frame.h"
+#include "engine/html/html_event_dispatch.h"
+#include "engine/html/html_events.h"
+#include "engine/html/html_ext_ctl.h"
+#include "engine/html/html_timers.h"
+#include "sdk/include/dravin_behaviors.h"
+
+namespace dravin::api {
+
+namespace {
+
+// The first host handler of the chain with that procedure and tag.
+html::ext_ctl* find_handler(html::ctl* chain, dv_element_proc proc, void* tag) {
+  for (html::ctl* b = chain; b; b = b->next) {
+    if (!b->is_secondary()) continue;
+    html::ext_ctl* x = static_cast<html::ext_ctl*>(b);
+    if (x->proc == proc && x->tag == tag) return x;
+  }
+  return nullptr;
+}
+
+void append_behavior(html::element* e, html::ctl* b) {
+  if (!e->behaviors) {
+    e->behaviors = b;
+    return;
+  }
+  html::ctl* last = e->behaviors;
+  while (last->next) last = last->next;
+  last->next = b;
+}
+
+bool unlink_behavior(html::element* e, html::ctl* gone) {
+  html::ctl* before = nullptr;
+  for (html::ctl* b = e->behaviors; b; before = b, b = b->next) {
+    if (b != gone) continue;
+    const tool::handle<html::ctl> held(b);
+    if (before) before->next = b->next;
+    else e->behaviors = b->next;
+    held->next = nullptr;
+    return true;
+  }
+  return false;
+}
+
+// The record of a behavior event as the host describes it.
+struct fired_event {
+  tool::handle<html::element> target;
+  tool::handle<html::element> source;
+  uint32_t code = 0;
+  int reason = 0;
+  tool::value data;
+  tool::ustring name;
+};
+
+html::event_behavior make_event(const fired_event& f) {
+  html::event_behavior evt(f.source, f.target, f.code, f.reason);
+  evt.data = f.data;
+  evt.name = f.name;
+  return evt;
+}
+
+} // namespace
+
+int32_t api_set_timer(DV_HELEMENT h, uint32_t ms, uint32_t id) {
+  return run_element_work(h, QXDOM_OK, [ms, id](html::view* v, html::element* e) {
+    if (ms) v->set_element_timer(e, ms, id, 0, html::API_TIMER);
+    else v->kill_element_timer(e, id, 0, html::API_TIMER);
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
+  return run_element_work(h, QXDOM_OK, [proc, tag](html::view* v, html::element* e) {
+    const tool::handle<html::ctl> b(new html::ext_ctl(proc, tag, 0xFFFF));
+    b->attach(*v, e);
+    append_behavior(e, b);
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_detach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
+  return run_element_work(h, QXDOM_OK, [proc, tag](html::view* v, html::element* e) {
+    const tool::handle<html::ctl> b(find_handler(e->behaviors, proc, tag));
+    if (b && unlink_behavior(e, b)) b->detach(*v, e);
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_window_attach_event_handler(DV_HWINDOW w, dv_element_proc proc, void* tag, uint32_t mask) {
+  if (!view_of_window(w)) return QXDOM_BAD_WINDOW;
+  if (!proc || !mask) return QXDOM_BAD_PARAMETER;
+  return run_window_work(w, QXDOM_OK, [proc, tag, mask](html::view* v) {
+    v->attach_window_behavior(new html::ext_ctl(proc, tag, mask));
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_window_detach_event_handler(DV_HWINDOW w, dv_element_proc proc, void* tag) {
+  if (!view_of_window(w)) return QXDOM_BAD_WINDOW;
+  if (!proc) return QXDOM_BAD_PARAMETER;
+  return run_window_work(w, QXDOM_OK, [proc, tag](html::view* v) {
+    const tool::handle<html::ctl> b(find_handler(v->window_behaviors, proc, tag));
+    if (b) v->detach_window_behavior(b);
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_send_event(DV_HELEMENT h, uint32_t code, DV_HELEMENT source, uintptr_t reason, int32_t* handled) {
+  return run_element_work(h, QXDOM_OK, [code, source, reason, handled](html::view* v, html::element* e) {
+    html::event_behavior evt(e, element_of(source), code, int(intptr_t(reason)));
+    const bool done = v->send_event(evt);
+    if (handled) *handled = done ? 1 : 0;
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_post_event(DV_HELEMENT h, uint32_t code, DV_HELEMENT source, uintptr_t reason) {
+  return run_element_work(h, QXDOM_OK, [code, source, reason](html::view* v, html::element* e) {
+    html::event_behavior evt(e, element_of(source), code, int(intptr_t(reason)));
+    v->post_event(evt, false);
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_call_behavior_method(DV_HELEMENT h, void* params) {
+  element_frame f = frame_of(h, false);
+  if (f.code != QXDOM_OK) return f.code;
+  if (!params) return QXDOM_BAD_PARAMETER;
+  if (!f.v) return QXDOM_NO_VIEW;
+  // Only the method code is read here; the block goes to native handlers
+  // as the host gave it.
+  const uint32_t method = *static_cast<const uint32_t*>(params);
+  return run_on_view<int32_t>(f.v, QXDOM_NOT_HANDLED, [v = f.v, e = f.e, method, params]() {
+    html::method_params mp;
+    mp.method = method;
+    mp.host_block = params;
+    return int32_t(v->call_element_method(e, mp) ? QXDOM_OK : QXDOM_NOT_HANDLED);
+  });
+}
+
+int32_t api_traverse_ui_event(uint32_t kind, void* record, int32_t* handled) {
+  if (!record || !handled) return QXDOM_BAD_PARAMETER;
+  if (kind != DV_UI_EVENT_MOUSE && kind != DV_UI_EVENT_KEY) return QXDOM_BAD_PARAMETER;
+  if (kind == DV_UI_EVENT_MOUSE) {
+    const dv_mouse_params r = *static_cast<const dv_mouse_params*>(record);
+    return run_element_work(r.target, QXDOM_OK, [r, handled](html::view* v, html::element* e) {
+      html::event_mouse evt(e, r.code, html::pointi(r.pos.x, r.pos.y), r.button_state, r.alt_state, 4);
+      evt.pos_view = html::pointi(r.pos_view.x, r.pos_view.y);
+      const bool done = v->dispatch_mouse_event(e, evt);
+      *handled = done ? 1 : 0;
+      return int32_t(QXDOM_OK);
+    });
+  }
+  const dv_key_params r = *static_cast<const dv_key_params*>(record);
+  return run_element_work(r.target, QXDOM_OK, [r, handled](html::view* v, html::element* e) {
+    html::event_key evt(e, r.code, r.key_code, r.alt_state);
+    const bool done = html::event_dispatcher<html::event_key>(v).run(e, evt, false);
+    *handled = done ? 1 : 0;
+    return int32_t(QXDOM_OK);
+  });
+}
+
+int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled) {
+  if (!event_record) return QXDOM_BAD_PARAMETER;
+  const dv_behavior_event_params* r = static_cast<const dv_behavior_event_params*>(event_record);
+  fired_event f;
+  f.target = element_of(r->target);
+  f.source = element_of(r->source);
+  f.code = r->code;
+  f.reason = int(intptr_t(r->reason));
+  f.data = *reinterpret_cast<const tool::value*>(&r->data);
+  f.name = tool::ustring(wide_slice(r->name));
+  bool done = false;
+  if (f.target) {
+    const tool::handle<html::view> v = f.target->get_view();
+    if (!v) return QXDOM_NO_VIEW;
+    if (post) {
+      v->post_event(make_event(f), false);
+    } else {
+      done = run_on_view<int32_t>(v, 0, [v, f]() {
+        html::event_behavior evt = make_event(f);
+        return int32_t(v->send_event(evt) ? 1 : 0);
+      }) != 0;
+    }
+  } else {
+    // No target: every window with a native window gets it.
+    for (const tool::handle<html::view>& v : html::view::live_views()) {
+      if (post) {
+        v->post_event(make_event(f), true);
+        continue;
+      }
+      const bool one = run_on_view<int32_t>(v, 0, [v, f]() {
+        html::event_behavior evt = make_event(f);
+        return int32_t(v->send_event(evt) ? 1 : 0);
+      }) != 0;
+      done = done || one;
+    }
+  }
+  if (handled) *handled = done ? 1 : 0;
+  return QXDOM_OK;
+}
+
+} // namespace dravin::api

@@ -1,0 +1,49 @@
+#include "engine/api/api_frame.h"
+
+namespace dravin::api {
+
+html::node* node_of(uint32_t h) { return sh::shandle<html::node>::resolve(h); }
+
+html::element* element_of(uint32_t h) {
+  html::node* n = node_of(h);
+  return n && n->is_element() ? static_cast<html::element*>(n) : nullptr;
+}
+
+tool::handle<html::view> view_of_window(DV_HWINDOW w) {
+  if (!w) return tool::handle<html::view>();
+  return html::view::find_view(reinterpret_cast<uintptr_t>(w));
+}
+
+element_frame frame_of(DV_HELEMENT h, bool need_view) {
+  element_frame f;
+  f.e = element_of(h);
+  if (!f.e) {
+    f.code = QXDOM_BAD_HANDLE;
+    return f;
+  }
+  f.v = f.e->get_view();
+  if (need_view && !f.v) f.code = QXDOM_NO_VIEW;
+  return f;
+}
+
+int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work) {
+  element_frame f = frame_of(h, true);
+  if (f.code != QXDOM_OK) return f.code;
+  html::view* v = f.v;
+  return run_on_view<int32_t>(v, initial, [v = f.v, e = f.e, fn = std::move(work)]() { return fn(v, e); });
+}
+
+int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work) {
+  const tool::handle<html::view> v = view_of_window(w);
+  if (!v) return QXDOM_BAD_WINDOW;
+  return run_on_view<int32_t>(v, initial, [v, fn = std::move(work)]() { return fn(v); });
+}
+
+uint32_t wide_length(const dv_wchar* s) {
+  if (!s) return 0;
+  uint32_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+} // namespace dravin::api

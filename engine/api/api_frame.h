@@ -1,0 +1,106 @@
+// The calling frame every entry of the engine's C tables shares: from a
+// window handle or an element handle to the engine object it names, and
+// work carried to the thread of the view that shows it.
+//
+// Handles (the safe-handle table, engine/tool/shandles): element and node
+// handles are the nodes' own table handles of the node kind; a handle of
+// another kind, a stale one or 0 converts to null. The same node always
+// gives the same handle.
+//
+// Work on the view's thread: an entry's work runs at once when the caller
+// is on that thread; otherwise it is posted and the caller waits at most
+// html::view::call_limit_ms. The work and the result it stores live in a
+// record shared by the caller and the queued item; the caller that stops
+// waiting marks the record cancelled, and an item that reaches the view
+// later runs nothing, so it never writes to what the caller let go of.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_node.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_handle.h"
+#include "sdk/include/dravin_api.h"
+
+namespace dravin::api {
+
+// --- handles ------------------------------------------------------------------------------------
+// The node a node handle names; null for 0, a stale handle or another kind.
+html::node* node_of(uint32_t h);
+// As node_of, and only when the node is an element.
+html::element* element_of(uint32_t h);
+// The handle of a node (made on the first request and kept); 0 for null.
+using html::handle_of;
+// Objects of the graphics layer (graphics, images, paths) and their
+// handles, with the same rules.
+template <class T> T* object_of(uint32_t h) { return sh::shandle<T>::resolve(h); }
+template <class T> uint32_t handle_of_object(T* o) { return o ? o->handle() : 0; }
+
+// --- windows ------------------------------------------------------------------------------------
+// The view registered for a native window handle, held; null when none.
+tool::handle<html::view> view_of_window(DV_HWINDOW w);
+inline DV_HWINDOW window_of(uintptr_t native) { return reinterpret_cast<DV_HWINDOW>(native); }
+
+// --- work on the view's thread ------------------------------------------------------------------
+template <class R> class work_state : public tool::resource {
+ public:
+  explicit work_state(R initial) : result(initial) {}
+  R result;
+  std::atomic<bool> cancelled{false};
+};
+
+// Runs `work` on the view's thread and answers what it returned; `initial`
+// when the view's thread did not take the work in time. The work's
+// captures are released on the thread that ran it.
+template <class R> R run_on_view(html::view* v, R initial, std::function<R()> work) {
+  if (!v) return initial;
+  const tool::handle<work_state<R>> state(new work_state<R>(initial));
+  const tool::handle<html::view> held(v);
+  const bool ran = v->run_on_ui_thread([state, held, fn = std::move(work)]() mutable {
+    if (state->cancelled.load()) return false;
+    state->result = fn();
+    fn = nullptr;
+    return true;
+  });
+  if (!ran) {
+    state->cancelled.store(true);
+    return initial;
+  }
+  return state->result;
+}
+
+// The element frame: the element of a handle and the view that shows it.
+struct element_frame {
+  tool::handle<html::element> e;
+  tool::handle<html::view> v;
+  // QXDOM_OK, QXDOM_BAD_HANDLE or QXDOM_NO_VIEW.
+  int32_t code = QXDOM_OK;
+};
+// Resolves the handle; with `need_view`, an element in no view gives
+// QXDOM_NO_VIEW.
+element_frame frame_of(DV_HELEMENT h, bool need_view);
+
+// Runs element work on the element's view: QXDOM_BAD_HANDLE or
+// QXDOM_NO_VIEW without running it, else the work's answer (`initial` when
+// the view's thread did not take it in time).
+int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work);
+// Runs window work on the window's view: QXDOM_BAD_WINDOW without a view.
+int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work);
+
+// --- text ---------------------------------------------------------------------------------------
+// The length of a zero-terminated UTF-16 text; 0 for null.
+uint32_t wide_length(const dv_wchar* s);
+inline tool::slice<char16_t> wide_slice(const dv_wchar* s) { return tool::slice<char16_t>(s, wide_length(s)); }
+
+// --- document names -----------------------------------------------------------------------------
+// The URL a document name of api_load_file stands for: a name beginning "/"
+// is an absolute path; "../" is read as "./../"; "./" names resolve against
+// the process's current directory; "*://*", and "*:*" without a backslash,
+// are URLs (escaped); anything else is a file path. Empty when the current
+// directory cannot be read.
+tool::string url_of_load_name(tool::slice<char16_t> name);
+
+} // namespace dravin::api

@@ -1,0 +1,31 @@
+// Process-wide settings a host sets through the engine's options before it
+// starts windows and requests; the subsystems named with each read them at
+// the moment they act. The network settings live with the loaders
+// (html::network_settings), the back-end mode and the platform-themes flag
+// with the window layer, the script system module's features in
+// tool::runtime_features.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+struct engine_options {
+  // The views' resolution flag at creation.
+  std::atomic<bool> logical_pixels_default{true};
+  // Whether windows answer the accessibility root object request.
+  std::atomic<bool> ui_automation{false};
+  // Whether windows offer touch manipulation.
+  std::atomic<bool> touch_manipulation{true};
+};
+engine_options& options();
+
+// The script that every document's script context runs first (as the
+// resource "dravin:init"); empty for none. Guarded: set from any thread.
+void set_init_script(const tool::string& text);
+tool::string init_script();
+
+} // namespace html

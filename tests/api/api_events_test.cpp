@@ -1,0 +1,201 @@
+// Native handlers (html::ext_ctl) on elements and windows through the
+// event entries, with a recording procedure; timers, sent events and
+// method calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/html_events.h"
+#include "engine/html/html_ext_ctl.h"
+#include "sdk/include/dravin_behaviors.h"
+#include "tests/support/api_fixture.h"
+
+namespace {
+
+using dravin_test::api_page;
+
+struct call_rec {
+  DV_HELEMENT e;
+  uint32_t group;
+  uint32_t word;  // the record's first word, when there is one
+};
+
+struct recorder {
+  std::vector<call_rec> calls;
+  uint32_t subscribe = 0;  // 0: decline the subscription request
+  bool handle_events = false;
+  void* asset = nullptr;
+  std::vector<uint32_t> groups() const {
+    std::vector<uint32_t> g;
+    for (const call_rec& c : calls) g.push_back(c.group);
+    return g;
+  }
+};
+
+uint32_t record_proc(void* tag, DV_HELEMENT e, uint32_t group, void* params) {
+  auto* r = static_cast<recorder*>(tag);
+  r->calls.push_back({e, group, params ? *static_cast<uint32_t*>(params) : 0});
+  if (group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) {
+    if (!r->subscribe) return 0;
+    *static_cast<uint32_t*>(params) = r->subscribe;
+    return 1;
+  }
+  if (group == DV_HANDLE_SOM) {
+    auto* som = static_cast<dv_som_params*>(params);
+    if (!r->asset) return 0;
+    som->result = r->asset;
+    return 1;
+  }
+  return r->handle_events ? 1 : 0;
+}
+
+TEST(ApiEvents, ElementHandlerAttachAndDetach) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  recorder r;
+  EXPECT_EQ(p.api->api_attach_event_handler(a, record_proc, &r), QXDOM_OK);
+  // The subscription request (declined: the mask stays), then "attached".
+  EXPECT_EQ(r.groups(), (std::vector<uint32_t>{0xFFFFFFFFu, 0}));
+  EXPECT_EQ(r.calls[1].word, 1u);
+  EXPECT_EQ(r.calls[1].e, a);
+  html::ext_ctl* x = static_cast<html::ext_ctl*>(p.element(a)->behaviors.ptr());
+  EXPECT_EQ(x->subscriptions, 0xFFFFu);
+  EXPECT_TRUE(x->is_focusable());
+  EXPECT_EQ(x->get_content_root(p.element(a)), p.element(a));
+
+  // Two attaches of one pair make two handlers; one detach takes the first.
+  recorder r2;
+  p.api->api_attach_event_handler(a, record_proc, &r2);
+  p.api->api_attach_event_handler(a, record_proc, &r2);
+  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &r2), QXDOM_OK);
+  int left = 0;
+  for (html::ctl* b = p.element(a)->behaviors; b; b = b->next)
+    if (static_cast<html::ext_ctl*>(b)->tag == &r2) ++left;
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(r2.calls.back().group, 0u);
+  EXPECT_EQ(r2.calls.back().word, 0u);  // "detached"
+  // A pair never attached: no error.
+  recorder none;
+  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), QXDOM_OK);
+  EXPECT_TRUE(none.calls.empty());
+}
+
+TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  recorder r;
+  r.subscribe = DV_HANDLE_BEHAVIOR_EVENT;
+  r.handle_events = true;
+  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, 0), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_window_attach_event_handler(reinterpret_cast<DV_HWINDOW>(uintptr_t(0x77)), record_proc, &r,
+                                                   DV_HANDLE_ALL),
+            QXDOM_BAD_WINDOW);
+  EXPECT_TRUE(r.calls.empty());
+  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, DV_HANDLE_ALL), QXDOM_OK);
+  r.calls.clear();
+  int32_t handled = 0;
+  const DV_HELEMENT a = p.find("#a");
+  EXPECT_EQ(p.api->api_send_event(a, 0x90, a, 0, &handled), QXDOM_OK);
+  EXPECT_EQ(handled, 1);
+  std::vector<uint32_t> codes;
+  for (const call_rec& c : r.calls)
+    if (c.group == DV_HANDLE_BEHAVIOR_EVENT) codes.push_back(c.word);
+  // Sinking first; on the way back the handled mark is there.
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0], 0x90u | DV_EVENT_SINKING);
+  EXPECT_EQ(codes[1], 0x90u | DV_EVENT_HANDLED);
+  EXPECT_EQ(p.api->api_window_detach_event_handler(p.w, record_proc, &r), QXDOM_OK);
+  EXPECT_EQ(r.calls.back().group, 0u);
+  EXPECT_EQ(r.calls.back().word, 0u);
+  EXPECT_EQ(p.v->window_behaviors.ptr(), nullptr);
+}
+
+TEST(ApiEvents, TimerFiresGroupTimerWithItsId) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  recorder r;
+  p.api->api_attach_event_handler(a, record_proc, &r);
+  r.calls.clear();
+  EXPECT_EQ(p.api->api_set_timer(a, 0, 5), QXDOM_OK);  // no such timer: nothing
+  EXPECT_EQ(p.api->api_set_timer(a, 50, 0x1234), QXDOM_OK);
+  EXPECT_EQ(p.api->api_set_timer(a, 20, 0x1234), QXDOM_OK);  // replaces the period
+  p.v->clock->advance(25);
+  p.v->pump();
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_EQ(r.calls[0].group, uint32_t(DV_HANDLE_TIMER));
+  EXPECT_EQ(r.calls[0].word, 0x1234u);
+  EXPECT_EQ(p.api->api_set_timer(a, 0, 0x1234), QXDOM_OK);
+  p.v->clock->advance(100);
+  p.v->pump();
+  EXPECT_EQ(r.calls.size(), 1u);
+}
+
+TEST(ApiEvents, ObjectModelRequests) {
+  recorder r;
+  html::ext_ctl x(record_proc, &r, 0xFFFF);
+  EXPECT_EQ(x.asset_get_passport(), nullptr);  // the host gives none
+  vom_passport_t passport{};
+  r.asset = &passport;
+  EXPECT_EQ(x.asset_get_passport(), &passport);
+  EXPECT_EQ(x.host_asset(), reinterpret_cast<vom_asset_t*>(&passport));
+  ASSERT_EQ(r.calls.size(), 3u);
+  for (const call_rec& c : r.calls) {
+    EXPECT_EQ(c.group, uint32_t(DV_HANDLE_SOM));
+    EXPECT_EQ(c.e, 0u);  // object-model requests name no element
+  }
+  EXPECT_EQ(r.calls[1].word, 0u);  // passport
+  EXPECT_EQ(r.calls[2].word, 1u);  // asset
+}
+
+TEST(ApiEvents, MethodCallsAndValues) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  uint32_t block[4] = {5, 0, 0, 0};
+  EXPECT_EQ(p.api->api_call_behavior_method(0, block), QXDOM_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_call_behavior_method(a, nullptr), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_call_behavior_method(a, block), QXDOM_NOT_HANDLED);  // no behaviors
+  recorder r;
+  r.handle_events = true;
+  p.api->api_attach_event_handler(a, record_proc, &r);
+  r.calls.clear();
+  EXPECT_EQ(p.api->api_call_behavior_method(a, block), QXDOM_OK);
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_EQ(r.calls[0].group, uint32_t(DV_HANDLE_METHOD_CALL));
+  EXPECT_EQ(r.calls[0].word, 5u);
+
+  // A procedure that does not answer the value request leaves the output.
+  recorder quiet;
+  html::ext_ctl x(record_proc, &quiet, 0xFFFF);
+  tool::value out(7);
+  EXPECT_FALSE(x.get_value(*p.v, p.element(a), out));
+  EXPECT_EQ(out, tool::value(7));
+  // Without the method-call group nothing is asked.
+  html::ext_ctl narrow(record_proc, &quiet, DV_HANDLE_MOUSE);
+  bool empty = false;
+  quiet.calls.clear();
+  EXPECT_FALSE(narrow.is_empty(p.element(a), empty));
+  EXPECT_FALSE(narrow.is_focusable());
+  EXPECT_TRUE(quiet.calls.empty());
+}
+
+TEST(ApiEvents, TraverseAndFireChecks) {
+  api_page p("<html><body><p id=a>x</p></body></html>");
+  int32_t handled = 9;
+  dv_key_params key{0, p.find("#a"), 65, 0};
+  EXPECT_EQ(p.api->api_traverse_ui_event(3, &key, &handled), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(handled, 9);
+  key.target = 0x80001FFFu;
+  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), QXDOM_BAD_HANDLE);
+  key.target = p.find("#a");
+  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), QXDOM_OK);
+  EXPECT_EQ(handled, 0);
+  dv_behavior_event_params ev{};
+  ev.code = 0x91;
+  ev.target = p.find("#a");
+  EXPECT_EQ(p.api->api_fire_event(&ev, 0, &handled), QXDOM_OK);
+  EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), QXDOM_OK);
+  EXPECT_EQ(handled, 0);  // posted: not handled yet
+  EXPECT_FALSE(p.v->posted.empty());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "tests/api/api_host_c.h"
+
+#include <string.h>
+
+#include "sdk/include/dravin_behaviors.h"
+
+static uint32_t on_window_event(void* tag, DV_HELEMENT element, uint32_t group, void* params) {
+  c_host_result* r = (c_host_result*)tag;
+  (void)element;
+  r->handler_calls++;
+  if (group == (uint32_t)DV_SUBSCRIPTIONS_REQUEST) {
+    *(uint32_t*)params = DV_HANDLE_BEHAVIOR_EVENT;
+    return 1;
+  }
+  if (group == DV_HANDLE_INITIALIZATION) r->init_command = *(uint32_t*)params + 1;
+  return 0;
+}
+
+static void take_attr(const dv_wchar* chars, uint32_t count, void* param) {
+  c_host_result* r = (c_host_result*)param;
+  uint32_t i;
+  for (i = 0; i < count && i + 1 < sizeof r->attr; ++i) r->attr[i] = (char)chars[i];
+  r->attr[i] = 0;
+}
+
+void c_host_run(const dv_wchar* page, c_host_result* out) {
+  const dv_api_table* api = api_get_table();
+  DV_HWINDOW w;
+  DV_HELEMENT root = 0;
+  memset(out, 0, sizeof *out);
+  w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, NULL, NULL, NULL, NULL);
+  out->window_made = w != NULL;
+  if (!w) return;
+  out->loaded = api->api_load_file(w, page);
+  out->root_code = api->api_get_root_element(w, &root);
+  out->attr_code = api->api_get_attribute_by_name(root, "window-state", take_attr, out);
+  out->attach_code = api->api_window_attach_event_handler(w, on_window_event, out, DV_HANDLE_BEHAVIOR_EVENT);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  out->shown_state = api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0);
+  api->api_window_detach_event_handler(w, on_window_event, out);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}

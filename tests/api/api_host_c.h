@@ -1,0 +1,32 @@
+/* A host program written in C against the SDK headers alone. */
+#ifndef API_HOST_C_H
+#define API_HOST_C_H
+
+#include "sdk/include/dravin_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct c_host_result {
+  int32_t window_made;
+  int32_t loaded;
+  int32_t root_code;
+  int32_t attr_code;
+  char attr[64];
+  int32_t attach_code;
+  uint32_t handler_calls;
+  uint32_t init_command; /* the command of the last initialization call, +1 */
+  int32_t shown_state;
+} c_host_result;
+
+/* Creates a window, loads the page (a path), reads the root's
+ * "window-state" attribute, attaches a window handler, shows the window,
+ * reads its state, takes the handler off and destroys the window. */
+void c_host_run(const dv_wchar* page, c_host_result* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,208 @@
+// The window entries: document names to URLs, loading from memory and
+// from the view's loader, data requests, script calls, options and
+// commands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/html/html_engine_options.h"
+#include "engine/html/html_pump.h"
+#include "engine/html/html_request.h"
+#include "engine/html/html_view_callback.h"
+#include "engine/tool/tl_sysinfo.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_registration.h"
+#include "tests/support/api_fixture.h"
+
+namespace {
+
+using dravin_test::api_page;
+
+std::string cwd() {
+  char buf[1024];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+TEST(ApiLoadFile, NamesToTheUrlTheViewIsAskedFor) {
+  api_page p("<html></html>");
+  const std::string here = "file://" + cwd();
+  struct row {
+    const char16_t* name;
+    std::string url;
+    const char* why;
+  } rows[] = {
+      {u"../x.htm", here + "/../x.htm", "read as ./../x.htm: from the current directory"},
+      {u"./x.htm", here + "/x.htm", "from the current directory"},
+      {u"/abs/a b.htm", "file:///abs/a%20b.htm", "an absolute path, escaped"},
+      {u"/srv/a:b.htm", "file:///srv/a:b.htm", "a leading / is a path even with a colon"},
+      {u"res:x.htm", "res:x.htm", "a URL without //"},
+      {u"this://app/x", "this://app/x", "an application URL"},
+      {u"http://h/p?q=1", "http://h/p?q=1", "query characters stay"},
+  };
+  for (const row& r : rows) {
+    p.v->loads.clear();
+    // Nothing serves these: the load fails, but the view was asked.
+    EXPECT_EQ(p.api->api_load_file(p.w, reinterpret_cast<const dv_wchar*>(r.name)), 0) << r.why;
+    ASSERT_EQ(p.v->loads.size(), 1u) << r.why;
+    EXPECT_EQ(p.v->loads[0], r.url) << r.why;
+  }
+}
+
+TEST(ApiLoadFile, LoadsAndRunsScripts) {
+  api_page p("<html></html>");
+  p.v->resources["file:///app/page.htm"] =
+      "<html id=r><script>function twice(x) { return x * 2 } var ns = { f: function () { return 'f' } };</script></html>";
+  EXPECT_EQ(p.api->api_load_file(p.w, u"/app/page.htm"), 1);
+  DV_HELEMENT root = 0;
+  p.api->api_get_root_element(p.w, &root);
+  std::u16string id;
+  p.api->api_get_attribute_by_name(root, "id", dravin_test::wide_into, &id);
+  EXPECT_EQ(id, u"r|");
+
+  dv_value arg, result;
+  p.api->api_value_init(&arg);
+  p.api->api_value_init(&result);
+  p.api->api_value_int_data_set(&arg, 21, DV_T_INT, 0);
+  EXPECT_EQ(p.api->api_call_function(p.w, "twice", 1, &arg, &result), 1);
+  int32_t i = 0;
+  p.api->api_value_int_data(&result, &i);
+  EXPECT_EQ(i, 42);
+  // A dotted path names a function; text that is no name never runs.
+  EXPECT_EQ(p.api->api_call_function(p.w, "ns.f", 0, nullptr, &result), 1);
+  EXPECT_EQ(p.api->api_call_function(p.w, "twice(1);globalThis.hit=1;twice", 0, nullptr, &result), 0);
+  EXPECT_EQ(p.api->api_eval(p.w, u"typeof hit", 10, &result), 1);
+  const dv_wchar* chars = nullptr;
+  uint32_t n = 0;
+  p.api->api_value_string_data(&result, &chars, &n);
+  EXPECT_EQ(std::u16string(chars, n), u"undefined");
+  p.api->api_value_clear(&arg);
+  p.api->api_value_clear(&result);
+}
+
+TEST(ApiLoadHtml, LoadsFromMemory) {
+  api_page p("<html></html>");
+  const char html[] = "<html><body><p id=m>mem</p></body></html>";
+  EXPECT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(html), sizeof html - 1, u"file:///m.htm"), 1);
+  DV_HELEMENT root = 0;
+  uint32_t count = 0;
+  p.api->api_get_root_element(p.w, &root);
+  p.api->api_get_child_count(root, &count);
+  EXPECT_GE(count, 1u);
+}
+
+uint32_t serve_later(void* record, void* param) {
+  auto* r = static_cast<dv_load_data*>(record);
+  if (r->code != DV_LOAD_DATA) return 0;
+  *static_cast<DV_HREQUEST*>(param) = r->request;
+  return DV_LOAD_DELAYED;
+}
+
+TEST(ApiDataReady, OnlyLiveRequestsOfTheView) {
+  api_page p("<html></html>");
+  DV_HREQUEST kept = nullptr;
+  p.api->api_set_callback(p.w, serve_later, &kept);
+  EXPECT_EQ(p.api->api_get_callback_param(p.w), &kept);
+  tool::handle<html::request> rq(new html::request(tool::string("file:///late.css"), html::REQUEST_STYLE));
+  rq->attach(p.v);
+  EXPECT_EQ(p.v->host_load_data(rq), 0);
+  ASSERT_EQ(kept, static_cast<void*>(rq.ptr()));
+  const uint8_t css[] = "p{}";
+  // A pointer that is no request of this view is not read: a new request
+  // is made from the URL instead.
+  uint32_t not_a_request[4] = {0xAFEDAFEDu, 1, 2, 3};
+  EXPECT_EQ(p.api->api_data_ready(p.w, u"file:///other.css", css, 3, not_a_request), 1);
+  EXPECT_EQ(p.api->api_data_ready(p.w, u"file:///other.css", nullptr, 0, not_a_request), 0);
+  // The live request gets the bytes, and the host's reference back.
+  EXPECT_EQ(p.api->api_data_ready(p.w, u"file:///late.css", css, 3, kept), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rq->data.head()), rq->data.size()), "p{}");
+  EXPECT_FALSE(rq->host_reference);
+}
+
+TEST(ApiOptions, SettingsTheSubsystemsRead) {
+  api_page p("<html></html>");
+  const dv_api_table* api = p.api;
+  struct row {
+    DV_HWINDOW w;
+    uint32_t option;
+    uintptr_t value;
+    int32_t answer;
+    const char* why;
+  } rows[] = {
+      {nullptr, 4, 1, 0, "not an option"},
+      {nullptr, 5, 1, 0, "not an option"},
+      {nullptr, 7, 1, 0, "not an option"},
+      {nullptr, 20, 1, 0, "past the last option"},
+      {nullptr, DV_OPTION_TRANSPARENT_WINDOW, 1, 0, "a window option without a window"},
+      {p.w, DV_OPTION_WINDOW_KNOWN, 0, 1, "the window is known"},
+      {nullptr, DV_OPTION_HTTP_CONNECT_TIMEOUT, 1234, 1, "process-wide"},
+      {nullptr, DV_OPTION_SCRIPT_FEATURES, 1, 1, "process-wide"},
+      {p.w, DV_OPTION_TRANSPARENT_WINDOW, 1, 1, "window option"},
+  };
+  for (const row& r : rows) EXPECT_EQ(api->api_set_option(r.w, r.option, r.value), r.answer) << r.why;
+  EXPECT_EQ(html::network_settings().connect_timeout_ms.load(), 1234);
+  EXPECT_EQ(tool::runtime_features, 1u);
+  EXPECT_TRUE(p.v->is_transparent());
+  api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
+  EXPECT_EQ(tool::runtime_features, 15u);
+  api->api_set_option(nullptr, DV_OPTION_UX_THEMING, 1);
+  EXPECT_FALSE(mswin::uses_platform_themes);
+  api->api_set_option(nullptr, DV_OPTION_UX_THEMING, 0);
+  EXPECT_TRUE(mswin::uses_platform_themes);
+  api->api_set_option(p.w, DV_OPTION_DEBUG_MODE, 1);
+  EXPECT_TRUE(p.v->html::view::is_debug_mode());
+  api->api_set_option(nullptr, DV_OPTION_INTERNAL_HTTP_CLIENT, 1);
+  EXPECT_TRUE(html::network_settings().use_internal_http.load());
+  api->api_set_option(nullptr, DV_OPTION_INTERNAL_HTTP_CLIENT, 0);
+  api->api_set_option(nullptr, DV_OPTION_HTTP_CONNECT_TIMEOUT, 10000);
+  api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 0);
+}
+
+TEST(ApiWindowCommands, Codes) {
+  api_page p("<html></html>");
+  const dv_api_table* api = p.api;
+  uint32_t cell = 0;
+  uint8_t record[80] = {};
+  struct row {
+    uint32_t command;
+    uintptr_t a1, a2;
+    int32_t answer;
+    const char* why;
+  } rows[] = {
+      {6, 0, 0, -1, "6 to 19 are not provided"},
+      {19, 0, 0, -1, "6 to 19 are not provided"},
+      {23, 0, 0, -1, "past the last command"},
+      {20, 0, 4, -1, "no cell"},
+      {20, uintptr_t(&cell), 8, -2, "a cell of the wrong size"},
+      {20, uintptr_t(&cell), 4, 0, "no native drawing device here"},
+      {21, uintptr_t(record), 79, -2, "the record is 80 bytes"},
+      {21, uintptr_t(record), 80, 0, "no native drawing device here"},
+      {DV_WINDOW_SET_STATE, DV_WINDOW_STATE_HIDDEN, 0, 1, "hide"},
+      {DV_WINDOW_GET_STATE, 0, 0, DV_WINDOW_STATE_HIDDEN, "hidden"},
+      {DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0, 1, "show"},
+      {DV_WINDOW_GET_STATE, 0, 0, DV_WINDOW_STATE_SHOWN, "shown"},
+      {DV_WINDOW_GET_PLACEMENT, 0, 0, 0, "nothing asked, nothing written"},
+  };
+  for (const row& r : rows) EXPECT_EQ(api->api_window_command(p.w, r.command, r.a1, r.a2), r.answer) << r.why;
+}
+
+mswin::application* plain_application() {
+  static mswin::application* a = new mswin::application();
+  return a;
+}
+
+TEST(ApiAppCommands, QuitCodeComesBackFromTheLoop) {
+  mswin::set_application_factories(nullptr, &plain_application);
+  const dv_api_table* api = api_get_table();
+  EXPECT_EQ(api->api_app_exec(DV_APP_NOTHING, 0, 0), 0);
+  EXPECT_EQ(api->api_app_exec(9, 0, 0), 0);
+  EXPECT_EQ(api->api_app_exec(DV_APP_QUIT, 7, 0), 0);
+  EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 7);
+  const dv_wchar* args[] = {u"prog", u"--debug"};
+  EXPECT_EQ(api->api_app_exec(DV_APP_START, 2, uintptr_t(args)), 1);
+  const tool::array<tool::ustring> kept = mswin::app()->arguments();
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[1], tool::ustring(u"--debug"));
+}
+
+} // namespace
