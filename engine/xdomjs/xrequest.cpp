@@ -25,11 +25,10 @@ namespace dvjs {
 
 namespace {
 
-JSClassID request_class_id;
 JSClassID response_class_id;
 
 void request_finalizer(JSRuntime*, JSValue v) {
-  if (html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, request_class_id))) rq->release();
+  if (html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, class_ids::request))) rq->release();
 }
 
 void response_finalizer(JSRuntime*, JSValue v) {
@@ -37,7 +36,7 @@ void response_finalizer(JSRuntime*, JSValue v) {
 }
 
 html::request* this_request(JSContext* ctx, JSValueConst v) {
-  html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, request_class_id));
+  html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, class_ids::request));
   if (!rq) JS_ThrowTypeError(ctx, "Request was deleted");
   return rq;
 }
@@ -362,7 +361,7 @@ JSValue request_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueC
   tool::handle<html::request> rq =
       build_request(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, argc > 1 ? argv[1] : JS_UNDEFINED, "wrong input");
   if (!rq) return JS_EXCEPTION;
-  JSValue o = construct_object(ctx, new_target, request_class_id);
+  JSValue o = construct_object(ctx, new_target, class_ids::request);
   if (JS_IsException(o)) return o;
   rq->add_ref();
   JS_SetOpaque(o, rq.ptr());
@@ -600,15 +599,15 @@ const JSClassDef response_class = {"Response", response_finalizer, nullptr, null
 
 } // namespace
 
-JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, request_class_id, rq); }
+JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, class_ids::request, rq); }
 JSValue response_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, response_class_id, rq); }
 
 html::request* request_of(JSValueConst v) {
-  return request_class_id ? static_cast<html::request*>(JS_GetOpaque(v, request_class_id)) : nullptr;
+  return class_ids::request ? static_cast<html::request*>(JS_GetOpaque(v, class_ids::request)) : nullptr;
 }
 
 void register_request_class(JSContext* ctx) {
-  class_spec spec{&request_class_id, &request_class, request_proto, int(std::size(request_proto))};
+  class_spec spec{&class_ids::request, &request_class, request_proto, int(std::size(request_proto))};
   spec.ctor = request_ctor;
   spec.flags = publish_replaceable;
   JS_FreeValue(ctx, register_class(ctx, spec));
