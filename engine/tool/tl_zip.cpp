@@ -425,6 +425,85 @@ int cabinet::load_zip(array<uint8_t>& bytes, const string& prefix, const char* p
   return items.values().size();
 }
 
+namespace {
+
+const char* zip_failure_text(int code) {
+  switch (code) {
+    case zip_crc_error: return "checksum mismatch";
+    case zip_bad_password: return "missing or wrong password";
+    case zip_unsupported: return "unsupported compression, encryption or size";
+    case zip_data_error: return "damaged or truncated data";
+    default: return "damaged entry";
+  }
+}
+
+} // namespace
+
+bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,
+                              string& error) {
+  handle<item> archive = new item();
+  archive->data = std::move(bytes);
+  zip_mem_file file(archive->data);
+  zip_reader reader(file);
+  if (reader.open() != UNZ_OK) {
+    error = "damaged or truncated archive: no readable central directory";
+    return false;
+  }
+  const uint64_t n = reader.entries();
+  // What the entries declare, summed before anything is inflated.
+  uint64_t declared = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    entry_info info;
+    if (reader.current_info(info) != UNZ_OK || (i + 1 < n && !reader.next())) {
+      error = string::format("damaged central directory at entry %llu", (unsigned long long)i);
+      return false;
+    }
+    declared += info.uncompressed;
+    if (declared > max_total) {
+      error = string::format("entries declare more than %llu bytes in all", (unsigned long long)max_total);
+      return false;
+    }
+  }
+  if (reader.open() != UNZ_OK) {
+    error = "damaged archive";
+    return false;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    entry_info info;
+    if (reader.current_info(info) != UNZ_OK) {
+      error = string::format("damaged central directory at entry %llu", (unsigned long long)i);
+      return false;
+    }
+    const slice<char> last = info.name.chars().tail('/', true).tail('\\', true);
+    if (!has_item(prefix + info.name)) {
+      array<uint8_t> content;
+      int code = UNZ_OK;
+      if (last.length != 0) {
+        entry_stream stream(reader, info);
+        code = stream.open(password);
+        uint8_t piece[8192];
+        while (code == UNZ_OK) {
+          const int got = stream.read(piece, sizeof(piece));
+          if (got == 0) break;
+          if (got < 0) code = got;
+          else content.push(piece, uint32_t(got));
+        }
+        if (code == UNZ_OK) code = stream.close();
+      }
+      if (code != UNZ_OK) {
+        error = string::format("entry \"%s\": %s", info.name.c_str(), zip_failure_text(code));
+        return false;
+      }
+      add_item(info.name, content, int32_t(info.external_attributes), last.length == 0 ? 1 : 0);
+    }
+    if (i + 1 < n && !reader.next()) {
+      error = string::format("damaged central directory after entry \"%s\"", info.name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // --- writing archives ---------------------------------------------------------------------
 namespace {
 

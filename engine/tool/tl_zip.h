@@ -39,6 +39,16 @@ class cabinet : public resource {
   // fail their CRC check; that entry is left out, the ones before stay.
   // Encrypted entries need the password (traditional zip encryption).
   int load_zip(array<uint8_t>& bytes, const string& prefix, const char* password);
+  // The strict form, for archives from others: every entry must read whole
+  // or the load fails - a damaged entry, a bad checksum, a missing or wrong
+  // password, an unsupported method, an archive without a readable central
+  // directory (a truncated one) - and so does an archive whose entries
+  // declare more than `max_total` bytes in all, which is checked before any
+  // entry is inflated (no entry ever inflates past its declared size).
+  // False with `error` saying what failed and, for an entry, naming it;
+  // the cabinet may then hold the entries read before the failure.
+  bool load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,
+                       string& error);
   // Stores an item (its bytes taken over) under the name, replacing an item
   // of that name. Returns true.
   bool add_item(const string& name, array<uint8_t>& data, int32_t attributes, int32_t folder);
@@ -47,6 +57,9 @@ class cabinet : public resource {
   hash_table<string, handle<item>> items;
   string url;  // the base URL the cabinet is served under; empty at first
 };
+
+// The bound of what an archive opened for a script may inflate to, in all.
+inline constexpr uint64_t zip_max_inflated_total = uint64_t(1) << 30;
 
 // True when the bytes are more than 10 and begin with a local file header
 // signature (50 4B 03 04).

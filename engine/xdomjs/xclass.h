@@ -16,6 +16,12 @@ namespace dvjs {
 // and writable (a script may replace it).
 enum : int { publish_fixed = JS_PROP_CONFIGURABLE, publish_replaceable = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE };
 
+// A getter without a setter, enumerable and configurable as the bindings'
+// accessors are.
+#define DVJS_GETTER(name, fn) \
+  { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
+    .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
+
 // One class, in static storage of its binding.
 struct class_spec {
   JSClassID* id;               // the class id static (0 until first registration)

@@ -15,6 +15,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/uv/sys_module.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xproxy.h"
 #include "engine/xdomjs/xvalue_class.h"
@@ -96,6 +97,11 @@ tool::value object_from_js(JSContext* ctx, JSValueConst v) {
       default: break;
     }
     return tool::value::make_angle(double(n), a->unit);
+  }
+  // a File of "@sys" stands for its path
+  if (fs_is_file(ctx, v)) {
+    hvalue path(fs_file_path(ctx, v));
+    return tool::value(JS_IsString(path) ? text_of(ctx, path) : tool::ustring());
   }
   void* native = nullptr;
   const JSClassID id = JS_GetClassID(v, &native);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
@@ -24,28 +25,18 @@ namespace dvjs {
 
 namespace {
 
-JSClassID request_class_id;
 JSClassID response_class_id;
 
 void request_finalizer(JSRuntime*, JSValue v) {
-  if (html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, request_class_id))) rq->release();
+  if (html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, class_ids::request))) rq->release();
 }
 
 void response_finalizer(JSRuntime*, JSValue v) {
   if (html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, response_class_id))) rq->release();
 }
 
-JSValue wrap(JSContext* ctx, JSClassID id, html::request* rq) {
-  if (!rq) return JS_NULL;
-  JSValue o = JS_NewObjectClass(ctx, int(id));
-  if (JS_IsException(o)) return o;
-  rq->add_ref();
-  JS_SetOpaque(o, rq);
-  return o;
-}
-
 html::request* this_request(JSContext* ctx, JSValueConst v) {
-  html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, request_class_id));
+  html::request* rq = static_cast<html::request*>(JS_GetOpaque(v, class_ids::request));
   if (!rq) JS_ThrowTypeError(ctx, "Request was deleted");
   return rq;
 }
@@ -370,7 +361,7 @@ JSValue request_ctor(JSContext* ctx, JSValueConst new_target, int argc, JSValueC
   tool::handle<html::request> rq =
       build_request(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, argc > 1 ? argv[1] : JS_UNDEFINED, "wrong input");
   if (!rq) return JS_EXCEPTION;
-  JSValue o = construct_object(ctx, new_target, request_class_id);
+  JSValue o = construct_object(ctx, new_target, class_ids::request);
   if (JS_IsException(o)) return o;
   rq->add_ref();
   JS_SetOpaque(o, rq.ptr());
@@ -484,19 +475,15 @@ JSValue request_reject(JSContext* ctx, JSValueConst self, int argc, JSValueConst
   return request_to_js(ctx, rq);
 }
 
-#define XR_GET(name, fn) \
-  { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
-
 const JSCFunctionListEntry request_proto[] = {
-    XR_GET("[Symbol.toStringTag]", request_tag),
+    DVJS_GETTER("[Symbol.toStringTag]", request_tag),
     {JS_DEF_ENTRY_("cache", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0),
      .u = {.getset = {{.getter = request_get_cache}, {.setter = request_set_cache}}}},
-    XR_GET("context", request_context),
-    XR_GET("destination", request_destination),
-    XR_GET("headers", request_headers),
-    XR_GET("method", request_method),
-    XR_GET("url", request_url),
+    DVJS_GETTER("context", request_context),
+    DVJS_GETTER("destination", request_destination),
+    DVJS_GETTER("headers", request_headers),
+    DVJS_GETTER("method", request_method),
+    DVJS_GETTER("url", request_url),
     JS_CFUNC_DEF("abort", 0, request_abort),
     JS_CFUNC_DEF("progress", 1, request_progress),
     JS_CFUNC_DEF("fulfill", 3, request_fulfill),
@@ -592,15 +579,15 @@ JSValue response_text(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 }
 
 const JSCFunctionListEntry response_proto[] = {
-    XR_GET("[Symbol.toStringTag]", response_tag),
-    XR_GET("request", response_request),
-    XR_GET("headers", response_headers),
-    XR_GET("url", response_url),
-    XR_GET("ok", response_ok),
-    XR_GET("aborted", response_aborted),
-    XR_GET("redirected", response_redirected),
-    XR_GET("status", response_status),
-    XR_GET("mimeType", response_mime_type),
+    DVJS_GETTER("[Symbol.toStringTag]", response_tag),
+    DVJS_GETTER("request", response_request),
+    DVJS_GETTER("headers", response_headers),
+    DVJS_GETTER("url", response_url),
+    DVJS_GETTER("ok", response_ok),
+    DVJS_GETTER("aborted", response_aborted),
+    DVJS_GETTER("redirected", response_redirected),
+    DVJS_GETTER("status", response_status),
+    DVJS_GETTER("mimeType", response_mime_type),
     JS_CFUNC_DEF("arrayBuffer", 0, response_array_buffer),
     JS_CFUNC_DEF("blob", 0, response_null),
     JS_CFUNC_DEF("formData", 0, response_null),
@@ -612,25 +599,33 @@ const JSClassDef response_class = {"Response", response_finalizer, nullptr, null
 
 } // namespace
 
-JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap(ctx, request_class_id, rq); }
-JSValue response_to_js(JSContext* ctx, html::request* rq) { return wrap(ctx, response_class_id, rq); }
+JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, class_ids::request, rq); }
+JSValue response_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, response_class_id, rq); }
 
 html::request* request_of(JSValueConst v) {
-  return request_class_id ? static_cast<html::request*>(JS_GetOpaque(v, request_class_id)) : nullptr;
+  return class_ids::request ? static_cast<html::request*>(JS_GetOpaque(v, class_ids::request)) : nullptr;
 }
 
-void register_request_classes(JSContext* ctx) {
-  class_spec request_spec{&request_class_id, &request_class, request_proto, int(std::size(request_proto))};
-  request_spec.ctor = request_ctor;
-  request_spec.flags = publish_replaceable;
-  JS_FreeValue(ctx, register_class(ctx, request_spec));
-  class_spec response_spec{&response_class_id, &response_class, response_proto, int(std::size(response_proto))};
-  response_spec.ctor = response_ctor;
-  response_spec.flags = publish_replaceable;
-  JS_FreeValue(ctx, register_class(ctx, response_spec));
+void register_request_class(JSContext* ctx) {
+  class_spec spec{&class_ids::request, &request_class, request_proto, int(std::size(request_proto))};
+  spec.ctor = request_ctor;
+  spec.flags = publish_replaceable;
+  JS_FreeValue(ctx, register_class(ctx, spec));
   hvalue global(JS_GetGlobalObject(ctx));
   JS_DefinePropertyValueStr(ctx, global, "fetch", JS_NewCFunction(ctx, js_fetch, "fetch", 2),
                             JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+}
+
+void register_response_class(JSContext* ctx) {
+  class_spec spec{&response_class_id, &response_class, response_proto, int(std::size(response_proto))};
+  spec.ctor = response_ctor;
+  spec.flags = publish_replaceable;
+  JS_FreeValue(ctx, register_class(ctx, spec));
+}
+
+void register_request_classes(JSContext* ctx) {
+  register_request_class(ctx);
+  register_response_class(ctx);
 }
 
 void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response,

@@ -24,8 +24,11 @@ class view;
 
 namespace dvjs {
 
-// Registers "Request" and "Response" on the context's global object and
-// defines the global function "fetch".
+// Registers "Request" (with the global function "fetch", which issues
+// Requests) and "Response" on the context's global object; the last does
+// both.
+void register_request_class(JSContext* ctx);
+void register_response_class(JSContext* ctx);
 void register_request_classes(JSContext* ctx);
 
 // New script objects for a request (null for none).

@@ -4,6 +4,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_style.h"
+#include "engine/xdomjs/xrequest.h"
 
 namespace dvjs {
 
@@ -85,6 +86,14 @@ void xview::on_resolution_change(int dpi) {
   if (html::document* d = doc()) add_to_update(d, html::UPDATE_RESTYLE);
   refresh(html::recti());
   post_window_event(word(u"resolutionchange"));
+}
+
+void xview::script_on_request(html::element* e, html::request* rq) {
+  call_request_hook(this, e, rq, false, script_object);
+}
+
+void xview::script_on_request_response(html::element* e, html::request* rq) {
+  call_request_hook(this, e, rq, true, script_object);
 }
 
 void xview::refresh_area(html::element* e, const html::recti& area) {

@@ -61,6 +61,13 @@ class xview : public html::view {
   html::element* popup_owner_of(html::element* popup) override { return nullptr; }
   tool::resource* script_host() override { return nullptr; }
   void refresh_area(html::element* e, const html::recti& area) override;
+
+  // --- the scripts' view of requests --------------------------------------------------------
+  // The element's (without one, this window's) "onrequest" hears of a
+  // request it makes, its "onrequestresponse" of the response handed to it
+  // (xrequest.h).
+  void script_on_request(html::element* e, html::request* rq) override;
+  void script_on_request_response(html::element* e, html::request* rq) override;
   html::update_queue* get_update_queue() override { return &updates; }
 
   // The value a script gave when it closed the window (undefined until

@@ -5,59 +5,29 @@
 
 #include <string>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_selector_query.h"
-#include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xdoc_context.h"
-#include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xjs_handles.h"
 #include "engine/xdomjs/xrequest.h"
-#include "tests/support/dom_fixture.h"
-#include "tests/support/markup_support.h"
-#include "tests/support/test_view.h"
+#include "tests/support/script_page.h"
 
 namespace {
 
-// A parsed document on a test view with its script context and the
-// request classes.
-struct hooked_page {
-  hooked_page() {
-    v = new dravin_test::test_view();
-    d = dravin_test::parse("<html><body><img id=pic><p id=plain></p></body></html>", v, "file:///app/index.htm");
-    v->set_doc(d);
-    dvjs::create_context(v, d);
-    ctx = dvjs::document_context(d);
+// A page with the request classes; elements get plain script objects of
+// their own (recorded on their nodes, as the element bindings record
+// theirs) to carry the hook properties.
+struct hooked_page : dravin_test::script_page {
+  hooked_page() : script_page("<html><body><img id=pic><p id=plain></p></body></html>") {
     dvjs::register_request_classes(ctx);
-    v->debug_lines->lines.clear();
   }
-  ~hooked_page() {
-    v->pump();
-    d->script_context.release();
-    v->set_doc(nullptr);
-  }
-  html::element* find(const char* selector) {
-    return html::find_first(d, tool::utf8_to_ustring(tool::make_slice(selector)).chars());
-  }
-  // Gives the element a script object (recorded on its node, as the
-  // element bindings record theirs) and sets a property on it to the value
-  // of an expression.
   void set_on(html::element* e, const char* name, const char* expression) {
     if (e->script_object.is_void()) e->script_object.set(JS_NewObject(ctx));
     dvjs::hvalue obj(JS_DupValue(ctx, JSValue(e->script_object.word())));
     JS_SetPropertyStr(ctx, obj, name, JS_Eval(ctx, expression, strlen(expression), "<hook>", JS_EVAL_TYPE_GLOBAL));
   }
-  std::string lines() {
-    std::string s;
-    for (const html::debug_message& m : v->debug_lines->lines) s += tool::to_utf8(m.text.chars()).c_str();
-    return s;
-  }
-  dravin_test::dom_fixture dom;
-  tool::handle<dravin_test::test_view> v;
-  tool::handle<html::document> d;
-  JSContext* ctx = nullptr;
 };
 
 TEST(RequestHooks, ElementHandlersServeRequests) {
   hooked_page p;
+  ASSERT_TRUE(p.d);
   html::element* pic = p.find("#pic");
   ASSERT_NE(pic, nullptr);
   // the handler answers with bytes of its own; type and status as given or defaulted
@@ -103,16 +73,16 @@ TEST(RequestHooks, ElementHandlersServeRequests) {
 TEST(RequestHooks, WindowSeesResponses) {
   hooked_page p;
   const std::string code = "({onrequestresponse(r) { globalThis.got = [r.status, r.ok, this === w].join(); }})";
-  dvjs::hvalue window(JS_Eval(p.ctx, code.c_str(), code.size(), "<w>", JS_EVAL_TYPE_GLOBAL));
-  dvjs::hvalue global(JS_GetGlobalObject(p.ctx));
-  JS_SetPropertyStr(p.ctx, global, "w", JS_DupValue(p.ctx, window));
+  dvjs::hvalue window(JS_Eval(p.ctx(), code.c_str(), code.size(), "<w>", JS_EVAL_TYPE_GLOBAL));
+  dvjs::hvalue global(JS_GetGlobalObject(p.ctx()));
+  JS_SetPropertyStr(p.ctx(), global, "w", JS_DupValue(p.ctx(), window));
   tool::handle<html::request> rq(new html::request(tool::string("file:///app/d.txt"), html::REQUEST_DATA));
   rq->status = 404;
   dvjs::call_request_hook(p.v, nullptr, rq, true, window);
-  dvjs::hvalue got(JS_GetPropertyStr(p.ctx, global, "got"));
-  const char* text = JS_ToCString(p.ctx, got);
+  dvjs::hvalue got(JS_GetPropertyStr(p.ctx(), global, "got"));
+  const char* text = JS_ToCString(p.ctx(), got);
   EXPECT_STREQ(text, "404,false,true");
-  JS_FreeCString(p.ctx, text);
+  JS_FreeCString(p.ctx(), text);
 }
 
 } // namespace

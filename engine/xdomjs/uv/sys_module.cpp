@@ -460,4 +460,6 @@ JSModuleDef* sys_module_create(JSContext* ctx, const char* name) {
   return m;
 }
 
+void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
+
 } // namespace dvjs

@@ -36,6 +36,8 @@ namespace dvjs {
 // is not trusted (html_trust.h) the module still resolves, but importing it
 // fails with a TypeError. Null when the engine could not make the module.
 JSModuleDef* sys_module_create(JSContext* ctx, const char* name);
+// The same under the name "@sys", for the context's construction.
+void register_sys_module(JSContext* ctx);
 
 // The loop every "@sys" operation starts on: the calling thread's
 // dispatcher's.

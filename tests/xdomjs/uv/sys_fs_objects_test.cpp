@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xconv.h"
 #include "tests/support/sys_fixture.h"
 
 namespace dravin_test {
@@ -31,6 +33,17 @@ TEST(SysFile, ReadsWritesAndCloses) {
       {"const f = fs.openSync(dir + '/f'); f.read.call({});", "throw: TypeError: File object expected"},
   };
   run_sys_cases(host, cases);
+}
+
+TEST(SysFile, NativeValuesSeeThePath) {
+  // the host's value conversion turns a File into its path text
+  sys_host host(1);
+  shell_text("touch " + host.dir + "/v");
+  host.run("globalThis.f = fs.openSync(dir + '/v'); globalThis.g = fs.openSync(dir + '/v'); g.closeSync();");
+  dvjs::hvalue global(JS_GetGlobalObject(host.context));
+  dvjs::hvalue open(JS_GetPropertyStr(host.context, global, "f")), closed(JS_GetPropertyStr(host.context, global, "g"));
+  EXPECT_EQ(std::string(tool::to_utf8(dvjs::from_js<tool::value>(host.context, open).to_string()).c_str()), host.dir + "/v");
+  EXPECT_EQ(std::string(tool::to_utf8(dvjs::from_js<tool::value>(host.context, closed).to_string()).c_str()), "");
 }
 
 TEST(SysDir, IteratesEveryEntryOnce) {

@@ -197,6 +197,9 @@ TEST(SysFs, ArgumentsAndHelpers) {
       {"return (await fs.realpath(dir + '/m/..')) == await fs.realpath(dir);", "true"},
       {"fs.copyfileSync(dir + '/m', dir + '/m2');", "throw: -4068 illegal operation on a directory"},
       {"return fs.sync.copyFile.length + ',' + fs.copyFile.length + ',' + fs.open.length;", "3,3,3"},
+      // 59 functions and constants, none enumerable, then the "sync" object
+      {"return [Object.getOwnPropertyNames(fs).length, Object.keys(fs).join(), Object.getOwnPropertyNames(fs.sync).length].join();",
+       "60,sync,15"},
   };
   run_sys_cases(host, cases);
 }
