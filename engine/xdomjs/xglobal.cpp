@@ -10,6 +10,7 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xprintf.h"
 #include "engine/xdomjs/xregistry.h"
 #include "engine/xdomjs/xwrap.h"
 
@@ -100,6 +101,35 @@ hvalue load_script_module(xcontext& c, tool::string url) {
   return hvalue(JS_UNDEFINED);
 }
 
+// printf(format, values...): the values held, in order.
+JSValue js_printf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  xcontext c(ctx);
+  try {
+    tool::array<hvalue> args;
+    for (int i = 1; i < argc; ++i) args.push(hvalue(ctx, argv[i]));
+    const tool::ustring format = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
+    return to_js<tool::ustring>(ctx, printf(c, format, static_cast<tool::array<hvalue>&&>(args)));
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
+}
+
+// scanf(format, text): an array of the values read.
+JSValue js_scanf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  xcontext c(ctx);
+  try {
+    const tool::ustring text = argc > 1 ? from_js<tool::ustring>(ctx, argv[1]) : tool::ustring();
+    const tool::ustring format = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
+    tool::array<hvalue> values = scan(c, format, text);
+    JSValue a = JS_NewArray(ctx);
+    if (JS_IsException(a)) return a;
+    for (int i = 0; i < values.size(); ++i) JS_SetPropertyUint32(ctx, a, uint32_t(i), values[i].detach());
+    return a;
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
+}
+
 // The view's test hook does nothing; the answer is false.
 bool test_hook(xcontext&, bool) { return false; }
 
@@ -117,6 +147,8 @@ const JSCFunctionListEntry document_globals[] = {
     GLOBAL_GET("devicePixelRatio", js_getter<&device_pixel_ratio>),
     GLOBAL_GET("self", js_window),
     GLOBAL_FN("scrollTo", 2, js_function<&scroll_to>),
+    GLOBAL_FN("printf", 2, js_printf),
+    GLOBAL_FN("scanf", 2, js_scanf),
     GLOBAL_FN("evalModule", 2, js_function<&eval_module>),
     GLOBAL_FN("loadScript", 1, js_function<&load_script>),
     GLOBAL_FN("loadScriptModule", 1, js_function<&load_script_module>),

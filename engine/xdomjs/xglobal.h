@@ -4,7 +4,8 @@
 // runtime-wide globals.
 //
 // A document context gets the document table: "window", "self",
-// "document", "devicePixelRatio", "scrollTo", the script loaders
+// "document", "devicePixelRatio", "scrollTo", "printf" and "scanf"
+// (xprintf.h), the script loaders
 // ("evalModule", "loadScript", "loadScriptModule"; a script failure is
 // reported and answers false or undefined) and the stand-ins of services
 // this build does not have ("fetch", "createImageBitmap" raise an
