@@ -12,6 +12,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
 
@@ -67,12 +68,17 @@ void context_output::output(uint32_t channel, uint32_t severity, tool::slice<cha
 
 // --- life ------------------------------------------------------------------------------------------
 
-context::context(html::view* v, html::document* d) : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v) {
+context::context(html::view* v, html::document* d, bare_tag)
+    : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v) {
   if (!xcontext::context) throw std::runtime_error("dvjs: Cannot create context");
   JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
   add_ref();  // the engine context's, dropped by its finalizer
   sink = new context_output(this);
+}
+
+context::context(html::view* v, html::document* d) : context(v, d, bare_tag()) {
+  build_document_scope(*this, &registrations);
 }
 
 context::~context() {
@@ -463,12 +469,18 @@ void fallback_output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
 
 void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> text) {
   JSContext* c = xcontext::context;
-  if (c && JS_IsFunction(c, console_output_handler)) {
+  // a line written while the handler runs (its own failure's report
+  // included) goes past it: the handler is never re-entered
+  if (c && !in_output_handler && JS_IsFunction(c, console_output_handler)) {
     hvalue handler = console_output_handler;
+    in_output_handler = true;
     try {
-      if (call<bool>(handler, JS_UNDEFINED, int(channel), int(severity), tool::ustring(text))) return;
+      const bool taken = call<bool>(handler, JS_UNDEFINED, int(channel), int(severity), tool::ustring(text));
+      in_output_handler = false;
+      if (taken) return;
     } catch (const exec_exception&) {
       report_pending_exception();
+      in_output_handler = false;
     }
   }
   html::view* v = get_view();

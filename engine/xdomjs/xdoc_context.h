@@ -56,7 +56,8 @@ class context : public xcontext, public html::script_context {
   };
 
   // A new engine context in the calling thread's runtime, bound to this
-  // object, for the document shown by the view (both may be null).
+  // object, for the document shown by the view (both may be null), with the
+  // document's global scope (xglobal.h).
   context(html::view* v, html::document* d);
   ~context() override;
 
@@ -212,7 +213,16 @@ class context : public xcontext, public html::script_context {
   // Rejections without a handler yet, in the order they happened.
   tool::array<rejection> rejections;
   bool reporting_rejections = false;
+  bool in_output_handler = false;
   tool::handle<context_output> sink;
+  // The registrations the construction ran, in order (xregistry.h).
+  tool::array<const char*> registrations;
+
+ protected:
+  // The engine context alone, bound to this object; the caller builds the
+  // global scope.
+  struct bare_tag {};
+  context(html::view* v, html::document* d, bare_tag);
 
  private:
   // The finalizer of the engine context: drops its reference.

@@ -27,6 +27,32 @@ struct value_feed {
 
 } // namespace
 
+tool::ustring bounded_conversion(const tool::ustring& conv) {
+  tool::array<char16_t> out;
+  const tool::slice<char16_t> c = conv.chars();
+  for (uint32_t i = 0; i < c.length;) {
+    if (!is_digit(c.start[i])) {
+      out.push(c.start[i++]);
+      continue;
+    }
+    if (c.start[i] == u'0') out.push(c.start[i++]);  // the zero-fill flag, or a lone 0
+    uint32_t end = i;
+    int64_t value = 0;
+    while (end < c.length && is_digit(c.start[end])) {
+      if (value <= format_field_limit) value = value * 10 + (c.start[end] - u'0');
+      ++end;
+    }
+    if (value > format_field_limit) {
+      const tool::ustring limit = tool::ustring::format(u"%d", format_field_limit);
+      out.push(limit.chars());
+    } else {
+      out.push(tool::slice<char16_t>(c.start + i, end - i));
+    }
+    i = end;
+  }
+  return tool::ustring(out.head(), uint32_t(out.size()));
+}
+
 void html_escape(tool::array<char16_t>& out, tool::slice<char16_t> text) {
   for (char16_t c : text) {
     const char16_t* entity = nullptr;
@@ -123,7 +149,7 @@ void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, J
             n = no_int;
           }
           if (n == no_int) result.push(tool::ustring(u"<NaN>").chars());
-          else result.push(tool::ustring::format(conv.c_str(), n).chars());
+          else result.push(tool::ustring::format(bounded_conversion(conv).c_str(), n).chars());
           break;
         }
         case u'f':
@@ -137,7 +163,7 @@ void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, J
             d = std::numeric_limits<double>::infinity();
           }
           if (std::isinf(d) && d > 0) result.push(tool::ustring(u"<NaN>").chars());
-          else result.push(tool::ustring::format(conv.c_str(), d).chars());
+          else result.push(tool::ustring::format(bounded_conversion(conv).c_str(), d).chars());
           break;
         }
         case u'v':

@@ -10,12 +10,23 @@
 // Any other character ends the conversion, which is then printed as
 // written; "%%" prints one "%". Values left over follow, each as text after
 // one space.
+//
+// A width or precision (written or from "*") above `format_field_limit`
+// counts as the limit, here and in `dvjs::printf`: a script's "%999999999d"
+// must not ask for a gigabyte.
 #pragma once
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace dvjs {
+
+constexpr int format_field_limit = 4096;
+
+// The conversion text with every run of digits worth more than the limit
+// written as the limit (a leading "0", the zero-fill flag, is kept).
+tool::ustring bounded_conversion(const tool::ustring& conv);
 
 // Appends the text with " & ' < > escaped as entities and every code unit
 // below 32 as a decimal character reference.

@@ -21,46 +21,12 @@
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 #include "tests/support/xdomjs_fixture.h"
+#include "tests/support/xdomjs_page.h"
 
 namespace {
 
-std::string utf8(const tool::ustring& s) { return tool::to_utf8(s.chars()).c_str(); }
-
-// A document parsed into a test view, with its script context.
-struct page {
-  explicit page(const std::string& markup, const std::string& url = "file:///app/index.htm") {
-    v = new dravin_test::test_view();
-    v->media[tool::ustring(u"screen")] = tool::value(true);
-    d = dravin_test::parse(markup, v, url);
-    v->set_doc(d);
-    v->debug_lines->lines.clear();
-    c = dvjs::create_context(v, d);
-  }
-  ~page() {
-    // the UI loop's turn: proxies of evaluated results let go of the context
-    v->pump();
-    d->script_context.release();
-    v->set_doc(nullptr);
-  }
-  std::string eval(const char* code) {
-    tool::value out;
-    if (!dvjs::eval_in_view(v, tool::slice<char>(code, uint32_t(strlen(code))), &out)) return "<no context>";
-    return utf8(out.to_string());
-  }
-  // The view's captured lines as "channel/severity:text|...".
-  std::string lines() {
-    std::string s;
-    for (const html::debug_message& m : v->debug_lines->lines)
-      s += std::to_string(m.subsystem) + "/" + std::to_string(m.severity) + ":" + utf8(m.text) + "|";
-    return s;
-  }
-  size_t loads_of(const std::string& url) { return size_t(std::count(v->loads.begin(), v->loads.end(), url)); }
-
-  dravin_test::dom_fixture dom;
-  tool::handle<dravin_test::test_view> v;
-  tool::handle<html::document> d;
-  dvjs::context* c;
-};
+using dravin_test::page;
+using dravin_test::utf8;
 
 TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
   page p(R"(<html><head>
@@ -94,7 +60,8 @@ TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
 }
 
 TEST(DocumentScripts, ErrorsCarryDocumentLinesAndAreReportedOnce) {
-  // No console in the context: reports go to the view's host output.
+  // The built-in console writes each report once: errors through "error"
+  // (severity 2), rejections through "warn" (severity 1), channel 3.
   page p("<html><body>\n<p>one</p>\n\n<script>\nvar x = 1;\nnull.boom;\n</script>\n"
          "<script src='e.js'></script>\n<script>Promise.reject(new Error('late'));</script></body></html>");
   p.v->resources["file:///app/e.js"] = "// first line\nundefined.f();\n";
@@ -107,9 +74,9 @@ TEST(DocumentScripts, ErrorsCarryDocumentLinesAndAreReportedOnce) {
   EXPECT_NE(inline_error.find("index.htm:6"), std::string::npos) << inline_error;  // the document's line
   EXPECT_NE(file_error.find("e.js:2"), std::string::npos) << file_error;           // the file's own line
   EXPECT_EQ(rejection.rfind("Unhandled promise rejection: Error: late", 0), 0u) << rejection;
-  for (const html::debug_message& m : p.v->debug_lines->lines) {
-    EXPECT_EQ(m.subsystem, 3u);
-    EXPECT_EQ(m.severity, 2u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.v->debug_lines->lines[i].subsystem, 3u);
+    EXPECT_EQ(p.v->debug_lines->lines[i].severity, i == 2 ? 1u : 2u);
   }
 }
 
@@ -146,9 +113,9 @@ TEST(DocumentScripts, OnlyRejectionsStillUnhandledAfterTheirJobsAreReported) {
   } cases[] = {
       {"Promise.reject(new Error('a')).catch(() => {})", ""},  // handled before the script ends
       {"async function f() { throw 2 } (async () => { try { await f() } catch (e) {} })()", ""},  // in a job
-      {"Promise.reject(3)", "3/2:Unhandled promise rejection: 3|"},
-      {"Promise.resolve().then(() => { throw 4 })", "3/2:Unhandled promise rejection: 4|"},  // made by a job
-      {"Promise.reject(5); Promise.reject(6).then(() => {})", "3/2:Unhandled promise rejection: 5|3/2:Unhandled promise rejection: 6|"},
+      {"Promise.reject(3)", "3/1:Unhandled promise rejection: 3\n|"},
+      {"Promise.resolve().then(() => { throw 4 })", "3/1:Unhandled promise rejection: 4\n|"},  // made by a job
+      {"Promise.reject(5); Promise.reject(6).then(() => {})", "3/1:Unhandled promise rejection: 5\n|3/1:Unhandled promise rejection: 6\n|"},
   };
   for (const auto& t : cases) {
     p.v->debug_lines->lines.clear();

@@ -1,0 +1,205 @@
+// The construction of a context's global scope.
+#include "engine/xdomjs/xglobal.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xprintf.h"
+#include "engine/xdomjs/xregistry.h"
+#include "engine/xdomjs/xwrap.h"
+
+namespace dvjs {
+
+namespace {
+
+context* context_from(xcontext& c) { return dynamic_cast<context*>(xcontext::host_of(c.context)); }
+
+// The context's failed registrations are reported like any script failure.
+void registration_failed(JSContext* ctx, JSValue e) {
+  report_js_exception(ctx, e);
+  JS_FreeValue(ctx, e);
+}
+
+// A script error naming a service this build lacks.
+JSValue missing_service(JSContext* ctx, const char* name) {
+  return JS_ThrowInternalError(ctx, "%s: the service is not available in this build", name);
+}
+
+JSValue js_fetch(JSContext* ctx, JSValueConst, int, JSValueConst*) { return missing_service(ctx, "fetch"); }
+JSValue js_create_image_bitmap(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+  return missing_service(ctx, "createImageBitmap");
+}
+
+JSValue js_window(JSContext* ctx, JSValueConst) { return JS_GetGlobalObject(ctx); }
+
+JSValue js_document(JSContext* ctx, JSValueConst) {
+  context* c = dynamic_cast<context*>(xcontext::host_of(ctx));
+  html::document* d = c ? c->get_document() : nullptr;
+  if (!d) return JS_NULL;
+  return node_object(ctx, d);
+}
+
+// The view's horizontal dots per inch over 96; 1 without a view.
+double device_pixel_ratio(xcontext& c, JSValueConst) {
+  context* x = context_from(c);
+  html::view* v = x ? x->get_view() : nullptr;
+  if (!v) return 1.0;
+  return v->get_ppi().x / 96.0;
+}
+
+// Scrolls the document to (x, y) device-independent pixels.
+bool scroll_to(xcontext& c, double x, double y) {
+  context* xc = context_from(c);
+  html::view* v = xc ? xc->get_view() : nullptr;
+  html::document* d = xc ? xc->get_document() : nullptr;
+  if (!v || !d) return true;
+  const int scale = v->get_ppi().x / 96;
+  d->set_scroll_x(v, int(x * scale), false);
+  d->set_scroll_y(v, int(y * scale), false);
+  return true;
+}
+
+// The file name of evalModule's text: the URL given, else the document's.
+hvalue eval_module(xcontext& c, tool::string source, tool::string url) {
+  context* x = context_from(c);
+  tool::string file = url.length() ? url : (x ? x->document_url() : tool::string());
+  if (!file.length()) file = tool::string("<module>");
+  hvalue r(JS_Eval(c.context, source.c_str(), source.length(), file.c_str(), JS_EVAL_TYPE_MODULE));
+  if (x) x->schedule_pending_jobs();
+  if (!JS_IsException(r)) return r;
+  if (x) x->report_pending_exception();
+  else JS_FreeValue(c.context, JS_GetException(c.context));
+  return hvalue(JS_UNDEFINED);
+}
+
+bool load_script(xcontext& c, tool::string url) {
+  context* x = context_from(c);
+  if (!x) return false;
+  try {
+    return x->load_script(url.chars());
+  } catch (om::error& e) {
+    hvalue ex(e.raise(c.context));
+    x->report_pending_exception();
+  } catch (const exec_exception&) {
+    x->report_pending_exception();
+  }
+  return false;
+}
+
+hvalue load_script_module(xcontext& c, tool::string url) {
+  context* x = context_from(c);
+  if (!x) return hvalue(JS_UNDEFINED);
+  hvalue ns = x->load_script_module(url.chars());
+  if (!JS_IsException(ns)) return ns;
+  x->report_pending_exception();
+  return hvalue(JS_UNDEFINED);
+}
+
+// printf(format, values...): the values held, in order.
+JSValue js_printf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  xcontext c(ctx);
+  try {
+    tool::array<hvalue> args;
+    for (int i = 1; i < argc; ++i) args.push(hvalue(ctx, argv[i]));
+    const tool::ustring format = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
+    return to_js<tool::ustring>(ctx, printf(c, format, static_cast<tool::array<hvalue>&&>(args)));
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
+}
+
+// scanf(format, text): an array of the values read.
+JSValue js_scanf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  xcontext c(ctx);
+  try {
+    const tool::ustring text = argc > 1 ? from_js<tool::ustring>(ctx, argv[1]) : tool::ustring();
+    const tool::ustring format = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
+    tool::array<hvalue> values = scan(c, format, text);
+    JSValue a = JS_NewArray(ctx);
+    if (JS_IsException(a)) return a;
+    for (int i = 0; i < values.size(); ++i) JS_SetPropertyUint32(ctx, a, uint32_t(i), values[i].detach());
+    return a;
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
+}
+
+// The view's test hook does nothing; the answer is false.
+bool test_hook(xcontext&, bool) { return false; }
+
+// Function entries: writable and configurable; getters: all three flags.
+constexpr int get_flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+
+#define GLOBAL_FN(n, length, fn) JS_CFUNC_DEF(n, length, fn)
+#define GLOBAL_GET(n, fn) \
+  { JS_DEF_ENTRY_(n, get_flags, JS_DEF_CGETSET, 0), .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
+
+const JSCFunctionListEntry document_globals[] = {
+    GLOBAL_FN("fetch", 2, js_fetch),
+    GLOBAL_GET("window", js_window),
+    GLOBAL_GET("document", js_document),
+    GLOBAL_GET("devicePixelRatio", js_getter<&device_pixel_ratio>),
+    GLOBAL_GET("self", js_window),
+    GLOBAL_FN("scrollTo", 2, js_function<&scroll_to>),
+    GLOBAL_FN("printf", 2, js_printf),
+    GLOBAL_FN("scanf", 2, js_scanf),
+    GLOBAL_FN("evalModule", 2, js_function<&eval_module>),
+    GLOBAL_FN("loadScript", 1, js_function<&load_script>),
+    GLOBAL_FN("loadScriptModule", 1, js_function<&load_script_module>),
+    GLOBAL_FN("createImageBitmap", 6, js_create_image_bitmap),
+    GLOBAL_FN("test", 1, js_function<&test_hook>),
+};
+
+template <size_t N> constexpr int count_of(const JSCFunctionListEntry (&)[N]) { return int(N); }
+
+// The number extensions every context switches on.
+void enable_number_extensions(JSContext* ctx) {
+  JS_InitBigFloat(ctx);
+  JS_InitBigDecimal(ctx);
+  JS_InitOperators(ctx);
+  JS_EnableBignumExt(ctx, 1);
+}
+
+void set_global(JSContext* ctx, JSValueConst global, const char* name, JSValue v) {
+  if (JS_IsException(v)) return JS_FreeValue(ctx, JS_GetException(ctx));
+  JS_DefinePropertyValueStr(ctx, global, name, v, JS_PROP_C_W_E);
+}
+
+// The runtime-wide globals as they stand now; later ones reach only
+// contexts made after them.
+void apply_runtime_globals(JSContext* ctx, JSValueConst global) {
+  xruntime& rt = xruntime::of(ctx);
+  for (int i = 0; i < rt.globals.size(); ++i) {
+    const JSAtom atom = JSAtom(uint32_t(rt.globals.key(i)));
+    JSValue v = to_js<tool::value>(ctx, rt.globals.value(i));
+    if (JS_IsException(v)) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
+      continue;
+    }
+    if (JS_SetPropertyInternal(ctx, global, atom, v, global, JS_PROP_THROW) < 0)
+      JS_FreeValue(ctx, JS_GetException(ctx));
+  }
+}
+
+
+} // namespace
+
+void build_document_scope(context& c, tool::array<const char*>* log) {
+  JSContext* ctx = c.xcontext::context;
+  register_slots(ctx, document_order(), log, registration_failed);
+  enable_number_extensions(ctx);
+  register_slots(ctx, module_order(), log, registration_failed);
+  hvalue global(JS_GetGlobalObject(ctx));
+  set_global(ctx, global, "console", console_object(ctx, console_instance()));
+  set_global(ctx, global, "data", JS_NewObject(ctx));
+  JS_SetPropertyFunctionList(ctx, global, document_globals, count_of(document_globals));
+  apply_runtime_globals(ctx, global);
+}
+
+} // namespace dvjs

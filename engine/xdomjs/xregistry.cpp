@@ -1,0 +1,134 @@
+// The registration slots and the two orders a context runs them in.
+#include "engine/xdomjs/xregistry.h"
+
+#include "engine/tool/tl_assert.h"
+#include "engine/xdomjs/xangle.h"
+#include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xduration.h"
+#include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/uv/sys_module.h"
+
+namespace dvjs {
+
+namespace {
+
+using rs = registration_slot;
+
+// "@sys": which groups it exports is the module's own affair.
+void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
+constexpr int slot_count = int(rs::count);
+
+struct slot_def {
+  const char* name;
+  register_routine routine;  // what this build has; set_registration replaces it
+};
+
+// Indexed by registration_slot.
+slot_def slots[slot_count] = {
+    {"Node", nullptr},
+    {"Element", nullptr},
+    {"Iterator", nullptr},
+    {"NodeIterator", nullptr},
+    {"NodeList", nullptr},
+    {"ElementList", nullptr},
+    {"Style", nullptr},
+    {"ElementState", nullptr},
+    {"Document", nullptr},
+    {"Event", nullptr},
+    {"Graphics", &init_graphics_class},
+    {"Length", &init_length_class},
+    {"Angle", &init_angle_class},
+    {"Duration", &init_duration_class},
+    {"Asset", nullptr},
+    {"Tokenizer", nullptr},
+    {"Range", nullptr},
+    {"Selection", nullptr},
+    {"Console", &init_console_class},
+    {"Window", nullptr},
+    {"Request", nullptr},
+    {"Response", nullptr},
+    {"WebSocket", nullptr},
+    {"@dravin", nullptr},
+    {"@path", nullptr},
+    {"@url", nullptr},
+    {"@process", nullptr},
+    {"@env", nullptr},
+    {"URL", nullptr},
+    {"Zip", nullptr},
+    {"@debug", nullptr},
+    {"BJSON", nullptr},
+    {"NativeFunctor", nullptr},
+    {"navigator", nullptr},
+    {"Reactor", nullptr},
+    {"CSS", nullptr},
+    {"Clipboard", nullptr},
+    {"Audio", nullptr},
+    {"@sys", &register_sys_module},
+    {"@storage", nullptr},
+};
+
+const registration_slot document_slots[] = {
+    rs::node,          rs::element,       rs::iterator,      rs::node_iterator, rs::node_list,      rs::element_list,
+    rs::style,         rs::element_state, rs::document,      rs::event,         rs::graphics,       rs::length,
+    rs::angle,         rs::duration,      rs::asset,         rs::tokenizer,     rs::range,          rs::selection,
+    rs::console,       rs::window,        rs::request,       rs::response,      rs::websocket,      rs::module_dravin,
+    rs::module_path,   rs::module_url,    rs::module_process, rs::module_env,   rs::url,            rs::zip,
+    rs::module_debug,  rs::bjson,         rs::native_functor, rs::navigator,    rs::reactor,        rs::css,
+    rs::clipboard,     rs::audio,
+};
+
+const registration_slot bootstrap_slots[] = {
+    rs::iterator,    rs::length,     rs::angle,         rs::duration,   rs::asset,          rs::console,
+    rs::window,      rs::module_dravin, rs::module_path, rs::module_url, rs::module_process, rs::module_env,
+    rs::url,         rs::zip,        rs::module_debug,  rs::bjson,      rs::native_functor, rs::navigator,
+    rs::reactor,
+};
+
+const registration_slot module_slots[] = {rs::module_sys, rs::module_storage};
+
+} // namespace
+
+const char* slot_name(registration_slot s) {
+  TOOL_ASSERT(int(s) < slot_count);
+  return slots[int(s)].name;
+}
+
+register_routine registration(registration_slot s) {
+  TOOL_ASSERT(int(s) < slot_count);
+  return slots[int(s)].routine;
+}
+
+void set_registration(registration_slot s, register_routine r) {
+  TOOL_ASSERT(int(s) < slot_count);
+  slots[int(s)].routine = r;
+}
+
+tool::slice<registration_slot> document_order() {
+  return tool::slice<registration_slot>(document_slots, sizeof document_slots / sizeof *document_slots);
+}
+
+tool::slice<registration_slot> bootstrap_order() {
+  return tool::slice<registration_slot>(bootstrap_slots, sizeof bootstrap_slots / sizeof *bootstrap_slots);
+}
+
+tool::slice<registration_slot> module_order() {
+  return tool::slice<registration_slot>(module_slots, sizeof module_slots / sizeof *module_slots);
+}
+
+void register_slots(JSContext* ctx, tool::slice<registration_slot> order, tool::array<const char*>* log,
+                    void (*failed)(JSContext* ctx, JSValue exception)) {
+  for (registration_slot s : order) {
+    register_routine r = registration(s);
+    if (!r) continue;
+    r(ctx);
+    if (log) log->push(slot_name(s));
+    // nothing pending reads as null (a thrown null is dropped as well)
+    JSValue e = JS_GetException(ctx);
+    if (JS_IsNull(e)) continue;
+    if (failed) failed(ctx, e);
+    else JS_FreeValue(ctx, e);
+  }
+}
+
+} // namespace dvjs
