@@ -141,7 +141,6 @@ constexpr int get_flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUM
   { JS_DEF_ENTRY_(n, get_flags, JS_DEF_CGETSET, 0), .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
 
 const JSCFunctionListEntry document_globals[] = {
-    GLOBAL_FN("fetch", 2, js_fetch),
     GLOBAL_GET("window", js_window),
     GLOBAL_GET("document", js_document),
     GLOBAL_GET("devicePixelRatio", js_getter<&device_pixel_ratio>),
@@ -199,6 +198,13 @@ void build_document_scope(context& c, tool::array<const char*>* log) {
   set_global(ctx, global, "console", console_object(ctx, console_instance()));
   set_global(ctx, global, "data", JS_NewObject(ctx));
   JS_SetPropertyFunctionList(ctx, global, document_globals, count_of(document_globals));
+  // The stand-in only where no request binding brought the real "fetch".
+  const JSAtom fetch_atom = JS_NewAtom(ctx, "fetch");
+  const int has_fetch = JS_GetOwnProperty(ctx, nullptr, global, fetch_atom);
+  JS_FreeAtom(ctx, fetch_atom);
+  if (has_fetch == 0)
+    JS_DefinePropertyValueStr(ctx, global, "fetch", JS_NewCFunction(ctx, js_fetch, "fetch", 2),
+                              JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
   apply_runtime_globals(ctx, global);
 }
 

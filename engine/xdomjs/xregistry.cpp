@@ -5,8 +5,12 @@
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xduration.h"
+#include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xzip.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
 namespace dvjs {
@@ -26,8 +30,8 @@ struct slot_def {
 
 // Indexed by registration_slot.
 slot_def slots[slot_count] = {
-    {"Node", nullptr},
-    {"Element", nullptr},
+    {"Node", &register_node_class},
+    {"Element", &register_element_class},
     {"Iterator", nullptr},
     {"NodeIterator", nullptr},
     {"NodeList", nullptr},
@@ -46,8 +50,8 @@ slot_def slots[slot_count] = {
     {"Selection", nullptr},
     {"Console", &init_console_class},
     {"Window", nullptr},
-    {"Request", nullptr},
-    {"Response", nullptr},
+    {"Request", &register_request_class},
+    {"Response", &register_response_class},
     {"WebSocket", nullptr},
     {"@dravin", nullptr},
     {"@path", nullptr},
@@ -55,7 +59,7 @@ slot_def slots[slot_count] = {
     {"@process", nullptr},
     {"@env", nullptr},
     {"URL", nullptr},
-    {"Zip", nullptr},
+    {"Zip", &register_zip_classes},
     {"@debug", nullptr},
     {"BJSON", nullptr},
     {"NativeFunctor", nullptr},

@@ -5,7 +5,6 @@
 #include "engine/html/html_selector_query.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xnode.h"
 #include "tests/support/markup_support.h"
 
 namespace dravin_test {
@@ -16,9 +15,8 @@ script_page::script_page(const std::string& markup, const std::string& url) {
   d = parse(markup, v, url);
   v->set_doc(d);
   v->debug_lines->lines.clear();
+  // the context's construction registers the node and element classes
   c = dvjs::create_context(v, d);
-  dvjs::register_node_class(c->xcontext::context);
-  dvjs::register_element_class(c->xcontext::context);
 }
 
 script_page::~script_page() {

@@ -1,6 +1,6 @@
 // Test support: a document parsed into the headless test view with its
-// script context and the node and element classes registered in it, and an
-// evaluator that answers a script's result or its exception as text.
+// script context (the node and element classes registered as in any
+// document), and an evaluator that answers a script's result or its exception as text.
 #pragma once
 
 #include <string>

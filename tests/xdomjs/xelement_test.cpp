@@ -102,7 +102,6 @@ TEST(ElementWrappers, ArgumentsAndResultsConvert) {
   };
   for (const page_case& pc : cases) {
     script_page p(page_markup);
-    dravin_test::install_value_classes(p.ctx(), true);
     p.bind("main=#main document_p1=#p1 document_p2=#p2");
     EXPECT_EQ(p.eval(pc.src), pc.expected) << pc.src;
   }

@@ -57,8 +57,9 @@ TEST(GlobalScope, DocumentGlobalsAnswer) {
       {"devicePixelRatio", "1"},       // the test view's 96 dpi
       {"scrollTo(10, 20)", "true"},
       {"test(true)", "false"},
+      // the request binding's slot brings the real fetch in place of the stand-in
+      {"typeof fetch + ':' + typeof Request + ':' + typeof Response", "function:function:function"},
       // services this build lacks fail with an error naming them
-      {"try { fetch('x') } catch (e) { e.message }", "fetch: the service is not available in this build"},
       {"try { createImageBitmap() } catch (e) { e.message }",
        "createImageBitmap: the service is not available in this build"},
       {"evalModule('globalThis.m = 5', 'file:///app/m.js'), m", "5"},
@@ -90,10 +91,11 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     page p("<html><body></body></html>");
     std::string log;
     for (const char* n : p.c->registrations) log += std::string(n) + ",";
-    // the value classes and the console come before, Zip, Clipboard and
-    // Audio in their places, whatever order they were filled in, and the
-    // modules after them
-    EXPECT_EQ(log, "Graphics,Length,Angle,Duration,Console,Zip,Clipboard,Audio,@sys,") << log;
+    // the node classes, the value classes, the console and the requests come
+    // before, Zip, Clipboard and Audio in their places, whatever order they
+    // were filled in, and the modules after them
+    EXPECT_EQ(log, "Node,Element,Graphics,Length,Angle,Duration,Console,Request,Response,Zip,Clipboard,Audio,@sys,")
+        << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on
     EXPECT_NE(p.lines().find("clipboard refused"), std::string::npos) << p.lines();

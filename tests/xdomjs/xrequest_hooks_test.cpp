@@ -16,12 +16,12 @@ namespace {
 // theirs) to carry the hook properties.
 struct hooked_page : dravin_test::script_page {
   hooked_page() : script_page("<html><body><img id=pic><p id=plain></p></body></html>") {
-    dvjs::register_request_classes(ctx);
+    dvjs::register_request_classes(ctx());
   }
   void set_on(html::element* e, const char* name, const char* expression) {
-    if (e->script_object.is_void()) e->script_object.set(JS_NewObject(ctx));
-    dvjs::hvalue obj(JS_DupValue(ctx, JSValue(e->script_object.word())));
-    JS_SetPropertyStr(ctx, obj, name, JS_Eval(ctx, expression, strlen(expression), "<hook>", JS_EVAL_TYPE_GLOBAL));
+    if (e->script_object.is_void()) e->script_object.set(JS_NewObject(ctx()));
+    dvjs::hvalue obj(JS_DupValue(ctx(), JSValue(e->script_object.word())));
+    JS_SetPropertyStr(ctx(), obj, name, JS_Eval(ctx(), expression, strlen(expression), "<hook>", JS_EVAL_TYPE_GLOBAL));
   }
 };
 

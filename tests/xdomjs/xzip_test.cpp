@@ -67,7 +67,7 @@ fixtures& files() {
 // A trusted page with the Zip classes and `dir` naming the fixtures.
 struct zip_page : script_page {
   explicit zip_page(const std::string& url = "file:///app/index.htm") : script_page("<html></html>", url) {
-    dvjs::register_zip_classes(ctx);
+    dvjs::register_zip_classes(ctx());
     eval("globalThis.dir = '" + files().dir + "'");
   }
   // Each body in a block of its own, so that its declarations stay there.
