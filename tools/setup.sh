@@ -22,8 +22,9 @@ packages=(
   tar xz-utils
   # JSON peer of the JSON benchmark (header-only)
   rapidjson-dev
-  # script-engine peers of the script benchmarks (benchmarks/js: bench.sh, octane.sh)
-  duktape mujs nodejs
+  # script-engine peers of the script benchmarks (benchmarks/js: bench.sh, octane.sh); the
+  # peak-memory measure of octane.sh
+  duktape mujs nodejs time
   # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)
   libgmp-dev libmpfr-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests

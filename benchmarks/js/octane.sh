@@ -4,12 +4,16 @@
 # engine's script runner (dvjs_run, Release), duk, mujs and node --jitless in
 # the same run, and prints every score, the ratios to duk and the geometric
 # means. Higher scores are faster. A benchmark that an engine cannot run is
-# shown with the reason (the first error line) instead of a score.
+# shown with the reason (the first error line) instead of a score. A second
+# table gives each engine's peak resident memory (MB, the largest of its
+# runs) on the benchmarks named by -m.
 #
 #   benchmarks/js/octane.sh [-r runs] [-e engines] [-t seconds] [benchmark...]
 #     -r runs      runs per engine and benchmark, the best score is kept (1)
 #     -e engines   comma-separated subset of dvjs,duk,mujs,node
 #     -t seconds   time limit of one run (300)
+#     -m list      comma-separated benchmarks of the memory table
+#                  (richards,raytrace,earley-boyer,splay; "" for none)
 #   DVJS_RUN=path  use this runner instead of building build/bench
 #   OCTANE_DIR=dir the suite's folder (default: $DRAVIN_SHARED_DIR/js-bench/octane,
 #                  else ../shared/js-bench/octane beside the checkout)
@@ -19,12 +23,14 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=1
 engines="dvjs,duk,mujs,node"
 limit=300
-while getopts "r:e:t:" opt; do
+memory_benchmarks="richards,raytrace,earley-boyer,splay"
+while getopts "r:e:t:m:" opt; do
   case "$opt" in
     r) runs=$OPTARG ;;
     e) engines=$OPTARG ;;
     t) limit=$OPTARG ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    m) memory_benchmarks=$OPTARG ;;
+    *) sed -n '2,18p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -98,17 +104,27 @@ command_of() {
   esac
 }
 
-# One engine on one benchmark: prints the best score, or "!reason".
+# The peak resident size of each run is measured by time(1) when it is there.
+timer=""
+[ -x /usr/bin/time ] && timer="/usr/bin/time -q -f %M -o $work/rss"
+
+# One engine on one benchmark: prints the best score, or "!reason"; the
+# largest peak resident size of its runs (kB) goes to $work/peak.
 score_of() {
-  local engine=$1 script=$2 exe best="" out score i
+  local engine=$1 script=$2 exe best="" out score i peak=0
   exe=$(command_of "$engine")
   if ! command -v ${exe%% *} >/dev/null 2>&1 && [ ! -x "${exe%% *}" ]; then
     echo "!not installed"
     return
   fi
   for ((i = 0; i < runs; i++)); do
-    out=$(timeout "$limit" $exe "$script" 2>&1)
+    : >"$work/rss"
+    out=$(timeout "$limit" $timer $exe "$script" 2>&1)
     local rc=$?
+    local rss
+    rss=$(tail -1 "$work/rss" 2>/dev/null)
+    if [[ "$rss" =~ ^[0-9]+$ ]] && [ "$rss" -gt "$peak" ]; then peak=$rss; fi
+    echo "$peak" >"$work/peak"
     score=$(printf '%s\n' "$out" | sed -n 's/^Score (version [0-9]*): \([0-9.e+]*\)$/\1/p' | tail -1)
     if [ -z "$score" ]; then
       if [ $rc -eq 124 ]; then echo "!timeout after ${limit}s"; return; fi
@@ -125,7 +141,9 @@ score_of() {
 
 IFS=',' read -r -a engine_list <<<"$engines"
 results="$work/results"
+memory="$work/memory"
 : >"$results"
+: >"$memory"
 for b in "${benchmarks[@]}"; do
   script="$work/$b.js"
   files=()
@@ -135,7 +153,9 @@ for b in "${benchmarks[@]}"; do
     exit 2
   fi
   for e in "${engine_list[@]}"; do
+    echo 0 >"$work/peak"
     printf '%s\t%s\t%s\n' "$b" "$e" "$(score_of "$e" "$script")" >>"$results"
+    if [[ ",$memory_benchmarks," == *",$b,"* ]]; then printf '%s\t%s\t%s\n' "$b" "$e" "$(cat "$work/peak")" >>"$memory"; fi
   done
   echo "ran $b" >&2
 done
@@ -192,3 +212,24 @@ awk -F'\t' -v engines="$engines" '
              g, rc["dvjs"], minr, minb, missing + 0, met ? "met" : "not met"
     }
   }' "$results"
+
+# Peak resident memory (MB) of each engine on the chosen benchmarks.
+if [ -s "$memory" ] && [ -n "$timer" ]; then
+  echo
+  awk -F'\t' -v engines="$engines" '
+    { kb[$1, $2] = $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+    END {
+      ne = split(engines, eng, ",")
+      printf "%-14s", "peak RSS (MB)"
+      for (i = 1; i <= ne; i++) printf " %10s", eng[i]
+      printf "\n"
+      for (k = 1; k <= n; k++) {
+        printf "%-14s", order[k]
+        for (i = 1; i <= ne; i++) {
+          v = kb[order[k], eng[i]]
+          if (v > 0) printf " %10.1f", v / 1024; else printf " %10s", "-"
+        }
+        printf "\n"
+      }
+    }' "$memory"
+fi

@@ -332,6 +332,11 @@ struct JSRuntime {
   int shape_hash_size;
   int shape_hash_count;
   JSShape** shape_hash;
+  uint32_t shape_id_last;                // the last shape identity handed out
+  struct JSPropCacheEntry* prop_cache;  // the remembered property lookups (js_prop_cache.h)
+  uint32_t prop_cache_mask;             // property sets - 1
+  uint32_t prop_cache_fills;            // property entries written, and of them those that
+  uint32_t prop_cache_clashes;          // pushed out another site's, since the last count
 
   bf_context_t bf_ctx;
   JSNumericOperations bigint_ops;
@@ -359,6 +364,8 @@ struct JSFloatEnvState {
   unsigned int status;
 };
 
+#define JS_ARGUMENTS_SHAPES 8
+
 struct JSContext {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_JS_CONTEXT
   JSRuntime* rt;
@@ -368,6 +375,11 @@ struct JSContext {
   size_t binary_object_size;
 
   JSShape* array_shape;  // initial shape of arrays
+  // The shapes of arguments objects as first built, so that the next ones
+  // start complete: the unmapped form, and the mapped form by argument
+  // count and count of parameters mapped (both below JS_ARGUMENTS_SHAPES).
+  JSShape* arguments_shape;
+  JSShape* mapped_arguments_shapes[JS_ARGUMENTS_SHAPES][JS_ARGUMENTS_SHAPES];
 
   JSValue* class_proto;  // one per class id, JS_NULL when unset
   JSValue function_proto;
@@ -510,6 +522,10 @@ struct JSShape {
   int prop_size;
   int prop_count;  // deleted entries included
   int deleted_prop_count;
+  // Identity of the shape's content among live shapes: renewed by every
+  // change of its entries, their flags or its prototype, so that a
+  // remembered lookup naming it still holds (see js_prop_cache.h).
+  uint32_t id;
   JSShape* shape_hash_next;
   JSObject* proto;
   // followed by prop_size JSShapeProperty entries
@@ -1095,6 +1111,9 @@ JSValue js_dtoa(JSContext* ctx, double d, int radix, int n_digits, int flags);
 int init_shape_hash(JSRuntime* rt);
 JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size);
 JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
+// A new object of the class with the shape sh (consumed: one reference
+// passes to the object); its property slots are not set.
+JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
 JSShape* js_dup_shape(JSShape* sh);
 JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
 int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
@@ -1104,6 +1123,8 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
 JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom);
 JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom);
 int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs);
+// Gives sh a fresh identity; its old one no longer matches any remembered lookup.
+void js_shape_renew_id(JSRuntime* rt, JSShape* sh);
 int js_update_property_flags(JSContext* ctx, JSObject* p, JSShapeProperty** pprs, int flags);
 void set_value(JSContext* ctx, JSValue* pval, JSValue new_val);
 void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags);

@@ -4,6 +4,7 @@
 // the built-in classes.
 #include <stdlib.h>
 
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/js_internal.h"
 
 static void reset_weak_ref(JSRuntime* rt, JSObject* p);
@@ -160,6 +161,10 @@ static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func
   JS_MarkValue(rt, ctx->function_ctor, mark_func);
   JS_MarkValue(rt, ctx->function_proto, mark_func);
   if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
+  if (ctx->arguments_shape) mark_func(rt, &ctx->arguments_shape->header);
+  for (auto& row : ctx->mapped_arguments_shapes)
+    for (JSShape* sh : row)
+      if (sh) mark_func(rt, &sh->header);
   js_mark_modules(rt, ctx, mark_func);
 }
 
@@ -316,6 +321,7 @@ void JS_RunGC(JSRuntime* rt) {
   gc_decref(rt);
   gc_scan(rt);
   gc_free_cycles(rt);
+  js_prop_cache_trim(rt);
 }
 
 void js_trigger_gc(JSRuntime* rt, size_t size) {

@@ -2,7 +2,7 @@
 // union's opaque and object data, prototypes and the object tests.
 #include "engine/jsengine/js_internal.h"
 
-static JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   js_trigger_gc(ctx->rt, sizeof(JSObject));
   JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject)));
   if (!p) {

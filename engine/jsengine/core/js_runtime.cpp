@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/js_internal.h"
 
 // ---- class registry ----------------------------------------------------------------------
@@ -195,6 +196,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->class_array[JS_CLASS_STRING].exotic = &js_string_exotic_methods;
   rt->class_array[JS_CLASS_MODULE_NS].exotic = &js_module_ns_exotic_methods;
   if (init_shape_hash(rt)) goto fail;
+  if (js_prop_cache_init(rt)) goto fail;
 
   rt->stack_size = JS_DEFAULT_STACK_SIZE;
   JS_UpdateStackTop(rt);
@@ -369,6 +371,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
   js_free_rt(rt, rt->atom_array);
   js_free_rt(rt, rt->atom_hash);
   js_free_rt(rt, rt->shape_hash);
+  js_prop_cache_free(rt);
 
   // String leaks: each listed string is freed.
   if (!list_empty(&rt->string_list)) {
@@ -469,6 +472,10 @@ void JS_FreeContext(JSContext* ctx) {
   JS_FreeValueRT(rt, ctx->function_proto);
 
   if (ctx->array_shape) js_free_shape(rt, ctx->array_shape);
+  if (ctx->arguments_shape) js_free_shape(rt, ctx->arguments_shape);
+  for (auto& row : ctx->mapped_arguments_shapes)
+    for (JSShape* sh : row)
+      if (sh) js_free_shape(rt, sh);
 
   list_del(&ctx->link);
   remove_gc_object(&ctx->header);

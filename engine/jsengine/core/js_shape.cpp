@@ -1,5 +1,6 @@
 // Shapes: the shared key tables of objects, the runtime's shape table, and
 // the transitions that adding, changing and deleting properties cause.
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/js_internal.h"
 
 static uint32_t shape_hash(uint32_t h, uint32_t val) { return (h + val) * 0x9e370001; }
@@ -56,6 +57,29 @@ static void js_shape_hash_unlink(JSRuntime* rt, JSShape* sh) {
   rt->shape_hash_count--;
 }
 
+// Renumbers every shape of one list from the runtime's counter.
+static void renumber_shapes(JSRuntime* rt, list_head* head) {
+  list_head* el;
+  list_for_each(el, head) {
+    JSGCObjectHeader* gp = list_entry(el, JSGCObjectHeader, link);
+    if (gp->gc_obj_type == JS_GC_OBJ_TYPE_SHAPE) reinterpret_cast<JSShape*>(gp)->id = ++rt->shape_id_last;
+  }
+}
+
+void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
+  if (++rt->shape_id_last == 0) {
+    // The identities wrapped around: every remembered lookup is forgotten
+    // and the live shapes are numbered again from 1, so that no identity
+    // is held by two shapes.
+    js_prop_cache_clear(rt);
+    renumber_shapes(rt, &rt->gc_obj_list);
+    renumber_shapes(rt, &rt->tmp_obj_list);
+    renumber_shapes(rt, &rt->gc_zero_ref_count_list);
+    ++rt->shape_id_last;
+  }
+  sh->id = rt->shape_id_last;
+}
+
 JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size) {
   JSRuntime* rt = ctx->rt;
   // the table grows by one bit when it would be more than half full
@@ -76,6 +100,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->is_hashed = 1;
   sh->has_small_array_index = 0;
   sh->shape_hash_next = nullptr;
+  js_shape_renew_id(rt, sh);
   js_shape_hash_link(rt, sh);
   return sh;
 }
@@ -94,6 +119,7 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   sh->header.ref_count = 1;
   add_gc_object(ctx->rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
   sh->is_hashed = 0;
+  js_shape_renew_id(ctx->rt, sh);
   if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
   for (int i = 0; i < sh->prop_count; i++, pr++) JS_DupAtom(ctx, pr->atom);
@@ -239,6 +265,7 @@ int compact_properties(JSContext* ctx, JSObject* p) {
   sh->prop_size = new_size;
   sh->deleted_prop_count = 0;
   sh->prop_count = j;
+  js_shape_renew_id(ctx->rt, sh);
   p->shape = sh;
   js_free(ctx, get_alloc_from_shape(old_sh));
 
@@ -268,6 +295,7 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
     sh->hash = new_shape_hash;
     js_shape_hash_link(rt, sh);
   }
+  js_shape_renew_id(rt, sh);
   JSShapeProperty* pr = &get_shape_prop(sh)[sh->prop_count++];
   pr->atom = JS_DupAtom(ctx, atom);
   pr->flags = prop_flags;
@@ -334,7 +362,11 @@ JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom) {
 
 int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs) {
   JSShape* sh = p->shape;
-  if (!sh->is_hashed) return 0;
+  if (!sh->is_hashed) {
+    // the caller changes the shape in place
+    js_shape_renew_id(ctx->rt, sh);
+    return 0;
+  }
   if (sh->header.ref_count != 1) {
     ptrdiff_t idx = pprs ? *pprs - get_shape_prop(sh) : 0;
     sh = clone_shape(ctx, p->shape);
@@ -346,6 +378,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
     // the sole owner takes its shape out of the table
     js_shape_hash_unlink(ctx->rt, sh);
     sh->is_hashed = 0;
+    js_shape_renew_id(ctx->rt, sh);
   }
   return 0;
 }

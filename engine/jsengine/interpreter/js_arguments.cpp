@@ -22,28 +22,82 @@ static int js_arguments_add_tail(JSContext* ctx, JSValueConst obj, bool mapped, 
              : 0;
 }
 
+// A shape worth keeping for the next arguments objects built the same way:
+// still shared (in the runtime's table), with no entry deleted.
+static void keep_arguments_shape(JSShape** slot, JSShape* sh, int prop_count) {
+  if (!*slot && sh->is_hashed && sh->prop_count == prop_count && sh->deleted_prop_count == 0)
+    *slot = js_dup_shape(sh);
+}
+
 JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
-  JSValue val = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARGUMENTS);
-  if (JS_IsException(val)) return val;
-  JSObject* p = JS_VALUE_GET_OBJ(val);
+  JSValue* tab = nullptr;
+  if (argc > 0) {
+    tab = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * argc));
+    if (!tab) return JS_EXCEPTION;
+    for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, argv[i]);
+  }
+  JSValue val;
+  JSObject* p;
+  if (JSShape* sh = ctx->arguments_shape) {
+    // the kept shape: length, the iteration method, callee
+    val = JS_NewObjectFromShape(ctx, js_dup_shape(sh), JS_CLASS_ARGUMENTS);
+    if (JS_IsException(val)) goto fail_tab;
+    p = JS_VALUE_GET_OBJ(val);
+    p->prop[0].value = JS_NewInt32(ctx, argc);
+    p->prop[1].value = JS_DupValue(ctx, ctx->array_proto_values);
+    // callee's getter and setter each hold a reference to the thrower
+    p->prop[2].getset.getter = JS_VALUE_GET_OBJ(JS_DupValue(ctx, ctx->throw_type_error));
+    p->prop[2].getset.setter = JS_VALUE_GET_OBJ(JS_DupValue(ctx, ctx->throw_type_error));
+    p->u.array.u.values = tab;
+    p->u.array.count = argc;
+    return val;
+  }
+  val = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARGUMENTS);
+  if (JS_IsException(val)) goto fail_tab;
+  p = JS_VALUE_GET_OBJ(val);
+  p->u.array.u.values = tab;
+  p->u.array.count = argc;
   if (JS_DefinePropertyValue(ctx, val, JS_ATOM_length, JS_NewInt32(ctx, argc),
                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
     goto fail;
-  if (argc > 0) {
-    JSValue* tab = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * argc));
-    if (!tab) goto fail;
-    for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, argv[i]);
-    p->u.array.u.values = tab;
-    p->u.array.count = argc;
-  }
   if (js_arguments_add_tail(ctx, val, false, JS_UNDEFINED) < 0) goto fail;
+  keep_arguments_shape(&ctx->arguments_shape, p->shape, 3);
   return val;
+fail_tab:
+  for (int i = 0; i < argc; i++) JS_FreeValue(ctx, tab[i]);
+  js_free(ctx, tab);
+  return JS_EXCEPTION;
 fail:
   JS_FreeValue(ctx, val);
   return JS_EXCEPTION;
 }
 
 JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, JSStackFrame* sf, int arg_count) {
+  JSShape** kept = argc < JS_ARGUMENTS_SHAPES ? &ctx->mapped_arguments_shapes[argc][arg_count] : nullptr;
+  if (kept && *kept) {
+    // the kept shape: length, the elements (the first arg_count of them
+    // parameters), the iteration method, callee
+    JSVarRef* refs[JS_ARGUMENTS_SHAPES];
+    for (int i = 0; i < arg_count; i++) {
+      refs[i] = get_var_ref(ctx, sf, i, true);
+      if (!refs[i]) {
+        while (i > 0) free_var_ref(ctx->rt, refs[--i]);
+        return JS_EXCEPTION;
+      }
+    }
+    JSValue val = JS_NewObjectFromShape(ctx, js_dup_shape(*kept), JS_CLASS_MAPPED_ARGUMENTS);
+    if (JS_IsException(val)) {
+      for (int i = 0; i < arg_count; i++) free_var_ref(ctx->rt, refs[i]);
+      return val;
+    }
+    JSProperty* pr = JS_VALUE_GET_OBJ(val)->prop;
+    pr[0].value = JS_NewInt32(ctx, argc);
+    for (int i = 0; i < arg_count; i++) pr[1 + i].var_ref = refs[i];
+    for (int i = arg_count; i < argc; i++) pr[1 + i].value = JS_DupValue(ctx, argv[i]);
+    pr[1 + argc].value = JS_DupValue(ctx, ctx->array_proto_values);
+    pr[2 + argc].value = JS_DupValue(ctx, sf->cur_func);
+    return val;
+  }
   JSValue val = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_MAPPED_ARGUMENTS);
   if (JS_IsException(val)) return val;
   JSObject* p = JS_VALUE_GET_OBJ(val);
@@ -66,6 +120,7 @@ JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, 
     if (JS_DefinePropertyValueUint32(ctx, val, i, JS_DupValue(ctx, argv[i]), JS_PROP_C_W_E) < 0) goto fail;
   }
   if (js_arguments_add_tail(ctx, val, true, sf->cur_func) < 0) goto fail;
+  if (kept) keep_arguments_shape(kept, p->shape, argc + 3);
   return val;
 fail:
   JS_FreeValue(ctx, val);

@@ -4,6 +4,7 @@
 // generator and async frames.
 #include <math.h>
 
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 // every instruction's code starts at a label of its own (threaded dispatch)
@@ -827,15 +828,31 @@ restart:
       }
       CASE(OP_get_var_undef):
       CASE(OP_get_var): {
-        JSValue val = js_op_global_get(ctx, bc_read_u32(pc), opcode == OP_get_var);
+        JSAtom atom = bc_read_u32(pc);
+        JSValue* pv = prop_cache_global_slot(ctx, pc, atom, false);
+        if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, false);
+        JSValue val = pv ? JS_DupValue(ctx, *pv) : js_op_global_get(ctx, atom, opcode == OP_get_var);
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
         BREAK;
       }
-      CASE(OP_put_var):
+      CASE(OP_put_var): {
+        JSAtom atom = bc_read_u32(pc);
+        JSValue* pv = prop_cache_global_slot(ctx, pc, atom, true);
+        if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, true);
+        int ret = 0;
+        if (pv)
+          slot_store(ctx, pv, sp[-1]);
+        else
+          ret = JS_SetGlobalVar(ctx, atom, sp[-1], 0);
+        pc += 4;
+        sp--;
+        if (ret < 0) goto exception;
+        BREAK;
+      }
       CASE(OP_put_var_init): {
-        int ret = JS_SetGlobalVar(ctx, bc_read_u32(pc), sp[-1], opcode == OP_put_var_init ? 1 : 0);
+        int ret = JS_SetGlobalVar(ctx, bc_read_u32(pc), sp[-1], 1);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
@@ -900,7 +917,8 @@ restart:
       // ---- properties ---------------------------------------------------------------------------------------
       CASE(OP_get_field): {
         JSValue val;
-        if (!fast_get_field(sp[-1], bc_read_u32(pc), &val)) {
+        JSAtom atom = bc_read_u32(pc);
+        if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
@@ -911,7 +929,8 @@ restart:
       }
       CASE(OP_get_field2): {
         JSValue val;
-        if (!fast_get_field(sp[-1], bc_read_u32(pc), &val)) {
+        JSAtom atom = bc_read_u32(pc);
+        if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
@@ -933,7 +952,8 @@ restart:
       }
       CASE(OP_put_field): {
         int ret = 1;
-        if (!fast_put_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]))
+        JSAtom atom = bc_read_u32(pc);
+        if (!prop_cache_put(ctx, pc, sp[-2], atom, sp[-1]) && !js_prop_cache_put_miss(ctx, pc, sp[-2], atom, sp[-1]))
           ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
         pc += 4;
         JS_FreeValue(ctx, sp[-2]);

@@ -1,0 +1,161 @@
+// The runtime's table of remembered property lookups and its misses.
+#include "engine/jsengine/core/js_prop_cache.h"
+
+// The entries of a table with the given number of property sets.
+static size_t table_entries(uint32_t sets) { return 2 * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
+
+int js_prop_cache_init(JSRuntime* rt) {
+  rt->prop_cache =
+      static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(JS_PROP_CACHE_MIN_SETS)));
+  rt->prop_cache_mask = JS_PROP_CACHE_MIN_SETS - 1;
+  rt->prop_cache_fills = 0;
+  rt->prop_cache_clashes = 0;
+  return rt->prop_cache ? 0 : -1;
+}
+
+void js_prop_cache_free(JSRuntime* rt) {
+  js_free_rt(rt, rt->prop_cache);
+  rt->prop_cache = nullptr;
+}
+
+void js_prop_cache_clear(JSRuntime* rt) {
+  if (rt->prop_cache) memset(rt->prop_cache, 0, sizeof(JSPropCacheEntry) * table_entries(rt->prop_cache_mask + 1));
+}
+
+// Gives the table the number of property sets, every entry forgotten; a
+// table that cannot be allocated stays as it is.
+static void resize(JSRuntime* rt, uint32_t sets) {
+  auto* table = static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(sets)));
+  if (!table) return;
+  js_free_rt(rt, rt->prop_cache);
+  rt->prop_cache = table;
+  rt->prop_cache_mask = sets - 1;
+}
+
+void js_prop_cache_trim(JSRuntime* rt) {
+  uint32_t sets = rt->prop_cache_mask + 1;
+  if (sets > JS_PROP_CACHE_MIN_SETS &&
+      sizeof(JSPropCacheEntry) * table_entries(sets) * 20 > rt->malloc_state.malloc_size)
+    resize(rt, JS_PROP_CACHE_MIN_SETS);
+}
+
+// The slot of atom among the own properties of p, or -1.
+static int own_slot(JSObject* p, JSAtom atom) {
+  JSShapeProperty* prs = find_own_property1(p, atom);
+  return prs ? static_cast<int>(prs - get_shape_prop(p->shape)) : -1;
+}
+
+// The newest entry goes first in the set; the one it displaces moves to
+// the second place, so a site that meets two shapes keeps both.
+static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e) {
+  e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
+  if (set >= rt->prop_cache + 2 * JS_GLOBAL_CACHE_SETS) {
+    // only property sets grow: when at least a quarter of the entries
+    // written push out those of another site
+    if (set[1].atom != JS_ATOM_NULL && set[1].site != e.site) rt->prop_cache_clashes++;
+    uint32_t sets = rt->prop_cache_mask + 1;
+    if (++rt->prop_cache_fills >= JS_PROP_CACHE_GROW_FILLS * sets) {
+      bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
+      rt->prop_cache_fills = 0;
+      rt->prop_cache_clashes = 0;
+      // the doubled table stays within a twentieth of the memory in use
+      size_t doubled = sizeof(JSPropCacheEntry) * table_entries(2 * sets);
+      if (crowded && sets < JS_PROP_CACHE_MAX_SETS && doubled * 20 <= rt->malloc_state.malloc_size) {
+        resize(rt, 2 * sets);
+        return;  // the set is gone with the old table
+      }
+    }
+  }
+  set[1] = set[0];
+  set[0] = e;
+}
+
+bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSPropCacheEntry e{};
+  e.atom = atom;
+  for (;;) {
+    if (!prop_cache_plain(p, atom)) return false;
+    bool room = e.depth < JS_PROP_CACHE_DEPTH;
+    if (room) e.ids[e.depth] = p->shape->id;
+    e.depth++;
+    int slot = own_slot(p, atom);
+    if (slot >= 0) {
+      uint32_t flags = get_shape_prop(p->shape)[slot].flags;
+      if ((flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+      *pval = JS_DupValue(nullptr, p->prop[slot].value);
+      if (room) {
+        e.slot = static_cast<uint32_t>(slot);
+        e.found = JS_PROP_CACHE_FOUND;
+        if (e.depth == 1 && (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE)
+          e.found |= JS_PROP_CACHE_WRITABLE;
+        remember(rt, pc, prop_cache_set(rt, pc), e);
+      }
+      return true;
+    }
+    p = p->shape->proto;
+    if (!p) {
+      *pval = JS_UNDEFINED;
+      if (room) remember(rt, pc, prop_cache_set(rt, pc), e);
+      return true;
+    }
+  }
+}
+
+bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->persistent) return false;
+  int slot = own_slot(p, atom);
+  if (slot < 0) return false;
+  if ((get_shape_prop(p->shape)[slot].flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE)
+    return false;
+  JSPropCacheEntry e{};
+  e.atom = atom;
+  e.depth = 1;
+  e.found = JS_PROP_CACHE_FOUND | JS_PROP_CACHE_WRITABLE;
+  e.slot = static_cast<uint32_t>(slot);
+  e.ids[0] = p->shape->id;
+  remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), e);
+  JSValue* pv = &p->prop[slot].value;
+  JSValue old_val = *pv;
+  *pv = val;
+  JS_FreeValue(ctx, old_val);
+  return true;
+}
+
+// The flags a remembered global binding needs: a plain data property, and
+// writable (an array's length excepted) for a write.
+static bool global_flags_fit(uint32_t flags, bool write) {
+  if ((flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+  return !write || (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE;
+}
+
+JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write) {
+  if (!prop_cache_is_object(ctx->global_var_obj) || !prop_cache_is_object(ctx->global_obj)) return nullptr;
+  JSObject* scope = JS_VALUE_GET_OBJ(ctx->global_var_obj);
+  JSPropCacheEntry e{};
+  e.atom = atom;
+  e.ids[0] = scope->shape->id;
+  JSObject* holder = scope;
+  int slot = own_slot(scope, atom);
+  if (slot >= 0) {
+    if (JS_IsUninitialized(scope->prop[slot].value)) return nullptr;
+    e.depth = 1;
+  } else {
+    holder = JS_VALUE_GET_OBJ(ctx->global_obj);
+    if (!prop_cache_plain(holder, atom)) return nullptr;
+    slot = own_slot(holder, atom);
+    if (slot < 0) return nullptr;
+    e.depth = 2;
+    e.ids[1] = holder->shape->id;
+  }
+  uint32_t flags = get_shape_prop(holder->shape)[slot].flags;
+  if (!global_flags_fit(flags, write)) return nullptr;
+  e.slot = static_cast<uint32_t>(slot);
+  e.found = JS_PROP_CACHE_FOUND;
+  if (global_flags_fit(flags, true)) e.found |= JS_PROP_CACHE_WRITABLE;
+  remember(ctx->rt, pc, prop_cache_global_set(ctx->rt, pc), e);
+  return &holder->prop[slot].value;
+}

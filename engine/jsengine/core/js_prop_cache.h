@@ -1,0 +1,167 @@
+// Remembered named-property lookups: the interpreter's fast path for
+// property reads and writes at one instruction.
+//
+// A lookup is remembered by the shapes it went through (the receiver, then
+// each prototype followed) as their identities, the key, and the slot it
+// ended at. The same identities on the same key give the same slot, since a
+// shape's identity changes with any change of its entries, their flags or
+// its prototype (js_shape_renew_id); so an entry never needs to be found
+// and dropped when something changes, it just stops matching. An entry
+// holds no reference: a freed shape's identity is never handed out again.
+//
+// The table is the runtime's, bounded in size and placed by the address of
+// the instruction's operand, so each instruction has its own set of two
+// entries (one shape, or two at a site that meets two) and the bytecode
+// stays as it is. Sites that share a set by chance only miss more often:
+// an entry is checked against the key and the shapes, never trusted for its
+// place.
+//
+// Each fast path answers only when the general routine would give the same
+// result without running any code (no accessor, no exotic or stored object
+// on the way); otherwise it declines and the general routine runs.
+#pragma once
+
+#include "engine/jsengine/js_internal.h"
+
+// objects on the way: the receiver and up to this many prototypes minus one
+#define JS_PROP_CACHE_DEPTH 5
+// Sets of the table, two entries each: a fixed number for global
+// variables, then those for properties. The property sets start few, so
+// that a small program pays little memory, and double (up to the most)
+// when many of the entries written push out those of another site, which
+// means sites share sets (a site that meets many shapes pushes out its own),
+// as long as the table stays within a twentieth of the memory in use.
+#define JS_GLOBAL_CACHE_SETS 32
+#define JS_PROP_CACHE_MIN_SETS 128
+#define JS_PROP_CACHE_MAX_SETS 1024
+// entries written, per property set, between two looks at the clashes
+#define JS_PROP_CACHE_GROW_FILLS 8
+
+// the lookup ended at a data property (not at the end of the chain)
+#define JS_PROP_CACHE_FOUND 1
+// ... and it is the receiver's own writable data property
+#define JS_PROP_CACHE_WRITABLE 2
+
+struct JSPropCacheEntry {
+  JSAtom atom;      // JS_ATOM_NULL for a free entry
+  uint8_t depth;    // objects checked, 1 to JS_PROP_CACHE_DEPTH
+  uint8_t found;    // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
+  uint16_t site;    // low bits of the instruction's position, to tell sites apart
+  uint32_t slot;    // the slot in the last object checked
+  uint32_t ids[JS_PROP_CACHE_DEPTH];
+};
+
+// Allocates the runtime's table (empty); -1 when out of memory.
+int js_prop_cache_init(JSRuntime* rt);
+void js_prop_cache_free(JSRuntime* rt);
+// Forgets every remembered lookup.
+void js_prop_cache_clear(JSRuntime* rt);
+// After a collection: a grown table that is now more than a twentieth of
+// the memory in use goes back to its first size (forgotten).
+void js_prop_cache_trim(JSRuntime* rt);
+
+// An object whose named (non-index) properties all live in its shape: not
+// stored, and not exotic but for the index keys of a fast Array or
+// Arguments object.
+static inline bool prop_cache_plain(const JSObject* p, JSAtom atom) {
+  return !p->persistent &&
+         (!p->is_exotic || (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
+                            !__JS_AtomIsTaggedInt(atom)));
+}
+
+// The set number of an operand position: operands of one function are at
+// least five bytes apart, so neighbouring sites fall in different sets; the
+// higher bits are folded in because functions start at equally aligned
+// addresses and their first sites would share sets otherwise.
+static inline uintptr_t prop_cache_hash(const uint8_t* pc) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(pc);
+  return (a >> 2) ^ (a >> 9);
+}
+
+// The set of the instruction whose operand is at pc.
+static inline JSPropCacheEntry* prop_cache_set(JSRuntime* rt, const uint8_t* pc) {
+  return &rt->prop_cache[(JS_GLOBAL_CACHE_SETS + (prop_cache_hash(pc) & rt->prop_cache_mask)) * 2];
+}
+
+// The set of the global variable instruction whose operand is at pc.
+static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8_t* pc) {
+  return &rt->prop_cache[(prop_cache_hash(pc) & (JS_GLOBAL_CACHE_SETS - 1)) * 2];
+}
+
+// An object word: bits 63..48 hold the object tag.
+static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS_TAG_OBJECT; }
+
+// The entry of the set whose first shape is p's, or null.
+static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
+  uint32_t id = p->shape->id;
+  if (set[0].ids[0] == id && set[0].atom == atom) return &set[0];
+  if (set[1].ids[0] == id && set[1].atom == atom) return &set[1];
+  return nullptr;
+}
+
+// The object that ends the lookup entry e remembers from p (whose shape
+// is the entry's first), or null when a prototype's shape differs. The
+// identities pin each prototype link, so the walk needs no null check.
+static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
+  for (uint32_t k = 1; k < e->depth; k++) {
+    p = p->shape->proto;
+    if (p->shape->id != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
+  }
+  return p;
+}
+
+// A remembered read of atom from obj at the instruction at pc: true with
+// the value.
+static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (!prop_cache_is_object(obj)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  if (!e || !prop_cache_plain(p, atom)) return false;
+  if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
+  *pval = (e->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, p->prop[e->slot].value) : JS_UNDEFINED;
+  return true;
+}
+
+// A remembered write of the own writable data property atom of obj: true
+// when done (val consumed); false leaves val to the caller.
+static inline bool prop_cache_put(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
+  if (!prop_cache_is_object(obj)) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(ctx->rt, pc), p, atom);
+  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || p->persistent) return false;
+  JSValue* pv = &p->prop[e->slot].value;
+  JSValue old_val = *pv;
+  *pv = val;
+  JS_FreeValue(ctx, old_val);
+  return true;
+}
+
+// The slot of a remembered global variable for a read (or a write: a
+// writable one only): the lexical scope's own binding (depth 1) when
+// initialised, or the global object's own data property behind a lexical
+// scope without that name (depth 2, ids[1] the global object's shape).
+// Null when the shapes differ or the binding is not initialised yet (the
+// general routine throws).
+static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write) {
+  if (!prop_cache_is_object(ctx->global_var_obj)) return nullptr;
+  JSObject* scope = JS_VALUE_GET_OBJ(ctx->global_var_obj);
+  const JSPropCacheEntry* e = prop_cache_find(prop_cache_global_set(ctx->rt, pc), scope, atom);
+  if (!e || (write && !(e->found & JS_PROP_CACHE_WRITABLE))) return nullptr;
+  if (e->depth == 1) {
+    JSValue* pv = &scope->prop[e->slot].value;
+    return JS_IsUninitialized(*pv) ? nullptr : pv;
+  }
+  JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
+  if (g->shape->id != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
+  return &g->prop[e->slot].value;
+}
+
+// The misses: each walks the chain as the remembered paths would, and
+// remembers the walk for the next time when it was one. A read gives true
+// with the value; a write true when done (val consumed); false leaves the
+// work to the general routine.
+bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval);
+bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val);
+// The slot of a global variable as prop_cache_global_slot gives it,
+// remembered; null when more than a data property may be involved.
+JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write);

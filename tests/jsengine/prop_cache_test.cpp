@@ -1,0 +1,173 @@
+// Remembered property and global variable lookups, and arguments objects
+// built from kept shapes: every script runs its reading or writing site
+// several times, changes what the site met, and runs it again; the answers
+// are the ones the general routines give.
+#include <stdint.h>
+
+#include <string>
+
+#include "engine/jsengine/core/js_prop_cache.h"
+#include "tests/jsengine/script_support.h"
+
+namespace {
+
+class PropCache : public jstest::script_fixture {
+ protected:
+  // The completion value of src run by the global eval, so that its
+  // global variables can be deleted.
+  std::string global_value(const char* src) {
+    JSValue text = JS_NewString(ctx, src);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", text);
+    return value("(0, eval)(caseText)");
+  }
+};
+
+struct script_case {
+  const char* src;
+  const char* expected;
+};
+
+// A remembered lookup stops matching whenever what it went through changes.
+const script_case invalidation_cases[] = {
+    // a prototype method replaced by a getter
+    {"function P() {} P.prototype.m = function () { return 'p'; }; var o = new P(), r = [];"
+     "function rd(x) { return x.m(); } for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "Object.defineProperty(P.prototype, 'm', { get() { return function () { return 'getter'; }; } });"
+     "r.push(rd(o)); r.join()",
+     "p,p,p,getter"},
+    // an own property deleted, then added again
+    {"var r = []; function rd(x) { return x.a; } var o = { a: 1, b: 2 }; for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "delete o.a; r.push(rd(o)); o.a = 3; r.push(rd(o)); r.join()",
+     "1,1,1,,3"},
+    // the prototype changed, and a property of the old one changed
+    {"var base = { v: 'base' }, r = []; var o = Object.create(base); function rd(x) { return x.v; }"
+     "for (var i = 0; i < 3; i++) r.push(rd(o)); Object.setPrototypeOf(o, { v: 'other' }); r.push(rd(o));"
+     "base.v = 'changed'; r.push(rd(Object.create(base))); r.join()",
+     "base,base,base,other,changed"},
+    // a proxy put on the chain
+    {"var target = { v: 1 }, r = []; var o = Object.create(target); function rd(x) { return x.v; }"
+     "for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "Object.setPrototypeOf(o, new Proxy(target, { get(t, k) { return 'trap'; } })); r.push(rd(o)); r.join()",
+     "1,1,1,trap"},
+    // a proxy whose shape is the one of an empty object with the same prototype
+    {"var r = []; function rd(x) { return x.v; } var plain = Object.create(null); r.push(rd(plain), rd(plain));"
+     "var p = new Proxy(Object.create(null), { get() { return 'trap'; } }); Object.setPrototypeOf(p, null);"
+     "r.push(rd(p)); r.join()",
+     ",,trap"},
+    // a frozen object refuses the write the site did before
+    {"'use strict'; var o = { a: 1 }, r = []; function wr(x, v) { x.a = v; } for (var i = 0; i < 3; i++) wr(o, i);"
+     "r.push(o.a); Object.freeze(o); try { wr(o, 9); r.push('no error'); } catch (e) { r.push(e instanceof TypeError); }"
+     "r.push(o.a); r.join()",
+     "2,true,2"},
+    // two shapes at one site, then a prototype gaining a property they read
+    {"function A() { this.x = 1; this.y = 2; } function B() { this.x = 'b'; this.y = 'c'; } var r = [];"
+     "function rd(o) { return o.x + o.y; } var list = [new A(), new B(), new A(), new B()];"
+     "for (var i = 0; i < list.length; i++) r.push(rd(list[i])); A.prototype.z = 5; r.push(rd(new A())); r.join()",
+     "3,bc,3,bc,3"},
+    // a shape shared by two constructors: one object turned into an accessor
+    {"function A() { this.x = 1; } function B() { this.x = 2; } B.prototype = A.prototype;"
+     "var a = new A(), b = new B(), r = []; function rd(o) { return o.x; } function wr(o, v) { o.x = v; }"
+     "wr(a, 7); r.push(rd(a), rd(b)); Object.defineProperty(b, 'x', { get() { return 'g'; } });"
+     "r.push(rd(a), rd(b)); wr(a, 8); wr(b, 9); r.push(rd(a), rd(b)); r.join()",
+     "7,2,7,g,8,g"},
+    // an absent property, then one on Object.prototype, then absent again
+    {"var r = []; function rd(o) { return o.missing; } var o = {}; for (var i = 0; i < 3; i++) r.push(rd(o));"
+     "Object.prototype.missing = 'now'; r.push(rd(o)); delete Object.prototype.missing; r.push(rd(o)); r.join()",
+     ",,,now,"},
+    // a site meeting an array, an object and a string
+    {"var r = []; function rd(o) { return o.length; } var a = [1, 2]; r.push(rd(a), rd(a)); a.push(3); r.push(rd(a));"
+     "r.push(rd({ length: 'own' })); r.push(rd('str')); r.join()",
+     "2,2,3,own,3"},
+    // an object that grows in place while a site reads it
+    {"var o = {}, r = []; function rd(x) { return x.k3; } for (var i = 0; i < 6; i++) { o['k' + i] = i; r.push(rd(o)); }"
+     "r.join()",
+     ",,,3,3,3"},
+};
+
+TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
+  for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+}
+
+// Global variables: the global object's properties and the lexical scope's
+// bindings, with the errors of the general routine.
+const script_case global_cases[] = {
+    // a global variable deleted, then made again
+    {"var gv = 1, r = []; function rd() { return gv; } for (var i = 0; i < 3; i++) r.push(rd()); gv = 2; r.push(rd());"
+     "delete globalThis.gv; try { rd(); } catch (e) { r.push(e.name); } globalThis.gv = 'back'; r.push(rd()); r.join()",
+     "1,1,1,2,ReferenceError,back"},
+    // a global turned into an accessor
+    {"var r = []; var g2 = 1; function rd() { return g2; } r.push(rd(), rd());"
+     "Object.defineProperty(globalThis, 'g2', { get() { return 'getter'; } }); r.push(rd()); r.join()",
+     "1,1,getter"},
+    // a global made read-only: the write is dropped (sloppy code)
+    {"var r = []; globalThis.g3 = 'obj'; function rd() { return g3; } function wr(v) { g3 = v; } r.push(rd(), rd());"
+     "wr('w1'); r.push(rd()); Object.defineProperty(globalThis, 'g3', { writable: false }); wr('w2'); r.push(rd());"
+     "r.join()",
+     "obj,obj,w1,w1"},
+};
+
+TEST_F(PropCache, GlobalVariablesFollowTheirBindings) {
+  for (auto& c : global_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // a lexical binding before its declaration, after it, and a constant
+  EXPECT_EQ(run("var r = []; function rd() { try { return lx; } catch (e) { return e.name; } }\n"
+                "function wr(v) { try { lx = v; return 'ok'; } catch (e) { return e.name; } }\n"
+                "r.push(rd(), wr(1));\n"
+                "let lx = 'lex';\n"
+                "r.push(rd(), rd(), wr('w'), rd());\n"
+                "const cx = 1; function wc() { try { cx = 2; return 'ok'; } catch (e) { return e.name; } }\n"
+                "r.push(wc(), wc(), cx);\n"
+                "print(r.join());"),
+            "ReferenceError,ReferenceError,lex,lex,ok,w,TypeError,TypeError,1\n");
+  // a lexical binding declared later hides the global object's property
+  EXPECT_EQ(run("globalThis.hid = 'object'; function rh() { return hid; } var before = [rh(), rh()];"), "");
+  EXPECT_EQ(run("let hid = 'lexical'; print(before.concat(rh()).join());"), "object,object,lexical\n");
+}
+
+// When the shape identities wrap around, the live shapes are numbered
+// again and nothing remembered before matches by chance.
+TEST_F(PropCache, IdentitiesWrapAroundSafely) {
+  EXPECT_EQ(run("function A() { this.a = 1; } function rd(o) { return o.a; } var x = new A(); rd(x); rd(x);"), "");
+  rt->shape_id_last = UINT32_MAX - 2;
+  EXPECT_EQ(run("var r = [rd(x)]; for (var i = 0; i < 20; i++) r.push(rd({ a: i })); delete x.a; r.push(rd(x));"
+                "print(r.slice(0, 3).join(), r[20], r[21]);"),
+            "1,0,1 19 undefined\n");
+  EXPECT_LT(rt->shape_id_last, 1000000u);
+}
+
+// Many sites crowd the table, which grows while the program is large and
+// goes back to its first size once the program's memory is gone; the
+// answers stay right across both.
+TEST_F(PropCache, TableGrowsWithManySitesAndShrinksAfter) {
+  EXPECT_EQ(run("var fs = [], objs = [];"
+                "for (var i = 0; i < 3000; i++) { fs.push(new Function('o', 'return o.a' + (i % 7) + ' + o.b;'));"
+                "  var o = { b: i }; o['a' + (i % 7)] = 1; objs.push(o); }"
+                "var t = 0; for (var k = 0; k < 3; k++) for (var i = 0; i < 3000; i++) t += fs[i](objs[i]);"
+                "print(t);"),
+            "13504500\n");
+  EXPECT_GT(rt->prop_cache_mask + 1, static_cast<uint32_t>(JS_PROP_CACHE_MIN_SETS));
+  EXPECT_EQ(run("fs = objs = null;"), "");
+  JS_RunGC(rt);
+  EXPECT_EQ(rt->prop_cache_mask + 1, static_cast<uint32_t>(JS_PROP_CACHE_MIN_SETS));
+  EXPECT_EQ(run("print([{ a: 2 }, { a: 3 }].map(function (o) { return o.a; }).join());"), "2,3\n");
+}
+
+// Arguments objects after the first of a kind start from its kept shape.
+TEST_F(PropCache, ArgumentsFromKeptShapesMatchTheFirst) {
+  EXPECT_EQ(run("function f() { return arguments; } function g(a, b) { a = 5; arguments[1] = 'b'; return [arguments, b]; }"
+                "function h(a) { 'use strict'; a = 2; return arguments; } var out = [];"
+                "for (var k = 0; k < 3; k++) {"
+                "  var x = f(1, 2, 3); out.push([x.length, x[2], x.callee === f, Object.keys(x).join(), [...x].join()].join(' '));"
+                "  var y = g(1, 2, 3); out.push([y[0].length, y[0][0], y[1], y[0].callee === g,"
+                "                                Object.getOwnPropertyNames(y[0]).join()].join(' '));"
+                "  var z = g(7); out.push([z[0].length, z[0][0], z[0][1], Object.getOwnPropertyNames(z[0]).join()].join(' '));"
+                "  var w = h(1, 9); var thrown; try { w.callee; thrown = false; } catch (e) { thrown = e instanceof TypeError; }"
+                "  out.push([w.length, w[0], w[1], thrown, Object.getOwnPropertyNames(w).join()].join(' '));"
+                "  out.push(f().length);"
+                "}"
+                "print(out.slice(0, 5).join('|')); print(out.slice(0, 5).join() === out.slice(5, 10).join() &&"
+                "                                     out.slice(5, 10).join() === out.slice(10).join());"),
+            "3 3 true 0,1,2 1,2,3|3 5 b true 0,1,2,length,callee|1 5 b 0,1,length,callee|"
+            "2 1 9 true 0,1,length,callee|0\ntrue\n");
+}
+
+}  // namespace
