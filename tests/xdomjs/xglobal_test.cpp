@@ -93,7 +93,7 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // the value classes and the console come before, Zip, Clipboard and
     // Audio in their places, whatever order they were filled in, and the
     // modules after them
-    EXPECT_EQ(log, "Graphics,Length,Angle,Duration,Console,Zip,Clipboard,Audio,@sys,") << log;
+    EXPECT_EQ(log, "Graphics,Length,Angle,Duration,Console,Zip,BJSON,Clipboard,Audio,@sys,") << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on
     EXPECT_NE(p.lines().find("clipboard refused"), std::string::npos) << p.lines();
