@@ -289,6 +289,11 @@ void JS_SetContextFinalizer(JSContext* ctx, JSContextFinalizer* finalizer);
 void JS_SetDebugHook(JSContext* ctx, JSDebugHook* hook);
 void JS_SetDebugMode(JSContext* ctx, int flag);
 void JS_EnableBignumExt(JSContext* ctx, JS_BOOL enable);
+/* True while the running function (or the script function that called the
+   running native) is in math mode ("use math" in a context with the number
+   extensions on): integer results then stay plain numbers within
+   +-(2^53-1), as JS_NewBigInt64 and JS_NewBigUint64 give them. */
+JS_BOOL JS_IsMathMode(JSContext* ctx);
 /* The optional built-ins a host's script context adds after JS_NewContext,
    in this order, before it switches operator overloading on with
    JS_EnableBignumExt: BigFloat, BigDecimal and the operator sets (the

@@ -3,6 +3,7 @@
 
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/xangle.h"
+#include "engine/xdomjs/xbjson.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
@@ -61,7 +62,7 @@ slot_def slots[slot_count] = {
     {"URL", nullptr},
     {"Zip", &register_zip_classes},
     {"@debug", nullptr},
-    {"BJSON", nullptr},
+    {"BJSON", &init_bjson_class},
     {"NativeFunctor", nullptr},
     {"navigator", nullptr},
     {"Reactor", nullptr},

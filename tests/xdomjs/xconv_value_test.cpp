@@ -156,6 +156,32 @@ TEST_F(ValueConversion, EngineValuesBecomeScriptValues) {
   EXPECT_EQ(to_script(tool::value::make_string("50% off"), "0"), "throw: TypeError: 50% off");
 }
 
+// A 64-bit integer of the caller: an int64 value of its text.
+tool::value int64_of(xcontext&, tool::ustring text) { return tool::value::make_int64(std::stoll(tool::to_utf8(text).c_str())); }
+bool math_mode(xcontext& c) { return JS_IsMathMode(c.context); }
+
+TEST_F(ValueConversion, SixtyFourBitIntegersFollowTheCallersMathMode) {
+  const JSCFunctionListEntry more[] = {
+      JS_CFUNC_DEF("int64of", 1, dvjs::js_function<&int64_of>),
+      JS_CFUNC_DEF("mathMode", 0, dvjs::js_function<&math_mode>),
+  };
+  dvjs::hvalue global = host.global_object();
+  JS_SetPropertyFunctionList(host.context, global, more, int(std::size(more)));
+  dravin_test::install_value_classes(host.context, false);
+  const dravin_test::script_case cases[] = {
+      // outside math mode every 64-bit integer is a BigInt
+      {"typeof int64of('5') + ':' + mathMode()", "bigint:false"},
+      // in math mode a safe integer is a plain number, at both bounds
+      {"(function(){ 'use math'; return typeof int64of('5') + ':' + mathMode() })()", "number:true"},
+      {"(function(){ 'use math'; return int64of('9007199254740991') === 9007199254740991 })()", "true"},
+      {"(function(){ 'use math'; return typeof int64of('-9007199254740991') })()", "number"},
+      // one past the safe range stays a BigInt even in math mode
+      {"(function(){ 'use math'; return typeof int64of('9007199254740992') })()", "bigint"},
+      {"(function(){ 'use math'; return typeof int64of('-9007199254740992') })()", "bigint"},
+  };
+  dravin_test::run_script_cases(host, cases);
+}
+
 TEST_F(ValueConversion, ResourcesWithoutAScriptFormBecomeNull) {
   // a resource no rule knows has no script form: null, not a black colour
   class unknown : public tool::resource {};

@@ -17,6 +17,8 @@ bool is_math_mode(JSContext* ctx) {
   return sf && (sf->js_mode & JS_MODE_MATH);
 }
 
+JS_BOOL JS_IsMathMode(JSContext* ctx) { return is_math_mode(ctx); }
+
 // ---- to primitive -------------------------------------------------------------------------------------
 
 JSValue JS_ToPrimitiveFree(JSContext* ctx, JSValue val, int hint) {
