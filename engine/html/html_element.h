@@ -38,6 +38,7 @@
 namespace html {
 
 class layout_data;
+struct edge_maxima;
 class floats_ctx;
 struct scroll_geometry;
 class style_prop_map;
@@ -115,6 +116,9 @@ enum element_flag : uint32_t {
   EF_KEEP_STYLES = 0x2000000,
   // The element is the root of an open popup window.
   EF_POPUP_ROOT = 0x100,
+  // The element's layout object is being created: a second creation
+  // reached from inside it does nothing.
+  EF_CREATING_LAYOUT = 0x80000000,
   // The element let go of its script and style context.
   EF_CONTEXT_RELEASED = 0x4000000,
   EF_CONTENT_UPDATE_BUSY = 0x10000000,
@@ -134,6 +138,10 @@ enum element_flag : uint32_t {
 
 // Bits of the second flag word: once-per-layout steps done.
 enum layout_flag : uint32_t {
+  // The element's width (height) served as the base of a child's
+  // percentage: its intrinsic widths are measured again on each pass.
+  LF_PERCENT_WIDTH_BASE = 0x1,
+  LF_PERCENT_HEIGHT_BASE = 0x2,
   LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
   LF_STEP_B_DONE = 0x800,
   // The emptiness the behaviors last reported, after a value change: not
@@ -151,8 +159,11 @@ struct element_flags {
   uint32_t layout_bits;
   // The element's position among the element children of its parent.
   int32_t element_index;
+  // The element's position in its layout parent's list of layout
+  // children.
+  int32_t layout_index;
   // Words of the layout services.
-  uint32_t layout_words[3];
+  uint32_t layout_words[2];
 };
 
 class element : public node,
@@ -266,8 +277,9 @@ class element : public node,
   virtual void re_resolve_style(view* v);
   // Resolves the styles of the element and of the children not yet styled.
   virtual void resolve_style_tree(view* v) {}
-  // Makes sure the element has its layout object.
-  virtual void ensure_layout(view* v);
+  // Makes sure the element has its layout object; answers its flow code (0
+  // at once while the layout is being created).
+  virtual int ensure_layout(view* v);
   // The element's measurement is stale.
   virtual void invalidate_measure(view* v) {}
   // Lays the element out again where it stands.
@@ -647,7 +659,7 @@ class element : public node,
 
   // --- style, layout and updates ---------------------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
-  virtual int flow_type() const { return 14; }
+  virtual int layout_type() const { return 14; }
   // The previous element sibling's computed style, when this element may
   // take it over; else null.
   virtual style* find_shareable_style() const;
@@ -705,10 +717,32 @@ class element : public node,
   // --- the layout record and the layout object (html_element_layout.cpp) --------------------
   // The used style is resolved (not the shared null style).
   bool is_styled() const;
-  // Gives the element its layout object: the layout classes choose theirs
-  // by display and flow; an element without one gets a plain record of its
-  // own. Answers the flow type.
-  virtual int create_layout(view* v);
+  // Gives the element its layout object: chooses the flow from the
+  // computed display, flow, float and position and from the parent, makes
+  // the flow's class (make_layout), and turns the content into layout
+  // children, each run of inline content laid out by the element itself as
+  // a text block or wrapped in an anonymous "TEXT" element. An element
+  // without a box of its own (collapsed, display contents, a plain inline)
+  // keeps what it had.
+  virtual void create_layout(view* v);
+  // The content part of create_layout once the flow is chosen: the
+  // element's content becomes its layout children under the flow's class
+  // (`to_make`: that class is still to be made).
+  void create_layout_content(view* v, const style& s, int flow, bool to_make);
+  // Runs after create_layout has added every layout child.
+  virtual void finish_layout(view* v) {}
+  // Style resolution of every child element of display inline.
+  void resolve_inline_children_styles(view* v);
+  // The content that layout takes: ::before, the children with each child
+  // of display contents replaced by its own children (recursively), then
+  // ::after. An empty editable element first gets a text node.
+  void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
+  // Measures the margins, borders and paddings of one axis into the layout
+  // record, split by the box sizing into outer and inner parts, in a
+  // container of the size given (the vertical edges measure percentages
+  // against 0). Answers the declared upper bounds of the ten edges.
+  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
   // Resets the layout and used style of the element and its subtree.

@@ -85,7 +85,7 @@ int frame_of(view* v, element* e, int side_a, int side_b) {
   const style& s = used_style_of(v, e);
   int sum = 0;
   for (int side : {side_a, side_b})
-    sum += px_x(v, e, s.margin[side], 0) + px_x(v, e, s.padding_width(side), 0) +
+    sum += px_x(v, e, s.margin[side], 0) + px_x(v, e, s.outer_padding(side), 0) +
            px_x(v, e, s.used_border_width(side), 0);
   return sum;
 }
@@ -144,7 +144,7 @@ int element::min_layout_width(view* v, bool use_declared) {
       w = px_x(v, this, s.width, 0);
     }
   }
-  w = tool::max(w, ldata->inner_width());
+  w = tool::max(w, ldata->inner_width_extra());
   if (s.min_width.is_defined()) {
     int m;
     if (s.min_width.is_keyword(LK_MIN_CONTENT)) m = min_content_width(v);
@@ -201,7 +201,7 @@ int element::used_width(view* v, int reference) {
       w = declared = missing ? measured_min_w(v, this) : d.val();
     }
   }
-  w = tool::max(w, ldata->inner_width());
+  w = tool::max(w, ldata->inner_width_extra());
   auto limit_of = [&](const length_v& l) {
     if (l.unit == unit_type::sp) return px_x(v, this, l, reference);  // a share counts 0
     const tool::int_v m = width_value(v, this, l, reference, missing);

@@ -625,6 +625,22 @@ class view : public iwindow,
   // The block formatting context root kept while the layout runs.
   tool::handle<element> bfc_root;
 
+  // --- floats of the formatting context being laid out (html_view_floats.cpp) ---------------
+  // The owner of the current block formatting context, found through `e`
+  // and kept in bfc_root when none is kept yet.
+  element* get_bfc(element* e);
+  // Places a float in the current context's floats (created on first use)
+  // at y in the coordinates of `e`, the element being laid out; answers the
+  // free range of the one-row band at that y in `e`'s coordinates.
+  gool::geom::range_t<int> push_left_float(element* fl, int y, element* e);
+  gool::geom::range_t<int> push_right_float(element* fl, int y, element* e);
+  // The free range of the one-row band at y (in `e`'s coordinates); without
+  // floats, `e`'s own content extent.
+  gool::geom::range_t<int> float_free_range(int y, element* e);
+  // The first y at or below `y` where `width` pixels are free; y itself
+  // without floats.
+  int float_free_y(element* e, int y, int width);
+
   // The element at a point of the view (`popups`: the view's popup windows
   // are looked at too); null when nothing is there. The layout answers
   // it: without one nothing is hit.
