@@ -1,6 +1,7 @@
 // The element's layout record and layout object: creating, resetting and
 // testing the layout, and the accessors through which layout stores sizes
 // and positions.
+#include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_used_style.h"
@@ -31,15 +32,6 @@ layout_data* own_record_of(element* e) {
   layout_data* d = e->ldata.ptr();
   if (!TOOL_ASSERT(d && d != element::null_layout_data() && "ldata")) return nullptr;
   return d;
-}
-
-// The element's dimension-box origin in the owner's content coordinates,
-// summed over the layout parents in between.
-gool::geom::point_t<int> position_in(const element* e, const element* owner) {
-  gool::geom::point_t<int> p;
-  for (const element* c = e; c && c != owner; c = c->layout_parent())
-    if (c->ldata) p += c->ldata->pos;
-  return p;
 }
 
 bool is_length_content_keyword(const length_v& l) {
@@ -108,7 +100,7 @@ void element::drop_layout_tree(view* v, bool restyle) {
   if (restyle) on_restyle(v);
   else if (!has_layout() && !is_styled()) return;
   if (is_styled() && c_style->is_collapsed() && !restyle) return;
-  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->clear(v);
+  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->reset(v);
   if (!ldata->zctx.is_empty()) ldata->zctx.clear();
   lang_cache = tool::ustring();
   theme_cache = tool::ustring();
@@ -138,7 +130,7 @@ void element::invalidate_intrinsics(view* v) {
     element* e;
     while (walk(e))
       if (e->ldata && e->ldata.ptr() != null_layout_data()) e->ldata->layout_size.x = 0;
-    ldata->floats->clear(v);
+    ldata->floats->reset(v);
   }
 }
 
@@ -177,14 +169,14 @@ bool element::register_floats(view* v, element* owner) {
       if (c->register_floats(v, owner)) ++count;
       continue;
     }
-    const int y = position_in(this, owner).y;
+    const int y = position_in(owner).y;
     c->ensure_layout(v);
     const int w = c->shrink_to_fit_width(v, available.x);
     c->set_width(v, w);
     c->set_height(v, c->shrink_to_fit_height(v, w));
     floats_ctx* f = owner->get_floats(v, true);
-    if (kind == 1) f->add_left(v, y, c);
-    else f->add_right(v, y, c);
+    if (kind == 1) f->place_left(v, y, c);
+    else f->place_right(v, y, c);
     ++count;
   }
   return count > 0;
@@ -290,6 +282,19 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   return d && d->sb.set_scroll_y(v, this, pos, flag);
+}
+
+gool::geom::point_t<int> element::position_in(const element* other) const {
+  gool::geom::point_t<int> p;
+  for (const element* c = this; c && c != other; c = c->layout_parent())
+    if (c->ldata) p += c->ldata->pos;
+  return p;
+}
+
+element* element::find_bfc_root(view* v) {
+  for (element* c = this; c; c = c->layout_parent())
+    if (c->is_formatting_root(v)) return c;
+  return get_document();
 }
 
 floats_ctx* element::get_floats(view* v, bool create) {

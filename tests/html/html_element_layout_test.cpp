@@ -147,7 +147,9 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   own_style(e);
   own_style(plain);
   own_style(left).float_value = tool::value(1);
+  left->c_style->display = 3;
   own_style(right).float_value = tool::value(2);
+  right->c_style->display = 3;
   e->ensure_layout(&v);
   e->ldata->layout_size = {200, 0};
   plain->ensure_layout(&v);
@@ -155,8 +157,8 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   EXPECT_TRUE(e->register_floats(&v, e));
   html::floats_ctx* f = e->get_floats(&v, false);
   ASSERT_TRUE(f);
-  ASSERT_EQ(f->left.size(), 1);
-  ASSERT_EQ(f->right.size(), 1);
+  ASSERT_EQ(f->left_floats.size(), 1);
+  ASSERT_EQ(f->right_floats.size(), 1);
   EXPECT_EQ(left->widths.back(), 80);   // shrink to fit: its max-content width
   EXPECT_EQ(right->widths.back(), 200);  // capped by the room
 }
