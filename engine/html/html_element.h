@@ -138,10 +138,7 @@ enum element_flag : uint32_t {
 
 // Bits of the second flag word: once-per-layout steps done.
 enum layout_flag : uint32_t {
-  // The element's width (height) served as the base of a child's
-  // percentage: its intrinsic widths are measured again on each pass.
-  LF_PERCENT_WIDTH_BASE = 0x1,
-  LF_PERCENT_HEIGHT_BASE = 0x2,
+
   LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
   LF_STEP_B_DONE = 0x800,
   // The emptiness the behaviors last reported, after a value change: not
@@ -151,6 +148,10 @@ enum layout_flag : uint32_t {
   // Set while an editing transaction is applied on a script's behalf: the
   // element's value-change notifications are not posted.
   LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,
+  // The element's width (height) was the base of a descendant's
+  // percentages: its intrinsic widths are measured on every layout pass.
+  LF_PERCENT_WIDTH_BASE = 0x1,
+  LF_PERCENT_HEIGHT_BASE = 0x2,
 };
 
 // The element's flag block: six words.
@@ -283,7 +284,10 @@ class element : public node,
   // The element's measurement is stale.
   virtual void invalidate_measure(view* v) {}
   // Lays the element out again where it stands.
-  virtual void relayout_in_place(view* v) {}
+  // Builds the layout again at the current size; asks for the parent's
+  // re-measurement (an update of kind 4) when the outer size may change.
+  // True when the intrinsic sizes changed (through remeasure).
+  virtual bool relayout_in_place(view* v);
   // Makes sure the element is measured: the view lays its document out.
   virtual void ensure_measured(view* v);
   // Forgets the measured sizes, the layout and the resolved styles; `full`
@@ -778,6 +782,15 @@ class element : public node,
   virtual bool set_scroll_x(view* v, int pos, bool flag);
   virtual bool set_scroll_y(view* v, int pos, bool flag);
   virtual floats_ctx* get_floats(view* v, bool create);
+  // The element's dimension-box origin in `other`'s content coordinates,
+  // summed over the layout parents in between; (0, 0) for the element
+  // itself, and its place under the topmost layout parent when `other` is
+  // not above it.
+  gool::geom::point_t<int> position_in(const element* other) const;
+  // The element or nearest layout ancestor that is a formatting root: the
+  // owner of the floats the element's content flows around; the document
+  // when none is.
+  element* find_bfc_root(view* v);
   // A floated child's width within the available width: its declared
   // width, else between its min-content and max-content widths; and the
   // content height that goes with a width.
@@ -816,7 +829,47 @@ class element : public node,
   virtual int set_width(view* v, int w);
   // Lays the element out for a content height.
   virtual int set_height(view* v, int h);
-  virtual void update_scrollbars(view* v) {}
+  // Brings the scrollbars in step with the content (html_element_scrollbars.cpp):
+  // the horizontal one, then the vertical one, laying the content out again
+  // in the new client width when the vertical one came or went, then the
+  // horizontal one again for the content laid out that way.
+  virtual void update_scrollbars(view* v);
+  // The dimension box less the scrollbars that take room.
+  gool::geom::rect_t<int> client_rect(view* v);
+  // Scroll position, client size and content extent.
+  virtual void get_scroll_geometry(view* v, scroll_geometry& g);
+  // Runs after the vertical scrollbar came, went or changed.
+  virtual void after_vertical_scrollbar(view* v) {}
+  // The first behavior's intrinsic width (height); undefined when none
+  // answers.
+  tool::int_v behavior_width(view* v);
+  tool::int_v behavior_height(view* v);
+  // Text cut by text-overflow: horizontally (overflow-x hidden, lines that
+  // do not wrap, narrower than the max-content width) or vertically
+  // (overflow-y hidden, wrapping lines, lower than the content height).
+  bool has_horizontal_text_overflow(view* v);
+  bool has_vertical_text_overflow(view* v);
+  // The width (height) percentages of this element's children refer to:
+  // a percentage of its own against its layout parent's base, a definite
+  // length, the laid-out size of an independent box, else the layout
+  // parent's base; limited by min and max. The root answers its own size.
+  // Marks the element as a percentage base.
+  int percent_base_width(view* v);
+  int percent_base_height(view* v);
+  // The base of the element's own percentages: its parent's percentage
+  // base, or the view's client size for the root.
+  int available_width(view* v);
+  int available_height(view* v);
+  // Lays the element out again at its current size (from scratch when it
+  // has none yet), after the view's pending updates when asked; true when
+  // its intrinsic sizes changed.
+  bool remeasure(view* v, bool flush_first);
+  // True at once for a valid layout; else after the view's pending updates
+  // ran, whether it is valid then.
+  bool ensure_valid_layout(view* v);
+  // The margin box is no wider and no taller than the client box of any
+  // layout ancestor up to the first popup (positions are not compared).
+  bool fits_in_ancestors(view* v);
   // Runs the measurement postponed by set_width.
   virtual bool do_delayed_measurement(view* v);
   virtual int set_outer_width(view* v, int w);

@@ -1,6 +1,7 @@
 // The element's layout record and layout object: creating, resetting and
 // testing the layout, and the accessors through which layout stores sizes
 // and positions.
+#include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_used_style.h"
@@ -31,15 +32,6 @@ layout_data* own_record_of(element* e) {
   layout_data* d = e->ldata.ptr();
   if (!TOOL_ASSERT(d && d != element::null_layout_data() && "ldata")) return nullptr;
   return d;
-}
-
-// The element's dimension-box origin in the owner's content coordinates,
-// summed over the layout parents in between.
-gool::geom::point_t<int> position_in(const element* e, const element* owner) {
-  gool::geom::point_t<int> p;
-  for (const element* c = e; c && c != owner; c = c->layout_parent())
-    if (c->ldata) p += c->ldata->pos;
-  return p;
 }
 
 bool is_length_content_keyword(const length_v& l) {
@@ -162,7 +154,7 @@ bool element::register_floats(view* v, element* owner) {
       if (c->register_floats(v, owner)) ++count;
       continue;
     }
-    const int y = position_in(this, owner).y;
+    const int y = position_in(owner).y;
     c->ensure_layout(v);
     const int w = c->shrink_to_fit_width(v, available.x);
     c->set_width(v, w);
@@ -275,6 +267,19 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   return d && d->sb.set_scroll_y(v, this, pos, flag);
+}
+
+gool::geom::point_t<int> element::position_in(const element* other) const {
+  gool::geom::point_t<int> p;
+  for (const element* c = this; c && c != other; c = c->layout_parent())
+    if (c->ldata) p += c->ldata->pos;
+  return p;
+}
+
+element* element::find_bfc_root(view* v) {
+  for (element* c = this; c; c = c->layout_parent())
+    if (c->is_formatting_root(v)) return c;
+  return get_document();
 }
 
 floats_ctx* element::get_floats(view* v, bool create) {

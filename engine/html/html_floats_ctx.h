@@ -1,72 +1,94 @@
-// html::floats_ctx: the floats placed inside one block formatting context,
-// left and right, and every question block and text layout ask about them:
-// the room a band of lines has beside the floats, the height at which a
-// box of a given width first fits, the clearance below them, and how wide
-// they make the context's intrinsic widths. It also draws and hit-tests
-// them.
+// html::floats_ctx: the floated elements placed inside one block
+// formatting context, and every question block and text layout ask about
+// them: the horizontal room a band of lines has beside the floats, the
+// height at which a box of some width first fits, how far a box moves down
+// to clear floats, and how wide the floats make the context's intrinsic
+// widths.
 //
-// One context belongs to its owner, the element that establishes the
-// formatting context; the owner's layout record holds it. The view keeps
-// the owner being laid out (bfc_root) and its float services convert
-// between a caller's coordinates and the owner's.
+// The context belongs to its owner, the element that establishes the
+// formatting context; the owner's layout record holds it. All coordinates
+// are the owner's content coordinates unless said otherwise. The context
+// keeps no geometry of its own besides the owner's horizontal extent:
+// every query recomputes the float boxes from the floats' layout records.
 //
-// Geometry: owner coordinates, integer pixels. Ranges compare as closed
-// intervals, so a band that only touches a float still overlaps it: what
-// must pass below a float moves to its bottom + 1. Float boxes are read
-// afresh from the floats' layout records on every question.
+// Floats may sit in a block nested inside the owner: their positions are
+// kept in their layout parent, and every comparison is made on their boxes
+// moved into the owner's coordinates.
+//
+// Vertical ranges are closed: a float of outer height h whose top is at y
+// covers [y, y + h], so a band starting at a float's bottom is still beside
+// it and whatever must pass below a float moves to bottom + 1.
 #pragma once
 
 #include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 
-namespace gool {
-class graphics;
-}
-
 namespace html {
 
 class element;
 class view;
-class style;
 
 class floats_ctx : public tool::resource {
  public:
-  // The owner is stored (no reference: it outlives its context), both
-  // lists start empty, then reset.
+  using range = gool::geom::range_t<int>;
+  using rect = gool::geom::rect_t<int>;
+
+  // Clear sides of a computed style and of clearance().
+  enum { CLEAR_LEFT = 1, CLEAR_RIGHT = 2, CLEAR_BOTH = 3 };
+
   floats_ctx(view* v, element* owner);
   ~floats_ctx() override;
 
-  // Forgets every float; the horizontal extent becomes the owner's width.
+  // Takes the owner's content width as the extent, makes every box between
+  // a listed float and the owner measure its intrinsic sizes again, and
+  // forgets every float. Each layout pass of the owner starts with it.
   void reset(view* v);
-  // Holds no left and no right float.
   bool is_empty() const { return left_floats.size() == 0 && right_floats.size() == 0; }
-  // Takes a float out of either list.
+  // Drops the element from the left list, or else from the right one.
   void remove(element* e);
-  // Positions the float at the earliest outer top y (owner coordinates)
-  // where it fits on its side, and appends it.
-  void place_left(view* v, int y, element* e);
-  void place_right(view* v, int y, element* e);
-  // The free x range (owner coordinates) of the band [y1, y2] for the
-  // element being laid out.
-  gool::geom::range_t<int> available_range(view* v, int y1, int y2, element* e);
-  // The first y at or below y1 where a band of [y1, y2]'s height has
-  // `width` free pixels.
-  int next_fit_y(view* v, int y1, int y2, int width, element* e);
-  // The y, in the element's coordinates, below the floats of the sides
-  // (bit 1 left, bit 2 right).
-  int clearance(view* v, element* e, int sides);
-  // The widest float's min-content (max-content) outer width; at least 0.
-  int min_content_width(view* v);
-  int max_content_width(view* v);
-  void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin);
-  element* find_element(view* v, gool::geom::point_t<int> at, int mode);
+
+  // Places the float at y or below - not above the last float placed on
+  // either side, below the last float of its own side when it clears that
+  // side, and lower still until its outer width fits - against the left
+  // (right) edge of the free range, and appends it. An invisible float is
+  // only removed.
+  void place_left(view* v, int y, element* f);
+  void place_right(view* v, int y, element* f);
+
+  // The free x range of the band [y1, y2] for element e: the extent,
+  // narrowed by e and its non-inline layout parents below the owner, then
+  // by every float beside the band. Its length is 0 when floats meet.
+  range available_range(view* v, int y1, int y2, element* e) const;
+  // The first y at which a band as high as [y1, y2] has `width` pixels free
+  // (or is not narrowed at all): y1 when nothing is in the way, else one
+  // below a float edge; the highest edge tried when none fits.
+  int next_fit_y(view* v, int y1, int y2, int width, element* e) const;
+  // The lowest bottom of the floats on the given sides, in e's coordinates:
+  // the y below which e starts when it clears them. 0 for an empty context.
+  int clearance(view* v, element* e, int sides) const;
+
+  // The widest float's horizontal frame plus its min-content (max-content)
+  // width; at least 0.
+  int min_content_width(view* v) const;
+  int max_content_width(view* v) const;
+
+  // The float's margin box around its dimension box at (0, 0), and at its
+  // position in its layout parent.
+  static rect local_outer_box(const element* f);
+  static rect placed_outer_box(const element* f);
+  // The margin box in the owner's coordinates.
+  rect owner_outer_box(view* v, const element* f) const;
 
   tool::array<tool::handle<element>> left_floats;
   tool::array<tool::handle<element>> right_floats;
-  // The owner's content extent: [0, owner's width].
-  gool::geom::range_t<int> x_range;
-  element* owner = nullptr;
+  // The owner's content extent: [0, content width].
+  range x_range;
+  // The element whose layout record holds this context; it outlives it.
+  element* owner;
+
+ private:
+  void place(view* v, int y, element* f, bool right);
 };
 
 } // namespace html

@@ -347,6 +347,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // horizontal-align against the direction and the "left-to-right"
   // mapping mode.
   int horizontal_content_alignment() const;
+  // The clear value (1 left, 2 right, 3 both) asks to clear the left
+  // (right) floats; the "left-to-right" mapping exchanges the sides.
+  bool has_clear_left() const;
+  bool has_clear_right() const;
   // overflow-x, overflow-y or either is scroll, auto or scroll-indicator.
   bool may_scroll_x() const;
   bool may_scroll_y() const;

@@ -61,8 +61,12 @@ TEST_F(BoxEdgesTest, BoxSizingSplitsBordersAndPaddings) {
     EXPECT_EQ(d.outer_padding.left, r.outer_padding);
     EXPECT_EQ(d.inner_padding.right, r.inner_padding);
     // The side that box sizing leaves empty reports 0, not undefined.
-    if (r.inner_border == 0) EXPECT_EQ(m.at[M::INNER_BORDER_1].val(), 0);
-    if (r.outer_padding == 0) EXPECT_EQ(m.at[M::OUTER_PADDING_2].val(), 0);
+    if (r.inner_border == 0) {
+      EXPECT_EQ(m.at[M::INNER_BORDER_1].val(), 0);
+    }
+    if (r.outer_padding == 0) {
+      EXPECT_EQ(m.at[M::OUTER_PADDING_2].val(), 0);
+    }
     EXPECT_TRUE(m.at[r.outer_padding ? M::OUTER_PADDING_1 : M::INNER_PADDING_1].is_defined() ==
                 false);  // 5px has no upper bound
   }

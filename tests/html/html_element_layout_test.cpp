@@ -147,7 +147,9 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   own_style(e);
   own_style(plain);
   own_style(left).float_value = tool::value(1);
+  left->c_style->display = 3;
   own_style(right).float_value = tool::value(2);
+  right->c_style->display = 3;
   e->ensure_layout(&v);
   e->ldata->layout_dim = {200, 0};
   plain->ensure_layout(&v);

@@ -87,7 +87,9 @@ TEST_F(LayoutCreationTest, ContentBecomesLayoutChildren) {
       html::element* c = e->layout_child_at(i);
       EXPECT_EQ(c->layout_parent(), e);
       EXPECT_EQ(c->flags.layout_index, i);
-      if (c->is_synthetic()) EXPECT_EQ(c->parent_element(), e);  // wrappers hang off E
+      if (c->is_synthetic()) {
+        EXPECT_EQ(c->parent_element(), e);  // wrappers hang off E
+      }
     }
   }
 }
