@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ namespace {
 
 constexpr int kBlocks = 5000;
 const int kWidths[] = {400, 800, 1600};
+// The document height each engine pass reached, by width: a pass that laid
+// nothing out is not a figure to compare.
+std::map<int, int> engine_heights;
 
 // Groups of a framed container holding two stacked blocks, a left and a
 // right float and a clearing block, some containers nested one level.
@@ -97,6 +101,7 @@ void engine_layout(benchmark::State& st) {
     h = lay_out(v, d, width);
   }
   st.counters["height"] = double(h);
+  engine_heights[width] = h;
   d->set_view(nullptr);
 }
 
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
     const double ours = reporter.time("engine_layout" + a), peer = reporter.time("litehtml_layout" + a),
                  repeat = reporter.time("engine_repeat" + a);
     if (ours <= 0 || peer <= 0) continue;
+    if (engine_heights[w] <= 0) {
+      std::printf("  %-8d the engine laid out no content (height 0): no figures\n", w);
+      continue;
+    }
     // Every time is in microseconds.
     std::printf("  %-8d %14.3f %14.3f %14.1f %10.2f %12.4f\n", w, ours / 1000.0, peer / 1000.0, repeat, peer / ours,
                 repeat > 0 ? repeat / ours : 0.0);
