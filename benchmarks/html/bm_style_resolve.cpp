@@ -18,21 +18,20 @@
 // litehtml's parse and style, a restyle after one class change under a
 // tenth of the first resolution.
 #include <benchmark/benchmark.h>
-#include <litehtml/litehtml.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
+#include "benchmarks/support/litehtml_null_container.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_headless_view.h"
-#include "engine/html/html_istream.h"
 #include "engine/html/html_master_styles.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_style_record.h"
-#include "engine/html/html_tree_builder.h"
 
 namespace {
 
@@ -96,13 +95,7 @@ const std::string& document_text() {
 }
 
 tool::handle<html::document> parse(html::view* v) {
-  const std::string& text = document_text();
-  tool::handle<html::document> d = new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
-  d->set_view(v);
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), uint32_t(text.size())),
-                   tool::ustring(u"file:///bench.htm"));
-  html::parse_document(v, in, d);
-  return d;
+  return dravin_bench::parse_markup(v, document_text(), "file:///bench.htm");
 }
 
 // Every element of the subtree, in document order.
@@ -160,68 +153,8 @@ void engine_restyle_one_class(benchmark::State& st) {
   d->set_view(nullptr);
 }
 
-// litehtml wants a container; nothing is drawn or measured here.
-class null_container : public litehtml::document_container {
- public:
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->ascent = size;
-      fm->descent = size / 4;
-      fm->height = size + size / 4;
-      fm->x_height = size / 2;
-    }
-    return 1;
-  }
-  void delete_font(litehtml::uint_ptr) override {}
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override { return int(strlen(text)) * 7; }
-  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
-                 const litehtml::position&) override {}
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
-  int get_default_font_size() const override { return 16; }
-  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
-  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = sz.height = 0;
-  }
-  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
-  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
-  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
-  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
-  void del_clip() override {}
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = client.y = 0;
-    client.width = 800;
-    client.height = 600;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = 800;
-    media.height = media.device_height = 600;
-    media.color = 8;
-    media.monochrome = 0;
-    media.color_index = 256;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
-  }
-};
-
 void litehtml_parse_and_style(benchmark::State& st) {
-  null_container container;
+  dravin_bench::null_container container;
   litehtml::context ctx;
   for (auto _ : st) {
     litehtml::document::ptr d = litehtml::document::createFromString(document_text().c_str(), &container, &ctx);

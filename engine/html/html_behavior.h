@@ -138,6 +138,13 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual void notify_a(view& v, element* e) {}
   // The element's size changed (behaviors subscribed to the size group).
   virtual void on_size(view& v, element* e) {}
+  // The element's intrinsic width (height) as the behavior draws it: true
+  // with `out` set when it answers, false to leave it to the next one.
+  virtual bool get_intrinsic_width(view& v, element* e, int& out) { return false; }
+  virtual bool get_intrinsic_height(view& v, element* e, int& out) { return false; }
+  // The element's scrollbars came or went or changed their range: true when
+  // the behavior took care of it.
+  virtual bool on_scrollbars_changed(view& v, element* e) { return false; }
   virtual void notify_b(view& v, element* e, int n) {}
   virtual void notify_c(view& v, element* e) {}
   virtual bool query_a(view& v, element* e, int n) { return false; }

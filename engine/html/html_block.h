@@ -1,18 +1,105 @@
-// The block layout classes as far as the tree knows them: html::block, the
-// root of the layout classes, and html::block_vertical, the vertical block
-// that html::document derives from.
+// The layout operations every flow layout shares, and the block classes.
 //
-// A layout class has exactly the size of html::element and adds no fields:
-// it is constructed over an existing element's storage (reclass_as) and its
-// layout state lives in the element's layout record.
+// An element that takes part in layout has a layout class and a layout
+// record. The class is not an object beside the element: the element
+// itself is re-classed in place (reclass_as) into html::block or one of the
+// flow classes derived from it. Every layout class has exactly the size of
+// html::element and adds no fields, so handles to the element stay valid
+// across a change of flow; the build keeps stores across the in-place
+// construction (-fno-lifetime-dse). All layout state lives in the record
+// the element's `ldata` holds: html::block::layout_data for the block flows.
+//
+// The element's flow (its computed "flow", else one chosen from its
+// display) picks the class: make_layout runs the setup routine of the
+// flow's class. A flow whose class the engine does not build is laid out
+// as the default block, with a diagnostic line and the system beep.
+//
+// Widths and heights come in two passes: the width pass (the element's
+// layout_width, reached through set_width) lays the children out at a width
+// and answers the content height, cached per content width; the height
+// pass (layout_height, reached through set_height) stores the final height
+// and arranges the content vertically.
+//
+// Geometry is integer pixels; "*" weights are thousandths of a share ("1*"
+// is 1000); an "auto" width of a block or list item counts as one share.
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "engine/html/html_element.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_slice.h"
 
 namespace html {
+
+class style;
+
+// Flow codes: the computed "flow" keywords and the flows chosen for tables,
+// row groups and images. 6 and 18 and above have no keyword; a detached
+// element or a fragment answers 18, which no setup routine makes.
+enum flow_code : int {
+  flow_default = 0,
+  flow_vertical = 1,
+  flow_horizontal = 2,
+  flow_horizontal_wrap = 3,
+  flow_vertical_wrap = 4,
+  flow_grid = 5,
+  flow_table = 7,
+  flow_table_fixed = 8,
+  flow_stack = 9,
+  flow_text = 10,
+  flow_table_row = 11,
+  flow_table_body = 12,
+  flow_columns = 13,
+  flow_null = 14,
+  flow_image = 15,
+  flow_svg = 16,
+  flow_svg_element = 17,
+  flow_detached = 18,
+};
+
+// A vertical gap between two boxes as the flexible distribution takes it.
+// All undefined: there is no gap (an undefined fixed part reads as 0).
+struct gap_record {
+  tool::int_v fixed;  // pixels
+  tool::int_v max;    // upper bound; undefined in every gap the block builds
+  tool::int_v flex;   // "*" weight, 1000 = "1*"
+  int32_t reserved = 0;
+};
+
+// Two adjoining margins as one: the largest positive less the largest
+// negative (20/30 gives 30, 20/-5 gives 15, -10/-4 gives -10).
+int collapse_margin_pair(int a, int b);
+
+// A run of content nodes (a slice over an array the caller owns).
+using node_list = tool::slice<tool::handle<node>>;
+
+// Makes the element's layout object for a flow code: runs the setup
+// routine of the flow's class (the default block for a flow without one,
+// reported). Stores the element's new record into `out_ldata` and answers
+// the element (the same object, possibly re-classed).
+element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata);
+
+// The text block's setup over a run of inline content: the text layout
+// installs it. Until one is installed an element of inline content gets a
+// block without layout children.
+using text_block_setup_fn = element* (*)(view* v, element* e, node_list content);
+text_block_setup_fn set_text_block_setup(text_block_setup_fn fn);
+text_block_setup_fn text_block_setup();
+
+// The inline run at the head of `list`: moves nodes to the result while the
+// head is collapsed, is not an element, or is an inline-level element and
+// `stop_at_elements` is false.
+node_list take_inline_run(view* v, node_list& list, bool stop_at_elements);
+// Every node is blank text or collapsed (true for an empty run).
+bool is_ignorable_run(view* v, node_list run);
+// Exactly one node, an element whose current computed display is
+// inline-block.
+bool is_single_inline_block(node_list run);
+// Display table or inline-table, or flow table or table-fixed.
+bool is_table_container(view* v, element* e);
 
 class block : public element {
   TOOL_CLASS_ID("html::block", element)
@@ -21,20 +108,81 @@ class block : public element {
   explicit block(tag_id t) : element(t) {}
   block(tool::reclass_t, tag_id t) : element(tool::reclass, t) {}
 
-  // The layout record of a block.
+  // The record of the block flows: the layout children in layout order.
   class layout_data : public html::layout_data {
+    TOOL_CLASS_ID("html::block::layout_data", html::layout_data)
+
    public:
     layout_data() = default;
-    ~layout_data() override = default;
+    ~layout_data() override;
+    // Every child's own layout is reset (last to first), the list emptied,
+    // then the record itself.
+    void reset() override;
+    // Appends the child, adopts it when it has no parent yet, makes this
+    // element its owner and numbers it, then makes its layout object.
+    void add_child(view* v, element* parent, element* child) override;
+    element* next_layout_child(element* child) const override;
+    element* prev_layout_child(element* child) const override;
+
+    tool::array<tool::handle<element>> children;
+    tool::int_v baseline_offset;
+    // The width pass found vertical "*" lengths: the height pass shares the
+    // height among them.
+    uint8_t vertical_distribution = 0;
   };
+
+  // The setup routine of flow 0.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_default; }
+  bool is_block_container() const override { return true; }
+  bool is_block_layout() const override { return true; }
+  void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
+  int layout_child_count() const override;
+  element* layout_child_at(int n) const override;
+  element* layout_neighbour(const element* c, bool next) const override;
+
+  // The block's record, or the shared empty one while the element holds a
+  // record of another type (a document before its first layout).
+  layout_data& block_data() const;
+
+  // --- shared by every flow layout ---------------------------------------------------------
+  // The width of a child box placed in a container of `container` size,
+  // with `available` (the container width when undefined) shared among the
+  // child's "*" edges and width. Writes the child's edges, may compute its
+  // intrinsic widths, leaves its dim width as found.
+  static int calc_used_width(view* v, element* child, const style& cs, gool::geom::size_t<int> container,
+                             tool::int_v available);
+  // The vertical gap between `prev` and `next` (either may be null: the
+  // container's top or bottom edge) inside `container`.
+  static gap_record collapse_margins(view* v, element* container, element* prev, element* next);
+  // An element's bottom (top) margin collapsed with its last (first)
+  // descendants' margins; `flex` the element's own "*" weight.
+  static void collect_bottom_margin(view* v, element* e, int& margin, int& flex);
+  static void collect_top_margin(view* v, element* e, int& margin, int& flex);
+  // Whether a last (first) child's margin may pass through the container's
+  // bottom (top) edge.
+  static bool can_collapse_through_bottom(view* v, element* container);
+  static bool can_collapse_through_top(view* v, element* container);
+  // Whether a last (first) child may share its margin with its container.
+  static bool child_bottom_collapsible(view* v, element* child);
+  static bool child_top_collapsible(view* v, element* child);
 };
 
+// The flow "vertical": laid out across as a block, its height shared among
+// the children's gaps, edges and heights ("*" lengths absorb the free
+// height). html::document derives from it.
 class block_vertical : public block {
   TOOL_CLASS_ID("html::block_vertical", block)
 
  public:
   explicit block_vertical(tag_id t) : block(t) {}
   block_vertical(tool::reclass_t, tag_id t) : block(tool::reclass, t) {}
+
+  // The setup routine of flow 1.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_vertical; }
 };
 
 static_assert(sizeof(block) == sizeof(element), "a layout class adds no fields to the element");
@@ -47,6 +195,18 @@ template <class L> L* reclass_as(element* e) {
   static_assert(sizeof(L) == sizeof(element), "a layout class adds no fields to the element");
   const tag_id t = e->tag;
   return ::new (static_cast<void*>(e)) L(tool::reclass, t);
+}
+
+// The setup routine of layout class L with flow code F and record type D:
+// an element already of flow F with a record of type D is answered as it
+// is; otherwise it is marked as having a layout, re-classed unless it
+// already answers F, and given a fresh D.
+template <class L, int F, class D> element* setup_layout(element* e) {
+  if (e->layout_type() == F && e->ldata && e->ldata->is_of_type(D::class_id())) return e;
+  e->flags.bits |= EF_HAS_LAYOUT;
+  element* r = e->layout_type() == F ? e : reclass_as<L>(e);
+  r->ldata = new D;
+  return r;
 }
 
 } // namespace html

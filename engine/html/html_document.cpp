@@ -1,6 +1,7 @@
 #include "engine/html/html_document.h"
 
 #include "engine/html/html_walkers.h"
+#include "engine/html/html_used_style.h"
 
 namespace html {
 
@@ -103,6 +104,16 @@ bool document::get_accessible_name(html::view* v, tool::ustring& out) {
     if (out.length()) return true;
   }
   return element::get_accessible_name(v, out);
+}
+
+void document::create_layout(html::view* v) {
+  if (flags.bits & EF_CREATING_LAYOUT) return;
+  flags.bits |= EF_CREATING_LAYOUT;
+  block_vertical::setup(this);
+  create_layout_content(v, used_style_of(v, this), flow_vertical, false);
+  flags.bits &= ~EF_CREATING_LAYOUT;
+  flags.bits |= EF_HAS_LAYOUT;
+  ldata->valid = 1;
 }
 
 void document::drop_layout(html::view* v) {

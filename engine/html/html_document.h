@@ -87,6 +87,9 @@ class document : public block_vertical {
   tool::handle<node> clone() const override;
   // The text of the first TITLE inside HEAD, else the element's rule.
   bool get_accessible_name(html::view* v, tool::ustring& out) override;
+  // A vertical block over the document's content; the document keeps its
+  // class.
+  void create_layout(html::view* v) override;
   // Keeps the layout record and resets it in place.
   void drop_layout(html::view* v) override;
   // Images and style sheets drop the renderings they cache.

@@ -33,7 +33,7 @@ element::element(tag_id t)
     : tag(t),
       state(0),
       style_state_mask(0),
-      flags{0, 0, 0, {0, 0, 0}},
+      flags{0, 0, 0, -1, {0, 0}},
       ldata(null_layout_data()),
       c_style(null_style()),
       cascaded_style(null_style()),

@@ -38,6 +38,7 @@
 namespace html {
 
 class layout_data;
+struct edge_maxima;
 class floats_ctx;
 struct scroll_geometry;
 class style_prop_map;
@@ -115,6 +116,9 @@ enum element_flag : uint32_t {
   EF_KEEP_STYLES = 0x2000000,
   // The element is the root of an open popup window.
   EF_POPUP_ROOT = 0x100,
+  // The element's layout object is being created: a second creation
+  // reached from inside it does nothing.
+  EF_CREATING_LAYOUT = 0x80000000,
   // The element let go of its script and style context.
   EF_CONTEXT_RELEASED = 0x4000000,
   EF_CONTENT_UPDATE_BUSY = 0x10000000,
@@ -134,6 +138,7 @@ enum element_flag : uint32_t {
 
 // Bits of the second flag word: once-per-layout steps done.
 enum layout_flag : uint32_t {
+
   LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
   LF_STEP_B_DONE = 0x800,
   // The emptiness the behaviors last reported, after a value change: not
@@ -143,6 +148,10 @@ enum layout_flag : uint32_t {
   // Set while an editing transaction is applied on a script's behalf: the
   // element's value-change notifications are not posted.
   LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,
+  // The element's width (height) was the base of a descendant's
+  // percentages: its intrinsic widths are measured on every layout pass.
+  LF_PERCENT_WIDTH_BASE = 0x1,
+  LF_PERCENT_HEIGHT_BASE = 0x2,
 };
 
 // The element's flag block: six words.
@@ -151,8 +160,11 @@ struct element_flags {
   uint32_t layout_bits;
   // The element's position among the element children of its parent.
   int32_t element_index;
+  // The element's position in its layout parent's list of layout
+  // children.
+  int32_t layout_index;
   // Words of the layout services.
-  uint32_t layout_words[3];
+  uint32_t layout_words[2];
 };
 
 class element : public node,
@@ -266,12 +278,16 @@ class element : public node,
   virtual void re_resolve_style(view* v);
   // Resolves the styles of the element and of the children not yet styled.
   virtual void resolve_style_tree(view* v) {}
-  // Makes sure the element has its layout object.
-  virtual void ensure_layout(view* v);
+  // Makes sure the element has its layout object; answers its flow code (0
+  // at once while the layout is being created).
+  virtual int ensure_layout(view* v);
   // The element's measurement is stale.
   virtual void invalidate_measure(view* v) {}
   // Lays the element out again where it stands.
-  virtual void relayout_in_place(view* v) {}
+  // Builds the layout again at the current size; asks for the parent's
+  // re-measurement (an update of kind 4) when the outer size may change.
+  // True when the intrinsic sizes changed (through remeasure).
+  virtual bool relayout_in_place(view* v);
   // Makes sure the element is measured: the view lays its document out.
   virtual void ensure_measured(view* v);
   // Forgets the measured sizes, the layout and the resolved styles; `full`
@@ -647,7 +663,7 @@ class element : public node,
 
   // --- style, layout and updates ---------------------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
-  virtual int flow_type() const { return 14; }
+  virtual int layout_type() const { return 14; }
   // The previous element sibling's computed style, when this element may
   // take it over; else null.
   virtual style* find_shareable_style() const;
@@ -705,10 +721,32 @@ class element : public node,
   // --- the layout record and the layout object (html_element_layout.cpp) --------------------
   // The used style is resolved (not the shared null style).
   bool is_styled() const;
-  // Gives the element its layout object: the layout classes choose theirs
-  // by display and flow; an element without one gets a plain record of its
-  // own. Answers the flow type.
-  virtual int create_layout(view* v);
+  // Gives the element its layout object: chooses the flow from the
+  // computed display, flow, float and position and from the parent, makes
+  // the flow's class (make_layout), and turns the content into layout
+  // children, each run of inline content laid out by the element itself as
+  // a text block or wrapped in an anonymous "TEXT" element. An element
+  // without a box of its own (collapsed, display contents, a plain inline)
+  // keeps what it had.
+  virtual void create_layout(view* v);
+  // The content part of create_layout once the flow is chosen: the
+  // element's content becomes its layout children under the flow's class
+  // (`to_make`: that class is still to be made).
+  void create_layout_content(view* v, const style& s, int flow, bool to_make);
+  // Runs after create_layout has added every layout child.
+  virtual void finish_layout(view* v) {}
+  // Style resolution of every child element of display inline.
+  void resolve_inline_children_styles(view* v);
+  // The content that layout takes: ::before, the children with each child
+  // of display contents replaced by its own children (recursively), then
+  // ::after. An empty editable element first gets a text node.
+  void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
+  // Measures the margins, borders and paddings of one axis into the layout
+  // record, split by the box sizing into outer and inner parts, in a
+  // container of the size given (the vertical edges measure percentages
+  // against 0). Answers the declared upper bounds of the ten edges.
+  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
   // Resets the layout and used style of the element and its subtree.
@@ -744,6 +782,15 @@ class element : public node,
   virtual bool set_scroll_x(view* v, int pos, bool flag);
   virtual bool set_scroll_y(view* v, int pos, bool flag);
   virtual floats_ctx* get_floats(view* v, bool create);
+  // The element's dimension-box origin in `other`'s content coordinates,
+  // summed over the layout parents in between; (0, 0) for the element
+  // itself, and its place under the topmost layout parent when `other` is
+  // not above it.
+  gool::geom::point_t<int> position_in(const element* other) const;
+  // The element or nearest layout ancestor that is a formatting root: the
+  // owner of the floats the element's content flows around; the document
+  // when none is.
+  element* find_bfc_root(view* v);
   // A floated child's width within the available width: its declared
   // width, else between its min-content and max-content widths; and the
   // content height that goes with a width.
@@ -782,7 +829,47 @@ class element : public node,
   virtual int set_width(view* v, int w);
   // Lays the element out for a content height.
   virtual int set_height(view* v, int h);
-  virtual void update_scrollbars(view* v) {}
+  // Brings the scrollbars in step with the content (html_element_scrollbars.cpp):
+  // the horizontal one, then the vertical one, laying the content out again
+  // in the new client width when the vertical one came or went, then the
+  // horizontal one again for the content laid out that way.
+  virtual void update_scrollbars(view* v);
+  // The dimension box less the scrollbars that take room.
+  gool::geom::rect_t<int> client_rect(view* v);
+  // Scroll position, client size and content extent.
+  virtual void get_scroll_geometry(view* v, scroll_geometry& g);
+  // Runs after the vertical scrollbar came, went or changed.
+  virtual void after_vertical_scrollbar(view* v) {}
+  // The first behavior's intrinsic width (height); undefined when none
+  // answers.
+  tool::int_v behavior_width(view* v);
+  tool::int_v behavior_height(view* v);
+  // Text cut by text-overflow: horizontally (overflow-x hidden, lines that
+  // do not wrap, narrower than the max-content width) or vertically
+  // (overflow-y hidden, wrapping lines, lower than the content height).
+  bool has_horizontal_text_overflow(view* v);
+  bool has_vertical_text_overflow(view* v);
+  // The width (height) percentages of this element's children refer to:
+  // a percentage of its own against its layout parent's base, a definite
+  // length, the laid-out size of an independent box, else the layout
+  // parent's base; limited by min and max. The root answers its own size.
+  // Marks the element as a percentage base.
+  int percent_base_width(view* v);
+  int percent_base_height(view* v);
+  // The base of the element's own percentages: its parent's percentage
+  // base, or the view's client size for the root.
+  int available_width(view* v);
+  int available_height(view* v);
+  // Lays the element out again at its current size (from scratch when it
+  // has none yet), after the view's pending updates when asked; true when
+  // its intrinsic sizes changed.
+  bool remeasure(view* v, bool flush_first);
+  // True at once for a valid layout; else after the view's pending updates
+  // ran, whether it is valid then.
+  bool ensure_valid_layout(view* v);
+  // The margin box is no wider and no taller than the client box of any
+  // layout ancestor up to the first popup (positions are not compared).
+  bool fits_in_ancestors(view* v);
   // Runs the measurement postponed by set_width.
   virtual bool do_delayed_measurement(view* v);
   virtual int set_outer_width(view* v, int w);

@@ -1,6 +1,7 @@
 // The element's layout record and layout object: creating, resetting and
 // testing the layout, and the accessors through which layout stores sizes
 // and positions.
+#include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_used_style.h"
@@ -33,15 +34,6 @@ layout_data* own_record_of(element* e) {
   return d;
 }
 
-// The element's dimension-box origin in the owner's content coordinates,
-// summed over the layout parents in between.
-gool::geom::point_t<int> position_in(const element* e, const element* owner) {
-  gool::geom::point_t<int> p;
-  for (const element* c = e; c && c != owner; c = c->layout_parent())
-    if (c->ldata) p += c->ldata->pos;
-  return p;
-}
-
 bool is_length_content_keyword(const length_v& l) {
   return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT);
 }
@@ -50,7 +42,7 @@ bool is_length_content_keyword(const length_v& l) {
 
 // --- the record ------------------------------------------------------------------------------
 void layout_data::reset() {
-  initialized = 0;
+  valid = 0;
   reset_intrinsics();
   cached_list = nullptr;
 }
@@ -62,7 +54,7 @@ void layout_data::reset_intrinsics() {
 
 bool layout_data::is_valid() const {
   return dim_min.x.is_defined() && dim_min.y.is_defined() && dim_max.x.is_defined() && dim_max.y.is_defined() &&
-         layout_size == last_layout_size;
+         layout_dim == notified_dim;
 }
 
 void layout_data::add_child(view* v, element* parent, element* child) {
@@ -70,8 +62,8 @@ void layout_data::add_child(view* v, element* parent, element* child) {
   TOOL_REPORT("false");
 }
 
-element* layout_data::next_child(element* child) const { return child ? child->next_element_sibling() : nullptr; }
-element* layout_data::prev_child(element* child) const { return child ? child->prev_element_sibling() : nullptr; }
+element* layout_data::next_layout_child(element* child) const { return child ? child->next_element_sibling() : nullptr; }
+element* layout_data::prev_layout_child(element* child) const { return child ? child->prev_element_sibling() : nullptr; }
 
 bool z_ctx::is_empty() const { return !list || list->items.size() == 0; }
 void z_ctx::clear() {
@@ -81,21 +73,6 @@ void z_ctx::clear() {
 
 // --- the layout object -----------------------------------------------------------------------
 bool element::is_styled() const { return c_style.ptr() && c_style.ptr() != null_style(); }
-
-int element::create_layout(view* v) {
-  // A plain element lays nothing out itself but keeps its sizes: it gets a
-  // record of its own in place of the shared empty one.
-  if (!ldata || ldata.ptr() == null_layout_data()) ldata = new layout_data;
-  return flow_type();
-}
-
-void element::ensure_layout(view* v) {
-  if (flags.bits & EF_LAYOUT_FROZEN) return;
-  if (has_layout() && ldata->initialized && (flags.bits & EF_LAYOUT_SET_UP)) return;
-  create_layout(v);
-  ldata->initialized = 1;
-  flags.bits |= EF_HAS_LAYOUT | EF_LAYOUT_SET_UP;
-}
 
 void element::drop_layout(view* v) {
   if (!has_layout()) return;
@@ -108,7 +85,7 @@ void element::drop_layout_tree(view* v, bool restyle) {
   if (restyle) on_restyle(v);
   else if (!has_layout() && !is_styled()) return;
   if (is_styled() && c_style->is_collapsed() && !restyle) return;
-  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->clear(v);
+  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->reset(v);
   if (!ldata->zctx.is_empty()) ldata->zctx.clear();
   lang_cache = tool::ustring();
   theme_cache = tool::ustring();
@@ -137,8 +114,8 @@ void element::invalidate_intrinsics(view* v) {
     each_element walk(this);
     element* e;
     while (walk(e))
-      if (e->ldata && e->ldata.ptr() != null_layout_data()) e->ldata->layout_size.x = 0;
-    ldata->floats->clear(v);
+      if (e->ldata && e->ldata.ptr() != null_layout_data()) e->ldata->layout_dim.x = 0;
+    ldata->floats->reset(v);
   }
 }
 
@@ -167,7 +144,7 @@ bool element::has_height_intrinsics() const {
 bool element::register_floats(view* v, element* owner) {
   if (!owner) return false;
   if (ldata.ptr() == null_layout_data()) get_style(v);
-  const gool::geom::size_t<int> available = ldata->layout_size;
+  const gool::geom::size_t<int> available = ldata->layout_dim;
   int count = 0;
   for (int i = 0; i < children.size(); ++i) {
     if (!children[i]->is_element()) continue;
@@ -177,14 +154,14 @@ bool element::register_floats(view* v, element* owner) {
       if (c->register_floats(v, owner)) ++count;
       continue;
     }
-    const int y = position_in(this, owner).y;
+    const int y = position_in(owner).y;
     c->ensure_layout(v);
     const int w = c->shrink_to_fit_width(v, available.x);
     c->set_width(v, w);
     c->set_height(v, c->shrink_to_fit_height(v, w));
     floats_ctx* f = owner->get_floats(v, true);
-    if (kind == 1) f->add_left(v, y, c);
-    else f->add_right(v, y, c);
+    if (kind == 1) f->place_left(v, y, c);
+    else f->place_right(v, y, c);
     ++count;
   }
   return count > 0;
@@ -239,8 +216,8 @@ void element::set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_b
     return;
   }
   if (collapsed_borders)
-    d->pos = gool::geom::point_t<int>(p.x + d->padding_out.left + d->border_out.left / 2,
-                                      p.y + d->padding_out.top + d->border_out.top / 2);
+    d->pos = gool::geom::point_t<int>(p.x + d->outer_padding.left + d->outer_border.left / 2,
+                                      p.y + d->outer_padding.top + d->outer_border.top / 2);
   else
     d->pos = gool::geom::point_t<int>(p.x + d->offset_x(), p.y + d->offset_y());
 }
@@ -256,7 +233,7 @@ void element::set_dim(gool::geom::size_t<int> s) {
 
 void element::set_border_box_dim(gool::geom::size_t<int> s) {
   if (layout_data* d = own_record_of(this))
-    d->dim = gool::geom::size_t<int>(s.x - d->offset_x() - d->far_x(), s.y - d->offset_y() - d->far_y());
+    d->dim = gool::geom::size_t<int>(s.x - d->offset_x() - d->outer_right_inset(), s.y - d->offset_y() - d->outer_bottom_inset());
 }
 
 // --- scrolling -------------------------------------------------------------------------------
@@ -278,7 +255,7 @@ gool::geom::point_t<int> element::stored_scroll_pos() const {
 
 gool::geom::point_t<int> element::content_scroll_offset() const {
   gool::geom::point_t<int> p = scroll_pos();
-  if (const layout_data* d = record_of(this)) p += d->content_shift;
+  if (const layout_data* d = record_of(this)) p += d->scroll_pos;
   return p;
 }
 
@@ -290,6 +267,19 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   return d && d->sb.set_scroll_y(v, this, pos, flag);
+}
+
+gool::geom::point_t<int> element::position_in(const element* other) const {
+  gool::geom::point_t<int> p;
+  for (const element* c = this; c && c != other; c = c->layout_parent())
+    if (c->ldata) p += c->ldata->pos;
+  return p;
+}
+
+element* element::find_bfc_root(view* v) {
+  for (element* c = this; c; c = c->layout_parent())
+    if (c->is_formatting_root(v)) return c;
+  return get_document();
 }
 
 floats_ctx* element::get_floats(view* v, bool create) {

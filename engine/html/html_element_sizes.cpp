@@ -1,6 +1,7 @@
 // The sizes a container asks of an element: min-content and max-content,
 // the least size it may be given, the width it wants, the largest it may
 // grow to, the room its frame takes and whether it needs scrolling.
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_pixels.h"
 #include "engine/html/html_used_style.h"
@@ -16,8 +17,6 @@ int px_x(view* v, element* e, const length_v& l, int reference) {
 int px_y(view* v, element* e, const length_v& l, gool::geom::size_t<int> reference) {
   return pixels(v, e, l, reference).height();
 }
-
-bool built_in(const scrollbar* sb) { return sb && !sb->is_external(); }
 
 // The min-content (max-content) width, measured when not known yet; 0 when
 // the layout cannot tell.
@@ -66,15 +65,44 @@ bool element::intrinsic_height_of(view* v, int& out) {
   return true;
 }
 
+tool::int_v element::behavior_width(view* v) {
+  int w = 0;
+  for (ctl* b = behaviors.ptr(); b && v; b = b->next.ptr())
+    if (b->get_intrinsic_width(*v, this, w)) return w;
+  return tool::int_v();
+}
+
+tool::int_v element::behavior_height(view* v) {
+  int h = 0;
+  for (ctl* b = behaviors.ptr(); b && v; b = b->next.ptr())
+    if (b->get_intrinsic_height(*v, this, h)) return h;
+  return tool::int_v();
+}
+
+bool element::has_horizontal_text_overflow(view* v) {
+  const style& s = used_style_of(v, this);
+  const int ox = style_code(s.overflow_x), ws = style_code(s.white_space);
+  if ((ox != 1 && ox != 4) || ws == 0 || ws == 3 || style_code(s.text_overflow) == 0) return false;
+  const layout_data* d = ldata.ptr();
+  return d && d->dim_max.x.is_defined() && d->dim.x < d->dim_max.x._v;
+}
+
+bool element::has_vertical_text_overflow(view* v) {
+  const style& s = used_style_of(v, this);
+  if (style_code(s.overflow_y) != 1 || style_code(s.white_space) == 1 || style_code(s.text_overflow) == 0) return false;
+  const layout_data* d = ldata.ptr();
+  return d && d->dim_min.y.is_defined() && d->dim.y < d->dim_min.y._v;
+}
+
 bool element::needs_h_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_x);
-  if (!built_in(ldata->sb.hsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb.hsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.width() > g.client.x;
 }
 
 bool element::needs_v_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_y);
-  if (!built_in(ldata->sb.vsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb.vsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.height() > g.client.y;
 }
 
@@ -85,7 +113,7 @@ int frame_of(view* v, element* e, int side_a, int side_b) {
   const style& s = used_style_of(v, e);
   int sum = 0;
   for (int side : {side_a, side_b})
-    sum += px_x(v, e, s.margin[side], 0) + px_x(v, e, s.padding_width(side), 0) +
+    sum += px_x(v, e, s.margin[side], 0) + px_x(v, e, s.outer_padding(side), 0) +
            px_x(v, e, s.used_border_width(side), 0);
   return sum;
 }
@@ -144,7 +172,7 @@ int element::min_layout_width(view* v, bool use_declared) {
       w = px_x(v, this, s.width, 0);
     }
   }
-  w = tool::max(w, ldata->inner_width());
+  w = tool::max(w, ldata->inner_width_extra());
   if (s.min_width.is_defined()) {
     int m;
     if (s.min_width.is_keyword(LK_MIN_CONTENT)) m = min_content_width(v);
@@ -201,7 +229,7 @@ int element::used_width(view* v, int reference) {
       w = declared = missing ? measured_min_w(v, this) : d.val();
     }
   }
-  w = tool::max(w, ldata->inner_width());
+  w = tool::max(w, ldata->inner_width_extra());
   auto limit_of = [&](const length_v& l) {
     if (l.unit == unit_type::sp) return px_x(v, this, l, reference);  // a share counts 0
     const tool::int_v m = width_value(v, this, l, reference, missing);

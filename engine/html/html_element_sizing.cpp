@@ -60,7 +60,7 @@ void after_height(view* v, element* e) {
   if (e->ldata->zctx_has_items()) e->ldata->zctx.mark_stale();
   const style& s = used_style_of(v, e);
   if (s.may_scroll() || e->ldata->sb.has_external_scrollbars()) e->update_scrollbars(v);
-  if (!(e->ldata->last_layout_size == e->ldata->layout_size)) element::notify_size_change(v, e);
+  if (!(e->ldata->notified_dim == e->ldata->layout_dim)) element::notify_size_change(v, e);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ int element::set_width(view* v, int w) {
     ldata->dim.y = size_overrides->height.val();
   }
   if (w > huge_width) debug_line("HUGE!");
-  if (w != ldata->layout_size.x && v) v->on_dimension_change(this, true, w);
+  if (w != ldata->layout_dim.x && v) v->on_dimension_change(this, true, w);
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
     ldata->dim.x = w;
     return ldata->dim.y;
@@ -102,7 +102,7 @@ int element::set_width(view* v, int w) {
 
 int element::set_height(view* v, int h) {
   ensure_layout(v);
-  if (h != ldata->last_layout_size.y && v) v->on_dimension_change(this, false, h);
+  if (h != ldata->notified_dim.y && v) v->on_dimension_change(this, false, h);
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
     ldata->dim.y = h;
     return ldata->dim.x;
@@ -132,12 +132,12 @@ bool element::do_delayed_measurement(view* v) {
 
 int element::set_outer_width(view* v, int w) {
   ensure_layout(v);
-  return set_width(v, w - ldata->offset_x() - ldata->far_x());
+  return set_width(v, w - ldata->offset_x() - ldata->outer_right_inset());
 }
 
 int element::set_outer_height(view* v, int h) {
   ensure_layout(v);
-  return set_height(v, h - ldata->offset_y() - ldata->far_y());
+  return set_height(v, h - ldata->offset_y() - ldata->outer_bottom_inset());
 }
 
 void element::fit_width(view* v, int w, bool collapsed) {
@@ -148,7 +148,7 @@ void element::fit_width(view* v, int w, bool collapsed) {
   }
   ensure_layout(v);
   const layout_data& d = *ldata;
-  set_width(v, cell_content(w, d.padding_out.left, d.padding_out.right, d.border_out.left, d.border_out.right,
+  set_width(v, cell_content(w, d.outer_padding.left, d.outer_padding.right, d.outer_border.left, d.outer_border.right,
                             collapsed));
 }
 
@@ -160,7 +160,7 @@ void element::fit_height(view* v, int h, bool collapsed) {
   }
   ensure_layout(v);
   const layout_data& d = *ldata;
-  set_height(v, cell_content(h, d.padding_out.top, d.padding_out.bottom, d.border_out.top, d.border_out.bottom,
+  set_height(v, cell_content(h, d.outer_padding.top, d.outer_padding.bottom, d.outer_border.top, d.outer_border.bottom,
                              collapsed));
 }
 
@@ -168,26 +168,26 @@ void element::store_outer_width(view* v, int w, bool collapsed) {
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;
-  d.dim.x = cell_content(w, d.padding_out.left, d.padding_out.right, d.border_out.left, d.border_out.right, collapsed);
+  d.dim.x = cell_content(w, d.outer_padding.left, d.outer_padding.right, d.outer_border.left, d.outer_border.right, collapsed);
 }
 
 bool element::store_outer_height(view* v, int h, bool collapsed) {
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;
-  d.dim.y = cell_content(h, d.padding_out.top, d.padding_out.bottom, d.border_out.top, d.border_out.bottom, collapsed);
+  d.dim.y = cell_content(h, d.outer_padding.top, d.outer_padding.bottom, d.outer_border.top, d.outer_border.bottom, collapsed);
   return align_overflow_horizontally(v);
 }
 
 bool element::align_content_vertically(view* v) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
-  const int gap = ldata->layout_size.y - ldata->dim_min.y.val();
+  const int gap = ldata->layout_dim.y - ldata->dim_min.y.val();
   if (gap <= 0 && overflow_code(s.overflow_y) >= 2) return true;
   switch (s.vertical_content_alignment(1)) {
-    case 2: ldata->content_shift.y = -gap / 2; break;
-    case 3: ldata->content_shift.y = -gap; break;
-    default: ldata->content_shift.y = 0; break;
+    case 2: ldata->scroll_pos.y = -gap / 2; break;
+    case 3: ldata->scroll_pos.y = -gap; break;
+    default: ldata->scroll_pos.y = 0; break;
   }
   return true;
 }
@@ -201,20 +201,20 @@ bool element::align_overflow_horizontally(view* v) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
   if (overflow_code(s.overflow_x) >= 2) {
-    ldata->content_shift.x = 0;
+    ldata->scroll_pos.x = 0;
     return false;
   }
   const int client = client_width(v);
   const int content = ldata->dim_min.x.val();
   if (content < client) {
-    ldata->content_shift.x = 0;
+    ldata->scroll_pos.x = 0;
     return false;
   }
   const int gap = client - content;
   switch (s.horizontal_content_alignment()) {
-    case 1: ldata->content_shift.x = 0; break;
-    case 2: ldata->content_shift.x = -gap / 2; break;
-    case 3: ldata->content_shift.x = -gap; break;
+    case 1: ldata->scroll_pos.x = 0; break;
+    case 2: ldata->scroll_pos.x = -gap / 2; break;
+    case 3: ldata->scroll_pos.x = -gap; break;
     default: break;
   }
   return true;
@@ -275,7 +275,7 @@ int element::used_height(view* v, gool::geom::size_t<int> reference) {
 }
 
 void element::notify_size_change(view* v, element* e) {
-  e->ldata->last_layout_size = e->ldata->layout_size;
+  e->ldata->notified_dim = e->ldata->layout_dim;
   e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
   if (!v || !v->has_size_subscribers(e) || (e->flags.bits & EF_SIZE_CHANGE_PENDING)) return;
   e->flags.bits |= EF_SIZE_CHANGE_PENDING;

@@ -155,7 +155,7 @@ style* element::find_shareable_style() const {
   if (!p || !tag.is_defined() || tag.val() == 0 || made_by_engine(this)) return nullptr;
   const element* s = p->prev_element_child(this);
   if (!s) return nullptr;
-  if (s->tag._v != tag._v || s->flow_type() != flow_type()) return nullptr;
+  if (s->tag._v != tag._v || s->layout_type() != layout_type()) return nullptr;
   if (is_null(s->c_style)) return nullptr;
   if (runtime_style || s->runtime_style || animations || s->animations) return nullptr;
   // "ready" is what the sibling's own change reaction set: an element

@@ -1,8 +1,26 @@
-// html::floats_ctx: the floats registered in one block formatting context,
-// left and right, each with the vertical position it was placed at. Block
-// layout places its floats through it and hit testing finds them again.
+// html::floats_ctx: the floated elements placed inside one block
+// formatting context, and every question block and text layout ask about
+// them: the horizontal room a band of lines has beside the floats, the
+// height at which a box of some width first fits, how far a box moves down
+// to clear floats, and how wide the floats make the context's intrinsic
+// widths.
+//
+// The context belongs to its owner, the element that establishes the
+// formatting context; the owner's layout record holds it. All coordinates
+// are the owner's content coordinates unless said otherwise. The context
+// keeps no geometry of its own besides the owner's horizontal extent:
+// every query recomputes the float boxes from the floats' layout records.
+//
+// Floats may sit in a block nested inside the owner: their positions are
+// kept in their layout parent, and every comparison is made on their boxes
+// moved into the owner's coordinates.
+//
+// Vertical ranges are closed: a float of outer height h whose top is at y
+// covers [y, y + h], so a band starting at a float's bottom is still beside
+// it and whatever must pass below a float moves to bottom + 1.
 #pragma once
 
+#include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 
@@ -13,26 +31,64 @@ class view;
 
 class floats_ctx : public tool::resource {
  public:
-  struct placed {
-    int y;
-    tool::weak_handle<element> e;
-  };
+  using range = gool::geom::range_t<int>;
+  using rect = gool::geom::rect_t<int>;
+
+  // Clear sides of a computed style and of clearance().
+  enum { CLEAR_LEFT = 1, CLEAR_RIGHT = 2, CLEAR_BOTH = 3 };
+
   floats_ctx(view* v, element* owner);
   ~floats_ctx() override;
 
-  // Holds no left and no right float.
-  bool is_empty() const { return left.size() == 0 && right.size() == 0; }
-  // Forgets every float and starts over at the owner's content width.
-  void clear(view* v);
-  void add_left(view* v, int y, element* e);
-  void add_right(view* v, int y, element* e);
+  // Takes the owner's content width as the extent, makes every box between
+  // a listed float and the owner measure its intrinsic sizes again, and
+  // forgets every float. Each layout pass of the owner starts with it.
+  void reset(view* v);
+  bool is_empty() const { return left_floats.size() == 0 && right_floats.size() == 0; }
+  // Drops the element from the left list, or else from the right one.
+  void remove(element* e);
 
-  tool::weak_handle<element> owner;
-  tool::array<placed> left;
-  tool::array<placed> right;
-  // The width the floats leave on each side, from the owner's content width.
-  int left_edge = 0;
-  int right_edge = 0;
+  // Places the float at y or below - not above the last float placed on
+  // either side, below the last float of its own side when it clears that
+  // side, and lower still until its outer width fits - against the left
+  // (right) edge of the free range, and appends it. An invisible float is
+  // only removed.
+  void place_left(view* v, int y, element* f);
+  void place_right(view* v, int y, element* f);
+
+  // The free x range of the band [y1, y2] for element e: the extent,
+  // narrowed by e and its non-inline layout parents below the owner, then
+  // by every float beside the band. Its length is 0 when floats meet.
+  range available_range(view* v, int y1, int y2, element* e) const;
+  // The first y at which a band as high as [y1, y2] has `width` pixels free
+  // (or is not narrowed at all): y1 when nothing is in the way, else one
+  // below a float edge; the highest edge tried when none fits.
+  int next_fit_y(view* v, int y1, int y2, int width, element* e) const;
+  // The lowest bottom of the floats on the given sides, in e's coordinates:
+  // the y below which e starts when it clears them. 0 for an empty context.
+  int clearance(view* v, element* e, int sides) const;
+
+  // The widest float's horizontal frame plus its min-content (max-content)
+  // width; at least 0.
+  int min_content_width(view* v) const;
+  int max_content_width(view* v) const;
+
+  // The float's margin box around its dimension box at (0, 0), and at its
+  // position in its layout parent.
+  static rect local_outer_box(const element* f);
+  static rect placed_outer_box(const element* f);
+  // The margin box in the owner's coordinates.
+  rect owner_outer_box(view* v, const element* f) const;
+
+  tool::array<tool::handle<element>> left_floats;
+  tool::array<tool::handle<element>> right_floats;
+  // The owner's content extent: [0, content width].
+  range x_range;
+  // The element whose layout record holds this context; it outlives it.
+  element* owner;
+
+ private:
+  void place(view* v, int y, element* f, bool right);
 };
 
 } // namespace html

@@ -28,7 +28,7 @@ class detached_element : public element {
   void detach_child(node* child, bool clear_link, view* v) override;
   void request_update(view* v, int kind) override {}
   style* find_shareable_style() const override { return nullptr; }
-  int flow_type() const override { return 18; }
+  int layout_type() const override { return 18; }
 
  protected:
   bool attach_self(element* p, int32_t at) override;

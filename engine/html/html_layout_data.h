@@ -4,16 +4,17 @@
 // gets a layout, and fill it while they lay the element out.
 //
 // All sizes are device pixels in signed 32-bit integers, except the border
-// widths and the icon box, which are 16-bit. Undefined sizes are int_v
+// widths and the painted box, which are 16-bit. Undefined sizes are int_v
 // holding 0x80000000.
 //
-// The frame around the dimension box is split in two: what lies outside it
-// (`border_out`, `padding_out`) and what the box sizing folds into it
-// (`border_in`, `padding_in`). `offset_x` / `offset_y` is the outside frame
-// on the left / top (the dimension box's offset from the border box's
-// corner), `far_x` / `far_y` the outside frame on the right / bottom, and
-// `inner_width` / `inner_height` the folded frame, the least size the
-// dimension box can have.
+// The frame around the dimension box is split in two by the box sizing:
+// what lies outside it (`outer_border`, `outer_padding`) and what is folded
+// into it (`inner_border`, `inner_padding`). `offset_x` / `offset_y` is the
+// outside frame on the left / top (the dimension box's offset from the
+// border box's corner), `outer_right_inset` / `outer_bottom_inset` the
+// outside frame on the right / bottom, and `inner_width_extra` /
+// `inner_height` the folded frame, the least size the dimension box can
+// have.
 //
 // The record is valid while every intrinsic size is known and the size it
 // was laid out for is the size the element's listeners last heard of.
@@ -69,6 +70,19 @@ struct z_ctx {
 inline int half_up(int n) { return n - n / 2; }
 inline int half_down(int n) { return n / 2; }
 
+// The ten declared upper bounds of one axis's edges that the edge
+// measurement answers (undefined where a length has none): 0 first margin,
+// 1 second margin, 2 / 3 outer first / second border, 4 / 5 inner first /
+// second border, 6 / 7 outer first / second padding, 8 / 9 inner first /
+// second padding; "first" is left or top, "second" right or bottom.
+struct edge_maxima {
+  enum : int {
+    MARGIN_1 = 0, MARGIN_2, OUTER_BORDER_1, OUTER_BORDER_2, INNER_BORDER_1, INNER_BORDER_2,
+    OUTER_PADDING_1, OUTER_PADDING_2, INNER_PADDING_1, INNER_PADDING_2, COUNT
+  };
+  tool::int_v at[COUNT];
+};
+
 class layout_data : public tool::resource {
  public:
   layout_data() = default;
@@ -78,8 +92,8 @@ class layout_data : public tool::resource {
   // The element lets go of the record (it is destroyed, or a new layout
   // object replaces its record): the record drops what it holds for it.
   virtual void on_element_release(element* e) {}
-  // Makes the record stale in place: not initialized, no intrinsic sizes,
-  // no cached list. The positions and sizes stay.
+  // Makes the record stale in place: its content not built, no intrinsic
+  // sizes, no cached list. The positions and sizes stay.
   virtual void reset();
   // Forgets the four intrinsic sizes.
   virtual void reset_intrinsics();
@@ -88,52 +102,74 @@ class layout_data : public tool::resource {
   virtual bool is_valid() const;
   // A plain record takes no children: reports and refuses.
   virtual void add_child(view* v, element* parent, element* child);
-  // The layout neighbours of a child: its element siblings.
-  virtual element* next_child(element* child) const;
-  virtual element* prev_child(element* child) const;
+  // The layout neighbours of a child; a plain record answers the child's
+  // element siblings.
+  virtual element* next_layout_child(element* child) const;
+  virtual element* prev_layout_child(element* child) const;
 
-  // --- the frame --------------------------------------------------------------------
-  int offset_x() const { return border_out.left + padding_out.left; }
-  int offset_y() const { return border_out.top + padding_out.top; }
-  int far_x() const { return border_out.right + padding_out.right; }
-  int far_y() const { return border_out.bottom + padding_out.bottom; }
-  int inner_width() const { return border_in.left + border_in.right + padding_in.left + padding_in.right; }
-  int inner_height() const { return border_in.top + border_in.bottom + padding_in.top + padding_in.bottom; }
+  // --- edge sums ----------------------------------------------------------------------
+  // The box (pos, dim) is the rectangle of the declared size: the outer
+  // parts and the margins lie around it, the inner parts inside it.
+  int outer_left() const { return margin.left + outer_border.left + outer_padding.left; }
+  int outer_right() const { return margin.right + outer_border.right + outer_padding.right; }
+  int outer_top() const { return margin.top + outer_border.top + outer_padding.top; }
+  int outer_bottom() const { return margin.bottom + outer_border.bottom + outer_padding.bottom; }
+  int offset_x() const { return outer_border.left + outer_padding.left; }
+  int offset_y() const { return outer_border.top + outer_padding.top; }
+  int outer_right_inset() const { return outer_border.right + outer_padding.right; }
+  int outer_bottom_inset() const { return outer_border.bottom + outer_padding.bottom; }
+  int inner_left() const { return inner_border.left + inner_padding.left; }
+  int inner_right() const { return inner_border.right + inner_padding.right; }
+  int inner_top() const { return inner_border.top + inner_padding.top; }
+  int inner_bottom() const { return inner_border.bottom + inner_padding.bottom; }
+  int inner_width_extra() const { return inner_left() + inner_right(); }
+  int inner_height() const { return inner_top() + inner_bottom(); }
   bool zctx_empty() const { return zctx.is_empty(); }
   bool zctx_has_items() const { return !zctx.is_empty(); }
 
   // --- fields -----------------------------------------------------------------------
   gool::geom::size_t<int> dim;
   gool::geom::point_t<int> pos;
-  gool::geom::point_t<int> content_shift;
+  // The content's offset inside the box: the layout children are shifted
+  // by it when mapped into this element's coordinates.
+  gool::geom::point_t<int> scroll_pos;
+  // x: min-content width; y: content height for the width in layout_dim.
   int_v_pair dim_min;
+  // x: max-content width; y: max-content height.
   int_v_pair dim_max;
-  // Kept by the layout classes: the content extent is the larger of it and
-  // dim_min on each axis.
-  int_v_pair dim_extent;
-  // Kept by the measurement code.
-  tool::int_v measured;
-  gool::geom::size_t<int> layout_size;
-  gool::geom::size_t<int> last_layout_size;
-  frame4<int16_t> border_out;
-  frame4<int16_t> border_in;
-  frame4<int32_t> padding_out;
-  frame4<int32_t> padding_in;
+  // What the laid-out content (children and floats) reaches; the content
+  // extent is the larger of it and dim_min on each axis.
+  int_v_pair extent;
+  // From the top of the content box.
+  tool::int_v baseline;
+  // The client area (inside borders, paddings and scrollbars) at the last
+  // layout; the cached content height in dim_min is keyed by its width.
+  gool::geom::size_t<int> layout_dim;
+  // What size-change observers last heard of.
+  gool::geom::size_t<int> notified_dim;
+  // Border widths are 16-bit: the edge measurement clamps into them.
+  frame4<int16_t> outer_border;
+  frame4<int16_t> inner_border;
+  frame4<int32_t> outer_padding;
+  frame4<int32_t> inner_padding;
   frame4<int32_t> margin;
-  // A box in the element's own coordinates that the layout classes set.
-  frame4<int16_t> icon_box;
+  // Written by painting, read by the video behavior.
+  frame4<int16_t> fore_box;
   tool::handle<floats_ctx> floats;
   z_ctx zctx;
-  // Two handles kept by the layout classes.
+  // Two handles kept by painting.
   tool::handle<tool::resource> layout_ref1;
   tool::handle<tool::resource> layout_ref2;
   scroll_ctx sb;
-  // A list the layout classes cache; reset lets go of it.
+  // A list painting caches; reset lets go of it.
   tool::handle<tool::resource> cached_list;
-  uint8_t initialized = 0;
-  uint8_t layout_byte = 0;
-  uint16_t layout_word1 = 0;
-  uint16_t layout_word2 = 0;
+  // The content (layout children, or a text block's flow) is built.
+  uint8_t valid = 0;
+  // A text flow is building or laying out its content.
+  uint8_t is_initializing = 0;
+  // First and last printed page that shows the element; 0 when none.
+  uint16_t first_page = 0;
+  uint16_t last_page = 0;
 };
 
 } // namespace html

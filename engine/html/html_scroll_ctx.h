@@ -27,8 +27,21 @@ class scrollbar : public tool::resource {
   virtual bool set_position(view* v, int pos, bool flag);
   // An element of its own bound to the scrolled element.
   virtual bool is_external() const { return false; }
+  // Takes the content range, the visible length and the mode (1 shown
+  // while the content exceeds the visible length, 2 always, 3 an indicator
+  // over the content); true when any of them changed.
+  virtual bool update(view* v, gool::geom::range_t<int> range, int visible, int mode);
+  // Takes room from the element's client box: always in mode 2, in mode 1
+  // while the content exceeds the visible length.
+  bool takes_room() const { return mode == 2 || (mode == 1 && content.length() > visible); }
   int position = 0;
+  gool::geom::range_t<int> content;
+  int visible = 0;
+  int mode = 0;
 };
+
+// A scrollbar of the element's own (not an external one).
+inline bool is_built_in(const scrollbar* sb) { return sb && !sb->is_external(); }
 
 class scroll_internals : public tool::resource {
  public:
@@ -51,6 +64,11 @@ struct scroll_ctx {
   // false when nothing changed.
   bool set_scroll_x(view* v, element* e, int p, bool flag);
   bool set_scroll_y(view* v, element* e, int p, bool flag);
+  // Brings the horizontal (vertical) scrollbar to the range, visible length
+  // and mode, making it when a mode is given and removing it for mode 0;
+  // true when anything changed.
+  bool update_h(view* v, gool::geom::range_t<int> range, int visible, int mode);
+  bool update_v(view* v, gool::geom::range_t<int> range, int visible, int mode);
 };
 
 } // namespace html

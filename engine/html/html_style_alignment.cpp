@@ -12,6 +12,9 @@ bool scrolls(const tool::int_v& overflow) {
 }
 // The horizontal mode of "mapping" that mirrors left and right.
 constexpr int mapping_left_to_right = 3;
+bool maps_left_to_right(const word_v& mapping) {
+  return mapping.is_defined() && (mapping._v & 7) == mapping_left_to_right;
+}
 } // namespace
 
 int style::vertical_content_alignment(int d) const {
@@ -25,8 +28,16 @@ int style::vertical_content_alignment(int d) const {
   return va != 0 ? va : d;
 }
 
+bool style::has_clear_left() const {
+  return (style_code(clear) & (maps_left_to_right(mapping) ? 2 : 1)) != 0;
+}
+
+bool style::has_clear_right() const {
+  return (style_code(clear) & (maps_left_to_right(mapping) ? 1 : 2)) != 0;
+}
+
 int style::horizontal_content_alignment() const {
-  const bool mirrored = mapping.is_defined() && (mapping._v & 7) == mapping_left_to_right;
+  const bool mirrored = maps_left_to_right(mapping);
   const int dir = style_code(direction);
   switch (style_code(horizontal_align)) {
     case 1: return mirrored ? 3 : 1;

@@ -427,7 +427,7 @@ int style::box_sizing_code(bool horizontal) const {
   return overflow >= 2 && overflow <= 5 ? 1 : 0;
 }
 
-length_v style::padding_width(int side) const {
+length_v style::outer_padding(int side) const {
   if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
   if (box_sizing_code(side == 0 || side == 2) >= 1) return length_v(0.0, unit_type::px);
   return padding[side];
@@ -436,6 +436,15 @@ length_v style::padding_width(int side) const {
 length_v style::used_border_width(int side) const {
   if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
   if (border_style[side]._v == 0 || box_sizing_code(side == 0 || side == 2) >= 2) return length_v(0.0, unit_type::px);
+  if (border_width[side].is_defined()) return border_width[side];
+  length_v medium;
+  medium.set_keyword(LK_MEDIUM);
+  return medium;
+}
+
+length_v style::inner_border_width(int side) const {
+  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
+  if (border_style[side]._v == 0 || box_sizing_code(side == 0 || side == 2) < 2) return length_v(0.0, unit_type::px);
   if (border_width[side].is_defined()) return border_width[side];
   length_v medium;
   medium.set_keyword(LK_MEDIUM);

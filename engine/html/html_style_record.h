@@ -331,10 +331,14 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   int box_sizing_code(bool horizontal) const;
   // The declared padding of a side (0-3), zero when the axis's box-sizing
   // code is 1 or more.
-  length_v padding_width(int side) const;
+  length_v outer_padding(int side) const;
   // Zero when the side's border style is none (0) or the axis's box-sizing
   // code is 2 or more; else the declared width, or "medium" when none is.
   length_v used_border_width(int side) const;
+  // The border folded into the declared size: zero when the side's border
+  // style is none or the axis's box-sizing code is below 2; else the
+  // declared width, or "medium".
+  length_v inner_border_width(int side) const;
   // The content alignment codes of measurement: 1 the start side (top,
   // left), 2 middle or center, 3 the end side (bottom, right).
   // content-vertical-align when it is 1-3; else `d` for inline and
@@ -343,6 +347,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // horizontal-align against the direction and the "left-to-right"
   // mapping mode.
   int horizontal_content_alignment() const;
+  // The clear value (1 left, 2 right, 3 both) asks to clear the left
+  // (right) floats; the "left-to-right" mapping exchanges the sides.
+  bool has_clear_left() const;
+  bool has_clear_right() const;
   // overflow-x, overflow-y or either is scroll, auto or scroll-indicator.
   bool may_scroll_x() const;
   bool may_scroll_y() const;

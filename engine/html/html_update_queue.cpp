@@ -251,8 +251,10 @@ bool update_queue::measure_pending(view* v) {
       tool::handle<element> h = work[i];
       if (!h || h->get_view() != v) continue;
       h->resolve_style_tree(v);
-      const style* s = h->c_style.ptr();
+      // Making the layout may drop and resolve the style again (the
+      // document's does): read it only afterwards.
       h->ensure_layout(v);
+      const style* s = h->c_style.ptr();
       element* p = h->layout_parent();
       if (h->state.is_popup() && p && h->get_document()) {
         v->refresh_area(h, gool::geom::rect_t<int>());

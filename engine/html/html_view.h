@@ -58,6 +58,7 @@
 namespace html {
 
 class element;
+class floats_ctx;
 class document;
 class request;
 class ctl;
@@ -408,6 +409,10 @@ class view : public iwindow,
   // The element's overflow changed: its scrollbars are brought up to date
   // from a posted task, once however often this is asked before it runs.
   virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
+  // Whether elements show scrollbars in this view (windows do; the base
+  // view and printing do not), and how thick a scrollbar is.
+  virtual bool shows_scrollbars() { return false; }
+  virtual int scrollbar_thickness() { return 16; }
   // Hands the element's stored value to its behaviors again (behaviors a
   // new style attached take it up).
   virtual void assign_element_value(element* e, const tool::value& val) {}
@@ -630,8 +635,31 @@ class view : public iwindow,
   virtual void on_animation_timer() {}
   bool on_animation_frame();
 
-  // The block formatting context root kept while the layout runs.
+  // The block formatting context root kept while the layout runs: a block
+  // that starts a new context stores itself for its pass and puts the
+  // previous root back on exit. Code deep inside the layout (lines of text,
+  // floats met in nested blocks) reaches the root's floats through the
+  // services below.
   tool::handle<element> bfc_root;
+
+  // --- floats of the formatting context (html_view_floats.cpp) ----------------------------------
+  // The kept root, found from the element when none is kept; a missing root
+  // is reported (only an element outside any document has none).
+  element* get_bfc_root(element* e);
+  // The kept root's floats context; null without a root or context. Never
+  // creates one.
+  floats_ctx* get_bfc_floats();
+  // The horizontal room of the one-row band at y, in e's coordinates: what
+  // the root's floats leave free, else e's content extent.
+  gool::geom::range_t<int> get_line_span(int y, element* e);
+  // The first y (in e's coordinates) at or below y where a line `width`
+  // pixels wide fits beside the root's floats; y when there are none.
+  int next_fit_y(element* e, int y, int width);
+  // Places the float on the left (right) of the root's context at e's y,
+  // creating the context on first use, and answers the line span at y as
+  // get_line_span does.
+  gool::geom::range_t<int> push_left_float(element* f, int y, element* e);
+  gool::geom::range_t<int> push_right_float(element* f, int y, element* e);
 
   // The element at a point of the view (`popups`: the view's popup windows
   // are looked at too); null when nothing is there. The layout answers

@@ -99,6 +99,14 @@ int screen_dpi() {
 
 } // namespace platform
 
+BOOL MessageBeep(UINT) {
+  Display* d = platform::x_display();
+  if (!d) return FALSE;
+  XBell(d, 0);
+  XFlush(d);
+  return TRUE;
+}
+
 HDC GetDC(HWND window) {
   if (window) return nullptr;
   return reinterpret_cast<HDC>(&platform::screen_dc_tag);

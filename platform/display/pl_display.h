@@ -26,6 +26,16 @@ int screen_dpi();
 
 } // namespace platform
 
+// --- the system beep ----------------------------------------------------------------
+// The sound of MessageBeep: the simple beep (0xFFFFFFFF) and MB_OK ring the
+// X server's bell; so do the other sound types, which the desktop has no
+// separate sounds for.
+constexpr UINT MB_DEFAULT_BEEP = 0xFFFFFFFF;
+
+// Rings the bell of the X server at the desktop's volume. Headless there is
+// no bell: answers FALSE and does nothing.
+BOOL MessageBeep(UINT type);
+
 // --- device contexts -----------------------------------------------------------------
 struct HDC__;
 typedef HDC__* HDC;

@@ -21,16 +21,16 @@ struct ElementLayoutTest : ::testing::Test {
   // A 2-pixel border and 3-pixel padding outside the dimension box on every
   // side, and 1 + 4 folded into it.
   void frame(html::layout_data& d) {
-    d.border_out = {2, 2, 2, 2};
-    d.padding_out = {3, 3, 3, 3};
-    d.border_in = {1, 1, 1, 1};
-    d.padding_in = {4, 4, 4, 4};
+    d.outer_border = {2, 2, 2, 2};
+    d.outer_padding = {3, 3, 3, 3};
+    d.inner_border = {1, 1, 1, 1};
+    d.inner_padding = {4, 4, 4, 4};
   }
 };
 
 TEST_F(ElementLayoutTest, NewElementsShareTheEmptyRecord) {
   EXPECT_EQ(e->ldata.ptr(), html::element::null_layout_data());
-  EXPECT_EQ(e->flow_type(), 14);
+  EXPECT_EQ(e->layout_type(), 14);
   EXPECT_EQ(e->dim(), gool::geom::size_t<int>(0, 0));
   EXPECT_EQ(e->reset_intrinsics(), 0);
   {
@@ -42,7 +42,7 @@ TEST_F(ElementLayoutTest, NewElementsShareTheEmptyRecord) {
   }
   EXPECT_EQ(html::element::null_layout_data()->dim, gool::geom::size_t<int>(0, 0));
   tool::handle<html::document_fragment> f = new html::document_fragment();
-  EXPECT_EQ(f->flow_type(), 18);
+  EXPECT_EQ(f->layout_type(), 18);
 }
 
 TEST_F(ElementLayoutTest, FramedSetters) {
@@ -50,8 +50,8 @@ TEST_F(ElementLayoutTest, FramedSetters) {
   ASSERT_NE(e->ldata.ptr(), html::element::null_layout_data());
   frame(*e->ldata);
   EXPECT_EQ(e->ldata->offset_x(), 5);
-  EXPECT_EQ(e->ldata->far_y(), 5);
-  EXPECT_EQ(e->ldata->inner_width(), 10);
+  EXPECT_EQ(e->ldata->outer_bottom_inset(), 5);
+  EXPECT_EQ(e->ldata->inner_width_extra(), 10);
   e->set_border_box_pos({0, 0});
   EXPECT_EQ(e->ldata->pos, gool::geom::point_t<int>(5, 5));
   e->set_margin_box_pos({10, 20});
@@ -67,7 +67,7 @@ TEST_F(ElementLayoutTest, FramedSetters) {
   EXPECT_EQ(e->ldata->pos, gool::geom::point_t<int>(11, 11));
   // A cell with collapsed borders takes half of each outer border.
   e->c_style->display = 10;
-  e->ldata->border_out = {5, -5, 0, 0};
+  e->ldata->outer_border = {5, -5, 0, 0};
   e->set_cell_pos(&v, {10, 10}, true);
   EXPECT_EQ(e->ldata->pos, gool::geom::point_t<int>(10 + 3 + 2, 10 + 3 - 2));
   e->set_cell_pos(&v, {10, 10}, false);
@@ -84,9 +84,9 @@ TEST_F(ElementLayoutTest, ValidityNeedsAllIntrinsicsAndATakenOverSize) {
   EXPECT_FALSE(e->has_height_intrinsics());
   d.dim_max.y = 4;
   EXPECT_TRUE(e->has_valid_layout());
-  d.layout_size = {10, 10};
+  d.layout_dim = {10, 10};
   EXPECT_FALSE(e->has_valid_layout());
-  d.last_layout_size = {10, 10};
+  d.notified_dim = {10, 10};
   EXPECT_TRUE(e->has_valid_layout());
   e->invalidate_intrinsics(&v);
   EXPECT_FALSE(d.dim_min.x.is_defined());
@@ -103,7 +103,7 @@ TEST_F(ElementLayoutTest, DropLayoutKeepsTheRecordAndClearsTheBits) {
   e->drop_layout(&v);
   EXPECT_EQ(e->ldata.ptr(), record);
   EXPECT_FALSE(e->has_layout());
-  EXPECT_FALSE(record->initialized);
+  EXPECT_FALSE(record->valid);
   EXPECT_FALSE(record->dim_min.x.is_defined());
   EXPECT_FALSE(e->flags.layout_bits & html::LF_MARKER_PLACED);
   e->ensure_layout(&v);
@@ -147,16 +147,18 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   own_style(e);
   own_style(plain);
   own_style(left).float_value = tool::value(1);
+  left->c_style->display = 3;
   own_style(right).float_value = tool::value(2);
+  right->c_style->display = 3;
   e->ensure_layout(&v);
-  e->ldata->layout_size = {200, 0};
+  e->ldata->layout_dim = {200, 0};
   plain->ensure_layout(&v);
-  plain->ldata->layout_size = {200, 0};
+  plain->ldata->layout_dim = {200, 0};
   EXPECT_TRUE(e->register_floats(&v, e));
   html::floats_ctx* f = e->get_floats(&v, false);
   ASSERT_TRUE(f);
-  ASSERT_EQ(f->left.size(), 1);
-  ASSERT_EQ(f->right.size(), 1);
+  ASSERT_EQ(f->left_floats.size(), 1);
+  ASSERT_EQ(f->right_floats.size(), 1);
   EXPECT_EQ(left->widths.back(), 80);   // shrink to fit: its max-content width
   EXPECT_EQ(right->widths.back(), 200);  // capped by the room
 }

@@ -101,7 +101,7 @@ TEST_F(ElementSizesTest, MinLayoutWidthAndContentWidths) {
   s.width = len("300px");
   s.min_width = len("50px");
   e->ensure_layout(&v);
-  e->ldata->padding_in = {35, 0, 35, 0};
+  e->ldata->inner_padding = {35, 0, 35, 0};
   EXPECT_EQ(e->min_layout_width(&v, false), 70);  // the folded frame beats min-width
   EXPECT_EQ(e->min_layout_width(&v, true), 300);
   e->ldata->dim_min.x = 120;

@@ -92,7 +92,7 @@ TEST_F(ElementSizingTest, SizeNotificationsOncePerTurn) {
   e->set_height(&v, 40);
   e->set_width(&v, 50);
   e->set_height(&v, 80);
-  EXPECT_EQ(e->ldata->last_layout_size, gool::geom::size_t<int>(50, 80));
+  EXPECT_EQ(e->ldata->notified_dim, gool::geom::size_t<int>(50, 80));
   EXPECT_TRUE(e->flags.bits & html::EF_SIZE_CHANGE_PENDING);
   e->reset_intrinsics();  // the notifier tells only a valid layout
   e->ldata->dim_min.x = e->ldata->dim_max.x = 1;
@@ -139,8 +139,8 @@ TEST_F(ElementSizingTest, UsedHeight) {
 
 TEST_F(ElementSizingTest, CellsAndOuterSizes) {
   e->ensure_layout(&v);
-  e->ldata->border_out = {5, 5, 5, 5};
-  e->ldata->padding_out = {2, 2, 2, 2};
+  e->ldata->outer_border = {5, 5, 5, 5};
+  e->ldata->outer_padding = {2, 2, 2, 2};
   e->set_outer_width(&v, 100);
   EXPECT_EQ(e->widths.back(), 86);
   e->c_style->display = 10;
@@ -159,23 +159,23 @@ TEST_F(ElementSizingTest, CellsAndOuterSizes) {
 TEST_F(ElementSizingTest, ContentAlignment) {
   e->ensure_layout(&v);
   html::layout_data& d = *e->ldata;
-  d.layout_size = {200, 100};
+  d.layout_dim = {200, 100};
   d.dim_min.y = 40;
   e->c_style->content_vertical_align = 2;
   EXPECT_TRUE(e->align_content_vertically(&v));
-  EXPECT_EQ(d.content_shift.y, -30);
+  EXPECT_EQ(d.scroll_pos.y, -30);
   e->c_style->content_vertical_align = 3;
   e->align_content_vertically(&v);
-  EXPECT_EQ(d.content_shift.y, -60);
+  EXPECT_EQ(d.scroll_pos.y, -60);
   // Wider content than the client box, centred.
   d.dim.x = 200;
   d.dim_min.x = 300;
   e->c_style->horizontal_align = 2;
   EXPECT_TRUE(e->align_overflow_horizontally(&v));
-  EXPECT_EQ(d.content_shift.x, 50);
+  EXPECT_EQ(d.scroll_pos.x, 50);
   e->c_style->overflow_x = 3;
   EXPECT_FALSE(e->align_overflow_horizontally(&v));
-  EXPECT_EQ(d.content_shift.x, 0);
+  EXPECT_EQ(d.scroll_pos.x, 0);
 }
 
 TEST(StyleAlignment, HorizontalContentAlignment) {

@@ -23,7 +23,7 @@ TEST(Fragment, Kinds) {
   EXPECT_TRUE(f->is_document_fragment());
   EXPECT_TRUE(f->is_fragment_root());
   EXPECT_EQ(std::string(f->to_string().c_str()), "DocumentFragment");
-  EXPECT_EQ(f->flow_type(), 18);
+  EXPECT_EQ(f->layout_type(), 18);
   EXPECT_TRUE(tool::is_of_class<html::detached_element>(f));
   EXPECT_TRUE(f->class_name() == tool::make_slice("document_fragment"));
   tool::handle<element> host = new element(html::tag::T_DIV);

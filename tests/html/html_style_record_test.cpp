@@ -225,13 +225,13 @@ TEST_F(StyleRecord, BoxQueries) {
   s->border_style[1] = 0;
   s->border_width[1] = length_v(7, unit_type::px);
   EXPECT_EQ(s->box_sizing_code(true), 0);
-  EXPECT_EQ(s->padding_width(0), length_v(3, unit_type::px));
+  EXPECT_EQ(s->outer_padding(0), length_v(3, unit_type::px));
   EXPECT_TRUE(s->used_border_width(0).is_keyword(html::LK_MEDIUM));  // no width declared
   EXPECT_EQ(s->used_border_width(1), length_v(0.0, unit_type::px));   // style none
   s->overflow_x = 3;  // auto scrolls: paddings go inside
   EXPECT_EQ(s->box_sizing_code(true), 1);
   EXPECT_EQ(s->box_sizing_code(false), 0);
-  EXPECT_EQ(s->padding_width(0), length_v(0.0, unit_type::px));
+  EXPECT_EQ(s->outer_padding(0), length_v(0.0, unit_type::px));
   s->box_sizing = 2;
   EXPECT_EQ(s->used_border_width(0), length_v(0.0, unit_type::px));
   EXPECT_FALSE(s->is_collapsed());

@@ -18,6 +18,10 @@ class layout_stand_in : public html::element {
   explicit layout_stand_in(int min_w = 40, int max_w = 200, int area = 4000)
       : html::element(html::tag_id(html::tag::T_DIV)), min_w(min_w), max_w(max_w), area(area) {}
 
+  // Keeps its own class: it is laid out as it is, with a record of its own.
+  void create_layout(html::view*) override {
+    if (ldata.ptr() == html::element::null_layout_data()) ldata = new html::layout_data;
+  }
   void calc_intrinsic_widths(html::view*) override {
     ++intrinsic_runs;
     ldata->dim_min.x = min_w;
@@ -30,13 +34,13 @@ class layout_stand_in : public html::element {
     ldata->dim.y = h;
     ldata->dim_min.y = h;
     ldata->dim_max.y = h;
-    ldata->layout_size = gool::geom::size_t<int>(w, h);
+    ldata->layout_dim = gool::geom::size_t<int>(w, h);
     return h;
   }
   int layout_height(html::view*, int h) override {
     heights.push_back(h);
     ldata->dim.y = h;
-    ldata->layout_size.y = h;
+    ldata->layout_dim.y = h;
     return h;
   }
   tool::int_v get_intrinsic_width(html::view*) override { return intrinsic_w; }

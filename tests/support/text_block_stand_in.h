@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_text.h"
 
 namespace dravin_test {
@@ -16,6 +17,10 @@ class text_block_stand_in : public html::element {
  public:
   explicit text_block_stand_in(int tag = html::tag::T_P) : html::element(html::tag_id(tag)) {}
 
+  // Keeps its own class: it is laid out as it is, with a record of its own.
+  void create_layout(html::view*) override {
+    if (ldata.ptr() == html::element::null_layout_data()) ldata = new html::layout_data;
+  }
   bool is_block_container() const override { return true; }
   bool is_text_block() const override { return true; }
   bool is_caret_stop(html::view* v, const html::bookmark& bm) override;

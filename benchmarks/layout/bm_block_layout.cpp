@@ -1,0 +1,163 @@
+// Block layout of a generated document of 5,000 blocks (margins, paddings,
+// borders, floats left and right, clearing blocks and fixed heights; no
+// text) at three widths, against litehtml (a black-box peer, never linked
+// by the engine) laying out the same markup in the same run.
+//
+//   engine_layout/W     the document's styles resolved, its layout dropped,
+//                       then laid out at width W (widths and heights)
+//   engine_repeat/W     a second pass at the unchanged width W
+//   litehtml_layout/W   litehtml's render of its parsed document at W
+//
+// After the runs it prints both times, the ratio against the goal (at least
+// twice as fast as litehtml) and the repeat-pass cost (goal: under 5% of
+// the first pass).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_times.h"
+#include "benchmarks/support/litehtml_null_container.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_master_styles.h"
+#include "engine/html/html_names.h"
+
+namespace {
+
+constexpr int kBlocks = 5000;
+const int kWidths[] = {400, 800, 1600};
+// The document height each engine pass reached, by width: a pass that laid
+// nothing out is not a figure to compare.
+std::map<int, int> engine_heights;
+
+// Groups of a framed container holding two stacked blocks, a left and a
+// right float and a clearing block, some containers nested one level.
+const std::string& document_text() {
+  static const std::string doc = [] {
+    std::mt19937 rng(29);
+    auto px = [&](int lo, int hi) { return std::to_string(lo + int(rng() % unsigned(hi - lo + 1))) + "px"; };
+    std::string s =
+        "<html><head><style>\n"
+        "html, body { margin: 0; padding: 0 }\n"
+        ".g { margin: 6px 4px; padding: 3px; border: 1px solid #888 }\n"
+        ".b { height: 12px; margin: 4px 0 8px }\n"
+        ".l { float: left; width: 30%; height: 20px; margin: 2px }\n"
+        ".r { float: right; width: 90px; height: 14px; padding: 2px; border: 1px solid }\n"
+        ".c { clear: both; height: 4px }\n"
+        "</style></head><body>\n";
+    int n = 2;
+    while (n < kBlocks) {
+      const bool nested = rng() % 3 == 0;
+      s += "<div class=g style=\"padding-left:" + px(0, 10) + "\">";
+      ++n;
+      if (nested) {
+        s += "<div class=g>";
+        ++n;
+      }
+      s += "<div class=b style=\"margin-top:" + px(0, 16) + "\"></div>";
+      s += "<div class=l></div><div class=r></div>";
+      s += "<div class=b style=\"height:" + px(5, 30) + "\"></div>";
+      s += "<div class=c></div>";
+      n += 5;
+      if (nested) s += "</div>";
+      s += "</div>\n";
+    }
+    s += "</body></html>\n";
+    return s;
+  }();
+  return doc;
+}
+
+tool::handle<html::document> parse(html::view* v) {
+  tool::handle<html::document> d = dravin_bench::parse_markup(v, document_text(), "file:///layout.htm");
+  d->ensure_subtree_styles(v);
+  return d;
+}
+
+// A layout pass at a width: the width pass, then the height pass at the
+// height the content asks for.
+int lay_out(html::view* v, html::document* d, int width) {
+  const int h = d->set_width(v, width);
+  d->set_height(v, h);
+  return h;
+}
+
+void engine_layout(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  const int width = int(st.range(0));
+  int h = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    d->drop_layout_tree(v, false);
+    st.ResumeTiming();
+    h = lay_out(v, d, width);
+  }
+  st.counters["height"] = double(h);
+  engine_heights[width] = h;
+  d->set_view(nullptr);
+}
+
+void engine_repeat(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  const int width = int(st.range(0));
+  lay_out(v, d, width);
+  for (auto _ : st) benchmark::DoNotOptimize(lay_out(v, d, width));
+  d->set_view(nullptr);
+}
+
+void litehtml_layout(benchmark::State& st) {
+  dravin_bench::null_container container;
+  litehtml::context ctx;
+  litehtml::document::ptr d = litehtml::document::createFromString(document_text().c_str(), &container, &ctx);
+  const int width = int(st.range(0));
+  int h = 0;
+  for (auto _ : st) {
+    d->render(width);
+    h = d->height();
+  }
+  st.counters["height"] = double(h);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  html::names_init(true);
+  html::stock_style_bag();  // the master sheet is read once, before any timing
+  for (int w : kWidths) {
+    benchmark::RegisterBenchmark("engine_layout", engine_layout)->Arg(w)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("engine_repeat", engine_repeat)->Arg(w)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("litehtml_layout", litehtml_layout)->Arg(w)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  dravin_bench::timing_reporter reporter(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nblocks: %d\n", kBlocks);
+  std::printf("  %-8s %14s %14s %14s %10s %12s\n", "width", "engine ms", "litehtml ms", "repeat us", "speed-up",
+              "repeat/first");
+  for (int w : kWidths) {
+    const std::string a = "/" + std::to_string(w);
+    const double ours = reporter.time("engine_layout" + a), peer = reporter.time("litehtml_layout" + a),
+                 repeat = reporter.time("engine_repeat" + a);
+    if (ours <= 0 || peer <= 0) continue;
+    if (engine_heights[w] <= 0) {
+      std::printf("  %-8d the engine laid out no content (height 0): no figures\n", w);
+      continue;
+    }
+    // Every time is in microseconds.
+    std::printf("  %-8d %14.3f %14.3f %14.1f %10.2f %12.4f\n", w, ours / 1000.0, peer / 1000.0, repeat, peer / ours,
+                repeat > 0 ? repeat / ours : 0.0);
+  }
+  std::printf("goals: speed-up (litehtml time / engine time) >= 2; repeat/first < 0.05\n");
+  benchmark::Shutdown();
+  return 0;
+}

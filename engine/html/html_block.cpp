@@ -1,0 +1,71 @@
+// html::block: the layout record of the block flows and the block's list of
+// layout children.
+#include "engine/html/html_block.h"
+
+#include "engine/html/html_view.h"
+
+namespace html {
+
+// --- the record ------------------------------------------------------------------------------
+block::layout_data::~layout_data() = default;
+
+void block::layout_data::reset() {
+  for (int i = children.size() - 1; i >= 0; --i)
+    if (element* c = children[i].ptr()) c->drop_owner();
+  children.clear();
+  html::layout_data::reset();
+}
+
+void block::layout_data::add_child(view* v, element* parent, element* child) {
+  children.push(child);
+  if (!child->parent.ptr()) child->parent = parent;
+  child->set_owner(parent);
+  child->flags.layout_index = children.size() - 1;
+  child->get_style(v);
+  child->ensure_layout(v);
+  reset_intrinsics();
+}
+
+element* block::layout_data::next_layout_child(element* child) const {
+  const int i = child ? child->flags.layout_index + 1 : -1;
+  return i >= 0 && i < children.size() ? children[i].ptr() : nullptr;
+}
+
+element* block::layout_data::prev_layout_child(element* child) const {
+  const int i = child ? child->flags.layout_index - 1 : -1;
+  return i >= 0 && i < children.size() ? children[i].ptr() : nullptr;
+}
+
+// --- setup -----------------------------------------------------------------------------------
+element* block::setup(element* e) { return setup_layout<block, flow_default, layout_data>(e); }
+element* block_vertical::setup(element* e) { return setup_layout<block_vertical, flow_vertical, layout_data>(e); }
+
+block::layout_data& block::block_data() const {
+  static layout_data* none = [] {
+    layout_data* d = new layout_data;
+    d->add_ref();
+    return d;
+  }();
+  html::layout_data* d = ldata.ptr();
+  return d && d->is_of_type(layout_data::class_id()) ? *static_cast<layout_data*>(d) : *none;
+}
+
+// --- layout children -------------------------------------------------------------------------
+void block::collect_layout_children(tool::array<tool::handle<element>>& out) const {
+  const auto& list = block_data().children;
+  for (int i = 0; i < list.size(); ++i) out.push(list[i]);
+}
+
+int block::layout_child_count() const { return block_data().children.size(); }
+
+element* block::layout_child_at(int n) const {
+  const auto& list = block_data().children;
+  return n >= 0 && n < list.size() ? list[n].ptr() : nullptr;
+}
+
+element* block::layout_neighbour(const element* c, bool next) const {
+  element* child = const_cast<element*>(c);
+  return next ? block_data().next_layout_child(child) : block_data().prev_layout_child(child);
+}
+
+} // namespace html

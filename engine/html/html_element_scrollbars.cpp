@@ -1,0 +1,86 @@
+// Keeping an element's scrollbars in step with its content: which modes
+// its overflow asks for, the client box they leave, and the passes that
+// add or remove them - a vertical scrollbar narrows the client box, the
+// content is laid out again at the new width, and that may call for the
+// horizontal one.
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_used_style.h"
+#include "engine/html/html_view.h"
+
+namespace html {
+
+namespace {
+
+// The scrollbar mode an overflow code asks for: "scroll" 2, "auto" 1,
+// "scroll-indicator" 3, anything else none.
+int scrollbar_mode(const tool::int_v& overflow) {
+  switch (style_code(overflow)) {
+    case 2: return 2;
+    case 3: return 1;
+    case 5: return 3;
+    default: return 0;
+  }
+}
+
+} // namespace
+
+gool::geom::rect_t<int> element::client_rect(view* v) {
+  const layout_data* d = ldata.ptr();
+  if (!d) return gool::geom::rect_t<int>();
+  gool::geom::size_t<int> s = d->dim;
+  const int t = v ? v->scrollbar_thickness() : 0;
+  if (is_built_in(d->sb.vsb()) && d->sb.vsb()->takes_room()) s.x = tool::max(0, s.x - t);
+  if (is_built_in(d->sb.hsb()) && d->sb.hsb()->takes_room()) s.y = tool::max(0, s.y - t);
+  return gool::geom::rect_t<int>(s);
+}
+
+void element::get_scroll_geometry(view* v, scroll_geometry& g) {
+  g.pos = scroll_pos();
+  g.client = client_rect(v).size();
+  const layout_data* d = ldata.ptr();
+  if (!d) {
+    g.extent = gool::geom::rect_t<int>();
+    return;
+  }
+  // The content reaches as far as the layout's own extent or the content
+  // size, and never ends short of the client box.
+  const int w = tool::max(tool::max(d->extent.x.val(), d->dim_min.x.val()), g.client.x);
+  const int h = tool::max(tool::max(d->extent.y.val(), d->dim_min.y.val()), g.client.y);
+  g.extent = gool::geom::rect_t<int>(0, 0, w, h);
+}
+
+void element::update_scrollbars(view* v) {
+  if (flags.bits & (EF_DELAYED_MEASUREMENT | EF_IS_SYNTHETIC)) return;
+  layout_data* d = ldata.ptr();
+  if (!v || !d || d == null_layout_data()) return;
+  const style& s = used_style_of(v, this);
+  const int hm = scrollbar_mode(s.overflow_x), vm = scrollbar_mode(s.overflow_y);
+  if (!v->shows_scrollbars() || (!d->sb.hsb() && !d->sb.vsb() && hm == 0 && vm == 0)) return;
+  const int width = d->dim.x;
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  bool changed = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const gool::geom::range_t<int> start = g.extent.x_range();
+    if (d->sb.update_h(v, g.extent.x_range(), g.client.x, hm)) {
+      changed = true;
+      get_scroll_geometry(v, g);
+    }
+    if (d->sb.update_v(v, g.extent.y_range(), g.client.y, vm)) {
+      changed = true;
+      // The client width changed: the content is laid out again in it.
+      layout_width(v, width);
+      get_scroll_geometry(v, g);
+      after_vertical_scrollbar(v);
+    } else if (g.extent.x_range().start == start.start && g.extent.x_range().end == start.end) {
+      break;
+    }
+  }
+  d->layout_dim = client_rect(v).size();
+  if (changed) v->refresh_area(this, gool::geom::rect_t<int>());
+  for (ctl* b = behaviors.ptr(); b; b = b->next.ptr())
+    if (b->on_scrollbars_changed(*v, this)) break;
+}
+
+} // namespace html

@@ -1,0 +1,122 @@
+// Box edges: margins, borders and paddings measured into the layout record,
+// split by the box sizing, with their declared upper bounds.
+#include <gtest/gtest.h>
+
+#include "engine/html/html_layout_data.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/pixel_view.h"
+
+namespace {
+
+using dravin_test::len;
+using dravin_test::own_style;
+using M = html::edge_maxima;
+
+struct BoxEdgesTest : ::testing::Test {
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  // Under a parent: a percentage of a zero base falls back to the screen
+  // only on a root.
+  html::element* root = dom.el("root");
+  html::element* e = [this] {
+    html::element* c = dom.el("e");
+    root->append_child(c, nullptr);
+    return c;
+  }();
+  html::style& s = own_style(e);
+  void SetUp() override {
+    s.display = 3;
+    for (int i = 0; i < 4; ++i) {
+      s.padding[i] = len("5px");
+      s.border_width[i] = len("2px");
+      s.border_style[i] = 1;
+    }
+  }
+};
+
+TEST_F(BoxEdgesTest, BoxSizingSplitsBordersAndPaddings) {
+  // Each row: box-sizing (-1 unset), overflow-x, and where the left border
+  // and padding go.
+  struct row {
+    int box_sizing, overflow;
+    int outer_border, inner_border, outer_padding, inner_padding;
+    const char* why;
+  };
+  const row rows[] = {
+      {-1, 0, 2, 0, 5, 0, "content-box by default: all outside"},
+      {-1, 3, 2, 0, 0, 5, "a scrolling axis defaults to padding-box"},
+      {0, 3, 2, 0, 5, 0, "a declared content-box wins over the scrolling default"},
+      {1, 0, 2, 0, 0, 5, "padding-box folds the padding in"},
+      {2, 0, 0, 2, 0, 5, "border-box folds both in"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.box_sizing >= 0) s.box_sizing = r.box_sizing;
+    else s.box_sizing = tool::int_v();
+    s.overflow_x = r.overflow;
+    const M m = e->measure_horizontal_edges(&v, {500, 300});
+    const html::layout_data& d = *e->ldata;
+    EXPECT_EQ(d.outer_border.left, r.outer_border);
+    EXPECT_EQ(d.inner_border.right, r.inner_border);
+    EXPECT_EQ(d.outer_padding.left, r.outer_padding);
+    EXPECT_EQ(d.inner_padding.right, r.inner_padding);
+    // The side that box sizing leaves empty reports 0, not undefined.
+    if (r.inner_border == 0) {
+      EXPECT_EQ(m.at[M::INNER_BORDER_1].val(), 0);
+    }
+    if (r.outer_padding == 0) {
+      EXPECT_EQ(m.at[M::OUTER_PADDING_2].val(), 0);
+    }
+    EXPECT_TRUE(m.at[r.outer_padding ? M::OUTER_PADDING_1 : M::INNER_PADDING_1].is_defined() ==
+                false);  // 5px has no upper bound
+  }
+}
+
+TEST_F(BoxEdgesTest, SideValues) {
+  struct row {
+    const char* margin;
+    const char* margin_min;
+    const char* margin_max;
+    const char* padding;
+    int border_style;
+    const char* border;
+    int h_margin, v_margin, h_padding, v_padding, border_px;
+    int max_margin;  // -1 undefined
+    const char* why;
+  };
+  const row rows[] = {
+      {"5px", "20px", "", "5px", 1, "2px", 20, 5, 5, 5, 2, -1,
+       "a lower bound lifts a horizontal margin, not a vertical one"},
+      {"5px", "", "30px", "10%", 1, "2px", 5, 5, 50, 0, 2, 30,
+       "percentages of vertical edges measure 0; an upper bound is reported"},
+      {"0px", "", "", "0px", 0, "9px", 0, 0, 0, 0, 0, -1, "a border of style none has no width"},
+      {"0px", "", "", "0px", 1, "", 0, 0, 0, 0, 2, -1, "a border without a width is medium"},
+      {"0px", "", "", "0px", 1, "40000px", 0, 0, 0, 0, 32767, -1,
+       "a border past the 16-bit field is held at its end, not wrapped negative"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (int i = 0; i < 4; ++i) {
+      html::length_v m = len(r.margin);
+      if (*r.margin_min) m.set_min_bound(len(r.margin_min));
+      if (*r.margin_max) m.set_max_bound(len(r.margin_max));
+      s.margin[i] = m;
+      s.padding[i] = len(r.padding);
+      s.border_style[i] = r.border_style;
+      s.border_width[i] = *r.border ? len(r.border) : html::length_v();
+    }
+    const M mh = e->measure_horizontal_edges(&v, {500, 300});
+    const M mv = e->measure_vertical_edges(&v, {500, 300});
+    const html::layout_data& d = *e->ldata;
+    EXPECT_EQ(d.margin.left, r.h_margin);
+    EXPECT_EQ(d.margin.bottom, r.v_margin);
+    EXPECT_EQ(d.outer_padding.right, r.h_padding);
+    EXPECT_EQ(d.outer_padding.top, r.v_padding);
+    EXPECT_EQ(d.outer_border.left, r.border_px);
+    EXPECT_EQ(d.outer_border.bottom, r.border_px);
+    EXPECT_EQ(mh.at[M::MARGIN_2].is_defined() ? mh.at[M::MARGIN_2]._v : -1, r.max_margin);
+    EXPECT_EQ(mv.at[M::MARGIN_1].is_defined() ? mv.at[M::MARGIN_1]._v : -1, r.max_margin);
+  }
+}
+
+} // namespace

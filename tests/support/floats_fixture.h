@@ -1,0 +1,43 @@
+// Test support: a formatting-context owner of a given content width and
+// block boxes of given sizes and margins under it, laid out by hand (a
+// layout record with its dimension, margins and position), for the floats
+// tests.
+#pragma once
+
+#include <string>
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_names.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/pixel_view.h"
+
+namespace dravin_test {
+
+struct floats_fixture {
+  dom_fixture dom;
+  pixel_view v;
+  html::element* owner;
+
+  explicit floats_fixture(int width = 200, int tag = html::tag::T_BODY) : owner(dom.el("owner", tag)) {
+    own_style(owner).display = 3;
+    owner->ensure_layout(&v);
+    owner->ldata->dim = {width, 0};
+  }
+
+  // A displayed block of w x h with the same margin on every side, at
+  // `at` in its parent.
+  html::element* box(html::element* parent, const std::string& name, int w, int h, int margin = 0,
+                     gool::geom::point_t<int> at = {}) {
+    html::element* e = dom.el(name);
+    parent->append_child(e, nullptr);
+    own_style(e).display = 3;
+    e->ensure_layout(&v);
+    e->ldata->dim = {w, h};
+    e->ldata->margin = {margin, margin, margin, margin};
+    e->ldata->pos = at;
+    return e;
+  }
+};
+
+} // namespace dravin_test
