@@ -491,11 +491,11 @@ class event_proxy : public tool::resource {
   // The event is going away: take a heap copy of it and unlink.
   void detach(event* pe);
 
-  // Both.
-  bool set_value(const tool::value& v);
-  bool set_cancelable(bool on);
-  bool set_bubbles(bool on);
-  bool set_detail(const tool::value& v);
+  // Both (virtual: the operations of the table; the rest is plain).
+  virtual bool set_value(const tool::value& v);
+  virtual bool set_cancelable(bool on);
+  virtual bool set_bubbles(bool on);
+  virtual bool set_detail(const tool::value& v);
   void set_data(const tool::value& v);
   void set_source(element* e);
   void set_reason(int why);
@@ -503,26 +503,26 @@ class event_proxy : public tool::resource {
   void stop_propagation();
 
   // Current.
-  tool::ustring full_name() const;
-  tool::value get_value() const;
-  bool cancelable() const;
-  bool bubbles() const;
-  tool::value get_detail() const;
-  tool::ustring command_name() const;
-  gool::geom::point_t<int> pos() const;
-  gool::geom::point_t<int> pos_view() const;
-  event_int buttons() const;
+  virtual tool::ustring full_name() const;
+  virtual tool::value get_value() const;
+  virtual bool cancelable() const;
+  virtual bool bubbles() const;
+  virtual tool::value get_detail() const;
+  virtual tool::ustring command_name() const;
+  virtual gool::geom::point_t<int> pos() const;
+  virtual gool::geom::point_t<int> pos_view() const;
+  virtual event_int buttons() const;
   // The 1-based lowest pressed button of mouse codes 0-5, 7, 15 and 255;
   // undefined otherwise.
-  event_int button() const;
-  float wheel_delta() const;
-  element* icon() const;
-  uint32_t modifiers() const;
-  int key_code() const;
-  event_int platform_key_code() const;
-  int scroll_pos() const;
-  bool scroll_flag() const;
-  int source_kind() const;
+  virtual event_int button() const;
+  virtual float wheel_delta() const;
+  virtual element* icon() const;
+  virtual uint32_t modifiers() const;
+  virtual int key_code() const;
+  virtual event_int platform_key_code() const;
+  virtual int scroll_pos() const;
+  virtual bool scroll_flag() const;
+  virtual int source_kind() const;
   element* target() const;
   element* current_target() const;
   element* source() const;
