@@ -53,7 +53,7 @@ struct live_event {
   html::event* operator->() const { return e; }
 };
 
-} // namespace
+}  // namespace
 
 template <> live_event from_js<live_event>(JSContext* ctx, JSValueConst v) {
   html::event_proxy* p = from_js<html::event_proxy*>(ctx, v);
@@ -217,7 +217,9 @@ bool ctrl_key(xcontext&, live_event ev) { return (ev.proxy->modifiers() & 0x01) 
 bool meta_key(xcontext&, live_event ev) { return (ev.proxy->modifiers() & 0x10) != 0; }
 bool shift_key(xcontext&, live_event ev) { return (ev.proxy->modifiers() & 0x02) != 0; }
 
-JSValue optional(JSContext* ctx, html::event_int v) { return v.is_undefined() ? JS_UNDEFINED : JS_NewInt32(ctx, v.val()); }
+JSValue optional(JSContext* ctx, html::event_int v) {
+  return v.is_undefined() ? JS_UNDEFINED : JS_NewInt32(ctx, v.val());
+}
 
 JSValue button(xcontext& c, live_event ev) { return optional(c, ev.proxy->button()); }
 JSValue buttons(xcontext& c, live_event ev) { return optional(c, ev.proxy->buttons()); }
@@ -328,9 +330,12 @@ template <bool XAxis> JSValue delta_setter(JSContext* ctx, JSValueConst this_val
   }
 }
 
-#define DVJS_ACCESSOR(n, g, s) \
-  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = g}, {.setter = s}}} }
+#define DVJS_ACCESSOR(n, g, s)                                                             \
+  {                                                                                        \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = g}, {.setter = s}}                                             \
+    }                                                                                      \
+  }
 
 const JSCFunctionListEntry proto_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Event", JS_PROP_CONFIGURABLE),
@@ -397,7 +402,7 @@ bool deliver(html::event_target* t, html::context& c, html::event& e) {
   return x && dispatch_to_scripts(*x, t, e);
 }
 
-} // namespace
+}  // namespace
 
 void init_event_class(JSContext* ctx) {
   static const JSClassDef def = {"Event", resource_finalizer, nullptr, nullptr, nullptr};
@@ -416,8 +421,9 @@ void init_event_class(JSContext* ctx) {
   // stopImmediatePropagation is the very function of stopPropagation
   hvalue proto(JS_GetClassProto(ctx, class_ids::event));
   hvalue stop(JS_GetPropertyStr(ctx, proto, "stopPropagation"));
-  JS_DefinePropertyValueStr(ctx, proto, "stopImmediatePropagation", stop.detach(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyValueStr(ctx, proto, "stopImmediatePropagation", stop.detach(),
+                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   html::event_target::script_delivery = &deliver;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -49,4 +49,4 @@ hvalue call_with_event(xcontext& c, JSValueConst fn, JSValueConst self, html::ev
 // Once listeners and failing ones (reported) leave the list.
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e);
 
-} // namespace dvjs
+}  // namespace dvjs

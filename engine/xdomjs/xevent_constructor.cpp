@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "engine/html/html_key_codes.h"
-#include "engine/html/html_view_events.h"
 #include "engine/html/html_subscription.h"
 #include "engine/html/html_view.h"
+#include "engine/html/html_view_events.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xevent.h"
 
@@ -27,8 +27,10 @@ template <class T> bool get_prop(xcontext& c, const char* name, JSValueConst obj
   hvalue v(JS_GetPropertyStr(c, obj, name));
   if (JS_IsException(v)) throw exec_exception();
   if (JS_IsUndefined(v)) return false;
-  if constexpr (std::is_same_v<T, bool>) out = JS_ToBool(c, v) > 0;
-  else out = from_js<T>(c, v);
+  if constexpr (std::is_same_v<T, bool>)
+    out = JS_ToBool(c, v) > 0;
+  else
+    out = from_js<T>(c, v);
   return true;
 }
 
@@ -132,7 +134,7 @@ tool::handle<html::event> make_behavior(const html::subscription& s) {
   return b.ptr();
 }
 
-} // namespace
+}  // namespace
 
 JSValue event_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   xcontext c(ctx);
@@ -171,4 +173,4 @@ JSValue event_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSV
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

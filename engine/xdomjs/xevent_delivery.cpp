@@ -214,7 +214,7 @@ struct delivery {
   }
 };
 
-} // namespace
+}  // namespace
 
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e) {
   if (!c.context || !c.get_document() || !t) return false;
@@ -240,4 +240,4 @@ bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e) {
   return handled;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -37,8 +37,10 @@ tool::array<tool::handle<html::element>> live_elements(signal::element_table& t)
   tool::array<tool::handle<html::element>> out;
   bool gone = false;
   for (const tool::weak_handle<html::element>& w : t.values()) {
-    if (html::element* e = w.ptr()) out.push(e);
-    else gone = true;
+    if (html::element* e = w.ptr())
+      out.push(e);
+    else
+      gone = true;
   }
   if (gone) drop_dead(t);
   return out;
@@ -56,7 +58,7 @@ void report_pending(xcontext& c) {
   c.report_exception(x);
 }
 
-} // namespace
+}  // namespace
 
 // --- reads and tables ------------------------------------------------------------------------------
 
@@ -218,4 +220,4 @@ bool signal_effect::dispose(xcontext& c) {
   return r;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

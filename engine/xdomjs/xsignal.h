@@ -136,4 +136,4 @@ tool::handle<signal> element_signal(xcontext& c, html::element* e, JSValueConst 
 template <> JSValue to_js<tool::handle<signal>>(JSContext* ctx, const tool::handle<signal>& s);
 template <> tool::handle<signal> from_js<tool::handle<signal>>(JSContext* ctx, JSValueConst v);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -38,7 +38,7 @@ struct signal_ref {
   signal* operator->() const { return s.ptr(); }
 };
 
-} // namespace
+}  // namespace
 
 template <> signal_ref from_js<signal_ref>(JSContext* ctx, JSValueConst v) {
   signal_ref r{from_js<tool::handle<signal>>(ctx, v)};
@@ -107,9 +107,12 @@ void mark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark_func) {
   JS_MarkValue(rt, s->function, mark_func);
 }
 
-#define DVJS_ACCESSOR(n, g, s) \
-  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = g}, {.setter = s}}} }
+#define DVJS_ACCESSOR(n, g, s)                                                             \
+  {                                                                                        \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = g}, {.setter = s}}                                             \
+    }                                                                                      \
+  }
 
 const JSCFunctionListEntry proto_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Signal", JS_PROP_CONFIGURABLE),
@@ -125,7 +128,7 @@ const JSCFunctionListEntry proto_funcs[] = {
 
 #undef DVJS_ACCESSOR
 
-} // namespace
+}  // namespace
 
 void init_signal_class(JSContext* ctx) {
   static const JSClassDef def = {"Signal", resource_finalizer, mark, nullptr, nullptr};
@@ -181,4 +184,4 @@ JSValue element_signal_member(xcontext& c, element_ref self, hvalue initial) {
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -35,19 +35,18 @@ TEST(EventDelivery, Order) {
     const char* log;  // what the handlers logged, then "|" and the answer
   } cases[] = {
       // the most recent listener runs first; every one runs after one handled
-      {"a.on('click', () => { log.push('A') }); a.on('click', () => { log.push('B'); return true })", "click",
-       "B,A|1"},
+      {"a.on('click', () => { log.push('A') }); a.on('click', () => { log.push('B'); return true })", "click", "B,A|1"},
       // marking through the Event object handles as well
-      {"a.on('click', () => { log.push('A') }); a.on('click', e => { log.push('B'); e.stopPropagation() })",
-       "click", "B,A|1"},
+      {"a.on('click', () => { log.push('A') }); a.on('click', e => { log.push('B'); e.stopPropagation() })", "click",
+       "B,A|1"},
       // only an exact true handles
       {"a.on('click', () => { log.push('1'); return 1 }); a.on('click', () => { log.push('s'); return 'true' })",
        "click", "s,1|0"},
       // `this` is the owner, the second argument the matched element
       {"a.on('click', function (e, el) { log.push(this.id + el.id + e.type) })", "click", "aaclick|0"},
       {"a.on('click', 'button', function (e, el) { log.push(this.id + el.id) })", "child-click", "ab|0"},
-      {"var o = {handleEvent(e, el) { log.push('h' + (this === o) + el.id); return true }}; a.on('click', o)",
-       "click", "htruea|1"},
+      {"var o = {handleEvent(e, el) { log.push('h' + (this === o) + el.id); return true }}; a.on('click', o)", "click",
+       "htruea|1"},
       // the "on" property after the listeners, and not once they handled
       {"a.onclick = () => { log.push('on') }; a.on('click', () => { log.push('L') })", "click", "L,on|0"},
       {"a.onclick = () => { log.push('on') }; a.on('click', () => { log.push('L'); return true })", "click", "L|1"},
@@ -59,8 +58,8 @@ TEST(EventDelivery, Order) {
       {"a.onmousedown = () => { log.push('md') }", "child-mousedown", "md|0"},
       // the name first, then the alias in camel case
       {"a.onTripleClick = () => { log.push('camel') }", "tripleclick", "camel|0"},
-      {"a.ontripleclick = () => { log.push('plain') }; a.onTripleClick = () => { log.push('camel') }",
-       "tripleclick", "plain|0"},
+      {"a.ontripleclick = () => { log.push('plain') }; a.onTripleClick = () => { log.push('camel') }", "tripleclick",
+       "plain|0"},
       // class handler methods, with and without a selector
       {"class C extends Element { ['on click at button.ok'](e, el) { log.push('sel:' + el.id); return true }"
        "  ['on click']() { log.push('any') } onclick2() {} }"
@@ -97,8 +96,9 @@ TEST(EventDelivery, Order) {
 TEST(EventDelivery, OnceAndFailingListeners) {
   script_page p(markup);
   p.bind("a=#a");
-  p.eval("var log = []; a.on('click', () => log.push('keep')); a.once('click', () => log.push('once'));"
-         "a.on('click', () => { log.push('throw'); throw new Error('boom') });");
+  p.eval(
+      "var log = []; a.on('click', () => log.push('keep')); a.once('click', () => log.push('once'));"
+      "a.on('click', () => { log.push('throw'); throw new Error('boom') });");
   for (int i = 0; i < 2; ++i) {
     tool::handle<event> e = make("click", p);
     EXPECT_FALSE(p.find("#a")->dispatch_to_scripts(*p.c, *e));
@@ -117,9 +117,9 @@ TEST(EventDelivery, TargetOnly) {
     const char* kind;
     const char* log;
   } cases[] = {
-      {"click", "L"},             // addressed to the owner
-      {"child-click", ""},        // a behavior event of the child
-      {"child-mousedown", "L"},   // mouse events are the owner's own
+      {"click", "L"},            // addressed to the owner
+      {"child-click", ""},       // a behavior event of the child
+      {"child-mousedown", "L"},  // mouse events are the owner's own
   };
   for (const auto& c : cases) {
     script_page p(markup);
@@ -154,4 +154,4 @@ TEST(EventDelivery, DispatchEventFromScript) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -50,6 +50,7 @@ tool::handle<event> make(const std::string& kind, element* t, element* s) {
     b->code_word |= SINKING;
     return b.ptr();
   }
+  if (kind == "nameless") return new event_behavior(s, t, 4000, 0);  // a code the name table lacks
   gesture_params g;
   g.delta = {3.0f, 4.0f};
   g.scale = 1.5f;
@@ -72,7 +73,8 @@ TEST(EventMembers, OverEngineEvents) {
        "30,60,30,60,150,300,150,1150,800"},
       {"down", 144, "[xy(e.position), e.x, e.offsetY, xy(e.windowPosition), e.clientX, e.screenX, e.screenY].join()",
        "20,40,20,40,100,200,100,1150,800"},
-      {"down", 144, "[xy(e.screenPosition), xy(e.clientPosition), xy(e.contentPosition)].join()", "1150,800,100,200,20,40"},
+      {"down", 144, "[xy(e.screenPosition), xy(e.clientPosition), xy(e.contentPosition)].join()",
+       "1150,800,100,200,20,40"},
       // button: the lowest pressed bit, counted from 1; buttons the word
       {"down", 96, "[e.button, e.buttons, e.ctrlKey, e.altKey, e.shiftKey, e.metaKey].join()",
        "3,4,true,true,false,false"},
@@ -99,6 +101,8 @@ TEST(EventMembers, OverEngineEvents) {
       {"custom", 96, "[e.type, e.namespace, e.reason, e.source.id, e.relatedTarget.id, e.detail, e.data].join()",
        "ping,x,5,s,s,42,42"},
       {"custom", 96, "[e.eventPhase, e.bubbles].join()", "1,true"},
+      // a bubbling event away from its target; a name the table lacks
+      {"nameless", 96, "[e.type, e.eventPhase, e.currentTarget].join()", "unknown,3,"},
       {"custom", 96, "e.reason = 9; e.detail = 'd'; e.source = null; [e.reason, e.data, e.source].join()", "9,d,"},
       {"custom", 96, "try { e.source = 3 } catch (x) { x.message }", "Element expected"},
       {"down", 96, "e.reason = 9; e.reason", "0"},
@@ -107,7 +111,8 @@ TEST(EventMembers, OverEngineEvents) {
        "3,4,3,4,1.5,0.5,"},
       {"pan", 96, "[e.deltaX, e.deltaZoom, e.deltaRotation].join()", "3,,"},
       // the methods mark both the live event and answer true
-      {"custom", 96, "[e.preventDefault(), e.stopPropagation(), e.stopImmediatePropagation === e.stopPropagation].join()",
+      {"custom", 96,
+       "[e.preventDefault(), e.stopPropagation(), e.stopImmediatePropagation === e.stopPropagation].join()",
        "true,true,true"},
   };
   for (const auto& c : cases) {
@@ -189,8 +194,7 @@ TEST(EventClass, Construction) {
       {"var e = new Event('keydown', {code: 'KeyA'}); [e.keyCode, e.code].join()", "65,KeyA"},
       {"new Event('keydown', {code: 'keya'}).keyCode", "0"},
       {"var e = new Event('keypress', {key: 'q'}); [e.key, e.keyCode === undefined].join()", "q,true"},
-      {"var e = new Event('keydown', {ctrlKey: true, shiftKey: false}); [e.ctrlKey, e.shiftKey].join()",
-       "true,false"},
+      {"var e = new Event('keydown', {ctrlKey: true, shiftKey: false}); [e.ctrlKey, e.shiftKey].join()", "true,false"},
       // buttons: one bit per button number, the word itself wins
       {"var e = new Event('mousedown', {button: 0}); [e.button, e.buttons].join()", "1,1"},
       {"new Event('mousedown', {button: 2, buttons: 1}).buttons", "1"},
@@ -222,4 +226,4 @@ TEST(EventClass, Construction) {
   }
 }
 
-} // namespace
+}  // namespace

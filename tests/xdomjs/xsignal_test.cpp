@@ -130,8 +130,7 @@ TEST(Signals, ElementsHearOfChanges) {
   EXPECT_EQ(p.v->value_sets[0].v.get_resource(), s.ptr());
   EXPECT_EQ(p.eval("[S.observingElements.length, S.valueElements.map(e => e.id)].join()"), "2,b");
   EXPECT_EQ(p.eval("S.dispose()"), "true");
-  EXPECT_EQ(p.eval("[S.observingElements.length, S.valueElements.length, S.peek() === undefined].join()"),
-            "0,1,false");
+  EXPECT_EQ(p.eval("[S.observingElements.length, S.valueElements.length, S.peek() === undefined].join()"), "0,1,false");
   EXPECT_EQ(s->dependents.size(), 0);
   p.v->value_sets.clear();
 }
@@ -161,4 +160,4 @@ TEST(Signals, RenderFrameListsReads) {
   EXPECT_EQ(frame.signals[1].ptr(), p.native("T").ptr());
 }
 
-} // namespace
+}  // namespace
