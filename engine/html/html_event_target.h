@@ -13,6 +13,9 @@
 
 namespace html {
 
+class context;
+class event;
+
 // The script handlers attached to one event target.
 class event_handler_list : public tool::resource {
  public:
@@ -34,6 +37,15 @@ class event_target {
   virtual void note_subscribed_name(tool::ustring name) {}
   // A script subscribed to events of (group, code) on the target.
   virtual void note_subscription(int32_t group, int32_t code) {}
+
+  // Offers an event that reached the target to its script handlers - the
+  // listeners, the "on" property of its script object and the handler
+  // methods of its script class - in the script context `c`; answers
+  // whether a script handled it. The script host installs the delivery
+  // (`script_delivery`); without it nothing is delivered.
+  bool dispatch_to_scripts(context& c, event& e) { return script_delivery && script_delivery(this, c, e); }
+  using script_delivery_fn = bool (*)(event_target* t, context& c, event& e);
+  static inline script_delivery_fn script_delivery = nullptr;
 
   tool::handle<event_handler_list> handlers;
 };

@@ -240,24 +240,246 @@ tool::ustring event_command::event_name() const {
 
 // --- proxy -----------------------------------------------------------------------------------
 
-event_proxy::event_proxy(event* e) : _original(e) {
-  if (!e) return;
-  if (e->_ref_cntr > 0) _held = e;
-  e->proxy = this;
+void event::set_proxy(event_proxy* p) {
+  if (proxy) proxy = nullptr;
+  proxy = p;
 }
 
+void event::clear_proxy(event_proxy* p) {
+  TOOL_ASSERT(!proxy || proxy == p);
+  if (!proxy || proxy == p) proxy = nullptr;
+}
+
+event_proxy::event_proxy(event* e) : _original(e) {
+  if (!e) return;
+  e->set_proxy(this);
+  if (e->event_group() == EVENT_GROUP_MOUSE) detach(e);
+}
+
+event_proxy::event_proxy(tool::handle<event> owned) : _owned(static_cast<tool::handle<event>&&>(owned)) {}
+
 event_proxy::~event_proxy() {
-  if (_original && _original->proxy == this) _original->proxy = nullptr;
+  if (event* e = _original.ptr()) e->clear_proxy(this);
+}
+
+event* event_proxy::get_event() const {
+  if (event* e = _original.ptr()) return e;
+  return _owned.ptr();
+}
+
+event_mouse* event_proxy::mouse_event() const {
+  event* e = get_event();
+  return e && e->is_of_type(event_mouse::class_id()) ? static_cast<event_mouse*>(e) : nullptr;
+}
+
+event_key* event_proxy::key_event() const {
+  event* e = get_event();
+  return e && e->is_of_type(event_key::class_id()) ? static_cast<event_key*>(e) : nullptr;
+}
+
+event_gesture* event_proxy::gesture_event() const {
+  event* e = get_event();
+  return e && e->is_of_type(event_gesture::class_id()) ? static_cast<event_gesture*>(e) : nullptr;
 }
 
 void event_proxy::detach(event* pe) {
-  TOOL_ASSERT(_original == pe);
-  TOOL_ASSERT(pe->proxy == this);
-  if (_original != pe || pe->proxy != this) return;
-  tool::handle<event> copy = pe->clone();
+  event* live = _original.ptr();
+  if (!live) return;
+  TOOL_ASSERT(live == pe && "_original == pe");
+  TOOL_ASSERT(pe->proxy == this && "pe->proxy == this");
+  if (live != pe || pe->proxy != this) return;
+  _owned = pe->clone();
   pe->proxy = nullptr;
-  _original = copy.ptr();
-  _held = copy;
+}
+
+template <class F> void event_proxy::both(F&& f) {
+  event* live = _original.ptr();
+  if (live && live != _owned.ptr()) f(*live);
+  if (_owned) f(*_owned);
+}
+
+bool event_proxy::set_value(const tool::value& v) {
+  bool r = false;
+  both([&](event& e) {
+    e.set_result(v);
+    r = &e == _owned.ptr();
+  });
+  return r;
+}
+
+bool event_proxy::set_cancelable(bool on) {
+  both([&](event& e) { e.set_cancelable(on); });
+  return bool(_owned);
+}
+
+bool event_proxy::set_bubbles(bool on) {
+  both([&](event& e) { e.set_bubbles(on); });
+  return bool(_owned);
+}
+
+bool event_proxy::set_detail(const tool::value& v) {
+  both([&](event& e) { e.set_detail(v); });
+  return bool(_owned);
+}
+
+void event_proxy::set_data(const tool::value& v) {
+  both([&](event& e) { e.set_data(v); });
+}
+
+void event_proxy::set_source(element* el) {
+  both([&](event& e) { e.set_source(el); });
+}
+
+void event_proxy::set_reason(int why) {
+  both([&](event& e) { e.set_reason(why); });
+}
+
+void event_proxy::prevent_default() {
+  both([](event& e) { e.prevent_default(); });
+}
+
+void event_proxy::stop_propagation() {
+  both([](event& e) { e.set_handled(); });
+}
+
+tool::ustring event_proxy::full_name() const {
+  event* e = get_event();
+  return e ? e->full_event_name() : tool::ustring();
+}
+
+tool::value event_proxy::get_value() const {
+  event* e = get_event();
+  return e && e->event_group() == EVENT_GROUP_COMMAND ? e->get_result() : tool::value();
+}
+
+bool event_proxy::cancelable() const {
+  event* e = get_event();
+  return e && e->is_cancelable();
+}
+
+bool event_proxy::bubbles() const {
+  event* e = get_event();
+  return e && e->bubbles();
+}
+
+tool::value event_proxy::get_detail() const {
+  event* e = get_event();
+  return e ? e->get_detail() : tool::value();
+}
+
+tool::ustring event_proxy::command_name() const {
+  event* e = get_event();
+  return e ? e->get_command_name() : tool::ustring();
+}
+
+gool::geom::point_t<int> event_proxy::pos() const {
+  event* e = get_event();
+  return e ? e->get_position() : gool::geom::point_t<int>();
+}
+
+gool::geom::point_t<int> event_proxy::pos_view() const {
+  event* e = get_event();
+  return e ? e->get_view_position() : gool::geom::point_t<int>();
+}
+
+event_int event_proxy::buttons() const {
+  event* e = get_event();
+  return event_int(e ? int(e->get_buttons()) : 0);
+}
+
+event_int event_proxy::button() const {
+  event_mouse* m = mouse_event();
+  if (!m) return event_int();
+  switch (m->event_code()) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 15: case 255: return event_int(m->get_button());
+    default: return event_int();
+  }
+}
+
+float event_proxy::wheel_delta() const {
+  event* e = get_event();
+  return e ? float(e->get_wheel_delta()) : 0.0f;
+}
+
+element* event_proxy::icon() const {
+  event* e = get_event();
+  return e ? e->get_icon_element() : nullptr;
+}
+
+uint32_t event_proxy::modifiers() const {
+  event* e = get_event();
+  return e ? e->get_flags() : 0;
+}
+
+int event_proxy::key_code() const {
+  event* e = get_event();
+  return e ? int(e->get_key_code()) : 0;
+}
+
+event_int event_proxy::platform_key_code() const {
+  event* e = get_event();
+  return e ? e->get_platform_key_code() : event_int();
+}
+
+int event_proxy::scroll_pos() const {
+  event* e = get_event();
+  return e ? e->get_scroll_pos() : 0;
+}
+
+bool event_proxy::scroll_flag() const {
+  event* e = get_event();
+  return !e || e->is_vertical();
+}
+
+int event_proxy::source_kind() const {
+  event* e = get_event();
+  return e ? e->get_device() : 0;
+}
+
+element* event_proxy::target() const {
+  event* e = get_event();
+  return e ? e->target.ptr() : nullptr;
+}
+
+element* event_proxy::current_target() const {
+  event* e = get_event();
+  return e ? e->current_target.ptr() : nullptr;
+}
+
+element* event_proxy::source() const {
+  event* e = get_event();
+  return e ? e->get_source() : nullptr;
+}
+
+element* event_proxy::related_target() const {
+  event* e = get_event();
+  return e ? e->get_related_target() : nullptr;
+}
+
+event_int event_proxy::reason() const {
+  event* e = get_event();
+  return e ? e->get_reason() : event_int();
+}
+
+tool::ustring event_proxy::event_name() const {
+  event* e = get_event();
+  return e ? e->event_name() : tool::ustring();
+}
+
+tool::ustring event_proxy::name_space() const {
+  event* e = get_event();
+  return e ? e->get_namespace() : tool::ustring();
+}
+
+bool event_proxy::is_sinking() const {
+  event* e = get_event();
+  return e && e->is_sinking();
+}
+
+bool event_proxy::is_at_target() const {
+  event* e = get_event();
+  if (!e || e->is_sinking()) return false;
+  return e->current_target.ptr() == e->target.ptr();
 }
 
 } // namespace html

@@ -151,6 +151,10 @@ class event : public tool::resource, public tool::weakable {
   // Whether the target part belongs to the event's target element.
   virtual bool is_target(const event_target* t) const;
   bool is_target(const element* e) const;
+  // Records the one proxy of the event, clearing an earlier record first.
+  void set_proxy(event_proxy* p);
+  // Clears the record; it must be empty or name `p`.
+  void clear_proxy(event_proxy* p);
 
   uint32_t code_word;
   tool::handle<element> target;
@@ -457,24 +461,85 @@ class event_command : public event {
   tool::value value;
 };
 
-// The script object that wraps an event. A stack-built event can die while
-// the script still holds its object: the event then asks the proxy to
-// detach, and the proxy goes on with a heap copy.
+// The native object behind a script "Event": it reads the live event while
+// that exists and a private copy afterwards. A stack-built event can die
+// while the script still holds its object: the event then asks the proxy
+// named by its `proxy` record to detach, and the proxy goes on with a heap
+// copy. A mouse event's proxy takes its copy at once, so it keeps the event
+// as it was when the proxy was made. An event made by a script belongs to
+// its proxy alone and records no proxy.
+//
+// "Both" operations write the live event and the copy alike; the others
+// read or write the current event: the live one while it exists, else the
+// copy.
 class event_proxy : public tool::resource {
  public:
-  // Wraps the event and links it back; an event that already lives on the
-  // heap (someone holds it) is held for as long as the proxy wraps it.
+  // Wraps a live event and records itself on it (replacing an earlier
+  // record, whose proxy keeps only its weak link).
   explicit event_proxy(event* e);
+  // Owns an event a script made.
+  explicit event_proxy(tool::handle<event> owned);
   ~event_proxy() override;
 
-  // The event the script reads: the original, or the copy after detaching.
-  event* get() const { return _original; }
+  // The current event, or null when neither the live event nor a copy is
+  // there.
+  event* get_event() const;
+  // The current event when it is of that kind, else null.
+  event_mouse* mouse_event() const;
+  event_key* key_event() const;
+  event_gesture* gesture_event() const;
   // The event is going away: take a heap copy of it and unlink.
   void detach(event* pe);
 
+  // Both (virtual: the operations of the table; the rest is plain).
+  virtual bool set_value(const tool::value& v);
+  virtual bool set_cancelable(bool on);
+  virtual bool set_bubbles(bool on);
+  virtual bool set_detail(const tool::value& v);
+  void set_data(const tool::value& v);
+  void set_source(element* e);
+  void set_reason(int why);
+  void prevent_default();
+  void stop_propagation();
+
+  // Current.
+  virtual tool::ustring full_name() const;
+  virtual tool::value get_value() const;
+  virtual bool cancelable() const;
+  virtual bool bubbles() const;
+  virtual tool::value get_detail() const;
+  virtual tool::ustring command_name() const;
+  virtual gool::geom::point_t<int> pos() const;
+  virtual gool::geom::point_t<int> pos_view() const;
+  virtual event_int buttons() const;
+  // The 1-based lowest pressed button of mouse codes 0-5, 7, 15 and 255;
+  // undefined otherwise.
+  virtual event_int button() const;
+  virtual float wheel_delta() const;
+  virtual element* icon() const;
+  virtual uint32_t modifiers() const;
+  virtual int key_code() const;
+  virtual event_int platform_key_code() const;
+  virtual int scroll_pos() const;
+  virtual bool scroll_flag() const;
+  virtual int source_kind() const;
+  element* target() const;
+  element* current_target() const;
+  element* source() const;
+  element* related_target() const;
+  event_int reason() const;
+  tool::ustring event_name() const;
+  tool::ustring name_space() const;
+  // False while sinking; else whether the current and the event's target
+  // are the same element (two nulls are).
+  bool is_at_target() const;
+  bool is_sinking() const;
+
  private:
-  event* _original;
-  tool::handle<event> _held;
+  template <class F> void both(F&& f);
+
+  tool::weak_handle<event> _original;
+  tool::handle<event> _owned;
 };
 
 } // namespace html

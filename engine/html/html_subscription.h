@@ -50,6 +50,8 @@ class subscription : public tool::resource {
   bool script_option1 = false;
   bool script_option2 = false;
   bool script_option3 = false;
+  // Behavior events reach the handler only when addressed to its owner.
+  bool target_only = false;
   tool::weak_handle<element> owner;
   script_value handler;
 };

@@ -373,6 +373,10 @@ class view : public iwindow,
   // way to it. Value-change notifications are first sent as a synchronous
   // "change" that can refuse them. Any thread may post.
   virtual bool post_event(const event_behavior& evt, bool replace_equal);
+  // Offers a value to the element's behaviors, the first that takes it
+  // wins; answers whether one did. Flag 1: the value comes from a signal
+  // the element is bound to (the value then holds that signal).
+  virtual bool set_element_value(element* e, const tool::value& v, uint32_t flags);
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);

@@ -8,6 +8,7 @@
 // next step, so a task that keeps posting itself cannot hold the UI thread.
 #include <cstdio>
 
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_event_dispatch.h"
@@ -38,6 +39,13 @@ bool same_posted(const event_behavior& a, const event_behavior& b) {
 } // namespace
 
 // --- posting ----------------------------------------------------------------------------------
+
+bool view::set_element_value(element* e, const tool::value& v, uint32_t) {
+  if (!e) return false;
+  for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (b->set_value(*this, e, v)) return true;
+  return false;
+}
 
 bool view::post_event(const event_behavior& evt, bool replace_equal) {
   if (is_input_notification(evt.event_code())) {

@@ -69,6 +69,7 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_METHOD("removeEventListener", 3, element_remove_listener),
     DVJS_METHOD("dispatchEvent", 2, element_dispatch_event),
     DVJS_METHOD("postEvent", 1, element_post_event),
+    DVJS_METHOD("signal", 1, element_signal_member),
     DVJS_METHOD("insertAdjacentHTML", 2, element_insert_adjacent_html),
     DVJS_METHOD("querySelector", 1, element_query_selector),
     DVJS_METHOD("querySelectorAll", 1, element_query_selector_all),

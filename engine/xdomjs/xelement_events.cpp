@@ -10,6 +10,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xevent.h"
 
 namespace dvjs {
 
@@ -100,10 +101,10 @@ template <> listener_options from_js<listener_options>(JSContext* ctx, JSValueCo
   return o;
 }
 
-template <> event_ref from_js<event_ref>(JSContext*, JSValueConst v) {
-  void* p = class_ids::event && JS_IsObject(v) ? JS_GetOpaque(v, class_ids::event) : nullptr;
-  if (!p) throw om::type_error("Event was deleted");
-  return event_ref{static_cast<html::event*>(static_cast<tool::resource*>(p))};
+template <> event_ref from_js<event_ref>(JSContext* ctx, JSValueConst v) {
+  html::event* e = from_js<html::event_proxy*>(ctx, v)->get_event();
+  if (!e) throw om::type_error("Event was deleted");
+  return event_ref{e};
 }
 
 // --- subscriptions ----------------------------------------------------------------------------------

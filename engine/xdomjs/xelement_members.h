@@ -138,6 +138,11 @@ bool element_click(xcontext& c, element_ref self);
 bool element_focus(xcontext& c, element_ref self);
 tool::value element_query_command(xcontext& c, element_ref self, tool::ustring name, tool::value param);
 tool::value element_exec_command(xcontext& c, element_ref self, tool::ustring name, tool::value param, bool quiet);
+
+// --- signals (xsignal_class.cpp) ------------------------------------------------------------------
+// The signal of the calling place for this element, made with the argument
+// on first use.
+JSValue element_signal_member(xcontext& c, element_ref self, hvalue initial);
 bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback);
 
 } // namespace dvjs

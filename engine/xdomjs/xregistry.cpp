@@ -7,10 +7,12 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xlength.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xzip.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
@@ -40,7 +42,7 @@ slot_def slots[slot_count] = {
     {"Style", nullptr},
     {"ElementState", nullptr},
     {"Document", nullptr},
-    {"Event", nullptr},
+    {"Event", &init_event_class},
     {"Graphics", &init_graphics_class},
     {"Length", &init_length_class},
     {"Angle", &init_angle_class},
@@ -65,7 +67,7 @@ slot_def slots[slot_count] = {
     {"BJSON", &init_bjson_class},
     {"NativeFunctor", nullptr},
     {"navigator", nullptr},
-    {"Reactor", nullptr},
+    {"Reactor", &init_signal_class},  // the Reactor object registers Signal first
     {"CSS", nullptr},
     {"Clipboard", nullptr},
     {"Audio", nullptr},

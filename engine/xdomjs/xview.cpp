@@ -4,7 +4,10 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_style.h"
+#include "engine/xdomjs/xclass.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xsignal.h"
 
 namespace dvjs {
 
@@ -100,6 +103,20 @@ void xview::refresh_area(html::element* e, const html::recti& area) {
   // Element boxes are not mapped to the window here: the whole client
   // area is repainted, which covers the element's area.
   invalidate(html::recti());
+}
+
+bool xview::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
+  signal* s = native_of<signal>(v);
+  if (!s || !e) return html::view::set_element_value(e, v, flags);
+  html::document* d = e->get_document();
+  context* c = d ? dynamic_cast<context*>(d->script_context.get()) : nullptr;
+  if (!c || !c->has_engine_context()) return false;
+  try {
+    const hvalue current = s->get(*c);
+    return html::view::set_element_value(e, from_js<tool::value>(c->xcontext::context, current), flags);
+  } catch (om::error&) {
+    return false;
+  }
 }
 
 } // namespace dvjs

@@ -69,6 +69,10 @@ class xview : public html::view {
   void script_on_request(html::element* e, html::request* rq) override;
   void script_on_request_response(html::element* e, html::request* rq) override;
   html::update_queue* get_update_queue() override { return &updates; }
+  // A value that holds a signal (an element bound to the signal hears of
+  // its change) is offered as the signal's current value, read in the
+  // script context of the element's document.
+  bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
 
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.

@@ -286,25 +286,39 @@ TEST(EventClasses, CopiesAndClones) {
 }
 
 // A script that keeps an event after the native one is gone reads a copy
-// with the event's last values; a proxy that goes first unlinks itself.
+// with the event's last values; a mouse event's proxy copies at once; a
+// proxy that goes first unlinks itself; only the proxy the event records
+// receives the copy.
 TEST(EventClasses, ProxyDetachesOnDestruction) {
   dravin_test::dom_fixture f;
   element* t = f.el("t");
   tool::handle<event_proxy> p;
   {
-    event_mouse m(t, 4, {10, 20}, 1, 0, 4);
-    p = new event_proxy(&m);
-    EXPECT_EQ(m.proxy, p.ptr());
-    EXPECT_EQ(p->get(), &m);
-    m.code_word |= HANDLED;
-    m.pos = {7, 8};
+    event_key k(t, 0, 'A', 0);
+    p = new event_proxy(&k);
+    EXPECT_EQ(k.proxy, p.ptr());
+    EXPECT_EQ(p->get_event(), &k);
+    k.code_word |= HANDLED;
+    k.key_code = 'B';
   }
-  ASSERT_NE(p->get(), nullptr);
-  EXPECT_TRUE(tool::is_of_class<event_mouse>(p->get()));
-  EXPECT_TRUE(p->get()->is_handled());
-  EXPECT_EQ(p->get()->get_position().x, 7);
-  EXPECT_EQ(p->get()->target.ptr(), t);
-  EXPECT_EQ(p->get()->proxy, nullptr);
+  ASSERT_NE(p->get_event(), nullptr);
+  EXPECT_TRUE(tool::is_of_class<event_key>(p->get_event()));
+  EXPECT_TRUE(p->get_event()->is_handled());
+  EXPECT_EQ(p->key_code(), 'B');
+  EXPECT_EQ(p->target(), t);
+  EXPECT_EQ(p->get_event()->proxy, nullptr);
+
+  // a mouse event's proxy reads the live event, then the copy it took when
+  // it was made
+  tool::handle<event_proxy> pm;
+  {
+    event_mouse m(t, 4, {10, 20}, 1, 0, 4);
+    pm = new event_proxy(&m);
+    EXPECT_EQ(m.proxy, nullptr);
+    m.pos = {7, 8};
+    EXPECT_EQ(pm->pos().x, 7);
+  }
+  EXPECT_EQ(pm->pos().x, 10);
 
   event_key k(t, 0, 'A', 0);
   {
@@ -312,13 +326,32 @@ TEST(EventClasses, ProxyDetachesOnDestruction) {
   }
   EXPECT_EQ(k.proxy, nullptr);  // nothing left to detach when k goes
 
-  // A heap event is kept alive by its proxy.
+  // a later proxy takes the record: the earlier one loses the event with it
+  tool::handle<event_proxy> first, second;
+  {
+    event_key k2(t, 1, 'C', 0);
+    first = new event_proxy(&k2);
+    second = new event_proxy(&k2);
+    EXPECT_EQ(k2.proxy, second.ptr());
+  }
+  EXPECT_EQ(first->get_event(), nullptr);
+  ASSERT_NE(second->get_event(), nullptr);
+  EXPECT_EQ(second->key_code(), 'C');
+
+  // a heap event is read while it lives and copied when it goes
   tool::handle<event> heap = event_behavior(nullptr, t, 22, 0).clone();
   event* raw = heap.ptr();
   tool::handle<event_proxy> hp = new event_proxy(raw);
+  EXPECT_EQ(hp->get_event(), raw);
   heap = nullptr;
-  EXPECT_EQ(hp->get(), raw);
-  EXPECT_EQ(raw->event_code(), 22u);
+  ASSERT_NE(hp->get_event(), nullptr);
+  EXPECT_EQ(hp->get_event()->event_code(), 22u);
+
+  // a script-made event belongs to its proxy and records none
+  tool::handle<event> own = event_behavior(nullptr, t, 23, 0).clone();
+  tool::handle<event_proxy> op = new event_proxy(own);
+  EXPECT_EQ(own->proxy, nullptr);
+  EXPECT_EQ(op->get_event(), own.ptr());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tests/support/test_view.h"
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_element_context.h"
+#include "engine/html/html_event_target.h"
 
 namespace dravin_test {
 
@@ -127,6 +129,37 @@ void test_view::enable_popup_window_of(html::element* e, bool enable) { popup_wi
 bool test_view::restyle_now(html::element* e) {
   restyles.push_back(e);
   return true;
+}
+
+namespace {
+
+// The element's script handlers in its document's script context.
+bool to_scripts(html::element* e, html::event& evt) {
+  html::document* d = e->get_document();
+  html::context* c = d ? dynamic_cast<html::context*>(d->script_context.get()) : nullptr;
+  return c && e->dispatch_to_scripts(*c, evt);
+}
+
+} // namespace
+
+bool test_view::element_on_behavior_event(html::element* e, html::event_behavior& evt) {
+  if (html::headless_view::element_on_behavior_event(e, evt)) return true;
+  return script_handlers && to_scripts(e, evt);
+}
+
+bool test_view::element_on_mouse(html::element* e, html::event_mouse& evt) {
+  if (html::headless_view::element_on_mouse(e, evt)) return true;
+  return script_handlers && to_scripts(e, evt);
+}
+
+bool test_view::element_on_key(html::element* e, html::event_key& evt) {
+  if (html::headless_view::element_on_key(e, evt)) return true;
+  return script_handlers && to_scripts(e, evt);
+}
+
+bool test_view::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
+  value_sets.push_back(value_set{e, v, flags});
+  return html::headless_view::set_element_value(e, v, flags);
 }
 
 int test_view::run_tasks() {

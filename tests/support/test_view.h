@@ -76,6 +76,16 @@ class test_view : public html::headless_view {
   bool update_popup_of(html::element* e, bool show) override;
   void enable_popup_window_of(html::element* e, bool enable) override;
   bool restyle_now(html::element* e) override;
+  // The screen position of the client area: `client_origin`.
+  html::pointi get_client_position() override { return client_origin; }
+  // With `script_handlers`, an event an element's behaviors decline goes to
+  // the element's script handlers (html::event_target::dispatch_to_scripts
+  // in the document's script context), as the window binding's hook does.
+  bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override;
+  bool element_on_mouse(html::element* e, html::event_mouse& evt) override;
+  bool element_on_key(html::element* e, html::event_key& evt) override;
+  // Records the element and the value, then offers it as the view does.
+  bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
   void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
   void on_dimension_change(html::element* e, bool is_width, int value) override {
@@ -141,6 +151,14 @@ class test_view : public html::headless_view {
   std::vector<dimension_change> dimension_changes;
   std::set<html::element*> size_subscribers;
   std::vector<html::element*> size_notes;  // notify_size
+  bool script_handlers = false;
+  html::pointi client_origin;
+  struct value_set {
+    html::element* e;
+    tool::value v;
+    uint32_t flags;
+  };
+  std::vector<value_set> value_sets;  // set_element_value
 };
 
 } // namespace dravin_test

@@ -94,7 +94,9 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // the node classes, the value classes, the console and the requests come
     // before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
-    EXPECT_EQ(log, "Node,Element,Graphics,Length,Angle,Duration,Console,Request,Response,Zip,BJSON,Clipboard,Audio,@sys,")
+    EXPECT_EQ(log,
+              "Node,Element,Event,Graphics,Length,Angle,Duration,Console,Request,Response,Zip,BJSON,Reactor,Clipboard,"
+              "Audio,@sys,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on

@@ -1,0 +1,52 @@
+// The script classes Event and CustomEvent (one constructor under two
+// names) over `html::event_proxy`, and the delivery of engine events to the
+// script handlers of an event target.
+//
+// An Event object owns one reference to its proxy; several objects may
+// share a proxy. Every member applied to something that is not an Event
+// object raises TypeError "Event was deleted", and so does every getter
+// (and the setters of key, char, deltaX and deltaY) of a proxy that has no
+// event left. Positions are in the logical units of the context's view
+// (DIPs when the view measures in them, device pixels otherwise); screen
+// positions are device pixels. A context without a view answers positions
+// in device pixels with the screen origin at (0, 0).
+#pragma once
+
+#include "engine/html/html_events.h"
+#include "engine/xdomjs/xcontext.h"
+
+namespace html {
+class event_target;
+}
+
+namespace dvjs {
+
+// Registers Event and CustomEvent (the same function) in the context, with
+// the static member Event.keyState, and installs the script delivery of
+// html::event_target.
+void init_event_class(JSContext* ctx);
+
+// A new Event object over a new proxy made for the live engine event.
+JSValue new_event_object(JSContext* ctx, html::event* e);
+// A new Event object over an existing proxy (one more reference to it).
+JSValue wrap_event_proxy(JSContext* ctx, html::event_proxy* p);
+
+// The proxy of an Event object; anything else throws om::type_error "Event
+// was deleted".
+template <> html::event_proxy* from_js<html::event_proxy*>(JSContext* ctx, JSValueConst v);
+
+// Calls a script function for native code with an Event object for the
+// event (and the element's script object when given) as arguments. Pending
+// jobs are scheduled; a call that threw throws exec_exception with the
+// exception still pending.
+hvalue call_with_event(xcontext& c, JSValueConst fn, JSValueConst self, html::event* e, html::element* el = nullptr);
+
+// Offers the event to the target's listeners (most recent first, every one
+// of them), then to the "on" property of its owner's script object, then to
+// the handler methods of the owner's script class ("on click", "on click at
+// button.ok"). Answers whether a script handled the event: a handler that
+// answered exactly true, or marked the event through its Event object.
+// Once listeners and failing ones (reported) leave the list.
+bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e);
+
+}  // namespace dvjs

@@ -1,0 +1,157 @@
+// Delivery of engine events to the script handlers of an element: listeners,
+// the "on" property and class handler methods, in that order.
+#include <gtest/gtest.h>
+
+#include "engine/html/html_event_target.h"
+#include "engine/html/html_events.h"
+#include "tests/support/script_page.h"
+
+namespace {
+
+using dravin_test::script_page;
+using namespace html;
+
+const char* const markup =
+    R"(<html><body><div id="a"><button id="b" class="ok">x</button><i id="c"></i></div></body></html>)";
+
+// The synthetic events of the table, addressed to #a unless said: a click
+// (behavior 22), the same from the child button, a mouse down from the
+// child, a sinking click, a triple click and a nameless behavior code.
+tool::handle<event> make(const std::string& kind, script_page& p) {
+  element* a = p.find("#a");
+  element* b = p.find("#b");
+  if (kind == "click") return new event_behavior(a, a, 22, 0);
+  if (kind == "child-click") return new event_behavior(b, b, 22, 0);
+  if (kind == "sinking-click") return new event_behavior(a, a, 22 | SINKING, 0);
+  if (kind == "child-mousedown") return new event_mouse(b, 4, {1, 1}, 1, 0, 4);
+  if (kind == "tripleclick") return new event_mouse(a, 15, {1, 1}, 1, 0, 4);
+  return new event_behavior(a, a, 4000 & EVENT_CODE_MASK, 0);  // no name in the table
+}
+
+TEST(EventDelivery, Order) {
+  struct {
+    const char* setup;
+    const char* kind;
+    const char* log;  // what the handlers logged, then "|" and the answer
+  } cases[] = {
+      // the most recent listener runs first; every one runs after one handled
+      {"a.on('click', () => { log.push('A') }); a.on('click', () => { log.push('B'); return true })", "click", "B,A|1"},
+      // marking through the Event object handles as well
+      {"a.on('click', () => { log.push('A') }); a.on('click', e => { log.push('B'); e.stopPropagation() })", "click",
+       "B,A|1"},
+      // only an exact true handles
+      {"a.on('click', () => { log.push('1'); return 1 }); a.on('click', () => { log.push('s'); return 'true' })",
+       "click", "s,1|0"},
+      // `this` is the owner, the second argument the matched element
+      {"a.on('click', function (e, el) { log.push(this.id + el.id + e.type) })", "click", "aaclick|0"},
+      {"a.on('click', 'button', function (e, el) { log.push(this.id + el.id) })", "child-click", "ab|0"},
+      {"var o = {handleEvent(e, el) { log.push('h' + (this === o) + el.id); return true }}; a.on('click', o)", "click",
+       "htruea|1"},
+      // the "on" property after the listeners, and not once they handled
+      {"a.onclick = () => { log.push('on') }; a.on('click', () => { log.push('L') })", "click", "L,on|0"},
+      {"a.onclick = () => { log.push('on') }; a.on('click', () => { log.push('L'); return true })", "click", "L|1"},
+      {"a.onclick = {handleEvent() { log.push('obj'); return true }}", "click", "obj|1"},
+      // not while sinking, not for an event addressed to a child
+      {"a.onclick = () => { log.push('on') }", "sinking-click", "|0"},
+      {"a.onclick = () => { log.push('on') }", "child-click", "|0"},
+      // mouse events are every element's own
+      {"a.onmousedown = () => { log.push('md') }", "child-mousedown", "md|0"},
+      // the name first, then the alias in camel case
+      {"a.onTripleClick = () => { log.push('camel') }", "tripleclick", "camel|0"},
+      {"a.ontripleclick = () => { log.push('plain') }; a.onTripleClick = () => { log.push('camel') }", "tripleclick",
+       "plain|0"},
+      // class handler methods, with and without a selector
+      {"class C extends Element { ['on click at button.ok'](e, el) { log.push('sel:' + el.id); return true }"
+       "  ['on click']() { log.push('any') } onclick2() {} }"
+       "Object.setPrototypeOf(a, C.prototype)",
+       "child-click", "sel:b|1"},
+      {"class C extends Element { ['on click at button.ok'](e, el) { log.push('sel') } ['on click']() { "
+       "log.push('any') } } Object.setPrototypeOf(a, C.prototype)",
+       "click", "any|0"},
+      // "onclick" and "on" alone are no handler names
+      {"class C extends Element { onclick() { log.push('x') } on() { log.push('y') } }"
+       "Object.setPrototypeOf(a, C.prototype)",
+       "child-click", "|0"},
+      // a derived class handles first and ends the walk
+      {"class B extends Element { ['on click']() { log.push('base'); return true } }"
+       "class D extends B { ['on click']() { log.push('derived'); return true } }"
+       "Object.setPrototypeOf(a, D.prototype)",
+       "click", "derived|1"},
+      // an event without a name reaches nobody
+      {"a.on('click', () => { log.push('L') }); a.onclick = () => { log.push('on') }", "nameless", "|0"},
+  };
+  for (const auto& c : cases) {
+    script_page p(markup);
+    p.bind("a=#a b=#b");
+    p.eval("var log = [];");
+    ASSERT_EQ(p.eval(std::string(c.setup) + "; 'ok'"), "ok") << c.setup;
+    tool::handle<event> e = make(c.kind, p);
+    const bool handled = p.find("#a")->dispatch_to_scripts(*p.c, *e);
+    EXPECT_EQ(p.eval("log.join()") + "|" + (handled ? "1" : "0"), c.log) << c.setup;
+  }
+}
+
+// Once listeners go after their call, throwing ones are reported once and
+// go as well; the others stay.
+TEST(EventDelivery, OnceAndFailingListeners) {
+  script_page p(markup);
+  p.bind("a=#a");
+  p.eval(
+      "var log = []; a.on('click', () => log.push('keep')); a.once('click', () => log.push('once'));"
+      "a.on('click', () => { log.push('throw'); throw new Error('boom') });");
+  for (int i = 0; i < 2; ++i) {
+    tool::handle<event> e = make("click", p);
+    EXPECT_FALSE(p.find("#a")->dispatch_to_scripts(*p.c, *e));
+  }
+  EXPECT_EQ(p.eval("log.join()"), "throw,once,keep,keep");
+  const std::string lines = p.lines();
+  EXPECT_NE(lines.find("boom"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("boom"), lines.rfind("boom")) << lines;
+  EXPECT_EQ(p.find("#a")->handlers->subscriptions.size(), 1);
+}
+
+// A target-only subscription does not see behavior events of others, but
+// sees mouse events from children.
+TEST(EventDelivery, TargetOnly) {
+  struct {
+    const char* kind;
+    const char* log;
+  } cases[] = {
+      {"click", "L"},            // addressed to the owner
+      {"child-click", ""},       // a behavior event of the child
+      {"child-mousedown", "L"},  // mouse events are the owner's own
+  };
+  for (const auto& c : cases) {
+    script_page p(markup);
+    p.bind("a=#a");
+    p.eval("var log = []; a.on('click mousedown', () => { log.push('L') })");
+    for (const tool::handle<subscription>& s : p.find("#a")->handlers->subscriptions) s->target_only = true;
+    tool::handle<event> e = make(c.kind, p);
+    p.find("#a")->dispatch_to_scripts(*p.c, *e);
+    EXPECT_EQ(p.eval("log.join()"), c.log) << c.kind;
+  }
+}
+
+// The element members raise script-made events on the view's road, which
+// hands them to the element's script handlers.
+TEST(EventDelivery, DispatchEventFromScript) {
+  const dravin_test::page_case cases[] = {
+      // dispatchEvent of a behavior event answers whether it was handled
+      {"a.on('ping', e => { log.push(e.type + e.detail) }); [a.dispatchEvent(new CustomEvent('ping', {detail: 1})), "
+       "log.join()].join()",
+       "false,ping1"},
+      {"a.on('ping', () => true); a.dispatchEvent(new CustomEvent('ping'))", "true"},
+      {"a.onping = () => { log.push('prop') }; a.dispatchEvent(new CustomEvent('ping')); log.join()", "prop"},
+      {"a.on('mousedown', e => { log.push(e.type) }); a.dispatchEvent(new Event('mousedown')); log.join()",
+       "mousedown"},
+  };
+  for (const auto& c : cases) {
+    script_page p(markup);
+    p.v->script_handlers = true;
+    p.bind("a=#a");
+    p.eval("var log = [];");
+    EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
+  }
+}
+
+}  // namespace
