@@ -235,10 +235,13 @@ TEST_P(Clients, Failures) {
   EXPECT_FALSE(refused->succeeded);
   EXPECT_EQ(refused->status, internal() ? 0 : int32_t(ERROR_INTERNET_CANNOT_CONNECT));
 
+  const auto usual_timeout = html::network_settings().response_timeout_ms;
   html::network_settings().response_timeout_ms = 300;
   tool::handle<html::request> silent = get(base() + "/silent");
   EXPECT_FALSE(silent->succeeded);
   EXPECT_EQ(silent->status, internal() ? 0 : int32_t(ERROR_INTERNET_TIMEOUT));
+  // the body limit is what cuts the big reply, not a short time-out on a busy machine
+  html::network_settings().response_timeout_ms = usual_timeout;
 
   html::network_settings().max_body_mib = 1;
   tool::handle<html::request> big = get(base() + "/big?n=" + std::to_string(5 << 20));
