@@ -27,7 +27,7 @@ void flush_view(view* v) {
 
 // An element without a size yet: its used size from scratch.
 void size_from_scratch(view* v, element* e) {
-  e->set_width(v, e->used_width(v, 0));
+  e->set_width(v, e->used_width(v, gool::geom::size_t<int>()));
   e->set_height(v, e->used_height(v, gool::geom::size_t<int>()));
 }
 
