@@ -102,7 +102,7 @@ bool is_single_inline_block(node_list run);
 bool is_table_container(view* v, element* e);
 
 class block : public element {
-  TOOL_CLASS_ID("html::block", element)
+  TOOL_CLASS_ID("block", element)
 
  public:
   explicit block(tag_id t) : element(t) {}

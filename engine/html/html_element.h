@@ -788,6 +788,9 @@ class element : public node,
   // The dimension box, (0, 0) without a record.
   virtual gool::geom::size_t<int> dim() const;
   virtual void set_pos(gool::geom::point_t<int> p);
+  // Moves the box to (x, y) in its layout parent's coordinates: the block
+  // layouts and the floats context place boxes with it.
+  void set_position(int x, int y) { set_pos(gool::geom::point_t<int>(x, y)); }
   virtual void set_pos_x(int x);
   virtual void set_pos_y(int y);
   virtual void set_border_box_pos(gool::geom::point_t<int> p);

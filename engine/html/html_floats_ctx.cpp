@@ -107,7 +107,7 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   // layout parent, which the owner's range was narrowed by.
   const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
   const int outer_x = right ? r.end - w : r.start;
-  f->set_pos(gool::geom::point_t<int>(outer_x - local.left() - base.x, y - local.top() - base.y));
+  f->set_position(outer_x - local.left() - base.x, y - local.top() - base.y);
 }
 
 floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {

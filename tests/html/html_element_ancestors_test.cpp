@@ -137,4 +137,26 @@ TEST_F(AncestorsTest, ScrollToViewAligns) {
   }
 }
 
+TEST_F(AncestorsTest, AttributeOrStyleVariable) {
+  c->attributes.set(tool::make_slice("aria-label"), tool::ustring(u"from the attribute").chars());
+  c->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"hidden")), true);
+  b->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"from style")), true);
+  struct row {
+    html::element* e;
+    bool found;
+    const char16_t* text;
+    const char* why;
+  };
+  const row rows[] = {
+      {c, true, u"from the attribute", "the attribute comes before the style"},
+      {b, true, u"from style", "without the attribute the style variable"},
+      {a, false, u"", "neither: nothing"},
+  };
+  for (const row& r : rows) {
+    tool::ustring out;
+    EXPECT_EQ(r.e->get_attr_or_style(tool::make_slice("aria-label"), out), r.found) << r.why;
+    EXPECT_TRUE(out == tool::ustring(r.text)) << r.why;
+  }
+}
+
 } // namespace
