@@ -102,7 +102,7 @@ bool is_single_inline_block(node_list run);
 bool is_table_container(view* v, element* e);
 
 class block : public element {
-  TOOL_CLASS_ID("html::block", element)
+  TOOL_CLASS_ID("block", element)
 
  public:
   explicit block(tag_id t) : element(t) {}
@@ -141,6 +141,38 @@ class block : public element {
   int layout_child_count() const override;
   element* layout_child_at(int n) const override;
   element* layout_neighbour(const element* c, bool next) const override;
+
+  // Its own type test, else its layout record's.
+  bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
+  bool is_block_class() const override { return true; }
+
+  // The row model of caret navigation: each layout child is one row of
+  // one element (html_block_rows.cpp).
+  int row_count() const override;
+  int rows_are_children() const override { return 1; }
+  // Appends the child of that row.
+  void row_elements(int row, tool::array<tool::handle<element>>& out) const override;
+  // The layout children, replacing the array's content.
+  void all_row_elements(tool::array<tool::handle<element>>& out) const override;
+  // 0 to the larger of the width and the min-content width; true.
+  bool row_x_range(view* v, gool::geom::range_t<int>& out) const override;
+  // The row child's margin box across, in the block's content coordinates;
+  // false without a view or for a row outside the list.
+  bool row_y_range(int row, gool::geom::range_t<int>& out) const override;
+  // The row of the child under (half the width, y); false when none is.
+  bool row_at(view* v, int y, int& row) override;
+  // Row 0 when there is one; `row` untouched otherwise.
+  bool first_row(view* v, int unused, int& row) const override;
+  // The row's child for a column of 0 or less, else null.
+  element* row_cell(int row, int column) const override;
+
+  // With a baseline of its own the block stands in a line on it: the
+  // ascent reaches from its outer top to the baseline (html_block_metrics.cpp).
+  void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
+  // The bottom of the box for a block that clips or scrolls vertically;
+  // else the first in-flow, unfloated child's baseline; else the
+  // element's.
+  float baseline(view* v) override;
 
   // The block's record, or the shared empty one while the element holds a
   // record of another type (a document before its first layout).

@@ -35,6 +35,10 @@
 #include "engine/tool/tl_tvalue.h"
 #include "engine/html/html_event_target.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class layout_data;
@@ -87,6 +91,23 @@ class size_override_record : public tool::resource {
  public:
   tool::int_v width;
   tool::int_v height;
+};
+
+// Per-side pixel widths around a box.
+struct box_insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A question asked of an element and its layout ancestors, one element
+// at a time (element::find_layout_ancestor, visit_layout_ancestors).
+class layout_visitor {
+ public:
+  virtual ~layout_visitor() = default;
+  // Whether the element is the one sought.
+  virtual bool accept(element* e) = 0;
+  // The answer for one element of a visit: non-zero ends the visit with
+  // it. By default the element itself when it is accepted.
+  virtual uintptr_t visit(element* e) { return accept(e) ? reinterpret_cast<uintptr_t>(e) : 0; }
 };
 
 // Bits of the element's first flag word.
@@ -767,6 +788,9 @@ class element : public node,
   // The dimension box, (0, 0) without a record.
   virtual gool::geom::size_t<int> dim() const;
   virtual void set_pos(gool::geom::point_t<int> p);
+  // Moves the box to (x, y) in its layout parent's coordinates: the block
+  // layouts and the floats context place boxes with it.
+  void set_position(int x, int y) { set_pos(gool::geom::point_t<int>(x, y)); }
   virtual void set_pos_x(int x);
   virtual void set_pos_y(int y);
   virtual void set_border_box_pos(gool::geom::point_t<int> p);
@@ -820,7 +844,24 @@ class element : public node,
   virtual int max_content_height(view* v);
   virtual int min_layout_width(view* v, bool use_declared);
   virtual int min_layout_height(view* v, bool use_declared);
-  int used_width(view* v, int reference_width);
+  // The used width of the element's box in a container of that size: the
+  // shrink-to-fit width (the max-content width within the room its parent's
+  // percentage base leaves, never below the min-content width), replaced
+  // by a forced width of the view, else by the declared width ("auto" asks
+  // the behaviors; a "*" width keeps the content's), then held between
+  // min-width and max-width, the minimum winning. Overflow "none" never
+  // goes below the min-content width. Measures the intrinsic widths first
+  // when they are not known.
+  int used_width(view* v, gool::geom::size_t<int> container);
+  // The used height likewise, from the content height at the current
+  // width (laid out first when not known): the declared height, a "*"
+  // height measuring 0 on a box that scrolls, held between min-height
+  // (never below the inner borders and paddings) and max-height; when the
+  // two cross, the minimum.
+  int used_height(view* v, gool::geom::size_t<int> container);
+  // A popup, a box with a size the view forces on it, or a box whose style
+  // makes its size independent of its container (is_layout_boundary).
+  bool is_independent_box(view* v) const;
   tool::int_v max_width_limit(view* v, int reference_width);
   tool::int_v max_height_limit(view* v, gool::geom::size_t<int> reference);
 
@@ -886,11 +927,91 @@ class element : public node,
   virtual bool align_overflow_horizontally(view* v);
   // The content width of the element's client box.
   virtual int client_width(view* v);
-  int used_height(view* v, gool::geom::size_t<int> reference);
   // Takes over the new layout size and queues the behaviors' notification.
   static void notify_size_change(view* v, element* e);
   // "<message> <tag[layout index] #id .class>" on the debug output.
   void debug_line(const char* message) const;
+
+  // --- boxes and ancestor queries (html_element_ancestors.cpp) ------------------------------
+  // The element whose coordinates the element's position refers to: its
+  // layout parent.
+  element* offset_parent(view* v) const { return layout_parent(); }
+  // Shown as a popup.
+  bool is_in_popup(view* v) const { return state.is_popup(); }
+  // Whether the visitor accepts the element.
+  bool accept(layout_visitor& vis) { return vis.accept(this); }
+  // Per side, the margin with every border and padding outside the box.
+  box_insets box_edges(view* v) const;
+  // The element's position in its layout parent (the flow's mode-2
+  // position; layouts that place a box apart from its stored position
+  // answer that place).
+  virtual gool::geom::point_t<int> placed_pos(view* v) const;
+  // The element's box origin in the view: the positions of the element and
+  // its layout ancestors, less each ancestor's content scroll offset.
+  gool::geom::point_t<int> view_position(view* v) const;
+  // The margin box. Mode 0: around a box origin at (0, 0); 1: at the stored
+  // position in the layout parent; 2: at placed_pos; 4: in the view.
+  gool::geom::rect_t<int> content_pos_in(view* v, int mode) const;
+  // The element itself (when asked) or the nearest offset ancestor that
+  // clips or scrolls on either axis or is shown as a popup; the document
+  // when none does.
+  element* overflow_ancestor(view* v, bool include_self);
+  // The element itself (when asked) or the nearest layout ancestor the
+  // visitor accepts; the topmost layout ancestor when none does.
+  element* find_layout_ancestor(layout_visitor& vis, bool include_self);
+  // Offers the element (when asked) and each layout ancestor to the
+  // visitor: the first non-zero answer, else the topmost ancestor's view.
+  uintptr_t visit_layout_ancestors(layout_visitor& vis, bool include_self);
+  // Brings the target's layout up to date and asks the view to scroll its
+  // margin box into sight within this element; the view's answer.
+  bool scroll_to_view(view* v, element* target, int mode, int alignment, bool flag);
+  // Runs the view's pending updates, then makes e's layout valid from the
+  // top down: its offset parent's first; when that is valid afterwards,
+  // nothing more; else e gets its layout object and its measurement.
+  static void ensure_layout_chain(view* v, element* e);
+  // Sizes an element whose layout object was just made, at its current
+  // size or from scratch; true at once while its layout is being created.
+  virtual bool update_measurement(view* v);
+
+  // --- rows, line metrics and probes (the block layouts answer them) -----------------------
+  // The element's own type test, or its layout's (probe_layout: the type
+  // of its layout record).
+  virtual bool probe(tool::type_id_t id) const { return is_of_type(id); }
+  bool probe_layout(tool::type_id_t id) const;
+  // A block layout class.
+  virtual bool is_block_class() const { return false; }
+  // The row model of caret navigation; an element has no rows.
+  virtual int row_count() const { return 0; }
+  virtual int rows_are_children() const { return 0; }
+  virtual void row_elements(int row, tool::array<tool::handle<element>>& out) const {}
+  virtual void all_row_elements(tool::array<tool::handle<element>>& out) const { out.clear(); }
+  virtual bool row_x_range(view* v, gool::geom::range_t<int>& out) const { return false; }
+  virtual bool row_y_range(int row, gool::geom::range_t<int>& out) const { return false; }
+  virtual bool row_at(view* v, int y, int& row) { return false; }
+  virtual bool first_row(view* v, int unused, int& row) const { return false; }
+  virtual element* row_cell(int row, int column) const { return nullptr; }
+  // The child of the element's subtree under a point of its own
+  // coordinates (the element itself when no child is there), or null when
+  // the point is outside its box.
+  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag);
+  element* subtree_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+    return find_element_at(v, at, mode, flag);
+  }
+  // Paints the element with its layout children at a position of the
+  // graphics (its box origin): background and border box first; `flag` 1
+  // when a float is painted apart from its flow.
+  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // Paints the element's outline around its border box.
+  virtual void draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Ascent, descent and height of the element as a box in a line of text:
+  // its margin box stands on the baseline.
+  virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);
+  // The baseline in pixels from the outer top: the cached baseline, else
+  // the ascent of inline_metrics.
+  virtual float baseline(view* v);
+  // The attribute's value, else the value of the style variable of that
+  // name; false when neither is there.
+  bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
 
   // --- accessibility and popups ----------------------------------------------------------
   // The element's accessible name.

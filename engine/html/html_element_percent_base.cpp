@@ -15,15 +15,6 @@ namespace {
 // from; definite lengths are.
 bool is_fixed_length(const length_v& l) { return l.is_defined() && l.unit != unit_type::keyword && l.is_definite(); }
 
-// A popup, a box with a size the view forces on it, or a box whose style
-// gives it a size of its own.
-bool is_independent_box(view* v, element* e) {
-  if (e->state.is_popup()) return true;
-  if (e->size_overrides && (e->size_overrides->width.is_defined() || e->size_overrides->height.is_defined()))
-    return true;
-  return e->is_layout_boundary(v);
-}
-
 // One axis of the base: `horizontal` picks width, min-width and max-width
 // against widths, else the height trio against heights.
 int percent_base(view* v, element* e, bool horizontal) {
@@ -57,7 +48,7 @@ int percent_base(view* v, element* e, bool horizontal) {
     r = px(size, 0);
   } else {
     const bool measured = d && (horizontal ? d->dim_min.x : d->dim_min.y).is_defined();
-    r = own != 0 && measured && is_independent_box(v, e) ? own : base_of_parent();
+    r = own != 0 && measured && e->is_independent_box(v) ? own : base_of_parent();
   }
   if (min.is_defined() && min.unit != unit_type::keyword) r = tool::max(r, px(min, base_of_parent()));
   if (max.is_defined() && max.unit != unit_type::keyword) r = tool::min(r, px(max, base_of_parent()));

@@ -25,9 +25,14 @@ void flush_view(view* v) {
   if (update_queue* q = v ? v->get_update_queue() : nullptr) q->flush(v);
 }
 
-// An element without a size yet: its used size from scratch.
+// An element without a size yet: its edges measured in its layout
+// parent's box, then its used size from scratch.
 void size_from_scratch(view* v, element* e) {
-  e->set_width(v, e->used_width(v, 0));
+  if (element* p = e->layout_parent()) {
+    e->measure_horizontal_edges(v, p->dim());
+    e->measure_vertical_edges(v, p->dim());
+  }
+  e->set_width(v, e->used_width(v, gool::geom::size_t<int>()));
   e->set_height(v, e->used_height(v, gool::geom::size_t<int>()));
 }
 

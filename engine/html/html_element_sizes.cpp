@@ -124,7 +124,7 @@ int element::vertical_frame(view* v) { return frame_of(v, this, 1, 3); }
 
 int element::outer_width(view* v) {
   if (float_kind(v) != 0) return 0;
-  return horizontal_frame(v) + used_width(v, 0);
+  return horizontal_frame(v) + used_width(v, gool::geom::size_t<int>());
 }
 
 int element::min_content_width(view* v) {
@@ -210,41 +210,6 @@ int element::min_layout_height(view* v, bool use_declared) {
   }
   if (overflow_code(s.overflow_y) < 0 && ldata->dim_min.y.is_defined()) return tool::max(h, ldata->dim_min.y._v);
   return h;
-}
-
-int element::used_width(view* v, int reference) {
-  const style& s = used_style_of(v, this);
-  ensure_layout(v);
-  const int ox = overflow_code(s.overflow_x);
-  int declared = -1;
-  int w = ox > 0 ? 0 : measured_min_w(v, this);
-  bool missing = false;
-  if (size_overrides && size_overrides->width.is_defined()) {
-    w = size_overrides->width._v;
-  } else if (s.width.is_defined()) {
-    if (s.width.unit == unit_type::sp) {
-      w = ox > 0 ? 0 : measured_min_w(v, this);
-    } else {
-      const tool::int_v d = width_value(v, this, s.width, reference, missing);
-      w = declared = missing ? measured_min_w(v, this) : d.val();
-    }
-  }
-  w = tool::max(w, ldata->inner_width_extra());
-  auto limit_of = [&](const length_v& l) {
-    if (l.unit == unit_type::sp) return px_x(v, this, l, reference);  // a share counts 0
-    const tool::int_v m = width_value(v, this, l, reference, missing);
-    return missing ? measured_min_w(v, this) : m.val();
-  };
-  if (s.min_width.is_defined()) {
-    const int m = limit_of(s.min_width);
-    if (m >= declared) w = m;
-  }
-  if (s.max_width.is_defined()) {
-    const int m = limit_of(s.max_width);
-    if (m < w) w = m;
-  }
-  if (ox == -1 && ldata->dim_min.x.is_defined()) return tool::max(w, ldata->dim_min.x._v);
-  return w;
 }
 
 tool::int_v element::max_width_limit(view* v, int reference) {

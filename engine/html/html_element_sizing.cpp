@@ -220,60 +220,6 @@ bool element::align_overflow_horizontally(view* v) {
   return true;
 }
 
-int element::used_height(view* v, gool::geom::size_t<int> reference) {
-  const style& s = used_style_of(v, this);
-  ensure_layout(v);
-  const int oy = overflow_code(s.overflow_y);
-  auto min_h = [&] {
-    if (!ldata->dim_min.y.is_defined()) set_width(v, ldata->dim.x);
-    return ldata->dim_min.y.val();
-  };
-  auto max_h = [&] {
-    if (!ldata->dim_max.y.is_defined()) set_width(v, ldata->dim.x);
-    return ldata->dim_max.y.val();
-  };
-  auto px = [&](const length_v& l) { return pixels(v, this, l, reference).height(); };
-  int h = 0;
-  bool declared = false;
-  if (size_overrides && size_overrides->height.is_defined()) {
-    h = size_overrides->height._v;
-  } else if (s.height.is_defined()) {
-    int ih = 0;
-    if (s.height.is_keyword(LK_AUTO)) {
-      if (intrinsic_height_of(v, ih)) h = ih, declared = true;
-      else h = min_h();
-    } else if (s.height.unit == unit_type::sp) {
-      declared = true;
-      h = oy > 0 ? 0 : min_h();
-    } else if (s.height.is_keyword(LK_MIN_CONTENT)) {
-      h = min_h(), declared = true;
-    } else if (s.height.is_keyword(LK_MAX_CONTENT)) {
-      h = max_h(), declared = true;
-    } else {
-      h = px(s.height), declared = true;
-    }
-  } else if (oy < 1) {
-    h = min_h(), declared = true;
-  }
-  h = tool::max(h, ldata->inner_height());
-  auto limit = [&](const length_v& l, bool auto_is_max) {
-    int ih = 0;
-    if (l.is_keyword(LK_AUTO)) return intrinsic_height_of(v, ih) ? ih : auto_is_max ? max_h() : min_h();
-    if (l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT)) {
-      TOOL_ASSERT(ldata->dim_min.y.is_defined() && "ldata->dim_min.y.is_defined()");
-      return l.is_keyword(LK_MIN_CONTENT) ? min_h() : max_h();
-    }
-    return px(l);
-  };
-  if (s.min_height.is_defined()) h = tool::max(h, limit(s.min_height, false));
-  if (s.max_height.is_defined()) {
-    const int m = limit(s.max_height, true);
-    if (m != 0 && m < h) h = m;
-  }
-  if (oy > 0 || declared) return h;
-  return tool::max(h, min_h());
-}
-
 void element::notify_size_change(view* v, element* e) {
   e->ldata->notified_dim = e->ldata->layout_dim;
   e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);

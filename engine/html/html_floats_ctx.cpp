@@ -1,5 +1,8 @@
 #include "engine/html/html_floats_ctx.h"
 
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/html_document.h"
+
 #include "engine/html/html_element.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_used_style.h"
@@ -104,7 +107,7 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   // layout parent, which the owner's range was narrowed by.
   const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
   const int outer_x = right ? r.end - w : r.start;
-  f->set_pos(gool::geom::point_t<int>(outer_x - local.left() - base.x, y - local.top() - base.y));
+  f->set_position(outer_x - local.left() - base.x, y - local.top() - base.y);
 }
 
 floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {
@@ -176,6 +179,38 @@ int floats_ctx::max_content_width(view* v) const {
   for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
     for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + f->max_content_width(v));
   return w;
+}
+
+gool::geom::point_t<int> floats_ctx::float_origin(view* v, const element* f) const {
+  gool::geom::point_t<int> p = f->placed_pos(v);
+  for (const element* c = f->layout_parent(); c && c != owner; c = c->layout_parent())
+    p += c->placed_pos(v) - c->content_scroll_offset();
+  return p;
+}
+
+void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin) {
+  for (tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (int i = 0; i < list->size();) {
+      element* f = (*list)[i].ptr();
+      // A float that left its document goes now; the next one moves into
+      // its index.
+      if (!f->get_document()) {
+        list->remove(i);
+        continue;
+      }
+      ++i;
+      if (style_code(used_style_of(v, f).position) > 0 || is_invisible(v, f)) continue;
+      const gool::geom::point_t<int> p = origin + float_origin(v, f);
+      f->draw(v, gx, p, 1);
+      f->draw_outline(v, gx, p);
+    }
+}
+
+element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, int mode) const {
+  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (const tool::handle<element>& f : *list)
+      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f.ptr()), mode, 1)) return hit;
+  return nullptr;
 }
 
 } // namespace html

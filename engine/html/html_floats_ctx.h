@@ -24,6 +24,10 @@
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class element;
@@ -72,6 +76,19 @@ class floats_ctx : public tool::resource {
   // width; at least 0.
   int min_content_width(view* v) const;
   int max_content_width(view* v) const;
+
+  // Paints every float, left list first, each at its place in the owner
+  // plus `origin` (the owner's content origin in the graphics), with its
+  // outline; positioned and invisible floats are painted elsewhere or not
+  // at all. A float whose element left its document is dropped here.
+  void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin);
+  // The element of a float's subtree under a point of the owner's content
+  // coordinates, the left list asked first; null when no float is there.
+  element* find_element(view* v, gool::geom::point_t<int> at, int mode) const;
+  // A float's box origin in the owner's content coordinates: its placed
+  // position and those of the boxes between it and the owner, less their
+  // scroll offsets.
+  gool::geom::point_t<int> float_origin(view* v, const element* f) const;
 
   // The float's margin box around its dimension box at (0, 0), and at its
   // position in its layout parent.

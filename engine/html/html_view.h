@@ -335,6 +335,14 @@ class view : public iwindow,
   virtual void set_hover_element(element* e) { hover_element = e; }
   // Scrolls the element into view (true: at the top, false: nearest).
   virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Scrolls the element's content so that the rectangle (view coordinates)
+  // comes into sight in its client box: alignment 0 moves it the least
+  // way, 1 to the start, 2 to the middle, 3 to the end of each axis that
+  // scrolls. `mode` and `flag` are the caller's scrolling manner, which a
+  // view that animates scrolling takes; true when a position changed.
+  virtual bool ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag);
+  // Runs the queue of pending element updates now.
+  void flush_updates();
   // Places the window's popups again.
   virtual void replace_popups() {}
   // Flushes the queue and lets the document lay itself out; `paint` paints

@@ -37,11 +37,12 @@ struct RemeasureTest : ::testing::Test {
 };
 
 TEST_F(RemeasureTest, SizesFromScratchThenAtItsSize) {
-  // A box still (0, 0): its used width (the min-content width here) and
-  // the height that goes with it; the intrinsic sizes are new.
+  // A box still (0, 0): its used width (shrink to fit: the max-content
+  // width fits the parent's 300) and the height that goes with it; the
+  // intrinsic sizes are new.
   EXPECT_TRUE(child->remeasure(&v, false));
-  EXPECT_EQ(child->widths.back(), 40);
-  EXPECT_EQ(child->dim(), gool::geom::size_t<int>(40, 100));
+  EXPECT_EQ(child->widths.back(), 200);
+  EXPECT_EQ(child->dim(), gool::geom::size_t<int>(200, 20));
   // A width without a height: laid out at the width, the height measured.
   child->ldata->dim = {80, 0};
   // The content height for the new width is new.

@@ -27,33 +27,68 @@ TEST_F(ElementSizesTest, UsedWidth) {
     const char* min_width;
     const char* max_width;
     int overflow_x;
-    int reference;
+    int room;       // the parent's width: the room shrink-to-fit has
+    int container;  // the container width percentages refer to
     int expected;
     const char* why;
   };
   const row rows[] = {
-      {"100px", "", "80px", 0, 0, 80, "max-width caps the width"},
-      {"100px", "", "0px", 0, 0, 0, "even to nothing"},
-      {"100px", "150px", "", 0, 0, 150, "min-width above the width wins"},
-      {"100px", "50px", "", 0, 0, 100, "min-width below the width does not"},
-      {"", "50px", "", 1, 0, 50, "without a width any min-width replaces it"},
-      {"", "", "", 0, 0, 40, "visible overflow starts at the min-content width"},
-      {"", "", "", 1, 0, 0, "clipped overflow starts at nothing"},
-      {"50%", "", "", 0, 300, 150, "percentages of the reference"},
-      {"max-content", "", "", 0, 0, 200, "the max-content width"},
-      {"auto", "", "", 1, 0, 40, "auto without an intrinsic width: the min-content width"},
-      {"10px", "", "", -1, 0, 40, "overflow none never goes below the min-content width"},
-      {"*", "", "", 1, 0, 0, "a share takes what the flow gives it"},
+      {"", "", "", 0, 300, 0, 200, "shrink to fit: the max-content width when it fits"},
+      {"", "", "", 0, 150, 0, 150, "shrink to fit: else the room the parent leaves"},
+      {"", "", "", 0, 20, 0, 40, "shrink to fit: never below the min-content width"},
+      {"auto", "", "", 1, 150, 0, 150, "auto without a behavior's answer shrinks to fit"},
+      {"100px", "", "80px", 0, 300, 0, 80, "max-width caps the width"},
+      {"100px", "150px", "", 0, 300, 0, 150, "min-width above the width wins"},
+      {"100px", "50px", "", 0, 300, 0, 100, "min-width below the width does not"},
+      {"100px", "150px", "120px", 0, 300, 0, 150, "min-width over max-width: the minimum wins"},
+      {"50%", "", "", 0, 300, 300, 150, "percentages of the container"},
+      {"max-content", "", "", 0, 100, 0, 200, "the max-content width, even wider than the room"},
+      {"min-content", "", "", 0, 300, 0, 40, "the min-content width"},
+      {"10px", "", "", -1, 300, 0, 40, "overflow none never goes below the min-content width"},
+      {"*", "", "", 1, 150, 0, 150, "a share keeps the shrink-to-fit width; the flow shares the rest"},
+      {"500px", "", "auto", 0, 150, 0, 150, "max-width auto: the room the parent leaves, edges included"},
+      {"10px", "auto", "", 0, 300, 0, 40, "min-width auto without an answer: the min-content width"},
+      {"100px", "", "max-content", 0, 300, 0, 100, "max-width max-content above the width leaves it"},
   };
+  html::element* parent = dom.el("parent");
+  parent->append_child(e, nullptr);
+  parent->ensure_layout(&v);
   for (const row& r : rows) {
+    parent->ldata->dim = {r.room, 0};
     html::style& s = own_style(e);
     s.width = len(r.width);
     s.min_width = len(r.min_width);
     s.max_width = len(r.max_width);
     s.overflow_x = r.overflow_x;
     e->reset_intrinsics();
-    EXPECT_EQ(e->used_width(&v, r.reference), r.expected) << r.why;
+    EXPECT_EQ(e->used_width(&v, {r.container, 0}), r.expected) << r.why;
   }
+}
+
+TEST_F(ElementSizesTest, UsedWidthFloatedShareAndEdges) {
+  html::element* parent = dom.el("parent");
+  parent->append_child(e, nullptr);
+  parent->ensure_layout(&v);
+  parent->ldata->dim = {1000, 0};
+  html::style& s = own_style(e);
+  s.width = len("*");
+  // Not floated the share keeps the shrink-to-fit width: the max-content
+  // width fits.
+  EXPECT_EQ(e->used_width(&v, {}), 200);
+  // The room shrink-to-fit has is the parent's less the element's own
+  // outer edges.
+  parent->ldata->dim = {130, 0};
+  e->ensure_layout(&v);
+  e->ldata->margin = {10, 0, 10, 0};
+  e->ldata->outer_padding = {5, 0, 5, 0};
+  EXPECT_EQ(e->used_width(&v, {}), 100);
+  // A floated share takes no more than its max-content width.
+  parent->ldata->dim = {1000, 0};
+  s.width = len("*");
+  s.max_width = len("");
+  s.float_value = tool::value(1);
+  e->reset_intrinsics();
+  EXPECT_EQ(e->used_width(&v, {}), 200);
 }
 
 TEST_F(ElementSizesTest, IntrinsicWidthAndOverrides) {
@@ -61,10 +96,10 @@ TEST_F(ElementSizesTest, IntrinsicWidthAndOverrides) {
   s.width.set_auto();
   s.overflow_x = 1;
   e->intrinsic_w = 64;
-  EXPECT_EQ(e->used_width(&v, 0), 64);
+  EXPECT_EQ(e->used_width(&v, {}), 64);
   e->size_overrides = new html::size_override_record;
   e->size_overrides->width = 77;
-  EXPECT_EQ(e->used_width(&v, 0), 77);
+  EXPECT_EQ(e->used_width(&v, {}), 77);
   EXPECT_EQ(e->max_width_limit(&v, 0).val(), 77);
 }
 

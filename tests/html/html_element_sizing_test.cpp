@@ -114,13 +114,17 @@ TEST_F(ElementSizingTest, UsedHeight) {
   // At the content width 100 the content is 40 tall.
   const row rows[] = {
       {"", "", "", 0, 40, "visible overflow: the content height"},
-      {"", "", "", 1, 0, "clipped without a height: nothing"},
+      {"", "", "", 1, 40, "without a height the content height, clipped or not"},
       {"60px", "", "", 0, 60, "a declared height"},
       {"20px", "", "", 0, 20, "declared even below the content"},
       {"*", "", "", 1, 0, "a share with clipped overflow: the folded frame only"},
       {"*", "25px", "", 1, 25, "raised by min-height"},
       {"*", "", "", 0, 40, "with visible overflow the content height"},
-      {"60px", "", "0px", 0, 60, "max-height 0 does not clamp"},
+      {"60px", "", "0px", 0, 0, "max-height 0 clamps to nothing"},
+      {"60px", "80px", "50px", 0, 80, "min-height over max-height: the minimum wins"},
+      {"*", "", "", -1, 40, "a share with overflow none: the content height"},
+      {"min-content", "", "30px", 0, 30, "min-content capped by max-height"},
+      {"20px", "min-content", "", 0, 40, "min-height min-content raises to the content height"},
       {"60px", "", "50px", 0, 50, "max-height clamps"},
       {"max-content", "", "", 0, 40, "max-content height"},
   };

@@ -311,7 +311,7 @@ TEST(ElementReclass, KeepsIdentityLinksAndContent) {
   EXPECT_EQ(static_cast<element*>(b), e);
   EXPECT_TRUE(tool::is_of_class<html::block>(b));
   EXPECT_TRUE(tool::is_of_class<element>(b));
-  EXPECT_TRUE(b->class_name() == tool::make_slice("html::block"));
+  EXPECT_TRUE(b->class_name() == tool::make_slice("block"));
   EXPECT_EQ(b->uid, uid);
   EXPECT_EQ(b->handle(), sh);
   EXPECT_EQ(node::resolve(sh), static_cast<node*>(b));

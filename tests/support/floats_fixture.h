@@ -38,6 +38,15 @@ struct floats_fixture {
     e->ldata->pos = at;
     return e;
   }
+
+  // Marks a hand-made record as laid out (its intrinsic sizes known, its
+  // size heard of), so that code making layouts valid leaves it as it is.
+  static void settle(html::element* e) {
+    html::layout_data& d = *e->ldata;
+    d.dim_min = {d.dim.x, d.dim.y};
+    d.dim_max = {d.dim.x, d.dim.y};
+    d.layout_dim = d.notified_dim = d.dim;
+  }
 };
 
 } // namespace dravin_test
