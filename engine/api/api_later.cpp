@@ -2,7 +2,7 @@
 // build yet: element style, geometry, popups and states, selection, HTML
 // insertion and tree editing, element requests, scrolling and sizes,
 // element script calls and values, nodes, rendering into host surfaces,
-// archives, debug output and script globals, the graphics and request
+// debug output and script globals, the graphics and request
 // tables. Each answers its failure: an element or node entry reports a
 // handle that names nothing as such (QXDOM_BAD_HANDLE) and otherwise
 // QXDOM_FAILED; window entries QXDOM_BAD_WINDOW for an unknown window;
@@ -23,9 +23,6 @@ int32_t api_render_on_d2d_target(DV_HWINDOW, void*) { return 0; }
 int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
-void* api_create_archive(const uint8_t*, uint32_t) { return nullptr; }
-int32_t api_archive_get(void*, const dv_wchar*, const uint8_t**, uint32_t*) { return 0; }
-int32_t api_archive_close(void*) { return 0; }
 int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
 const void* api_get_request_api(void) { return nullptr; }

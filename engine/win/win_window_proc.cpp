@@ -90,6 +90,13 @@ bool min_max_info(window* w, MINMAXINFO* mmi) {
 window* application::create_window_object(const window_params& p) { return new window(p); }
 
 LRESULT window::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (tool::handle<window> w = window_from_hwnd(h)) {
+    if (w->delegate) {
+      int32_t took = 0;
+      const LRESULT r = w->delegate(h, m, wp, lp, w->delegate_param, &took);
+      if (took) return r;
+    }
+  }
   bool handled = false;
   LRESULT r = process_message(h, m, wp, lp, &handled);
   if (tool::handle<window> w = window_from_hwnd(h)) {
