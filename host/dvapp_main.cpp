@@ -12,6 +12,12 @@ extern const unsigned char dvapp_about_archive[];
 extern const unsigned int dvapp_about_archive_size;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library's own blocks from parsing its
+// configuration are not the program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   dravin::install_abort_signal_handler();
   // The engine reads the attached archive in place for as long as it is

@@ -215,6 +215,13 @@ class window : public dvjs::xview {
   bool update_tray_icon();
   tool::ustring tray_tip;
 
+  // --- loading ----------------------------------------------------------------------------------
+  // Answers the request from the sources that answer at once (archives,
+  // the host, built-in resources, data: URLs, local files) without
+  // delivering it: the caller delivers. A URL of the network is left
+  // pending and delivered when it arrives; false then, and on failure.
+  bool request_now(html::request* rq, bool wait) override;
+
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;
   void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;

@@ -230,6 +230,13 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       const bool main = w->is_main_window();
       w->closing = 1;
       w->reset();
+      // The engine's side of the window ends: window-level handlers are
+      // detached and the host's callback hears of the end; the host's
+      // message delegate sees nothing after.
+      w->detach_window_behaviors();
+      w->set_callback(nullptr);
+      w->delegate = nullptr;
+      w->delegate_param = nullptr;
       w->attach(0);
       release_message_hook();
       // The application ends with its main window.

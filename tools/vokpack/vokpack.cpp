@@ -96,8 +96,8 @@ int write_packed_exe(const char* exe_path, const std::vector<uint8_t>& archive, 
     return 1;
   }
   std::ifstream f(exe_path, std::ios::binary);
-  const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (!f.good() && !f.eof()) {
+  std::vector<uint8_t> exe(size_t(src.st_size));
+  if (!f.read(reinterpret_cast<char*>(exe.data()), std::streamsize(exe.size()))) {
     std::fprintf(stderr, "vokpack: cannot read %s\n", exe_path);
     return 1;
   }
