@@ -2,7 +2,7 @@
 // build yet: element style, geometry, popups and states, selection, HTML
 // insertion and tree editing, element requests, scrolling and sizes,
 // element script calls and values, nodes, rendering into host surfaces,
-// debug output and script globals, the graphics and request
+// script globals, the graphics and request
 // tables. Each answers its failure: an element or node entry reports a
 // handle that names nothing as such (QXDOM_BAD_HANDLE) and otherwise
 // QXDOM_FAILED; window entries QXDOM_BAD_WINDOW for an unknown window;
@@ -37,7 +37,6 @@ int32_t api_node_wrap(dv_value*, DV_HNODE) { return QXDOM_FAILED; }
 int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return QXDOM_FAILED; }
 int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
 int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
-void api_setup_debug_output(DV_HWINDOW, void*, dv_debug_output_proc) {}
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
 int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }

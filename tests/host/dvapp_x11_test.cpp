@@ -25,6 +25,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
+#include "tests/support/x11_requests.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;
@@ -136,17 +137,6 @@ class DvappOnX11 : public ::testing::Test {
     XDestroyImage(img);
     return bad;
   }
-  // The window manager's close request, as a desktop sends it.
-  static void close_window(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(own, "WM_DELETE_WINDOW", False));
-    XSendEvent(own, w, False, NoEventMask, &e);
-    XFlush(own);
-  }
   // Shows the document, checks its background, closes it: exit code 0.
   void expect_shown_and_closed(unsigned long rgb) {
     Window w = 0;
@@ -154,7 +144,7 @@ class DvappOnX11 : public ::testing::Test {
         << "the window was not shown";
     EXPECT_TRUE(wait_for([&] { return off_colour_pixels(w, rgb) == 0; }, std::chrono::seconds(10)))
         << off_colour_pixels(w, rgb) << " pixels off the page's background";
-    close_window(w);
+    dravin_test::send_close_request(own, w);
     EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
   }
 
