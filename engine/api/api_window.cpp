@@ -50,7 +50,19 @@ bool load_document(html::view* v, html::request* rq) {
   const int host = v->host_load_data(rq);
   bool have = false;
   if (host == 1) have = rq->data.size() > 0 && !rq->delivery_stopped;
-  else if (!rq->delayed) have = v->request_now(rq, false);
+  else if (!rq->delayed) {
+    have = v->request_now(rq, false);
+    if (!have && !rq->done.load()) {
+      // Pending on the network: the document loads, and its scripts start,
+      // when it arrives.
+      const tool::handle<html::view> keep(v);
+      v->add_request_callback(rq, [keep](html::request* r) {
+        if (r->succeeded && r->data.size() && keep->load_document_from_request(r)) start_scripts(keep);
+        return true;
+      });
+      return false;
+    }
+  }
   if (!have || !rq->data.size()) {
     rq->unregister();
     return false;

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
+#include "engine/tool/tl_async_io.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/files.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/xvfb_server.h"
 
@@ -121,6 +124,59 @@ TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
   EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 0);
   EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
   EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), -2) << "a closed window is no engine window";
+}
+
+void collect_diagnostics(void* param, uint32_t, uint32_t, const dv_wchar* text, uint32_t length) {
+  *static_cast<std::u16string*>(param) += std::u16string(text, length);
+}
+
+// The host's script features reach a local document and not the same
+// document from a loopback server: its module script runs and is refused
+// "@sys" (the refusal reaches the window's diagnostics).
+TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
+  api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
+  const std::string dir = dravin_test::temp_dir("api_origin");
+  const std::string made = dir + "/made";
+  std::ofstream(dir + "/page.htm") << "<html><head><script type='module'>import * as sys from '@sys';"
+                                      "sys.fs.mkdirSync('" + made + "');</script></head></html>";
+  dravin_test::child server;
+  const int port = dravin_test::start_port_peer(
+      server, {"/usr/bin/python3", "-c",
+               "import functools, http.server, sys\n"
+               "class H(http.server.SimpleHTTPRequestHandler):\n"
+               "    def log_message(self, *args): pass\n"
+               "s = http.server.HTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))\n"
+               "print('PORT', s.server_address[1], flush=True)\n"
+               "s.serve_forever()\n",
+               dir});
+  ASSERT_GT(port, 0) << "the loopback server did not start";
+  struct row {
+    std::string url;
+    bool gets_features;
+    const char* why;
+  } rows[] = {
+      {"http://127.0.0.1:" + std::to_string(port) + "/page.htm", false, "a network document"},
+      {dir + "/page.htm", true, "a local document"},
+  };
+  const std::u16string refusal = u"not available to documents loaded from the network";
+  for (const row& r : rows) {
+    ::rmdir(made.c_str());
+    const std::u16string wide(r.url.begin(), r.url.end());
+    DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    std::u16string said;
+    api->api_setup_debug_output(w, &said, &collect_diagnostics);
+    api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str()));
+    struct stat st {};
+    // The loop's idle step completes network requests: run it too.
+    dravin_test::pump_until([&] {
+      if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+      return ::stat(made.c_str(), &st) == 0 || said.find(refusal) != std::u16string::npos;
+    }, std::chrono::seconds(10));
+    EXPECT_EQ(::stat(made.c_str(), &st) == 0, r.gets_features) << r.why;
+    EXPECT_EQ(said.find(refusal) != std::u16string::npos, !r.gets_features) << r.why;
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  }
 }
 
 } // namespace
