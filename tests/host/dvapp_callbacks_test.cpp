@@ -152,7 +152,8 @@ TEST(DvappCallbacks, DataRequests) {
   EXPECT_EQ(dravin::window::host_notification_callback(&b, &w), 0u);
   EXPECT_EQ(b.element_tag, &b);
   EXPECT_EQ(b.element_proc, nullptr);
-  for (uint32_t code : {0u, 3u, 8u, 6u, 2u}) {
+  // 7, a graphics failure, writes its line to standard error and answers 0.
+  for (uint32_t code : {0u, 3u, 8u, 6u, 2u, 7u}) {
     dv_data_loaded n{};
     n.code = code;
     EXPECT_EQ(dravin::window::host_notification_callback(&n, &w), 0u) << "code " << code;
