@@ -47,6 +47,8 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   dvapp* w = found.window;
   if (platform::window_headless()) {
     std::fprintf(stderr, "dvapp: no display to show a window on (is DISPLAY set?)\n");
+    // The window and its document end before the program does.
+    window_command(w->native_handle(), DV_WINDOW_SET_STATE, 0, 1);
     return 1;
   }
   // Kept while the loop runs: the engine may end the window meanwhile.
