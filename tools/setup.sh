@@ -25,6 +25,8 @@ packages=(
   # script-engine peers of the script benchmarks (benchmarks/js: bench.sh, octane.sh); the
   # peak-memory measure of octane.sh
   duktape mujs nodejs time
+  # the headless browser that the host's start-up benchmark compares dvapp with (black box)
+  chromium
   # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)
   libgmp-dev libmpfr-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests
@@ -46,6 +48,8 @@ packages=(
   # image oracles of the codec tests (test-only): ImageMagick, netpbm, the WebP and
   # JPEG tools, pngcheck, apngasm, ffmpeg; a private X server and XFixes for the cursor test
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
+  # input and window control of the window tests (test-only)
+  xdotool
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils

@@ -59,7 +59,7 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
       if (mswin::application* a = mswin::app()) a->post_quit(int(intptr_t(arg1)));
       return 0;
     case DV_APP_RUN: {
-      mswin::application* a = mswin::app();
+      mswin::application* a = engine_app();
       return a ? a->run() : 0;
     }
     case DV_APP_START: {

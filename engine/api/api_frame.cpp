@@ -1,5 +1,8 @@
 #include "engine/api/api_frame.h"
 
+#include "engine/win/win_application.h"
+#include "xgl/xgl_application.h"
+
 namespace dravin::api {
 
 html::node* node_of(uint32_t h) { return sh::shandle<html::node>::resolve(h); }
@@ -7,6 +10,12 @@ html::node* node_of(uint32_t h) { return sh::shandle<html::node>::resolve(h); }
 html::element* element_of(uint32_t h) {
   html::node* n = node_of(h);
   return n && n->is_element() ? static_cast<html::element*>(n) : nullptr;
+}
+
+mswin::application* engine_app() {
+  if (mswin::application* a = mswin::app()) return a;
+  mswin::set_application_factories(nullptr, &xgl::application_factory);
+  return mswin::app();
 }
 
 tool::handle<html::view> view_of_window(DV_HWINDOW w) {

@@ -25,6 +25,10 @@
 #include "engine/tool/tl_handle.h"
 #include "sdk/include/dravin_api.h"
 
+namespace mswin {
+class application;
+}
+
 namespace dravin::api {
 
 // --- handles ------------------------------------------------------------------------------------
@@ -41,6 +45,9 @@ template <class T> uint32_t handle_of_object(T* o) { return o ? o->handle() : 0;
 
 // --- windows ------------------------------------------------------------------------------------
 // The view registered for a native window handle, held; null when none.
+// The process's application object; when the program installed no back
+// end, the vector back end's (the one this platform draws with).
+mswin::application* engine_app();
 tool::handle<html::view> view_of_window(DV_HWINDOW w);
 inline DV_HWINDOW window_of(uintptr_t native) { return reinterpret_cast<DV_HWINDOW>(native); }
 

@@ -2,7 +2,7 @@
 // build yet: element style, geometry, popups and states, selection, HTML
 // insertion and tree editing, element requests, scrolling and sizes,
 // element script calls and values, nodes, rendering into host surfaces,
-// archives, debug output and script globals, the graphics and request
+// script globals, the graphics and request
 // tables. Each answers its failure: an element or node entry reports a
 // handle that names nothing as such (QXDOM_BAD_HANDLE) and otherwise
 // QXDOM_FAILED; window entries QXDOM_BAD_WINDOW for an unknown window;
@@ -23,9 +23,6 @@ int32_t api_render_on_d2d_target(DV_HWINDOW, void*) { return 0; }
 int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
-void* api_create_archive(const uint8_t*, uint32_t) { return nullptr; }
-int32_t api_archive_get(void*, const dv_wchar*, const uint8_t**, uint32_t*) { return 0; }
-int32_t api_archive_close(void*) { return 0; }
 int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
 const void* api_get_request_api(void) { return nullptr; }
@@ -40,7 +37,6 @@ int32_t api_node_wrap(dv_value*, DV_HNODE) { return QXDOM_FAILED; }
 int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return QXDOM_FAILED; }
 int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
 int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
-void api_setup_debug_output(DV_HWINDOW, void*, dv_debug_output_proc) {}
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
 int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }

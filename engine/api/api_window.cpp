@@ -22,6 +22,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_window.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"
 #include "platform/window/pl_window.h"
@@ -49,7 +50,19 @@ bool load_document(html::view* v, html::request* rq) {
   const int host = v->host_load_data(rq);
   bool have = false;
   if (host == 1) have = rq->data.size() > 0 && !rq->delivery_stopped;
-  else if (!rq->delayed) have = v->request_now(rq, false);
+  else if (!rq->delayed) {
+    have = v->request_now(rq, false);
+    if (!have && !rq->done.load()) {
+      // Pending on the network: the document loads, and its scripts start,
+      // when it arrives.
+      const tool::handle<html::view> keep(v);
+      v->add_request_callback(rq, [keep](html::request* r) {
+        if (r->succeeded && r->data.size() && keep->load_document_from_request(r)) start_scripts(keep);
+        return true;
+      });
+      return false;
+    }
+  }
   if (!have || !rq->data.size()) {
     rq->unregister();
     return false;
@@ -156,14 +169,22 @@ int32_t api_data_ready(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, u
 }
 
 intptr_t api_proc(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  return DefWindowProcW(static_cast<HWND>(w), msg, wparam, lparam);
+  int32_t handled = 0;
+  const intptr_t r = api_proc_nd(w, msg, wparam, lparam, &handled);
+  return handled ? r : DefWindowProcW(static_cast<HWND>(w), msg, wparam, lparam);
 }
 
 intptr_t api_proc_nd(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* handled) {
   if (!handled) return 0;
-  // No engine handler takes messages of a host's window here.
   *handled = 0;
-  return 0;
+  // The engine's window procedure, for a native window of the host's own
+  // class as for the engine's.
+  bool took = false;
+  const LRESULT r = mswin::window::process_message(static_cast<HWND>(w), msg, wparam, lparam, &took);
+  if (const tool::handle<mswin::window> ew = mswin::window_from_hwnd(static_cast<HWND>(w)))
+    if (ew->close_requested) ew->destroy_window();
+  *handled = took ? 1 : 0;
+  return r;
 }
 
 int32_t api_load_file(DV_HWINDOW w, const dv_wchar* path_or_url) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/tool/tl_sysinfo.h"
+
 namespace html {
 
 namespace {
@@ -29,5 +31,7 @@ bool is_trusted_url(tool::slice<char> url) {
     if (starts_with_nocase(url, p)) return true;
   return false;
 }
+
+uint32_t script_features_of(tool::slice<char> url) { return is_trusted_url(url) ? tool::runtime_features : 0; }
 
 } // namespace html

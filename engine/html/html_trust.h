@@ -8,10 +8,17 @@
 // unknown schemes - is not.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/tool/tl_slice.h"
 
 namespace html {
 
 bool is_trusted_url(tool::slice<char> url);
+
+// The script features (the mask the host set as option 8) that a document
+// of this URL gets: all of them when the URL is trusted, none otherwise.
+// Every facility behind the mask asks this one function.
+uint32_t script_features_of(tool::slice<char> url);
 
 } // namespace html

@@ -290,6 +290,14 @@ int window::get_system_metric(int which) { return GetSystemMetrics(which); }
 
 // --- closing -------------------------------------------------------------------------------------------------
 
+bool window::request_now(html::request* rq, bool wait) {
+  // With the wait flag the pump's delivery records the answer and stops.
+  rq->wait = true;
+  const bool finished = load_request(rq);
+  rq->wait = wait;
+  return finished && rq->succeeded && rq->data.size() > 0;
+}
+
 bool window::request_close(bool unconditional) {
   HWND h = handle();
   if (!doc() || !h) return false;

@@ -143,6 +143,9 @@ class window : public dvjs::xview {
   // document refuse). False without a document or handle; a child window
   // answers true and does nothing.
   virtual bool request_close(bool unconditional);
+  // The engine's close request (window command 1 with state 0): a close
+  // the document may refuse.
+  bool request_close() override { return request_close(false); }
   bool destroy_window() override;
   // Drops the document and per-document state of a closing window.
   virtual void reset();
@@ -211,6 +214,13 @@ class window : public dvjs::xview {
   // none is shown.
   bool update_tray_icon();
   tool::ustring tray_tip;
+
+  // --- loading ----------------------------------------------------------------------------------
+  // Answers the request from the sources that answer at once (archives,
+  // the host, built-in resources, data: URLs, local files) without
+  // delivering it: the caller delivers. A URL of the network is left
+  // pending and delivered when it arrives; false then, and on failure.
+  bool request_now(html::request* rq, bool wait) override;
 
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;
@@ -285,6 +295,11 @@ class window : public dvjs::xview {
   bool close_requested = false;
   // The creation parameters.
   window_params params;
+  // The host's message delegate of a window made through the engine's API:
+  // offered every message before the engine (the procedure, its parameter).
+  using message_delegate = LRESULT (*)(HWND h, UINT m, WPARAM wp, LPARAM lp, void* param, int32_t* handled);
+  message_delegate delegate = nullptr;
+  void* delegate_param = nullptr;
 
   // Runs the view's idle work; kills the idle timer once none is left.
   void run_idle_work();

@@ -90,6 +90,13 @@ bool min_max_info(window* w, MINMAXINFO* mmi) {
 window* application::create_window_object(const window_params& p) { return new window(p); }
 
 LRESULT window::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (tool::handle<window> w = window_from_hwnd(h)) {
+    if (w->delegate) {
+      int32_t took = 0;
+      const LRESULT r = w->delegate(h, m, wp, lp, w->delegate_param, &took);
+      if (took) return r;
+    }
+  }
   bool handled = false;
   LRESULT r = process_message(h, m, wp, lp, &handled);
   if (tool::handle<window> w = window_from_hwnd(h)) {
@@ -223,6 +230,13 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       const bool main = w->is_main_window();
       w->closing = 1;
       w->reset();
+      // The engine's side of the window ends: window-level handlers are
+      // detached and the host's callback hears of the end; the host's
+      // message delegate sees nothing after.
+      w->detach_window_behaviors();
+      w->set_callback(nullptr);
+      w->delegate = nullptr;
+      w->delegate_param = nullptr;
       w->attach(0);
       release_message_hook();
       // The application ends with its main window.

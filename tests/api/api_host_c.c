@@ -39,4 +39,5 @@ void c_host_run(const dv_wchar* page, c_host_result* out) {
   out->shown_state = api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0);
   api->api_window_detach_event_handler(w, on_window_event, out);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  out->loop_code = api->api_app_exec(DV_APP_RUN, 0, 0);
 }

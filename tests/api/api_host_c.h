@@ -18,11 +18,13 @@ typedef struct c_host_result {
   uint32_t handler_calls;
   uint32_t init_command; /* the command of the last initialization call, +1 */
   int32_t shown_state;
+  int32_t loop_code; /* the message loop's code after the main window went */
 } c_host_result;
 
 /* Creates a window, loads the page (a path), reads the root's
  * "window-state" attribute, attaches a window handler, shows the window,
- * reads its state, takes the handler off and destroys the window. */
+ * reads its state, takes the handler off, destroys the window and runs the
+ * message loop, which the main window's end has asked to quit. */
 void c_host_run(const dv_wchar* page, c_host_result* out);
 
 #ifdef __cplusplus

@@ -66,6 +66,8 @@ TEST(ApiHostC, LoadsReadsAttributeAndAttachesHandler) {
   EXPECT_GE(r.handler_calls, 3u);
   EXPECT_EQ(r.init_command, 1u);
   EXPECT_EQ(r.shown_state, DV_WINDOW_STATE_SHOWN);
+  // The main window's end posts the quit message with 0.
+  EXPECT_EQ(r.loop_code, 0);
   std::remove(page.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/html/html_pump.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_view_callback.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
@@ -96,6 +97,45 @@ uint32_t serve_later(void* record, void* param) {
   if (r->code != DV_LOAD_DATA) return 0;
   *static_cast<DV_HREQUEST*>(param) = r->request;
   return DV_LOAD_DELAYED;
+}
+
+// Diagnostics go to a window's own procedure, else to the process-wide one;
+// a null procedure silences.
+void collect_output(void* param, uint32_t, uint32_t severity, const dv_wchar* text, uint32_t length) {
+  *static_cast<std::u16string*>(param) += std::u16string(text, length) + u"#" + char16_t(u'0' + severity);
+}
+
+TEST(ApiDebugOutput, WindowAndProcessWide) {
+  api_page p("<html></html>");
+  std::u16string window_log, process_log;
+  void* saved_param = nullptr;
+  const tool::debug_output_func saved = tool::get_debug_output(&saved_param);
+  struct row {
+    DV_HWINDOW w;
+    bool with_proc;
+    const char16_t* window_text;   // what reaches the window's procedure
+    const char16_t* process_text;  // what reaches the process-wide one
+    const char* why;
+  } rows[] = {
+      {nullptr, true, u"", u"p#1", "window 0: the process-wide output"},
+      {reinterpret_cast<DV_HWINDOW>(0x1), true, u"", u"p#1", "an unknown window changes the process-wide output"},
+      {p.w, true, u"w#2", u"", "a window's own output"},
+      {nullptr, false, u"", u"", "a null procedure silences the process"},
+  };
+  for (const row& r : rows) {
+    window_log.clear();
+    process_log.clear();
+    std::u16string* log = r.w == p.w ? &window_log : &process_log;
+    p.api->api_setup_debug_output(r.w, log, r.with_proc ? &collect_output : nullptr);
+    tool::debug_output(0, 1, u"p", 1);
+    p.v->output(0, 2, tool::make_slice(u"w"));
+    if (r.w == p.w) p.api->api_setup_debug_output(p.w, nullptr, nullptr);
+    EXPECT_EQ(window_log, r.window_text) << r.why;
+    if (r.w != p.w) {
+      EXPECT_EQ(process_log, r.process_text) << r.why;
+    }
+  }
+  tool::set_debug_output(saved_param, saved);
 }
 
 TEST(ApiDataReady, OnlyLiveRequestsOfTheView) {

@@ -5,6 +5,11 @@
 #include "engine/tool/tl_assert.h"
 #include "tests/support/report_recorder.h"
 
+// The font configuration library keeps, by its own design, blocks it
+// parsed its configuration into after its last pointer to them is gone;
+// they are not the engine's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   tool::set_assert_hook(&dravin_test::strict_hook);

@@ -26,6 +26,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/window_loop.h"
+#include "tests/support/x11_requests.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -207,14 +208,7 @@ TEST_F(X11EngineWindow, ClosingTheMainWindowEndsTheLoopWithZero) {
   open("<html><body></body></html>");
   w->set_main_window(true);
   // The window manager's close request: the document does not refuse it.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = platform::x_window(h);
-  e.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(own, "WM_DELETE_WINDOW", False));
-  XSendEvent(own, platform::x_window(h), False, NoEventMask, &e);
-  XFlush(own);
+  dravin_test::send_close_request(own, platform::x_window(h));
   const int code = mswin::app()->run();
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(IsWindow(h));

@@ -417,7 +417,7 @@ uv_loop_t* sys_loop() { return tool::async::dispatch::current()->loop(); }
 
 namespace {
 
-uint32_t mask_of(JSContext*) { return tool::runtime_features; }
+uint32_t mask_of(JSContext* ctx) { return html::script_features_of(xcontext(ctx).document_url().chars()); }
 
 // Declares (when `m` is given) or sets the exports the mask allows, in the
 // one order both passes share.

@@ -1,0 +1,33 @@
+// dvapp's entry point: the abort-signal handler, then the start-up with the
+// archive attached to this executable (copied once, kept for the whole run)
+// and the built-in about archive.
+#include <vector>
+
+#include "host/dvapp_packed_exe.h"
+#include "host/dvapp_signal.h"
+#include "host/dvapp_startup.h"
+
+extern "C" {
+extern const unsigned char dvapp_about_archive[];
+extern const unsigned int dvapp_about_archive_size;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library's own blocks from parsing its
+// configuration are not the program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  dravin::install_abort_signal_handler();
+  // The engine reads the attached archive in place for as long as it is
+  // open, which is until the process ends.
+  static std::vector<uint8_t> attached;
+  {
+    const dravin::packed_exe self;
+    attached.assign(self.archive.start, self.archive.start + self.archive.length);
+  }
+  const dravin::byte_view attached_view{attached.data(), uint32_t(attached.size())};
+  const dravin::byte_view about{dvapp_about_archive, dvapp_about_archive_size};
+  return dravin::run_dvapp(argc, argv, attached_view, about);
+}

@@ -1,0 +1,46 @@
+// packed_exe: the reader of an archive appended to an executable.
+//
+// A packed executable is the executable's bytes, the archive (N bytes),
+// N as a 32-bit little-endian integer and the marker bytes ED AF 00 00.
+// Only the file's last 8 bytes count, so a packed file packed again shows
+// its newest archive. A trailer is valid only when the file holds at least
+// 8 bytes and N <= size - 8; any other file has no archive (exe is then
+// the whole file).
+//
+// The reader maps the file read-only and copies nothing: exe and archive
+// point into the mapping and are valid while the reader lives.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_mm_file.h"
+#include "engine/tool/tl_slice.h"
+
+namespace dravin {
+
+// The marker word 0xAFED as it lies in the file.
+constexpr uint8_t PACKED_MARKER[4] = {0xED, 0xAF, 0x00, 0x00};
+
+struct packed_view {
+  tool::slice<uint8_t> exe;
+  tool::slice<uint8_t> archive;
+};
+
+// Splits a whole file's bytes into executable and archive.
+packed_view split_packed(tool::slice<uint8_t> file);
+
+struct packed_exe {
+  // Maps the running executable.
+  packed_exe();
+  // Maps the file at the path (used by the packer and by tests).
+  explicit packed_exe(tool::slice<char16_t> path);
+
+  tool::mm_file file;
+  tool::slice<uint8_t> exe;
+  tool::slice<uint8_t> archive;
+
+ private:
+  void read(tool::slice<char16_t> path);
+};
+
+} // namespace dravin

@@ -1,0 +1,96 @@
+#include "host/dvapp_search.h"
+
+#include <sys/stat.h>
+
+#include "engine/tool/tl_sysinfo.h"
+#include "engine/tool/tl_url.h"
+
+namespace dravin {
+
+namespace {
+
+const char16_t* const start_names[] = {u"run.js",    u"dvapp.zip", u"dvapp.html", u"dvapp.htm",
+                                       u"main.htm",  u"main.html", u"index.htm",  u"index.html"};
+
+tool::ustring url_of(const tool::ustring& path) { return tool::ustring(tool::url::path_to_url(path.chars())); }
+
+} // namespace
+
+bool is_existing_file(const tool::ustring& path) {
+  const tool::string p = tool::to_utf8(path);
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+search_result run_start_search(const search_input& in) {
+  search_result out;
+  bool found = false, script = false;
+  tool::ustring start;
+
+  // A. The attached archive.
+  if (!in.attached.empty() && app_archive::instance().open(in.attached)) {
+    if (app_archive::instance().get(u"run.js").length) {
+      start = tool::ustring(u"this://app/run.js");
+      found = script = true;
+    } else {
+      out.window = new dvapp(in.debug);
+      for (const char16_t* doc : {u"this://app/main.htm", u"this://app/index.htm"})
+        if (out.window->load_url(doc)) {
+          out.start_file = tool::ustring(doc);
+          return out;
+        }
+    }
+  }
+
+  if (!found) {
+    if (in.argc == 1) {
+      // B. Start files next to the executable.
+      for (const char16_t* name : start_names) {
+        const tool::ustring candidate = in.home + tool::make_slice(name);
+        if (!is_existing_file(candidate)) continue;
+        start = candidate;
+        found = true;
+        script = tool::make_slice(name) == tool::make_slice(u"run.js");
+        break;
+      }
+    } else {
+      // C. The first argument that names a document or a script.
+      for (int i = 1; i < in.argc; ++i) {
+        const tool::ustring full = tool::get_absolute_path(tool::utf8_to_ustring(tool::make_slice(in.argv[i])));
+        const bool doc = full.like(u"*.htm") || full.like(u"*.html");
+        const bool js = !doc && full.like(u"*.js");
+        if ((doc || js) && is_existing_file(full)) {
+          start = full;
+          found = true;
+          script = js;
+          break;
+        }
+      }
+    }
+  }
+
+  if (!found) {
+    // D. The built-in about application.
+    if (!out.window) out.window = new dvapp(in.debug);
+    app_archive::instance().open(in.about_image);
+    out.start_file = tool::ustring(u"this://app/about.htm");
+    out.window->load_url(out.start_file.c_str());
+    return out;
+  }
+
+  const bool archive_url = start.like(u"this://app/*");
+  out.start_file = archive_url ? start : url_of(start);
+  if (script) {
+    // E. The script road: no window of the host's.
+    out.script_road = true;
+    out.exit_code = app_exec(DV_APP_RUN_SCRIPT, reinterpret_cast<uintptr_t>(out.start_file.c_str()),
+                             reinterpret_cast<uintptr_t>(&archive_url_resolver));
+    return out;
+  }
+  // F. The window road.
+  if (!out.window) out.window = new dvapp(in.debug);
+  out.window->load_url(out.start_file.c_str());
+  return out;
+}
+
+} // namespace dravin

@@ -1,0 +1,182 @@
+// Windows made through the engine's table on a private X server: the
+// creation flags' styles, the host's message delegate, the engine's window
+// procedure entries, and window command 1 with state 0 closing the window
+// (which, for the main window, ends the loop with 0).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+#include "engine/tool/tl_async_io.h"
+#include "platform/window/pl_window.h"
+#include "sdk/include/dravin_api.h"
+#include "tests/support/files.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/window_loop.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+class ApiWindowsOnX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new dravin_test::xvfb_server(320, 240);
+    std::atexit([] { delete server; });
+    if (!server->display().empty()) setenv("DISPLAY", server->display().c_str(), 1);
+  }
+  void SetUp() override {
+    if (server->display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    api = api_get_table();
+  }
+  static inline dravin_test::xvfb_server* server = nullptr;
+  const dv_api_table* api = nullptr;
+};
+
+struct delegate_log {
+  std::vector<uint32_t> messages;
+};
+
+// Claims WM_USER + 5 (answering 42) and records everything it sees.
+intptr_t recording_delegate(DV_HWINDOW, uint32_t msg, uintptr_t, intptr_t, void* param, int32_t* handled) {
+  static_cast<delegate_log*>(param)->messages.push_back(msg);
+  if (msg != WM_USER + 5) return 0;
+  *handled = 1;
+  return 42;
+}
+
+TEST_F(ApiWindowsOnX11, CreationFlagsGiveTheStyles) {
+  struct row {
+    uint32_t flags;
+    uintptr_t style_on, style_off, ex_on;
+    const char* why;
+  } rows[] = {
+      {DV_WINDOW_TITLEBAR | DV_WINDOW_RESIZEABLE | DV_WINDOW_CONTROLS, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+       WS_POPUP, 0, "the host's main window: caption, sizing frame, system menu"},
+      {DV_WINDOW_TITLEBAR, WS_CAPTION, WS_THICKFRAME | WS_SYSMENU | WS_MAXIMIZEBOX, 0,
+       "boxes and menu are cleared when not asked for"},
+      {DV_WINDOW_POPUP | DV_WINDOW_TITLEBAR, WS_POPUP | WS_CAPTION, 0, 0, "the popup style replaces the frame"},
+      {DV_WINDOW_ALPHA, WS_POPUP, WS_CAPTION, WS_EX_LAYERED, "alpha: a layered popup"},
+      {DV_WINDOW_TOOL | DV_WINDOW_TITLEBAR, WS_CAPTION, 0, WS_EX_TOOLWINDOW, "a tool window"},
+  };
+  for (const row& r : rows) {
+    const dv_rect frame{10, 20, 110, 80};
+    DV_HWINDOW w = api->api_create_window(r.flags, &frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr) << r.why;
+    HWND h = static_cast<HWND>(w);
+    const uintptr_t style = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+    const uintptr_t ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+    EXPECT_EQ(style & r.style_on, r.style_on) << r.why;
+    EXPECT_EQ(style & r.style_off, 0u) << r.why;
+    EXPECT_EQ(ex & r.ex_on, r.ex_on) << r.why;
+    EXPECT_FALSE(IsWindowVisible(h)) << r.why << ": made hidden";
+    EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), DV_WINDOW_STATE_HIDDEN) << r.why;
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+    EXPECT_FALSE(IsWindow(h)) << r.why;
+  }
+}
+
+TEST_F(ApiWindowsOnX11, DelegateAndWindowProcedure) {
+  delegate_log log;
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, &recording_delegate, &log, nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND h = static_cast<HWND>(w);
+  // The delegate sees messages first and may take them.
+  EXPECT_EQ(SendMessageW(h, WM_USER + 5, 0, 0), 42);
+  SendMessageW(h, WM_USER + 6, 0, 0);
+  EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), uint32_t(WM_USER + 6)), log.messages.end());
+  // The engine's procedure: what it handles it says so; the rest is left.
+  struct row {
+    uint32_t msg;
+    int32_t handled;
+    const char* why;
+  } rows[] = {
+      {WM_SETFOCUS, 1, "focus arriving is the engine's"},
+      {WM_PAINT, 1, "painting is the engine's"},
+      {WM_USER + 9, 0, "an unknown message is left to the default procedure"},
+  };
+  for (const row& r : rows) {
+    int32_t handled = -1;
+    api->api_proc_nd(w, r.msg, 0, 0, &handled);
+    EXPECT_EQ(handled, r.handled) << r.why;
+  }
+  EXPECT_EQ(api->api_proc_nd(w, WM_PAINT, 0, 0, nullptr), 0) << "no flag cell: nothing done";
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// Window command 1 with state 0 asks the document; a document that does
+// not refuse lets the window close, and the main window's end ends the
+// loop with 0.
+TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
+  const std::string page = dravin_test::temp_dir("api_x11") + "/page.htm";
+  std::ofstream(page) << "<html><body></body></html>";
+  const std::u16string wide(page.begin(), page.end());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 0) << "no document yet: nothing to ask";
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0), 1);
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 1) << "the close is asked for";
+  EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), -2) << "a closed window is no engine window";
+}
+
+void collect_diagnostics(void* param, uint32_t, uint32_t, const dv_wchar* text, uint32_t length) {
+  *static_cast<std::u16string*>(param) += std::u16string(text, length);
+}
+
+// The host's script features reach a local document and not the same
+// document from a loopback server: its module script runs and is refused
+// "@sys" (the refusal reaches the window's diagnostics).
+TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
+  api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
+  const std::string dir = dravin_test::temp_dir("api_origin");
+  const std::string made = dir + "/made";
+  std::ofstream(dir + "/page.htm") << "<html><head><script type='module'>import * as sys from '@sys';"
+                                      "sys.fs.mkdirSync('" + made + "');</script></head></html>";
+  dravin_test::child server;
+  const int port = dravin_test::start_port_peer(
+      server, {"/usr/bin/python3", "-c",
+               "import functools, http.server, sys\n"
+               "class H(http.server.SimpleHTTPRequestHandler):\n"
+               "    def log_message(self, *args): pass\n"
+               "s = http.server.HTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))\n"
+               "print('PORT', s.server_address[1], flush=True)\n"
+               "s.serve_forever()\n",
+               dir});
+  ASSERT_GT(port, 0) << "the loopback server did not start";
+  struct row {
+    std::string url;
+    bool gets_features;
+    const char* why;
+  } rows[] = {
+      {"http://127.0.0.1:" + std::to_string(port) + "/page.htm", false, "a network document"},
+      {dir + "/page.htm", true, "a local document"},
+  };
+  const std::u16string refusal = u"not available to documents loaded from the network";
+  for (const row& r : rows) {
+    ::rmdir(made.c_str());
+    const std::u16string wide(r.url.begin(), r.url.end());
+    DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    std::u16string said;
+    api->api_setup_debug_output(w, &said, &collect_diagnostics);
+    api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str()));
+    struct stat st {};
+    // The loop's idle step completes network requests: run it too.
+    dravin_test::pump_until([&] {
+      if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+      return ::stat(made.c_str(), &st) == 0 || said.find(refusal) != std::u16string::npos;
+    }, std::chrono::seconds(10));
+    EXPECT_EQ(::stat(made.c_str(), &st) == 0, r.gets_features) << r.why;
+    EXPECT_EQ(said.find(refusal) != std::u16string::npos, !r.gets_features) << r.why;
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  }
+}
+
+} // namespace

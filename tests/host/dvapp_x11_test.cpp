@@ -1,0 +1,213 @@
+// dvapp as a program on a private X server (Xvfb): a document on the
+// screen and exit code 0 when the window is closed, a "window-state" that
+// keeps the window hidden, a packed copy starting its own application, a
+// local page with the host's script features, and no display at all.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/programs.h"
+#include "tests/support/x11_requests.h"
+#include "tests/support/xvfb_server.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+class DvappOnX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new dravin_test::xvfb_server(320, 240);
+    std::atexit([] { delete server; });
+    if (server->display().empty()) return;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    own = XOpenDisplay(server->display().c_str());
+    // A request about a window that has just gone is not fatal here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    dir = dravin_test::temp_dir("dvapp_x11");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
+
+  void start(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  }
+
+  // The program's exit status within the time; -1 when it did not end.
+  int wait_exit(std::chrono::milliseconds limit) {
+    const auto end = clock_type::now() + limit;
+    while (clock_type::now() < end) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  // The engine's top-level window (class "N-CORAL-CHILD"), or 0.
+  static Window engine_window() {
+    Window root_ret, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(own, children[i], &hint)) {
+        if (hint.res_name && std::string(hint.res_name) == "N-CORAL-CHILD") found = children[i];
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  static bool viewable(Window w) {
+    XWindowAttributes a{};
+    return w && XGetWindowAttributes(own, w, &a) && a.map_state == IsViewable;
+  }
+  template <class F> static bool wait_for(F done, std::chrono::milliseconds limit) {
+    const auto end = clock_type::now() + limit;
+    while (clock_type::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return done();
+  }
+  // Pixels of the window's area that differ from the colour by more than 2
+  // in some channel; -1 when the area cannot be read.
+  static int off_colour_pixels(Window w, unsigned long rgb) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(own, w, &a) || a.width <= 0) return -1;
+    // Read from the screen: what the server shows there.
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
+    const int width = std::min(a.width, DisplayWidth(own, 0) - x), height = std::min(a.height, DisplayHeight(own, 0) - y);
+    if (width <= 0 || height <= 0) return -1;
+    a.width = width;
+    a.height = height;
+    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img) return -1;
+    int bad = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(img, x, y);
+        for (int shift : {16, 8, 0})
+          if (std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 2) {
+            ++bad;
+            break;
+          }
+      }
+    XDestroyImage(img);
+    return bad;
+  }
+  // Shows the document, checks its background, closes it: exit code 0.
+  void expect_shown_and_closed(unsigned long rgb) {
+    Window w = 0;
+    ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)))
+        << "the window was not shown";
+    EXPECT_TRUE(wait_for([&] { return off_colour_pixels(w, rgb) == 0; }, std::chrono::seconds(10)))
+        << off_colour_pixels(w, rgb) << " pixels off the page's background";
+    dravin_test::send_close_request(own, w);
+    EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+  }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  std::string dir;
+  pid_t pid = -1;
+};
+
+TEST_F(DvappOnX11, ShowsThePageAndExitsZeroWhenClosed) {
+  write("page.htm", "<html style='background-color: rgb(32, 128, 192)'><body></body></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  expect_shown_and_closed(0x2080C0);
+}
+
+// A non-empty "window-state" leaves showing to the document.
+TEST_F(DvappOnX11, WindowStateKeepsTheHostFromShowingIt) {
+  write("page.htm", "<html window-state='later' style='background-color: rgb(32, 128, 192)'></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return (w = engine_window()) != 0; }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_FALSE(viewable(w));
+}
+
+// A copy packed with an application holding main.htm starts that
+// application, whatever lies next to it.
+TEST_F(DvappOnX11, PackedCopyStartsItsApplication) {
+  const std::string app = dir + "/app";
+  ::mkdir(app.c_str(), 0755);
+  std::ofstream(app + "/main.htm") << "<html style='background-color: rgb(200, 60, 20)'></html>";
+  const std::string packed = dir + "/packed-dvapp";
+  const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(packed.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR) << "the copy keeps the program's mode bits";
+  // The packer refuses to write over its source.
+  EXPECT_NE(dravin_test::run_program({VOKPACK_PATH, "--exe", packed, app, packed}).status, 0);
+  start({packed});
+  expect_shown_and_closed(0xC83C14);
+}
+
+// A local page gets the host's script features ("@sys" files here).
+TEST_F(DvappOnX11, LocalPageGetsTheHostsScriptFeatures) {
+  const std::string made = dir + "/made";
+  write("page.htm", "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
+                    "import * as sys from '@sys'; sys.fs.mkdirSync('" + made + "');</script></head></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  struct stat st {};
+  EXPECT_TRUE(wait_for([&] { return ::stat(made.c_str(), &st) == 0; }, std::chrono::seconds(20)));
+  expect_shown_and_closed(0x00A000);
+}
+
+// Without a display dvapp says so and fails.
+TEST_F(DvappOnX11, NoDisplayIsAnError) {
+  write("page.htm", "<html></html>");
+  const std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  const dravin_test::program_run r = dravin_test::run_program({DVAPP_PATH, dir + "/page.htm"});
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+}
+
+} // namespace
