@@ -92,24 +92,14 @@ html::symbol_v key_symbol(JSContext* ctx, JSAtom key) {
 int list_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom key) {
   html::element* e = hook_element(ctx, obj);
   if (!e) return -1;
-  JSValue value = JS_UNDEFINED;
   uint32_t i = 0;
   if (atom_array_index(ctx, key, i)) {
     if (i >= uint32_t(e->attributes.size())) return 0;
-    if (desc) value = record_at(ctx, e, int(i));
-  } else {
-    const html::symbol_v sym = key_symbol(ctx, key);
-    if (!e->attributes.exists(sym)) return 0;
-    if (desc) value = to_js<tool::ustring>(ctx, e->attributes.get(sym));
+    return found_data_property(ctx, desc, desc ? record_at(ctx, e, int(i)) : JS_UNDEFINED);
   }
-  if (desc) {
-    if (JS_IsException(value)) return -1;
-    desc->flags = JS_PROP_C_W_E;
-    desc->value = value;
-    desc->getter = JS_UNDEFINED;
-    desc->setter = JS_UNDEFINED;
-  }
-  return 1;
+  const html::symbol_v sym = key_symbol(ctx, key);
+  if (!e->attributes.exists(sym)) return 0;
+  return found_data_property(ctx, desc, desc ? to_js<tool::ustring>(ctx, e->attributes.get(sym)) : JS_UNDEFINED);
 }
 
 int list_has_property(JSContext* ctx, JSValueConst obj, JSAtom key) {

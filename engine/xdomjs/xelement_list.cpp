@@ -84,14 +84,7 @@ int element_list_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValu
   uint32_t i = 0;
   if (!e || !atom_array_index(ctx, prop, i)) return 0;
   html::element* child = element_child(e, i);
-  if (!child) return 0;
-  if (desc) {
-    desc->flags = JS_PROP_C_W_E;
-    desc->value = element_object(ctx, child);
-    desc->getter = JS_UNDEFINED;
-    desc->setter = JS_UNDEFINED;
-  }
-  return 1;
+  return child ? found_data_property(ctx, desc, element_object(ctx, child)) : 0;
 }
 
 const JSClassExoticMethods element_list_exotic = {element_list_own_property, nullptr, nullptr, nullptr,

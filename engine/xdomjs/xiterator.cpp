@@ -61,6 +61,19 @@ JSValue iteration_done(JSContext* ctx) {
   return r;
 }
 
+int found_data_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue value) {
+  if (JS_IsException(value)) return -1;
+  if (!desc) {
+    JS_FreeValue(ctx, value);
+    return 1;
+  }
+  desc->flags = JS_PROP_C_W_E;
+  desc->value = value;
+  desc->getter = JS_UNDEFINED;
+  desc->setter = JS_UNDEFINED;
+  return 1;
+}
+
 JSValue refused_constructor(JSContext*, JSValueConst, int, JSValueConst*) { return JS_EXCEPTION; }
 
 bool atom_array_index(JSContext* ctx, JSAtom atom, uint32_t& out) {

@@ -62,6 +62,12 @@ void init_iterator(JSContext* ctx);
 // without an exception of its own, so the script catches null.
 JSValue refused_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 
+// An own-property hook's answer for a found data property (configurable,
+// writable, enumerable) of the value: 1, the descriptor filled when asked
+// for (the value taken over), else the value dropped; -1 for the exception
+// marker.
+int found_data_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue value);
+
 // Whether the atom is an array index (an integer atom, or the text of a
 // canonical index below 2^32 - 1), with the index.
 bool atom_array_index(JSContext* ctx, JSAtom atom, uint32_t& out);

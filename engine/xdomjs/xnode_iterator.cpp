@@ -129,13 +129,18 @@ tool::handle<html::node> iterator_root(xcontext&, node_iterator_ref self) { retu
 JSValue iterator_again(xcontext& c, node_iterator_ref self) { return node_iterator_object(c, self.it); }
 
 void node_iterator_finalizer(JSRuntime*, JSValue v) {
-  if (void* p = JS_GetOpaque(v, node_iterator_class_id)) static_cast<node_iterator*>(p)->release();
+  void* p = JS_GetOpaque(v, node_iterator_class_id);
+  if (!p) return;
+  node_iterator* it = static_cast<node_iterator*>(p);
+  if (it->marking_object == JS_VALUE_GET_PTR(v)) it->marking_object = nullptr;
+  it->release();
 }
 
 void node_iterator_mark(JSRuntime* rt, JSValueConst v, JS_MarkFunc* mark) {
   void* p = JS_GetOpaque(v, node_iterator_class_id);
   if (!p) return;
   node_iterator* it = static_cast<node_iterator*>(p);
+  if (it->marking_object != JS_VALUE_GET_PTR(v)) return;
   JS_MarkValue(rt, it->filter.value(), mark);
   JS_MarkValue(rt, it->accept_node.value(), mark);
 }
@@ -188,7 +193,9 @@ void init_node_iterator(JSContext* ctx) {
 }
 
 JSValue node_iterator_object(JSContext* ctx, node_iterator* it) {
-  return wrap_resource(ctx, node_iterator_class_id, it);
+  JSValue obj = wrap_resource(ctx, node_iterator_class_id, it);
+  if (it && JS_IsObject(obj) && !it->marking_object) it->marking_object = JS_VALUE_GET_PTR(obj);
+  return obj;
 }
 
 } // namespace dvjs

@@ -60,6 +60,10 @@ class node_iterator : public iterator {
   hvalue filter;
   hvalue accept_node;
   node_walker walker;
+  // The one script object whose mark hook marks `filter` and
+  // `accept_node`: several objects share the iterator, and each held value
+  // must be marked once.
+  const void* marking_object = nullptr;
 
  private:
   tool::handle<html::node> walk(xcontext& c, bool forward);

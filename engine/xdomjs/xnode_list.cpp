@@ -53,14 +53,7 @@ int node_list_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueCo
   uint32_t i = 0;
   if (!e || !atom_array_index(ctx, prop, i)) return 0;
   html::node* n = child_at(e, i);
-  if (!n) return 0;
-  if (desc) {
-    desc->flags = JS_PROP_C_W_E;
-    desc->value = node_object(ctx, n);
-    desc->getter = JS_UNDEFINED;
-    desc->setter = JS_UNDEFINED;
-  }
-  return 1;
+  return n ? found_data_property(ctx, desc, node_object(ctx, n)) : 0;
 }
 
 const JSClassExoticMethods node_list_exotic = {node_list_own_property, nullptr, nullptr, nullptr,

@@ -28,6 +28,7 @@
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_parts.h"
+#include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -217,8 +218,9 @@ bool style_set(xcontext& c, style_target_ref self, hvalue declarations) {
 }
 
 bool style_remove_properties(xcontext& c, style_ref self) {
-  if (edit_runtime_style(c.get_view(), self.e, edit{nullptr, false, true}, true)) self.e->runtime_style = nullptr;
-  else if (self.e->runtime_style) self.e->runtime_style = nullptr;
+  // emptied first, so the element is restyled for what the map held
+  edit_runtime_style(c.get_view(), self.e, edit{nullptr, false, true}, true);
+  self.e->runtime_style = nullptr;
   return true;
 }
 
@@ -608,13 +610,7 @@ int computed_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueCon
   if (!JS_IsString(k.value())) return 0;
   tool::value out;
   if (!cs->get_property(tool::value(from_js<tool::ustring>(ctx, k.value())), out)) return 0;
-  if (desc) {
-    desc->flags = JS_PROP_ENUMERABLE;
-    desc->value = to_js<tool::value>(ctx, out);
-    desc->getter = JS_UNDEFINED;
-    desc->setter = JS_UNDEFINED;
-  }
-  return 1;
+  return found_data_property(ctx, desc, desc ? to_js<tool::value>(ctx, out) : JS_UNDEFINED);
 }
 
 const JSClassExoticMethods computed_exotic = {computed_own_property, nullptr, nullptr, nullptr,

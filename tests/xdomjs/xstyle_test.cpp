@@ -201,6 +201,8 @@ TEST(ComputedStyle, Lookups) {
       {"getComputedStyle(box).getPropertyValue('margin_top') + '|' + getComputedStyle(box).margin_top", "|undefined"},
       {"getComputedStyle(box).getPropertyValue('nothing') + '|'", "|"},
       {"String(getComputedStyle(box)['border-top-width'])", "2px"},
+      // values are read at every access, never kept
+      {"const cs = getComputedStyle(box); box.style.borderTopWidth = '6px'; String(cs.borderTopWidth)", "6px"},
       {"try { getComputedStyle({}) } catch (e) { e.message }", "Element expected"},
   };
   run_page_cases(box_markup, "box=#box", cases);
