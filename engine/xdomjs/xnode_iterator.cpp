@@ -132,7 +132,11 @@ void node_iterator_finalizer(JSRuntime*, JSValue v) {
   void* p = JS_GetOpaque(v, node_iterator_class_id);
   if (!p) return;
   node_iterator* it = static_cast<node_iterator*>(p);
-  if (it->marking_object == JS_VALUE_GET_PTR(v)) it->marking_object = nullptr;
+  for (int i = 0; i < it->wrappers.size(); ++i) {
+    if (it->wrappers[i] != JS_VALUE_GET_PTR(v)) continue;
+    it->wrappers.remove(i);
+    break;
+  }
   it->release();
 }
 
@@ -140,7 +144,7 @@ void node_iterator_mark(JSRuntime* rt, JSValueConst v, JS_MarkFunc* mark) {
   void* p = JS_GetOpaque(v, node_iterator_class_id);
   if (!p) return;
   node_iterator* it = static_cast<node_iterator*>(p);
-  if (it->marking_object != JS_VALUE_GET_PTR(v)) return;
+  if (!it->wrappers.size() || it->wrappers[0] != JS_VALUE_GET_PTR(v)) return;
   JS_MarkValue(rt, it->filter.value(), mark);
   JS_MarkValue(rt, it->accept_node.value(), mark);
 }
@@ -194,7 +198,7 @@ void init_node_iterator(JSContext* ctx) {
 
 JSValue node_iterator_object(JSContext* ctx, node_iterator* it) {
   JSValue obj = wrap_resource(ctx, node_iterator_class_id, it);
-  if (it && JS_IsObject(obj) && !it->marking_object) it->marking_object = JS_VALUE_GET_PTR(obj);
+  if (it && JS_IsObject(obj)) it->wrappers.push(JS_VALUE_GET_PTR(obj));
   return obj;
 }
 

@@ -24,6 +24,7 @@
 
 #include "engine/html/html_node.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_array.h"
 #include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xjs_handles.h"
 
@@ -60,10 +61,10 @@ class node_iterator : public iterator {
   hvalue filter;
   hvalue accept_node;
   node_walker walker;
-  // The one script object whose mark hook marks `filter` and
-  // `accept_node`: several objects share the iterator, and each held value
-  // must be marked once.
-  const void* marking_object = nullptr;
+  // The script objects over the iterator, oldest first: the first one's
+  // mark hook marks `filter` and `accept_node`, since several objects share
+  // the iterator and each held value must be marked exactly once.
+  tool::array<const void*> wrappers;
 
  private:
   tool::handle<html::node> walk(xcontext& c, bool forward);

@@ -128,3 +128,25 @@ TEST(NodeIterator, WalksAndFilters) {
 }
 
 } // namespace
+
+namespace {
+
+// Two objects over one node iterator, the filter held by the iterator
+// alone: a collection must keep the filter for the object that is left.
+TEST(NodeIterator, SharedWalkKeepsItsFilterThroughACollection) {
+  script_page p(walk_markup);
+  JSContext* ctx = p.ctx();
+  const char* filter_src = "({acceptNode: n => n.id === 'A' ? 2 : 1})";
+  JSValue filter = JS_Eval(ctx, filter_src, strlen(filter_src), "<filter>", JS_EVAL_TYPE_GLOBAL);
+  {
+    const tool::handle<dvjs::node_iterator> it(new dvjs::node_iterator(ctx, p.find("#r"), 0xFFFFFFFF, filter));
+    JS_FreeValue(ctx, filter);
+    p.set_global("it", dvjs::node_iterator_object(ctx, it));
+  }
+  EXPECT_EQ(p.eval("globalThis.j = it[Symbol.iterator](); it = null; 'ok'"), "ok");
+  JS_RunGC(JS_GetRuntime(ctx));
+  EXPECT_EQ(p.eval("j.nextNode().id + ' ' + j.nextNode().id + ' ' + typeof j.filter.acceptNode"), "A1 B function");
+  JS_RunGC(JS_GetRuntime(ctx));
+}
+
+} // namespace
