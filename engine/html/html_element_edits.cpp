@@ -4,6 +4,7 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_element_extras.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -36,6 +37,8 @@ void restyle_for_attribute(element* e, symbol_v name, view* v) {
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e || !e->attributes.set(name, value)) return false;
+  // the attribute's declarations replace the run-time ones
+  if (name._v == ATTR_STYLE) e->runtime_style = nullptr;
   if (!e->parent_element()) return true;
   restyle_for_attribute(e, name, v);
   return true;
@@ -43,6 +46,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
 
 bool remove_attr(element* e, symbol_v name, view* v) {
   if (!e || !e->attributes.remove(name)) return false;
+  if (name._v == ATTR_STYLE) e->runtime_style = nullptr;
   if (!e->parent_element()) return true;
   restyle_for_attribute(e, name, v);
   return true;

@@ -27,7 +27,8 @@ element* content_element(element* e, view* v);
 // Sets an attribute: false when it already had exactly that value; true
 // for an element outside any parent; otherwise true after the view was
 // asked to restyle the element (or its subtree) when style rules select on
-// the attribute.
+// the attribute. Setting or removing "style" drops the element's run-time
+// style: the attribute's declarations stand for the element's own again.
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v);
 // Removes an attribute: false when there was none; restyles as set_attr.
 bool remove_attr(element* e, symbol_v name, view* v);

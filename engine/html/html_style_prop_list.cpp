@@ -100,6 +100,17 @@ bool style_prop_list::set_variable(const tool::string& name, const tool::value& 
   return true;
 }
 
+tool::ustring style_prop_map::to_text() const {
+  tool::ustring out;
+  for (const prop_entry& e : normal) {
+    out += tool::ustring(css_prop_name(e.id));
+    out += tool::ustring(u": ");
+    out += e.value.to_string();
+    out += u';';
+  }
+  return out;
+}
+
 bool style_prop_map::set(int id, const tool::value& given, bool is_important) {
   tool::value v = given;
   v.resolve_proxies();

@@ -147,6 +147,11 @@ class style_prop_map : public style_prop_list {
   // it (true) or, without one, answers false. Raises the change level.
   bool set(int id, const tool::value& v, bool is_important) override;
 
+  // The normal declarations as text, in order, each "name: value;" (the
+  // registry's name and the value's text form) with nothing between; the
+  // important ones are not written.
+  tool::ustring to_text() const;
+
   // The largest change level of the properties set (0, 2, 4 or 5).
   int change_level = 0;
 };

@@ -22,6 +22,11 @@ enum : int { publish_fixed = JS_PROP_CONFIGURABLE, publish_replaceable = JS_PROP
   { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
     .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
 
+// A getter with a setter, enumerable and configurable.
+#define DVJS_ACCESSOR(name, g, s) \
+  { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
+    .u = {.getset = {{.getter = g}, {.setter = s}}} }
+
 // One class, in static storage of its binding.
 struct class_spec {
   JSClassID* id;               // the class id static (0 until first registration)

@@ -159,6 +159,13 @@ template <> tool::array<float> from_js<tool::array<float>>(JSContext* ctx, JSVal
 
 // --- DOM nodes -------------------------------------------------------------------------------
 
+template <> tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext* ctx, JSValueConst* argv,
+                                                                         int argc) {
+  tool::array<tool::ustring> r;
+  for (int i = 0; i < argc; ++i) r.push(from_js<tool::ustring>(ctx, argv[i]));
+  return r;
+}
+
 template <> html::element* from_js<html::element*>(JSContext* ctx, JSValueConst v) {
   if (JS_IsNull(v)) return nullptr;
   if (html::element* e = element_of(ctx, v)) return e;

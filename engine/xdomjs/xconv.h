@@ -148,6 +148,8 @@ template <> gool::color_v from_js<gool::color_v>(JSContext*, JSValueConst);
 template <> html::length_v from_js<html::length_v>(JSContext*, JSValueConst);
 
 template <> tool::array<tool::value> from_arg<tool::array<tool::value>>(JSContext*, JSValueConst*, int);
+// The remaining arguments, each as text.
+template <> tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext*, JSValueConst*, int);
 template <> tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext*,
                                                                                                  JSValueConst*, int);
 template <> point_f from_arg<point_f>(JSContext*, JSValueConst*, int);

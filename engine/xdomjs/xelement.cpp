@@ -8,6 +8,8 @@
 #include "engine/html/html_document.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xattributeslist.h"
+#include "engine/xdomjs/xclasslist.h"
 #include "engine/xdomjs/xcompanions.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode.h"
@@ -258,6 +260,8 @@ void register_element_class(JSContext* ctx) {
   spec.ctor = js_constructor<&class_ids::element>;
   JS_FreeValue(ctx, register_class(ctx, spec));
   register_list_classes(ctx);
+  init_class_list(ctx);
+  init_attribute_list(ctx);
   register_kind(ctx, &class_ids::svg_element, &svg_def, svg_funcs, int(std::size(svg_funcs)),
                 js_constructor<&class_ids::svg_element>);
   register_kind(ctx, &class_ids::template_element, &template_def, template_funcs, int(std::size(template_funcs)),

@@ -10,7 +10,10 @@
 #include "engine/html/html_url.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xattributeslist.h"
+#include "engine/xdomjs/xclasslist.h"
 #include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xstyle.h"
 
 namespace dvjs {
 
@@ -104,7 +107,7 @@ void element_set_value(xcontext& c, element_ref self, tool::value val) {
   else e->set_text(text.chars(), v);
 }
 
-JSValue element_style(xcontext& c, element_ref self) { return companion_object(c, class_ids::style, self); }
+JSValue element_style(xcontext& c, element_ref self) { return style_object_of(c, self); }
 
 JSValue element_state(xcontext& c, element_ref self) {
   if (!self->get_document()) return JS_NULL;
@@ -133,21 +136,7 @@ bool element_set_attribute(xcontext& c, element_ref self, tool::string name, too
   return html::set_attr(self, attribute_symbol(name), value, c.get_view());
 }
 
-JSValue element_class_list(xcontext& c, element_ref self) {
-  hvalue obj(element_object(c, self));
-  if (!JS_IsObject(obj)) return JS_NULL;
-  const hatom key(JS_NewAtom(c, "classList"));
-  JSPropertyDescriptor desc;
-  if (JS_GetOwnProperty(c, &desc, obj, key) > 0) {
-    JS_FreeValue(c, desc.getter);
-    JS_FreeValue(c, desc.setter);
-    return desc.value;
-  }
-  JSValue list = companion_object(c, class_ids::class_list, self);
-  if (!JS_IsObject(list)) return list;
-  JS_DefinePropertyValue(c, obj, key, JS_DupValue(c, list), JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  return list;
-}
+JSValue element_class_list(xcontext& c, element_ref self) { return class_list_object(c, self); }
 
 bool element_has_attributes(xcontext&, element_ref self) { return self->attributes.size() > 0; }
 bool element_has_attribute(xcontext&, element_ref self, tool::string name) {
@@ -155,7 +144,7 @@ bool element_has_attribute(xcontext&, element_ref self, tool::string name) {
 }
 
 JSValue element_attributes(xcontext& c, element_ref self) {
-  return companion_object(c, class_ids::attribute_list, self);
+  return attribute_list_object(c, self);
 }
 
 bool element_get_disabled(xcontext&, element_ref self) { return (self->get_state() & html::STATE_DISABLED) != 0; }

@@ -8,7 +8,9 @@
 #include "engine/html/html_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xnode_list.h"
 
 namespace dvjs {
 
@@ -124,18 +126,18 @@ html::element* element_child_element(xcontext& c, element_ref self, int n) {
 
 JSValue element_children(xcontext& c, element_ref self) {
   html::element* ce = content_of(c, self);
-  return ce ? companion_object(c, class_ids::element_list, ce) : JS_NULL;
+  return ce ? element_list_object(c, ce) : JS_NULL;
 }
 
 JSValue element_child_nodes(xcontext& c, element_ref self) {
   html::element* ce = content_of(c, self);
-  return ce ? companion_object(c, class_ids::node_list, ce) : JS_NULL;
+  return ce ? node_list_object(c, ce) : JS_NULL;
 }
 
 JSValue element_options(xcontext& c, element_ref self) {
   self->ensure_style_for(c.get_view(), nullptr);
   html::element* holder = self->behaviors ? self->behaviors->get_options(self) : nullptr;
-  return holder ? companion_object(c, class_ids::element_list, holder) : JS_NULL;
+  return holder ? element_list_object(c, holder) : JS_NULL;
 }
 
 html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector) {

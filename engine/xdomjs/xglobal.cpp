@@ -12,6 +12,7 @@
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xprintf.h"
 #include "engine/xdomjs/xregistry.h"
+#include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -153,6 +154,7 @@ const JSCFunctionListEntry document_globals[] = {
     GLOBAL_FN("loadScriptModule", 1, js_function<&load_script_module>),
     GLOBAL_FN("createImageBitmap", 6, js_create_image_bitmap),
     GLOBAL_FN("test", 1, js_function<&test_hook>),
+    GLOBAL_FN("getComputedStyle", 2, get_computed_style_function),
 };
 
 template <size_t N> constexpr int count_of(const JSCFunctionListEntry (&)[N]) { return int(N); }

@@ -7,12 +7,17 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/xnode_iterator.h"
+#include "engine/xdomjs/xnode_list.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
+#include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xzip.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
@@ -35,11 +40,11 @@ struct slot_def {
 slot_def slots[slot_count] = {
     {"Node", &register_node_class},
     {"Element", &register_element_class},
-    {"Iterator", nullptr},
-    {"NodeIterator", nullptr},
-    {"NodeList", nullptr},
-    {"ElementList", nullptr},
-    {"Style", nullptr},
+    {"Iterator", &init_iterator},
+    {"NodeIterator", &init_node_iterator},
+    {"NodeList", &init_node_list},
+    {"ElementList", &init_element_list},
+    {"Style", &init_style},
     {"ElementState", nullptr},
     {"Document", nullptr},
     {"Event", &init_event_class},

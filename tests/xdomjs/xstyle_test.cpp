@@ -1,0 +1,211 @@
+// The style object of element objects and getComputedStyle, on fixture
+// elements of the headless view.
+#include <gtest/gtest.h>
+
+#include "engine/html/html_layout_data.h"
+#include "tests/support/script_page.h"
+
+namespace {
+
+using dravin_test::page_case;
+using dravin_test::run_page_cases;
+using dravin_test::script_page;
+
+const char* const page_markup = R"(<html><head><style>
+#s { width: 50px } #imp { width: 40px !important }
+</style></head><body>
+<div id="a"></div><div id="s" style="height: 7px"></div><div id="imp"></div>
+</body></html>)";
+
+const char* const bindings = "a=#a s=#s imp=#imp";
+
+TEST(Style, AccessByName) {
+  const page_case cases[] = {
+      {"a.style.backgroundColor = 'red'; (a.style.backgroundColor !== undefined) + ' ' + "
+       "(String(a.style.backgroundColor) === String(a.style['background-color']))",
+       "true true"},
+      // a capital first letter folds to a leading dash: no property
+      {"a.style.BackgroundColor", "undefined"},
+      {"a.style.getPropertyValue('backgroundColor') + '|'", "|"},
+      {"('color' in a.style) + ' ' + ('nothing' in a.style) + ' ' + Object.keys(a.style).length", "true false 0"},
+      {"a.style.width = '12px'; a.style.getPropertyValue('width') + ' ' + a.style.cssText", "12px width: 12px;"},
+      {"a.style.color = 'red'; a.style.cssText.startsWith('color: ')", "true"},
+      {"a.style.color = 'red'; a.style.color = ''; a.style.cssText + '|'", "|"},
+      {"typeof a.style.getPropertyValue", "function"},
+      // two objects over one run-time style
+      {"const x = a.style, y = a.style; x.width = '3px'; (x !== y) + ' ' + y.getPropertyValue('width')", "true 3px"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+TEST(Style, WritingMembers) {
+  const page_case cases[] = {
+      {"a.style.setProperty('nothing', '1px') + ' ' + a.style.cssText + '|'", "false |"},
+      // a value that does not parse changes nothing and still answers true
+      {"a.style.setProperty('width', '(') + ' ' + a.style.cssText + '|'", "true |"},
+      {"a.style.setProperty('width', '4px'); a.style.setProperty('width', ''); a.style.cssText + '|'", "|"},
+      {"a.style.set({fontSize: '20px', bogus: 1}) + ' ' + a.style.cssText", "true font-size: 20px;"},
+      {"a.style.set(5) + ' ' + a.style.cssText + '|'", "true |"},
+      // `set` takes any element part as its receiver
+      {"Element.Style.prototype.set.call(a.classList, {width: '6px'}); a.style.cssText", "width: 6px;"},
+      {"try { Element.Style.prototype.set.call({}, {}) } catch (e) { e.message }", "Element expected"},
+      // the removed value is the resolved one; the sheet's stays in force
+      {"s.style.removeProperty('width') + ' ' + s.style.getPropertyValue('width')", "50px 50px"},
+      {"a.style.removeProperty('nothing') + '|' + a.style.removeProperty('width') + '|'", "||"},
+      {"a.style.width = '2px'; a.style.removeProperties() + ' ' + a.style.cssText + '|' + "
+       "a.style.getPropertyValue('width') + '|'",
+       "true ||"},
+      {"a.style.removeProperties()", "true"},
+      // the first write moves the "style" attribute into the run-time style
+      {"s.style.setProperty('width', '9px'); s.hasAttribute('style') + ' ' + s.style.cssText",
+       "false height: 7px;width: 9px;"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+TEST(Style, CssTextRestylesTheElement) {
+  const page_case cases[] = {
+      // the element was styled before: the new text must show at once
+      {"a.style.getPropertyValue('font-size'); a.style.cssText = 'font-size: 33px'; "
+       "a.style.getPropertyValue('font-size') + ' ' + a.style.cssText",
+       "33px font-size: 33px;"},
+      {"a.style.cssText = 'width: 8px'; a.style.cssText = ''; a.style.getPropertyValue('width') + '|' + "
+       "a.style.cssText + '|'",
+       "||"},
+      // a pending "style" attribute never comes back over the new text
+      {"s.style.cssText = 'width: 5px'; s.style.setProperty('color', 'red'); "
+       "s.style.getPropertyValue('height') + '|' + s.hasAttribute('style') + '|' + s.style.getPropertyValue('width')",
+       "|false|5px"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+TEST(Style, ImportantDeclarations) {
+  const page_case cases[] = {
+      // an important run-time declaration beats the sheet's important one
+      {"imp.style.setProperty('width', '12px', true) + ' ' + imp.style.getPropertyValue('width')", "true 12px"},
+      {"imp.style.setProperty('width', '12px') + ' ' + imp.style.getPropertyValue('width')", "true 40px"},
+      // an ordinary declaration replaces an important one; "" removes it
+      {"a.style.setProperty('width', '7px', true); a.style.setProperty('width', '8px'); "
+       "a.style.getPropertyValue('width') + ' ' + a.style.cssText",
+       "8px width: 8px;"},
+      {"a.style.setProperty('width', '7px', true); a.style.setProperty('width', '', true); "
+       "a.style.getPropertyValue('width') + '|'",
+       "|"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+TEST(Style, TypedReadersAndVariables) {
+  const page_case cases[] = {
+      {"a.style.color = 'red'; typeof a.style.colorOf('color') + ' ' + a.style.colorOf('width') + ' ' + "
+       "a.style.colorOf('nothing')",
+       "object undefined undefined"},
+      {"a.style.width = '10px'; a.style.pixelsOf('width') + ' ' + a.style.pixelsOf('color')", "10 undefined"},
+      {"a.style.imageOf('background-image') + ' ' + a.style.imageOf('width') + ' ' + a.style.imageOf('nothing')",
+       "null null null"},
+      // no bitmap: the run-time cursor goes, and the answer is true
+      {"a.style.setCursor() + ' ' + a.style.setCursor({}, 1, 2) + ' ' + a.style.cssText + '|'", "true true |"},
+      {"try { a.style.setCursor(null, Symbol()) } catch (e) { e.message }", "int expected"},
+      {"a.style.variable('k', '12px'); String(a.style.variable('k'))", "12px"},
+      {"a.style.variable('k', 'not a value ('); a.style.variable('k')", "not a value ("},
+      {"a.style.variable('none')", "undefined"},
+      {"a.style.variables({p: '3px', q: 'x y z'}) + ' ' + Object.getPrototypeOf(a.style.variables()) + ' ' + "
+       "Object.keys(a.style.variables()).filter(k => k.length === 1).sort().join()",
+       "undefined null p,q"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+TEST(Style, ObjectsWithoutElement) {
+  const page_case cases[] = {
+      {"const st = new Element.Style(); let m; try { st.getPropertyValue('color') } catch (e) { m = e.message } "
+       "m + ' ' + st.color",
+       "Element was deleted undefined"},
+      {"try { Element.Style.prototype.setProperty.call(a, 'color', 'red') } catch (e) { e.message }",
+       "Element was deleted"},
+      {"Object.prototype.toString.call(a.style)", "[object Element.Style]"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
+const char* const box_markup = R"(<html><body style="margin: 0">
+<div id="box" style="width: 100px; height: 40px; padding: 5px; margin: 3px 4px; border: 2px solid black"></div>
+<p id="p"></p>
+</body></html>)";
+
+// Lays the document out in the page's view at 800 pixels.
+void lay_out(script_page& p) {
+  p.d->ensure_subtree_styles(p.v);
+  p.d->set_height(p.v, p.d->set_width(p.v, 800));
+}
+
+// The box values are layout's record read at the view's resolution: the
+// record is set by hand, so the test holds whatever layout computes today.
+TEST(ComputedStyle, BoxValuesReadTheLayoutRecord) {
+  struct {
+    int ppi;
+    const char* expected;
+  } cases[] = {
+      // the content box without the inner frame; the larger padding record
+      {96, "150px 53px 3px 4px 7px 5px 90px 3px 13px"},
+      // twice the resolution: the same element measures half as many DIPs
+      {192, "75px 26.5px 1.5px 2px 3.5px 2.5px 45px 1.5px 6.5px"},
+  };
+  for (const auto& tc : cases) {
+    script_page p(box_markup);
+    p.bind("box=#box");
+    lay_out(p);
+    html::element* box = p.find("#box");
+    ASSERT_TRUE(box && box->ldata);
+    html::layout_data& ld = *box->ldata;
+    ld.pos = gool::geom::point_t<int>(10, 20);
+    ld.dim = gool::geom::size_t<int>(150, 60);
+    ld.outer_border = {2, 2, 2, 2};
+    ld.outer_padding = {5, 5, 5, 5};
+    ld.inner_border = {0, 0, 0, 0};
+    ld.inner_padding = {0, 7, 0, 0};
+    ld.margin = {4, 3, 4, 3};
+    ld.dim_min.x = 90;
+    html::element* body = box->layout_parent();
+    ASSERT_TRUE(body && body->ldata);
+    body->ldata->inner_border = {0, 0, 0, 0};
+    body->ldata->inner_padding = {0, 0, 0, 0};
+    p.v->set_ppi(gool::geom::size_t<int>(tc.ppi, tc.ppi));
+    EXPECT_EQ(p.eval("const cs = getComputedStyle(box); [cs.width, cs.height, cs.marginTop, cs['margin-left'], "
+                     "cs.getPropertyValue('padding-top'), cs.paddingLeft, cs.minWidth, cs.left, cs.top].join(' ')"),
+              tc.expected)
+        << tc.ppi;
+  }
+}
+
+// Waits for block widths and heights in layout: the fixture's own numbers.
+TEST(ComputedStyle, DISABLED_MeasuredBoxOfFixedSizeFixture) {
+  script_page p(box_markup);
+  p.bind("box=#box");
+  lay_out(p);
+  EXPECT_EQ(p.eval("const c2 = getComputedStyle(box); [c2.width, c2.height, c2.marginLeft, c2.paddingTop, "
+                   "c2.borderTopWidth].join(' ')"),
+            "100px 40px 4px 5px 2px");
+}
+
+TEST(ComputedStyle, Lookups) {
+  const page_case cases[] = {
+      {"getComputedStyle() + ' ' + getComputedStyle(null)", "undefined undefined"},
+      // a record without the pseudo-element: every value undefined
+      {"const b = getComputedStyle(box, 'before'); b.width + ' ' + b.color + '|' + b.getPropertyValue('color') + '|'",
+       "undefined undefined||"},
+      // any other text, or none, selects the element itself
+      {"String(getComputedStyle(box, 'other').borderTopWidth) + ' ' + String(getComputedStyle(box, '').borderTopWidth)",
+       "2px 2px"},
+      {"getComputedStyle(box).getPropertyValue('margin_top') + '|' + getComputedStyle(box).margin_top", "|undefined"},
+      {"getComputedStyle(box).getPropertyValue('nothing') + '|'", "|"},
+      {"String(getComputedStyle(box)['border-top-width'])", "2px"},
+      // values are read at every access, never kept
+      {"const cs = getComputedStyle(box); box.style.borderTopWidth = '6px'; String(cs.borderTopWidth)", "6px"},
+      {"try { getComputedStyle({}) } catch (e) { e.message }", "Element expected"},
+  };
+  run_page_cases(box_markup, "box=#box", cases);
+}
+
+} // namespace
