@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_window_x.h"
 
 namespace {
 
@@ -764,6 +765,7 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
 
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (tray_icon_event(q, e)) return;
+  if (platform::detail::drag_drop_event(e)) return;
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
     unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
@@ -975,6 +977,7 @@ bool has_paint(thread_queue& q) {
 }
 
 void free_window(HWND h, window_rec* w) {
+  platform::detail::forget_drop_target(h);
   std::vector<UINT> tray_ids;
   {
     std::lock_guard<std::mutex> g(reg().lock);
@@ -2012,6 +2015,19 @@ HWND GetActiveWindow() { return my_queue().active; }
 
 HWND GetForegroundWindow() { return my_queue().active; }
 
+HWND SetActiveWindow(HWND h) {
+  HWND old = my_queue().active;
+  return SetForegroundWindow(h) ? old : nullptr;
+}
+
+HWND GetWindow(HWND h, UINT cmd) {
+  rec_ref w = find(h);
+  if (!w || cmd != GW_OWNER || (w->style & WS_CHILD)) return nullptr;
+  return find(w->parent) ? w->parent : nullptr;
+}
+
+BOOL AdjustWindowRectEx(RECT* r, DWORD, BOOL, DWORD) { return r ? TRUE : FALSE; }
+
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   if (!data || !find(data->hWnd)) return FALSE;
   Display* d = display_for_windows();
@@ -2141,6 +2157,11 @@ DWORD current_thread_id() { return my_queue().id; }
 void set_headless(bool on) { reg().headless_forced = on; }
 
 bool window_headless() { return display_for_windows() == nullptr; }
+
+namespace detail {
+HWND hwnd_of_x_window(Window x) { return hwnd_of_x(x); }
+void handle_window_event(XEvent& e) { handle_x_event(my_queue(), e); }
+}  // namespace detail
 
 unsigned long x_window(HWND h) {
   rec_ref w = find(h);

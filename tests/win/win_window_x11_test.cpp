@@ -13,9 +13,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
+#include "engine/html/html_clipboard.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
 #include "engine/win/win_popup.h"
@@ -26,6 +29,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/window_loop.h"
+#include "tests/support/xdnd_peer.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -303,6 +307,126 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   XSetSelectionOwner(own, selection, None, CurrentTime);
   XDestroyWindow(own, tray);
   XSync(own, False);
+}
+
+// A second engine window at (250, 40), 140 x 120, whose one element #t
+// covers it and accepts drops: it logs the exchange codes it hears
+// bubbling, with the text of each event's data.
+struct drop_window {
+  HWND h = nullptr;
+  tool::handle<recording_window> w;
+  tool::handle<html::document> doc;
+  dravin_test::event_log log;
+  tool::handle<dravin_test::recording_behavior> b;
+  std::vector<std::string> heard;  // "code:text"
+
+  explicit drop_window(dravin_test::event_log&) {
+    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 250, 40, 140, 120, nullptr, u"target");
+    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
+    doc = dravin_test::parse("<html><body><div id=t></div></body></html>", w);
+    w->set_doc(doc);
+    html::element* t = doc->find_by_id(tool::ustring(u"t"));
+    w->table.hits = {{t, html::recti(0, 0, 140, 120)}};
+    // Shown and styled first: styling sets the element's behaviors afresh.
+    ShowWindow(h, SW_SHOWNORMAL);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(150));
+    b = new dravin_test::recording_behavior("t", &log, html::EVENT_GROUP_EXCHANGE, true);
+    b->on_event = [this](html::event& evt) {
+      if (evt.is_sinking()) return;
+      auto& x = static_cast<html::event_exchange&>(evt);
+      std::string text;
+      if (x.data)
+        if (auto* it = static_cast<html::clipboard::text_item*>(x.data->get(html::clipboard::FORMAT_TEXT)))
+          text = tool::to_utf8(it->text).c_str();
+      heard.push_back(std::to_string(evt.event_code()) + ":" + text);
+    };
+    b->next = t->behaviors;
+    t->behaviors = b.ptr();
+  }
+  ~drop_window() {
+    if (IsWindow(h)) DestroyWindow(h);
+  }
+  bool heard_code(int code) const {
+    for (auto& s : heard)
+      if (s.rfind(std::to_string(code) + ":", 0) == 0) return true;
+    return false;
+  }
+};
+
+// Runs xdotool in the background (the drag's own loop runs meanwhile).
+pid_t xdotool_later(std::vector<std::string> args) {
+  std::string tool = dravin_test::find_program("xdotool");
+  if (tool.empty()) return -1;
+  args.insert(args.begin(), tool);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// A drag from one engine window to another: the target's element hears
+// "dragenter", "drag" and "drop" (codes 0, 2, 3), the drop carrying the
+// text; the source's drag ends in a drop with the effect the target chose.
+TEST_F(X11EngineWindow, DragBetweenTwoEngineWindowsDeliversTheText) {
+  open("<html><body></body></html>");
+  drop_window target(log);
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  xdotool({"mousemove", "100", "100", "mousedown", "1"});
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  pid_t mover = xdotool_later({"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.3", "mousemove", "310", "100",
+                               "sleep", "0.4", "mouseup", "1"});
+  ASSERT_GT(mover, 0);
+  tool::handle<html::clipboard::data> data(new html::clipboard::data());
+  data->add(new html::clipboard::text_item(tool::ustring(u"hello")));
+  uint32_t effect = DROPEFFECT_COPY;
+  const bool done = w->do_drag(data, effect, nullptr, nullptr, html::pointi(0, 0));
+  int status = 0;
+  waitpid(mover, &status, 0);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_TRUE(target.heard_code(0));
+  EXPECT_TRUE(target.heard_code(2));
+  ASSERT_FALSE(target.heard.empty());
+  EXPECT_EQ(target.heard.back(), "3:hello");
+}
+
+// Another program's drag: what it sends is read, checked and either
+// delivered or refused whole (the target then neither accepts nor hears a
+// thing).
+TEST_F(X11EngineWindow, ForeignDragDataIsCheckedBeforeItIsDelivered) {
+  struct drag_case {
+    const char* why;
+    std::vector<std::string> types;
+    std::string bytes;
+    bool broken_type_list;
+    bool accepted;
+    std::string dropped;  // the drop's text when accepted
+  };
+  const drag_case cases[] = {
+      {"well-formed UTF-8 text is delivered as the text item", {"text/plain;charset=utf-8"}, "h\xc3\xa9llo", false, true,
+       "3:h\xc3\xa9llo"},
+      {"a malformed UTF-8 sequence is refused, not repaired", {"text/plain;charset=utf-8"}, "bad\xff\xfe", false, false, ""},
+      {"a type list that is not a list of atoms is refused", {"text/plain"}, "text", true, false, ""},
+      {"a type the engine does not read offers nothing", {"application/x-unknown"}, "x", false, false, ""},
+  };
+  open("<html><body></body></html>");
+  for (const auto& c : cases) {
+    drop_window target(log);
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    dravin_test::xdnd_peer peer(server->display(), platform::x_window(target.h), 300, 90, c.types, c.bytes,
+                                c.broken_type_list);
+    EXPECT_TRUE(pump_until([&] { return peer.done(); }, std::chrono::seconds(10))) << c.why;
+    EXPECT_EQ(peer.result.accepted, c.accepted) << c.why;
+    if (c.accepted) {
+      EXPECT_TRUE(peer.result.finished_accepted) << c.why;
+      ASSERT_FALSE(target.heard.empty()) << c.why;
+      EXPECT_EQ(target.heard.back(), c.dropped) << c.why;
+    } else {
+      EXPECT_TRUE(target.heard.empty()) << c.why;
+    }
+  }
 }
 
 } // namespace
