@@ -12,6 +12,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
@@ -801,6 +802,15 @@ NOTIFYICONDATAW tray_record(window* w, const tool::ustring& tip) {
   nd.uID = 0;
   nd.uCallbackMessage = msg_tray_callback;
   nd.uFlags = NIF_MESSAGE;
+  // The picture: the window's small icon, else its large one, else the
+  // program's frame icon.
+  HICON icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_SMALL, 0));
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_BIG, 0));
+  if (!icon) icon = frame_icon(u"DRAVIN-FRAME-ICON-SMALL");
+  if (icon) {
+    nd.hIcon = icon;
+    nd.uFlags |= NIF_ICON;
+  }
   if (tip.length()) {
     const int n = tip.length() < 127 ? tip.length() : 127;
     for (int i = 0; i < n; ++i) nd.szTip[i] = tip.c_str()[i];

@@ -218,10 +218,12 @@ struct registry {
   std::vector<hot_key> hot_keys;  // guarded by the lock
   // icons docked in the desktop's notification area (XEmbed system tray)
   struct tray_icon {
-    HWND window;
-    UINT id;
-    UINT callback;
-    Window xwin;
+    HWND window = nullptr;
+    UINT id = 0;
+    UINT callback = 0;
+    Window xwin = 0;
+    HICON icon = nullptr;  // its picture (the caller's record)
+    u16 tip;               // its tooltip, the window's name for the tray
   };
   std::vector<tray_icon> tray_icons;  // guarded by the lock
   XIMStyle xim_style = 0;
@@ -749,7 +751,58 @@ void end_sizing_loop(HWND h, UINT, uintptr_t id, DWORD) {
 // A release or double click on a docked tray icon comes back as the
 // icon's callback message (lParam the mouse message), as the desktop of the
 // original platform reports it.
+// Paints a tray icon's picture over a white ground, scaled to the icon
+// window (nearest pixel); nothing without a picture.
+void paint_tray_icon(Display* d, Window xwin, HICON icon) {
+  platform::cursor_info info;
+  if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0) return;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, xwin, &a) || a.width <= 0 || a.height <= 0 || a.depth < 24) return;
+  XImage* img = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, nullptr, unsigned(a.width), unsigned(a.height), 32, 0);
+  if (!img) return;
+  img->data = static_cast<char*>(std::malloc(size_t(img->bytes_per_line) * size_t(a.height)));
+  if (!img->data) {
+    XDestroyImage(img);
+    return;
+  }
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = info.pixels[(y * info.height / a.height) * info.width + (x * info.width / a.width)];
+      const uint32_t alpha = p >> 24;
+      // premultiplied over white
+      auto over = [&](int shift) { return ((p >> shift) & 0xFF) + (255 - alpha); };
+      XPutPixel(img, x, y, (over(16) << 16) | (over(8) << 8) | over(0));
+    }
+  GC gc = XCreateGC(d, xwin, 0, nullptr);
+  XPutImage(d, xwin, gc, img, 0, 0, 0, 0, unsigned(a.width), unsigned(a.height));
+  XFreeGC(d, gc);
+  XDestroyImage(img);
+  XFlush(d);
+}
+
+// The tooltip as the icon window's name, which trays show.
+void name_tray_icon(Display* d, Window xwin, const u16& tip) {
+  const std::string text = u16_to_utf8(tip);
+  XChangeProperty(d, xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XStoreName(d, xwin, text.c_str());
+}
+
 bool tray_icon_event(thread_queue& q, XEvent& e) {
+  if (e.type == Expose) {
+    HICON icon = nullptr;
+    bool mine = false;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& t : reg().tray_icons)
+        if (t.xwin == e.xexpose.window) {
+          icon = t.icon;
+          mine = true;
+        }
+    }
+    if (mine && e.xexpose.count == 0) paint_tray_icon(e.xany.display, e.xexpose.window, icon);
+    return mine;
+  }
   if (e.type != ButtonRelease) return false;
   std::lock_guard<std::mutex> g(reg().lock);
   for (auto& t : reg().tray_icons)
@@ -2028,6 +2081,15 @@ HWND GetWindow(HWND h, UINT cmd) {
 
 BOOL AdjustWindowRectEx(RECT* r, DWORD, BOOL, DWORD) { return r ? TRUE : FALSE; }
 
+namespace {
+// The tooltip of the record, up to its terminating zero (at most 127 units).
+u16 tip_text(const NOTIFYICONDATAW* data) {
+  size_t n = 0;
+  while (n < 127 && data->szTip[n]) ++n;
+  return u16(data->szTip, n);
+}
+}  // namespace
+
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   if (!data || !find(data->hWnd)) return FALSE;
   Display* d = display_for_windows();
@@ -2052,13 +2114,28 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
     return TRUE;
   }
   if (message == NIM_MODIFY) {
-    std::lock_guard<std::mutex> g(reg().lock);
-    for (auto& t : reg().tray_icons)
-      if (known(t)) {
-        if (data->uFlags & NIF_MESSAGE) t.callback = data->uCallbackMessage;
-        return TRUE;
-      }
-    return FALSE;
+    Window xwin = 0;
+    HICON icon = nullptr;
+    u16 tip;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& t : reg().tray_icons)
+        if (known(t)) {
+          if (data->uFlags & NIF_MESSAGE) t.callback = data->uCallbackMessage;
+          if (data->uFlags & NIF_ICON) t.icon = data->hIcon;
+          if (data->uFlags & NIF_TIP) t.tip = tip_text(data);
+          xwin = t.xwin;
+          icon = t.icon;
+          tip = t.tip;
+        }
+    }
+    if (!xwin) return FALSE;
+    if (d) {
+      if (data->uFlags & NIF_TIP) name_tray_icon(d, xwin, tip);
+      if (data->uFlags & NIF_ICON) paint_tray_icon(d, xwin, icon);
+      XFlush(d);
+    }
+    return TRUE;
   }
   if (message != NIM_ADD || !d) return FALSE;
   {
@@ -2089,10 +2166,20 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   dock.xclient.data.l[0] = CurrentTime;
   dock.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
   dock.xclient.data.l[2] = long(icon);
+  registry::tray_icon rec;
+  rec.window = data->hWnd;
+  rec.id = data->uID;
+  rec.callback = (data->uFlags & NIF_MESSAGE) ? data->uCallbackMessage : 0;
+  rec.xwin = icon;
+  if (data->uFlags & NIF_ICON) rec.icon = data->hIcon;
+  if (data->uFlags & NIF_TIP) {
+    rec.tip = tip_text(data);
+    name_tray_icon(d, icon, rec.tip);
+  }
   XSendEvent(d, tray, False, NoEventMask, &dock);
   XFlush(d);
   std::lock_guard<std::mutex> g(reg().lock);
-  reg().tray_icons.push_back({data->hWnd, data->uID, (data->uFlags & NIF_MESSAGE) ? data->uCallbackMessage : 0, icon});
+  reg().tray_icons.push_back(rec);
   return TRUE;
 }
 

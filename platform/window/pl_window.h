@@ -384,7 +384,11 @@ BOOL UnregisterHotKey(HWND window, int id);
 // An icon of a window in the desktop's notification area, over the XEmbed
 // system tray: NIM_ADD docks a small window of its own with the tray (FALSE
 // when the desktop has no tray, without a display, or for an icon already
-// shown), NIM_MODIFY changes its callback message, NIM_DELETE removes it.
+// shown), NIM_MODIFY changes its callback message, picture or tooltip,
+// NIM_DELETE removes it. The picture (NIF_ICON; the caller keeps the
+// record alive while it is shown) is painted over white, scaled to the
+// icon window; the tooltip (NIF_TIP) becomes the icon window's name,
+// which trays show.
 // A release on the icon comes to the window as the callback message with
 // the icon's id in wParam and WM_LBUTTONUP or WM_RBUTTONUP in lParam. A
 // window's icons go with it.

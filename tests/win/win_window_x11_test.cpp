@@ -23,6 +23,7 @@
 #include "engine/html/html_event_handlers.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
+#include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
@@ -265,6 +266,10 @@ TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
 TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   open("<html><body></body></html>");
   EXPECT_FALSE(w->show_tray_icon(tool::ustring(u"tip")));  // no tray on a bare server
+  // The window's small icon is the tray's picture: opaque red.
+  std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+  HICON icon_record = platform::create_icon(red.data(), 16, 16, 0, 0, true, 32);
+  SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_record));
 
   // A stand-in tray: the owner of the screen's tray selection.
   Window tray = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
@@ -296,6 +301,12 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   XMapWindow(own, icon);
   XSync(own, False);
   pump_until([] { return false; }, std::chrono::milliseconds(100));
+  // The picture is painted, the tooltip is the icon window's name.
+  EXPECT_TRUE(pump_until([] { return screen_pixel(362, 262) == 0xFF0000; })) << "the icon's picture";
+  char* name = nullptr;
+  XFetchName(own, icon, &name);
+  EXPECT_STREQ(name ? name : "", "tip");
+  if (name) XFree(name);
   xdotool({"mousemove", "360", "260", "click", "1"});
   EXPECT_TRUE(pump_until([&] {
     for (const std::string& n : names)
@@ -307,6 +318,8 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   XSetSelectionOwner(own, selection, None, CurrentTime);
   XDestroyWindow(own, tray);
   XSync(own, False);
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  DestroyIcon(icon_record);
 }
 
 // A second engine window at (250, 40), 140 x 120, whose one element #t
