@@ -105,15 +105,7 @@ Atom action_of_effect(Display* d, DWORD e) {
   return None;
 }
 
-DWORD keys_of_state(unsigned state) {
-  DWORD k = 0;
-  if (state & Button1Mask) k |= MK_LBUTTON;
-  if (state & Button3Mask) k |= MK_RBUTTON;
-  if (state & Button2Mask) k |= MK_MBUTTON;
-  if (state & ShiftMask) k |= MK_SHIFT;
-  if (state & ControlMask) k |= MK_CONTROL;
-  return k;
-}
+DWORD keys_of_state(unsigned state) { return DWORD(platform::detail::mk_from_state(state)); }
 
 DWORD keys_now(Display* d) {
   Window root, child;

@@ -566,6 +566,7 @@ void create_x_window(Display* d, window_rec* w) {
     rec_ref owner = find(w->parent);
     if (owner && owner->xwin) XSetTransientForHint(d, w->xwin, owner->xwin);
     set_x_title(d, w);
+    set_icon_hint(d, w);
   }
   XFlush(d);
 }
@@ -1132,6 +1133,11 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (width == CW_USEDEFAULT) { width = 640; height = 480; }
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   if (title) w->title = title;
+  // A top-level window starts with its class's icons (shown to the desktop).
+  if (!(style & WS_CHILD)) {
+    w->icon_big = cls->cls.hIcon;
+    w->icon_small = cls->cls.hIconSm;
+  }
   w->thread = q.id;
   HWND h = reinterpret_cast<HWND>(w);
   static std::atomic<uint64_t> serials{0};
@@ -2247,6 +2253,7 @@ bool window_headless() { return display_for_windows() == nullptr; }
 
 namespace detail {
 HWND hwnd_of_x_window(Window x) { return hwnd_of_x(x); }
+WPARAM mk_from_state(unsigned state) { return ::mk_from_state(state); }
 void handle_window_event(XEvent& e) { handle_x_event(my_queue(), e); }
 }  // namespace detail
 

@@ -408,7 +408,8 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data);
 // --- icons and attention -------------------------------------------------------------------------------
 // WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
 // previous one) keeps the icon and shows a top-level window's icons to the
-// desktop (_NET_WM_ICON); WM_GETICON answers it.
+// desktop (_NET_WM_ICON); WM_GETICON answers it. A top-level window
+// starts with its class's icons.
 constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
 
 struct FLASHWINFO {

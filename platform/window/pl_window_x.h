@@ -18,6 +18,8 @@ void handle_window_event(XEvent& e);
 // The drag-and-drop protocol's events (its client messages and the
 // selection requests of a drag this program runs); true when taken.
 bool drag_drop_event(XEvent& e);
+// The buttons and modifiers of an X event's state as the MK_ word.
+WPARAM mk_from_state(unsigned state);
 // A window going away: its drop target goes with it.
 void forget_drop_target(HWND h);
 

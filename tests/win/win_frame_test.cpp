@@ -12,6 +12,7 @@
 #include "engine/html/html_event_handlers.h"
 #include "engine/win/win_frame.h"
 #include "platform/kernel/pl_resource.h"
+#include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
@@ -196,13 +197,11 @@ class DropTarget : public Frames {
  protected:
   // A window whose element #t covers it and accepts drops when `accept`.
   recording_window* open(bool accept) {
-    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, u"drop");
-    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
-    doc = dravin_test::parse("<html><body><div id=t></div></body></html>", w);
-    w->set_doc(doc);
-    html::element* t = doc->find_by_id(tool::ustring(u"t"));
-    w->table.hits = {{t, html::recti(0, 0, 200, 100)}};
-    b = dravin_test::record_on(t, "t", &log, html::EVENT_GROUP_EXCHANGE, accept);
+    dravin_test::single_element_window s = dravin_test::open_single_element_window(0, 0, 200, 100);
+    h = s.h;
+    w = s.w;
+    doc = s.doc;
+    b = dravin_test::record_on(s.t, "t", &log, html::EVENT_GROUP_EXCHANGE, accept);
     b->on_event = [this](html::event& evt) {
       if (!evt.is_sinking()) codes.push_back(int(evt.event_code()));
     };

@@ -19,12 +19,16 @@
 #include <vector>
 
 #include "engine/html/html_clipboard.h"
+#include "engine/gool/gool_icon.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/win/win_frame.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
+#include "platform/kernel/pl_resource.h"
+#include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
@@ -334,12 +338,11 @@ struct drop_window {
   std::vector<std::string> heard;  // "code:text"
 
   explicit drop_window(dravin_test::event_log&) {
-    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 250, 40, 140, 120, nullptr, u"target");
-    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
-    doc = dravin_test::parse("<html><body><div id=t></div></body></html>", w);
-    w->set_doc(doc);
-    html::element* t = doc->find_by_id(tool::ustring(u"t"));
-    w->table.hits = {{t, html::recti(0, 0, 140, 120)}};
+    dravin_test::single_element_window s = dravin_test::open_single_element_window(250, 40, 140, 120);
+    h = s.h;
+    w = s.w;
+    doc = s.doc;
+    html::element* t = s.t;
     // Shown and styled first: styling sets the element's behaviors afresh.
     ShowWindow(h, SW_SHOWNORMAL);
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(150));
@@ -440,6 +443,50 @@ TEST_F(X11EngineWindow, ForeignDragDataIsCheckedBeforeItIsDelivered) {
       EXPECT_TRUE(target.heard.empty()) << c.why;
     }
   }
+}
+
+// A frame's class icons come from the program's resource table: without
+// the named icons both are the icon resource 107, and the desktop sees
+// them (_NET_WM_ICON: width, height, pixels, for each).
+TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
+  gool::install_icon_decoder();
+  cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+  cairo_t* cr = cairo_create(green);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  static std::vector<uint8_t> png;
+  png.clear();
+  cairo_surface_write_to_png_stream(green, [](void*, const unsigned char* data, unsigned int n) {
+    png.insert(png.end(), data, data + n);
+    return CAIRO_STATUS_SUCCESS;
+  }, nullptr);
+  cairo_surface_destroy(green);
+  static platform::resource_entry table[1];
+  table[0] = {RT_ICON_BYTES, MAKEINTRESOURCEW(107), png.data(), png.size()};
+  platform::set_resource_table(table, 1);
+  mswin::window_params p;
+  p.width = 120;
+  p.height = 90;
+  tool::handle<mswin::window> f = mswin::app()->create_frame_window(p);
+  ASSERT_NE(f->handle(), nullptr);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* bytes = nullptr;
+  XSync(platform::x_display(), False);
+  XGetWindowProperty(own, platform::x_window(f->handle()), XInternAtom(own, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                     AnyPropertyType, &type, &format, &count, &after, &bytes);
+  ASSERT_NE(bytes, nullptr);
+  const long* icon = reinterpret_cast<const long*>(bytes);
+  EXPECT_EQ(count, 2u * (2 + 16 * 16)) << "the large and the small icon, both 16 x 16";
+  if (count >= 2 + 16 * 16) {
+    EXPECT_EQ(icon[0], 16);
+    EXPECT_EQ(uint32_t(icon[2]) & 0xFFFFFF, 0x00FF00u);
+  }
+  XFree(bytes);
+  DestroyWindow(f->handle());
+  platform::set_resource_table(nullptr, 0);
 }
 
 } // namespace
