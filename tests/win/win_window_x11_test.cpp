@@ -408,6 +408,27 @@ TEST_F(X11EngineWindow, DragBetweenTwoEngineWindowsDeliversTheText) {
   EXPECT_EQ(target.heard.back(), "3:hello");
 }
 
+// Escape during the window's own drag cancels it: the drag answers true
+// with the effect none, and the window it was over hears no drop.
+TEST_F(X11EngineWindow, EscapeCancelsTheWindowsOwnDrag) {
+  open("<html><body></body></html>");
+  drop_window target(log);
+  xdotool({"mousemove", "100", "100", "mousedown", "1"});
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  pid_t keys = xdotool_later({"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.4", "key", "Escape", "sleep", "0.2",
+                              "mouseup", "1"});
+  ASSERT_GT(keys, 0);
+  tool::handle<html::clipboard::data> data(new html::clipboard::data());
+  data->add(new html::clipboard::text_item(tool::ustring(u"gone")));
+  uint32_t effect = DROPEFFECT_COPY;
+  EXPECT_TRUE(w->do_drag(data, effect, nullptr, nullptr, html::pointi(0, 0)));
+  int status = 0;
+  waitpid(keys, &status, 0);
+  EXPECT_EQ(effect, uint32_t(DROPEFFECT_NONE));
+  EXPECT_FALSE(target.heard_code(3));
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+}
+
 // Another program's drag: what it sends is read, checked and either
 // delivered or refused whole (the target then neither accepts nor hears a
 // thing).
