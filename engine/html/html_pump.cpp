@@ -18,6 +18,8 @@
 #include "engine/tool/tl_streams.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_url.h"
+#include "engine/tool/tl_ustring.h"
+#include "platform/kernel/pl_resource.h"
 
 namespace html {
 
@@ -414,6 +416,16 @@ bool pump::load_request(request* rq) {
     return fail_here(404);
   }
   if (u.protocol == "res") {
+    // A block of the program's resource table, by its name.
+    const tool::slice<char> m = mapped.chars();
+    const tool::ustring name = tool::utf8_to_ustring(m(m.index_of(':') + 1, int(m.length)));
+    static const LPCWSTR types[] = {RT_HTML_NAME, RT_RCDATA_NAME, nullptr};
+    size_t size = 0;
+    if (const uint8_t* found = name.length() ? platform::find_named_resource(name.c_str(), types, &size) : nullptr) {
+      bytes.clear();
+      bytes.push(found, uint32_t(size));
+      return succeed_here(bytes);
+    }
     tool::debug_printf("res: unknown resource %s\n", rq->url.c_str());
     return fail_here(404);
   }

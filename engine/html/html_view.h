@@ -56,6 +56,9 @@
 #include "engine/tool/tl_value.h"
 
 namespace html {
+namespace clipboard {
+class data;
+}
 
 class element;
 class floats_ctx;
@@ -725,6 +728,33 @@ class view : public iwindow,
   uint64_t last_wheel_time = 0;
   bool in_drag_drop = false;
   tool::int_v mouse_inside;
+
+  // --- drops onto the window (html_view_drag.cpp) ------------------------------------------
+  // Exchange codes of a drag (group EVENT_GROUP_EXCHANGE) and the drag
+  // modes of the exchange events.
+  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2,
+                            EXCHANGE_DROP = 3, EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
+  // The platform window's drag reports: a drag enters, moves over or drops
+  // at a client point (the element under it, popups first, takes the
+  // events), or it leaves or is cancelled. `mode` may be changed by the
+  // handlers; the answer is whether an element handled the report. A drop
+  // over no element answers false and sends nothing.
+  virtual bool on_drag_enter(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drag_over(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drop(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drag_leave(element* source);
+  virtual bool on_drag_cancel(element* source);
+  // The view-level step of every report: enter picks the drop target (the
+  // element that answers the "dragaccept" query at E) and sends it
+  // "dragenter"; leave sends the target "dragleave" and forgets it; other
+  // codes move the target when the query picks another element, then send
+  // the code to it through the full exchange pass.
+  bool handle_exchange(uint32_t code, clipboard::data* d, uint32_t& mode, element* e, pointi at, element* source);
+  // The element that accepts the data at E: the first that handles the
+  // query sinking from the root to E or bubbling back; null when none did
+  // or a handler refused.
+  element* find_drop_target(clipboard::data* d, uint32_t mode, element* e, pointi at, element* source);
+  tool::weak_handle<element> drop_target;
   tool::int_v touch_gesture_active;
 
   // --- posted work and the idle step (html_view_idle.cpp) ------------------------------------

@@ -56,6 +56,11 @@ class application : public html::application {
   // Makes the engine window of a native window being created (the back
   // ends make their own kind); null when none can be made.
   virtual window* create_window_object(const window_params& p);
+  // A top-level frame (or modal dialog) window made from the parameters
+  // (mswin::frame, mswin::dialog), returned whether or not its native
+  // window could be made.
+  virtual tool::handle<window> create_frame_window(const window_params& p);
+  virtual tool::handle<window> create_dialog_window(const window_params& p);
 
   // This platform has no Direct2D windows.
   virtual bool supports_dx_windows() const { return false; }

@@ -9,8 +9,10 @@
 #include "engine/html/html_key_codes.h"
 #include "engine/html/html_style.h"
 #include "engine/html/html_style_record.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
@@ -340,7 +342,131 @@ bool window::destroy_window() {
   return true;
 }
 
+void window::apply_window_params() {
+  register_target(true);
+  set_main_window(params.main_window);
+}
+
+bool window::set_min_size(html::sizei s) {
+  min_size = (s.x && s.y) ? s : html::sizei(0, 0);
+  return true;
+}
+
+bool window::set_max_size(html::sizei s) {
+  max_size = (s.x && s.y) ? s : html::sizei(0, 0);
+  return true;
+}
+
+bool window::get_min_size(html::sizei& out) {
+  if (!min_size.x || !min_size.y) return false;
+  out = min_size;
+  return true;
+}
+
+bool window::get_max_size(html::sizei& out) {
+  if (!max_size.x || !max_size.y) return false;
+  out = max_size;
+  return true;
+}
+
+bool window::is_shown() {
+  const int s = get_window_state();
+  return s != 2 && s != 4;
+}
+
+bool window::activate(bool to_foreground) {
+  if (HWND h = handle()) {
+    if (to_foreground) SetForegroundWindow(h);
+    else SetActiveWindow(h);
+  }
+  return true;
+}
+
+bool window::set_focus_element(html::element* e, uint32_t cause, bool forced) {
+  HWND h = handle();
+  if (e && h && GetFocus() != h && is_shown()) SetFocus(h);
+  return dvjs::xview::set_focus_element(e, cause, forced);
+}
+
+bool window::set_focus(html::element* e, uint32_t cause, bool forced) {
+  HWND h = handle();
+  if (h && is_window_enabled() && is_shown() && !forced && e && GetForegroundWindow() != h) SetForegroundWindow(h);
+  return dvjs::xview::set_focus(e, cause, forced);
+}
+
+bool window::show() {
+  HWND h = handle();
+  if (!h || !IsWindow(h)) return false;
+  ShowWindow(h, SW_SHOWNORMAL);
+  UpdateWindow(h);
+  return true;
+}
+
+void window::place_window(const html::recti& r) {
+  placed = true;
+  if (HWND h = handle()) SetWindowPos(h, nullptr, r.left(), r.top(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+html::recti window::calc_window_box() {
+  RECT r{};
+  if (HWND h = handle()) GetWindowRect(h, &r);
+  return html::recti(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
+}
+
+bool window::do_modal() {
+  HWND h = handle();
+  if (!h) return false;
+  RECT r{};
+  GetWindowRect(h, &r);
+  if (r.right <= r.left || r.bottom <= r.top) {
+    tool::debug_printf("dialog window of zero size\n");
+    return false;
+  }
+  tool::handle<window> hold(this);
+  HWND owner = GetWindow(h, GW_OWNER);
+  ShowWindow(h, SW_SHOWNORMAL);
+  if (owner) UpdateWindow(owner);
+  update_window();
+  SetForegroundWindow(h);
+  // The enabled, shown top-level windows of the parent views' chain wait
+  // for the dialog.
+  tool::array<HWND> disabled;
+  for (html::view* v = get_parent(); v; v = v->get_parent()) {
+    HWND vh = reinterpret_cast<HWND>(v->get_hwnd());
+    if (!vh) break;  // a detached view ends the chain
+    if (GetParent(vh) && (uintptr_t(GetWindowLongPtrW(vh, GWL_STYLE)) & WS_CHILD)) continue;
+    if (IsWindowEnabled(vh) && IsWindowVisible(vh)) {
+      EnableWindow(vh, FALSE);
+      disabled.push(vh);
+    }
+  }
+  MSG m;
+  while (IsWindow(h) && IsWindowVisible(h)) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      if (owner) EnableWindow(owner, TRUE);
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (CallMsgFilterW(&m, 0)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  for (HWND d : disabled)
+    if (IsWindow(d)) EnableWindow(d, TRUE);
+  return !close_value.is_undefined();
+}
+
+bool window::do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
+                     html::pointi hot_spot) {
+  const bool was = in_drag_drop;
+  in_drag_drop = true;
+  const bool r = html::drop_target<window>::do_drag(d, effect, source, img, hot_spot);
+  in_drag_drop = was;
+  return r;
+}
+
 void window::reset() {
+  if (handle()) register_target(false);
   if (idle_timer_id && handle()) KillTimer(handle(), IDLE_TIMER_ID);
   idle_timer_id = 0;
   if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);
@@ -684,6 +810,15 @@ NOTIFYICONDATAW tray_record(window* w, const tool::ustring& tip) {
   nd.uID = 0;
   nd.uCallbackMessage = msg_tray_callback;
   nd.uFlags = NIF_MESSAGE;
+  // The picture: the window's small icon, else its large one, else the
+  // program's frame icon.
+  HICON icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_SMALL, 0));
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_BIG, 0));
+  if (!icon) icon = frame_icon(u"DRAVIN-FRAME-ICON-SMALL");
+  if (icon) {
+    nd.hIcon = icon;
+    nd.uFlags |= NIF_ICON;
+  }
   if (tip.length()) {
     const int n = tip.length() < 127 ? tip.length() : 127;
     for (int i = 0; i < n; ++i) nd.szTip[i] = tip.c_str()[i];

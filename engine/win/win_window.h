@@ -34,6 +34,7 @@
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
+#include "engine/win/win_dd_target.h"
 #include "engine/win/win_popup.h"
 #include "engine/xdomjs/xview.h"
 #include "platform/window/pl_window.h"
@@ -105,6 +106,11 @@ int16_t translate_key_code(WPARAM vk, LPARAM lp);
 // The engine's sizing-edge code (keypad layout) of a WMSZ_ edge.
 int sizing_edge_code(WPARAM edge);
 
+// A host's hook on a window's messages: (window, message, wParam, lParam,
+// the hook's value, out handled: non-zero when the hook handled it) ->
+// the message's result when handled.
+using window_delegate = intptr_t (*)(HWND h, UINT m, WPARAM wp, LPARAM lp, void* param, int32_t* handled);
+
 // What an engine window is made from.
 struct window_params {
   uint16_t type = html::WINDOW_FRAME;  // 4 child, 5 frame
@@ -112,9 +118,24 @@ struct window_params {
   bool rtl = false;
   bool direct_composition = false;
   bool host_marker = false;  // wParam 0xC0DADEFA at creation
+  // What a frame or dialog window's creation reads (mswin::frame::create):
+  // the title, the rectangle (nulls read as 0; used only when both width
+  // and height are positive, then of the client area when
+  // `client_coordinates`), the owner (the parent view's window unless
+  // `detached`, else `parent_hwnd`), the styles, the host's hook and its
+  // value, and whether the loop ends with this window.
+  tool::ustring caption;
+  tool::int_v x, y, width, height;
+  bool client_coordinates = false;
+  bool detached = false;
+  HWND parent_hwnd = nullptr;
+  window_delegate delegate = nullptr;
+  void* delegate_param = nullptr;
+  DWORD style = WS_OVERLAPPEDWINDOW, ex_style = 0;
+  bool main_window = false;
 };
 
-class window : public dvjs::xview {
+class window : public dvjs::xview, public html::drop_target<window> {
  public:
   explicit window(const window_params& p);
   ~window() override;
@@ -147,8 +168,63 @@ class window : public dvjs::xview {
   // the document may refuse.
   bool request_close() override { return request_close(false); }
   bool destroy_window() override;
-  // Drops the document and per-document state of a closing window.
+  // Drops the document and per-document state of a closing window; the
+  // drop target is revoked first.
   virtual void reset();
+  // The steps that follow the native window's creation: the window
+  // becomes a drop target. Run once per native window.
+  virtual void apply_window_params();
+  // --- size limits, aspect ratio, activation and focus ---------------------------------------------
+  // A size with both sides non-zero becomes the limit, any other makes it
+  // undefined (the window manager's and WM_GETMINMAXINFO's limits then stay
+  // alone); true. get_ answers false while undefined.
+  bool set_min_size(html::sizei s);
+  bool set_max_size(html::sizei s);
+  bool get_min_size(html::sizei& out);
+  bool get_max_size(html::sizei& out);
+  // The ratio kept while the user drags an edge; undefined when not set.
+  void set_aspect_ratio(tool::float_v r) { aspect_ratio = r; }
+  tool::float_v get_aspect_ratio() { return aspect_ratio; }
+  tool::float_v aspect_ratio;
+  // Shown unless minimized or hidden.
+  bool is_shown();
+  bool is_minimized() { return minimized.is_defined() && minimized.val(); }
+  // The version code here is the newest the engine knows.
+  bool is_recent_platform() { return true; }
+  // Brings the window to the front (true) or just activates it; true.
+  bool activate(bool to_foreground) override;
+  // The native window takes the keyboard focus first when an element is
+  // to get it, the window is shown and has not the focus yet.
+  bool set_focus_element(html::element* e, uint32_t cause, bool forced) override;
+  // An enabled, shown window comes to the foreground when an element is
+  // given the focus by the program (not forced).
+  bool set_focus(html::element* e, uint32_t cause, bool forced) override;
+
+  // Offered the styles of a frame about to be made; this class leaves
+  // them alone.
+  virtual void adjust_window_styles(DWORD& style, DWORD& ex_style) {}
+  // The window's kind for the script side: 1 ordinary and frame windows
+  // (a dialog answers 2).
+  virtual int window_kind() { return 1; }
+  // Shows the window normally and paints it at once; false without a
+  // native window.
+  virtual bool show();
+  // Runs the window as a modal dialog over the windows of its parent
+  // views (disabled meanwhile) until it is destroyed or hidden; false
+  // without a native window or for one of zero size, else whether a
+  // script gave a close value. A quit message met meanwhile is posted
+  // again.
+  virtual bool do_modal();
+  // Moves the window where the document asked and marks it placed.
+  void place_window(const html::recti& r);
+  // The window's first rectangle once its document loaded: its rectangle
+  // now (the document's size attributes are read by the view).
+  virtual html::recti calc_window_box();
+  bool placed = false;
+  // Drags the data set out of the window (html::drop_target::do_drag)
+  // with the view's dragging flag set for the call.
+  bool do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
+               html::pointi hot_spot);
 
   // --- state and frame --------------------------------------------------------------------------
   int get_window_state() override;

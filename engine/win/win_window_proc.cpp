@@ -57,6 +57,7 @@ LRESULT create_engine_window(HWND h, WPARAM wp, LPARAM lp) {
   if (!w) return -1;
   w->attach(uintptr_t(h));
   w->reset_ppi();
+  w->apply_window_params();
   return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_window_x.h"
 
 namespace {
 
@@ -217,10 +218,12 @@ struct registry {
   std::vector<hot_key> hot_keys;  // guarded by the lock
   // icons docked in the desktop's notification area (XEmbed system tray)
   struct tray_icon {
-    HWND window;
-    UINT id;
-    UINT callback;
-    Window xwin;
+    HWND window = nullptr;
+    UINT id = 0;
+    UINT callback = 0;
+    Window xwin = 0;
+    HICON icon = nullptr;  // its picture (the caller's record)
+    u16 tip;               // its tooltip, the window's name for the tray
   };
   std::vector<tray_icon> tray_icons;  // guarded by the lock
   XIMStyle xim_style = 0;
@@ -563,6 +566,7 @@ void create_x_window(Display* d, window_rec* w) {
     rec_ref owner = find(w->parent);
     if (owner && owner->xwin) XSetTransientForHint(d, w->xwin, owner->xwin);
     set_x_title(d, w);
+    set_icon_hint(d, w);
   }
   XFlush(d);
 }
@@ -748,7 +752,58 @@ void end_sizing_loop(HWND h, UINT, uintptr_t id, DWORD) {
 // A release or double click on a docked tray icon comes back as the
 // icon's callback message (lParam the mouse message), as the desktop of the
 // original platform reports it.
+// Paints a tray icon's picture over a white ground, scaled to the icon
+// window (nearest pixel); nothing without a picture.
+void paint_tray_icon(Display* d, Window xwin, HICON icon) {
+  platform::cursor_info info;
+  if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0) return;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, xwin, &a) || a.width <= 0 || a.height <= 0 || a.depth < 24) return;
+  XImage* img = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, nullptr, unsigned(a.width), unsigned(a.height), 32, 0);
+  if (!img) return;
+  img->data = static_cast<char*>(std::malloc(size_t(img->bytes_per_line) * size_t(a.height)));
+  if (!img->data) {
+    XDestroyImage(img);
+    return;
+  }
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = info.pixels[(y * info.height / a.height) * info.width + (x * info.width / a.width)];
+      const uint32_t alpha = p >> 24;
+      // premultiplied over white
+      auto over = [&](int shift) { return ((p >> shift) & 0xFF) + (255 - alpha); };
+      XPutPixel(img, x, y, (over(16) << 16) | (over(8) << 8) | over(0));
+    }
+  GC gc = XCreateGC(d, xwin, 0, nullptr);
+  XPutImage(d, xwin, gc, img, 0, 0, 0, 0, unsigned(a.width), unsigned(a.height));
+  XFreeGC(d, gc);
+  XDestroyImage(img);
+  XFlush(d);
+}
+
+// The tooltip as the icon window's name, which trays show.
+void name_tray_icon(Display* d, Window xwin, const u16& tip) {
+  const std::string text = u16_to_utf8(tip);
+  XChangeProperty(d, xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XStoreName(d, xwin, text.c_str());
+}
+
 bool tray_icon_event(thread_queue& q, XEvent& e) {
+  if (e.type == Expose) {
+    HICON icon = nullptr;
+    bool mine = false;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& t : reg().tray_icons)
+        if (t.xwin == e.xexpose.window) {
+          icon = t.icon;
+          mine = true;
+        }
+    }
+    if (mine && e.xexpose.count == 0) paint_tray_icon(e.xany.display, e.xexpose.window, icon);
+    return mine;
+  }
   if (e.type != ButtonRelease) return false;
   std::lock_guard<std::mutex> g(reg().lock);
   for (auto& t : reg().tray_icons)
@@ -764,6 +819,7 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
 
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (tray_icon_event(q, e)) return;
+  if (platform::detail::drag_drop_event(e)) return;
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
     unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
@@ -975,6 +1031,7 @@ bool has_paint(thread_queue& q) {
 }
 
 void free_window(HWND h, window_rec* w) {
+  platform::detail::forget_drop_target(h);
   std::vector<UINT> tray_ids;
   {
     std::lock_guard<std::mutex> g(reg().lock);
@@ -1076,6 +1133,11 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (width == CW_USEDEFAULT) { width = 640; height = 480; }
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   if (title) w->title = title;
+  // A top-level window starts with its class's icons (shown to the desktop).
+  if (!(style & WS_CHILD)) {
+    w->icon_big = cls->cls.hIcon;
+    w->icon_small = cls->cls.hIconSm;
+  }
   w->thread = q.id;
   HWND h = reinterpret_cast<HWND>(w);
   static std::atomic<uint64_t> serials{0};
@@ -2012,6 +2074,28 @@ HWND GetActiveWindow() { return my_queue().active; }
 
 HWND GetForegroundWindow() { return my_queue().active; }
 
+HWND SetActiveWindow(HWND h) {
+  HWND old = my_queue().active;
+  return SetForegroundWindow(h) ? old : nullptr;
+}
+
+HWND GetWindow(HWND h, UINT cmd) {
+  rec_ref w = find(h);
+  if (!w || cmd != GW_OWNER || (w->style & WS_CHILD)) return nullptr;
+  return find(w->parent) ? w->parent : nullptr;
+}
+
+BOOL AdjustWindowRectEx(RECT* r, DWORD, BOOL, DWORD) { return r ? TRUE : FALSE; }
+
+namespace {
+// The tooltip of the record, up to its terminating zero (at most 127 units).
+u16 tip_text(const NOTIFYICONDATAW* data) {
+  size_t n = 0;
+  while (n < 127 && data->szTip[n]) ++n;
+  return u16(data->szTip, n);
+}
+}  // namespace
+
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   if (!data || !find(data->hWnd)) return FALSE;
   Display* d = display_for_windows();
@@ -2036,13 +2120,28 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
     return TRUE;
   }
   if (message == NIM_MODIFY) {
-    std::lock_guard<std::mutex> g(reg().lock);
-    for (auto& t : reg().tray_icons)
-      if (known(t)) {
-        if (data->uFlags & NIF_MESSAGE) t.callback = data->uCallbackMessage;
-        return TRUE;
-      }
-    return FALSE;
+    Window xwin = 0;
+    HICON icon = nullptr;
+    u16 tip;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      for (auto& t : reg().tray_icons)
+        if (known(t)) {
+          if (data->uFlags & NIF_MESSAGE) t.callback = data->uCallbackMessage;
+          if (data->uFlags & NIF_ICON) t.icon = data->hIcon;
+          if (data->uFlags & NIF_TIP) t.tip = tip_text(data);
+          xwin = t.xwin;
+          icon = t.icon;
+          tip = t.tip;
+        }
+    }
+    if (!xwin) return FALSE;
+    if (d) {
+      if (data->uFlags & NIF_TIP) name_tray_icon(d, xwin, tip);
+      if (data->uFlags & NIF_ICON) paint_tray_icon(d, xwin, icon);
+      XFlush(d);
+    }
+    return TRUE;
   }
   if (message != NIM_ADD || !d) return FALSE;
   {
@@ -2073,10 +2172,20 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   dock.xclient.data.l[0] = CurrentTime;
   dock.xclient.data.l[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
   dock.xclient.data.l[2] = long(icon);
+  registry::tray_icon rec;
+  rec.window = data->hWnd;
+  rec.id = data->uID;
+  rec.callback = (data->uFlags & NIF_MESSAGE) ? data->uCallbackMessage : 0;
+  rec.xwin = icon;
+  if (data->uFlags & NIF_ICON) rec.icon = data->hIcon;
+  if (data->uFlags & NIF_TIP) {
+    rec.tip = tip_text(data);
+    name_tray_icon(d, icon, rec.tip);
+  }
   XSendEvent(d, tray, False, NoEventMask, &dock);
   XFlush(d);
   std::lock_guard<std::mutex> g(reg().lock);
-  reg().tray_icons.push_back({data->hWnd, data->uID, (data->uFlags & NIF_MESSAGE) ? data->uCallbackMessage : 0, icon});
+  reg().tray_icons.push_back(rec);
   return TRUE;
 }
 
@@ -2141,6 +2250,12 @@ DWORD current_thread_id() { return my_queue().id; }
 void set_headless(bool on) { reg().headless_forced = on; }
 
 bool window_headless() { return display_for_windows() == nullptr; }
+
+namespace detail {
+HWND hwnd_of_x_window(Window x) { return hwnd_of_x(x); }
+WPARAM mk_from_state(unsigned state) { return ::mk_from_state(state); }
+void handle_window_event(XEvent& e) { handle_x_event(my_queue(), e); }
+}  // namespace detail
 
 unsigned long x_window(HWND h) {
   rec_ref w = find(h);

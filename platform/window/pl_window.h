@@ -190,7 +190,7 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_LAYOUTRTL = 0x00400000,
                 WS_EX_LAYERED = 0x00080000, WS_EX_NOACTIVATE = 0x08000000;
-constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008;
 constexpr int CW_USEDEFAULT = int(0x80000000);
 
 constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_WNDPROC = -4, GWLP_USERDATA = -21, GWLP_ID = -12;
@@ -384,7 +384,11 @@ BOOL UnregisterHotKey(HWND window, int id);
 // An icon of a window in the desktop's notification area, over the XEmbed
 // system tray: NIM_ADD docks a small window of its own with the tray (FALSE
 // when the desktop has no tray, without a display, or for an icon already
-// shown), NIM_MODIFY changes its callback message, NIM_DELETE removes it.
+// shown), NIM_MODIFY changes its callback message, picture or tooltip,
+// NIM_DELETE removes it. The picture (NIF_ICON; the caller keeps the
+// record alive while it is shown) is painted over white, scaled to the
+// icon window; the tooltip (NIF_TIP) becomes the icon window's name,
+// which trays show.
 // A release on the icon comes to the window as the callback message with
 // the icon's id in wParam and WM_LBUTTONUP or WM_RBUTTONUP in lParam. A
 // window's icons go with it.
@@ -404,7 +408,8 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data);
 // --- icons and attention -------------------------------------------------------------------------------
 // WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the icon; answers the
 // previous one) keeps the icon and shows a top-level window's icons to the
-// desktop (_NET_WM_ICON); WM_GETICON answers it.
+// desktop (_NET_WM_ICON); WM_GETICON answers it. A top-level window
+// starts with its class's icons.
 constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1;
 
 struct FLASHWINFO {
@@ -448,6 +453,17 @@ HWND GetActiveWindow();
 // hidden window.
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
+// Activates a top-level window (as SetForegroundWindow); the window that
+// was active, null when it could not.
+HWND SetActiveWindow(HWND window);
+// Only GW_OWNER: the owner of a top-level window, null for a child or an
+// unowned window.
+constexpr UINT GW_OWNER = 4;
+HWND GetWindow(HWND window, UINT cmd);
+// The window rectangle of a client rectangle: the same here, since a
+// window's X window is its client area (a window manager's frame lies
+// outside it).
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style);
 constexpr HWND HWND_TOP = nullptr;
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);

@@ -30,6 +30,7 @@ class recording_behavior : public html::ctl {
   bool on_behavior_event(html::view&, html::element*, html::event_behavior& evt) override { return note(evt); }
   bool on_command(html::view&, html::element*, html::event_command& evt) override { return note(evt); }
   bool on_key(html::view&, html::element*, html::event_key& evt) override { return note(evt); }
+  bool on_exchange(html::view&, html::element*, html::event_exchange& evt) override { return note(evt); }
   bool on_mouse(html::view&, html::element*, html::event_mouse& evt) override {
     log->push_back(name);
     if (on_event) on_event(evt);

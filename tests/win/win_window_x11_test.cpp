@@ -13,20 +13,29 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
+#include "engine/html/html_clipboard.h"
+#include "engine/gool/gool_icon.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/win/win_frame.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
+#include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
+#include "platform/kernel/pl_resource.h"
+#include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_requests.h"
+#include "tests/support/xdnd_peer.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -255,6 +264,10 @@ TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
 TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   open("<html><body></body></html>");
   EXPECT_FALSE(w->show_tray_icon(tool::ustring(u"tip")));  // no tray on a bare server
+  // The window's small icon is the tray's picture: opaque red.
+  std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+  HICON icon_record = platform::create_icon(red.data(), 16, 16, 0, 0, true, 32);
+  SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_record));
 
   // A stand-in tray: the owner of the screen's tray selection.
   Window tray = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
@@ -286,6 +299,12 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   XMapWindow(own, icon);
   XSync(own, False);
   pump_until([] { return false; }, std::chrono::milliseconds(100));
+  // The picture is painted, the tooltip is the icon window's name.
+  EXPECT_TRUE(pump_until([] { return screen_pixel(362, 262) == 0xFF0000; })) << "the icon's picture";
+  char* name = nullptr;
+  XFetchName(own, icon, &name);
+  EXPECT_STREQ(name ? name : "", "tip");
+  if (name) XFree(name);
   xdotool({"mousemove", "360", "260", "click", "1"});
   EXPECT_TRUE(pump_until([&] {
     for (const std::string& n : names)
@@ -297,6 +316,192 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   XSetSelectionOwner(own, selection, None, CurrentTime);
   XDestroyWindow(own, tray);
   XSync(own, False);
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  DestroyIcon(icon_record);
+}
+
+// A second engine window at (250, 40), 140 x 120, whose one element #t
+// covers it and accepts drops: it logs the exchange codes it hears
+// bubbling, with the text of each event's data.
+struct drop_window {
+  HWND h = nullptr;
+  tool::handle<recording_window> w;
+  tool::handle<html::document> doc;
+  dravin_test::event_log log;
+  tool::handle<dravin_test::recording_behavior> b;
+  std::vector<std::string> heard;  // "code:text"
+
+  explicit drop_window(dravin_test::event_log&) {
+    dravin_test::single_element_window s = dravin_test::open_single_element_window(250, 40, 140, 120);
+    h = s.h;
+    w = s.w;
+    doc = s.doc;
+    html::element* t = s.t;
+    // Shown and styled first: styling sets the element's behaviors afresh.
+    ShowWindow(h, SW_SHOWNORMAL);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(150));
+    b = new dravin_test::recording_behavior("t", &log, html::EVENT_GROUP_EXCHANGE, true);
+    b->on_event = [this](html::event& evt) {
+      if (evt.is_sinking()) return;
+      auto& x = static_cast<html::event_exchange&>(evt);
+      std::string text;
+      if (x.data)
+        if (auto* it = static_cast<html::clipboard::text_item*>(x.data->get(html::clipboard::FORMAT_TEXT)))
+          text = tool::to_utf8(it->text).c_str();
+      heard.push_back(std::to_string(evt.event_code()) + ":" + text);
+    };
+    b->next = t->behaviors;
+    t->behaviors = b.ptr();
+  }
+  ~drop_window() {
+    if (IsWindow(h)) DestroyWindow(h);
+  }
+  bool heard_code(int code) const {
+    for (auto& s : heard)
+      if (s.rfind(std::to_string(code) + ":", 0) == 0) return true;
+    return false;
+  }
+};
+
+// Runs xdotool in the background (the drag's own loop runs meanwhile).
+pid_t xdotool_later(std::vector<std::string> args) {
+  std::string tool = dravin_test::find_program("xdotool");
+  if (tool.empty()) return -1;
+  args.insert(args.begin(), tool);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// A drag from one engine window to another: the target's element hears
+// "dragenter", "drag" and "drop" (codes 0, 2, 3), the drop carrying the
+// text; the source's drag ends in a drop with the effect the target chose.
+TEST_F(X11EngineWindow, DragBetweenTwoEngineWindowsDeliversTheText) {
+  open("<html><body></body></html>");
+  drop_window target(log);
+  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  xdotool({"mousemove", "100", "100", "mousedown", "1"});
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  pid_t mover = xdotool_later({"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.3", "mousemove", "310", "100",
+                               "sleep", "0.4", "mouseup", "1"});
+  ASSERT_GT(mover, 0);
+  tool::handle<html::clipboard::data> data(new html::clipboard::data());
+  data->add(new html::clipboard::text_item(tool::ustring(u"hello")));
+  uint32_t effect = DROPEFFECT_COPY;
+  const bool done = w->do_drag(data, effect, nullptr, nullptr, html::pointi(0, 0));
+  int status = 0;
+  waitpid(mover, &status, 0);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_TRUE(target.heard_code(0));
+  EXPECT_TRUE(target.heard_code(2));
+  ASSERT_FALSE(target.heard.empty());
+  EXPECT_EQ(target.heard.back(), "3:hello");
+}
+
+// Escape during the window's own drag cancels it: the drag answers true
+// with the effect none, and the window it was over hears no drop.
+TEST_F(X11EngineWindow, EscapeCancelsTheWindowsOwnDrag) {
+  open("<html><body></body></html>");
+  drop_window target(log);
+  xdotool({"mousemove", "100", "100", "mousedown", "1"});
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  pid_t keys = xdotool_later({"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.4", "key", "Escape", "sleep", "0.2",
+                              "mouseup", "1"});
+  ASSERT_GT(keys, 0);
+  tool::handle<html::clipboard::data> data(new html::clipboard::data());
+  data->add(new html::clipboard::text_item(tool::ustring(u"gone")));
+  uint32_t effect = DROPEFFECT_COPY;
+  EXPECT_TRUE(w->do_drag(data, effect, nullptr, nullptr, html::pointi(0, 0)));
+  int status = 0;
+  waitpid(keys, &status, 0);
+  EXPECT_EQ(effect, uint32_t(DROPEFFECT_NONE));
+  EXPECT_FALSE(target.heard_code(3));
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+}
+
+// Another program's drag: what it sends is read, checked and either
+// delivered or refused whole (the target then neither accepts nor hears a
+// thing).
+TEST_F(X11EngineWindow, ForeignDragDataIsCheckedBeforeItIsDelivered) {
+  struct drag_case {
+    const char* why;
+    std::vector<std::string> types;
+    std::string bytes;
+    bool broken_type_list;
+    bool accepted;
+    std::string dropped;  // the drop's text when accepted
+  };
+  const drag_case cases[] = {
+      {"well-formed UTF-8 text is delivered as the text item", {"text/plain;charset=utf-8"}, "h\xc3\xa9llo", false, true,
+       "3:h\xc3\xa9llo"},
+      {"a malformed UTF-8 sequence is refused, not repaired", {"text/plain;charset=utf-8"}, "bad\xff\xfe", false, false, ""},
+      {"a type list that is not a list of atoms is refused", {"text/plain"}, "text", true, false, ""},
+      {"a type the engine does not read offers nothing", {"application/x-unknown"}, "x", false, false, ""},
+  };
+  open("<html><body></body></html>");
+  for (const auto& c : cases) {
+    drop_window target(log);
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    dravin_test::xdnd_peer peer(server->display(), platform::x_window(target.h), 300, 90, c.types, c.bytes,
+                                c.broken_type_list);
+    EXPECT_TRUE(pump_until([&] { return peer.done(); }, std::chrono::seconds(10))) << c.why;
+    EXPECT_EQ(peer.result.accepted, c.accepted) << c.why;
+    if (c.accepted) {
+      EXPECT_TRUE(peer.result.finished_accepted) << c.why;
+      ASSERT_FALSE(target.heard.empty()) << c.why;
+      EXPECT_EQ(target.heard.back(), c.dropped) << c.why;
+    } else {
+      EXPECT_TRUE(target.heard.empty()) << c.why;
+    }
+  }
+}
+
+// A frame's class icons come from the program's resource table: without
+// the named icons both are the icon resource 107, and the desktop sees
+// them (_NET_WM_ICON: width, height, pixels, for each).
+TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
+  gool::install_icon_decoder();
+  cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+  cairo_t* cr = cairo_create(green);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  static std::vector<uint8_t> png;
+  png.clear();
+  cairo_surface_write_to_png_stream(green, [](void*, const unsigned char* data, unsigned int n) {
+    png.insert(png.end(), data, data + n);
+    return CAIRO_STATUS_SUCCESS;
+  }, nullptr);
+  cairo_surface_destroy(green);
+  static platform::resource_entry table[1];
+  table[0] = {RT_ICON_BYTES, MAKEINTRESOURCEW(107), png.data(), png.size()};
+  platform::set_resource_table(table, 1);
+  mswin::window_params p;
+  p.width = 120;
+  p.height = 90;
+  tool::handle<mswin::window> f = mswin::app()->create_frame_window(p);
+  ASSERT_NE(f->handle(), nullptr);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* bytes = nullptr;
+  XSync(platform::x_display(), False);
+  XGetWindowProperty(own, platform::x_window(f->handle()), XInternAtom(own, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                     AnyPropertyType, &type, &format, &count, &after, &bytes);
+  ASSERT_NE(bytes, nullptr);
+  const long* icon = reinterpret_cast<const long*>(bytes);
+  EXPECT_EQ(count, 2u * (2 + 16 * 16)) << "the large and the small icon, both 16 x 16";
+  if (count >= 2 + 16 * 16) {
+    EXPECT_EQ(icon[0], 16);
+    EXPECT_EQ(uint32_t(icon[2]) & 0xFFFFFF, 0x00FF00u);
+  }
+  XFree(bytes);
+  DestroyWindow(f->handle());
+  platform::set_resource_table(nullptr, 0);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// What the window layer's X side shares between its files (not for use
+// outside platform/window): the X window of a window and back, the
+// ordinary handling of one X event, and the drag-and-drop side's first
+// look at every event.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/base/pl_types.h"
+
+namespace platform::detail {
+
+// The window whose X window this is; null for another program's.
+HWND hwnd_of_x_window(Window x);
+// Hands an event to the windows as the loop does (input, exposure,
+// configuration, the window manager's requests).
+void handle_window_event(XEvent& e);
+// The drag-and-drop protocol's events (its client messages and the
+// selection requests of a drag this program runs); true when taken.
+bool drag_drop_event(XEvent& e);
+// The buttons and modifiers of an X event's state as the MK_ word.
+WPARAM mk_from_state(unsigned state);
+// A window going away: its drop target goes with it.
+void forget_drop_target(HWND h);
+
+}  // namespace platform::detail
