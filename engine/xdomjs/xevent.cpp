@@ -330,13 +330,6 @@ template <bool XAxis> JSValue delta_setter(JSContext* ctx, JSValueConst this_val
   }
 }
 
-#define DVJS_ACCESSOR(n, g, s)                                                             \
-  {                                                                                        \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = g}, {.setter = s}}                                             \
-    }                                                                                      \
-  }
-
 const JSCFunctionListEntry proto_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Event", JS_PROP_CONFIGURABLE),
     DVJS_GETTER("bubbles", js_getter<&bubbles>),

@@ -107,13 +107,6 @@ void mark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark_func) {
   JS_MarkValue(rt, s->function, mark_func);
 }
 
-#define DVJS_ACCESSOR(n, g, s)                                                             \
-  {                                                                                        \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = g}, {.setter = s}}                                             \
-    }                                                                                      \
-  }
-
 const JSCFunctionListEntry proto_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Signal", JS_PROP_CONFIGURABLE),
     DVJS_ACCESSOR("value", js_getter<&get_value>, js_setter<&set_value>),

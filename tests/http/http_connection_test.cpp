@@ -235,7 +235,7 @@ TEST_P(Clients, Failures) {
   EXPECT_FALSE(refused->succeeded);
   EXPECT_EQ(refused->status, internal() ? 0 : int32_t(ERROR_INTERNET_CANNOT_CONNECT));
 
-  const auto usual_timeout = html::network_settings().response_timeout_ms;
+  const int usual_timeout = html::network_settings().response_timeout_ms.load();
   html::network_settings().response_timeout_ms = 300;
   tool::handle<html::request> silent = get(base() + "/silent");
   EXPECT_FALSE(silent->succeeded);
