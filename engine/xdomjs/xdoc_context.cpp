@@ -242,7 +242,10 @@ bool context::run_text(tool::slice<char> text, tool::slice<char> url, int line, 
   JSContext* c = xcontext::context;
   if (!c) return false;
   tool::string file(url);
-  hvalue r(JS_EvalWithLine(c, text.start, text.length, file.c_str(),
+  // The compiler reads one byte past the text and expects a terminator
+  // there; file mappings and request bodies have none, so it gets a copy.
+  const tool::string source(text);
+  hvalue r(JS_EvalWithLine(c, source.c_str(), source.length(), file.c_str(),
                            (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_BACKTRACE_BARRIER,
                            line));
   schedule_pending_jobs();

@@ -358,6 +358,23 @@ TEST(DocumentScripts, ContextWithoutViewWritesToTheFallback) {
   d->script_context.release();
 }
 
+// Script text reaches the context from file mappings and request bodies,
+// which end where the text ends: the text is what the slice holds, and
+// nothing is read past it (the sanitizer checks the heap copy's end).
+TEST(DocumentScripts, TextEndsWhereItsSliceEnds) {
+  dravin_test::dom_fixture dom;
+  tool::handle<html::document> d = dravin_test::new_document("file:///app/x.htm");
+  dvjs::context* c = dvjs::create_context(nullptr, d);
+  const char code[] = "globalThis.ran = 6 * 7;throw 1";
+  const uint32_t length = uint32_t(strlen("globalThis.ran = 6 * 7;"));
+  tool::array<char> bytes;
+  bytes.push(code, length);  // exactly the statement: no terminator after it
+  EXPECT_TRUE(c->run_text(tool::slice<char>(bytes.head(), length), tool::slice<char>("x.js", 4), 1, false));
+  const char probe[] = "if (globalThis.ran !== 42) throw 0";
+  EXPECT_TRUE(c->run_text(tool::slice<char>(probe, uint32_t(strlen(probe))), tool::slice<char>("y.js", 4), 1, false));
+  d->script_context.release();
+}
+
 TEST(DocumentScripts, ScriptUrlsResolveAgainstTheDocument) {
   const struct {
     const char* url;
