@@ -252,7 +252,8 @@ int element::used_height(view* v, gool::geom::size_t<int> reference) {
     } else {
       h = px(s.height), declared = true;
     }
-  } else if (oy < 1) {
+  } else {
+    // No height: the content's, whether or not the block scrolls.
     h = min_h(), declared = true;
   }
   h = tool::max(h, ldata->inner_height());

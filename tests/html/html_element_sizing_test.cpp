@@ -114,7 +114,7 @@ TEST_F(ElementSizingTest, UsedHeight) {
   // At the content width 100 the content is 40 tall.
   const row rows[] = {
       {"", "", "", 0, 40, "visible overflow: the content height"},
-      {"", "", "", 1, 0, "clipped without a height: nothing"},
+      {"", "", "", 1, 40, "clipped without a height: still the content height"},
       {"60px", "", "", 0, 60, "a declared height"},
       {"20px", "", "", 0, 20, "declared even below the content"},
       {"*", "", "", 1, 0, "a share with clipped overflow: the folded frame only"},
