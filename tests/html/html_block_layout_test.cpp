@@ -29,13 +29,6 @@ struct BlockLayoutTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   dravin_test::pixel_view v;
 
-  // A block under `parent` (none: a root) with a style of its own.
-  html::element* block(const char* name, html::element* parent, int tag = html::tag::T_DIV) {
-    html::element* e = dom.el(name, tag);
-    if (parent) parent->append_child(e, nullptr);
-    own_style(e).display = 3;
-    return e;
-  }
   // Lays a root block out at a width and a height, as a container would.
   void lay_out(html::element* root, int w, int h = -1) {
     root->ensure_layout(&v);
@@ -109,7 +102,7 @@ TEST_F(BlockLayoutTest, UsedWidthOfAChild) {
 
 // --- intrinsic widths ----------------------------------------------------------------------
 TEST_F(BlockLayoutTest, IntrinsicWidthsOfABlock) {
-  html::element* p = block("p", nullptr);
+  html::element* p = dom.block("p", nullptr);
   auto* narrow = dom.keep("narrow", new dravin_test::layout_stand_in(40, 200));
   auto* wide_abs = dom.keep("abs", new dravin_test::layout_stand_in(600, 900));
   auto* gone = dom.keep("gone", new dravin_test::layout_stand_in(700, 700));
@@ -129,11 +122,11 @@ TEST_F(BlockLayoutTest, IntrinsicWidthsOfABlock) {
 
   // A border-box block counts its own padding; the max-content width is
   // never below the min-content width.
-  html::element* q = block("q", nullptr);
+  html::element* q = dom.block("q", nullptr);
   q->c_style->box_sizing = 2;
   q->c_style->padding[0] = len("4px");
   q->c_style->width = len("100px");
-  html::element* fixed = block("fixed", q);
+  html::element* fixed = dom.block("fixed", q);
   fixed->c_style->width = len("120px");
   q->ensure_layout(&v);
   q->calc_intrinsic_widths(&v);
@@ -170,10 +163,10 @@ const flow_row flow_rows[] = {
 TEST_F(BlockLayoutTest, ChildrenFromTopToBottom) {
   for (const flow_row& r : flow_rows) {
     SCOPED_TRACE(r.why);
-    html::element* p = block("p", nullptr, html::tag::T_BODY);
+    html::element* p = dom.block("p", nullptr, html::tag::T_BODY);
     std::vector<html::element*> kids;
     for (const kid& k : r.kids) {
-      html::element* c = block("c", p);
+      html::element* c = dom.block("c", p);
       html::style& s = *c->c_style;
       s.height = len((std::to_string(k.h) + "px").c_str());
       s.margin[1] = len((std::to_string(k.margin_top) + "px").c_str());
@@ -203,10 +196,10 @@ TEST_F(BlockLayoutTest, HorizontalPlaceByContentAlignment) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    html::element* p = block("p", nullptr);
+    html::element* p = dom.block("p", nullptr);
     if (r.align) p->c_style->horizontal_align = r.align;
     if (r.overflow_x) p->c_style->overflow_x = r.overflow_x;
-    html::element* c = block("c", p);
+    html::element* c = dom.block("c", p);
     c->c_style->width = len((std::to_string(r.child_width) + "px").c_str());
     c->c_style->height = len("5px");
     lay_out(p, 200);
@@ -215,7 +208,7 @@ TEST_F(BlockLayoutTest, HorizontalPlaceByContentAlignment) {
 }
 
 TEST_F(BlockLayoutTest, ASecondPassAtTheSameWidthVisitsNoChild) {
-  html::element* p = block("p", nullptr);
+  html::element* p = dom.block("p", nullptr);
   auto* c = dom.keep("c", new dravin_test::layout_stand_in(40, 200, 4000));
   p->append_child(c, nullptr);
   own_style(c).display = 3;
@@ -249,10 +242,10 @@ TEST_F(BlockLayoutTest, MarginsCollapseThroughAParentOnTheFirstPass) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    html::element* root = block("root", nullptr, html::tag::T_BODY);
-    html::element* p = block("p", root);
+    html::element* root = dom.block("root", nullptr, html::tag::T_BODY);
+    html::element* p = dom.block("p", root);
     if (r.overflow) p->c_style->overflow_x = p->c_style->overflow_y = r.overflow;
-    html::element* c = block("c", p);
+    html::element* c = dom.block("c", p);
     c->c_style->height = len("30px");
     c->c_style->margin[1] = len("10px");
     lay_out(root, 200);
@@ -280,12 +273,12 @@ TEST_F(BlockLayoutTest, HeightSharedAmongShares) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    html::element* p = block("p", nullptr);
+    html::element* p = dom.block("p", nullptr);
     if (r.flow) p->c_style->flow.code = r.flow;
     if (r.valign) p->c_style->content_vertical_align = r.valign;
-    html::element* a = block("a", p);
+    html::element* a = dom.block("a", p);
     a->c_style->height = len(r.h1);
-    html::element* b = *r.h2 ? block("b", p) : nullptr;
+    html::element* b = *r.h2 ? dom.block("b", p) : nullptr;
     if (b) b->c_style->height = len(r.h2);
     lay_out(p, 200, r.height);
     EXPECT_EQ(p->layout_type(), r.flow);
@@ -301,12 +294,12 @@ TEST_F(BlockLayoutTest, HeightSharedAmongShares) {
 TEST_F(BlockLayoutTest, FloatsInTheContextStopTheDistribution) {
   // With floats in the formatting context a default block keeps its
   // children's heights: the floats were placed against them.
-  html::element* p = block("p", nullptr, html::tag::T_BODY);
-  html::element* f = block("f", p);
+  html::element* p = dom.block("p", nullptr, html::tag::T_BODY);
+  html::element* f = dom.block("f", p);
   f->c_style->float_value = tool::value(1);
   f->c_style->width = len("20px");
   f->c_style->height = len("20px");
-  html::element* a = block("a", p);
+  html::element* a = dom.block("a", p);
   a->c_style->height = len("1*");
   lay_out(p, 200, 400);
   EXPECT_EQ(static_cast<html::block*>(p)->block_data().vertical_distribution, 0);
