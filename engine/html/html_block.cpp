@@ -36,6 +36,17 @@ element* block::layout_data::prev_layout_child(element* child) const {
   return i >= 0 && i < children.size() ? children[i].ptr() : nullptr;
 }
 
+// --- the formatting-context owner of a pass -------------------------------------------------
+bfc_scope::bfc_scope(view* v, element* e) : v_(v) {
+  if (!v_) return;
+  previous_ = v_->bfc_root;
+  if (e->is_formatting_root(v_)) v_->bfc_root = e;
+}
+
+bfc_scope::~bfc_scope() {
+  if (v_) v_->bfc_root = previous_;
+}
+
 // --- setup -----------------------------------------------------------------------------------
 element* block::setup(element* e) { return setup_layout<block, flow_default, layout_data>(e); }
 element* block_vertical::setup(element* e) { return setup_layout<block_vertical, flow_vertical, layout_data>(e); }

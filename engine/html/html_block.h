@@ -73,6 +73,15 @@ struct gap_record {
 // negative (20/30 gives 30, 20/-5 gives 15, -10/-4 gives -10).
 int collapse_margin_pair(int a, int b);
 
+// The least width a box takes for its container's min-content width: a
+// definite declared width, else its min-content width, and never below its
+// min-width or its inner border and padding.
+int min_width_bound(view* v, element* e);
+// The width a box takes for its container's max-content width: a definite
+// declared width, else its max-content width, held within its max-width
+// and min-width.
+int max_width_bound(view* v, element* e);
+
 // A run of content nodes (a slice over an array the caller owns).
 using node_list = tool::slice<tool::handle<node>>;
 
@@ -100,6 +109,22 @@ bool is_ignorable_run(view* v, node_list run);
 bool is_single_inline_block(node_list run);
 // Display table or inline-table, or flow table or table-fixed.
 bool is_table_container(view* v, element* e);
+
+// Keeps the view's formatting-context owner for one layout pass of an
+// element: the element itself when it is a formatting root, else the owner
+// already kept. The previous owner is put back when the scope ends, on
+// every exit, so nested passes see their own owner.
+class bfc_scope {
+ public:
+  bfc_scope(view* v, element* e);
+  ~bfc_scope();
+  bfc_scope(const bfc_scope&) = delete;
+  bfc_scope& operator=(const bfc_scope&) = delete;
+
+ private:
+  view* v_;
+  tool::handle<element> previous_;
+};
 
 class block : public element {
   TOOL_CLASS_ID("block", element)
@@ -178,6 +203,29 @@ class block : public element {
   // record of another type (a document before its first layout).
   layout_data& block_data() const;
 
+  // --- the vertical block layout -----------------------------------------------------------
+  // The min-content and max-content widths of the block's box (its inner
+  // border and padding included), from its in-flow children and floats;
+  // kept until the record's intrinsics are reset.
+  void calc_intrinsic_widths(view* v) override;
+  // The width pass: lays the children out from top to bottom at the box
+  // width `w` (widths, horizontal places, floats, collapsed margins) and
+  // answers the content height. A second pass at the same content width
+  // answers the kept height without visiting a child.
+  int layout_width(view* v, int w) override;
+  // The height pass: shares the height among vertical "*" lengths when the
+  // width pass found some (distribute_height), else apply_height.
+  int layout_height(view* v, int h) override;
+  // Stores the height and aligns the content vertically when the client
+  // height changed.
+  int apply_height(view* v, int h);
+  // Shares the client height among the children's gaps, edges and heights
+  // by their "*" weights, places every child at its share and aligns the
+  // whole vertically. Answers the box width.
+  int distribute_height(view* v, int h);
+  // Runs at the start of each width pass; nothing for a block.
+  virtual void before_layout(view* v, int w) {}
+
   // --- shared by every flow layout ---------------------------------------------------------
   // The width of a child box placed in a container of `container` size,
   // with `available` (the container width when undefined) shared among the
@@ -215,6 +263,8 @@ class block_vertical : public block {
   static element* setup(element* e);
 
   int layout_type() const override { return flow_vertical; }
+  // The height is always shared among the vertical "*" lengths.
+  int layout_height(view* v, int h) override { return distribute_height(v, h); }
 };
 
 static_assert(sizeof(block) == sizeof(element), "a layout class adds no fields to the element");

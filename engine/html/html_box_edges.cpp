@@ -32,10 +32,6 @@ tool::int_v declared_max(view* v, element* e, const length_v& l, gool::geom::siz
   return hi.is_defined() ? tool::int_v(px(v, e, hi, container)) : tool::int_v();
 }
 
-// Border widths live in 16-bit fields: a width beyond their range is held
-// at the range's end rather than wrapping into a negative width.
-int16_t border16(int w) { return int16_t(tool::limit<int>(w, INT16_MIN, INT16_MAX)); }
-
 edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container, bool horizontal) {
   const style& s = used_style_of(v, e);
   layout_data& d = *e->ldata;

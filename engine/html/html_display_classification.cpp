@@ -1,6 +1,8 @@
 // What kind of box an element makes: inline or block, table part or not,
 // displayed, visible up to an ancestor, a formatting root. Every answer is
 // read from the element's used style for the view.
+#include "engine/html/html_document.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_used_style.h"
 
@@ -63,6 +65,25 @@ element* element::current_layer_root() { return layer_root; }
 void element::set_current_layer_root(element* e) { layer_root = e; }
 
 int element::float_kind(view* v) const { return float_code(used_style_of(v, this)); }
+
+int element::float_side(view* v) const {
+  const style& s = used_style_of(v, this);
+  const int side = float_code(s);
+  return side != 0 && s.maps_left_to_right() ? 3 - side : side;
+}
+
+element* element::register_positioned(view* v) {
+  element* p = layout_parent();
+  while (p && !p->is_document() && style_code(used_style_of(v, p).position) == 0) p = p->layout_parent();
+  if (!p) p = get_document();
+  element* was = positioned_parent.ptr();
+  if (p != was) {
+    if (was && was->ldata) was->ldata->zctx.mark_stale();
+    if (p && p->ldata && p->ldata.ptr() != null_layout_data()) p->ldata->zctx.mark_stale();
+    positioned_parent = p;
+  }
+  return p;
+}
 
 bool element::is_out_of_flow(view* v) const {
   const int p = style_code(used_style_of(v, this).position);

@@ -733,6 +733,15 @@ class element : public node,
   virtual bool is_formatting_root(view* v) const;
   // 0 none, 1 left, 2 right.
   int float_kind(view* v) const;
+  // The side the element floats to in its formatting context: the float
+  // kind, with left and right exchanged under the "left-to-right" mapping.
+  int float_side(view* v) const;
+  // Shown as a popup.
+  bool is_in_popup() const { return state.is_popup(); }
+  // Makes the nearest positioned layout ancestor (the document when none
+  // is) the element's positioned parent; a parent that changes has its
+  // z-ordered list and the old parent's rebuilt. Answers the parent.
+  element* register_positioned(view* v);
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
   // The element the current thread draws as its layer root, or null.

@@ -149,7 +149,7 @@ bool element::register_floats(view* v, element* owner) {
   for (int i = 0; i < children.size(); ++i) {
     if (!children[i]->is_element()) continue;
     element* c = static_cast<element*>(children[i].ptr());
-    const int kind = c->float_kind(v);
+    const int kind = c->float_side(v);
     if (kind == 0) {
       if (c->register_floats(v, owner)) ++count;
       continue;

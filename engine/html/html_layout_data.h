@@ -70,6 +70,10 @@ struct z_ctx {
 inline int half_up(int n) { return n - n / 2; }
 inline int half_down(int n) { return n / 2; }
 
+// Border widths live in 16-bit fields: a width beyond their range is held
+// at the range's end rather than wrapping into a negative width.
+inline int16_t border16(int w) { return int16_t(w < INT16_MIN ? INT16_MIN : w > INT16_MAX ? INT16_MAX : w); }
+
 // The ten declared upper bounds of one axis's edges that the edge
 // measurement answers (undefined where a length has none): 0 first margin,
 // 1 second margin, 2 / 3 outer first / second border, 4 / 5 inner first /

@@ -193,6 +193,9 @@ class length_v {
   int32_t to_pt() const;
   // The main payload as a number (thousandths, a keyword code or a step).
   int32_t num() const { return int32_t(value); }
+  // The weight of a share in thousandths ("1*" is 1000); 0 for a length in
+  // any other unit and for a share that is not positive.
+  int32_t flex_weight() const { return unit == unit_type::sp && value > 0 ? int32_t(value) : 0; }
   // The expression object of the main part, or null.
   tool::resource* expression() const {
     return unit == unit_type::expression ? reinterpret_cast<tool::resource*>(value) : nullptr;

@@ -17,8 +17,6 @@ namespace {
 enum : int { D_BLOCK = 3, D_LIST_ITEM = 5 };
 enum : int { TOP = 1, BOTTOM = 3 };
 
-int share_of(const length_v& l) { return l.unit == unit_type::sp && l.num() > 0 ? l.num() : 0; }
-
 // No border on the side: its style is none, or its width is set and 0.
 bool no_border(view* v, element* e, const style& s, int side) {
   if (style_code(s.border_style[side]) == 0) return true;
@@ -55,13 +53,19 @@ bool child_open(view* v, element* c, int side) {
 void collect(view* v, element* e, int side, int& margin, int& flex) {
   const style& s = used_style_of(v, e);
   margin = side == TOP ? e->ldata->margin.top : e->ldata->margin.bottom;
-  flex = share_of(s.margin[side]);
+  flex = s.margin[side].flex_weight();
   if (e->tag.val() == tag::T_BODY || e->is_document()) return;
-  element* inner = side == TOP ? e->first_layout_child() : e->last_layout_child();
+  // The first (last) child of the flow: generated markers and other
+  // pseudo-elements outside the layout children do not separate margins.
+  const int n = e->layout_child_count();
+  element* inner = n ? e->layout_child_at(side == TOP ? 0 : n - 1) : nullptr;
   if (!inner) return;
   const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
   const bool shares = side == TOP ? block::child_top_collapsible(v, inner) : block::child_bottom_collapsible(v, inner);
   if (!through || !shares || style_code(s.flow.code) != 0 || style_code(used_style_of(v, inner).clear) != 0) return;
+  // The descendant's own pass may not have run yet: its margins are
+  // measured here so that the first layout collapses them too.
+  inner->measure_vertical_edges(v, gool::geom::size_t<int>());
   int m2 = 0, f2 = 0;
   collect(v, inner, side, m2, f2);
   margin = collapse_margin_pair(m2, margin);
@@ -100,7 +104,7 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
   const length_v& spacing = used_style_of(v, k).border_spacing_y;
   if (spacing.is_defined() && a && b) {
     if (spacing.unit == unit_type::sp) {
-      flex = tool::max(flex, share_of(spacing));
+      flex = tool::max(flex, spacing.flex_weight());
       px = collapse_margin_pair(px, 0);
     } else {
       px = collapse_margin_pair(px, pixels(v, k, spacing, k->ldata->dim).height());

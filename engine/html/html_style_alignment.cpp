@@ -12,7 +12,7 @@ bool scrolls(const tool::int_v& overflow) {
 }
 // The horizontal mode of "mapping" that mirrors left and right.
 constexpr int mapping_left_to_right = 3;
-bool maps_left_to_right(const word_v& mapping) {
+bool mirrors_sides(const word_v& mapping) {
   return mapping.is_defined() && (mapping._v & 7) == mapping_left_to_right;
 }
 } // namespace
@@ -29,15 +29,15 @@ int style::vertical_content_alignment(int d) const {
 }
 
 bool style::has_clear_left() const {
-  return (style_code(clear) & (maps_left_to_right(mapping) ? 2 : 1)) != 0;
+  return (style_code(clear) & (mirrors_sides(mapping) ? 2 : 1)) != 0;
 }
 
 bool style::has_clear_right() const {
-  return (style_code(clear) & (maps_left_to_right(mapping) ? 1 : 2)) != 0;
+  return (style_code(clear) & (mirrors_sides(mapping) ? 1 : 2)) != 0;
 }
 
 int style::horizontal_content_alignment() const {
-  const bool mirrored = maps_left_to_right(mapping);
+  const bool mirrored = mirrors_sides(mapping);
   const int dir = style_code(direction);
   switch (style_code(horizontal_align)) {
     case 1: return mirrored ? 3 : 1;
@@ -48,6 +48,8 @@ int style::horizontal_content_alignment() const {
     default: return dir == 1 ? 3 : 1;
   }
 }
+
+bool style::maps_left_to_right() const { return mirrors_sides(mapping); }
 
 bool style::may_scroll_x() const { return scrolls(overflow_x); }
 bool style::may_scroll_y() const { return scrolls(overflow_y); }

@@ -433,9 +433,16 @@ length_v style::outer_padding(int side) const {
   return padding[side];
 }
 
+namespace {
+// An unset border style is the initial "none": the side has no border.
+bool no_border_style(const tool::int_v& s) {
+  return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u);
+}
+} // namespace
+
 length_v style::used_border_width(int side) const {
   if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
-  if (border_style[side]._v == 0 || box_sizing_code(side == 0 || side == 2) >= 2) return length_v(0.0, unit_type::px);
+  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) >= 2) return length_v(0.0, unit_type::px);
   if (border_width[side].is_defined()) return border_width[side];
   length_v medium;
   medium.set_keyword(LK_MEDIUM);
@@ -444,7 +451,7 @@ length_v style::used_border_width(int side) const {
 
 length_v style::inner_border_width(int side) const {
   if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
-  if (border_style[side]._v == 0 || box_sizing_code(side == 0 || side == 2) < 2) return length_v(0.0, unit_type::px);
+  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) < 2) return length_v(0.0, unit_type::px);
   if (border_width[side].is_defined()) return border_width[side];
   length_v medium;
   medium.set_keyword(LK_MEDIUM);

@@ -351,6 +351,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // (right) floats; the "left-to-right" mapping exchanges the sides.
   bool has_clear_left() const;
   bool has_clear_right() const;
+  // The layout mapping's horizontal group is "left-to-right", which mirrors
+  // the left and right sides.
+  bool maps_left_to_right() const;
   // overflow-x, overflow-y or either is scroll, auto or scroll-indicator.
   bool may_scroll_x() const;
   bool may_scroll_y() const;

@@ -78,7 +78,7 @@ TEST_F(BoxEdgesTest, SideValues) {
     const char* margin_min;
     const char* margin_max;
     const char* padding;
-    int border_style;
+    int border_style;  // -1: not set
     const char* border;
     int h_margin, v_margin, h_padding, v_padding, border_px;
     int max_margin;  // -1 undefined
@@ -91,6 +91,8 @@ TEST_F(BoxEdgesTest, SideValues) {
        "percentages of vertical edges measure 0; an upper bound is reported"},
       {"0px", "", "", "0px", 0, "9px", 0, 0, 0, 0, 0, -1, "a border of style none has no width"},
       {"0px", "", "", "0px", 1, "", 0, 0, 0, 0, 2, -1, "a border without a width is medium"},
+      {"0px", "", "", "0px", -1, "9px", 0, 0, 0, 0, 0, -1,
+       "a border style never set is the initial none: no border, whatever the width"},
       {"0px", "", "", "0px", 1, "40000px", 0, 0, 0, 0, 32767, -1,
        "a border past the 16-bit field is held at its end, not wrapped negative"},
   };
@@ -102,7 +104,7 @@ TEST_F(BoxEdgesTest, SideValues) {
       if (*r.margin_max) m.set_max_bound(len(r.margin_max));
       s.margin[i] = m;
       s.padding[i] = len(r.padding);
-      s.border_style[i] = r.border_style;
+      s.border_style[i] = r.border_style >= 0 ? tool::int_v(r.border_style) : tool::int_v();
       s.border_width[i] = *r.border ? len(r.border) : html::length_v();
     }
     const M mh = e->measure_horizontal_edges(&v, {500, 300});

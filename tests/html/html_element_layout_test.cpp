@@ -163,6 +163,40 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   EXPECT_EQ(right->widths.back(), 200);  // capped by the room
 }
 
+TEST_F(ElementLayoutTest, RegisterFloatsMirroredByTheMapping) {
+  // Under the "left-to-right" mapping a float declared left goes to the
+  // right side of the context, and a right one to the left.
+  struct row {
+    int declared;
+    int mapping;
+    bool want_right;
+    const char* why;
+  };
+  const row rows[] = {
+      {1, 0, false, "left stays left without a mapping"},
+      {1, 3, true, "left becomes right under the left-to-right mapping"},
+      {2, 3, false, "right becomes left under the left-to-right mapping"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* owner = dom.el("owner");
+    auto* f = dom.keep("f", new dravin_test::layout_stand_in(30, 80));
+    owner->append_child(f, nullptr);
+    own_style(owner);
+    html::style& s = own_style(f);
+    s.float_value = tool::value(r.declared);
+    s.display = 3;
+    if (r.mapping) s.mapping = r.mapping;
+    owner->ensure_layout(&v);
+    owner->ldata->layout_dim = {200, 0};
+    ASSERT_TRUE(owner->register_floats(&v, owner));
+    html::floats_ctx* c = owner->get_floats(&v, false);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->right_floats.size(), r.want_right ? 1 : 0);
+    EXPECT_EQ(c->left_floats.size(), r.want_right ? 0 : 1);
+  }
+}
+
 TEST_F(ElementLayoutTest, LayoutBoundaries) {
   struct row {
     int overflow, position, display;

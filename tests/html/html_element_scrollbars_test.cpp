@@ -8,6 +8,7 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/layout_stand_in.h"
 #include "tests/support/pixel_view.h"
 
 namespace {
@@ -96,6 +97,44 @@ const scrollbar_case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scrollbars, ::testing::ValuesIn(cases));
+
+TEST(ScrollbarsOfABlock, TheVerticalBarFirstThenTheHorizontalOne) {
+  // A 100 x 100 block of overflow auto around tall content: the vertical
+  // bar comes first and the block lays its content out again in the
+  // narrower client box; only content that cannot be that narrow brings the
+  // horizontal bar in the second pass.
+  struct row {
+    int min_w;
+    bool hsb;
+    gool::geom::size_t<int> client;
+    const char* why;
+  };
+  const row rows[] = {
+      {95, true, {90, 90}, "content at least 95 wide overflows the 90 left beside the vertical bar"},
+      {50, false, {90, 100}, "content that wraps into 90 needs the vertical bar only"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::dom_fixture dom;
+    scrolling_view v;
+    html::element* b = dom.el("b");
+    html::style& s = dravin_test::own_style(b);
+    s.display = 3;
+    s.overflow_x = s.overflow_y = 3;
+    auto* c = dom.keep("c", new dravin_test::layout_stand_in(r.min_w, r.min_w, 95 * 150));
+    b->append_child(c, nullptr);
+    dravin_test::own_style(c).display = 3;
+    b->ensure_layout(&v);
+    b->set_width(&v, 100);
+    b->set_height(&v, 100);
+    const html::scrollbar* vs = b->ldata->sb.vsb();
+    const html::scrollbar* h = b->ldata->sb.hsb();
+    EXPECT_TRUE(vs && vs->takes_room());
+    EXPECT_EQ(h && h->takes_room(), r.hsb);
+    EXPECT_EQ(b->client_rect(&v).size(), r.client);
+    EXPECT_EQ(c->widths.back(), tool::max(90, r.min_w));  // laid out again in the client box
+  }
+}
 
 TEST(ScrollbarsLifecycle, RemovedWhenTheOverflowNoLongerAsksAndBehaviorsHear) {
   dravin_test::dom_fixture dom;

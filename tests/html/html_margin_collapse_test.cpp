@@ -53,29 +53,21 @@ const row rows[] = {
 struct MarginCollapseTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   dravin_test::pixel_view v;
-
-  // A block appended to its parent first: attaching lets go of styles.
-  html::element* block(const char* name, html::element* parent, int tag = html::tag::T_DIV) {
-    html::element* e = dom.el(name, tag);
-    if (parent) parent->append_child(e, nullptr);
-    own_style(e).display = 3;
-    return e;
-  }
 };
 
 TEST_F(MarginCollapseTest, Gaps) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    html::element* p = r.k_parent_flow >= 0 ? block("p", nullptr) : nullptr;
-    html::element* k = block("k", p);
+    html::element* p = r.k_parent_flow >= 0 ? dom.block("p", nullptr) : nullptr;
+    html::element* k = dom.block("k", p);
     if (p && r.k_parent_flow) p->c_style->flow.code = r.k_parent_flow;
     if (r.k_border_top) {
       k->c_style->border_style[1] = 1;
       k->c_style->border_width[1] = len("1px");
     }
     if (*r.spacing) k->c_style->border_spacing_y = len(r.spacing);
-    html::element* a = block("a", k, r.a_tag);
-    html::element* b = block("b", k);
+    html::element* a = dom.block("a", k, r.a_tag);
+    html::element* b = dom.block("b", k);
     a->c_style->margin[3] = len(r.a_bottom);
     b->c_style->margin[1] = len(r.b_top);
     if (r.a_border_bottom) {
@@ -83,7 +75,7 @@ TEST_F(MarginCollapseTest, Gaps) {
       a->c_style->border_width[3] = len("1px");
     }
     if (*r.inner_bottom) {
-      html::element* inner = block("inner", a);
+      html::element* inner = dom.block("inner", a);
       inner->c_style->margin[3] = len(r.inner_bottom);
     }
     k->ensure_layout(&v);

@@ -2,12 +2,21 @@
 
 #include <set>
 
+#include "tests/support/pixel_view.h"
+
 namespace dravin_test {
 
 dom_fixture::dom_fixture() { html::names_init(true); }
 
 html::element* dom_fixture::el(const std::string& name, int tag) {
   return keep(name, new html::element(html::tag_id(tag)));
+}
+
+html::element* dom_fixture::block(const std::string& name, html::element* parent, int tag) {
+  html::element* e = el(name, tag);
+  if (parent) parent->append_child(e, nullptr);
+  own_style(e).display = 3;
+  return e;
 }
 
 html::text* dom_fixture::tx(const std::string& name, const char16_t* chars) {

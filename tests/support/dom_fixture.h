@@ -21,6 +21,10 @@ class dom_fixture {
   // the fixture keeps a handle to it.
   html::element* el(const std::string& name, int tag = html::tag::T_DIV);
   html::text* tx(const std::string& name, const char16_t* chars = u" ");
+  // A displayed block (a DIV unless told otherwise) with a used style of
+  // its own, appended to `parent` first (attaching lets go of styles) when
+  // there is one.
+  html::element* block(const std::string& name, html::element* parent, int tag = html::tag::T_DIV);
   // Keeps a node the test made itself, under a name.
   template <class N> N* keep(const std::string& name, N* n) {
     names[n] = name;
