@@ -8,9 +8,11 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-// a kept block is poisoned, so a use after its release is still reported
-#define BLOCK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// A kept block is poisoned past its link word, so a use after its release
+// is still reported; the link stays readable for the leak checker, which
+// does not follow pointers held in poisoned memory.
+#define BLOCK_POISON(p, n) ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
+#define BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
 #else
 #define BLOCK_POISON(p, n) ((void)(p), (void)(n))
 #define BLOCK_UNPOISON(p, n) ((void)(p), (void)(n))
