@@ -278,9 +278,24 @@ struct JSClass {
   const JSClassExoticMethods* exotic;
 };
 
+// Small blocks freed through the default allocator, kept for the next
+// allocation of the same size class (js_memory.cpp). Scripts free and
+// allocate objects, property arrays and strings of a few sizes at a high
+// rate, which the C allocator serves through its slower bins once its own
+// per-thread cache is empty. A kept block is accounted as freed, so the
+// memory figures and the limit read as without the cache.
+#define JS_BLOCK_CACHE_CLASSES 15  // chunks of 32 to 256 bytes, 16 apart
+#define JS_BLOCK_CACHE_DEPTH 1024  // blocks kept per class at most
+struct JSBlockCache {
+  bool on;  // the runtime uses the default allocator
+  void* head[JS_BLOCK_CACHE_CLASSES];
+  uint32_t count[JS_BLOCK_CACHE_CLASSES];
+};
+
 struct JSRuntime {
   JSMallocFunctions mf;
   JSMallocState malloc_state;
+  JSBlockCache block_cache;
   const char* rt_info;  // prefix of the leak report lines, null by default
 
   int atom_hash_size;  // power of two
@@ -337,6 +352,7 @@ struct JSRuntime {
   uint32_t prop_cache_mask;             // property sets - 1
   uint32_t prop_cache_fills;            // property entries written, and of them those that
   uint32_t prop_cache_clashes;          // pushed out another site's, since the last count
+  struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
 
   bf_context_t bf_ctx;
   JSNumericOperations bigint_ops;
@@ -528,6 +544,11 @@ struct JSShape {
   uint32_t id;
   JSShape* shape_hash_next;
   JSObject* proto;
+  // The shared shape this one was made from by adding its last entry,
+  // held: objects built the same way then find every shape on their way in
+  // the table instead of making and dropping one per object. Null for a
+  // shape made otherwise.
+  JSShape* parent;
   // followed by prop_size JSShapeProperty entries
 };
 
@@ -554,6 +575,10 @@ union JSProperty {
 };
 
 #define JS_PROP_INITIAL_SIZE 2
+// Shared shapes with fewer entries than this make a new shape for an added
+// entry and hold the one they came from (JSShape::parent); larger ones, like
+// objects used as tables, change in place when they are the only user.
+#define JS_SHAPE_PARENT_MAX_PROPS 32
 #define JS_PROP_INITIAL_HASH_SIZE 4
 #define JS_SHAPE_INITIAL_HASH_BITS 4
 
@@ -922,6 +947,9 @@ struct JSBigDecimal {
 
 #define MALLOC_OVERHEAD 8
 extern const JSMallocFunctions js_def_malloc_funcs;
+// Gives every kept block of the runtime's block cache back to the C
+// allocator (the runtime's release calls it last).
+void js_block_cache_drain(JSRuntime* rt);
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);
 void* lre_realloc(void* opaque, void* ptr, size_t size);
 int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size);

@@ -45,6 +45,49 @@ TEST_F(Memory, ReallocationOfZeroBytes) {
   EXPECT_FALSE(jstest::exception_pending(ctx));
 }
 
+// Freed small blocks are kept for the next allocation of their class: each
+// is charged as the C allocator's own block of that request would be, and
+// the limit still holds for a kept block.
+TEST_F(Memory, KeptBlocksAreChargedAsFreshOnes) {
+  JSMallocState* s = &rt->malloc_state;
+  struct size_case {
+    size_t size;
+    bool kept;  // a freed block of this size comes back for the same request
+  };
+  const size_case cases[] = {
+      {24, true},     // the smallest class: the most a 32-byte chunk holds
+      {56, true},     // a property array of a few slots
+      {120, true},    // an object-sized block
+      {248, true},    // the largest class kept
+      {249, false},   // beyond the classes: straight to the C allocator
+      {4000, false},  // large
+  };
+  for (const auto& c : cases) {
+    size_t count = s->malloc_count, size = s->malloc_size;
+    void* p = js_malloc_rt(rt, c.size);
+    ASSERT_NE(p, nullptr);
+    size_t charged = s->malloc_size - size;
+    EXPECT_EQ(charged, js_malloc_usable_size_rt(rt, p) + MALLOC_OVERHEAD) << c.size;
+    memset(p, 0x5a, c.size);
+    js_free_rt(rt, p);
+    EXPECT_EQ(s->malloc_count, count) << c.size;
+    EXPECT_EQ(s->malloc_size, size) << c.size;
+    void* q = js_malloc_rt(rt, c.size);
+    ASSERT_NE(q, nullptr);
+    if (c.kept) {
+      EXPECT_EQ(q, p) << c.size;
+    }
+    EXPECT_EQ(s->malloc_size - size, charged) << c.size;
+    EXPECT_GE(js_malloc_usable_size_rt(rt, q), c.size) << c.size;
+    js_free_rt(rt, q);
+    // a kept block is refused past the limit like a new one
+    JS_SetMemoryLimit(rt, s->malloc_size + c.size - 1);
+    EXPECT_EQ(js_malloc_rt(rt, c.size), nullptr) << c.size;
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    EXPECT_EQ(s->malloc_count, count) << c.size;
+  }
+}
+
 TEST_F(Memory, ContextWrappersThrowOutOfMemory) {
   JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 64 * 1024);
   EXPECT_EQ(js_malloc(ctx, 1 << 20), nullptr);

@@ -70,6 +70,27 @@ const script_case invalidation_cases[] = {
      "wr(a, 7); r.push(rd(a), rd(b)); Object.defineProperty(b, 'x', { get() { return 'g'; } });"
      "r.push(rd(a), rd(b)); wr(a, 8); wr(b, 9); r.push(rd(a), rd(b)); r.join()",
      "7,2,7,g,8,g"},
+    // one constructor shared by many classes: the site meets more shapes
+    // than its set holds, then a prototype turns the method into a getter
+    {"function make() { return function () { this.init(); }; } var r = [], cs = [];"
+     "for (var k = 0; k < 6; k++) { var C = make(); C.prototype.init = (function (k) { return function () { this.k = k; }; })(k);"
+     "  cs.push(C); } for (var n = 0; n < 3; n++) for (var k = 0; k < 6; k++) r.push(new cs[k]().k);"
+     "Object.defineProperty(cs[2].prototype, 'init', { get() { return function () { this.k = 'g'; }; } });"
+     "for (var k = 0; k < 6; k++) r.push(new cs[k]().k); r.slice(12).join()",
+     "0,1,2,3,4,5,0,1,g,3,4,5"},
+    // a site meeting many shapes writes, then one of them is frozen and
+    // another loses the property
+    {"'use strict'; var objs = [], r = []; for (var k = 0; k < 6; k++) { var o = {}; o['p' + k] = k; o.v = 0; objs.push(o); }"
+     "function wr(o, v) { o.v = v; } for (var n = 0; n < 3; n++) for (var k = 0; k < 6; k++) wr(objs[k], n);"
+     "Object.freeze(objs[1]); delete objs[4].v; for (var k = 0; k < 6; k++) { try { wr(objs[k], 'w'); r.push(objs[k].v); }"
+     "  catch (e) { r.push(e.name); } } r.join()",
+     "w,TypeError,w,w,w,w"},
+    // objects built alike one after another, each dropped before the next:
+    // the kept shapes still answer for a property added to the prototype
+    {"function P() { this.a = 1; this.b = 2; } var r = []; function rd(o) { return o.a + o.b + (o.c || 0); }"
+     "for (var i = 0; i < 4; i++) r.push(rd(new P())); P.prototype.c = 10; r.push(rd(new P()));"
+     "var q = new P(); delete q.a; r.push(rd(q)); r.join()",
+     "3,3,3,3,13,NaN"},
     // an absent property, then one on Object.prototype, then absent again
     {"var r = []; function rd(o) { return o.missing; } var o = {}; for (var i = 0; i < 3; i++) r.push(rd(o));"
      "Object.prototype.missing = 'now'; r.push(rd(o)); delete Object.prototype.missing; r.push(rd(o)); r.join()",

@@ -72,6 +72,61 @@ TEST_F(Shapes, ObjectsBuiltAlikeShareOneShape) {
   for (JSValue v : {proto, a, b, c, d}) JS_FreeValue(ctx, v);
 }
 
+// A shared shape that gains an entry makes the next shape beside it and is
+// held by it, so objects built alike later meet the same shapes (same
+// identities) instead of making their own; shapes past the bound and
+// private shapes change in place and hold no parent.
+TEST_F(Shapes, AddedEntriesKeepTheShapesOnTheWay) {
+  JSValue proto = JS_NewObject(ctx);
+  JSValue a = JS_NewObjectProto(ctx, proto);
+  add(a, JS_ATOM_value, 1);
+  add(a, JS_ATOM_name, 2);
+  JSShape* full = obj(a)->shape;
+  ASSERT_NE(full->parent, nullptr);
+  JSShape* half = full->parent;
+  // the parent is the full shape without its last entry
+  EXPECT_EQ(half->prop_count + 1, full->prop_count);
+  EXPECT_EQ(get_shape_prop(half)[0].atom, static_cast<JSAtom>(JS_ATOM_value));
+  EXPECT_TRUE(half->is_hashed);
+  uint32_t half_id = half->id, full_id = full->id;
+  // a later object built the same way passes through the kept shapes
+  JSValue b = JS_NewObjectProto(ctx, proto);
+  add(b, JS_ATOM_value, 3);
+  EXPECT_EQ(obj(b)->shape, half);
+  EXPECT_EQ(obj(b)->shape->id, half_id);
+  add(b, JS_ATOM_name, 4);
+  EXPECT_EQ(obj(b)->shape, full);
+  EXPECT_EQ(full->id, full_id);
+  EXPECT_EQ(jstest::own_value(b, JS_ATOM_name), JS_NewInt32(ctx, 4));
+  // the sole owner that changes a flag takes its shape out of the table and
+  // lets the parent go
+  JSValue c = JS_NewObjectProto(ctx, proto);
+  add(c, JS_ATOM_name, 5);
+  JSShapeProperty* prs = find_own_property1(obj(c), JS_ATOM_name);
+  ASSERT_NE(obj(c)->shape->parent, nullptr);
+  ASSERT_EQ(js_update_property_flags(ctx, obj(c), &prs, JS_PROP_ENUMERABLE), 0);
+  EXPECT_FALSE(obj(c)->shape->is_hashed);
+  EXPECT_EQ(obj(c)->shape->parent, nullptr);
+  // past the bound an object used as a table grows its own shape in place
+  JSValue t = JS_NewObjectProto(ctx, proto);
+  JSAtom last = JS_ATOM_NULL;
+  for (int i = 0; i < JS_SHAPE_PARENT_MAX_PROPS + 8; i++) {
+    JS_FreeAtom(ctx, last);
+    last = atom("k" + std::to_string(i));
+    add(t, last, i);
+  }
+  JSShape* big = obj(t)->shape;
+  EXPECT_EQ(big->prop_count, JS_SHAPE_PARENT_MAX_PROPS + 8);
+  EXPECT_EQ(big->parent, nullptr);
+  EXPECT_EQ(jstest::own_value(t, last), JS_NewInt32(ctx, JS_SHAPE_PARENT_MAX_PROPS + 7));
+  JS_FreeAtom(ctx, last);
+  // a collection keeps what the chains hold and frees them with their objects
+  JS_RunGC(rt);
+  EXPECT_EQ(obj(b)->shape, full);
+  EXPECT_EQ(full->parent, half);
+  for (JSValue v : {proto, a, b, c, t}) JS_FreeValue(ctx, v);
+}
+
 TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
   JSValue proto = JS_NewObject(ctx);
   JSValue o = JS_NewObjectProto(ctx, proto);

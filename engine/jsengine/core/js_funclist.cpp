@@ -224,8 +224,13 @@ void JS_NewGlobalCConstructor2(JSContext* ctx, JSValue func_obj, const char* nam
 JSValue JS_NewGlobalCConstructor(JSContext* ctx, const char* name, JSCFunction* func, int length, JSValueConst proto) {
   JSValue func_obj = JS_NewCFunction2(ctx, func, name, length, JS_CFUNC_constructor_or_func, 0);
   if (JS_IsException(func_obj)) return func_obj;
+  JS_DupValue(ctx, func_obj);  // kept through the installation
   JS_NewGlobalCConstructor2(ctx, func_obj, name, proto);
-  return func_obj;  // held by the global object and the prototype
+  // Held by the global object and the prototype; when neither could take
+  // it (out of memory) it goes now, and the caller is told.
+  bool held = JS_VALUE_GET_OBJ(func_obj)->header.ref_count > 1;
+  JS_FreeValue(ctx, func_obj);
+  return held ? func_obj : JS_EXCEPTION;
 }
 
 JSValue JS_NewGlobalCConstructorOnly(JSContext* ctx, const char* name, JSCFunction* func, int length,

@@ -222,6 +222,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
     case JS_GC_OBJ_TYPE_SHAPE: {
       JSShape* sh = reinterpret_cast<JSShape*>(gp);
       if (sh->proto) mark_func(rt, &sh->proto->header);
+      if (sh->parent) mark_func(rt, &sh->parent->header);
       break;
     }
     case JS_GC_OBJ_TYPE_JS_CONTEXT:

@@ -6,6 +6,18 @@
 
 #include "engine/jsengine/js_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A kept block is poisoned past its link word, so a use after its release
+// is still reported; the link stays readable for the leak checker, which
+// does not follow pointers held in poisoned memory.
+#define BLOCK_POISON(p, n) ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
+#define BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
+#else
+#define BLOCK_POISON(p, n) ((void)(p), (void)(n))
+#define BLOCK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 // ---- default allocator ---------------------------------------------------------------------
 
 static size_t js_def_malloc_usable_size(const void* ptr) { return malloc_usable_size(const_cast<void*>(ptr)); }
@@ -62,11 +74,81 @@ size_t js_malloc_usable_size_unknown(const void*) { return 0; }
 
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
 
+// ---- the block cache ---------------------------------------------------------------------------
+// The C allocator serves a request of n bytes from a chunk of
+// max(32, n + 8 rounded up to 16) bytes whose usable size is the chunk
+// less 8. A block is kept only when its usable size is exactly that of its
+// class and handed out only for requests of that class, so every block
+// handed out has the usable size the C allocator would have given.
+
+static int block_class_of_request(size_t size) {
+  if (size > 248) return -1;
+  size_t chunk = size + 8 <= 32 ? 32 : (size + 8 + 15) & ~static_cast<size_t>(15);
+  return static_cast<int>(chunk / 16) - 2;
+}
+
+static int block_class_of_usable(size_t usable) {
+  if (usable < 24 || usable > 248 || ((usable + 8) & 15) != 0) return -1;
+  return static_cast<int>((usable + 8) / 16) - 2;
+}
+
+static size_t block_class_usable(int k) { return static_cast<size_t>(k + 2) * 16 - 8; }
+
+void js_block_cache_drain(JSRuntime* rt) {
+  JSBlockCache* c = &rt->block_cache;
+  for (int k = 0; k < JS_BLOCK_CACHE_CLASSES; k++) {
+    while (c->head[k]) {
+      void* p = c->head[k];
+      BLOCK_UNPOISON(p, block_class_usable(k));
+      c->head[k] = *static_cast<void**>(p);
+      free(p);
+    }
+    c->count[k] = 0;
+  }
+  c->on = false;
+}
+
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
 
-void* js_malloc_rt(JSRuntime* rt, size_t size) { return rt->mf.js_malloc(&rt->malloc_state, size); }
+void* js_malloc_rt(JSRuntime* rt, size_t size) {
+  JSBlockCache* c = &rt->block_cache;
+  if (c->on && size != 0) {
+    int k = block_class_of_request(size);
+    if (k >= 0 && c->head[k]) {
+      // the same limit test as the default allocator's
+      JSMallocState* s = &rt->malloc_state;
+      if (size > s->malloc_limit || s->malloc_size > s->malloc_limit - size) return nullptr;
+      void* p = c->head[k];
+      size_t usable = block_class_usable(k);
+      BLOCK_UNPOISON(p, usable);
+      c->head[k] = *static_cast<void**>(p);
+      c->count[k]--;
+      s->malloc_count++;
+      s->malloc_size += usable + MALLOC_OVERHEAD;
+      return p;
+    }
+  }
+  return rt->mf.js_malloc(&rt->malloc_state, size);
+}
 
-void js_free_rt(JSRuntime* rt, void* ptr) { rt->mf.js_free(&rt->malloc_state, ptr); }
+void js_free_rt(JSRuntime* rt, void* ptr) {
+  JSBlockCache* c = &rt->block_cache;
+  if (c->on && ptr) {
+    size_t usable = malloc_usable_size(ptr);
+    int k = block_class_of_usable(usable);
+    if (k >= 0 && c->count[k] < JS_BLOCK_CACHE_DEPTH) {
+      JSMallocState* s = &rt->malloc_state;
+      s->malloc_count--;
+      s->malloc_size -= usable + MALLOC_OVERHEAD;
+      *static_cast<void**>(ptr) = c->head[k];
+      c->head[k] = ptr;
+      c->count[k]++;
+      BLOCK_POISON(ptr, usable);
+      return;
+    }
+  }
+  rt->mf.js_free(&rt->malloc_state, ptr);
+}
 
 void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
   return rt->mf.js_realloc(&rt->malloc_state, ptr, size);

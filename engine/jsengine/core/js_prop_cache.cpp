@@ -10,16 +10,21 @@ int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache_mask = JS_PROP_CACHE_MIN_SETS - 1;
   rt->prop_cache_fills = 0;
   rt->prop_cache_clashes = 0;
-  return rt->prop_cache ? 0 : -1;
+  rt->prop_cache_shared =
+      static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) << JS_PROP_CACHE_SHARED_BITS));
+  return rt->prop_cache && rt->prop_cache_shared ? 0 : -1;
 }
 
 void js_prop_cache_free(JSRuntime* rt) {
   js_free_rt(rt, rt->prop_cache);
   rt->prop_cache = nullptr;
+  js_free_rt(rt, rt->prop_cache_shared);
+  rt->prop_cache_shared = nullptr;
 }
 
 void js_prop_cache_clear(JSRuntime* rt) {
   if (rt->prop_cache) memset(rt->prop_cache, 0, sizeof(JSPropCacheEntry) * table_entries(rt->prop_cache_mask + 1));
+  if (rt->prop_cache_shared) memset(rt->prop_cache_shared, 0, sizeof(JSPropCacheEntry) << JS_PROP_CACHE_SHARED_BITS);
 }
 
 // Gives the table the number of property sets, every entry forgotten; a
@@ -39,6 +44,13 @@ void js_prop_cache_trim(JSRuntime* rt) {
     resize(rt, JS_PROP_CACHE_MIN_SETS);
 }
 
+// The entry of the second table that remembers the lookup of atom from p,
+// or null.
+static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom atom) {
+  const JSPropCacheEntry* e = prop_cache_shared_entry(rt, p->shape->id, atom);
+  return e->atom == atom && e->ids[0] == p->shape->id ? e : nullptr;
+}
+
 // The slot of atom among the own properties of p, or -1.
 static int own_slot(JSObject* p, JSAtom atom) {
   JSShapeProperty* prs = find_own_property1(p, atom);
@@ -50,6 +62,8 @@ static int own_slot(JSObject* p, JSAtom atom) {
 static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e) {
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
   if (set >= rt->prop_cache + 2 * JS_GLOBAL_CACHE_SETS) {
+    // property lookups only: a global variable's entry reads another holder
+    *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
     // only property sets grow: when at least a quarter of the entries
     // written push out those of another site
     if (set[1].atom != JS_ATOM_NULL && set[1].site != e.site) rt->prop_cache_clashes++;
@@ -73,6 +87,17 @@ static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JS
 bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (!prop_cache_plain(p, atom)) return false;
+  if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
+    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p, atom) : p;
+    if (holder) {
+      *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
+      // the site's own set learns it too (and the table grows when sites
+      // crowd their sets)
+      remember(rt, pc, prop_cache_set(rt, pc), *se);
+      return true;
+    }
+  }
   JSPropCacheEntry e{};
   e.atom = atom;
   for (;;) {
@@ -107,6 +132,12 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->persistent) return false;
+  const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
+  if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
+    remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), *se);
+    set_value(ctx, &p->prop[se->slot].value, val);
+    return true;
+  }
   int slot = own_slot(p, atom);
   if (slot < 0) return false;
   if ((get_shape_prop(p->shape)[slot].flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE)

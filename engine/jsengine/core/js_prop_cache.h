@@ -36,6 +36,11 @@
 #define JS_PROP_CACHE_MAX_SETS 1024
 // entries written, per property set, between two looks at the clashes
 #define JS_PROP_CACHE_GROW_FILLS 8
+// Entries of the second table, placed by the first shape's identity and the
+// key alone: a site that meets more shapes than its set holds (one
+// constructor shared by many classes, a method called on objects of many
+// kinds) finds its lookups there.
+#define JS_PROP_CACHE_SHARED_BITS 10
 
 // the lookup ended at a data property (not at the end of the chain)
 #define JS_PROP_CACHE_FOUND 1
@@ -51,7 +56,7 @@ struct JSPropCacheEntry {
   uint32_t ids[JS_PROP_CACHE_DEPTH];
 };
 
-// Allocates the runtime's table (empty); -1 when out of memory.
+// Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
 void js_prop_cache_free(JSRuntime* rt);
 // Forgets every remembered lookup.
@@ -97,6 +102,12 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   if (set[0].ids[0] == id && set[0].atom == atom) return &set[0];
   if (set[1].ids[0] == id && set[1].atom == atom) return &set[1];
   return nullptr;
+}
+
+// The entry of the second table for a first shape identity and a key.
+static inline JSPropCacheEntry* prop_cache_shared_entry(JSRuntime* rt, uint32_t id, JSAtom atom) {
+  uint32_t h = (id * 0x9e3779b1u) ^ (atom * 0x85ebca6bu);
+  return &rt->prop_cache_shared[h >> (32 - JS_PROP_CACHE_SHARED_BITS)];
 }
 
 // The object that ends the lookup entry e remembers from p (whose shape

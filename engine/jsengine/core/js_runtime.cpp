@@ -160,6 +160,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->mf = *mf;
   if (!rt->mf.js_malloc_usable_size) rt->mf.js_malloc_usable_size = js_malloc_usable_size_unknown;
   rt->malloc_state = ms;
+  rt->block_cache.on = mf->js_malloc == js_def_malloc_funcs.js_malloc;
 
   rt->malloc_gc_threshold = JS_DEFAULT_GC_THRESHOLD;
   bf_context_init(&rt->bf_ctx, js_bf_realloc, rt);
@@ -405,6 +406,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
     }
   }
 
+  js_block_cache_drain(rt);
   // The record is freed through a copy of its final accounting state.
   JSMallocState ms = rt->malloc_state;
   rt->mf.js_free(&ms, rt);

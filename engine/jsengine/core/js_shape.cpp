@@ -100,6 +100,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->is_hashed = 1;
   sh->has_small_array_index = 0;
   sh->shape_hash_next = nullptr;
+  sh->parent = nullptr;
   js_shape_renew_id(rt, sh);
   js_shape_hash_link(rt, sh);
   return sh;
@@ -119,6 +120,7 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   sh->header.ref_count = 1;
   add_gc_object(ctx->rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
   sh->is_hashed = 0;
+  sh->parent = nullptr;
   js_shape_renew_id(ctx->rt, sh);
   if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
@@ -137,8 +139,11 @@ static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   if (sh->proto) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
   for (int i = 0; i < sh->prop_count; i++, pr++) JS_FreeAtomRT(rt, pr->atom);
+  JSShape* parent = sh->parent;
   remove_gc_object(&sh->header);
   js_free_rt(rt, get_alloc_from_shape(sh));
+  // a chain is at most JS_SHAPE_PARENT_MAX_PROPS long
+  if (parent) js_free_shape(rt, parent);
 }
 
 void js_free_shape(JSRuntime* rt, JSShape* sh) {
@@ -162,8 +167,9 @@ static JSShape* find_hashed_shape_prop(JSRuntime* rt, JSShape* sh, JSAtom atom, 
   for (JSShape* sh1 = rt->shape_hash[h]; sh1; sh1 = sh1->shape_hash_next) {
     if (sh1->hash != h1 || sh1->proto != sh->proto || sh1->prop_count != n + 1) continue;
     JSShapeProperty* prop1 = get_shape_prop(sh1);
+    // a shape made from sh has sh's entries
     bool same = true;
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && sh1->parent != sh; i++) {
       if (prop1[i].atom != prop[i].atom || prop1[i].flags != prop[i].flags) {
         same = false;
         break;
@@ -308,6 +314,15 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
   return 0;
 }
 
+// A shape about to change in place no longer extends its parent by one
+// entry: the link goes.
+static void drop_parent(JSRuntime* rt, JSShape* sh) {
+  if (JSShape* parent = sh->parent) {
+    sh->parent = nullptr;
+    js_free_shape(rt, parent);
+  }
+}
+
 JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
@@ -324,6 +339,21 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
       js_free_shape(ctx->rt, sh);
       return &p->prop[new_sh->prop_count - 1];
     }
+    if (sh->prop_count < JS_SHAPE_PARENT_MAX_PROPS) {
+      // the next shape is made beside this one, which it holds in place of
+      // the object
+      new_sh = clone_shape(ctx, sh);
+      if (!new_sh) return nullptr;
+      new_sh->is_hashed = 1;
+      js_shape_hash_link(ctx->rt, new_sh);
+      if (add_shape_property(ctx, &new_sh, p, prop, prop_flags)) {
+        js_free_shape(ctx->rt, new_sh);
+        return nullptr;
+      }
+      new_sh->parent = sh;
+      p->shape = new_sh;
+      return &p->prop[new_sh->prop_count - 1];
+    }
     if (sh->header.ref_count != 1) {
       // a shared shape is cloned; the clone is hashed too
       new_sh = clone_shape(ctx, sh);
@@ -335,6 +365,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
     }
   }
   js_assert(p->shape->header.ref_count == 1);
+  drop_parent(ctx->rt, p->shape);
   if (add_shape_property(ctx, &p->shape, p, prop, prop_flags)) return nullptr;
   return &p->prop[p->shape->prop_count - 1];
 }
@@ -378,6 +409,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
     // the sole owner takes its shape out of the table
     js_shape_hash_unlink(ctx->rt, sh);
     sh->is_hashed = 0;
+    drop_parent(ctx->rt, sh);
     js_shape_renew_id(ctx->rt, sh);
   }
   return 0;
