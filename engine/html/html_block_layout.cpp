@@ -114,7 +114,7 @@ int block::layout_width(view* v, int width) {
       c->measure_horizontal_edges(v, d.dim);
       c->measure_vertical_edges(v, d.dim);
       // A float's percentage width is of the content box it floats in.
-      c->set_width(v, c->used_width(v, cw));
+      c->set_width(v, c->used_width(v, gool::geom::size_t<int>(cw, ch)));
       c->set_height(v, c->used_height(v, zero));
       mw = tool::max(mw, min_width_bound(v, c));
       const int fy = y + (prev ? prev->ldata->margin.bottom : 0);
