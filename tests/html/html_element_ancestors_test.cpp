@@ -7,6 +7,7 @@
 
 #include "engine/html/html_document.h"
 #include "tests/support/floats_fixture.h"
+#include "tests/support/pixel_view.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ TEST_F(AncestorsTest, ScrollToViewAligns) {
     html::style& s = own_style(a);
     s.overflow_y = r.overflow_y;
     s.display = 3;
+    // declared, so that laying a out again (the walk brings every layout up
+    // to date) keeps the 100 pixels it shows
+    s.height = dravin_test::len("100px");
     a->ldata->sb.pos.y = a->ldata->sb.shown_pos.y = r.start_y;
     const bool moved = a->scroll_to_view(&f.v, c, 0, r.alignment, false);
     EXPECT_EQ(moved, r.moved) << r.why;
