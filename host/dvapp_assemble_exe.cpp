@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/tool/tl_mm_file.h"
+#include "host/dvapp_packed_exe.h"
 
 namespace dravin {
 
@@ -225,10 +226,7 @@ int assemble_exe(const tool::ustring& source, const tool::ustring& archive, cons
     const uint8_t length_le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     written = std::fwrite(length_le, 1, 4, f.dest) == 4;
   }
-  if (written) {
-    const uint8_t marker[4] = {0xED, 0xAF, 0x00, 0x00};
-    written = std::fwrite(marker, 1, 4, f.dest) == 4;
-  }
+  if (written) written = std::fwrite(PACKED_MARKER, 1, 4, f.dest) == 4;
   const bool closed = std::fclose(f.dest) == 0;
   f.dest = nullptr;
   if (!written || !closed) return -3;

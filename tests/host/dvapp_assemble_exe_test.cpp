@@ -144,6 +144,12 @@ TEST(DvappAssembleExe, ResultAndBytesTable) {
     }
     EXPECT_TRUE(writer.log.empty()) << "no icon file: the writer is never asked";
   }
+  // The program's own format has no resource table: an icon file gives 0,
+  // and the copy is still complete.
+  const std::string icon = dir + "/app.ico";
+  ASSERT_TRUE(write_text_file(icon, ico({{16, 16, 1, 22}}, "I")));
+  EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dir + "/f"), script_object({{"icofile", tool::value(u(icon))}})), 0);
+  EXPECT_EQ(read_text_file(dir + "/f"), packed);
   // A failing write is -3 (the device is full) and leaves the device as it was.
   struct stat before {}, after {};
   ::stat("/dev/full", &before);
