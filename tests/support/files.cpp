@@ -14,6 +14,12 @@ std::string read_text_file(const std::string& path) {
   return text.str();
 }
 
+bool write_text_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return bool(out.flush());
+}
+
 std::string temp_dir(const std::string& prefix) {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "_XXXXXX";

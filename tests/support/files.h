@@ -8,6 +8,9 @@ namespace dravin_test {
 // The bytes of the file at path, or an empty string when it cannot be read.
 std::string read_text_file(const std::string& path);
 
+// Writes the bytes as the whole file at path; false when it cannot.
+bool write_text_file(const std::string& path, const std::string& bytes);
+
 // A new empty folder under $TMPDIR (or /tmp) whose name starts with the
 // prefix; its path.
 std::string temp_dir(const std::string& prefix);
