@@ -58,6 +58,7 @@
 namespace html {
 
 class element;
+class animation;
 class floats_ctx;
 class document;
 class request;
@@ -751,6 +752,7 @@ class view : public iwindow,
   // INTERNAL_TIMER with a null element; answers the stored record.
   virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
   virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  // Drops every timer; the animators they stepped are stopped.
   virtual void kill_all_element_timers();
   // Kills each timer of the element for which the predicate (id, kind)
   // answers true.
@@ -769,6 +771,19 @@ class view : public iwindow,
   // A timer's element answers it; the behaviors subscribed to timers.
   virtual bool element_on_timer(element* e, timer_def& td);
   tool::array<timer_def> element_timers;
+  // The record whose timer function runs right now (null otherwise): a
+  // function that ends its own repeating timer changes its kind here.
+  timer_def* current_timer = nullptr;
+
+  // --- self-stepping animators (html_view_animations.cpp) -------------------------------------
+  // Starts the animator on the element: `start` gives the first delay and
+  // an ANIMATION_TIMER record holding the animator steps it. False when
+  // `start` answered 0 or the view has no room for another timer (the
+  // animator is then stopped at once).
+  bool start_animation(element* e, animation* a);
+  // The ANIMATION_TIMER record came due: one step; true keeps it armed
+  // with the step's delay; at 0 the animator is stopped.
+  bool step_animation(element* e, timer_def& td);
   // The script subscriptions that hear events wherever in the view they
   // are raised.
   tool::handle<event_handler_list> global_handlers;
