@@ -87,7 +87,7 @@ void view::kill_all_element_timers() {
     set_window_timer(td.uid, 0, &td.platform_state);
     if (td.kind == ANIMATION_TIMER) animators.push(td);
   }
-  // stopped once the list is empty: a stop may arm nothing that survives
+  // stopped once the list is empty: a stop may arm or kill timers itself
   for (timer_def& td : animators)
     if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) a->stop(this, td.element);
 }

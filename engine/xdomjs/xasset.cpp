@@ -343,9 +343,7 @@ void init_asset_class(JSContext* ctx) {
 
 JSValue asset_to_js(JSContext* ctx, vom_asset_t* a) {
   if (!a) return JS_NULL;
-  if (!asset_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), asset_class_id))
-    return JS_ThrowInternalError(ctx, "Asset is not registered");
-  JSValue obj = JS_NewObjectClass(ctx, int(asset_class_id));
+  JSValue obj = new_class_object(ctx, asset_class_id, "Asset");
   if (JS_IsException(obj)) return obj;
   dravin::om::add_ref(a);
   JS_SetOpaque(obj, a);

@@ -121,6 +121,12 @@ void scan_format(tool::array<char16_t>& out, tool::slice<char16_t> fmt, format_d
   }
 }
 
+void json_directive(const xcontext& c, tool::array<char16_t>& out, char16_t letter, JSValueConst v) {
+  tool::ustring json;
+  c.to_json(json, v, letter == u'v' ? 0 : 2);
+  out.push(json.chars());
+}
+
 namespace {
 
 // The console's directives: "*" at least 1, no width for texts, "<NaN>"
@@ -181,12 +187,9 @@ class console_directives : public format_directives {
       }
       case u'v':
       case u'V':
-      case u'O': {
-        tool::ustring json;
-        c.to_json(json, values.take(), letter == u'v' ? 0 : 2);
-        out.push(json.chars());
+      case u'O':
+        json_directive(c, out, letter, values.take());
         return true;
-      }
       default:
         return false;
     }

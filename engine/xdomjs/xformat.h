@@ -18,11 +18,14 @@
 
 #include <cstdint>
 
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace dvjs {
+
+class xcontext;
 
 constexpr int format_field_limit = 4096;
 
@@ -51,6 +54,10 @@ class format_directives {
 // code unit or the end; "%%" gives "%"; a directive cut by the end or by a
 // zero gives nothing.
 void scan_format(tool::array<char16_t>& out, tool::slice<char16_t> fmt, format_directives& d);
+
+// The "v" (compact), "V" and "O" (indented by two) directives: the value's
+// JSON text (xcontext::to_json).
+void json_directive(const xcontext& c, tool::array<char16_t>& out, char16_t letter, JSValueConst v);
 
 // Appends the text with " & ' < > escaped as entities and every code unit
 // below 32 as a decimal character reference.

@@ -68,9 +68,7 @@ void init_native_functor_class(JSContext* ctx) {
 
 JSValue native_functor_to_js(JSContext* ctx, tool::native_functor_holder* holder) {
   if (!holder) return JS_NULL;
-  if (!functor_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), functor_class_id))
-    return JS_ThrowInternalError(ctx, "NativeFunctor is not registered");
-  JSValue obj = JS_NewObjectClass(ctx, int(functor_class_id));
+  JSValue obj = new_class_object(ctx, functor_class_id, "NativeFunctor");
   if (JS_IsException(obj)) return obj;
   holder->add_ref();
   JS_SetOpaque(obj, holder);

@@ -262,16 +262,22 @@ void apply_runtime_globals(JSContext* ctx, JSValueConst global) {
   }
 }
 
+// What every context gets first: the locale methods, the registrations of
+// its order, the number extensions and the modules after them; the global
+// object.
+hvalue begin_scope(JSContext* ctx, tool::slice<registration_slot> order, tool::array<const char*>* log) {
+  install_locale_methods(ctx);
+  register_slots(ctx, order, log, registration_failed);
+  enable_number_extensions(ctx);
+  register_slots(ctx, module_order(), log, registration_failed);
+  return hvalue(JS_GetGlobalObject(ctx));
+}
 
 } // namespace
 
 void build_document_scope(context& c, tool::array<const char*>* log) {
   JSContext* ctx = c.xcontext::context;
-  install_locale_methods(ctx);
-  register_slots(ctx, document_order(), log, registration_failed);
-  enable_number_extensions(ctx);
-  register_slots(ctx, module_order(), log, registration_failed);
-  hvalue global(JS_GetGlobalObject(ctx));
+  hvalue global = begin_scope(ctx, document_order(), log);
   if (html::document* d = c.get_document()) {
     const tool::handle<xurl> location(new xurl(d->get_url()));
     set_global(ctx, global, "location", url_object(ctx, location));
@@ -292,11 +298,7 @@ void build_document_scope(context& c, tool::array<const char*>* log) {
 
 void build_bootstrap_scope(context& c, tool::array<const char*>* log) {
   JSContext* ctx = c.xcontext::context;
-  install_locale_methods(ctx);
-  register_slots(ctx, bootstrap_order(), log, registration_failed);
-  enable_number_extensions(ctx);
-  register_slots(ctx, module_order(), log, registration_failed);
-  hvalue global(JS_GetGlobalObject(ctx));
+  hvalue global = begin_scope(ctx, bootstrap_order(), log);
   set_global(ctx, global, "console", console_object(ctx, console_instance()));
   JS_SetPropertyFunctionList(ctx, global, bootstrap_globals, count_of(bootstrap_globals));
   JSValue app = JS_NewObject(ctx);

@@ -111,12 +111,9 @@ class printf_directives : public format_directives {
         return true;
       case u'v':
       case u'V':
-      case u'O': {
-        tool::ustring json;
-        c.to_json(json, take(), letter == u'v' ? 0 : 2);
-        out.push(json.chars());
+      case u'O':
+        json_directive(c, out, letter, take());
         return true;
-      }
       default:
         return false;
     }

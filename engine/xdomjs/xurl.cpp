@@ -114,9 +114,7 @@ void init_url_class(JSContext* ctx) {
 }
 
 JSValue url_object(JSContext* ctx, xurl* u) {
-  if (!url_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), url_class_id))
-    return JS_ThrowInternalError(ctx, "URL is not registered");
-  JSValue obj = JS_NewObjectClass(ctx, int(url_class_id));
+  JSValue obj = new_class_object(ctx, url_class_id, "URL");
   if (JS_IsException(obj)) return obj;
   u->add_ref();
   JS_SetOpaque(obj, u);

@@ -14,6 +14,23 @@ using dravin_test::page;
 
 const char* const blank = "<html><body></body></html>";
 
+// A script run on a fresh page, the clock moved on, and what the script's
+// callbacks pushed onto globalThis.log by then.
+struct clock_case {
+  const char* setup;
+  int ms;
+  const char* expected;
+};
+template <size_t N> void run_clock_cases(const clock_case (&cases)[N]) {
+  for (const clock_case& c : cases) {
+    page p(blank);
+    p.eval("globalThis.log = []");
+    p.eval(c.setup);
+    p.advance(c.ms);
+    EXPECT_EQ(p.eval("log.join()"), c.expected) << c.setup;
+  }
+}
+
 TEST(ScriptTimers, IdsAndArgumentChecks) {
   const struct {
     const char* src;
@@ -39,16 +56,12 @@ TEST(ScriptTimers, IdsAndArgumentChecks) {
 }
 
 TEST(ScriptTimers, DelaysRepetitionAndClearing) {
-  const struct {
-    const char* setup;
-    int ms;                // clock moved on after the setup
-    const char* expected;  // globalThis.log afterwards
-  } cases[] = {
+  const clock_case cases[] = {
       // 0, negative and non-numeric delays all become 1 ms (the test window's 10 ms tick)
       {"setTimeout(()=>log.push('a'), 0); setTimeout(()=>log.push('b'), -5); setTimeout(()=>log.push('c'), 'x')",
        12, "a,b,c"},
       // an interval of 5 runs every 16 ms
-      {"setInterval(()=>log.push(Date.now()-t0 >= 0 ? 'i' : '?'), 5)", 40, "i,i"},
+      {"setInterval(()=>log.push('i'), 5)", 40, "i,i"},
       // extra arguments do not reach the callback
       {"setTimeout((...a)=>log.push(a.length), 1, 'x', 'y')", 12, "0"},
       // this is the Document's script object (strict code sees it unchanged)
@@ -62,13 +75,7 @@ TEST(ScriptTimers, DelaysRepetitionAndClearing) {
       // a throwing interval ends after one report
       {"setInterval(()=>{ log.push('x'); throw new Error('boom') }, 16)", 80, "x"},
   };
-  for (const auto& c : cases) {
-    page p(blank);
-    p.eval("globalThis.log = []; globalThis.t0 = Date.now()");
-    p.eval(c.setup);
-    p.advance(c.ms);
-    EXPECT_EQ(p.eval("log.join()"), c.expected) << c.setup;
-  }
+  run_clock_cases(cases);
 }
 
 TEST(ScriptTimers, ThrowingCallbackIsReportedOnce) {
@@ -91,11 +98,7 @@ TEST(ScriptTimers, FullTimerTableIsARangeError) {
 }
 
 TEST(AnimationFrames, RequestsRunOncePerStep) {
-  const struct {
-    const char* setup;
-    int ms;
-    const char* expected;
-  } cases[] = {
+  const clock_case cases[] = {
       // the same function twice: one id, one run with one integer argument
       {"const f = (...a) => log.push(a.length + ':' + Number.isInteger(a[0]));"
        "log.push(requestAnimationFrame(f) === requestAnimationFrame(f))",
@@ -110,14 +113,10 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       // a callback requesting itself runs once per step
       {"let n = 0; const f = () => { log.push(++n); if (n < 3) requestAnimationFrame(f) }; requestAnimationFrame(f)",
        100, "1,2,3"},
+      // the first step comes 16 ms after the first request
+      {"requestAnimationFrame(()=>log.push('f'))", 15, ""},
   };
-  for (const auto& c : cases) {
-    page p(blank);
-    p.eval("globalThis.log = []");
-    p.eval(c.setup);
-    p.advance(c.ms);
-    EXPECT_EQ(p.eval("log.join()"), c.expected) << c.setup;
-  }
+  run_clock_cases(cases);
 }
 
 TEST(AnimationFrames, AnimatorEndsAndStartsAgain) {
