@@ -66,8 +66,9 @@ class timer_function : public tool::resource {
   virtual bool fire(view* v, element* e) = 0;
 };
 
-// The most element timers a view keeps at a time: arming one more is
-// refused.
+// The most element timers a view keeps at a time. Arming one more is
+// reported (it still runs); callers that arm timers for scripts ask
+// `view::has_room_for_timer` first and refuse instead.
 inline constexpr int ELEMENT_TIMER_LIMIT = 99;
 
 // The first uid ever given out is this plus one.

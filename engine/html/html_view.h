@@ -748,6 +748,8 @@ class view : public iwindow,
   // --- element timers (html_view_timers.cpp) ---------------------------------------------------
   // A platform timer fired; false when it is not one of this view's.
   virtual bool on_timer(uint32_t uid);
+  // Whether one more timer keeps the view within ELEMENT_TIMER_LIMIT.
+  bool has_room_for_timer() const { return element_timers.size() < ELEMENT_TIMER_LIMIT; }
   // Arms (or re-arms) a timer of an element, or of the view itself for
   // INTERNAL_TIMER with a null element; answers the stored record.
   virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);

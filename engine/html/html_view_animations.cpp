@@ -25,12 +25,12 @@ bool view::start_animation(element* e, animation* a) {
     a->stop(this, e);
     return false;
   }
-  const uint64_t id = next_animation_timer_id();
-  timer_def* td = set_element_timer(e, first, uint32_t(id), uint32_t(id >> 32), ANIMATION_TIMER);
-  if (!td) {
+  if (!has_room_for_timer()) {
     a->stop(this, e);
     return false;
   }
+  const uint64_t id = next_animation_timer_id();
+  timer_def* td = set_element_timer(e, first, uint32_t(id), uint32_t(id >> 32), ANIMATION_TIMER);
   td->callback = a;
   return true;
 }

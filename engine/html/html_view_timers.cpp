@@ -39,7 +39,6 @@ void set_last_timer_uid(uint32_t last) { last_timer_uid.store(last, std::memory_
 timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind) {
   kill_element_timer(e, id_lo, id_hi, kind);
   TOOL_ASSERT(e || (kind == INTERNAL_TIMER));
-  if (element_timers.size() >= ELEMENT_TIMER_LIMIT) return nullptr;
   timer_def td;
   td.element = e;
   td.id = (uint64_t(id_hi) << 32) | id_lo;
@@ -51,6 +50,7 @@ timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint
   element_timers.push(td);
   timer_def& stored = element_timers.last();
   set_window_timer(stored.uid, ms, &stored.platform_state);
+  TOOL_ASSERT(element_timers.size() <= ELEMENT_TIMER_LIMIT);
   return &element_timers.last();
 }
 

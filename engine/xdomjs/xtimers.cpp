@@ -28,9 +28,9 @@ JSValue set_timer(JSContext* ctx, int argc, JSValueConst* argv, const char* name
   const JSValueConst fn = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsFunction(ctx, fn)) return JS_ThrowTypeError(ctx, "%s: not a function", name);
   const int32_t ms = takes_delay ? (delay > min_delay ? delay : min_delay) : min_delay;
+  if (!v->has_room_for_timer()) return JS_ThrowRangeError(ctx, "%s: too many timers", name);
   const uint64_t id = c->next_id();
   html::timer_def* td = v->set_element_timer(d, uint32_t(ms), uint32_t(id), uint32_t(id >> 32), kind);
-  if (!td) return JS_ThrowRangeError(ctx, "%s: too many timers", name);
   td->callback = new timer_callback(hvalue(ctx, fn));
   return JS_NewInt64(ctx, int64_t(id));
 }
