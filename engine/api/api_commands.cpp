@@ -11,6 +11,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xdoc_context.h"
 
 namespace dravin::api {
@@ -31,24 +32,6 @@ html::builtin_resource_loader host_loader(dv_resource_loader fn) {
     if (data && count) out.push(data, count);
     return out;
   };
-}
-
-// Runs a script file in a script context of its own, without a window:
-// its bytes from the host's loader, else from the file it names.
-void run_script_file(const tool::string& url) {
-  tool::array<unsigned char> bytes;
-  if (html::builtin_resource_hook) bytes = html::builtin_resource_hook(url);
-  if (!bytes.size()) {
-    tool::mm_file f;
-    // Script files are small; a mapping beyond 32 bits is not one.
-    if (f.open(tool::ustring(url).chars()) && f.length < 0x7FFFFFFFu)
-      bytes.push(static_cast<const unsigned char*>(f.data), uint32_t(f.length));
-  }
-  if (!bytes.size()) return;
-  const tool::handle<dvjs::context> c(new dvjs::context(nullptr, nullptr));
-  c->run_text(tool::slice<char>(reinterpret_cast<const char*>(bytes.head()), uint32_t(bytes.size())), url.chars(), 1,
-              false);
-  c->close();
 }
 
 } // namespace
@@ -73,9 +56,13 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
     case DV_APP_RUN_SCRIPT: {
       const tool::string url = url_of_load_name(wide_slice(reinterpret_cast<const dv_wchar*>(arg1)));
       html::builtin_resource_hook = host_loader(reinterpret_cast<dv_resource_loader>(arg2));
-      if (url.length()) run_script_file(url);
-      // No script here runs a message loop of its own: nothing recorded.
-      return 0;
+      if (!url.length()) return 0;
+      // the script's bytes from the host's loader, else from the file it names
+      return dvjs::run_application_script(
+          [](tool::array<unsigned char>& out, tool::slice<char> name) {
+            if (html::builtin_resource_hook) out = html::builtin_resource_hook(tool::string(name));
+          },
+          url.chars());
     }
     default: return 0;
   }

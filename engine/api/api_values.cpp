@@ -8,6 +8,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/tool/tl_json.h"
+#include "engine/tool/tl_native_functor.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xjs_runtime.h"
 
@@ -22,13 +23,13 @@ const value& as_value(const dv_value* v) { return *reinterpret_cast<const value*
 
 // A native function a host put into a value: invoke(tag, argc, argv,
 // result) for each call, release(tag) once when the last reference goes.
-class native_functor_holder : public tool::resource {
+class host_functor : public tool::native_functor_holder {
  public:
-  native_functor_holder(dv_functor_invoke i, dv_functor_release r, void* t) : invoke(i), release_fn(r), tag(t) {}
-  ~native_functor_holder() override {
+  host_functor(dv_functor_invoke i, dv_functor_release r, void* t) : invoke(i), release_fn(r), tag(t) {}
+  ~host_functor() override {
     if (release_fn) release_fn(tag);
   }
-  value call(uint32_t argc, const value* argv) {
+  value call(uint32_t argc, const value* argv) override {
     if (!invoke) return value();
     value result;
     invoke(tag, argc, reinterpret_cast<const dv_value*>(argv), reinterpret_cast<dv_value*>(&result));
@@ -39,10 +40,7 @@ class native_functor_holder : public tool::resource {
   void* tag;
 };
 
-native_functor_holder* functor_of(const value& v) {
-  if (v.type() != value::t_resource) return nullptr;
-  return dynamic_cast<native_functor_holder*>(v.get_resource());
-}
+tool::native_functor_holder* functor_of(const value& v) { return tool::native_functor_of(v); }
 
 bool is_accepted_length_unit(uint32_t u) {
   return u == 1 || u == 3 || u == 4 || (u >= 7 && u <= 13) || (u >= 16 && u <= 24);
@@ -445,8 +443,8 @@ uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, cons
     as_value(result) = static_cast<value&&>(r);
     return DV_VALUE_OK;
   }
-  if (native_functor_holder* f = functor_of(x)) {
-    const tool::handle<native_functor_holder> held(f);
+  if (tool::native_functor_holder* f = functor_of(x)) {
+    const tool::handle<tool::native_functor_holder> held(f);
     value r = f->call(argc, args);
     as_value(result) = static_cast<value&&>(r);
     return DV_VALUE_OK;
@@ -456,7 +454,7 @@ uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, cons
 
 uint32_t api_value_native_functor_set(dv_value* v, dv_functor_invoke invoke, dv_functor_release release, void* tag) {
   if (!v || !invoke) return DV_VALUE_BAD_PARAMETER;
-  as_value(v).set_resource(new native_functor_holder(invoke, release, tag), 0);
+  as_value(v).set_resource(new host_functor(invoke, release, tag), 0);
   return DV_VALUE_OK;
 }
 

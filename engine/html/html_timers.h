@@ -28,12 +28,13 @@ enum TIMER_KIND : uint32_t {
   API_TIMER = 2,            // set through the engine's C interface
   SCRIPT_TIMEOUT = 4,       // script setTimeout and posted script calls
   SCRIPT_INTERVAL = 5,      // script setInterval
-  SCRIPT_ELEMENT_TIMER = 6  // script element timers with a callback function
+  SCRIPT_ELEMENT_TIMER = 6, // script element timers with a callback function
+  ANIMATION_TIMER = 7       // the steps of an html::animation started on an element
 };
 
 // Whether timers of the kind die with their element.
 inline bool timer_dies_with_element(uint32_t kind) {
-  return kind == SCRIPT_TIMEOUT || kind == SCRIPT_INTERVAL || kind == SCRIPT_ELEMENT_TIMER;
+  return kind == SCRIPT_TIMEOUT || kind == SCRIPT_INTERVAL || kind == SCRIPT_ELEMENT_TIMER || kind == ANIMATION_TIMER;
 }
 
 struct timer_def {
@@ -55,13 +56,20 @@ struct timer_def {
   tool::handle<tool::resource> callback;
 };
 
-// The function a script timer (SCRIPT_ELEMENT_TIMER) runs, kept as the
-// timer's callback: called with the element when the timer fires; true
-// keeps the timer armed.
+// The function a script timer (SCRIPT_TIMEOUT, SCRIPT_INTERVAL,
+// SCRIPT_ELEMENT_TIMER) runs, kept as the timer's callback: called with the
+// element when the timer fires, while the view's `current_timer` is the
+// record; true keeps the timer armed. A script timeout or interval whose
+// function answers false is still offered to the element's behaviors.
 class timer_function : public tool::resource {
  public:
   virtual bool fire(view* v, element* e) = 0;
 };
+
+// The most element timers a view keeps at a time. Arming one more is
+// reported (it still runs); callers that arm timers for scripts ask
+// `view::has_room_for_timer` first and refuse instead.
+inline constexpr int ELEMENT_TIMER_LIMIT = 99;
 
 // The first uid ever given out is this plus one.
 inline constexpr uint32_t TIMER_UID_BASE = 1000;

@@ -61,6 +61,7 @@ class data;
 }
 
 class element;
+class animation;
 class floats_ctx;
 class document;
 class request;
@@ -789,10 +790,13 @@ class view : public iwindow,
   // --- element timers (html_view_timers.cpp) ---------------------------------------------------
   // A platform timer fired; false when it is not one of this view's.
   virtual bool on_timer(uint32_t uid);
+  // Whether one more timer keeps the view within ELEMENT_TIMER_LIMIT.
+  bool has_room_for_timer() const { return element_timers.size() < ELEMENT_TIMER_LIMIT; }
   // Arms (or re-arms) a timer of an element, or of the view itself for
   // INTERNAL_TIMER with a null element; answers the stored record.
   virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
   virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  // Drops every timer; the animators they stepped are stopped.
   virtual void kill_all_element_timers();
   // Kills each timer of the element for which the predicate (id, kind)
   // answers true.
@@ -811,6 +815,19 @@ class view : public iwindow,
   // A timer's element answers it; the behaviors subscribed to timers.
   virtual bool element_on_timer(element* e, timer_def& td);
   tool::array<timer_def> element_timers;
+  // The record whose timer function runs right now (null otherwise): a
+  // function that ends its own repeating timer changes its kind here.
+  timer_def* current_timer = nullptr;
+
+  // --- self-stepping animators (html_view_animations.cpp) -------------------------------------
+  // Starts the animator on the element: `start` gives the first delay and
+  // an ANIMATION_TIMER record holding the animator steps it. False when
+  // `start` answered 0 or the view has no room for another timer (the
+  // animator is then stopped at once).
+  bool start_animation(element* e, animation* a);
+  // The ANIMATION_TIMER record came due: one step; true keeps it armed
+  // with the step's delay; at 0 the animator is stopped.
+  bool step_animation(element* e, timer_def& td);
   // The script subscriptions that hear events wherever in the view they
   // are raised.
   tool::handle<event_handler_list> global_handlers;

@@ -7,6 +7,7 @@
 // arming is the likeliest to be asked for.
 #include <atomic>
 
+#include "engine/html/html_animation.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
@@ -21,8 +22,6 @@ namespace html {
 namespace {
 
 std::atomic<uint32_t> last_timer_uid{TIMER_UID_BASE};
-
-inline constexpr int TIMER_LIST_LIMIT = 100;
 
 } // namespace
 
@@ -51,7 +50,7 @@ timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint
   element_timers.push(td);
   timer_def& stored = element_timers.last();
   set_window_timer(stored.uid, ms, &stored.platform_state);
-  TOOL_ASSERT(element_timers.size() < TIMER_LIST_LIMIT);
+  TOOL_ASSERT(element_timers.size() <= ELEMENT_TIMER_LIMIT);
   return &element_timers.last();
 }
 
@@ -81,11 +80,16 @@ void view::kill_element_timers_if(element* e, const std::function<bool(uint64_t,
 }
 
 void view::kill_all_element_timers() {
+  tool::array<timer_def> animators;
   while (element_timers.size()) {
     timer_def td = element_timers.last();
     element_timers.pop();
     set_window_timer(td.uid, 0, &td.platform_state);
+    if (td.kind == ANIMATION_TIMER) animators.push(td);
   }
+  // stopped once the list is empty: a stop may arm or kill timers itself
+  for (timer_def& td : animators)
+    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) a->stop(this, td.element);
 }
 
 bool view::on_timer(uint32_t uid) {
@@ -173,11 +177,17 @@ bool element::on_timer(view* v, timer_def& td) {
         break;
     }
   }
-  if (td.kind == SCRIPT_ELEMENT_TIMER && td.callback) {
+  if ((td.kind == SCRIPT_TIMEOUT || td.kind == SCRIPT_INTERVAL || td.kind == SCRIPT_ELEMENT_TIMER) && td.callback) {
     // the record may go while the script runs
     const tool::handle<tool::resource> fn = td.callback;
-    return static_cast<timer_function*>(fn.ptr())->fire(v, this);
+    const bool element_timer = td.kind == SCRIPT_ELEMENT_TIMER;
+    timer_def* const previous = v->current_timer;
+    v->current_timer = &td;
+    const bool keep = static_cast<timer_function*>(fn.ptr())->fire(v, this);
+    v->current_timer = previous;
+    if (keep || element_timer) return keep;
   }
+  if (td.kind == ANIMATION_TIMER) return v->step_animation(this, td);
   return v->element_on_timer(this, td);
 }
 

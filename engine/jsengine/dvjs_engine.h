@@ -477,6 +477,13 @@ JSValue JS_NewArray(JSContext* ctx);
 JSValue JS_NewError(JSContext* ctx);
 JSValue JS_NewDate(JSContext* ctx, double epoch_ms);
 void JS_SetOpaque(JSValue obj, void* opaque);
+/* An Array's own 32-bit word for the host (an Array keeps its elements
+   where other objects keep the opaque pointer, so JS_SetOpaque must not be
+   used on one). Setting answers -1 for anything but an Array; reading
+   answers 0 for anything but an Array and for an Array never marked. The
+   word is not copied by any array operation. */
+int JS_SetArrayMarker(JSValueConst obj, uint32_t marker);
+uint32_t JS_GetArrayMarker(JSValueConst obj);
 void* JS_GetOpaque(JSValueConst obj, JSClassID class_id);
 void* JS_GetOpaque2(JSContext* ctx, JSValueConst obj, JSClassID class_id);
 JSClassID JS_GetClassID(JSValueConst obj, void** popaque);

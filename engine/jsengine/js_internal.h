@@ -635,6 +635,7 @@ struct JSObject {
         uint8_t* uint8_ptr;
       } u;
       uint32_t count;
+      uint32_t marker;  // Array only: the host's word (JS_SetArrayMarker), 0 when none
     } array;  // Array, Arguments, typed arrays
     struct {
       JSFunctionBytecode* function_bytecode;

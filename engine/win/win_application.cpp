@@ -11,6 +11,7 @@
 #include "engine/win/win_registration.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xbootstrap.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {
@@ -27,6 +28,21 @@ std::atomic<DWORD> loop_thread{0};
 void wake_loop_thread() {
   if (DWORD t = loop_thread.load()) platform::wake_thread(t);
 }
+
+// An application script reaches the loop, the quit message and the
+// back-end choice through the script host's hooks.
+[[maybe_unused]] const bool application_hooks_installed = [] {
+  dvjs::application_services& h = dvjs::application_hooks();
+  h.run = [] {
+    application* a = app();
+    return a ? a->run() : 0;
+  };
+  h.post_quit = [](int code) {
+    if (application* a = app()) a->post_quit(code);
+  };
+  h.select_backend = [](int code) { gfx_backend_mode = code; };
+  return true;
+}();
 
 } // namespace
 

@@ -103,4 +103,10 @@ JSValue construct_object(JSContext* ctx, JSValueConst new_target, JSClassID id) 
   return obj;
 }
 
+JSValue new_class_object(JSContext* ctx, JSClassID id, const char* class_name) {
+  if (!id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), id))
+    return JS_ThrowInternalError(ctx, "%s is not registered", class_name);
+  return JS_NewObjectClass(ctx, int(id));
+}
+
 } // namespace dvjs

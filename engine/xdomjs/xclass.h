@@ -62,6 +62,11 @@ bool register_namespace(JSContext* ctx, const char* name, const JSCFunctionListE
 JSModuleDef* register_module(JSContext* ctx, const char* name, const JSCFunctionListEntry* tab, int count,
                              bool with_default);
 
+// A new object of a class registered by `register_class`, for native code
+// that then sets its native part; the exception marker (an InternalError
+// "NAME is not registered") when no context of the runtime registered it.
+JSValue new_class_object(JSContext* ctx, JSClassID id, const char* class_name);
+
 // The generic constructor body of a class whose objects get their native
 // part later: an object of `new.target`'s prototype and the class.
 JSValue construct_object(JSContext* ctx, JSValueConst new_target, JSClassID id);

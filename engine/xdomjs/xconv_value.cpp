@@ -12,6 +12,8 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_length.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xasset.h"
+#include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xconv.h"
@@ -103,6 +105,7 @@ tool::value object_from_js(JSContext* ctx, JSValueConst v) {
     hvalue path(fs_file_path(ctx, v));
     return tool::value(JS_IsString(path) ? text_of(ctx, path) : tool::ustring());
   }
+  if (vom_asset_t* a = asset_of(v)) return tool::value::make_asset(a);
   void* native = nullptr;
   const JSClassID id = JS_GetClassID(v, &native);
   if (!native) return proxy_value(ctx, v, 1);
@@ -196,6 +199,8 @@ JSValue resource_to_js(JSContext* ctx, tool::resource* r) {
     return wrap_resource(ctx, class_ids::path, holder.ptr());
   }
   if (r->is_of_type(gool::brush::class_id())) return wrap_resource(ctx, class_ids::brush, r);
+  if (r->is_of_type(tool::native_functor_holder::class_id()))
+    return native_functor_to_js(ctx, static_cast<tool::native_functor_holder*>(r));
   // nothing here knows the resource: it has no script form
   return JS_NULL;
 }
@@ -247,6 +252,7 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
       return JS_DupValue(ctx, own->object());
     }
     case tool::value::t_resource: return resource_to_js(ctx, v.get_resource());
+    case tool::value::t_asset: return asset_to_js(ctx, v.get_asset());
     case tool::value::t_duration: {
       return box(ctx, class_ids::duration, duration_of_seconds(v._d(), v.units()));
     }

@@ -70,7 +70,7 @@ void context_output::output(uint32_t channel, uint32_t severity, tool::slice<cha
 
 context::context(html::view* v, html::document* d, bare_tag)
     : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v) {
-  if (!xcontext::context) throw std::runtime_error("dvjs: Cannot create context");
+  if (!xcontext::context) throw std::runtime_error("cannot create context");
   JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
   add_ref();  // the engine context's, dropped by its finalizer

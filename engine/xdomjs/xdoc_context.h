@@ -128,6 +128,15 @@ class context : public xcontext, public html::script_context {
   // Runs the script elements of the document in document order.
   void run_script_elements();
 
+  // --- animation frames (xtimers.h) ------------------------------------------------------------
+  // Queues the function for the next frame and answers its frame id: a
+  // function already pending keeps its id. The first request starts the
+  // context's animator on the document; without a view or a document
+  // nothing is queued and the answer is 0.
+  uint64_t request_animation_frame(const hvalue& fn);
+  // Removes the pending callback of the id: true when one was removed.
+  bool cancel_animation_frame(int64_t id);
+
   // --- reports and output ----------------------------------------------------------------------
   void report_exception(JSValueConst exception) override;
   // The pending exception, taken and reported.

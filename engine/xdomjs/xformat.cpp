@@ -89,16 +89,12 @@ void xcontext::to_json(tool::ustring& out, JSValueConst v, int indent) const {
   }
 }
 
-void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, JSValueConst* argv) const {
-  value_feed values{argc, argv};
-  tool::array<char16_t> result;
-  result.reserve(int(fmt.length));
-  auto text_of = [&](JSValueConst v) { return from_js<tool::ustring>(v); };
+void scan_format(tool::array<char16_t>& out, tool::slice<char16_t> fmt, format_directives& d) {
   uint32_t i = 0;
   while (i < fmt.length && fmt.start[i]) {
     const char16_t ch = fmt.start[i++];
     if (ch != u'%') {
-      result.push(ch);
+      out.push(ch);
       continue;
     }
     tool::ustring conv(u"%");
@@ -106,7 +102,7 @@ void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, J
     while (i < fmt.length) {
       const char16_t c = fmt.start[i++];
       if (c == u'%') {
-        if (first) result.push(u'%');
+        if (first) out.push(u'%');
         break;
       }
       first = false;
@@ -116,75 +112,103 @@ void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, J
         continue;
       }
       if (c == u'*') {
-        int32_t n = 0;
-        if (JS_ToInt32(context, &n, values.take()) < 0) {
-          JS_FreeValue(context, JS_GetException(context));
-          throw om::type_error("int expected");
-        }
-        conv = conv + tool::ustring::format(u"%d", n < 1 ? 1 : n);
+        conv = conv + tool::ustring::format(u"%d", d.star());
         continue;
       }
-      conv = conv + tool::ustring(&c, 1);
-      switch (c) {
-        case u's':
-        case u'S': {
-          const tool::ustring s = text_of(values.take());
-          if (c == u'S') html_escape(result, s.chars());
-          else result.push(s.chars());
-          break;
-        }
-        case u'd':
-        case u'i':
-        case u'o':
-        case u'x':
-        case u'X':
-        case u'b':
-        case u'u':
-        case u'c':
-        case u'C': {
-          const JSValueConst v = values.take();
-          int32_t n = no_int;
-          if (!JS_IsUndefined(v) && JS_VALUE_GET_TAG(v) != JS_TAG_UNINITIALIZED && JS_ToInt32(context, &n, v) < 0) {
-            JS_FreeValue(context, JS_GetException(context));
-            n = no_int;
-          }
-          if (n == no_int) result.push(tool::ustring(u"<NaN>").chars());
-          else result.push(tool::ustring::format(bounded_conversion(conv).c_str(), n).chars());
-          break;
-        }
-        case u'f':
-        case u'g':
-        case u'G':
-        case u'e':
-        case u'E': {
-          double d = 0;
-          if (JS_ToFloat64(context, &d, values.take()) < 0) {
-            JS_FreeValue(context, JS_GetException(context));
-            d = std::numeric_limits<double>::infinity();
-          }
-          if (std::isinf(d) && d > 0) result.push(tool::ustring(u"<NaN>").chars());
-          else result.push(tool::ustring::format(bounded_conversion(conv).c_str(), d).chars());
-          break;
-        }
-        case u'v':
-        case u'V':
-        case u'O': {
-          tool::ustring json;
-          to_json(json, values.take(), c == u'v' ? 0 : 2);
-          result.push(json.chars());
-          break;
-        }
-        default:
-          // not a conversion: printed as written
-          result.push(conv.chars());
-          break;
-      }
+      if (!d.convert(out, conv, c)) out.push((conv + tool::ustring(&c, 1)).chars());
       break;
     }
   }
-  while (values.next < values.argc) {
+}
+
+void json_directive(const xcontext& c, tool::array<char16_t>& out, char16_t letter, JSValueConst v) {
+  tool::ustring json;
+  c.to_json(json, v, letter == u'v' ? 0 : 2);
+  out.push(json.chars());
+}
+
+namespace {
+
+// The console's directives: "*" at least 1, no width for texts, "<NaN>"
+// for what does not convert.
+class console_directives : public format_directives {
+ public:
+  console_directives(const xcontext& x, int argc, JSValueConst* argv) : c(x), values{argc, argv} {}
+  int32_t star() override {
+    int32_t n = 0;
+    if (JS_ToInt32(c.context, &n, values.take()) < 0) {
+      JS_FreeValue(c.context, JS_GetException(c.context));
+      throw om::type_error("int expected");
+    }
+    return n < 1 ? 1 : n;
+  }
+  bool convert(tool::array<char16_t>& out, const tool::ustring& conv, char16_t letter) override {
+    const tool::ustring full = conv + tool::ustring(&letter, 1);
+    switch (letter) {
+      case u's':
+      case u'S': {
+        const tool::ustring s = c.from_js<tool::ustring>(values.take());
+        if (letter == u'S') html_escape(out, s.chars());
+        else out.push(s.chars());
+        return true;
+      }
+      case u'd':
+      case u'i':
+      case u'o':
+      case u'x':
+      case u'X':
+      case u'b':
+      case u'u':
+      case u'c':
+      case u'C': {
+        const JSValueConst v = values.take();
+        int32_t n = no_int;
+        if (!JS_IsUndefined(v) && JS_VALUE_GET_TAG(v) != JS_TAG_UNINITIALIZED && JS_ToInt32(c.context, &n, v) < 0) {
+          JS_FreeValue(c.context, JS_GetException(c.context));
+          n = no_int;
+        }
+        if (n == no_int) out.push(tool::ustring(u"<NaN>").chars());
+        else out.push(tool::ustring::format(bounded_conversion(full).c_str(), n).chars());
+        return true;
+      }
+      case u'f':
+      case u'g':
+      case u'G':
+      case u'e':
+      case u'E': {
+        double d = 0;
+        if (JS_ToFloat64(c.context, &d, values.take()) < 0) {
+          JS_FreeValue(c.context, JS_GetException(c.context));
+          d = std::numeric_limits<double>::infinity();
+        }
+        if (std::isinf(d) && d > 0) out.push(tool::ustring(u"<NaN>").chars());
+        else out.push(tool::ustring::format(bounded_conversion(full).c_str(), d).chars());
+        return true;
+      }
+      case u'v':
+      case u'V':
+      case u'O':
+        json_directive(c, out, letter, values.take());
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  const xcontext& c;
+  value_feed values;
+};
+
+} // namespace
+
+void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, JSValueConst* argv) const {
+  console_directives d(*this, argc, argv);
+  tool::array<char16_t> result;
+  result.reserve(int(fmt.length));
+  scan_format(result, fmt, d);
+  while (d.values.next < d.values.argc) {
     if (result.size()) result.push(u' ');
-    result.push(text_of(values.take()).chars());
+    result.push(from_js<tool::ustring>(d.values.take()).chars());
   }
   out = tool::ustring(result.head(), uint32_t(result.size()));
 }

@@ -7,12 +7,20 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/gool/gool_names.h"
+#include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xjsx.h"
+#include "engine/xdomjs/xlocale.h"
+#include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xprintf.h"
 #include "engine/xdomjs/xregistry.h"
 #include "engine/xdomjs/xstyle.h"
+#include "engine/xdomjs/xtimers.h"
+#include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -131,6 +139,21 @@ JSValue js_scanf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   }
 }
 
+// The document's listeners; without a document nothing changes and the
+// answer is null.
+JSValue add_listener(xcontext& c, tool::ustring names, hvalue handler, listener_options o) {
+  context* x = context_from(c);
+  html::document* d = x ? x->get_document() : nullptr;
+  if (!d) return JS_NULL;
+  return element_add_listener(c, element_ref{d}, names, handler, o);
+}
+JSValue remove_listener(xcontext& c, tool::ustring names, hvalue handler, listener_options o) {
+  context* x = context_from(c);
+  html::document* d = x ? x->get_document() : nullptr;
+  if (!d) return JS_NULL;
+  return element_remove_listener(c, element_ref{d}, names, handler, o);
+}
+
 // The view's test hook does nothing; the answer is false.
 bool test_hook(xcontext&, bool) { return false; }
 
@@ -141,7 +164,16 @@ constexpr int get_flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUM
 #define GLOBAL_GET(n, fn) \
   { JS_DEF_ENTRY_(n, get_flags, JS_DEF_CGETSET, 0), .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
 
+// "fetch" is the request binding's own when it registered one (it then
+// stands before the table's entries); the table holds the stand-in.
 const JSCFunctionListEntry document_globals[] = {
+    GLOBAL_FN("setTimeout", 2, js_set_timeout),
+    GLOBAL_FN("post", 1, js_post),
+    GLOBAL_FN("clearTimeout", 1, js_clear_timeout),
+    GLOBAL_FN("setInterval", 2, js_set_interval),
+    GLOBAL_FN("clearInterval", 1, js_clear_interval),
+    GLOBAL_FN("requestAnimationFrame", 1, js_request_animation_frame),
+    GLOBAL_FN("cancelAnimationFrame", 1, js_cancel_animation_frame),
     GLOBAL_GET("window", js_window),
     GLOBAL_GET("document", js_document),
     GLOBAL_GET("devicePixelRatio", js_getter<&device_pixel_ratio>),
@@ -149,12 +181,56 @@ const JSCFunctionListEntry document_globals[] = {
     GLOBAL_FN("scrollTo", 2, js_function<&scroll_to>),
     GLOBAL_FN("printf", 2, js_printf),
     GLOBAL_FN("scanf", 2, js_scanf),
+    GLOBAL_FN("addEventListener", 3, js_function<&add_listener>),
+    GLOBAL_FN("removeEventListener", 3, js_function<&remove_listener>),
     GLOBAL_FN("evalModule", 2, js_function<&eval_module>),
     GLOBAL_FN("loadScript", 1, js_function<&load_script>),
     GLOBAL_FN("loadScriptModule", 1, js_function<&load_script_module>),
     GLOBAL_FN("createImageBitmap", 6, js_create_image_bitmap),
     GLOBAL_FN("test", 1, js_function<&test_hook>),
     GLOBAL_FN("getComputedStyle", 2, get_computed_style_function),
+};
+
+// The bootstrap context's table: the names a context without a document
+// can answer.
+const JSCFunctionListEntry bootstrap_globals[] = {
+    GLOBAL_GET("devicePixelRatio", js_getter<&device_pixel_ratio>),
+    GLOBAL_FN("printf", 2, js_printf),
+    GLOBAL_FN("scanf", 2, js_scanf),
+    GLOBAL_FN("evalModule", 2, js_function<&eval_module>),
+    GLOBAL_FN("loadScript", 1, js_function<&load_script>),
+    GLOBAL_FN("loadScriptModule", 1, js_function<&load_script_module>),
+};
+
+// "start": a known back-end name becomes the process's choice.
+bool application_start(xcontext&, tool::string name) {
+  const int code = gool::graphics_backend_code(name.chars());
+  if (!code) return false;
+  if (application_hooks().select_backend) application_hooks().select_backend(code);
+  return true;
+}
+
+// "run": the platform's loop until a quit; its code is the exit code.
+int application_run(xcontext&) {
+  if (application_hooks().run) application_exit_code() = application_hooks().run();
+  return application_exit_code();
+}
+
+// "quit": undefined (or nothing) quits with 0.
+JSValue js_application_quit(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  int32_t code = 0;
+  if (argc > 0 && !JS_IsUndefined(argv[0]) && JS_ToInt32(ctx, &code, argv[0]) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return JS_ThrowTypeError(ctx, "int expected");
+  }
+  if (application_hooks().post_quit) application_hooks().post_quit(code);
+  return JS_TRUE;
+}
+
+const JSCFunctionListEntry application_methods[] = {
+    GLOBAL_FN("start", 1, js_function<&application_start>),
+    GLOBAL_FN("run", 0, js_function<&application_run>),
+    GLOBAL_FN("quit", 1, js_application_quit),
 };
 
 template <size_t N> constexpr int count_of(const JSCFunctionListEntry (&)[N]) { return int(N); }
@@ -188,18 +264,30 @@ void apply_runtime_globals(JSContext* ctx, JSValueConst global) {
   }
 }
 
+// What every context gets first: the locale methods, the registrations of
+// its order, the number extensions and the modules after them; the global
+// object.
+hvalue begin_scope(JSContext* ctx, tool::slice<registration_slot> order, tool::array<const char*>* log) {
+  install_locale_methods(ctx);
+  register_slots(ctx, order, log, registration_failed);
+  enable_number_extensions(ctx);
+  register_slots(ctx, module_order(), log, registration_failed);
+  return hvalue(JS_GetGlobalObject(ctx));
+}
 
 } // namespace
 
 void build_document_scope(context& c, tool::array<const char*>* log) {
   JSContext* ctx = c.xcontext::context;
-  register_slots(ctx, document_order(), log, registration_failed);
-  enable_number_extensions(ctx);
-  register_slots(ctx, module_order(), log, registration_failed);
-  hvalue global(JS_GetGlobalObject(ctx));
+  hvalue global = begin_scope(ctx, document_order(), log);
+  if (html::document* d = c.get_document()) {
+    const tool::handle<xurl> location(new xurl(d->get_url()));
+    set_global(ctx, global, "location", url_object(ctx, location));
+  }
   set_global(ctx, global, "console", console_object(ctx, console_instance()));
   set_global(ctx, global, "data", JS_NewObject(ctx));
   JS_SetPropertyFunctionList(ctx, global, document_globals, count_of(document_globals));
+  install_jsx_function(ctx);
   // The stand-in only where no request binding brought the real "fetch".
   const JSAtom fetch_atom = JS_NewAtom(ctx, "fetch");
   const int has_fetch = JS_GetOwnProperty(ctx, nullptr, global, fetch_atom);
@@ -207,6 +295,18 @@ void build_document_scope(context& c, tool::array<const char*>* log) {
   if (has_fetch == 0)
     JS_DefinePropertyValueStr(ctx, global, "fetch", JS_NewCFunction(ctx, js_fetch, "fetch", 2),
                               JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  apply_runtime_globals(ctx, global);
+}
+
+void build_bootstrap_scope(context& c, tool::array<const char*>* log) {
+  JSContext* ctx = c.xcontext::context;
+  hvalue global = begin_scope(ctx, bootstrap_order(), log);
+  set_global(ctx, global, "console", console_object(ctx, console_instance()));
+  JS_SetPropertyFunctionList(ctx, global, bootstrap_globals, count_of(bootstrap_globals));
+  JSValue app = JS_NewObject(ctx);
+  if (!JS_IsException(app)) JS_SetPropertyFunctionList(ctx, app, application_methods, count_of(application_methods));
+  set_global(ctx, global, "application", app);
+  install_jsx_function(ctx);
   apply_runtime_globals(ctx, global);
 }
 

@@ -1,4 +1,5 @@
 // The thread's runtime holder and the host hooks it installs.
+#include "engine/xdomjs/xunit_literal.h"
 #include "engine/xdomjs/xjs_runtime.h"
 
 #include <stdexcept>
@@ -67,6 +68,7 @@ void xruntime::init() {
   JS_SetHostPromiseRejectionTracker(r, promise_rejection_tracker, this);
   JS_SetObjectDumpHook(r, dump_object_hook);
   JS_SetJSXEntityResolver(r, jsx_entity_hook);
+  JS_SetNumberSuffixHook(r, number_unit_hook);
   html::script_value::release_hook = release_script_word;
 #define DVJS_ATOM(field, text)                                                                  \
   atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)                           \

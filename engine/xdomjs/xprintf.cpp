@@ -9,8 +9,6 @@ namespace dvjs {
 
 namespace {
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 int32_t int_of(xcontext& c, JSValueConst v) {
   int32_t n = 0;
   if (JS_ToInt32(c.context, &n, v) < 0) {
@@ -68,86 +66,70 @@ class value_output : public tool::scanf_output_stream {
 
 } // namespace
 
-tool::ustring printf(xcontext& c, tool::ustring format, tool::array<hvalue> args) {
-  const tool::slice<char16_t> fmt = format.chars();
-  tool::array<char16_t> result;
-  int next = 0;
-  // a missing argument is the empty held value
-  auto take = [&]() -> JSValueConst { return next < args.size() ? JSValueConst(args[next++]) : JS_UNINITIALIZED; };
-  auto emit = [&](const tool::ustring& conv, auto value) {
-    result.push(tool::ustring::format(bounded_conversion(conv).c_str(), value).chars());
-  };
-  uint32_t i = 0;
-  while (i < fmt.length && fmt.start[i]) {
-    const char16_t ch = fmt.start[i++];
-    if (ch != u'%') {
-      result.push(ch);
-      continue;
-    }
-    tool::ustring conv(u"%");
-    bool first = true;
-    while (i < fmt.length) {
-      const char16_t l = fmt.start[i++];
-      if (l == u'%') {
-        if (first) result.push(u'%');
-        break;
+namespace {
+
+// printf's directives: values by index (a missing one is the empty held
+// value), "*" as given, widths for texts, strict conversions.
+class printf_directives : public format_directives {
+ public:
+  printf_directives(xcontext& x, tool::array<hvalue>& a) : c(x), args(a) {}
+  JSValueConst take() { return next < args.size() ? JSValueConst(args[next++]) : JS_UNINITIALIZED; }
+  int32_t star() override { return int_of(c, take()); }
+  bool convert(tool::array<char16_t>& out, const tool::ustring& conv, char16_t letter) override {
+    auto emit = [&](const tool::ustring& directive, auto value) {
+      out.push(tool::ustring::format(bounded_conversion(directive).c_str(), value).chars());
+    };
+    switch (letter) {
+      case u's':
+      case u'S': {
+        const tool::ustring text = from_js<tool::ustring>(c.context, take());
+        tool::array<char16_t> escaped;
+        if (letter == u'S') html_escape(escaped, text.chars());
+        const tool::ustring shown = letter == u'S' ? tool::ustring(escaped.head(), uint32_t(escaped.size())) : text;
+        emit(conv + tool::ustring(u"s"), shown.c_str());
+        return true;
       }
-      first = false;
-      if (l == 0) break;
-      if (is_digit(l) || l == u'.') {
-        conv = conv + tool::ustring(&l, 1);
-        continue;
-      }
-      if (l == u'*') {
-        conv = conv + tool::ustring::format(u"%d", int_of(c, take()));
-        continue;
-      }
-      switch (l) {
-        case u's':
-        case u'S': {
-          const tool::ustring text = from_js<tool::ustring>(c.context, take());
-          tool::array<char16_t> escaped;
-          if (l == u'S') html_escape(escaped, text.chars());
-          const tool::ustring shown = l == u'S' ? tool::ustring(escaped.head(), uint32_t(escaped.size())) : text;
-          emit(conv + tool::ustring(u"s"), shown.c_str());
-          break;
-        }
-        case u'c':
-        case u'C':
-          emit(conv + tool::ustring(u"c"), int_of(c, take()));
-          break;
-        case u'd':
-        case u'i':
-        case u'o':
-        case u'x':
-        case u'X':
-        case u'b':
-        case u'u':
-          emit(conv + tool::ustring(&l, 1), int_of(c, take()));
-          break;
-        case u'f':
-        case u'g':
-        case u'G':
-        case u'e':
-        case u'E':
-          emit(conv + tool::ustring(&l, 1), double_of(c, take()));
-          break;
-        case u'v':
-        case u'V':
-        case u'O': {
-          tool::ustring json;
-          c.to_json(json, take(), l == u'v' ? 0 : 2);
-          result.push(json.chars());
-          break;
-        }
-        default:
-          conv = conv + tool::ustring(&l, 1);
-          result.push(conv.chars());
-          break;
-      }
-      break;
+      case u'c':
+      case u'C':
+        emit(conv + tool::ustring(u"c"), int_of(c, take()));
+        return true;
+      case u'd':
+      case u'i':
+      case u'o':
+      case u'x':
+      case u'X':
+      case u'b':
+      case u'u':
+        emit(conv + tool::ustring(&letter, 1), int_of(c, take()));
+        return true;
+      case u'f':
+      case u'g':
+      case u'G':
+      case u'e':
+      case u'E':
+        emit(conv + tool::ustring(&letter, 1), double_of(c, take()));
+        return true;
+      case u'v':
+      case u'V':
+      case u'O':
+        json_directive(c, out, letter, take());
+        return true;
+      default:
+        return false;
     }
   }
+
+  xcontext& c;
+  tool::array<hvalue>& args;
+  int next = 0;
+};
+
+} // namespace
+
+tool::ustring printf(xcontext& c, tool::ustring format, tool::array<hvalue> args) {
+  printf_directives d(c, args);
+  tool::array<char16_t> result;
+  scan_format(result, format.chars(), d);
   return tool::ustring(result.head(), uint32_t(result.size()));
 }
 

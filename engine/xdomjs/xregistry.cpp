@@ -3,12 +3,14 @@
 
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/xangle.h"
+#include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xbjson.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xevent.h"
+#include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xlength.h"
 #include "engine/xdomjs/xiterator.h"
@@ -18,6 +20,7 @@
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstyle.h"
+#include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xzip.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
@@ -52,7 +55,7 @@ slot_def slots[slot_count] = {
     {"Length", &init_length_class},
     {"Angle", &init_angle_class},
     {"Duration", &init_duration_class},
-    {"Asset", nullptr},
+    {"Asset", &init_asset_class},
     {"Tokenizer", nullptr},
     {"Range", nullptr},
     {"Selection", nullptr},
@@ -61,16 +64,16 @@ slot_def slots[slot_count] = {
     {"Request", &register_request_class},
     {"Response", &register_response_class},
     {"WebSocket", nullptr},
-    {"@dravin", nullptr},
+    {"@dravin", &register_dravin_module},
     {"@path", nullptr},
     {"@url", nullptr},
     {"@process", nullptr},
     {"@env", nullptr},
-    {"URL", nullptr},
+    {"URL", &init_url_class},
     {"Zip", &register_zip_classes},
     {"@debug", nullptr},
     {"BJSON", &init_bjson_class},
-    {"NativeFunctor", nullptr},
+    {"NativeFunctor", &init_native_functor_class},
     {"navigator", nullptr},
     {"Reactor", &init_signal_class},  // the Reactor object registers Signal first
     {"CSS", nullptr},

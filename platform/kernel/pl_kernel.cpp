@@ -1,12 +1,15 @@
 #include "platform/kernel/pl_kernel.h"
 
+#include <dlfcn.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,25 +67,68 @@ const builtin_module* as_builtin(HMODULE h) {
 
 } // namespace
 
+namespace {
+
+// The libraries loaded from files, each once per load (dlopen counts).
+std::mutex loaded_lock;
+std::vector<void*> loaded_libraries;
+
+bool is_loaded_library(HMODULE h) {
+  std::lock_guard<std::mutex> g(loaded_lock);
+  for (void* l : loaded_libraries)
+    if (l == h) return true;
+  return false;
+}
+
+} // namespace
+
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
   if (!path) return nullptr;
   const std::u16string_view p(path);
   const size_t slash = p.rfind(u'/');
   if (slash == std::u16string_view::npos) return nullptr;
-  if (p.substr(0, slash) != std::u16string_view(system_folder)) return nullptr;
-  const std::u16string_view name = p.substr(slash + 1);
-  for (size_t i = 0; i < builtin_module_count; ++i)
-    if (platform::equal_ascii_nocase(name, builtin_modules[i].file_name))
-      return reinterpret_cast<HMODULE>(const_cast<builtin_module*>(&builtin_modules[i]));
-  return nullptr;
+  if (p.substr(0, slash) == std::u16string_view(system_folder)) {
+    const std::u16string_view name = p.substr(slash + 1);
+    for (size_t i = 0; i < builtin_module_count; ++i)
+      if (platform::equal_ascii_nocase(name, builtin_modules[i].file_name))
+        return reinterpret_cast<HMODULE>(const_cast<builtin_module*>(&builtin_modules[i]));
+  }
+  // an absolute path naming a shared object file
+  if (p.empty() || p[0] != u'/') return nullptr;
+  const std::string utf8 = platform::to_utf8(p);
+  struct stat st;
+  if (stat(utf8.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  void* h = dlopen(utf8.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) return nullptr;
+  std::lock_guard<std::mutex> g(loaded_lock);
+  loaded_libraries.push_back(h);
+  return reinterpret_cast<HMODULE>(h);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!name) return nullptr;
+  if (is_loaded_library(module)) return reinterpret_cast<FARPROC>(dlsym(module, name));
   const builtin_module* m = as_builtin(module);
-  if (!m || !name) return nullptr;
+  if (!m) return nullptr;
   for (size_t i = 0; i < m->count; ++i)
     if (std::string_view(m->exports[i].name) == name) return m->exports[i].address;
   return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (as_builtin(module)) return TRUE;
+  {
+    std::lock_guard<std::mutex> g(loaded_lock);
+    bool found = false;
+    for (size_t i = 0; i < loaded_libraries.size(); ++i)
+      if (loaded_libraries[i] == module) {
+        loaded_libraries.erase(loaded_libraries.begin() + long(i));
+        found = true;
+        break;
+      }
+    if (!found) return FALSE;
+  }
+  return dlclose(module) == 0 ? TRUE : FALSE;
 }
 
 namespace {

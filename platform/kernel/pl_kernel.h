@@ -12,13 +12,19 @@
 // and, from the national-language area, LocaleNameToLCID; shell32.dll:
 // SHGetKnownFolderPath). They live in the system folder
 // (platform::system_folder, what SHGetSpecialFolderPathW gives for
-// CSIDL_SYSTEM): only a path of that folder and a built-in module's file
-// name (letter case aside) loads; every other path answers null, and so does
-// every function name a module does not list. A module is never unloaded.
+// CSIDL_SYSTEM): a path of that folder with a built-in module's file name
+// (letter case aside) loads it, and every function name the module does not
+// list answers null. A built-in module is never unloaded.
 constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+// Any other absolute path that names a file loads it as a shared object
+// (dlopen with RTLD_NOW | RTLD_LOCAL); every successful load counts, and
+// FreeLibrary undoes one. Every other path answers null.
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags);
-// The function of a built-in module by its exported name, or null.
+// The function of a module by its exported name, or null.
 FARPROC GetProcAddress(HMODULE module, const char* name);
+// Unloads a module loaded from a file once (built-in modules stay); FALSE
+// for a handle this layer did not give.
+BOOL FreeLibrary(HMODULE module);
 // The file name of a module (null: the running program, read from
 // /proc/self/exe). Returns the characters written without the terminator;
 // when the buffer is too small the name is cut to size - 1 characters,

@@ -293,4 +293,36 @@ TEST_F(Arrays, ArrayLikesAndSpreading) {
   JS_FreeValue(ctx, a);
 }
 
+// The host's word on an Array lives beside its elements: marking must not
+// disturb them, and the word must survive the array growing and turning into
+// a slow array.
+TEST_F(Arrays, HostMarkerWord) {
+  JSValue a = array_of(3, 10);
+  EXPECT_EQ(JS_GetArrayMarker(a), 0u);  // never marked
+  EXPECT_EQ(JS_SetArrayMarker(a, 0xAFED), 0);
+  EXPECT_EQ(JS_GetArrayMarker(a), 0xAFEDu);
+  EXPECT_EQ(length(a), "3");
+  for (int i = 3; i < 40; i++) JS_SetPropertyUint32(ctx, a, i, JS_NewInt32(ctx, i));  // the vector grows
+  JSValue v = JS_GetPropertyUint32(ctx, a, 2);
+  EXPECT_EQ(utf8(ctx, v), "12");
+  JS_FreeValue(ctx, v);
+  JS_SetPropertyStr(ctx, a, "extra", JS_NewInt32(ctx, 1));
+  JS_DeleteProperty(ctx, a, JS_NewAtomUInt32(ctx, 5), 0);  // a hole: no longer a fast array
+  EXPECT_EQ(JS_GetArrayMarker(a), 0xAFEDu);
+  JS_FreeValue(ctx, a);
+
+  const struct {
+    JSValue v;
+    const char* why;
+  } refused[] = {
+      {JS_NewObject(ctx), "a plain object keeps its opaque pointer there"},
+      {JS_NewInt32(ctx, 1), "not an object"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(JS_SetArrayMarker(r.v, 1), -1) << r.why;
+    EXPECT_EQ(JS_GetArrayMarker(r.v), 0u) << r.why;
+    JS_FreeValue(ctx, r.v);
+  }
+}
+
 }  // namespace

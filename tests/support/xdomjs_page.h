@@ -47,6 +47,14 @@ struct page {
       s += std::to_string(m.subsystem) + "/" + std::to_string(m.severity) + ":" + utf8(m.text) + "|";
     return s;
   }
+  // Moves the view's clock on one millisecond at a time, pumping after
+  // each step, so that every timer fires at its own time.
+  void advance(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      v->clock->advance(1);
+      v->pump();
+    }
+  }
   size_t loads_of(const std::string& url) { return size_t(std::count(v->loads.begin(), v->loads.end(), url)); }
 
   dravin_test::dom_fixture dom;

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/html_event_target.h"
+#include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xjsx.h"
 #include "engine/xdomjs/xregistry.h"
 #include "tests/support/xdomjs_fixture.h"
 #include "tests/support/xdomjs_page.h"
@@ -25,11 +28,22 @@ TEST(GlobalScope, DocumentGlobalsHaveTheirKindsAndAttributes) {
     const char* shape;  // kind, length and the flags: w(ritable) e(numerable) c(onfigurable)
   } cases[] = {
       {"fetch", "function/2/w-c"},
+      {"setTimeout", "function/2/w-c"},
+      {"post", "function/1/w-c"},
+      {"clearTimeout", "function/1/w-c"},
+      {"setInterval", "function/2/w-c"},
+      {"clearInterval", "function/1/w-c"},
+      {"requestAnimationFrame", "function/1/w-c"},
+      {"cancelAnimationFrame", "function/1/w-c"},
       {"window", "getter/wec"},  // accessors carry all three flags
       {"document", "getter/wec"},
       {"devicePixelRatio", "getter/wec"},
       {"self", "getter/wec"},
       {"scrollTo", "function/2/w-c"},
+      {"printf", "function/2/w-c"},
+      {"scanf", "function/2/w-c"},
+      {"addEventListener", "function/3/w-c"},
+      {"removeEventListener", "function/3/w-c"},
       {"evalModule", "function/2/w-c"},
       {"loadScript", "function/1/w-c"},
       {"loadScriptModule", "function/1/w-c"},
@@ -37,6 +51,9 @@ TEST(GlobalScope, DocumentGlobalsHaveTheirKindsAndAttributes) {
       {"test", "function/1/w-c"},
       {"console", "object/wec"},  // value globals are plain data properties
       {"data", "object/wec"},
+      {"location", "object/wec"},
+      {"URL", "function/2/w-c"},
+      {"NativeFunctor", "function/2/--c"},
   };
   p.eval("function shape(n) { const d = Object.getOwnPropertyDescriptor(globalThis, n); if (!d) return 'none';"
          " const f = (d.writable !== false ? 'w' : '-') + (d.enumerable ? 'e' : '-') + (d.configurable ? 'c' : '-');"
@@ -44,8 +61,9 @@ TEST(GlobalScope, DocumentGlobalsHaveTheirKindsAndAttributes) {
          " return typeof v == 'function' ? 'function/' + v.length + '/' + f : typeof v + '/' + f }");
   for (const auto& c : cases) EXPECT_EQ(p.eval((std::string("shape('") + c.name + "')").c_str()), c.shape) << c.name;
   // the table's names come in table order
-  EXPECT_EQ(p.eval("Object.getOwnPropertyNames(globalThis).filter(n => ['fetch','window','self','test'].includes(n)).join()"),
-            "fetch,window,self,test");
+  EXPECT_EQ(p.eval("Object.getOwnPropertyNames(globalThis).filter(n => ['fetch','setTimeout','cancelAnimationFrame',"
+                   "'window','self','addEventListener','test'].includes(n)).join()"),
+            "fetch,setTimeout,cancelAnimationFrame,window,self,addEventListener,test");
 }
 
 TEST(GlobalScope, DocumentGlobalsAnswer) {
@@ -96,7 +114,7 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // were filled in, and the modules after them
     EXPECT_EQ(log,
               "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Event,Graphics,Length,Angle,Duration,"
-              "Console,Request,Response,Zip,BJSON,Reactor,Clipboard,Audio,@sys,")
+              "Asset,Console,Request,Response,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on
@@ -177,6 +195,165 @@ TEST(Console, EveryContextWrapsTheOneConsole) {
   EXPECT_EQ(one->add_ref() - 1, before + 1);
   one->release();
   EXPECT_EQ(one, dvjs::console_instance());
+}
+
+TEST(GlobalScope, LocationListenersAndVirtualNodes) {
+  page p("<html><body></body></html>", "http://example.org:8080/app/index.htm?q=1#top");
+  const dravin_test::script_case cases[] = {
+      // a URL object over the document's URL
+      {"location instanceof URL", "true"},
+      {"[location.protocol, location.host, location.hostname, location.port].join()",
+       "http:,example.org:8080,example.org,8080"},
+      {"[location.pathname, location.search, location.hash].join()", "/app/index.htm,?q=1,#top"},
+      {"new URL('b.htm', 'http://example.org/a/').href", "http://example.org/a/b.htm"},
+      // listeners go on the document, and the answer is the Document
+      {"globalThis.h = () => 0; addEventListener('custom', h) === document", "true"},
+      // JSX builds marked virtual nodes
+      {"const v = <div id='a'>text</div>; [v.length, v[0], v[1].id, v[2][0]].join()", "3,div,a,text"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
+  const struct {
+    const char* src;
+    int subscriptions;  // on the document afterwards
+  } listeners[] = {
+      {"addEventListener('a', h, true); addEventListener('b', h, {once: true})", 3},
+      // removal matches the capture flag the listener was added with
+      {"removeEventListener('a', h)", 3},
+      {"removeEventListener('a', h, true); removeEventListener('custom', h)", 1},
+  };
+  for (const auto& l : listeners) {
+    p.eval(l.src);
+    const html::event_handler_list* list = p.d->handlers.ptr();
+    EXPECT_EQ(list ? list->subscriptions.size() : 0, l.subscriptions) << l.src;
+  }
+  JSContext* ctx = p.c->xcontext::context;
+  JSValue v = JS_Eval(ctx, "<p/>", 4, "t.js", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_TRUE(dvjs::is_vnode(v));  // the engine's marker, not an opaque pointer
+  JS_FreeValue(ctx, v);
+  JSValue plain = JS_Eval(ctx, "['p', {}, []]", 13, "t.js", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_FALSE(dvjs::is_vnode(plain));
+  JS_FreeValue(ctx, plain);
+}
+
+TEST(GlobalScope, LocaleMethodsFormatNumbersAndDates) {
+  page p("<html><body></body></html>");
+  const dravin_test::script_case cases[] = {
+      {"(1234567).toLocaleString('en-US')", "1,234,567"},
+      {"(1234.5).toLocaleString('de-DE')", "1.234,50"},
+      {"NaN.toLocaleString('en-US')", "NaN"},  // nothing for the platform to format
+      {"new Date(NaN).toLocaleString()", "Invalid Date"},
+      {"typeof new Date(0).toLocaleDateString('en-US') + typeof new Date(0).toLocaleTimeString('en-US')",
+       "stringstring"},
+      {"try { Date.prototype.toLocaleString.call({}) } catch (e) { e.message }", "Date expected"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
+}
+
+// The application loop of the tests: "run" answers the code the last
+// "quit" posted.
+int posted_quit = -1;
+int selected_backend = 0;
+int test_run() { return posted_quit; }
+void test_quit(int code) { posted_quit = code; }
+void test_select(int code) { selected_backend = code; }
+
+std::string text_of(JSContext* ctx, const char* code) {
+  JSValue v = JS_Eval(ctx, code, strlen(code), "<test>", JS_EVAL_TYPE_GLOBAL);
+  if (JS_IsException(v)) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return "<exception>";
+  }
+  const char* s = JS_ToCString(ctx, v);
+  std::string r = s ? s : "";
+  JS_FreeCString(ctx, s);
+  JS_FreeValue(ctx, v);
+  return r;
+}
+
+struct bootstrap_fixture {
+  bootstrap_fixture() {
+    saved = dvjs::application_hooks();
+    dvjs::application_hooks() = dvjs::application_services{&test_run, &test_quit, &test_select};
+    posted_quit = -1;
+    selected_backend = 0;
+    dvjs::application_exit_code() = 0;
+  }
+  ~bootstrap_fixture() { dvjs::application_hooks() = saved; }
+  dvjs::application_services saved;
+};
+
+TEST(BootstrapContext, GlobalsAndApplication) {
+  bootstrap_fixture f;
+  tool::handle<dvjs::bootstrap_context> c(new dvjs::bootstrap_context(nullptr));
+  JSContext* ctx = c->xcontext::context;
+  const struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"['application','console','devicePixelRatio','printf','scanf','evalModule','loadScript','loadScriptModule']"
+       ".every(n => n in globalThis)",
+       "true"},
+      // nothing of a document
+      {"['document','window','setTimeout','location','data','requestAnimationFrame'].some(n => n in globalThis)",
+       "false"},
+      {"Object.getOwnPropertyNames(application).join()", "start,run,quit"},
+      // whole, case-sensitive names
+      {"application.start('Direct2D')", "false"},
+      {"application.start('direct2d')", "true"},
+      {"application.quit() + ':' + application.run()", "true:0"},
+      {"application.quit(7); application.run()", "7"},
+      {"printf('%d-%s', 4, 'x')", "4-x"},
+      {"typeof Length + typeof URL + typeof NativeFunctor", "functionfunctionfunction"},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(text_of(ctx, tc.src), tc.expected) << tc.src;
+  EXPECT_EQ(selected_backend, 3);
+  EXPECT_TRUE(c->is_bootstrap());
+  EXPECT_EQ(c->get_document(), nullptr);
+  c->close();
+}
+
+TEST(BootstrapContext, LoadsScriptsFromTheLoaderElseTheFile) {
+  bootstrap_fixture f;
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "/bootstrap_app.js";
+  FILE* out = fopen(file.c_str(), "wb");
+  ASSERT_TRUE(out);
+  fputs("application.quit(5); globalThis.code = application.run();", out);
+  fclose(out);
+  const struct {
+    const char* loader_text;  // null: a loader that gives nothing
+    std::string url;
+    int exit_code;
+    bool loaded;
+  } cases[] = {
+      // the loader's bytes win; the file is not read
+      {"application.quit(3); application.run()", "file://" + file, 3, true},
+      // a loader that gives nothing falls back to the file
+      {nullptr, "file://" + file, 5, true},
+      {nullptr, file, 5, true},  // a bare path names the file too
+      // a script that throws at top level is reported and loads false
+      {"application.quit(9); application.run(); throw new Error('top')", "x.js", 9, false},
+      {nullptr, "file:///no/such/file.js", 0, false},
+  };
+  for (const auto& tc : cases) {
+    dvjs::application_exit_code() = 0;
+    const char* text = tc.loader_text;
+    bool asked = false;
+    tool::handle<dvjs::bootstrap_context> c(
+        new dvjs::bootstrap_context([&](tool::array<unsigned char>& bytes, tool::slice<char>) {
+          asked = true;
+          if (text) bytes.push(reinterpret_cast<const unsigned char*>(text), uint32_t(strlen(text)));
+        }));
+    EXPECT_EQ(c->load_script(tool::slice<char>(tc.url.c_str(), uint32_t(tc.url.size()))), tc.loaded) << tc.url;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(dvjs::application_exit_code(), tc.exit_code) << tc.url;
+    c->close();
+  }
+  // the runner answers the exit code of the script's loop
+  posted_quit = -1;
+  const std::string url = "file://" + file;
+  EXPECT_EQ(dvjs::run_application_script(nullptr, tool::slice<char>(url.c_str(), uint32_t(url.size()))), 5);
+  remove(file.c_str());
 }
 
 } // namespace

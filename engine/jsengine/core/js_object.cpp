@@ -37,6 +37,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
       p->u.array.u.values = nullptr;
       p->u.array.count = 0;
       p->u.array.u1.size = 0;
+      p->u.array.marker = 0;
       // the length property is always the first one
       JSProperty* pr;
       if (sh == ctx->array_shape) {
@@ -144,6 +145,20 @@ JSValue JS_NewDate(JSContext* ctx, double epoch_ms) {
 
 void JS_SetOpaque(JSValue obj, void* opaque) {
   if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) JS_VALUE_GET_OBJ(obj)->u.opaque = opaque;
+}
+
+int JS_SetArrayMarker(JSValueConst obj, uint32_t marker) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return -1;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id != JS_CLASS_ARRAY) return -1;
+  p->u.array.marker = marker;
+  return 0;
+}
+
+uint32_t JS_GetArrayMarker(JSValueConst obj) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  return p->class_id == JS_CLASS_ARRAY ? p->u.array.marker : 0;
 }
 
 void* JS_GetOpaque(JSValueConst obj, JSClassID class_id) {

@@ -1,0 +1,73 @@
+// Script timers and animation frames of a document context: the natives
+// behind "setTimeout", "setInterval", "post", "clearTimeout",
+// "clearInterval", "requestAnimationFrame" and "cancelAnimationFrame".
+//
+// Timers are the view's element timers on the document: SCRIPT_TIMEOUT for
+// "setTimeout" (at least 1 ms) and "post" (1 ms), SCRIPT_INTERVAL for
+// "setInterval" (at least 16 ms). Their ids come from the context's id
+// counter (1, 2, 3 ... never reused); a timer's `timer_callback` calls the
+// function with the Document as `this` and no arguments. A callback that
+// throws is reported and ends its timer. Clearing matches the kind as
+// well: "clearTimeout" never stops an interval. Without a document or a
+// view the setters answer 0 and the clearers false; a view whose timer
+// table is full refuses with a RangeError.
+//
+// Animation frames go to the context's `script_frame_animator`: the first
+// request starts it on the document (first step after 16 ms, then every
+// 8 ms while callbacks keep coming). Frame ids come from the same counter;
+// a function requested again before its frame keeps its id and runs once.
+#pragma once
+
+#include "engine/html/html_animation.h"
+#include "engine/html/html_timers.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_array.h"
+#include "engine/xdomjs/xjs_handles.h"
+
+namespace dvjs {
+
+class context;
+
+// The function of one script timeout or interval, released with its
+// record.
+class timer_callback : public html::timer_function {
+ public:
+  explicit timer_callback(const hvalue& f) : function(f) {}
+  // Runs the view's idle step, then the function (when the timer's
+  // document belongs to this view); true while the record is still an
+  // interval.
+  bool fire(html::view* v, html::element* e) override;
+  hvalue function;
+};
+
+// The per-document animator of animation-frame callbacks.
+class script_frame_animator : public html::animation {
+ public:
+  struct frame {
+    uint64_t id = 0;
+    hvalue function;
+  };
+
+  const char* name() const override { return "scriptFrameAnimation"; }
+  bool is_idle() const override { return frames.size() == 0; }
+  uint32_t start(html::view* v, html::element* e) override { return 16; }
+  // Runs the callbacks pending at the step's start, each with the clock;
+  // 8 for the next step, 0 when none was pending.
+  uint32_t step(html::view* v, html::element* e, uint64_t clock) override;
+  // Drops every callback and detaches the animator from its context.
+  void stop(html::view* v, html::element* e) override;
+
+  tool::array<frame> frames;             // requested for the next step
+  tool::array<frame> processing_frames;  // being called by the step that runs
+};
+
+// The natives, entries of the document context's global table.
+JSValue js_set_timeout(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_set_interval(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_post(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_clear_timeout(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_clear_interval(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_request_animation_frame(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+JSValue js_cancel_animation_frame(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
+
+} // namespace dvjs

@@ -1,0 +1,134 @@
+// Script timers and animation frames on the test view's clock.
+#include "engine/xdomjs/xtimers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/html_timers.h"
+#include "tests/support/xdomjs_page.h"
+
+namespace {
+
+using dravin_test::page;
+
+const char* const blank = "<html><body></body></html>";
+
+// A script run on a fresh page, the clock moved on, and what the script's
+// callbacks pushed onto globalThis.log by then.
+struct clock_case {
+  const char* setup;
+  int ms;
+  const char* expected;
+};
+template <size_t N> void run_clock_cases(const clock_case (&cases)[N]) {
+  for (const clock_case& c : cases) {
+    page p(blank);
+    p.eval("globalThis.log = []");
+    p.eval(c.setup);
+    p.advance(c.ms);
+    EXPECT_EQ(p.eval("log.join()"), c.expected) << c.setup;
+  }
+}
+
+TEST(ScriptTimers, IdsAndArgumentChecks) {
+  const struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // one counter for all three setters, from 1
+      {"[setTimeout(()=>0), post(()=>0), setInterval(()=>0)].join()", "1,2,3"},
+      // strings are never evaluated
+      {"try { setTimeout('x=1') } catch (e) { e.name + ': ' + e.message }", "TypeError: setTimeout: not a function"},
+      {"try { setInterval(5) } catch (e) { e.message }", "setInterval: not a function"},
+      {"try { post({}) } catch (e) { e.message }", "post: not a function"},
+      {"try { requestAnimationFrame(1) } catch (e) { e.message }", "requestAnimationFrame: not a function"},
+      // a refused callback consumes no id
+      {"try { setTimeout(1) } catch (e) {} setTimeout(()=>0)", "1"},
+      // only numbers and BigInts name timers
+      {"clearTimeout('1') + ':' + clearTimeout(99) + ':' + clearInterval(99n)", "false:true:true"},
+      {"try { cancelAnimationFrame('x') } catch (e) { e.message }", "int64 expected"},
+  };
+  for (const auto& c : cases) {
+    page p(blank);
+    EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
+  }
+}
+
+TEST(ScriptTimers, DelaysRepetitionAndClearing) {
+  const clock_case cases[] = {
+      // 0, negative and non-numeric delays all become 1 ms (the test window's 10 ms tick)
+      {"setTimeout(()=>log.push('a'), 0); setTimeout(()=>log.push('b'), -5); setTimeout(()=>log.push('c'), 'x')",
+       12, "a,b,c"},
+      // an interval of 5 runs every 16 ms
+      {"setInterval(()=>log.push('i'), 5)", 40, "i,i"},
+      // extra arguments do not reach the callback
+      {"setTimeout((...a)=>log.push(a.length), 1, 'x', 'y')", 12, "0"},
+      // this is the Document's script object (strict code sees it unchanged)
+      {"setTimeout(function() { 'use strict'; log.push(this === document) }, 1)", 12, "true"},
+      // clearInterval inside its own callback: no second run
+      {"const id = setInterval(()=>{ log.push('r'); clearInterval(id) }, 16)", 80, "r"},
+      // clearTimeout does not stop an interval
+      {"const id = setInterval(()=>log.push('r'), 16); log.push(clearTimeout(id))", 40, "true,r,r"},
+      // a cleared timeout never runs
+      {"const id = setTimeout(()=>log.push('t'), 20); clearTimeout(id)", 40, ""},
+      // a throwing interval ends after one report
+      {"setInterval(()=>{ log.push('x'); throw new Error('boom') }, 16)", 80, "x"},
+  };
+  run_clock_cases(cases);
+}
+
+TEST(ScriptTimers, ThrowingCallbackIsReportedOnce) {
+  page p(blank);
+  p.eval("setInterval(()=>{ throw new Error('boom') }, 16)");
+  p.advance(80);
+  const std::string lines = p.lines();
+  const size_t first = lines.find("boom");
+  ASSERT_NE(first, std::string::npos) << lines;
+  EXPECT_EQ(lines.find("boom", first + 1), std::string::npos) << lines;
+  EXPECT_EQ(lines.substr(0, 4), "3/2:");  // through the console's "error"
+}
+
+TEST(ScriptTimers, FullTimerTableIsARangeError) {
+  page p(blank);
+  // the view keeps fewer than 100 element timers
+  EXPECT_EQ(p.eval("let e = 'none'; try { for (let i = 0; i < 200; ++i) setTimeout(()=>0, 1000) }"
+                   " catch (x) { e = x.name + ': ' + x.message } e"),
+            "RangeError: setTimeout: too many timers");
+}
+
+TEST(AnimationFrames, RequestsRunOncePerStep) {
+  const clock_case cases[] = {
+      // the same function twice: one id, one run with one integer argument
+      {"const f = (...a) => log.push(a.length + ':' + Number.isInteger(a[0]));"
+       "log.push(requestAnimationFrame(f) === requestAnimationFrame(f))",
+       30, "true,1:true"},
+      // ids are small counters, not addresses
+      {"log.push(requestAnimationFrame(()=>0), setTimeout(()=>0), requestAnimationFrame(()=>0))", 0, "1,2,3"},
+      // cancel answers true, then false; the callback never runs
+      {"const id = requestAnimationFrame(()=>log.push('ran')); log.push(cancelAnimationFrame(id), cancelAnimationFrame(id))",
+       30, "true,false"},
+      // a throwing callback does not stop the others of the step
+      {"requestAnimationFrame(()=>{ throw 1 }); requestAnimationFrame(()=>log.push('second'))", 30, "second"},
+      // a callback requesting itself runs once per step
+      {"let n = 0; const f = () => { log.push(++n); if (n < 3) requestAnimationFrame(f) }; requestAnimationFrame(f)",
+       100, "1,2,3"},
+      // the first step comes 16 ms after the first request
+      {"requestAnimationFrame(()=>log.push('f'))", 15, ""},
+  };
+  run_clock_cases(cases);
+}
+
+TEST(AnimationFrames, AnimatorEndsAndStartsAgain) {
+  page p(blank);
+  p.eval("globalThis.log = []; requestAnimationFrame(()=>log.push('a'))");
+  EXPECT_NE(p.c->animator.ptr(), nullptr);
+  p.advance(60);  // the step after the one that ran finds nothing and ends it
+  EXPECT_EQ(p.c->animator.ptr(), nullptr);
+  p.eval("requestAnimationFrame(()=>log.push('b'))");
+  EXPECT_NE(p.c->animator.ptr(), nullptr);
+  p.advance(30);
+  EXPECT_EQ(p.eval("log.join()"), "a,b");
+}
+
+} // namespace
