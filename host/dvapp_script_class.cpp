@@ -15,7 +15,9 @@ dvapp* dvapp_of(vom_asset_t* thing) {
   return thing ? static_cast<dvapp*>(static_cast<om::iasset<om::asset<event_handler>>*>(thing)) : nullptr;
 }
 
-bool assemble_exe_method(vom_asset_t* thing, uint32_t, const tool::value* argv, tool::value* result) {
+int32_t assemble_exe_method(vom_asset_t* thing, uint32_t, const dv_value* argv_record, dv_value* result_record) {
+  const tool::value* argv = reinterpret_cast<const tool::value*>(argv_record);
+  tool::value* result = reinterpret_cast<tool::value*>(result_record);
   try {
     dvapp* self = dvapp_of(thing);
     const tool::value options = argv[3].get<tool::value>();
@@ -26,17 +28,18 @@ bool assemble_exe_method(vom_asset_t* thing, uint32_t, const tool::value* argv, 
   } catch (const std::runtime_error& e) {
     *result = tool::value::make_string(e.what());
   }
-  return true;
+  return 1;
 }
 
-bool argv_getter(vom_asset_t* thing, tool::value* result) {
+int32_t argv_getter(vom_asset_t* thing, dv_value* result_record) {
+  tool::value* result = reinterpret_cast<tool::value*>(result_record);
   try {
     (void)dvapp_of(thing);
     *result = dvapp::get_argv();
   } catch (const std::runtime_error& e) {
     *result = tool::value::make_string(e.what());
   }
-  return true;
+  return 1;
 }
 
 } // namespace

@@ -25,32 +25,28 @@ class value;
 
 namespace dravin::om {
 
-struct method_def {
-  uint32_t reserved = 0;
-  uint64_t name = 0;
-  uint32_t params = 0;
-  bool (*func)(vom_asset_t* thing, uint32_t argc, const tool::value* argv, tool::value* result) = nullptr;
-  method_def(const char* n, uint32_t p, decltype(func) f) : name(atom_value(n)), params(p), func(f) {}
+// The C++ forms of the records: the same bytes as the C records the engine
+// reads (a `tool::value` is laid out as a `dv_value`), built from names and
+// functions over the engine's values.
+struct method_def : vom_method_def_t {
+  using function = int32_t (*)(vom_asset_t* thing, uint32_t argc, const dv_value* argv, dv_value* result);
+  method_def(const char* n, uint32_t p, function f) : vom_method_def_t{nullptr, atom_value(n), p, f} {}
 };
 
-struct property_def {
-  uint32_t kind = 0;
-  uint64_t name = 0;
-  bool (*getter)(vom_asset_t* thing, tool::value* result) = nullptr;
-  bool (*setter)(vom_asset_t* thing, const tool::value* v) = nullptr;
-  property_def(const char* n, decltype(getter) g, decltype(setter) s) : name(atom_value(n)), getter(g), setter(s) {}
+struct property_def : vom_property_def_t {
+  using getter_fn = int32_t (*)(vom_asset_t* thing, dv_value* out);
+  using setter_fn = int32_t (*)(vom_asset_t* thing, dv_value* value);
+  property_def(const char* n, getter_fn g, setter_fn s) : vom_property_def_t{} {
+    kind = VOM_PROP_ACCESSOR;
+    name = atom_value(n);
+    u.accessor.getter = g;
+    u.accessor.setter = s;
+  }
 };
 
 // The description of a script-visible class: the flat record the engine
-// reads, followed by the optional hooks (null where a class has none).
-struct passport : vom_passport_t {
-  void* item_getter = nullptr;
-  void* item_setter = nullptr;
-  void* item_next = nullptr;
-  void* reserved1 = nullptr;
-  void* reserved2 = nullptr;
-  void* member_lookup = nullptr;
-};
+// reads (hooks null where a class has none).
+struct passport : vom_passport_t {};
 
 template <class T> class iasset : public vom_asset_t {
  public:

@@ -35,20 +35,21 @@ TEST(DvappScriptClass, PassportAndMembers) {
   EXPECT_EQ(method.name, dravin::atom_value("assembleExe"));
   EXPECT_EQ(method.params, 4u) << "the script function's length";
   EXPECT_EQ(argv.name, dravin::atom_value("argv"));
-  EXPECT_EQ(argv.setter, nullptr) << "read-only";
+  EXPECT_EQ(argv.kind, uint32_t(VOM_PROP_ACCESSOR));
+  EXPECT_EQ(argv.u.accessor.setter, nullptr) << "read-only";
 
   // "argv" is a fresh copy of the arguments each time.
   dravin::host_arguments.clear();
   dravin::host_arguments.push(tool::value(u"/bin/dvapp"));
   dravin::host_arguments.push(tool::value(u"--debug"));
   tool::value got;
-  ASSERT_TRUE(argv.getter(asset, &got));
+  ASSERT_TRUE(argv.u.accessor.getter(asset, reinterpret_cast<dv_value*>(&got)));
   EXPECT_EQ(got.type(), uint32_t(tool::value::t_array));
   EXPECT_EQ(got.nth(1).get<tool::ustring>(), tool::ustring(u"--debug"));
   EXPECT_TRUE(got.nth(2).is_undefined());
   got.push(tool::value(u"added"));
   tool::value again;
-  ASSERT_TRUE(argv.getter(asset, &again));
+  ASSERT_TRUE(argv.u.accessor.getter(asset, reinterpret_cast<dv_value*>(&again)));
   EXPECT_TRUE(again.nth(2).is_undefined()) << "each read is a new array; the list is not shared";
   EXPECT_EQ(dravin::host_arguments.size(), 2);
 
@@ -68,7 +69,7 @@ TEST(DvappScriptClass, PassportAndMembers) {
   };
   for (const row& r : rows) {
     tool::value result;
-    EXPECT_TRUE(method.func(asset, 4, r.args, &result)) << r.why;
+    EXPECT_TRUE(method.func(asset, 4, reinterpret_cast<const dv_value*>(r.args), reinterpret_cast<dv_value*>(&result))) << r.why;
     EXPECT_EQ(result.type(), uint32_t(tool::value::t_int)) << r.why;
     EXPECT_EQ(result.get_int(), r.result) << r.why;
   }
