@@ -179,8 +179,8 @@ TEST(ComputedStyle, BoxValuesReadTheLayoutRecord) {
   }
 }
 
-// Waits for block widths and heights in layout: the fixture's own numbers.
-TEST(ComputedStyle, DISABLED_MeasuredBoxOfFixedSizeFixture) {
+// Laid out by block layout, no record written by hand: the fixture's own numbers.
+TEST(ComputedStyle, MeasuredBoxOfFixedSizeFixture) {
   script_page p(box_markup);
   p.bind("box=#box");
   lay_out(p);
