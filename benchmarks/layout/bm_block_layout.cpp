@@ -36,6 +36,9 @@ const int kWidths[] = {400, 800, 1600};
 // The document height each engine pass reached, by width: a pass that laid
 // nothing out is not a figure to compare.
 std::map<int, int> engine_heights;
+// The peer's document height by width: the two heights printed side by side
+// show whether both laid out the same thing.
+std::map<int, int> litehtml_heights;
 
 // Groups of a framed container holding two stacked blocks, a left and a
 // right float and a clearing block, some containers nested one level.
@@ -45,8 +48,14 @@ const std::string& document_text() {
     auto px = [&](int lo, int hi) { return std::to_string(lo + int(rng() % unsigned(hi - lo + 1))) + "px"; };
     std::string s =
         "<html><head><style>\n"
+        // The peer is given no master sheet: the displays every element
+        // here needs are stated, so both sides lay out blocks.
+        "html, body, div { display: block }\n"
+        "head, style { display: none }\n"
         "html, body { margin: 0; padding: 0 }\n"
-        ".g { margin: 6px 4px; padding: 3px; border: 1px solid #888 }\n"
+        // The peer does not collapse the margins of these framed siblings:
+        // a bottom margin alone spaces them alike on both sides.
+        ".g { margin: 0 4px 6px; padding: 3px; border: 1px solid #888 }\n"
         ".b { height: 12px; margin: 4px 0 8px }\n"
         ".l { float: left; width: 30%; height: 20px; margin: 2px }\n"
         ".r { float: right; width: 90px; height: 14px; padding: 2px; border: 1px solid }\n"
@@ -125,6 +134,7 @@ void litehtml_layout(benchmark::State& st) {
     h = d->height();
   }
   st.counters["height"] = double(h);
+  litehtml_heights[width] = h;
 }
 
 } // namespace
@@ -142,8 +152,8 @@ int main(int argc, char** argv) {
   dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nblocks: %d\n", kBlocks);
-  std::printf("  %-8s %14s %14s %14s %10s %12s\n", "width", "engine ms", "litehtml ms", "repeat us", "speed-up",
-              "repeat/first");
+  std::printf("  %-8s %14s %14s %14s %10s %12s %10s %10s\n", "width", "engine ms", "litehtml ms", "repeat us",
+              "speed-up", "repeat/first", "height", "peer h");
   for (int w : kWidths) {
     const std::string a = "/" + std::to_string(w);
     const double ours = reporter.time("engine_layout" + a), peer = reporter.time("litehtml_layout" + a),
@@ -154,8 +164,8 @@ int main(int argc, char** argv) {
       continue;
     }
     // Every time is in microseconds.
-    std::printf("  %-8d %14.3f %14.3f %14.1f %10.2f %12.4f\n", w, ours / 1000.0, peer / 1000.0, repeat, peer / ours,
-                repeat > 0 ? repeat / ours : 0.0);
+    std::printf("  %-8d %14.3f %14.3f %14.1f %10.2f %12.4f %10d %10d\n", w, ours / 1000.0, peer / 1000.0, repeat,
+                peer / ours, repeat > 0 ? repeat / ours : 0.0, engine_heights[w], litehtml_heights[w]);
   }
   std::printf("goals: speed-up (litehtml time / engine time) >= 2; repeat/first < 0.05\n");
   benchmark::Shutdown();

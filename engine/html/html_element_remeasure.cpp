@@ -1,6 +1,7 @@
 // Measuring an element again where it stands: after a change of content or
 // style its layout is rebuilt at its current size, and its parent hears of
 // it only when its outer size may have changed.
+#include "engine/html/html_block.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_used_style.h"
@@ -25,13 +26,11 @@ void flush_view(view* v) {
   if (update_queue* q = v ? v->get_update_queue() : nullptr) q->flush(v);
 }
 
-// An element without a size yet: its edges measured in its layout
-// parent's box, then its used size from scratch.
+// An element without a size yet: its edges set in its layout parent's box
+// as the parent's width pass sets them ("*" margins, borders and paddings
+// take their share of the parent's width), then its used size from scratch.
 void size_from_scratch(view* v, element* e) {
-  if (element* p = e->layout_parent()) {
-    e->measure_horizontal_edges(v, p->dim());
-    e->measure_vertical_edges(v, p->dim());
-  }
+  if (element* p = e->layout_parent()) block::calc_used_width(v, e, used_style_of(v, e), p->dim(), tool::int_v());
   e->set_width(v, e->used_width(v, gool::geom::size_t<int>()));
   e->set_height(v, e->used_height(v, gool::geom::size_t<int>()));
 }

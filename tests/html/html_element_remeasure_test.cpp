@@ -56,6 +56,35 @@ TEST_F(RemeasureTest, SizesFromScratchThenAtItsSize) {
   EXPECT_FALSE(loose->remeasure(&v, true));
 }
 
+struct scratch_edges_case {
+  const char* why;
+  const char* width;
+  const char* margin_left;
+  const char* margin_right;
+  int left, box, right;  // the margins and the width after
+};
+
+class RemeasureFromScratch : public RemeasureTest, public ::testing::WithParamInterface<scratch_edges_case> {};
+
+TEST_P(RemeasureFromScratch, SetsTheEdgesAsTheParentsWidthPass) {
+  const scratch_edges_case& c = GetParam();
+  child->c_style->width = len(c.width);
+  child->c_style->margin[0] = len(c.margin_left);
+  child->c_style->margin[2] = len(c.margin_right);
+  child->remeasure(&v, false);
+  EXPECT_EQ(child->ldata->margin.left, c.left) << c.why;
+  EXPECT_EQ(child->dim().x, c.box) << c.why;
+  EXPECT_EQ(child->ldata->margin.right, c.right) << c.why;
+}
+
+const scratch_edges_case scratch_edges[] = {
+    {"two equal shares centre the box in the parent's 300", "100px", "1*", "1*", 100, 100, 100},
+    {"shares split what the width leaves by their weights", "90px", "2*", "1*", 140, 90, 70},
+    {"a percentage is of the parent's width, a share takes the rest", "100px", "10%", "1*", 30, 100, 170},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemeasureFromScratch, ::testing::ValuesIn(scratch_edges));
+
 struct relayout_case {
   const char* why;
   const char* height;
