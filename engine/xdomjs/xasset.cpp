@@ -30,9 +30,6 @@ constexpr JSAtom atom_tagged_int = 1u << 31;
 // Arguments of a method call held in the call's own frame.
 constexpr int frame_arguments = 16;
 
-dv_value* as_dv(tool::value* v) { return reinterpret_cast<dv_value*>(v); }
-const dv_value* as_dv(const tool::value* v) { return reinterpret_cast<const dv_value*>(v); }
-
 bool name_matches(uint64_t name, JSAtom key) { return uint32_t(name) == key && (name >> 32) == 0; }
 
 const vom_passport_t* passport_of(vom_asset_t* a) {

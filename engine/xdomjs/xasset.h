@@ -22,12 +22,20 @@
 
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xjs_handles.h"
 #include "sdk/include/dravin_om.h"
 
 namespace dvjs {
 
 class xcontext;
+
+// The value records of the object model are the engine's values, byte for
+// byte: these view one as the other.
+inline dv_value* as_dv(tool::value* v) { return reinterpret_cast<dv_value*>(v); }
+inline const dv_value* as_dv(const tool::value* v) { return reinterpret_cast<const dv_value*>(v); }
+inline tool::value* as_value(dv_value* v) { return reinterpret_cast<tool::value*>(v); }
+inline const tool::value* as_value(const dv_value* v) { return reinterpret_cast<const tool::value*>(v); }
 
 // Registers Asset in the context (global constructor, writable and
 // configurable).

@@ -2,8 +2,10 @@
 #include "engine/xdomjs/xunit_literal.h"
 #include "engine/xdomjs/xjs_runtime.h"
 
+#include <cstring>
 #include <stdexcept>
 
+#include "engine/html/html_asset.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_script.h"
 #include "engine/tool/tl_assert.h"
@@ -35,6 +37,13 @@ thread_local JSRuntime* slot_rt = nullptr;
 // A script value a native object holds is released on the current runtime.
 void release_script_word(uint64_t word) {
   if (JSRuntime* rt = current_rt()) JS_FreeValueRT(rt, JSValue(word));
+}
+
+// Assets name their classes and members by atoms of the asking thread's
+// runtime.
+uint64_t asset_atom(const char* name) {
+  if (!name) return 0;
+  return uint64_t(xruntime::current().atom_of(tool::slice<char>(name, uint32_t(strlen(name)))));
 }
 
 constexpr size_t atom_name_buffer = 64;
@@ -70,6 +79,7 @@ void xruntime::init() {
   JS_SetJSXEntityResolver(r, jsx_entity_hook);
   JS_SetNumberSuffixHook(r, number_unit_hook);
   html::script_value::release_hook = release_script_word;
+  dravin::om::atom_service() = &asset_atom;
 #define DVJS_ATOM(field, text)                                                                  \
   atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)                           \
                     ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1))                        \

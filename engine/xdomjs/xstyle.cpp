@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_cursor.h"
@@ -23,6 +24,7 @@
 #include "engine/html/html_style_parser.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_view.h"
+#include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
@@ -475,8 +477,6 @@ namespace {
 // The class identifier the asset answers to.
 constexpr const char* computed_style_interface = "org.dravin.computed-style";
 
-JSClassID computed_style_class_id;
-
 double dips_x(html::view* v, int px) { return double(v->to_dips(float(px), 0).x); }
 double dips_y(html::view* v, int px) { return double(v->to_dips(0, float(px)).y); }
 tool::value px_length(double dips) { return tool::value::make_length(dips, tool::value::px); }
@@ -580,97 +580,71 @@ bool computed_style::asset_get_interface(const char* name, void** out) {
   return true;
 }
 
+namespace {
+
+computed_style* computed_of(vom_asset_t* a) {
+  return a ? static_cast<computed_style*>(computed_style::from_asset(a)) : nullptr;
+}
+
+// "getPropertyValue": a runtime error inside answers its text, so a script
+// reading a style never sees the read fail.
+int32_t computed_get_property_value(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
+  tool::value& out = *as_value(result);
+  try {
+    const tool::value key = argc > 0 ? *as_value(argv) : tool::value();
+    out = tool::value(computed_of(a)->get_property_value(key));
+  } catch (const std::runtime_error& e) {
+    out = tool::value::make_string(e.what());
+  }
+  return 1;
+}
+
+int32_t computed_item_getter(vom_asset_t* a, const dv_value* key, dv_value* out) {
+  return computed_of(a)->get_property(*as_value(key), *as_value(out)) ? 1 : 0;
+}
+
+} // namespace
+
+// Atoms belong to the runtime of the asking thread: the names are stored
+// again at every request.
 const dravin::om::passport* computed_style::asset_get_passport() {
+  static vom_method_def_t methods[] = {{nullptr, 0, 1, &computed_get_property_value}};
   static dravin::om::passport p{};
+  methods[0].name = dravin::om::atom_of("getPropertyValue");
   p.name = dravin::om::atom_of("computed_style");
+  p.methods = methods;
+  p.n_methods = uint32_t(std::size(methods));
+  p.item_getter = &computed_item_getter;
   return &p;
 }
 
-namespace {
-
-computed_style* computed_of(JSValueConst v) {
-  return computed_style_class_id ? static_cast<computed_style*>(JS_GetOpaque(v, computed_style_class_id)) : nullptr;
-}
-
-void computed_style_finalizer(JSRuntime*, JSValue v) {
-  if (computed_style* cs = computed_of(v)) cs->asset_release();
-}
-
-JSValue computed_get_property_value(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-  computed_style* cs = computed_of(self);
-  if (!cs) return to_js<tool::ustring>(ctx, tool::ustring());
-  const tool::value key = argc > 0 ? from_js<tool::value>(ctx, argv[0]) : tool::value();
-  return to_js<tool::ustring>(ctx, cs->get_property_value(key));
-}
-
-int computed_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom key) {
-  computed_style* cs = computed_of(obj);
-  if (!cs) return 0;
-  hvalue k(JS_AtomToValue(ctx, key));
-  if (!JS_IsString(k.value())) return 0;
-  tool::value out;
-  if (!cs->get_property(tool::value(from_js<tool::ustring>(ctx, k.value())), out)) return 0;
-  return found_data_property(ctx, desc, desc ? to_js<tool::value>(ctx, out) : JS_UNDEFINED);
-}
-
-const JSClassExoticMethods computed_exotic = {computed_own_property, nullptr, nullptr, nullptr,
-                                              nullptr,               nullptr, nullptr};
-const JSClassDef computed_def = {"computed_style", computed_style_finalizer, nullptr, nullptr, &computed_exotic};
-const JSCFunctionListEntry computed_proto[] = {
-    JS_CFUNC_DEF("getPropertyValue", 1, computed_get_property_value),
-};
-
-// The script object of a computed style (one asset reference).
-JSValue computed_style_object(JSContext* ctx, computed_style* cs) {
-  hvalue proto;
-  if (computed_style_class_id) proto = hvalue(JS_GetClassProto(ctx, computed_style_class_id));
-  if (!JS_IsObject(proto.value())) {
-    class_spec spec{&computed_style_class_id, &computed_def, computed_proto, int(std::size(computed_proto))};
-    JS_FreeValue(ctx, register_class(ctx, spec));
+tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseudo) {
+  if (!e) return tool::value();
+  html::element* target = e;
+  if (JS_IsString(pseudo)) {
+    const tool::string text = from_js<tool::string>(c, pseudo);
+    if (text.length()) {
+      html::css_content* gc = e->generated_content.ptr();
+      if (!gc) return tool::value();
+      if (text == "before") target = gc->before;
+      else if (text == "after") target = gc->after;
+      else if (text == "marker") target = gc->marker;
+    }
   }
-  JSValue obj = JS_NewObjectClass(ctx, int(computed_style_class_id));
-  if (JS_IsException(obj)) {
-    delete cs;
-    return obj;
-  }
-  cs->asset_add_ref();
-  JS_SetOpaque(obj, cs);
-  return obj;
+  return tool::value::make_asset(new computed_style(c.get_view(), target));
 }
 
-JSValue js_get_computed_style(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+JSValue get_computed_style_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   xcontext c(ctx);
   try {
     const JSValueConst pseudo = argc > 1 ? argv[1] : JS_UNDEFINED;
     html::element* e = argc > 0 && !JS_IsNull(argv[0]) && !JS_IsUndefined(argv[0])
                            ? from_js<style_target_ref>(ctx, argv[0]).e
                            : nullptr;
-    return make_computed_style(c, e, pseudo);
+    return to_js<tool::value>(ctx, make_computed_style(c, e, pseudo));
   } catch (om::error& e) {
     return e.raise(ctx);
   }
-}
-
-} // namespace
-
-JSValue make_computed_style(xcontext& c, html::element* e, JSValueConst pseudo) {
-  if (!e) return JS_UNDEFINED;
-  html::element* target = e;
-  if (JS_IsString(pseudo)) {
-    const tool::string text = from_js<tool::string>(c, pseudo);
-    if (text.length()) {
-      html::css_content* gc = e->generated_content.ptr();
-      if (!gc) return JS_UNDEFINED;
-      if (text == "before") target = gc->before;
-      else if (text == "after") target = gc->after;
-      else if (text == "marker") target = gc->marker;
-    }
-  }
-  return computed_style_object(c, new computed_style(c.get_view(), target));
-}
-
-JSValue get_computed_style_function(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
-  return js_get_computed_style(ctx, self, argc, argv);
 }
 
 } // namespace dvjs

@@ -39,11 +39,14 @@
 // element (made with `new`) fail with "Element was deleted"; its property
 // reads give undefined.
 //
-// `getComputedStyle(element, pseudo)`: dvjs::computed_style over the
+// `getComputedStyle(element, pseudo)`: a dvjs::computed_style over the
 // element (or its "before", "after" or "marker" pseudo-element; undefined
-// when the element has no pseudo-element record), read at every access:
-// `getPropertyValue(name)` as text, any other key (camelCase or dashed) as
-// a value. Sixteen box properties are measured on the layout in DIPs
+// when the element has no pseudo-element record), handed to scripts as an
+// Asset object (xasset.h) and read at every access. Its passport, class
+// "computed_style", has the one method `getPropertyValue(name)` (the text)
+// and an item getter that answers every CSS property name, camelCase or
+// dashed, with its typed value; other names read undefined, and nothing can
+// be written. Sixteen box properties are measured on the layout in DIPs
 // ("width", "height", "min-width", "min-height", the margins and paddings,
 // "left", "top", "right", "bottom"); the others come from the resolved
 // style. It holds the view and element weakly: once either is gone every
@@ -86,7 +89,10 @@ class computed_style : public dravin::om::asset<computed_style> {
   // The text of get_property's value; "" when not found.
   tool::ustring get_property_value(const tool::value& key);
 
+  // True for "org.dravin.computed-style" (then, with `out`, one more
+  // reference and the asset stored there).
   bool asset_get_interface(const char* name, void** out) override;
+  // The one passport of the class; its names are the asking thread's atoms.
   const dravin::om::passport* asset_get_passport() override;
 
   tool::weak_handle<html::view> view;
@@ -95,8 +101,9 @@ class computed_style : public dravin::om::asset<computed_style> {
 
 // getComputedStyle's native: undefined without an element, or for a
 // non-empty pseudo-element text when the element has no pseudo-element
-// record; otherwise a new computed style over the context's view.
-JSValue make_computed_style(xcontext& c, html::element* e, JSValueConst pseudo);
+// record; otherwise a value holding a new computed style over the
+// context's view.
+tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseudo);
 
 // The native of the global `getComputedStyle(element, pseudo)`: the
 // element through the element conversion (null and undefined: none).

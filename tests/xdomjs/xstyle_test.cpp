@@ -208,4 +208,25 @@ TEST(ComputedStyle, Lookups) {
   run_page_cases(box_markup, "box=#box", cases);
 }
 
+// The object is an Asset: everything it answers comes from its passport.
+TEST(ComputedStyle, AssetObject) {
+  const page_case cases[] = {
+      // the passport names its class: the runtime's atoms reach the asset
+      {"const cs = getComputedStyle(box); Asset.typeOf(cs) + ' ' + Asset.instanceOf(cs, 'computed_style') + ' ' + "
+       "(cs instanceof Asset) + ' ' + String(cs)",
+       "computed_style true true [asset computed_style]"},
+      // the method is bound to the asset, not to `this`
+      {"const f = getComputedStyle(box).getPropertyValue; f('border-top-width') + ' ' + f.length", "2px 1"},
+      // item names play no part in membership; the method does
+      {"const cs = getComputedStyle(box); ('getPropertyValue' in cs) + ' ' + ('marginTop' in cs)", "true false"},
+      // integer keys are never property names
+      {"String(getComputedStyle(box)[0])", "undefined"},
+      // read-only: a write is refused, the value stays
+      {"const cs = getComputedStyle(box); let m; try { cs.borderTopWidth = '9px' } catch (e) { m = e.message } "
+       "m + ' ' + String(cs.borderTopWidth)",
+       "object is not extensible 2px"},
+  };
+  run_page_cases(box_markup, "box=#box", cases);
+}
+
 } // namespace
