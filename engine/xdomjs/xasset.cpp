@@ -48,6 +48,8 @@ vom_asset_t* asset_or_throw(JSContext* ctx, JSValueConst v) {
 
 // A name's text, at most `limit` bytes.
 tool::string atom_text(JSContext* ctx, uint64_t name, size_t limit) {
+  // 0 is no atom: a passport that names nothing has an empty name
+  if (!name) return tool::string();
   const char* s = JS_AtomToCString(ctx, JSAtom(uint32_t(name)));
   tool::string r;
   if (s) {
@@ -91,7 +93,7 @@ JSValue asset_to_primitive(JSContext* ctx, JSValueConst self, int, JSValueConst*
   vom_asset_t* a = asset_or_throw(ctx, self);
   if (!a) return JS_EXCEPTION;
   const vom_passport_t* pp = passport_of(a);
-  if (!pp) return JS_NewString(ctx, "[asset]");
+  if (!pp || !pp->name) return JS_NewString(ctx, "[asset]");
   const tool::string name = atom_text(ctx, pp->name, 259);
   const tool::string text = tool::string::format("[asset %s]", name.c_str());
   return JS_NewStringLen(ctx, text.c_str(), text.length());
@@ -271,7 +273,7 @@ JSValue asset_type_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
   vom_asset_t* a = asset_or_throw(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!a) return JS_EXCEPTION;
   const vom_passport_t* pp = passport_of(a);
-  if (!pp) return JS_NewString(ctx, "Asset");
+  if (!pp || !pp->name) return JS_NewString(ctx, "Asset");
   return JS_AtomToString(ctx, JSAtom(uint32_t(pp->name)));
 }
 
@@ -280,10 +282,7 @@ JSValue asset_instance_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
   const vom_passport_t* pp = a ? passport_of(a) : nullptr;
   if (!pp) return JS_FALSE;
   const tool::string wanted = argc > 1 ? from_js<tool::string>(ctx, argv[1]) : tool::string();
-  const char* name = JS_AtomToCString(ctx, JSAtom(uint32_t(pp->name)));
-  const bool same = name && wanted == tool::string(name);
-  JS_FreeCString(ctx, name);
-  return JS_NewBool(ctx, same);
+  return JS_NewBool(ctx, pp->name && wanted == atom_text(ctx, pp->name, 259));
 }
 
 const JSCFunctionListEntry asset_statics[] = {

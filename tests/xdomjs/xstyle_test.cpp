@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/html_layout_data.h"
+#include "engine/xdomjs/xasset.h"
 #include "tests/support/script_page.h"
 
 namespace {
@@ -209,6 +210,24 @@ TEST(ComputedStyle, Lookups) {
 }
 
 // The object is an Asset: everything it answers comes from its passport.
+// An asset whose passport names no class (the popup window's has none):
+// scripts see a plain Asset, never a name read from atom 0.
+struct nameless_asset : dravin::om::asset<nameless_asset> {
+  const dravin::om::passport* asset_get_passport() override {
+    static dravin::om::passport pp{};
+    return &pp;
+  }
+};
+
+TEST(AssetObjects, NamelessPassport) {
+  script_page p("<html><body></body></html>");
+  JSContext* c = p.ctx();
+  dvjs::hvalue global(JS_GetGlobalObject(c));
+  JS_SetPropertyStr(c, global, "thing", dvjs::asset_to_js(c, new nameless_asset));
+  EXPECT_EQ(p.eval("Asset.typeOf(thing) + ' ' + Asset.instanceOf(thing, '') + ' ' + String(thing)"),
+            "Asset false [asset]");
+}
+
 TEST(ComputedStyle, AssetObject) {
   const page_case cases[] = {
       // the passport names its class: the runtime's atoms reach the asset
