@@ -165,45 +165,57 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
   }
 }
 
-void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
-                                     tool::array<char16_t>& p, const run_receiver& out,
-                                     tool::slice<char16_t> language) {
+namespace {
+
+// Appends the piece t to p run by run: `take` (position, mark) moves the
+// characters of one run into p, advances the position past what it
+// consumed and answers the run's source position in t; a run that appended
+// something is reported, its source measured in the node's own text.
+template <class Take>
+void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks, tool::array<char16_t>& p,
+                     const run_receiver& out, Take take) {
   const uint32_t base = source_base_offset(d, t);
   uint32_t i = 0;
   while (i < t.length) {
     const uint32_t k = uint32_t(p.size());
-    const uint32_t first = i;
     const text_mark m = mark_at(marks, i);
+    const uint32_t source = take(i, m);
+    const uint32_t appended = uint32_t(p.size()) - k;
+    if (appended) out(d, k, appended, base + source, m);
+  }
+}
+
+} // namespace
+
+void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
+                                     tool::array<char16_t>& p, const run_receiver& out,
+                                     tool::slice<char16_t> language) {
+  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
+    const uint32_t first = i;
     while (i < t.length) {
       if (i > first && !same_mark(mark_at(marks, i), m)) break;
       const char16_t ch = t[i++];
-      if (ch == u'\n') {
-        p.push(u'\n');
-        break;
-      }
-      if (ch == u'\r') {
-        if (i < t.length && t[i] == u'\n') ++i;
+      if (ch == u'\n' || ch == u'\r') {
+        // CR LF is consumed as one line feed, a lone CR stands for one.
+        if (ch == u'\r' && i < t.length && t[i] == u'\n') ++i;
         p.push(u'\n');
         break;
       }
       p.push(map_backslash(ch, language));
     }
-    const uint32_t moved = uint32_t(p.size()) - k;
-    if (moved) out(d, k, moved, base + first, m);
-  }
+    return first;
+  });
 }
 
 void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out,
                                      tool::slice<char16_t> language) {
-  const uint32_t base = source_base_offset(d, t);
-  uint32_t i = 0;
-  while (i < t.length) {
-    const uint32_t k = uint32_t(p.size());
-    const text_mark m = mark_at(marks, i);
+  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
     uint32_t source = i;
     const char16_t c0 = t[i];
     if (is_collapsible_space(c0)) {
+      // One space stands for the sequence (none at the paragraph's start);
+      // its source is the sequence's last space.
       if (p.size()) p.push(u' ');
       while (i < t.length && is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m)) source = i++;
     } else if (tool::is_space(c0)) {
@@ -213,9 +225,8 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
       while (i < t.length && !tool::is_space(t[i]) && same_mark(mark_at(marks, i), m))
         p.push(map_backslash(t[i++], language));
     }
-    const uint32_t appended = uint32_t(p.size()) - k;
-    if (appended) out(d, k, appended, base + source, m);
-  }
+    return source;
+  });
 }
 
 void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content,
