@@ -1,6 +1,9 @@
 #include "engine/html/html_text_flow.h"
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_pixels.h"
+#include "engine/html/html_style_record.h"
+#include "engine/html/html_text_analysis.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -51,6 +54,62 @@ void text_flow::reset() {
   if (is_initializing || is_locked) return;
   clear_records();
   nodes.clear();
+}
+
+namespace {
+text_flow_analyzer the_analyzer = nullptr;
+} // namespace
+
+text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn) {
+  text_flow_analyzer previous = the_analyzer;
+  the_analyzer = fn;
+  return previous;
+}
+
+text_flow_analyzer text_flow_analyzer_fn() { return the_analyzer; }
+
+// --- content ----------------------------------------------------------------------------
+
+void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>> content) {
+  TOOL_ASSERT(!is_locked);
+  if (!is_initializing) TOOL_REPORT("is_initializing");
+  nodes.clear();
+  nodes.push(content);
+  tool::array<tool::handle<node>> children;
+  e->get_children(children);
+  for (const tool::handle<node>& child : children) child->drop_owner();
+  for (const tool::handle<node>& n : nodes) n->set_owner(e);
+  v->analyze_text_flow(e, *this, nodes);
+  if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
+}
+
+void text_flow::apply_letter_spacing(view* v, element* e) {
+  if (runs.size() == 0) return;
+  const uint32_t length = uint32_t(text.size());
+  style* seen = nullptr;
+  float spacing = 0;
+  text_pos q;
+  seek(q, 0);
+  while (q.pos < length) {
+    text_pos r = q;
+    next_cluster(r);
+    if (r.pos >= length || r.pos <= q.pos) break;  // the text's last cluster is never spaced
+    if (!inline_element_at(v, q)) {
+      style* s = run_style(runs[int(q.run)], v);
+      if (!s) s = e->used_style(v);
+      if (s != seen) {
+        seen = s;
+        spacing = pixels(v, e, s->letter_spacing).eval_x();
+      }
+      if (spacing != 0) {
+        style* next = run_style(runs[int(r.run)], v);
+        const uint32_t g = glyph_of(r);
+        if ((next == s || (next && next->letter_spacing.is_defined())) && g >= 1 && g - 1 < uint32_t(advances.size()))
+          advances[int(g - 1)] += spacing;
+      }
+    }
+    q = r;
+  }
 }
 
 // --- cursors ----------------------------------------------------------------------------
@@ -158,4 +217,25 @@ bool text_flow::contains_bookmark(const bookmark& bm) const {
 }
 
 } // namespace tflow
+} // namespace html
+
+namespace html {
+
+// Without a back end the flow still gets its text and runs, from the
+// shared collection, with every position its own cluster and no glyphs.
+void view::analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content) {
+  if (tflow::text_flow_analyzer fn = tflow::text_flow_analyzer_fn()) {
+    fn(this, e, flow, content);
+    return;
+  }
+  tool::handle<tflow::text_analysis> analysis = new tflow::text_analysis;
+  flow.clear_records();
+  const tool::ustring lang = e->get_lang();
+  analysis->collect_paragraph(this, e, content, lang.chars(), flow.text);
+  for (uint32_t i = 0; analysis->runs.size() && i != tflow::text_analysis::none_next; i = analysis->runs[int(i)].next)
+    flow.runs.push(analysis->runs[int(i)].run);
+  flow.breakpoints = analysis->positions;
+  flow.cluster_map.size(flow.text.size(), 0);
+}
+
 } // namespace html

@@ -86,6 +86,17 @@ gool::font* run_font(text_run& r, view* v);
 // content; otherwise null.
 element* inline_element(const glyph_run& g, view* v);
 
+class text_flow;
+
+// The back end's analysis and shaping of a text block's flow: fills the
+// flow's text, runs, break properties, cluster map, glyph ids, advances and
+// offsets from the content nodes. The vector back end registers one when
+// its application starts; view::analyze_text_flow calls it. Answers the
+// previous one.
+using text_flow_analyzer = void (*)(view* v, element* e, text_flow& flow, tool::slice<tool::handle<node>> content);
+text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn);
+text_flow_analyzer text_flow_analyzer_fn();
+
 class text_flow : public layout_data, public gool::tflow::text_flow_data {
  public:
   text_flow() = default;
@@ -93,6 +104,17 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   tool::slice<char> class_name() const override { return tool::make_slice("text_flow"); }
 
   void reset() override;
+
+  // --- content --------------------------------------------------------------------------
+  // Fills the flow for the text block e from its content nodes (see the
+  // header comment). Reported, and done all the same, when the flow is
+  // locked or not initialising.
+  void init_content(view* v, element* e, tool::slice<tool::handle<node>> content);
+  // Adds letter spacing to the last glyph of every cluster but the text's
+  // last, skipping inline elements. Where two runs meet, the first one's
+  // last cluster is spaced only when the second has the same style or a
+  // style that defines a letter spacing of its own.
+  void apply_letter_spacing(view* v, element* e);
 
   // --- cursors --------------------------------------------------------------------------
   // Makes the cursor stand at pos in the run that contains it (the last run

@@ -1,5 +1,8 @@
 #include "tests/support/fixed_shaper.h"
 
+#include "engine/html/html_element.h"
+#include "engine/html/html_text_analysis.h"
+
 namespace dravin_test {
 
 using gool::tflow::line_breakpoint;
@@ -101,6 +104,38 @@ void fixed_shaper::shape(gool::tflow::text_flow_data& flow, const std::vector<sh
   mark_breaks(flow.text, flow.breakpoints);
   flow.glyphs_shaped();
 }
+
+float object_width = 30;
+
+void analyze_fixed(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                   tool::slice<tool::handle<html::node>> content) {
+  tool::handle<html::tflow::text_analysis> a = new html::tflow::text_analysis;
+  tool::array<char16_t> paragraph;
+  a->collect_paragraph(v, e, content, tool::make_slice(u"en"), paragraph);
+  std::vector<shaped_piece> pieces;
+  for (uint32_t i = 0; a->runs.size() && i != html::tflow::text_analysis::none_next; i = a->runs[int(i)].next) {
+    const gool::tflow::text_run& r = a->runs[int(i)].run;
+    shaped_piece p;
+    p.node = r.node.ptr();
+    p.node_offset = r.node_offset;
+    p.object = r.is_object(paragraph);
+    if (p.object)
+      p.advance = object_width;
+    else
+      p.text.assign(paragraph.head() + r.start, r.length);
+    pieces.push_back(p);
+  }
+  if (pieces.empty()) {
+    shaped_piece p;
+    p.text = u"\u2009";
+    if (content.length) p.node = content[0].ptr();
+    pieces.push_back(p);
+  }
+  fixed_shaper().shape(flow, pieces);
+}
+
+fixed_analyzer_scope::fixed_analyzer_scope() : previous(html::tflow::set_text_flow_analyzer(analyze_fixed)) {}
+fixed_analyzer_scope::~fixed_analyzer_scope() { html::tflow::set_text_flow_analyzer(previous); }
 
 std::vector<shaped_piece> plain_pieces(std::initializer_list<std::u16string> texts) {
   std::vector<shaped_piece> out;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/gool/gool_text_flow.h"
+#include "engine/html/html_text_flow.h"
 #include "engine/tool/tl_handle.h"
 
 namespace dravin_test {
@@ -51,6 +52,21 @@ struct fixed_shaper {
   void shape(gool::tflow::text_flow_data& flow, const std::vector<shaped_piece>& pieces) const;
   // The break byte of every position of text (the rules above).
   static void mark_breaks(tool::slice<char16_t> text, tool::array<gool::tflow::line_breakpoint>& out);
+};
+
+// A text-flow analyzer (html::tflow::set_text_flow_analyzer) over the
+// engine's own content collection: every run of the paragraph is shaped as
+// one piece of the fixed shaper, with its node and source offset, at level
+// 0 and a 10-pixel advance; an inline element is an object of
+// `object_width` pixels; an empty paragraph is the single U+2009.
+extern float object_width;
+void analyze_fixed(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                   tool::slice<tool::handle<html::node>> content);
+// Installs analyze_fixed for its lifetime.
+struct fixed_analyzer_scope {
+  fixed_analyzer_scope();
+  ~fixed_analyzer_scope();
+  html::tflow::text_flow_analyzer previous;
 };
 
 // One left-to-right run per piece of plain text of a 10-pixel advance.
