@@ -7,6 +7,7 @@
 #include "engine/gool/gool_globals.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_ustring.h"
+#include "xgl/xgl_element_text.h"
 #include "xgl/xgl_path.h"
 #include "xgl/xgl_targets.h"
 
@@ -96,7 +97,10 @@ application* app_instance() {
 
 mswin::application* application_factory() { return app_instance(); }
 
-application::application() { font_manager::instance(); }
+application::application() {
+  font_manager::instance();
+  html::tflow::set_text_flow_analyzer(analyze_element_text);
+}
 
 application::~application() {
   font_cache.clear();

@@ -59,6 +59,9 @@ namespace html {
 namespace clipboard {
 class data;
 }
+namespace tflow {
+class text_flow;
+}
 
 class element;
 class animation;
@@ -564,6 +567,11 @@ class view : public iwindow,
   gool::geom::size_t<int> get_ppi() override;
   void reset_ppi() override { resolution = gool::geom::size_t<int>(0, 0); }
   gool::geom::size_t<int> viewport_size() override { return get_client_size(); }
+
+  // --- text ---------------------------------------------------------------------------------
+  // The back end's analysis and shaping of a text block's flow from its
+  // content nodes (html_text_flow.h, text_flow_analyzer).
+  virtual void analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content);
 
   // --- fonts and language --------------------------------------------------------------------
   // The font of a computed style, made once per style record.

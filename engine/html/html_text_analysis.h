@@ -1,0 +1,125 @@
+// html::tflow::text_analysis: the part of a paragraph's text analysis that
+// every graphics back end shares. A back end builds one analyser for one
+// paragraph and uses it to
+//  1. walk a text block's content (collect_pieces) and hand every piece of
+//     text, with its character marks and its node, to a piece receiver:
+//     text-transform applied (to a copy), white space ignorable at node
+//     boundaries dropped, inline elements descended into, and one U+0000
+//     standing for each atomic inline element;
+//  2. append each piece to the paragraph text, keeping white space
+//     (split_preserving: a line feed ends a run, CR LF and a lone CR become
+//     one line feed) or collapsing it (split_collapsing: a run of
+//     collapsible spaces becomes one space, none at the paragraph's start),
+//     and report every run to a run receiver with its place in the
+//     paragraph, its length, where it starts in its node's own text and its
+//     mark; a change of mark always ends a run;
+//  3. keep the paragraph's runs as a list linked in text order, which the
+//     back end's analysis splits and annotates range by range
+//     (set_current_run, split_current_run, fetch_next_run).
+//
+// Collapsible white space: a character below U+0100 other than U+00A0 for
+// which tool::is_space holds. U+00A0 and the wide spaces are never
+// collapsed nor trimmed.
+//
+// A run's source position is a position in its node's own text. Pieces of
+// a transformed copy are measured inside the copy, which has the node's
+// length and is never trimmed, so the same offset holds in the node.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/gool/gool_text_flow.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+
+namespace html {
+
+class element;
+class node;
+class view;
+
+namespace tflow {
+
+using gool::tflow::text_mark;
+
+// Receives a piece of content: its text, its marks (empty: none) and its
+// node.
+using piece_receiver = std::function<void(tool::slice<char16_t> text, tool::slice<text_mark> marks, node* n)>;
+// Receives a run: its node, its first position in the paragraph, its
+// length, the position of its first source character in the node's own
+// text, and its mark.
+using run_receiver =
+    std::function<void(node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark)>;
+
+// Character classes of the capitalisation and the back ends' rules:
+// 0 separators and controls, 1 letters and the rest below U+3000, 2 digits,
+// 3 brackets and quote, 4 punctuation, 5 CR, 6 LF, 7 soft hyphen, 8 wide
+// characters, 9 right-to-left scripts, 10 thin spaces, 11 U+00A0, 12 LRM,
+// 13 RLM, 14 Hangul, 15 surrogates.
+int char_class(char16_t c);
+// Upper-cases the first character of every word: the first character and
+// every one after a character of class 0, 3, 4, 5 or 6.
+void capitalize(tool::writable_slice<char16_t> text);
+// A backslash is the yen sign in Japanese text and the won sign in Korean.
+char16_t map_backslash(char16_t c, tool::slice<char16_t> language);
+// Collapsible white space (see above).
+bool is_collapsible_space(char16_t c);
+
+class text_analysis : public tool::resource {
+ public:
+  // A run of the paragraph and the index of the run that follows it in
+  // text order (none_next after the last).
+  struct linked_run {
+    gool::tflow::text_run run;
+    uint32_t next = none_next;
+  };
+  static constexpr uint32_t none_next = 0xFFFFFFFFu;
+
+  text_analysis() = default;
+  ~text_analysis() override = default;
+
+  // --- collecting -----------------------------------------------------------------------
+  // Walks the content nodes of the containing element c (see the header
+  // comment) and hands each piece to `out`.
+  void collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out);
+  // Append a piece to the paragraph array p, keeping or collapsing white
+  // space, and report the runs.
+  void split_preserving(node* d, tool::slice<char16_t> text, tool::slice<text_mark> marks, tool::array<char16_t>& p,
+                        const run_receiver& out, tool::slice<char16_t> language);
+  void split_collapsing(node* d, tool::slice<char16_t> text, tool::slice<text_mark> marks, tool::array<char16_t>& p,
+                        const run_receiver& out, tool::slice<char16_t> language);
+
+  // Collects the content of c and appends every piece to the paragraph
+  // array with the split c's white-space mode asks for, one run each
+  // (append_run); then sizes `positions` to the paragraph and points
+  // `text` at it.
+  void collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content,
+                         tool::slice<char16_t> language, tool::array<char16_t>& paragraph);
+
+  // --- the run list ---------------------------------------------------------------------
+  // Appends a run linked after the run appended before it.
+  gool::tflow::text_run& append_run(node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark);
+  // The current run becomes the run that covers p (reported, run 0, when
+  // none does).
+  void set_current_run(uint32_t p);
+  // Splits the current run at p when p lies after its start; the part from
+  // p becomes a new run (the last of the array) and the current one.
+  void split_current_run(uint32_t p);
+  // The run that covers the next part of a range of n positions from the
+  // current run's start: split at the range's end when it ends inside the
+  // run; n decreases by the run's length and the next run becomes current.
+  gool::tflow::text_run& fetch_next_run(uint32_t& n);
+
+  // --- fields ---------------------------------------------------------------------------
+  tool::slice<char16_t> text;  // the paragraph text, set by the back end
+  bool rtl = false;            // the paragraph runs right to left
+  uint32_t current_run = 0;
+  tool::array<linked_run> runs;
+  // Per-position results (line breakpoints), sized by the back end.
+  tool::array<gool::tflow::line_breakpoint> positions;
+};
+
+} // namespace tflow
+} // namespace html

@@ -1,0 +1,147 @@
+// The vector back end's analysis of a text block's flow, end to end: the
+// content collected by the engine's shared analysis and shaped in DejaVu
+// Sans (fontconfig pinned to the DejaVu fonts), then walked by the flow's
+// cursors and spaced by its letter spacing.
+#include "xgl/xgl_element_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_text.h"
+#include "engine/tool/tl_ustring.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/pixel_view.h"
+#include "xgl/xgl_application.h"
+
+namespace {
+
+using html::tflow::text_flow;
+using html::tflow::text_pos;
+
+bool have_dejavu() {
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  return f && f->family_name() == u"DejaVu Sans";
+}
+
+struct dejavu_paragraph {
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  html::element* p = dom.el("p", html::tag::T_P);
+  html::style& ps = dravin_test::own_style(p);
+  tool::handle<text_flow> flow = new text_flow;
+
+  dejavu_paragraph() {
+    v.set_app(xgl::app_instance());
+    ps.display = 3;
+    ps.font_family = u"DejaVu Sans";
+    ps.font_size = dravin_test::len("16px");
+  }
+  html::text* text(const char16_t* chars) {
+    html::text* t = dom.tx("t" + std::to_string(dom.held.size()), chars);
+    p->append_child(t, nullptr);
+    return t;
+  }
+  void fill() {
+    tool::array<tool::handle<html::node>> content;
+    p->get_children(content);
+    flow->is_initializing = true;
+    flow->init_content(&v, p, content);
+    flow->is_initializing = false;
+  }
+  std::vector<uint32_t> cluster_starts() const {
+    std::vector<uint32_t> out;
+    text_pos c;
+    flow->seek(c, 0);
+    out.push_back(c.pos);
+    while (c.pos < uint32_t(flow->text.size()) && out.size() < 64) {
+      flow->next_cluster(c);
+      out.push_back(c.pos);
+    }
+    return out;
+  }
+};
+
+// The application hands text blocks' flows to this back end.
+TEST(ElementText, ApplicationRegistersTheAnalyzer) {
+  xgl::app_instance();
+  EXPECT_EQ(html::tflow::text_flow_analyzer_fn(), &xgl::analyze_element_text);
+}
+
+// Clusters from real shaping: a combining sequence and a ligature are one
+// step each; white space is collapsed by the shared collection first.
+TEST(ElementText, ClustersFromShaping) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct row {
+    const char16_t* text;
+    const char* paragraph;
+    std::vector<uint32_t> starts;
+  } rows[] = {
+      {u"ae\u0301b", "ae\xcc\x81" "b", {0, 1, 3, 4}},
+      {u"fish", "fish", {0, 2, 3, 4}},  // the fi ligature is one glyph
+      {u"  a  b  ", "a b", {0, 1, 2, 3}},
+  };
+  for (const row& r : rows) {
+    dejavu_paragraph f;
+    f.text(r.text);
+    f.fill();
+    EXPECT_EQ(tool::to_utf8(tool::ustring(tool::slice<char16_t>(f.flow->text))), tool::string(r.paragraph));
+    EXPECT_EQ(f.cluster_starts(), r.starts) << r.paragraph;
+    text_pos from, to;
+    f.flow->seek(from, 0);
+    f.flow->seek(to, r.starts[1]);  // the first cluster has a width
+    EXPECT_GT(f.flow->range_width(from, to), 0.f) << r.paragraph;
+  }
+}
+
+// Letter spacing lands on the shaped advances: every cluster but the last.
+TEST(ElementText, LetterSpacingOnShapedAdvances) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  dejavu_paragraph plain, spaced;
+  plain.text(u"abc");
+  plain.fill();
+  spaced.ps.letter_spacing = dravin_test::len("3px");
+  spaced.p->flags.bits |= html::EF_LETTER_SPACING_USED;
+  spaced.text(u"abc");
+  spaced.fill();
+  ASSERT_EQ(plain.flow->advances.size(), 3);
+  ASSERT_EQ(spaced.flow->advances.size(), 3);
+  const float added[] = {3, 3, 0};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FLOAT_EQ(spaced.flow->advances[i] - plain.flow->advances[i], added[i]) << i;
+}
+
+// An inline box is one position holding 0, one run and one glyph as wide
+// as its box; an empty paragraph is the placeholder.
+TEST(ElementText, InlineBoxAndPlaceholder) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  dejavu_paragraph f;
+  f.text(u"a ");
+  html::element* box = f.dom.el("box", html::tag::T_SPAN);
+  f.p->append_child(box, nullptr);
+  html::style& bs = dravin_test::own_style(box);
+  bs.display = 2;
+  f.text(u" b");
+  f.fill();
+  EXPECT_EQ(tool::ustring(tool::slice<char16_t>(f.flow->text)), tool::ustring(u"a \0 b", 5));
+  int objects = 0;
+  for (const gool::tflow::text_run& r : f.flow->runs)
+    if (r.is_object(f.flow->text)) {
+      ++objects;
+      EXPECT_EQ(r.glyph_count, 1u);
+      EXPECT_EQ(html::tflow::run_element(r), box);
+      EXPECT_EQ(f.flow->advances[int(r.first_glyph)], float(box->ldata->dim.x));
+    }
+  EXPECT_EQ(objects, 1);
+
+  dejavu_paragraph empty;
+  empty.text(u"");
+  empty.fill();
+  EXPECT_TRUE(empty.flow->is_placeholder());
+  EXPECT_EQ(empty.flow->glyph_indices.size(), 1);
+}
+
+} // namespace

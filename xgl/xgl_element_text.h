@@ -1,0 +1,25 @@
+// xgl::analyze_element_text: the vector back end's analysis and shaping of
+// a text block's flow (html::tflow::text_flow_analyzer). The paragraph's
+// content is collected and split into runs by the engine's shared analysis
+// (html::tflow::text_analysis: white space, text-transform, inline boxes),
+// in the white-space mode of the text block; the runs then go through the
+// back end's own analysis (xgl::analyze_text: control characters, break
+// properties, levels from the direction, font fallback, HarfBuzz shaping).
+//
+// A run's style is its element's used style for the view: the view's font
+// for it, its direction, white-space code and font families. An inline box
+// is one glyph as wide as its margin box, laid out first when it has no
+// layout yet.
+//
+// The application registers it (html::tflow::set_text_flow_analyzer) when
+// it starts.
+#pragma once
+
+#include "engine/html/html_text_flow.h"
+
+namespace xgl {
+
+void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                          tool::slice<tool::handle<html::node>> content);
+
+} // namespace xgl
