@@ -72,7 +72,14 @@ const std::string& sheet_text() {
 const std::string& document_text() {
   static const std::string doc = [] {
     std::mt19937 rng(2024);
-    std::string s = "<html><head><style>\n" + sheet_text() + "</style></head><body class=root>\n";
+    std::string s = "<html><head><style>\n"
+                    // The peer is given no master sheet: the displays the
+                    // engine's master sheet gives these elements are stated,
+                    // so that both sides resolve the same boxes.
+                    "html, body, section, p, ul, li { display: block }\n"
+                    "head, style { display: none }\n"
+                    "html, body { margin: 0; padding: 0 }\n" +
+                    sheet_text() + "</style></head><body class=root>\n";
     int n = 2;  // body and head
     int id = 0;
     while (n < kElements) {

@@ -3,14 +3,21 @@
 // text) at three widths, against litehtml (a black-box peer, never linked
 // by the engine) laying out the same markup in the same run.
 //
-//   engine_layout/W     the document's styles resolved, its layout dropped,
-//                       then laid out at width W (widths and heights)
+//   engine_layout/W     layout alone: the layout dropped and the styles
+//                       resolved again outside the timing, then the layout
+//                       objects made and laid out at width W (widths and
+//                       heights)
+//   engine_whole/W      the whole: markup parsed into a new view's document,
+//                       styles resolved, laid out at W, and both released
 //   engine_repeat/W     a second pass at the unchanged width W
-//   litehtml_layout/W   litehtml's render of its parsed document at W
+//   litehtml_layout/W   layout alone: litehtml's render of its parsed
+//                       document at W
+//   litehtml_whole/W    the whole: litehtml's document made from the same
+//                       markup, rendered at W and released
 //
-// After the runs it prints both times, the ratio against the goal (at least
-// twice as fast as litehtml) and the repeat-pass cost (goal: under 5% of
-// the first pass).
+// After the runs it prints the times of both, the ratios against the goal
+// (at least twice as fast as litehtml) and the repeat-pass cost (goal:
+// under 5% of the first pass).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,6 +46,8 @@ std::map<int, int> engine_heights;
 // The peer's document height by width: the two heights printed side by side
 // show whether both laid out the same thing.
 std::map<int, int> litehtml_heights;
+// The height each whole engine run reached: the same as the layout pass's.
+std::map<int, int> engine_whole_heights;
 
 // Groups of a framed container holding two stacked blocks, a left and a
 // right float and a clearing block, some containers nested one level.
@@ -105,13 +114,32 @@ void engine_layout(benchmark::State& st) {
   int h = 0;
   for (auto _ : st) {
     st.PauseTiming();
+    // Dropping the layout tree drops the used styles with it: they are
+    // resolved again here, so that only the layout is timed.
     d->drop_layout_tree(v, false);
+    d->ensure_subtree_styles(v);
     st.ResumeTiming();
     h = lay_out(v, d, width);
   }
   st.counters["height"] = double(h);
   engine_heights[width] = h;
   d->set_view(nullptr);
+}
+
+void engine_whole(benchmark::State& st) {
+  const int width = int(st.range(0));
+  int h = 0;
+  for (auto _ : st) {
+    // A view of its own each time: the view's update queue holds the
+    // elements whose sizes changed until it runs, so a shared view would
+    // keep every earlier document alive.
+    tool::handle<html::headless_view> v = new html::headless_view;
+    tool::handle<html::document> d = parse(v);
+    h = lay_out(v, d, width);
+    d->set_view(nullptr);
+  }
+  st.counters["height"] = double(h);
+  engine_whole_heights[width] = h;
 }
 
 void engine_repeat(benchmark::State& st) {
@@ -137,6 +165,19 @@ void litehtml_layout(benchmark::State& st) {
   litehtml_heights[width] = h;
 }
 
+void litehtml_whole(benchmark::State& st) {
+  dravin_bench::null_container container;
+  litehtml::context ctx;
+  const int width = int(st.range(0));
+  int h = 0;
+  for (auto _ : st) {
+    litehtml::document::ptr d = litehtml::document::createFromString(document_text().c_str(), &container, &ctx);
+    d->render(width);
+    h = d->height();
+  }
+  st.counters["height"] = double(h);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,16 +185,19 @@ int main(int argc, char** argv) {
   html::stock_style_bag();  // the master sheet is read once, before any timing
   for (int w : kWidths) {
     benchmark::RegisterBenchmark("engine_layout", engine_layout)->Arg(w)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("engine_repeat", engine_repeat)->Arg(w)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("litehtml_layout", litehtml_layout)->Arg(w)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("engine_whole", engine_whole)->Arg(w)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("litehtml_whole", litehtml_whole)->Arg(w)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("engine_repeat", engine_repeat)->Arg(w)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Every time is in microseconds; the tables print milliseconds.
   std::printf("\nblocks: %d\n", kBlocks);
-  std::printf("  %-8s %14s %14s %14s %10s %12s %10s %10s\n", "width", "engine ms", "litehtml ms", "repeat us",
-              "speed-up", "repeat/first", "height", "peer h");
+  std::printf("layout alone\n  %-8s %12s %12s %10s %12s %12s %10s %10s\n", "width", "engine ms", "litehtml ms",
+              "speed-up", "repeat us", "repeat/first", "height", "peer h");
   for (int w : kWidths) {
     const std::string a = "/" + std::to_string(w);
     const double ours = reporter.time("engine_layout" + a), peer = reporter.time("litehtml_layout" + a),
@@ -163,9 +207,19 @@ int main(int argc, char** argv) {
       std::printf("  %-8d the engine laid out no content (height 0): no figures\n", w);
       continue;
     }
-    // Every time is in microseconds.
-    std::printf("  %-8d %14.3f %14.3f %14.1f %10.2f %12.4f %10d %10d\n", w, ours / 1000.0, peer / 1000.0, repeat,
-                peer / ours, repeat > 0 ? repeat / ours : 0.0, engine_heights[w], litehtml_heights[w]);
+    std::printf("  %-8d %12.3f %12.3f %10.2f %12.1f %12.4f %10d %10d\n", w, ours / 1000.0, peer / 1000.0,
+                peer / ours, repeat, repeat > 0 ? repeat / ours : 0.0, engine_heights[w], litehtml_heights[w]);
+  }
+  std::printf("parse, style and layout\n  %-8s %12s %12s %10s\n", "width", "engine ms", "litehtml ms", "speed-up");
+  for (int w : kWidths) {
+    const std::string a = "/" + std::to_string(w);
+    const double ours = reporter.time("engine_whole" + a), peer = reporter.time("litehtml_whole" + a);
+    if (ours <= 0 || peer <= 0) continue;
+    if (engine_whole_heights[w] <= 0) {
+      std::printf("  %-8d the engine laid out no content (height 0): no figures\n", w);
+      continue;
+    }
+    std::printf("  %-8d %12.3f %12.3f %10.2f\n", w, ours / 1000.0, peer / 1000.0, peer / ours);
   }
   std::printf("goals: speed-up (litehtml time / engine time) >= 2; repeat/first < 0.05\n");
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // html::block: the layout record of the block flows and the block's list of
 // layout children.
 #include "engine/html/html_block.h"
+#include "engine/html/html_floats_ctx.h"
 
 #include "engine/html/html_view.h"
 
@@ -18,7 +19,10 @@ void block::layout_data::reset() {
 
 void block::layout_data::add_child(view* v, element* parent, element* child) {
   children.push(child);
-  if (!child->parent.ptr()) child->parent = parent;
+  if (!child->parent.ptr()) {
+    child->parent = parent;
+    note_float_geometry_change();
+  }
   child->set_owner(parent);
   child->flags.layout_index = children.size() - 1;
   child->get_style(v);

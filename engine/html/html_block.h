@@ -28,6 +28,7 @@
 #include <new>
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
@@ -287,6 +288,8 @@ template <class L, int F, class D> element* setup_layout(element* e) {
   if (e->layout_type() == F && e->ldata && e->ldata->is_of_type(D::class_id())) return e;
   e->flags.bits |= EF_HAS_LAYOUT;
   element* r = e->layout_type() == F ? e : reclass_as<L>(e);
+  // A fresh record starts at position 0: a float it carried has moved.
+  note_float_geometry_change();
   r->ldata = new D;
   return r;
 }

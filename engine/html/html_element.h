@@ -173,6 +173,10 @@ enum layout_flag : uint32_t {
   // percentages: its intrinsic widths are measured on every layout pass.
   LF_PERCENT_WIDTH_BASE = 0x1,
   LF_PERCENT_HEIGHT_BASE = 0x2,
+  // The element is a placed float or lies between one and the owner of its
+  // floats context: moving it moves that float in the owner's coordinates
+  // (see float_geometry_epoch).
+  LF_FLOAT_CHAIN = 0x4,
 };
 
 // The element's flag block: six words.
@@ -803,6 +807,9 @@ class element : public node,
   virtual bool register_floats(view* v, element* owner);
   // The dimension box, (0, 0) without a record.
   virtual gool::geom::size_t<int> dim() const;
+  // Position setters: the only writers of the record's `pos`. Each tells
+  // the floats contexts when the element carries a float (note_moved).
+  void note_moved();
   virtual void set_pos(gool::geom::point_t<int> p);
   // Moves the box to (x, y) in its layout parent's coordinates: the block
   // layouts and the floats context place boxes with it.

@@ -189,28 +189,41 @@ gool::geom::size_t<int> element::dim() const {
   return d ? d->dim : gool::geom::size_t<int>();
 }
 
+// Every write of a position goes through these setters: a box that carries
+// a float moves the float, and the floats contexts must hear of it.
+void element::note_moved() {
+  if (flags.layout_bits & LF_FLOAT_CHAIN) note_float_geometry_change();
+}
+
 void element::set_pos(gool::geom::point_t<int> p) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos = p;
 }
 void element::set_pos_x(int x) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos.x = x;
 }
 void element::set_pos_y(int y) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos.y = y;
 }
 void element::set_border_box_pos(gool::geom::point_t<int> p) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos = gool::geom::point_t<int>(p.x + d->offset_x(), p.y + d->offset_y());
 }
 void element::set_border_box_x(int x) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos.x = x + d->offset_x();
 }
 void element::set_border_box_y(int y) {
+  note_moved();
   if (layout_data* d = own_record_of(this)) d->pos.y = y + d->offset_y();
 }
 
 void element::set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_borders) {
   layout_data* d = own_record_of(this);
   if (!d) return;
+  note_moved();
   if (style_code(used_style_of(v, this).display) != 10) {
     d->pos += p;
     return;
@@ -223,6 +236,7 @@ void element::set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_b
 }
 
 void element::set_margin_box_pos(gool::geom::point_t<int> p) {
+  note_moved();
   if (layout_data* d = own_record_of(this))
     d->pos = gool::geom::point_t<int>(p.x + d->offset_x() + d->margin.left, p.y + d->offset_y() + d->margin.top);
 }

@@ -33,7 +33,13 @@ bool remove_from(tool::array<tool::handle<element>>& list, const element* e) {
   return false;
 }
 
+// Plain, as layout runs on the UI thread.
+uint64_t geometry_epoch = 1;
+
 } // namespace
+
+uint64_t float_geometry_epoch() { return geometry_epoch; }
+void note_float_geometry_change() { ++geometry_epoch; }
 
 floats_ctx::floats_ctx(view* v, element* o) : owner(o) { reset(v); }
 floats_ctx::~floats_ctx() = default;
@@ -43,14 +49,55 @@ void floats_ctx::reset(view* v) {
   // The boxes between a float and the owner counted the float in their
   // intrinsic widths: they measure again without it.
   for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (const tool::handle<element>& f : *list)
+    for (const tool::handle<element>& f : *list) {
       for (element* c = f->layout_parent(); c && c != owner; c = c->layout_parent()) c->reset_intrinsics();
+      // The float leaves the context: moving its boxes no longer matters.
+      mark_chain(f, false);
+    }
   left_floats.clear();
   right_floats.clear();
+  left_at.clear();
+  right_at.clear();
+  ++version;
+}
+
+void floats_ctx::mark_chain(element* f, bool on) const {
+  for (element* c = f; c && c != owner; c = c->layout_parent()) {
+    if (on) c->flags.layout_bits |= LF_FLOAT_CHAIN;
+    else c->flags.layout_bits &= ~LF_FLOAT_CHAIN;
+  }
+}
+
+void floats_ctx::refresh_offsets() const {
+  const uint64_t now = float_geometry_epoch();
+  const bool current = at_epoch == now;
+  if (current && at_version == version) return;
+  const struct {
+    const tool::array<tool::handle<element>>& list;
+    tool::array<float_at>& kept;
+  } pairs[] = {{left_floats, left_at}, {right_floats, right_at}};
+  for (const auto& p : pairs) {
+    int same = 0;
+    if (current) {
+      const int n = tool::min(p.list.size(), p.kept.size());
+      while (same < n && p.kept[same].f == p.list[same].ptr()) ++same;
+    }
+    p.kept.size(same);
+    for (int i = same; i < p.list.size(); ++i) p.kept.push(float_at{p.list[i].ptr(), p.list[i]->position_in(owner)});
+  }
+  at_epoch = now;
+  at_version = version;
+}
+
+floats_ctx::rect floats_ctx::box_of(const float_at& a) {
+  rect r = local_outer_box(a.f);
+  r.p1 += a.at;
+  r.p2 += a.at;
+  return r;
 }
 
 void floats_ctx::remove(element* e) {
-  if (!remove_from(left_floats, e)) remove_from(right_floats, e);
+  if (remove_from(left_floats, e) || remove_from(right_floats, e)) ++version;
 }
 
 floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
@@ -89,13 +136,14 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   const int w = local.width(), h = local.height();
   tool::array<tool::handle<element>>& own = right ? right_floats : left_floats;
   const style& s = used_style_of(v, f);
+  refresh_offsets();
   // Only the float's own side is cleared, and only against the float placed
   // there last.
-  if ((right ? s.has_clear_right() : s.has_clear_left()) && own.size() > 0)
-    y = owner_outer_box(v, own.last()).bottom() + 1;
+  const tool::array<float_at>& own_at = right ? right_at : left_at;
+  if ((right ? s.has_clear_right() : s.has_clear_left()) && own_at.size() > 0) y = box_of(own_at.last()).bottom() + 1;
   // Floats keep their source order vertically: never above the last one.
-  if (left_floats.size() > 0) y = tool::max(y, owner_outer_box(v, left_floats.last()).top());
-  if (right_floats.size() > 0) y = tool::max(y, owner_outer_box(v, right_floats.last()).top());
+  if (left_at.size() > 0) y = tool::max(y, box_of(left_at.last()).top());
+  if (right_at.size() > 0) y = tool::max(y, box_of(right_at.last()).top());
   element* parent = f->layout_parent();
   range r = available_range(v, y, y + h - 1, parent);
   if (r.length() < w) {
@@ -103,11 +151,15 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
     r = available_range(v, y, y + h - 1, parent);
   }
   own.push(keep);
+  ++version;
   // The outer box at (R.low, y) or against R.high; positions are in the
   // layout parent, which the owner's range was narrowed by.
   const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
   const int outer_x = right ? r.end - w : r.start;
   f->set_position(outer_x - local.left() - base.x, y - local.top() - base.y);
+  // Marked after its own move: the offset kept for it is taken at the next
+  // query, from where it now stands.
+  mark_chain(f, true);
 }
 
 floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {
@@ -119,12 +171,13 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
     r.end = tool::min(r.end, x + c->dim().x);
   }
   if (r.end < r.start) r.end = r.start;
-  for (const tool::handle<element>& f : left_floats) {
-    const rect b = owner_outer_box(v, f);
+  refresh_offsets();
+  for (const float_at& a : left_at) {
+    const rect b = box_of(a);
     if (overlaps(b.top(), b.bottom(), y1, y2)) r.start = tool::max(r.start, b.right());
   }
-  for (const tool::handle<element>& f : right_floats) {
-    const rect b = owner_outer_box(v, f);
+  for (const float_at& a : right_at) {
+    const rect b = box_of(a);
     if (overlaps(b.top(), b.bottom(), y1, y2)) r.end = tool::min(r.end, b.left());
   }
   return r;
@@ -133,9 +186,10 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
 int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const {
   if (is_empty()) return y1;
   tool::array<int> edges;
-  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
-    for (const tool::handle<element>& f : *list) {
-      const rect b = owner_outer_box(v, f);
+  refresh_offsets();
+  for (const tool::array<float_at>* list : {&left_at, &right_at})
+    for (const float_at& a : *list) {
+      const rect b = box_of(a);
       if (b.bottom() > y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }
@@ -160,10 +214,11 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
 int floats_ctx::clearance(view* v, element* e, int sides) const {
   if (is_empty()) return 0;
   int lowest = 0;
+  refresh_offsets();
   if (sides & CLEAR_LEFT)
-    for (const tool::handle<element>& f : left_floats) lowest = tool::max(lowest, owner_outer_box(v, f).bottom());
+    for (const float_at& a : left_at) lowest = tool::max(lowest, box_of(a).bottom());
   if (sides & CLEAR_RIGHT)
-    for (const tool::handle<element>& f : right_floats) lowest = tool::max(lowest, owner_outer_box(v, f).bottom());
+    for (const float_at& a : right_at) lowest = tool::max(lowest, box_of(a).bottom());
   return lowest - (e ? e->position_in(owner).y : 0);
 }
 
@@ -196,6 +251,7 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       // its index.
       if (!f->get_document()) {
         list->remove(i);
+        ++version;
         continue;
       }
       ++i;

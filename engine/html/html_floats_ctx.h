@@ -15,10 +15,20 @@
 // kept in their layout parent, and every comparison is made on their boxes
 // moved into the owner's coordinates.
 //
+// Every query recomputes each float's box from its own layout record. Its
+// offset in the owner's coordinates (the positions of the float and of the
+// boxes between it and the owner) is kept between queries as long as the
+// float geometry epoch stands: the epoch moves whenever a float or a box
+// between a float and its owner (flag LF_FLOAT_CHAIN) is moved, whenever a
+// layout record is replaced and whenever a node's parent or layout owner
+// changes, so a kept offset always equals the one the walk would give.
+//
 // Vertical ranges are closed: a float of outer height h whose top is at y
 // covers [y, y + h], so a band starting at a float's bottom is still beside
 // it and whatever must pass below a float moves to bottom + 1.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_array.h"
@@ -32,6 +42,11 @@ namespace html {
 
 class element;
 class view;
+
+// The float geometry epoch: starts at 1 and only grows.
+uint64_t float_geometry_epoch();
+// Moves the epoch on: every offset kept by a floats context is stale.
+void note_float_geometry_change();
 
 class floats_ctx : public tool::resource {
  public:
@@ -105,7 +120,28 @@ class floats_ctx : public tool::resource {
   element* owner;
 
  private:
+  // A listed float and its offset in the owner's coordinates.
+  struct float_at {
+    const element* f;
+    gool::geom::point_t<int> at;
+  };
   void place(view* v, int y, element* f, bool right);
+  // Brings the kept offsets in line with the lists: everything again when
+  // the epoch moved, else from the first entry that differs from its list.
+  void refresh_offsets() const;
+  // The margin box of a listed float in the owner's coordinates.
+  static rect box_of(const float_at& a);
+  // Marks the float and the boxes up to the owner as carrying it, or clears
+  // the mark.
+  void mark_chain(element* f, bool on) const;
+
+  mutable tool::array<float_at> left_at;
+  mutable tool::array<float_at> right_at;
+  mutable uint64_t at_epoch = 0;
+  // Counts the changes of the two lists (only this class changes them);
+  // the kept offsets match the lists while it equals `at_version`.
+  uint64_t version = 0;
+  mutable uint64_t at_version = ~uint64_t(0);
 };
 
 } // namespace html

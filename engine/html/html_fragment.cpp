@@ -2,6 +2,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
+#include "engine/html/html_floats_ctx.h"
 
 namespace html {
 
@@ -81,6 +82,7 @@ tool::handle<document_fragment> make_template_content(element* e) {
   f->owner = e;
   f->index = index_outside;
   f->children = std::move(e->children);
+  note_float_geometry_change();
   for (int i = 0; i < f->children.size(); ++i) {
     node* c = f->children[i];
     c->parent = f.ptr();

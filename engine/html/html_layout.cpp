@@ -1,6 +1,7 @@
 // Layout objects: the flow dispatch, the element's layout life cycle and
 // the creation of an element's layout children from its content.
 #include "engine/html/html_block.h"
+#include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_used_style.h"
@@ -140,7 +141,10 @@ int element::ensure_layout(view* v) {
   create_layout(v);
   // An element without a box of its own still keeps its sizes: it gets a
   // plain record so that nothing writes into the shared empty one.
-  if (!ldata || ldata.ptr() == null_layout_data()) ldata = new layout_data;
+  if (!ldata || ldata.ptr() == null_layout_data()) {
+    note_float_geometry_change();
+    ldata = new layout_data;
+  }
   ldata->valid = 1;
   flags.bits |= EF_HAS_LAYOUT | EF_LAYOUT_SET_UP;
   return layout_type();

@@ -133,6 +133,9 @@ class layout_data : public tool::resource {
 
   // --- fields -----------------------------------------------------------------------
   gool::geom::size_t<int> dim;
+  // Written through the element's position setters only (element::set_pos
+  // and its kin): the floats contexts keep offsets that they must drop
+  // when a box carrying a float moves.
   gool::geom::point_t<int> pos;
   // The content's offset inside the box: the layout children are shifted
   // by it when mapped into this element's coordinates.

@@ -2,6 +2,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_node_model.h"
 
@@ -92,6 +93,7 @@ void node::attach(element* p, int32_t at) {
   parent = p;
   drop_owner();
   index = at;
+  note_float_geometry_change();
 }
 
 bool node::is_connected() const {
@@ -101,6 +103,7 @@ bool node::is_connected() const {
 }
 
 void node::remove_from(element* p) {
+  note_float_geometry_change();
   if (p && p == parent_element()) {
     parent = nullptr;
     owner = nullptr;
@@ -111,15 +114,23 @@ void node::remove_from(element* p) {
 }
 
 node* node::unlink() {
+  note_float_geometry_change();
   parent = nullptr;
   owner = nullptr;
   index = -1;
   return this;
 }
 
-void node::drop_owner() { owner = nullptr; }
+// A new layout parent moves the node's box in its ancestors' coordinates.
+void node::drop_owner() {
+  if (owner) note_float_geometry_change();
+  owner = nullptr;
+}
 
-void node::set_owner(element* o) { owner = o; }
+void node::set_owner(element* o) {
+  if (owner != o) note_float_geometry_change();
+  owner = o;
+}
 
 bool node::detach(bool clear_link, view* v) {
   tool::handle<element> p(parent);
@@ -142,6 +153,7 @@ bool node::detach(bool clear_link, view* v) {
   }
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();
+  note_float_geometry_change();
   return true;
 }
 

@@ -181,7 +181,16 @@ void named_value_map::set(gool::symbol name, const tool::value& v) {
 
 void named_value_map::merge(const named_value_map& src) {
   if (&src == this) return;
-  for (int i = src.entries.size() - 1; i >= 0; --i) set(src.entries[i].name, src.entries[i].value);
+  const int n = src.entries.size();
+  if (entries.size() == 0) {
+    // Every record takes its parent's variables into an empty map: the
+    // source's names are unique, so each is appended, last first, with no
+    // search and one allocation.
+    entries.reserve(n);
+    for (int i = n - 1; i >= 0; --i) entries.push(src.entries[i]);
+  } else {
+    for (int i = n - 1; i >= 0; --i) set(src.entries[i].name, src.entries[i].value);
+  }
   cached_hash = 0;
 }
 
@@ -210,14 +219,61 @@ property_getter* the_getter = nullptr;
 
 // Records come zero-filled from the class allocator, so that fields the
 // constructors do not touch (padding, unused words) compare and hash alike.
+//
+// The cascade makes a record for every element and drops it again when the
+// pool already holds an equal one; records are large, and the general
+// allocator is slow to hand the same size back over and over. Freed blocks
+// of the record's size are kept on a short list per thread (linked through
+// their first word; a block freed on another thread goes to that thread's
+// list) and zeroed again when they are reused.
+namespace {
+
+struct kept_blocks {
+  static constexpr int max = 64;
+  void* first = nullptr;
+  int count = 0;
+  ~kept_blocks() {
+    while (first) {
+      void* p = first;
+      std::memcpy(&first, p, sizeof(void*));
+      std::free(p);
+    }
+  }
+};
+thread_local kept_blocks kept;
+
+void* take_block(size_t size) {
+  if (size == sizeof(style) && kept.first) {
+    void* p = kept.first;
+    std::memcpy(&kept.first, p, sizeof(void*));
+    --kept.count;
+    std::memset(p, 0, size);
+    return p;
+  }
+  return std::calloc(1, size);
+}
+
+void give_block(void* p) {
+  if (!p) return;
+  if (kept.count < kept_blocks::max) {
+    std::memcpy(p, &kept.first, sizeof(void*));
+    kept.first = p;
+    ++kept.count;
+    return;
+  }
+  std::free(p);
+}
+
+} // namespace
+
 void* style::operator new(size_t size) {
-  void* p = std::calloc(1, size);
+  void* p = take_block(size);
   if (!p) std::abort();
   return p;
 }
-void style::operator delete(void* p) { std::free(p); }
-void* style::operator new(size_t size, const std::nothrow_t&) noexcept { return std::calloc(1, size); }
-void style::operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void style::operator delete(void* p) { give_block(p); }
+void* style::operator new(size_t size, const std::nothrow_t&) noexcept { return take_block(size); }
+void style::operator delete(void* p, const std::nothrow_t&) noexcept { give_block(p); }
 
 style::style()
     : unshared(false), animated(false), cached_hash(0), pseudo_elements(0) {

@@ -97,7 +97,8 @@ struct image_layer {
 
 // --- named values --------------------------------------------------------------------------
 // Values by name symbol, in the order they were first set, with a cached
-// hash (0 while not computed).
+// hash (0 while not computed). Names are unique: set and merge keep them
+// so, and nothing else adds entries.
 class named_value_map {
  public:
   struct entry {
@@ -238,7 +239,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   style(const style& src);
   style& operator=(const style&) = delete;
   ~style() override;
-  // Records come zero-filled from the class's allocator.
+  // Records come zero-filled from the class's allocator, which keeps a
+  // few freed blocks for the next records: a cascade makes and drops one
+  // per element.
   static void* operator new(size_t size);
   static void operator delete(void* p);
   // The same without aborting: null when memory runs out.

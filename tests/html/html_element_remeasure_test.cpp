@@ -120,7 +120,7 @@ TEST_F(RemeasureTest, FitsInAncestorsComparesSizesOnly) {
   child->ldata->margin = {10, 0, 10, 0};
   EXPECT_TRUE(child->fits_in_ancestors(&v));
   // Far out of sight but small enough: still fits.
-  child->ldata->pos = {5000, 5000};
+  child->set_pos({5000, 5000});
   EXPECT_TRUE(child->fits_in_ancestors(&v));
   child->ldata->margin = {30, 0, 30, 0};
   EXPECT_FALSE(child->fits_in_ancestors(&v));

@@ -3,6 +3,7 @@
 // the reset of each layout pass.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/html/html_floats_ctx.h"
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatClearance, ::testing::ValuesIn(clearances))
 TEST_F(FloatsCtxTest, InvisibleFloatIsRemovedAndNotPositioned) {
   html::element* f = place({'l', 50, 40, 0});
   f->c_style->display = 0;
-  f->ldata->pos = {-7, -7};
+  f->set_pos({-7, -7});
   ctx->place_left(&fx.v, 12, f);
   EXPECT_TRUE(ctx->is_empty());
   EXPECT_EQ(f->ldata->pos, point(-7, -7));
@@ -259,5 +260,49 @@ TEST_F(FloatsCtxTest, ResetForgetsFloatsAndIntrinsicsBelowTheOwner) {
   EXPECT_FALSE(inner->ldata->dim_min.x.is_defined());
   EXPECT_EQ(fx.owner->ldata->dim_min.x.val(), 44);  // the owner measures itself
 }
+
+// The context keeps each float's offset in the owner between queries: every
+// way a float's boxes can move must be seen by the next query, which then
+// agrees with the float's box walked afresh (owner_outer_box).
+struct move_case {
+  const char* why;
+  std::function<void(dravin_test::floats_fixture& fx, html::element* inner, html::element* f)> move;
+};
+
+class FloatMoves : public FloatsCtxTest, public ::testing::WithParamInterface<move_case> {};
+
+TEST_P(FloatMoves, QueriesFollowTheFloat) {
+  const move_case& c = GetParam();
+  html::element* inner = fx.box(fx.owner, "inner", 150, 100, 0, {30, 20});
+  html::element* f = fx.box(inner, "f", 40, 10, 5);
+  ctx->place_left(&fx.v, 20, f);
+  ASSERT_EQ(ctx->available_range(&fx.v, 25, 25, fx.owner).start, 80);  // the offset is kept from here on
+  c.move(fx, inner, f);
+  const auto b = ctx->owner_outer_box(&fx.v, f);
+  ASSERT_NE(b.top(), 20) << c.why;  // the case moved the float
+  EXPECT_EQ(ctx->available_range(&fx.v, b.top(), b.top(), fx.owner).start, b.right()) << c.why;
+  EXPECT_EQ(ctx->available_range(&fx.v, b.bottom() + 1, b.bottom() + 1, fx.owner).start, 0) << c.why;
+  EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 1), b.bottom()) << c.why;
+  EXPECT_EQ(ctx->next_fit_y(&fx.v, b.top(), b.top(), 200, fx.owner), b.bottom() + 1) << c.why;
+}
+
+const move_case moves[] = {
+    {"the float's parent moves down", [](auto&, html::element* inner, html::element*) { inner->set_pos_y(70); }},
+    {"the float's parent moves by its border box",
+     [](auto&, html::element* inner, html::element*) { inner->set_border_box_pos({12, 64}); }},
+    {"the float itself moves", [](auto&, html::element*, html::element* f) { f->set_pos({9, 30}); }},
+    {"the float goes under another parent",
+     [](auto& fx, html::element*, html::element* f) {
+       html::element* other = fx.box(fx.owner, "other", 150, 50, 0, {0, 120});
+       other->append_child(f, nullptr);
+     }},
+    {"the float is laid out by another box",
+     [](auto& fx, html::element*, html::element* f) {
+       html::element* other = fx.box(fx.owner, "other", 150, 50, 0, {0, 120});
+       f->set_owner(other);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FloatMoves, ::testing::ValuesIn(moves));
 
 } // namespace

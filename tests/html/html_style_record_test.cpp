@@ -295,6 +295,41 @@ TEST_F(NamedValueMap, MergeAndCompare) {
   EXPECT_EQ(a.hash(), c.hash());
   c.set(gool::symbol_of("y"), tool::value(4));  // the cached hash is dropped
   EXPECT_FALSE(a == c);
+  // Into an empty map the source's entries arrive last first, as the
+  // entry-by-entry merge appends them.
+  html::named_value_map e;
+  e.merge(b);
+  ASSERT_EQ(e.size(), 2);
+  EXPECT_TRUE(e.entries[0].name == gool::symbol_of("x"));
+  EXPECT_TRUE(e.entries[1].name == gool::symbol_of("y"));
+  EXPECT_TRUE(e == a);
+}
+
+TEST_F(StyleRecord, RecordsMadeAfterOthersWereDroppedStartUnset) {
+  // The allocator hands out the blocks of dropped records again: a new
+  // record must not show anything of the one that lived there before.
+  const tool::handle<style> blank = fresh();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<tool::handle<style>> dropped;
+    for (int i = 0; i < 80; ++i) {
+      tool::handle<style> s = fresh();
+      s->width = length_v(10 + i, unit_type::px);
+      s->display = 3;
+      s->font_family = tool::ustring(u"serif");
+      s->unshared = true;
+      s->variables.set(gool::symbol_of("v"), tool::value(i));
+      s->hash();
+      dropped.push_back(s);
+    }
+    dropped.clear();
+    for (int i = 0; i < 80; ++i) {
+      tool::handle<style> s = fresh();
+      ASSERT_TRUE(*s == *blank) << "round " << round << " record " << i;
+      EXPECT_EQ(s->hash(), blank->hash());
+      EXPECT_FALSE(s->unshared);
+      EXPECT_EQ(s->cached_hash, blank->cached_hash);
+    }
+  }
 }
 
 TEST_F(StyleParts, ShadowsAndTransforms) {

@@ -35,7 +35,7 @@ struct floats_fixture {
     e->ensure_layout(&v);
     e->ldata->dim = {w, h};
     e->ldata->margin = {margin, margin, margin, margin};
-    e->ldata->pos = at;
+    e->set_pos(at);
     return e;
   }
 
