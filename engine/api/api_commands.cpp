@@ -11,7 +11,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
-#include "engine/xdomjs/xbootstrap.h"
+#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xdoc_context.h"
 
 namespace dravin::api {
@@ -58,11 +58,9 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
       html::builtin_resource_hook = host_loader(reinterpret_cast<dv_resource_loader>(arg2));
       if (!url.length()) return 0;
       // the script's bytes from the host's loader, else from the file it names
-      return dvjs::run_application_script(
-          [](tool::array<unsigned char>& out, tool::slice<char> name) {
-            if (html::builtin_resource_hook) out = html::builtin_resource_hook(tool::string(name));
-          },
-          url.chars());
+      return dvjs::exec_script_file(url.chars(), [](tool::array<unsigned char>& out, tool::slice<char> name) {
+        if (html::builtin_resource_hook) out = html::builtin_resource_hook(tool::string(name));
+      });
     }
     default: return 0;
   }

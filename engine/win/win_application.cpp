@@ -11,7 +11,7 @@
 #include "engine/win/win_registration.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
-#include "engine/xdomjs/xbootstrap.h"
+#include "engine/xdomjs/xidle.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {
@@ -45,8 +45,6 @@ void wake_loop_thread() {
 }();
 
 } // namespace
-
-void (*run_script_jobs)() = nullptr;
 
 startup_steps& registration_steps() {
   static startup_steps steps;
@@ -116,10 +114,7 @@ bool application::start(const tool::array<tool::ustring>& args) {
 
 void application::post_quit(int code) { PostQuitMessage(code); }
 
-void application::idle_step() {
-  if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
-  if (run_script_jobs) run_script_jobs();
-}
+void application::idle_step() { dvjs::idle_step(); }
 
 int application::run() {
   // The dispatcher's loop wakes the wait when one of its descriptors or its

@@ -86,10 +86,6 @@ struct startup_steps {
 };
 startup_steps& registration_steps();
 
-// The script host's part of the idle step: runs the pending script jobs of
-// the thread. Null while no script host is linked.
-extern void (*run_script_jobs)();
-
 // The loop's pre-translation step: whether the engine claims the message
 // so that it is dispatched without translation. The engine claims none.
 bool pre_translate_message(const MSG* msg);

@@ -44,11 +44,4 @@ bool bootstrap_context::load_script(tool::slice<char> url) {
   return run_text(tool::slice<char>(reinterpret_cast<const char*>(bytes.head()), length), url, 1, true);
 }
 
-int run_application_script(bootstrap_context::script_loader loader, tool::slice<char> url) {
-  tool::handle<bootstrap_context> c(new bootstrap_context(std::move(loader)));
-  c->load_script(url);
-  c->close();
-  return application_exit_code();
-}
-
 } // namespace dvjs

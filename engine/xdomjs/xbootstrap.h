@@ -1,6 +1,6 @@
 // dvjs::bootstrap_context: the script context of an application script
-// that the host runs without a document or a window, and the runner that
-// makes one, runs the script and answers the application's exit code.
+// that the host runs without a document or a window (the runner is
+// `exec_script_file`, xidle.h).
 //
 // The context has the bootstrap registrations (xregistry.h), "console",
 // the bootstrap globals ("devicePixelRatio", "printf", "scanf",
@@ -57,10 +57,5 @@ class bootstrap_context : public context {
   script_loader loader;
   int32_t reserved = 0;
 };
-
-// Runs an application script: a bootstrap context with the loader, its
-// `load_script` of the URL, then the context closed; answers the
-// application's exit code.
-int run_application_script(bootstrap_context::script_loader loader, tool::slice<char> url);
 
 } // namespace dvjs

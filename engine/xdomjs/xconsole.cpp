@@ -1,6 +1,9 @@
 // The console object and its methods.
 #include "engine/xdomjs/xconsole.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xclass.h"
@@ -12,6 +15,9 @@ namespace dvjs {
 namespace {
 
 JSClassID console_class_id = 0;
+
+// The longest key text of an object message, in bytes.
+constexpr size_t max_key_bytes = 259;
 
 // The document (or application) context running the call; null for an
 // engine context without one.
@@ -74,21 +80,83 @@ JSValue console_host_print(JSContext* ctx, JSValueConst, int argc, JSValueConst*
   });
 }
 
+// "out": channel and severity (missing: 0), then an Array of values: a
+// format string with values after it formats them, else the texts are
+// joined by one space (only once the line is not empty).
 JSValue console_out(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return guarded(ctx, [&] {
     const int channel = argc > 0 ? from_js<int>(ctx, argv[0]) : 0;
     const int severity = argc > 1 ? from_js<int>(ctx, argv[1]) : 0;
-    const int n = argc > 2 ? argc - 2 : 0;
-    const tool::ustring text = line_of(ctx, n, argv + 2, false);
+    if (argc < 3 || JS_IsArray(ctx, argv[2]) <= 0) throw om::type_error("Array expected");
+    hvalue len(JS_GetPropertyStr(ctx, argv[2], "length"));
+    const int n = from_js<int>(ctx, len);
+    tool::array<hvalue> items;
+    for (int i = 0; i < n; ++i) items.push(hvalue(JS_GetPropertyUint32(ctx, argv[2], uint32_t(i))));
+    tool::array<JSValue> raw;
+    for (const hvalue& v : items) raw.push(v.value());
+    tool::ustring text;
+    if (n > 1 && JS_IsString(raw[0])) {
+      const tool::ustring fmt = text_of(ctx, raw[0]);
+      xcontext(ctx).format(text, fmt.chars(), n - 1, raw.head() + 1);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        if (text.length()) text = text + tool::ustring(u" ");
+        text = text + text_of(ctx, raw[i]);
+      }
+    }
     host_output(ctx, uint32_t(channel), uint32_t(severity), text + tool::ustring(u"\n"));
     return JS_TRUE;
   });
 }
 
+// The failure text of an object message: "{" then "key: value" pairs of
+// its own enumerable keys joined by ", ", then " }".
+tool::ustring object_text(JSContext* ctx, JSValueConst obj) {
+  tool::ustring text(u"{");
+  JSPropertyEnum* props = nullptr;
+  uint32_t count = 0;
+  if (JS_GetOwnPropertyNames(ctx, &props, &count, obj, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    count = 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* key = JS_AtomToCString(ctx, props[i].atom);
+    tool::string k = key ? tool::string(key, uint32_t(std::min<size_t>(strlen(key), max_key_bytes))) : tool::string();
+    JS_FreeCString(ctx, key);
+    hvalue v(JS_GetProperty(ctx, obj, props[i].atom));
+    tool::ustring value;
+    if (JS_IsException(v)) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
+      value = tool::ustring(u"[object]");
+    } else {
+      value = text_of(ctx, v);
+    }
+    if (i) text = text + tool::ustring(u", ");
+    text = text + tool::utf8_to_ustring(k.chars()) + tool::ustring(u": ") + value;
+  }
+  for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, props[i].atom);
+  js_free(ctx, props);
+  return text + tool::ustring(u" }");
+}
+
+// "assert": a false condition with messages throws an Error of their text:
+// a format string formats the others, an object lists its keys and values,
+// anything else is joined by ", ".
 JSValue console_assert(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return guarded(ctx, [&] {
-    if (argc < 2 || JS_ToBool(ctx, argv[0])) return JS_UNDEFINED;
-    const tool::ustring text = line_of(ctx, argc - 1, argv + 1, true);
+    if (argc < 2 || JS_ToBool(ctx, argv[0]) > 0) return JS_UNDEFINED;
+    tool::ustring text;
+    if (JS_IsString(argv[1])) {
+      const tool::ustring fmt = text_of(ctx, argv[1]);
+      xcontext(ctx).format(text, fmt.chars(), argc - 2, argv + 2);
+    } else if (JS_IsObject(argv[1])) {
+      text = object_text(ctx, argv[1]);
+    } else {
+      for (int i = 1; i < argc; ++i) {
+        if (text.length()) text = text + tool::ustring(u", ");
+        text = text + text_of(ctx, argv[i]);
+      }
+    }
     throw om::assertion_error(tool::to_utf8(text).c_str());
   });
 }
@@ -97,7 +165,7 @@ JSValue console_report_exception(JSContext* ctx, JSValueConst self, int argc, JS
   return guarded(ctx, [&] {
     context* c = calling_context(ctx);
     const JSValueConst e = argc > 0 ? argv[0] : JS_UNDEFINED;
-    const bool rejection = argc > 1 && JS_ToBool(ctx, argv[1]);
+    const bool rejection = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
     tool::ustring text;
     if (c) {
       text = c->exception_text(e, rejection);
@@ -113,8 +181,17 @@ JSValue console_report_exception(JSContext* ctx, JSValueConst self, int argc, JS
     JSValue a[1] = {arg};
     hvalue r(JS_Call(ctx, fn, self, 1, a));
     if (JS_IsException(r)) return JS_EXCEPTION;
-    return to_js<tool::ustring>(ctx, JS_ToBool(ctx, r) ? tool::ustring() : text);
+    c->schedule_pending_jobs();
+    return to_js<tool::ustring>(ctx, JS_ToBool(ctx, r) > 0 ? tool::ustring() : text);
   });
+}
+
+// The constructor, reached only through "constructor" of a Console object:
+// a Console object of the new target's prototype with no native console.
+JSValue console_construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
+  hvalue proto(JS_GetPropertyStr(ctx, new_target, "prototype"));
+  if (JS_IsException(proto)) return JS_EXCEPTION;
+  return JS_NewObjectProtoClass(ctx, proto, console_class_id);
 }
 
 void console_finalizer(JSRuntime*, JSValue obj) {
@@ -145,7 +222,11 @@ void init_console_class(JSContext* ctx) {
   class_spec spec{&console_class_id, &def};
   spec.proto_funcs = console_funcs;
   spec.proto_count = int(sizeof console_funcs / sizeof *console_funcs);
-  JSValue r = register_class(ctx, spec);
+  spec.ctor = console_construct;
+  spec.ctor_length = 2;
+  // linked with the prototype but kept off the global object
+  hvalue nowhere(JS_NewObject(ctx));
+  JSValue r = register_class(ctx, spec, nowhere);
   JS_FreeValue(ctx, r);
 }
 

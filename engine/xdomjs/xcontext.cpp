@@ -175,20 +175,33 @@ void xcontext::report_rejections() {
   if (xcontext* h = host()) h->report_rejections();
 }
 
+void xcontext::report_exception_or_throw(JSValueConst exception) {
+  if (xcontext* h = host()) return h->report_exception_or_throw(exception);
+  output_text(exception_text(exception), 2);
+}
+
 int run_pending_jobs(JSRuntime* rt, int max_jobs) {
   int ran = 0;
   tool::array<hcontext> touched;
-  while (ran < max_jobs) {
+  // every pass counts, a failing one too, so one batch is bounded whatever
+  // the jobs do
+  for (; ran < max_jobs && JS_IsJobPending(rt); ++ran) {
     JSContext* jc = nullptr;
     const int r = JS_ExecutePendingJob(rt, &jc);
-    if (r == 0 || !jc) break;
-    ++ran;
+    if (!jc) continue;  // nothing to report to
     bool seen = false;
     for (const hcontext& c : touched) seen = seen || static_cast<JSContext*>(c) == jc;
     if (!seen) touched.push(hcontext(jc));
     if (r < 0) {
       hvalue e(JS_GetException(jc));
-      xcontext(jc).report_exception(e);
+      try {
+        xcontext(jc).report_exception_or_throw(e);
+      } catch (const exec_exception&) {
+        // the reporter itself failed: the rest of the queue waits for the
+        // next step
+        ++ran;
+        break;
+      }
     }
   }
   for (const hcontext& c : touched) xcontext(static_cast<JSContext*>(c)).schedule_pending_jobs();

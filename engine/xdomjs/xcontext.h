@@ -80,6 +80,10 @@ class xcontext : public html::context {
   // context hands it to the console; here, its text goes to the debug
   // output with channel 3.
   virtual void report_exception(JSValueConst exception);
+  // The same report for the idle step: when the script reporter itself
+  // throws, its exception is dropped unreported and exec_exception is
+  // thrown, so that the step can end there.
+  virtual void report_exception_or_throw(JSValueConst exception);
   virtual void report_unhandled_rejection(JSValueConst reason);
   // A promise was rejected with no handler (`handled` false), or got its
   // first handler afterwards (true). The document context keeps such
@@ -201,10 +205,13 @@ class xcontext : public html::context {
 void report_js_exception(JSContext* ctx, JSValueConst exception);
 
 // The idle step's share of script work: runs at most `max_jobs` pending
-// jobs of the runtime, oldest first, reporting the exception of a job that
-// threw through its context; then each context that ran a job wakes its
-// view again while jobs remain, or reports its unhandled rejections.
-// Answers how many jobs ran.
+// jobs of the runtime, oldest first (the jobs of every context of the
+// runtime in one queue), reporting the exception of a job that threw
+// through its context; a job whose context is not given back is not
+// reported. A reporter that throws ends the batch. Then each context that
+// ran a job wakes its view again while jobs remain, or reports its
+// unhandled rejections. Answers how many jobs were taken, failing ones
+// included.
 int run_pending_jobs(JSRuntime* rt, int max_jobs = 10);
 
 } // namespace dvjs

@@ -404,6 +404,12 @@ void context::report_exception(JSValueConst exception) {
   report(held, false);
 }
 
+void context::report_exception_or_throw(JSValueConst exception) {
+  if (!xcontext::context) return;
+  hvalue held(xcontext::context, exception);
+  report(held, false, true);
+}
+
 void context::report_unhandled_rejection(JSValueConst reason) {
   if (!xcontext::context) return;
   hvalue held(xcontext::context, reason);
@@ -435,7 +441,7 @@ void context::report_rejections() {
   reporting_rejections = false;
 }
 
-void context::report(JSValueConst v, bool is_rejection) {
+void context::report(JSValueConst v, bool is_rejection, bool throw_on_failure) {
   JSContext* c = xcontext::context;
   html::view* vw = get_view();
   if (!vw) {
@@ -454,8 +460,10 @@ void context::report(JSValueConst v, bool is_rejection) {
       text = call<tool::ustring>(fn, console, hvalue(c, v), is_rejection);
       if (!text.length()) return;
     } catch (const exec_exception&) {
-      // a failing reporter is not reported again: its own text goes out
+      // a failing reporter is not reported again: its own text goes out,
+      // unless the caller stops at it
       hvalue inner(JS_GetException(c));
+      if (throw_on_failure) throw;
       text = exception_text(inner, false);
     }
   } else {

@@ -139,6 +139,7 @@ class context : public xcontext, public html::script_context {
 
   // --- reports and output ----------------------------------------------------------------------
   void report_exception(JSValueConst exception) override;
+  void report_exception_or_throw(JSValueConst exception) override;
   // The pending exception, taken and reported.
   void report_pending_exception();
   void report_unhandled_rejection(JSValueConst reason) override;
@@ -238,8 +239,9 @@ class context : public xcontext, public html::script_context {
   static void engine_context_gone(JSRuntime* rt, JSContext* ctx);
   // Passes a report's text on: the global console's "reportException" with
   // (value, is_rejection) when it is callable (an empty answer: it reported
-  // itself), else the view's host output.
-  void report(JSValueConst v, bool is_rejection);
+  // itself), else the view's host output. A reporter that throws has its
+  // own text sent out, or with `throw_on_failure` exec_exception thrown.
+  void report(JSValueConst v, bool is_rejection, bool throw_on_failure = false);
   // Loads a script file of the table through the view: the entry and its
   // bytes, zero-terminated; false when it was loaded before (`fresh` false)
   // or could not be loaded.

@@ -15,6 +15,7 @@
 #include "engine/tool/tl_async_io.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace {
@@ -154,9 +155,11 @@ TEST(Application, LoopRunsTheDispatchersWorkOnItsThread) {
   ASSERT_NE(a, nullptr);
   static DWORD ui;
   ui = platform::current_thread_id();
-  static std::atomic<int> script_passes;
-  script_passes = 0;
-  mswin::run_script_jobs = [] { ++script_passes; };
+  // a script job of the thread's runtime, waiting for the idle step
+  JSContext* js = JS_NewContext(dvjs::xruntime::current().rt);
+  ASSERT_NE(js, nullptr);
+  const char job[] = "globalThis.ran = 0; Promise.resolve().then(() => { globalThis.ran = 1 })";
+  JS_FreeValue(js, JS_Eval(js, job, sizeof job - 1, "<job>", JS_EVAL_TYPE_GLOBAL));
   struct state {
     DWORD posted_on = 0, timer_on = 0;
     bool early = false;
@@ -187,8 +190,10 @@ TEST(Application, LoopRunsTheDispatchersWorkOnItsThread) {
   other.join();
   EXPECT_EQ(st.posted_on, ui);
   EXPECT_EQ(st.timer_on, ui);
-  EXPECT_GT(script_passes, 0);
-  mswin::run_script_jobs = nullptr;
+  JSValue ran = JS_Eval(js, "ran", 3, "<ran>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(JS_VALUE_GET_INT(ran), 1);
+  JS_FreeValue(js, ran);
+  JS_FreeContext(js);
   d->drain();  // the closed timer's handle
 }
 

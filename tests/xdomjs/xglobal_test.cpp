@@ -11,6 +11,7 @@
 #include "engine/html/html_event_target.h"
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xjsx.h"
 #include "engine/xdomjs/xregistry.h"
 #include "tests/support/xdomjs_fixture.h"
@@ -148,20 +149,65 @@ TEST(Console, MethodsWriteTheirLines) {
       // print joins with commas, one only after a non-empty text
       {"console.print('', 'a', 'b')", "3/0:a,b\n|"},
       {"console.print('a', '', 'b')", "3/0:a,,b\n|"},
-      // out formats only when values follow the format
-      {"console.out(7, 1, '%d!', 5)", "7/1:5!\n|"},
-      {"console.out(7, 1, '%d!')", "7/1:%d!\n|"},
-      {"console.out(2, 0, 1, 'x')", "2/0:1 x\n|"},
+      // out formats only when values follow the format in its Array
+      {"console.out(7, 1, ['%d!', 5])", "7/1:5!\n|"},
+      {"console.out(7, 1, ['%d!'])", "7/1:%d!\n|"},
+      {"console.out(2, 0, [1, 'x'])", "2/0:1 x\n|"},
+      {"console.out(3, 1, ['x'])", "3/1:x\n|"},
+      {"console.out(3, 1, ['', 'x'])", "3/1:x\n|"},  // a space only after some text
+      {"console.out(3, 0, [])", "3/0:\n|"},
+      {"console.log()", "3/0:\n|"},  // the line end alone
+      {"console.log(1, 'a')", "3/0:1 a\n|"},
+      {"console.log('%d', 5)", "3/0:5\n|"},
+      {"console.log(Symbol('s'), 1)", "3/0:[object] 1\n|"},  // no text of its own
+      {"console.print('', 'b')", "3/0:b\n|"},
       {"console.assert(false)", ""},  // a false condition alone says nothing
       {"console.assert(true, 'never')", ""},
+      // the members ignore their receiver
+      {"const f = console.log; f('free')", "3/0:free\n|"},
+      {"new console.constructor().warn('made')", "3/1:made\n|"},
   };
   for (const auto& c : cases) {
     p.v->debug_lines->lines.clear();
     p.eval(c.script);
     EXPECT_EQ(p.lines(), c.lines) << c.script;
   }
-  EXPECT_EQ(p.eval("try { console.assert(0, 'bad %d', 2) } catch (e) { e.constructor.name + ':' + e.message }"),
-            "Error:bad 2");
+  const struct {
+    const char* call;
+    const char* outcome;  // the class and message thrown, or what came back
+  } asserts[] = {
+      {"console.assert(0, 'bad %d', 2)", "Error:bad 2"},
+      {"console.assert(false, {a: 1})", "Error:{a: 1 }"},
+      {"console.assert(false, {a: 1, b: 'x'}, 'ignored')", "Error:{a: 1, b: x }"},
+      {"console.assert(false, {})", "Error:{ }"},
+      {"console.assert(false, {[Symbol('k')]: 2})", "Error:{k: 2 }"},  // symbol keys too
+      {"console.assert(0, 1, 2)", "Error:1, 2"},
+      {"console.assert(0, '100%s', '!')", "Error:100!"},
+      {"console.assert(false, 5 > 4)", "Error:true"},
+      {"console.assert(true, {a: 1})", "undefined"},
+      {"console.assert()", "undefined"},
+  };
+  for (const auto& a : asserts) {
+    const std::string script =
+        std::string("try { String(") + a.call + ") } catch (e) { e.constructor.name + ':' + e.message }";
+    EXPECT_EQ(p.eval(script.c_str()), a.outcome) << a.call;
+  }
+  // "out" needs its values as an Array and its codes as integers
+  const struct {
+    const char* call;
+    const char* error;
+  } failures[] = {
+      {"console.out(3, 1)", "TypeError:Array expected"},
+      {"console.out(3, 1, 'x')", "TypeError:Array expected"},
+      {"console.out(Symbol(), 1, [])", "TypeError:int expected"},
+  };
+  for (const auto& f : failures) {
+    const std::string script = std::string("try { ") + f.call + " } catch (e) { e.constructor.name + ':' + e.message }";
+    EXPECT_EQ(p.eval(script.c_str()), f.error) << f.call;
+  }
+  // the constructor is reached only through a Console object
+  EXPECT_EQ(p.eval("typeof Console + ':' + console.constructor.name + ':' + console.constructor.length"),
+            "undefined:Console:2");
 }
 
 TEST(Console, ReportsGoOnceThroughErrorAndWarn) {
@@ -303,6 +349,8 @@ TEST(BootstrapContext, GlobalsAndApplication) {
       {"application.quit() + ':' + application.run()", "true:0"},
       {"application.quit(7); application.run()", "7"},
       {"printf('%d-%s', 4, 'x')", "4-x"},
+      // without a view the report is only answered, never written
+      {"console.reportException('boom', true)", "Unhandled promise rejection: boom"},
       {"typeof Length + typeof URL + typeof NativeFunctor", "functionfunctionfunction"},
   };
   for (const auto& tc : cases) EXPECT_EQ(text_of(ctx, tc.src), tc.expected) << tc.src;
@@ -352,7 +400,7 @@ TEST(BootstrapContext, LoadsScriptsFromTheLoaderElseTheFile) {
   // the runner answers the exit code of the script's loop
   posted_quit = -1;
   const std::string url = "file://" + file;
-  EXPECT_EQ(dvjs::run_application_script(nullptr, tool::slice<char>(url.c_str(), uint32_t(url.size()))), 5);
+  EXPECT_EQ(dvjs::exec_script_file(tool::slice<char>(url.c_str(), uint32_t(url.size())), nullptr), 5);
   remove(file.c_str());
 }
 
