@@ -95,6 +95,16 @@ uint32_t transforms::hash() const {
   return h;
 }
 
+tool::value& transforms::to_value(tool::value& out) const {
+  out = tool::value::make_array(0);
+  for (const tool::handle<transform_t>& step : items) {
+    tool::value one;
+    if (step) step->to_value(one);
+    out.push(one);
+  }
+  return out;
+}
+
 // --- filters ------------------------------------------------------------------------------------
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items) {
   if (items.length == 1 && items[0].is_null() && items[0].units() == 0xAFEE) {

@@ -141,6 +141,21 @@ class transform_t : public tool::resource {
   // in the context's view; a step kind without a geometric effect leaves
   // it as it is.
   virtual gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const { return m; }
+  // The step kind: 0 translation, 1 rotation, 2 scaling, 3 skew, 4 matrix;
+  // -1 for a step of no kind of its own.
+  virtual int kind() const { return -1; }
+  // The step as the CSS function text the style parser reads back
+  // (html_transform_steps.h gives each kind's form); empty for no kind.
+  virtual tool::ustring& to_string(tool::ustring& out) const {
+    out = tool::ustring();
+    return out;
+  }
+  // The step as a function value named after its CSS function; undefined
+  // for no kind.
+  virtual tool::value& to_value(tool::value& out) const {
+    out.clear();
+    return out;
+  }
 };
 
 class transforms : public tool::resource {
@@ -153,6 +168,9 @@ class transforms : public tool::resource {
   // The same number of steps, each equal to its counterpart.
   bool operator==(const transforms& o) const;
   uint32_t hash() const;
+  // An array (units 0) of the steps' values in list order; an empty list
+  // gives an empty array.
+  tool::value& to_value(tool::value& out) const;
 
   tool::array<tool::handle<transform_t>> items;
 };
@@ -188,11 +206,16 @@ struct image_transformation {
   uint32_t hash() const { return tool::hash_combine(filter ? 1u : 0u, uint32_t(word)); }
 };
 
-// The handlers a style declares ("aspect"), and a flag byte that every copy
-// of the record clears.
+// The handlers a style declares ("aspect"), in declaration order, and a
+// flag byte that every copy of the record clears. Each handler is a name
+// and the URL of the module that defines it (empty when none is given).
 class handler_list : public tool::resource {
  public:
-  tool::array<tool::value> items;
+  struct item {
+    tool::string name;  // UTF-8
+    tool::string url;
+  };
+  tool::array<item> items;
 };
 
 struct handler_list_v {

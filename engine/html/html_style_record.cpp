@@ -8,6 +8,7 @@
 #include "engine/html/html_names.h"
 #include "engine/html/html_style_bag.h"
 #include "engine/html/html_style_def.h"
+#include "engine/html/html_style_getter.h"
 
 namespace html {
 
@@ -456,7 +457,6 @@ bool style::appearance(int& out) {
 void style::to_value(tool::value& out) {
   out = tool::value::make_map();
   property_getter* g = get_property_getter();
-  if (!g) return;
   for (int id = 0; id < css_prop_start_up_count; ++id) {
     const tool::value v = g->get_property(this, id);
     if (v.is_undefined()) continue;
@@ -470,7 +470,7 @@ property_getter* set_property_getter(property_getter* g) {
   return old;
 }
 
-property_getter* get_property_getter() { return the_getter; }
+property_getter* get_property_getter() { return the_getter ? the_getter : &engine_property_getter(); }
 
 // --- queries ---------------------------------------------------------------------------------------
 bool style::is_collapsed() const { return display._v == 0 || visibility._v == 3; }

@@ -471,15 +471,19 @@ void merge(image_layer& target, const image_layer& src);
 
 // --- the property getter --------------------------------------------------------------------
 // Reads one property (by id) out of a computed record as a style value;
-// undefined for a property without a field of its own. The property values
-// install it; the export of a record enumerates through it.
+// undefined for a property without a field of its own. The export of a
+// record enumerates through it. The engine's getter
+// (html::engine_property_getter, html_style_getter.h) serves unless another
+// is installed (tests install their own).
 class property_getter {
  public:
   virtual ~property_getter() = default;
   virtual tool::value get_property(const style* s, int id) = 0;
 };
-// Installs the getter (null removes it); answers the one it replaces.
+// Installs the getter (null goes back to the engine's); answers the one it
+// replaces (null for the engine's).
 property_getter* set_property_getter(property_getter* g);
+// The getter in force: the installed one, else the engine's.
 property_getter* get_property_getter();
 
 } // namespace html

@@ -57,6 +57,7 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("state", element_state),
     DVJS_GET("elementState", element_state),
     DVJS_METHOD("appendChild", 1, element_append_child),
+    DVJS_METHOD("append", 2, element_append),
     DVJS_METHOD("insertBefore", 2, element_insert_before),
     DVJS_METHOD("insertAfter", 2, element_insert_after),
     DVJS_METHOD("swapWith", 1, element_swap_with),

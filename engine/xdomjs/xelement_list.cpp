@@ -56,13 +56,7 @@ html::element* list_named_item(xcontext&, element_list_ref self, tool::ustring n
 }
 
 bool list_add(xcontext& c, element_list_ref self, hvalue content, optional_int index) {
-  html::node* n = node_of(c, content.value());
-  html::element* ce = editable_content(c, self.e);
-  if (!n) throw om::type_error("Node expected");
-  html::element* before = index.is_defined() && index.val() >= 0 ? element_child(ce, uint32_t(index.val())) : nullptr;
-  if (before && before != n) element_insert_before(c, element_ref{ce}, n, before);
-  else element_append_child(c, element_ref{ce}, n);
-  return true;
+  return element_append(c, element_ref{self.e}, content, index);
 }
 
 bool list_remove(xcontext& c, element_list_ref self, int index) {

@@ -12,6 +12,8 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/html/html_element_extras.h"
 #include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xjsx.h"
+#include "engine/xdomjs/xnode.h"
 
 namespace dvjs {
 
@@ -23,7 +25,7 @@ tool::string bytes_text(const html::ostream_8& os) {
 
 // Parses markup into or around the element as the insertion mode says,
 // relative URLs resolving against the calling context's document.
-void put_markup(xcontext& c, html::element* e, const tool::string& markup, int mode) {
+bool put_markup(xcontext& c, html::element* e, const tool::string& markup, int mode) {
   html::document* d = c.get_document();
   if (!d) d = e->get_document();
   const tool::ustring base = tool::utf8_to_ustring(c.document_url().chars());
@@ -31,7 +33,7 @@ void put_markup(xcontext& c, html::element* e, const tool::string& markup, int m
                                               uint32_t(markup.length())),
                    base);
   tool::handle<html::element> target(e);
-  html::insert_markup(c.get_view(), in, d, target, mode);
+  return html::insert_markup(c.get_view(), in, d, target, mode);
 }
 
 } // namespace
@@ -92,6 +94,64 @@ bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string wh
   else if (w == tool::make_slice("afterend")) mode = html::insert_after;
   put_markup(c, ce, markup, mode);
   return true;
+}
+
+namespace {
+
+// The element child at `index`, before which insertions go; null (the
+// end) when the index is absent or names no element child.
+html::element* insertion_child(html::element* content, const optional_int& index) {
+  if (index.is_undefined() || index.val() < 0 || index.val() >= content->element_count()) return nullptr;
+  return content->child_element(index.val());
+}
+
+// The nodes among the items of a script array, in index order; virtual
+// nodes and every other item are skipped.
+tool::array<tool::handle<html::node>> array_nodes(xcontext& c, JSValueConst arr) {
+  tool::array<tool::handle<html::node>> out;
+  hvalue length_value(JS_GetPropertyStr(c, arr, "length"));
+  uint32_t length = 0;
+  if (JS_ToUint32(c, &length, length_value.value()) < 0) {
+    JS_FreeValue(c, JS_GetException(c));
+    return out;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    hvalue item(JS_GetPropertyUint32(c, arr, i));
+    if (is_vnode(item.value())) continue;
+    if (html::node* n = node_of(c, item.value())) out.push(n);
+  }
+  return out;
+}
+
+} // namespace
+
+bool element_append(xcontext& c, element_ref self, hvalue content, optional_int index) {
+  html::element* ce = editable_content(c, self);
+  const JSValueConst v = content.value();
+  html::view* view = c.get_view();
+  // A virtual node is built by the reactor's element builder, which this
+  // build does not have yet: it inserts nothing.
+  if (is_vnode(v)) return true;
+  const tool::handle<html::element> before(insertion_child(ce, index));
+  if (JS_IsArray(c, v) > 0) {
+    html::view_stack_guard batch(view, ce);
+    tool::array<tool::handle<html::node>> nodes = array_nodes(c, v);
+    for (const tool::handle<html::node>& n : nodes)
+      if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
+    bool before_moves = false;
+    for (const tool::handle<html::node>& n : nodes) before_moves = before_moves || n.ptr() == before.ptr();
+    for (const tool::handle<html::node>& n : nodes) n->detach(false, nullptr);
+    if (!before || before_moves) ce->append_children(nodes, view);
+    else ce->insert_children(before->index, nodes, view);
+    return true;
+  }
+  if (html::node* n = node_of(c, v)) {
+    if (before && before.ptr() != n) element_insert_before(c, element_ref{ce}, n, before);
+    else element_append_child(c, element_ref{ce}, n);
+    return true;
+  }
+  const tool::string markup = from_js<tool::string>(c, v);
+  return put_markup(c, ce, markup, html::append);
 }
 
 JSValue fragment_no_markup(xcontext&, element_ref) { return JS_UNDEFINED; }

@@ -98,6 +98,13 @@ void element_set_outer_html(xcontext& c, element_ref self, tool::string html);
 tool::ustring element_get_inner_text(xcontext& c, element_ref self);
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);
 bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string where, tool::string html);
+// Content from a script value at the end of the content element, or before
+// its element child at `index` when there is one: an array's node items in
+// order (other items skipped), a node, or else the value's text parsed as
+// markup at the end (the index not used; the parser's answer). A virtual
+// node inserts nothing until the reactor's builder exists. "operation
+// disabled" without a content element.
+bool element_append(xcontext& c, element_ref self, hvalue content, optional_int index);
 JSValue fragment_no_markup(xcontext& c, element_ref self);
 html::element* template_content(xcontext& c, element_ref self);
 html::element* svg_create_rect(xcontext& c, element_ref self);

@@ -169,7 +169,8 @@ void apply_declarations(xcontext& c, html::element* e, const html::style_prop_li
 
 // The element's resolved value of a property (its own document and view).
 tool::value resolved_value(html::element* e, int id) {
-  return html::get_style_property(e->ensure_style(), id);
+  tool::value out;
+  return html::get_style_property(e->ensure_style(), out, uint32_t(id));
 }
 
 void parse_value(xcontext& c, int id, const tool::ustring& text, html::style_prop_list& into) {
@@ -409,7 +410,8 @@ JSValue named_getter(JSContext* ctx, JSValueConst self, int id) {
   if (!e) return JS_UNDEFINED;
   xcontext c(ctx);
   html::style* s = e->get_style(c.get_view(), c.get_document());
-  return to_js<tool::value>(ctx, html::get_style_property(s, id));
+  tool::value out;
+  return to_js<tool::value>(ctx, html::get_style_property(s, out, uint32_t(id)));
 }
 
 JSValue named_setter(JSContext* ctx, JSValueConst self, JSValueConst value, int id) {
@@ -562,7 +564,7 @@ bool computed_style::get_property(const tool::value& key, tool::value& out) {
   html::view* v = view.ptr();
   html::element* e = element.ptr();
   if (measure_box(v, e, id, out)) return true;
-  if (v && e) out = html::get_style_property(e->get_style(v, nullptr), id);
+  if (v && e) html::get_style_property(e->get_style(v, nullptr), out, uint32_t(id));
   return true;
 }
 

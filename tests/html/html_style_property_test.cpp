@@ -24,12 +24,6 @@
 
 namespace {
 
-// The items a declaration stored in a property list hands the setter.
-tool::slice<tool::value> items_of(const tool::value& v) {
-  if (v.is_array() && v.units() == 0) return v.get_array()->elements;
-  return tool::slice<tool::value>(v);
-}
-
 class StyleProperty : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,18 +32,7 @@ class StyleProperty : public ::testing::Test {
     ASSERT_TRUE(p);
   }
 
-  // Declarations as a "style" attribute reads them, each assigned in turn
-  // to `s`; the result of the last one.
-  bool declare(html::style& s, const std::string& text) {
-    tool::handle<html::style_prop_list> list = new html::style_prop_list;
-    const tool::ustring t(tool::string(text.c_str()));
-    html::parse_inline_style(doc, list, t.chars());
-    html::element_context ctx(nullptr, doc, p, &s);
-    bool result = true;
-    for (const html::prop_entry& e : list->normal)
-      result = html::assign_style_property(ctx, s, e.id, items_of(e.value), nullptr);
-    return result;
-  }
+  bool declare(html::style& s, const std::string& text) { return dravin_test::declare_inline(doc, p, s, text); }
   // The fields one declaration list writes into a fresh record. The same
   // list applied as a style sheet applies it (through the installed
   // setter) must write the same.

@@ -5,6 +5,8 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_enum_value.h"
 #include "engine/html/html_names.h"
+#include "engine/html/html_style_parser.h"
+#include "engine/html/html_style_property.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -230,6 +232,22 @@ bool recording_setter::set_property(html::element_context*, html::style*, int id
 void recording_setter::set_named_value(html::style*, html::named_map map, gool::symbol name, const tool::value& v) {
   calls.push_back(std::string(map == html::NAMED_ATTRIBUTES ? "attr " : "var ") + s8(gool::symbol_name(name)) +
                   " = " + dump(v));
+}
+
+bool declare_inline(html::document* doc, html::element* e, html::style& s, const std::string& text) {
+  tool::handle<html::style_prop_list> list = new html::style_prop_list;
+  const tool::ustring t(tool::string(text.c_str()));
+  html::parse_inline_style(doc, list, t.chars());
+  html::element_context ctx(nullptr, doc, e, &s);
+  bool result = true;
+  for (const html::prop_entry& d : list->normal) {
+    const tool::value& v = d.value;
+    // a declaration of several items is stored as a plain array of them
+    const tool::slice<tool::value> items =
+        v.is_array() && v.units() == 0 ? tool::slice<tool::value>(v.get_array()->elements) : tool::slice<tool::value>(v);
+    result = html::assign_style_property(ctx, s, d.id, items, nullptr);
+  }
+  return result;
 }
 
 } // namespace dravin_test

@@ -13,6 +13,12 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_value.h"
 
+namespace html {
+class document;
+class element;
+class style;
+} // namespace html
+
 namespace dravin_test {
 
 std::string u8(tool::slice<char16_t> s);
@@ -46,6 +52,11 @@ std::string dump_chain(const html::style_def* rule);
 // " media" when it has a condition.
 std::string dump_rule(const html::style_def* rule);
 std::string dump_list(const html::style_prop_list* list);
+
+// Declarations as a "style" attribute reads them, each assigned in turn to
+// the record by the property assignment for the element of the document;
+// the result of the last assignment (true for none).
+bool declare_inline(html::document* doc, html::element* e, html::style& s, const std::string& text);
 
 // Captures the engine's debug output while it lives: every line as
 // "channel level text" (the trailing newline dropped).

@@ -73,6 +73,18 @@ TEST(ElementEditing, MovingNodes) {
       {"clear empties the element", "a.clear()", "true", R"(<div id="a"></div>)", b0},
       {"removeChild takes the node out", "a.removeChild(p2); a.childElementCount", "2",
        R"(<div id="a"><p id="p1">1</p><p id="p3">3</p></div>)", b0},
+      {"append puts a node before the element child at the index", "a.append(i1, 1)", "true",
+       R"(<div id="a"><p id="p1">1</p><i id="i1">i</i><p id="p2">2</p><p id="p3">3</p></div>)",
+       R"(<div id="b"></div>)"},
+      {"append with an index equal to the count appends", "a.append(p1, 3)", "true",
+       R"(<div id="a"><p id="p2">2</p><p id="p3">3</p><p id="p1">1</p></div>)", b0},
+      {"append parses a text as markup at the end, whatever the index", "a.append('<b>x</b>', 0)", "true",
+       R"(<div id="a"><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p><b>x</b></div>)", b0},
+      {"append takes the nodes of an array in order and skips the rest", "a.append([i1, null, 'y', p1], 1)",
+       "true", R"(<div id="a"><i id="i1">i</i><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p></div>)",
+       R"(<div id="b"></div>)"},
+      {"append of a number is markup text", "a.append(42)", "true",
+       R"(<div id="a"><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p>42</div>)", b0},
   };
   run_edit_cases(cases, std::size(cases));
 }

@@ -49,7 +49,13 @@ TEST(ElementList, AddAndRemove) {
       {"e.children.add(D2, 1); [...e.children].map(c => c.id).join()", "B,D2,C"},
       // an index past the children appends
       {"e.children.add(D2, 7); [...e.children].map(c => c.id).join()", "B,C,D2"},
-      {"try { e.children.add('x') } catch (x) { x.message }", "Node expected"},
+      // add is append: a text is markup parsed at the end, the index unused
+      {"e.children.add('<u id=U></u>', 0); [...e.children].map(c => c.id).join()", "B,C,U"},
+      // an array inserts its nodes in order before the indexed child and skips the rest
+      {"e.children.add([D, 'x', 3, D2], 1); [...e.children].map(c => c.id).join()", "B,D,D2,C"},
+      // the index counts element children: D goes after the leading text, before B
+      {"e.children.add(D, 0); e.childNodes.length + ' ' + e.childNodes[1].id", "5 D"},
+      {"try { e.children.add(e) } catch (x) { x.message }", "node is the element or one of its ancestors"},
   };
   run_page_cases(page_markup, "e=#e D=#D D2=#D2", cases);
 }
