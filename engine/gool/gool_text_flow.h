@@ -11,6 +11,11 @@
 // forms a run of length 1 and has one glyph (id 0) whose advance is its
 // width. An otherwise empty flow holds the single character U+2009.
 //
+// Line layout adds the pieces placed on lines (`glyph_runs`, each line's
+// pieces in visual order) and the lines themselves, top to bottom; a line
+// names its pieces by an inclusive index range and its text by a half-open
+// position range.
+//
 // The records live below the document layer: a run refers to its node and
 // to its cached mark style as plain resources, which the document layer
 // owns and casts back.
@@ -19,6 +24,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_font.h"
+#include "engine/gool/gool_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -114,7 +120,33 @@ struct glyph_run {
   bool is_rtl() const { return (bidi_level & 1) != 0; }
 };
 
-// What analysis and shaping produce for one paragraph.
+// One line of the flow. Positions are in the flow's coordinates.
+struct text_line {
+  int32_t y = 0;         // top of the line
+  int32_t baseline = 0;  // from the top to the baseline (the line's ascent)
+  int32_t height = 0;    // ascent plus descent
+  int32_t first_glyph_run = 0;
+  int32_t last_glyph_run = -1;  // inclusive
+  uint32_t start = 0;           // first text position of the line
+  uint32_t end = 0;             // the text position after the line
+  // The printed page that shows the line; 0 on no page.
+  uint16_t page = 0;
+  uint16_t reserved = 0;
+
+  int glyph_run_count() const { return last_glyph_run >= first_glyph_run ? last_glyph_run - first_glyph_run + 1 : 0; }
+};
+
+// A cursor over the text: a position and the run that contains it (its
+// index and the position after it). A fresh cursor is {0, 0, 0}; seeking
+// makes it consistent.
+struct text_pos {
+  uint32_t pos = 0;
+  uint32_t run = 0;
+  uint32_t run_end = 0;
+};
+
+// What analysis and shaping produce for one paragraph, and what line
+// layout places of it.
 struct text_flow_data {
   tool::array<char16_t> text;
   tool::array<text_run> runs;
@@ -126,11 +158,37 @@ struct text_flow_data {
   // changes (tab stops, justification, inline-element widths).
   tool::array<float> layout_advances;
   tool::array<glyph_offset> glyph_offsets;
+  // The pieces placed on lines, line by line, and the lines.
+  tool::array<glyph_run> glyph_runs;
+  tool::array<text_line> lines;
+  // Stored by the drawing code of the text block.
+  gool::color_v color = gool::color_v::from_word(0);
+
+  // Glyph runs hold fewer glyphs than this.
+  static constexpr uint32_t max_glyph_run_glyphs = 10000;
 
   // True for the placeholder text of an empty flow.
   bool is_placeholder() const { return text.size() == 1 && text[0] == 0x2009; }
   // The placing advances start as the shaped ones.
   void glyphs_shaped() { layout_advances = advances; }
+
+  int line_count() const { return lines.size(); }
+  // The last position a caret stands before: text length - 1, less one
+  // more when the character before the last one is a line feed; never
+  // below 0.
+  int last_caret_pos() const;
+  // The sum of values[i] for from <= i < to (indices outside the array
+  // count nothing).
+  static float sum_advances(int from, int to, tool::slice<float> values);
+  // Appends a piece; a count of max_glyph_run_glyphs or more is reported
+  // and stored all the same. Answers the new piece's index.
+  int add_glyph_run(const glyph_run& piece);
+  int add_line(const text_line& line) {
+    lines.push(line);
+    return lines.size() - 1;
+  }
+  // Empties every array (the colour stays).
+  void clear_records();
 };
 
 } // namespace tflow

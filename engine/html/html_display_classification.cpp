@@ -90,6 +90,13 @@ bool element::is_out_of_flow(view* v) const {
   return p >= 2 && p <= 4;
 }
 
+bool element::flows_inline(view* v) const {
+  if (!styled_for(v, this)) return !tag_block_level(this);
+  return style_code(used_style_of(v, this).display) == D_INLINE && float_kind(v) == 0 && !is_out_of_flow(v);
+}
+
+style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
+
 bool element::is_inline_level(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
   const style& s = used_style_of(v, this);

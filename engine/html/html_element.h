@@ -744,6 +744,13 @@ class element : public node,
   element* register_positioned(view* v);
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
+  // Flows as plain inline content: display inline, not floated and not
+  // out of flow.
+  bool flows_inline(view* v) const;
+  // The style of the text under a text mark (a spell-check mark and the
+  // like) of mark_node. The element's own used style stands for marks it
+  // has no style of its own for.
+  virtual style* mark_style(view* v, node* mark_node, uint32_t mark_value);
   // The element the current thread draws as its layer root, or null.
   static element* current_layer_root();
   static void set_current_layer_root(element* e);
