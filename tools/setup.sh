@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config python3 ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # Unicode character database (table generator and its tests)
+  # Unicode character database (table generator and its tests; the bidi reordering conformance files)
   unicode-data
   # libraries the engine links
   libuv1-dev zlib1g-dev

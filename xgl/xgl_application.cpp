@@ -152,10 +152,12 @@ bool application::prepare_font(xgl::font* f, typeface* face) {
       f->ascent = int(std::floor(0.5f - m.top));
       f->descent = int(std::ceil(m.bottom + 0.5f));
       f->x_height = int(std::ceil(m.x_height));
+      f->cap_height = int(m.cap_height + 0.5f);
     } else {
       f->ascent = int(0.5f - m.ascent);
       f->descent = int(m.descent + 0.5f);
       f->x_height = int(m.x_height + 0.5f);
+      f->cap_height = int(m.cap_height + 0.5f);
     }
   }
   return true;

@@ -94,6 +94,16 @@ bool font::metrics(font_metrics& out) const {
   out.leading = float(f->height - (f->ascender - f->descender)) * k;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   out.x_height = os2 && os2->version >= 2 && os2->sxHeight > 0 ? float(os2->sxHeight) * k : -out.ascent / 2;
+  // Without the table's capital height, the ink height of "H" (in font
+  // units, unscaled) stands for it; a face without "H" takes 70% of the
+  // ascent.
+  if (os2 && os2->version >= 2 && os2->sCapHeight > 0) {
+    out.cap_height = float(os2->sCapHeight) * k;
+  } else if (FT_Load_Char(f, 'H', FT_LOAD_NO_SCALE) == 0 && f->glyph && f->glyph->metrics.height > 0) {
+    out.cap_height = float(f->glyph->metrics.height) * k;
+  } else {
+    out.cap_height = -out.ascent * 0.7f;
+  }
   return true;
 }
 

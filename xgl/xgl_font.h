@@ -31,7 +31,7 @@ using glyph_sink = std::function<void(const shaped_glyph&)>;
 // The design metrics of a face at a size, in pixels; values above the
 // baseline are negative. leading is the face's line gap.
 struct font_metrics {
-  float top = 0, ascent = 0, descent = 0, bottom = 0, leading = 0, x_height = 0;
+  float top = 0, ascent = 0, descent = 0, bottom = 0, leading = 0, x_height = 0, cap_height = 0;
 };
 
 class font : public gool::font {

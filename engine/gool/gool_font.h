@@ -53,6 +53,9 @@ class font : public tool::resource {
   int ascent = 0;
   int descent = 0;
   int x_height = 0;
+  // The height of capital letters above the baseline; line heights given
+  // as a multiple of the font size centre the capitals in the line.
+  int cap_height = 0;
   // Kept for other back ends and callers; a copy resets the two numbers.
   float extra = 0;
   tool::float_v extra_v;

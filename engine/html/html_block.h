@@ -70,6 +70,10 @@ struct gap_record {
   int32_t reserved = 0;
 };
 
+// A length as a gap: a share is a flexible item of its weight from 0, any
+// other length its pixels against the base along the axis, fixed.
+gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int> base, bool horizontal = false);
+
 // Two adjoining margins as one: the largest positive less the largest
 // negative (20/30 gives 30, 20/-5 gives 15, -10/-4 gives -10).
 int collapse_margin_pair(int a, int b);

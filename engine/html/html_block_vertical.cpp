@@ -11,23 +11,24 @@
 
 namespace html {
 
-namespace {
-
-enum : int { TOP = 1, BOTTOM = 3 };
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2 };
-
-// A length as a gap: a share is a flexible item of its weight from 0, any
-// other length its pixels in the block's height, fixed.
-gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int> base) {
+gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int> base, bool horizontal) {
   gap_record g;
   if (l.unit == unit_type::sp) {
     g.fixed = 0;
     g.flex = l.flex_weight();
+  } else if (l.is_defined()) {
+    pixels px(v, e, l, base);
+    g.fixed = horizontal ? px.width() : px.height();
   } else {
-    g.fixed = l.is_defined() ? pixels(v, e, l, base).height() : 0;
+    g.fixed = 0;
   }
   return g;
 }
+
+namespace {
+
+enum : int { TOP = 1, BOTTOM = 3 };
+enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2 };
 
 // The padding folded into the declared height (none for content-box).
 length_v inner_padding(const style& s, int side) { return s.box_sizing_code(false) != 0 ? s.padding[side] : length_v(); }

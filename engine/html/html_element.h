@@ -1029,6 +1029,23 @@ class element : public node,
   // Ascent, descent and height of the element as a box in a line of text:
   // its margin box stands on the baseline.
   virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);
+
+  // --- the element as a box in a line of text (html_element_inline.cpp) -------------------
+  // The box through which a BR breaks the line: the ::before pseudo-element
+  // of a BR element.
+  bool is_line_break_box() const;
+  // The used position is not static.
+  bool is_positioned(view* v) const;
+  // The "*" weights of the horizontal lengths (width, margins, borders and
+  // paddings on the left and right); 0 when none uses flex units.
+  int flex_width_sum(view* v) const;
+  // The sub and super baseline shifts of the element and its parents up to,
+  // not including, `container`, in pixels (positive lowers): "sub" lowers by
+  // half the x-height of the element's own font, "super" raises by its
+  // parent's x-height less half its own, plus 1.
+  int vertical_shift(view* v, element* container);
+  // Moves the box so that its margin box starts at x.
+  void set_margin_box_x(view* v, int x);
   // The baseline in pixels from the outer top: the cached baseline, else
   // the ascent of inline_metrics.
   virtual float baseline(view* v);
