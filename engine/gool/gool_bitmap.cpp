@@ -96,6 +96,7 @@ bitmap::bitmap(const image_data& data) : bitmap(data.size, true, true) {
 bitmap* bitmap::make_bitmap_from_dib(dib32& dib, bool alpha) { return new (std::nothrow) bitmap(dib, alpha); }
 
 bitmap::~bitmap() {
+  drop_links();
   {
     tool::mutex_guard g(&live_list_lock());
     tool::l2elem<bitmap>::unlink();
@@ -144,7 +145,9 @@ tool::memory_blob* bitmap::ensure_blob() {
 }
 
 tool::writable_slice<uint8_t> bitmap::get_blob() {
-  if (_pixels && !_pixels->is_writable()) _pixels = _pixels->copy();
+  // Bytes the bitmap may not write in place (memory of another owner) are
+  // replaced by a copy of their own first.
+  if (_pixels && (!_pixels->is_writable() || _pixels->is_external())) _pixels = _pixels->copy();
   tool::memory_blob* b = ensure_blob();
   ++_generation;
   return b ? b->writable_bytes() : tool::writable_slice<uint8_t>();
@@ -235,6 +238,7 @@ void bitmap::fill(argb c) {
   tool::writable_slice<uint8_t> bytes = get_blob();
   argb* p = reinterpret_cast<argb*>(bytes.start);
   for (uint32_t i = 0, n = bytes.length / 4; i < n; ++i) p[i] = pc;
+  ++_generation;  // the write is done: a back end that read during it sees a newer generation
 }
 
 uint32_t bitmap::fill_rect(const recti& area, argb c) {
@@ -352,7 +356,20 @@ void bitmap::transpose() {
 }
 
 // --- bitmap: derived copies -----------------------------------------------------------------
-image* bitmap::create_compatible(sizei size) { return new bitmap(size, _alpha, true); }
+image* bitmap::create_compatible(sizei size) {
+  bitmap* b = new (std::nothrow) bitmap(size, _alpha, true);
+  if (b && !size.empty() && !b->has_pixels()) {  // no memory for the pixels
+    delete b;
+    return nullptr;
+  }
+  return b;
+}
+
+void bitmap::drop_links() {
+  device_links.clear();
+  raster_cache = nullptr;
+  device_drawn = false;
+}
 
 void bitmap::release_device_data() {
   for (filtered_entry& e : _filtered) {

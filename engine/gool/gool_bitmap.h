@@ -13,8 +13,7 @@
 // end can drop the device data of all of them.
 //
 // Also here: the two derived kinds used by shadow painting, the DIB record
-// bitmaps are made from, and gool::bitmap_list, a
-// named cache of bitmaps.
+// bitmaps are made from, and gool::bitmap_list, a named cache of bitmaps.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +93,8 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   static bitmap* make_bitmap_from_dib(dib32& dib, bool alpha);
 
   // --- image operations ---------------------------------------------------------------
+  // A new bitmap of the size with the same alpha flag, its pixels made at
+  // once; null when there is no memory for them.
   image* create_compatible(sizei size) override;
   bool is_valid() const override;
   bool has_alpha() const override { return _alpha; }
@@ -105,6 +106,12 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   bool is_solid_color(const recti& area, argb& out) const override;
   sizei dimension() const override { return _size; }
   void release_device_data() override;
+  // Releases what back ends made of the bitmap: the device links, the
+  // raster form and the drawn mark. The destructor calls it first.
+  void drop_links();
+  // Every pixel set to the colour premultiplied. Nothing when the pixels
+  // were never made; otherwise the generation moves twice, once when the
+  // pixels are taken for writing and once when they are written.
   void fill(argb c) override;
   bool is_bitmap() const override { return true; }
   // The bitmap with the filter chain applied: a copy made on the first
@@ -191,21 +198,26 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   tool::handle<bitmap> _transposed;
 };
 
-// A bitmap with the nine-part record that shadow painting reads.
+// A bitmap with the nine-part record by which shadow and glow painting
+// draw it over a larger area.
 class expandable_bitmap : public bitmap {
  public:
-  expandable_bitmap(sizei size, bool alpha, bool allocate, const expansion& ex)
-      : bitmap(size, alpha, allocate), ex(ex) {}
-  expansion ex;
+  expandable_bitmap(sizei size, bool alpha, bool allocate, const gool::expansion& ex)
+      : bitmap(size, alpha, allocate), expansion(ex) {}
+  gool::expansion expansion;
 };
 
-// A bitmap that shadow painting draws into, with its two reference points.
+// A bitmap that a box shadow is rendered into: transparent pixels made at
+// once, a zero nine-part record, and the two points by which the shadow's
+// painter places it against the box: its top-left corner moves by
+// `top_left_shift`, its bottom-right corner back by `bottom_right_shift`.
 class shadow_bitmap : public expandable_bitmap {
+  TOOL_CLASS_ID("shadow_bitmap", expandable_bitmap)
+
  public:
-  shadow_bitmap(sizei size, bool alpha, bool allocate, const expansion& ex)
-      : expandable_bitmap(size, alpha, allocate, ex) {}
-  pointi origin;
-  pointi offset;
+  explicit shadow_bitmap(sizei size) : expandable_bitmap(size, true, true, gool::expansion()) {}
+  pointi top_left_shift;
+  pointi bottom_right_shift;
 };
 
 // A cache of bitmaps by name; a derived list makes the missing ones.

@@ -1,5 +1,7 @@
 #include "engine/gool/gool_image_filter.h"
 
+#include <cstring>
+
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image_transformation.h"
 
@@ -9,7 +11,7 @@ bool image_filter::equal(const image_filter& other) const {
   const image_filter* a = this;
   const image_filter* b = &other;
   for (; a && b; a = a->next.ptr(), b = b->next.ptr())
-    if (a->type_id() != b->type_id() || !a->same_parameters(*b)) return false;
+    if (a->type_id() != b->type_id() || !a->equals(*b)) return false;
   return !a && !b;
 }
 
@@ -29,6 +31,12 @@ tool::ustring image_filter::chain_text() const {
 namespace {
 
 template <class F> const F& same_kind(const image_filter& o) { return static_cast<const F&>(o); }
+
+uint32_t float_hash(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return tool::hash_uint32(bits);
+}
 
 // A colour as filter text: opaque "rgb(r,g,b)", else "rgba(r,g,b,p%)" with
 // the alpha in whole percent, truncated.
@@ -50,12 +58,12 @@ void append_function(tool::ustring& out, const char16_t* name, const argb* color
 
 } // namespace
 
-bool image_filter_with_color::same_parameters(const image_filter& o) const {
-  return same_kind<image_filter_with_color>(o).color == color;
-}
-bool image_filter_with_value::same_parameters(const image_filter& o) const {
+bool image_filter_color_t::equals(const image_filter& o) const { return same_kind<image_filter_color_t>(o).color == color; }
+uint32_t image_filter_color_t::hash() const { return tool::hash_uint32(color.to_color()); }
+bool image_filter_with_value::equals(const image_filter& o) const {
   return same_kind<image_filter_with_value>(o).value == value;
 }
+uint32_t image_filter_with_value::hash() const { return float_hash(value); }
 
 void image_filter_none::to_string(tool::ustring& out) const { out += tool::make_slice(u"none"); }
 void image_filter_colorize::to_string(tool::ustring& out) const { append_function(out, u"colorize", &color, 1); }
@@ -87,7 +95,10 @@ void image_filter_hue::apply_one(bitmap* target) const { set_pixels_hue(target, 
 void image_filter_opacity::apply_one(bitmap* target) const { set_pixels_opacity(target, value); }
 void image_filter_saturation::apply_one(bitmap* target) const { set_pixels_saturation(target, value); }
 
-bool image_filter_contrast_brightness_gamma::same_parameters(const image_filter& o) const {
+uint32_t image_filter_contrast_brightness_gamma::hash() const {
+  return tool::hash_combine(tool::hash_combine(float_hash(contrast), float_hash(brightness)), float_hash(gamma));
+}
+bool image_filter_contrast_brightness_gamma::equals(const image_filter& o) const {
   const auto& f = same_kind<image_filter_contrast_brightness_gamma>(o);
   return f.contrast == contrast && f.brightness == brightness && f.gamma == gamma;
 }
@@ -98,7 +109,12 @@ void image_filter_contrast_brightness_gamma::apply_one(bitmap* target) const {
 void image_filter_flip_x::apply_one(bitmap* target) const { flip_pixels_x(target); }
 void image_filter_flip_y::apply_one(bitmap* target) const { flip_pixels_y(target); }
 
-bool image_filter_color_schema_5::same_parameters(const image_filter& o) const {
+uint32_t image_filter_color_schema_5::hash() const {
+  uint32_t h = tool::hash_uint32(colors[0].to_color());
+  for (int i = 1; i < 5; ++i) h = tool::hash_combine(h, tool::hash_uint32(colors[i].to_color()));
+  return h;
+}
+bool image_filter_color_schema_5::equals(const image_filter& o) const {
   const auto& f = same_kind<image_filter_color_schema_5>(o);
   for (int i = 0; i < 5; ++i)
     if (!(f.colors[i] == colors[i])) return false;

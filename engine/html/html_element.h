@@ -1024,6 +1024,9 @@ class element : public node,
   // graphics (its box origin): background and border box first; `flag` 1
   // when a float is painted apart from its flow.
   virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The border layer at the element's box origin `at`: the outer box
+  // shadows, then the borders (html_border_paint.cpp).
+  virtual void draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // Paints the element's outline around its border box.
   virtual void draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // Ascent, descent and height of the element as a box in a line of text:

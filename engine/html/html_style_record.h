@@ -45,6 +45,10 @@
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class shadow_def;
@@ -300,6 +304,28 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // not 0; a corner is rounded when both are not 0, and when one is, the
   // radii are fitted to the box and the answer is true.
   bool border_radii(element_context* ctx, int width, int height, int out[8]) const;
+  // --- borders and box shadows (html_border_paint.cpp) -----------------------------------
+  // `outer` is the border box on the graphics, `widths` the four border
+  // widths in pixels from the layout (p1.x left, p1.y top, p2.x right, p2.y
+  // bottom), `origin` the point the element is drawn at.
+  // The box shadows in list order, each rendered once per distinct glow
+  // into the view's glow cache and drawn from it; a shadow whose image
+  // cannot be made ends the pass.
+  void draw_box_shadows(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& outer,
+                        const gool::geom::rect_t<int>& widths, element* e) const;
+  // The four sides: the border shape's outline stroked, square borders side
+  // by side, or the ring between the rounded outer and inner edges filled.
+  void draw_borders(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& outer,
+                    const gool::geom::rect_t<int>& widths, gool::geom::point_t<int> origin, element* e) const;
+  // Square corners: the sides left, right, top and bottom as rectangles
+  // (the corners belong to the top and bottom sides), dotted and dashed
+  // ones as dash patterns.
+  void draw_square_borders(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& outer,
+                           const gool::geom::rect_t<int>& widths, gool::geom::point_t<int> origin,
+                           element* e) const;
+  // The left colour equals the top, the right and the bottom ones.
+  bool border_colors_equal() const;
+
   // Whether the transitions of two records differ: not for one record, nor
   // when neither has transitions or either has the default definition.
   bool transitions_differ(const style* other) const;

@@ -39,6 +39,7 @@
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handler.h"
+#include "engine/html/html_glow.h"
 #include "engine/html/html_hotkeys.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
@@ -586,6 +587,8 @@ class view : public iwindow,
 
   // The built-in ellipsis glyph, made once per view.
   gool::path_image* get_ellipsis_image();
+  // The images of box shadows and glow outlines of this view.
+  glow_cache& glow_images() { return glows; }
 
   // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
   // A null element releases the capture and re-checks the hover at once.
@@ -877,6 +880,9 @@ class view : public iwindow,
   gool::geom::size_t<int> resolution;
   tool::handle<style> default_style;
   tool::handle<gool::path_image> ellipsis_image;
+  // The images of box shadows and glow outlines, shared by every element of
+  // the view and kept across frames.
+  glow_cache glows;
   tool::handle<tool::async::dispatch> async_dispatch;
   uv_thread_t ui_thread;
 

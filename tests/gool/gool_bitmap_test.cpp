@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/gool/gool_application.h"
+#include "engine/gool/gool_pixmap_view.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 
@@ -180,7 +181,9 @@ class red_shift : public gool::image_filter {
   explicit red_shift(int n) : n(n) {}
   gool::image_filter* clone() const override { return new red_shift(*this); }
   void to_string(tool::ustring& out) const override { out += tool::ustring::format(u"red-shift(%d)", n); }
-  bool same_parameters(const gool::image_filter& o) const override { return static_cast<const red_shift&>(o).n == n; }
+  int type() const override { return 100; }
+  bool equals(const gool::image_filter& o) const override { return static_cast<const red_shift&>(o).n == n; }
+  uint32_t hash() const override { return uint32_t(n); }
   void apply_one(bitmap* target) const override {
     ++applied;
     const sizei s = target->dimension();
@@ -285,6 +288,83 @@ TEST(Bitmap, NamedListCreatesOnce) {
   EXPECT_EQ(l->get(u"missing", 0), nullptr);
   EXPECT_EQ(l->get(u"missing", 0), nullptr);  // a failed creation is not tried again
   EXPECT_EQ(l->made, 2);
+}
+
+// Filling and the compatible copy, by generation and by the exact bytes
+// stored.
+TEST(Bitmap, FillCreateCompatibleAndLinks) {
+  struct row {
+    bool alpha, allocate;
+    argb colour;
+    bool has_pixels_after;
+    uint32_t generations;
+    uint32_t word;  // every pixel afterwards (when there are pixels)
+    const char* why;
+  } rows[] = {
+      {true, false, argb(1, 2, 3, 255), false, 0, 0, "no pixels yet: nothing is made, the generation stays"},
+      {true, true, argb(200, 100, 50, 128), true, 2, 0x80643219u,
+       "premultiplied by alpha / 255, truncating: (100, 50, 25, 128); taken and written: two generations"},
+      {true, true, argb(200, 100, 50, 255), true, 2, 0xFFC86432u, "an opaque colour is stored as it is"},
+  };
+  for (const row& r : rows) {
+    tool::handle<bitmap> b = new bitmap(sizei(2, 2), r.alpha, r.allocate);
+    const uint32_t g = b->generation();
+    b->fill(r.colour);
+    EXPECT_EQ(b->has_pixels(), r.has_pixels_after) << r.why;
+    EXPECT_EQ(b->generation() - g, r.generations) << r.why;
+    if (r.has_pixels_after) {
+      EXPECT_EQ(words(b), std::vector<uint32_t>(4, r.word)) << r.why;
+    }
+  }
+
+  tool::handle<bitmap> opaque = new bitmap(sizei(1, 1), false, true);
+  tool::handle<gool::image> made = opaque->create_compatible(sizei(3, 2));
+  ASSERT_TRUE(made);
+  bitmap* c = static_cast<bitmap*>(made.ptr());
+  EXPECT_FALSE(c->has_alpha());
+  EXPECT_TRUE(c->has_pixels()) << "the pixels are made at once";
+  EXPECT_EQ(words(c), std::vector<uint32_t>(6, 0xFF000000u)) << "opaque black without alpha";
+  tool::handle<gool::image> clear = ramp(1, 1)->create_compatible(sizei(2, 1));
+  EXPECT_EQ(words(static_cast<bitmap*>(clear.ptr())), std::vector<uint32_t>(2, 0u)) << "transparent with alpha";
+  // A size whose bytes do not fit 32 bits cannot be had: no bitmap rather
+  // than one without pixels.
+  EXPECT_FALSE(tool::handle<gool::image>(opaque->create_compatible(sizei(0x10000, 0x10000))));
+
+  c->device_links.push(new bitmap::link());
+  c->raster_cache = new gool::image_filter_none();
+  c->drop_links();
+  EXPECT_EQ(c->device_links.size(), 0);
+  EXPECT_FALSE(c->raster_cache);
+}
+
+TEST(Bitmap, ShadowBitmapAndPixmapView) {
+  tool::handle<gool::shadow_bitmap> s = new gool::shadow_bitmap(sizei(3, 2));
+  EXPECT_TRUE(s->has_alpha());
+  EXPECT_EQ(words(s), std::vector<uint32_t>(6, 0u)) << "transparent pixels made at once";
+  EXPECT_EQ(s->expansion.insets, recti());
+  EXPECT_EQ(s->expansion.center_mode, 0);
+  EXPECT_EQ(s->top_left_shift, pointi());
+  EXPECT_EQ(s->bottom_right_shift, pointi());
+  EXPECT_TRUE(s->is_of_type(gool::shadow_bitmap::class_id()));
+  EXPECT_FALSE(ramp(1, 1)->is_of_type(gool::shadow_bitmap::class_id()));
+
+  uint32_t px[6] = {};
+  struct row {
+    uint32_t length;
+    sizei size;
+    bool kept;
+    const char* why;
+  } rows[] = {
+      {6, sizei(3, 2), true, "the slice covers the size exactly"},
+      {5, sizei(3, 2), false, "too short a slice would be read past its end"},
+      {0, sizei(0x10000, 0x10000), false, "sides whose product wraps 32 bits to 0 do not match an empty slice"},
+  };
+  for (const row& r : rows) {
+    dravin_test::report_recorder rec;
+    const gool::pixmap_view v(tool::writable_slice<uint32_t>(px, r.length), r.size);
+    EXPECT_EQ(v.pixels != nullptr, r.kept) << r.why;
+    EXPECT_EQ(rec.only("pixels_dim.x * pixels_dim.y == pixels.size()"), !r.kept) << r.why;
+  }
 }
 
 } // namespace

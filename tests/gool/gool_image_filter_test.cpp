@@ -119,4 +119,68 @@ TEST(ImageFilterChains, TextAndCopies) {
   EXPECT_EQ(std::string(tool::to_utf8(none->chain_text()).c_str()), "none flip-y()");
 }
 
+// The colorize filter through its own operations: its pixels, exactly, from
+// premultiplied input to premultiplied output, and its identity as a value.
+TEST(ColorizeFilter, PixelsTowardsTheTint) {
+  const argb blue(0, 0, 255, 255);
+  struct row {
+    argb in, out;
+    const char* why;
+  } rows[] = {
+      {argb(0, 0, 0, 255), argb(0, 0, 254, 255), "black becomes the tint times 255/256"},
+      {argb(255, 255, 255, 255), argb(255, 255, 255, 255), "white stays white"},
+      {argb(128, 128, 128, 255), argb(128, 128, 254, 255), "lightness 128 keeps its grey and takes blue"},
+      {argb(0, 0, 0, 0), argb(0, 0, 0, 0), "a transparent pixel stays transparent"},
+      // (64, 64, 64, 128) unpremultiplies to 128 each (64 * 256 / 128), is
+      // tinted to (128, 128, 254) and premultiplied again by 128 / 255.
+      {argb(64, 64, 64, 128), argb(64, 64, 127, 128), "translucent pixels go through straight colour"},
+      // 200 * 256 / 100 is past 255: the unpremultiplied channel saturates.
+      {argb(100, 100, 100, 100), argb(100, 100, 100, 100), "an out-of-range channel saturates at white"},
+  };
+  for (const row& r : rows) {
+    tool::handle<bitmap> b = new bitmap(sizei(1, 1), true, true);
+    b->pixel(0, 0) = r.in;
+    tool::handle<gool::image_filter_colorize> f = new gool::image_filter_colorize();
+    f->color = blue;
+    const uint32_t g = b->generation();
+    f->apply(b);
+    const argb got = b->pixel(0, 0);
+    EXPECT_EQ(got, r.out) << r.why << ": got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
+                          << int(got.a);
+    EXPECT_NE(b->generation(), g) << r.why << ": the pixels were written";
+  }
+}
+
+TEST(ColorizeFilter, ValueIdentityAndText) {
+  tool::handle<gool::image_filter_colorize> plain = new gool::image_filter_colorize();
+  EXPECT_EQ(plain->color, argb(0, 0, 0, 255)) << "opaque black until set";
+  EXPECT_FALSE(plain->shared);
+  EXPECT_EQ(plain->type(), 3);
+  EXPECT_EQ(plain->query_flags(), 0);
+
+  tool::handle<gool::image_filter_colorize> a = new gool::image_filter_colorize(argb(255, 0, 0, 255));
+  tool::handle<gool::image_filter_colorize> b = new gool::image_filter_colorize(argb(255, 0, 0, 255));
+  tool::handle<gool::image_filter_colorize> c = new gool::image_filter_colorize(argb(255, 0, 0, 254));
+  EXPECT_TRUE(a->equals(*b));
+  EXPECT_EQ(a->hash(), b->hash()) << "equal filters hash alike";
+  EXPECT_FALSE(a->equals(*c)) << "the alpha byte counts";
+  EXPECT_NE(a->hash(), c->hash());
+
+  a->shared = new gool::image_filter_none();
+  tool::handle<image_filter> copy = a->clone();
+  EXPECT_NE(copy.ptr(), a.ptr());
+  EXPECT_EQ(copy->type(), 3);
+  EXPECT_TRUE(copy->equals(*a));
+  EXPECT_EQ(copy->shared.ptr(), a->shared.ptr()) << "a copy shares the shared resource";
+
+  struct row {
+    argb tint;
+    const char* text;
+  } rows[] = {
+      {argb(255, 0, 0, 255), "colorize(rgb(255,0,0))"},
+      {argb(0, 0, 255, 128), "colorize(rgba(0,0,255,50%))"},
+  };
+  for (const row& r : rows) EXPECT_EQ(text_of(gool::image_filter_colorize(r.tint)), r.text);
+}
+
 } // namespace

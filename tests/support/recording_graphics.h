@@ -196,6 +196,20 @@ class recording_graphics : public gool::graphics {
   void fill_rect(gool::argb c, const gool::recti& r) override {
     log("fill_rect " + argb_text(c) + " " + rect_text(r));
   }
+  // The fixed-colour path calls and the dashed border lines; a path of this
+  // graphics is logged with its figure, "eo" marking even-odd filling.
+  void fill_path(gool::argb c, gool::path* p) override { log("fill_path " + argb_text(c) + " " + path_text(p)); }
+  void stroke_path(gool::path* p, gool::argb c, float w) override {
+    log("stroke_path " + argb_text(c) + " " + fmt_float(w) + " " + path_text(p));
+  }
+  void draw_dashed_hline(const gool::recti& box, gool::argb c, int dash, int period, tool::int_v offset) override {
+    log("dashed_hline " + argb_text(c) + " " + rect_text(box) + " " + std::to_string(dash) + "/" +
+        std::to_string(period));
+  }
+  void draw_dashed_vline(const gool::recti& box, gool::argb c, int dash, int period, tool::int_v offset) override {
+    log("dashed_vline " + argb_text(c) + " " + rect_text(box) + " " + std::to_string(dash) + "/" +
+        std::to_string(period));
+  }
   state_registers& registers() override { return _registers; }
   bool is_subpixel_transform() const override {
     auto whole = [](float v) { return std::fabs(v - std::round(v)) <= 0.01f; };
@@ -242,6 +256,10 @@ class recording_graphics : public gool::graphics {
     return true;
   }
   void pop_clip() override { log("pop_layer"); }
+  bool push_clip_path(gool::path* p) override {
+    log("push_clip_path " + path_text(p));
+    return true;
+  }
   gool::application* app() const override { return _app; }
 
   // The lines that start with the prefix.
@@ -265,6 +283,10 @@ class recording_graphics : public gool::graphics {
   }
 
  private:
+  static std::string path_text(gool::path* p) {
+    auto* rp = static_cast<recording_path*>(p);
+    return std::string(rp->even_odd ? "eo" : "") + "[" + rp->text() + "]";
+  }
   static std::string argb_text(gool::argb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/support/report_recorder.h"
 
@@ -41,6 +42,43 @@ TEST(MemoryBlob, EmptyAndOversized) {
   EXPECT_TRUE(huge->is_empty());
   tool::handle<tool::memory_blob> from_nothing = new tool::memory_blob(tool::slice<uint8_t>());
   EXPECT_TRUE(from_nothing->is_empty());
+}
+
+// The blob as words and as a tool::blob: the exact bytes of a filled blob,
+// the empty one, and the odd length that cannot be seen as words.
+TEST(MemoryBlob, WordsAndBlobQueries) {
+  struct row {
+    uint32_t count, fill;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  } rows[] = {
+      {0, 0, {}, "count 0: no bytes, an empty word slice"},
+      {3, 0xFF000000u, {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}, "each word stored little-endian"},
+      {2, 0x01020304u, {4, 3, 2, 1, 4, 3, 2, 1}, "a fill other than 0 is written word by word"},
+  };
+  for (const row& r : rows) {
+    tool::handle<tool::memory_blob> b = new tool::memory_blob(r.count, r.fill);
+    const tool::slice<uint8_t> got = b->bytes();
+    EXPECT_EQ(std::vector<uint8_t>(got.start, got.start + got.length), r.bytes) << r.why;
+    EXPECT_EQ(b->words().length, r.count) << r.why;
+    EXPECT_EQ(b->writable_words().length, r.count) << r.why;
+    for (uint32_t i = 0; i < r.count; ++i) EXPECT_EQ(b->words()[i], r.fill) << r.why;
+  }
+
+  tool::handle<tool::memory_blob> four = new tool::memory_blob(1, 0xAABBCCDDu);
+  const tool::blob& as_blob = *four;
+  EXPECT_TRUE(as_blob.is_memory());
+  EXPECT_FALSE(as_blob.is_external());
+  tool::handle<tool::memory_blob> copy = new tool::memory_blob(as_blob);
+  EXPECT_EQ(copy->words()[0], 0xAABBCCDDu) << "a copy of another blob's bytes";
+  copy->writable_words()[0] = 1;
+  EXPECT_EQ(four->words()[0], 0xAABBCCDDu) << "and its own";
+
+  const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+  tool::handle<tool::memory_blob> odd = new tool::memory_blob(tool::slice<uint8_t>(six, 6));
+  dravin_test::report_recorder rec;
+  EXPECT_EQ(odd->words().length, 1u) << "the whole words only";
+  EXPECT_TRUE(rec.only("d.length % sizeof(T) == 0"));
 }
 
 } // namespace

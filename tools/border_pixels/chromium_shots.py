@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Renders the border pages with headless Chromium and stores a screenshot
+of each next to it (NAME.html -> NAME.png), at 400 x 300 pixels and a
+device scale of 1.
+
+Chromium is an independent peer here: the border-painting test paints the
+same plain-CSS pages off screen and compares its pixels with these.
+
+Usage:
+  chromium_shots.py PAGES_DIR            write PAGES_DIR/NAME.png for every page
+  chromium_shots.py PAGES_DIR --check    exit 1 when Chromium's pictures now
+                                         differ from the stored ones by more
+                                         than the test's own tolerance
+Exits 77 when no Chromium is installed.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "block_boxes"))
+from chromium_boxes import find_chromium  # noqa: E402  (the one place that knows the browser's names)
+
+WIDTH, HEIGHT = 400, 300
+# As in the test: a pixel differs when a channel is off by more than 8
+# levels; at most 1% of the pixels may differ.
+LEVELS, SHARE = 8, 0.01
+
+
+def shoot(chromium, page, out):
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+             "--force-device-scale-factor=1", "--default-background-color=ffffffff",
+             "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + os.path.join(tmp, "profile"),
+             "--screenshot=" + out, "file://" + os.path.abspath(page)],
+            capture_output=True, timeout=120, check=True)
+
+
+def read_png_rgb(path):
+    """The pixels of an 8-bit RGB or RGBA PNG without interlacing, as rows of
+    (r, g, b) triples; enough for Chromium's screenshots."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        tag = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            kind = body[9]
+        elif tag == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = {2: 3, 6: 4}[kind]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        ftype = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return rows
+
+
+def differing_share(a, b):
+    if len(a) != len(b) or len(a[0]) != len(b[0]):
+        return 1.0
+    bad = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb)
+              if max(abs(pa[i] - pb[i]) for i in range(3)) > LEVELS)
+    return bad / float(len(a) * len(a[0]))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("pages_dir")
+    ap.add_argument("--check", action="store_true")
+    args = ap.parse_args()
+    chromium = find_chromium()
+    if not chromium:
+        print("no chromium installed", file=sys.stderr)
+        return 77
+    names = sorted(n for n in os.listdir(args.pages_dir) if n.endswith(".html"))
+    failed = False
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in names:
+            stored = os.path.join(args.pages_dir, name[:-5] + ".png")
+            out = os.path.join(tmp, name[:-5] + ".png") if args.check else stored
+            shoot(chromium, os.path.join(args.pages_dir, name), out)
+            if args.check:
+                share = differing_share(read_png_rgb(out), read_png_rgb(stored))
+                if share > SHARE:
+                    print("%s: %.2f%% of the pixels differ from the stored picture" % (name, share * 100),
+                          file=sys.stderr)
+                    failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
