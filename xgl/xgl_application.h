@@ -92,6 +92,13 @@ class application : public mswin::application {
   bool is_installed_family(tool::slice<char16_t> family);
   bool load_memory_font(memory_font& mf) override;
 
+  // --- windows -------------------------------------------------------------------------------
+  // The engine windows of this back end (xgl_window.cpp): xgl::window, and
+  // its frame and dialog forms.
+  mswin::window* create_window_object(const mswin::window_params& p) override;
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override;
+  tool::handle<mswin::window> create_dialog_window(const mswin::window_params& p) override;
+
   // --- factories -----------------------------------------------------------------------------
   tool::handle<gool::path> create_path() override;
   tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override;

@@ -499,6 +499,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   // else the screen's (gool::default_resolution_provider).
   gool::resolution_provider* resolution_provider() const;
   void set_resolution_provider(gool::resolution_provider* rp) { _resolution_provider = rp; }
+  // The provider given to this graphics; null when none was.
+  gool::resolution_provider* given_resolution_provider() const { return _resolution_provider; }
 
   // Called when the last reference goes (and by this destructor) so that a
   // back end can drop its device objects; nothing here.
@@ -508,6 +510,9 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   // The application object of this graphics' back end.
   virtual application* app() const = 0;
 
+  // The document a view paints through this graphics; kept from its paint
+  // on (the graphics of the next frame gets it again).
+  tool::handle<tool::resource> document;
   // The element and its computed style being painted; set by painting, null
   // outside element painting.
   html::element* current_element = nullptr;

@@ -123,6 +123,15 @@ void document::drop_layout(html::view* v) {
   reset_style();
 }
 
+void document::layout_in_view(html::view* v, gool::geom::size_t<int> size) {
+  ensure_subtree_styles(v);
+  ensure_layout(v);
+  if (size.x <= 0 || size.y <= 0) return;
+  set_border_box_pos(gool::geom::point_t<int>(0, 0));
+  set_width(v, size.x);
+  set_height(v, size.y);
+}
+
 void document::drop_cached_renderings() {
   for (int i = 0; i < images.size(); ++i) {
     const tool::handle<image_rec>& r = images.value(i);

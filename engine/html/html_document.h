@@ -92,6 +92,10 @@ class document : public block_vertical {
   void create_layout(html::view* v) override;
   // Keeps the layout record and resets it in place.
   void drop_layout(html::view* v) override;
+  // Lays the document out for the view at the size: its styles resolved
+  // and its layout made; for a non-empty size it is placed at the origin
+  // and laid out to that width, then that height.
+  void layout_in_view(html::view* v, gool::geom::size_t<int> size);
   // Images and style sheets drop the renderings they cache.
   virtual void drop_cached_renderings();
   // Empties the caches and lets go of the script context; keeps the tree.

@@ -69,7 +69,8 @@ element::element(tool::reclass_t, tag_id t)
       extras(tool::reclass),
       style_set(tool::reclass),
       popup_owner(tool::reclass),
-      optional_word(tool::reclass) {
+      optional_word(tool::reclass),
+      airborn(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();
   positioned_parent = nullptr;

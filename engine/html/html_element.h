@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_airborn.h"
 #include "engine/html/html_attributes.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_node.h"
@@ -1109,6 +1110,9 @@ class element : public node,
   tool::handle<style_set_holder> style_set;
   tool::weak_handle<element> popup_owner;
   tool::byte_v optional_word;
+  // Where the element is shown while lifted out of the flow; empty
+  // otherwise.
+  tool::handle<airborn_ctx> airborn;
 
  protected:
   // Links this element into a parent and resets what depends on its place

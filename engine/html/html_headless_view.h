@@ -17,6 +17,7 @@
 //   anything outside it fails with status 404. Answered requests go through
 //   the view's request delivery.
 // - Diagnostics: every line the view outputs is captured in order.
+// - Painting: into the graphics the owner sets, if any.
 // - Updates: element updates are kept in a queue (the strongest kind per
 //   element) until commit_updates() takes them.
 #pragma once
@@ -71,6 +72,12 @@ class headless_view : public view {
   bool get_visibility_state() override { return shown; }
   bool destroy_window() override;
   bool destroyed = false;
+
+  // --- painting ---------------------------------------------------------------------------
+  // The graphics paint draws into: the one the owner gives (none by
+  // default, and then paint draws nothing).
+  tool::handle<gool::graphics> graphics;
+  gool::graphics* get_graphics() override { return graphics.ptr(); }
 
   // --- the pointer ---------------------------------------------------------------------------
   // Where the test puts the pointer (client coordinates); the window's

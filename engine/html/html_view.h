@@ -326,6 +326,32 @@ class view : public iwindow,
   // The window's accessibility notice of a new current element.
   virtual void notify_current_changed(element* e) {}
 
+  // --- painting (html_view_paint.cpp) ------------------------------------------------------
+  // Paints the view into its window's graphics: the window is told it is
+  // visible and its invalid area emptied, then (with a document and a
+  // graphics) the pending updates are flushed, the document laid out to the
+  // client size and `root` (null: the document) drawn at its own view
+  // position, and with `with_airborns` the lifted elements of kind 0 after
+  // it, in list order. For the paint the graphics keeps the document and
+  // takes the view as its resolution provider; the previous provider comes
+  // back on every path.
+  virtual void paint(element* root, bool with_airborns);
+  // The graphics the window paints into now; null when it has none.
+  virtual gool::graphics* get_graphics() = 0;
+  // Lays the document (when there is one) out to the client size.
+  virtual void layout_document();
+  // A back end could not make or lost its graphics: the host's callback
+  // hears it, else the parent view, else nobody.
+  virtual void on_graphics_failure();
+  // The drawing origin of a lifted element: the position its record gives
+  // (made client-relative for screen positions), else where its layout
+  // puts it. `index` is its place in airborn_elements (looked up when not
+  // given); a negative one is a caller's error and gives (0, 0).
+  gool::geom::point_t<int> airborn_position(element* e, tool::int_v index = tool::int_v());
+  // The elements lifted out of the flow, in painting order; each at most
+  // once.
+  tool::array<tool::handle<element>> airborn_elements;
+
   // --- the update queue -------------------------------------------------------------------------
   // The view's queue of deferred work; null for a view that keeps none.
   virtual update_queue* get_update_queue() { return nullptr; }

@@ -60,6 +60,11 @@ bool iwindow::render_rect(const recti& r) {
   return false;
 }
 
+bool iwindow::paint_invalid(uintptr_t dc, const recti& r) {
+  if (is_layered()) return render_window(dc, recti(get_client_size()));
+  return render(dc, r);
+}
+
 recti iwindow::take_invalid_area() {
   const recti r = invalid_area;
   invalid_area = recti();

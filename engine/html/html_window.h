@@ -100,7 +100,15 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // Every window class that paints supplies it; the interface's own body
   // is a caller's error.
   virtual bool render_rect(const recti& r);
-  virtual void render() {}
+  // The platform asks for a repaint of the rectangle (the native drawing
+  // context's word with it): a layered window renders its whole client
+  // area (render_window), any other the rectangle (render). The answer is
+  // theirs.
+  bool paint_invalid(uintptr_t dc, const recti& r);
+  // Paint the rectangle, or the whole client area, into the window; false
+  // when nothing could be painted (a window that does not paint).
+  virtual bool render(uintptr_t dc, const recti& r) { return false; }
+  virtual bool render_window(uintptr_t dc, const recti& r) { return false; }
   bool is_painting() const { return painting; }
   // Takes the area invalidated since the last call.
   recti take_invalid_area();

@@ -117,11 +117,16 @@ void popup::on_destroy() {
 
 void popup::on_paint() {
   PAINTSTRUCT ps{};
-  BeginPaint(handle(), &ps);
-  tool::handle<window> w = owner;
-  paint_background(handle(), w, root, ps.rcPaint);
-  take_invalid_area();
+  HDC dc = BeginPaint(handle(), &ps);
+  paint_invalid(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(handle(), &ps);
+}
+
+bool popup::render(uintptr_t dc, const html::recti& r) {
+  tool::handle<window> w = owner;
+  paint_background(handle(), w, root, RECT{r.left(), r.top(), r.right(), r.bottom()});
+  take_invalid_area();
+  return true;
 }
 
 // --- the procedure -----------------------------------------------------------------------------------
@@ -195,7 +200,11 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
     return nullptr;
   }
   SetTimer(h, POPUP_TIMER_ID, POPUP_TIMER_MS, nullptr);
-  tool::handle<popup> p(new popup(kind_word));
+  tool::handle<popup> p(create_popup(kind_word));
+  if (!p) {
+    DestroyWindow(h);
+    return nullptr;
+  }
   p->add_ref();  // held for the native window until WM_DESTROY
   p->attach(uintptr_t(h));
   p->popup_mode = mode;

@@ -54,8 +54,13 @@ class popup : public html::popup {
   bool is_window_enabled() override;
   // The native window went: the owner forgets the popup.
   void on_destroy();
-  // Paints the element's background; the back ends draw the element.
+  // WM_PAINT: the paint rectangle goes through the window's paint routing
+  // (html::iwindow::paint_invalid).
   virtual void on_paint();
+  // Paints the element's background over the area; the back ends draw the
+  // element itself. A layered popup renders through render_window.
+  bool render(uintptr_t dc, const html::recti& r) override;
+  bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
 
   // The kind word of the request (low byte the kind) and the popup mode
   // (3 or more: a clicked popup rises above its siblings).

@@ -940,12 +940,22 @@ void paint_background(HWND h, html::view* v, html::element* e, const RECT& area)
 void window::on_paint() {
   HWND h = handle();
   PAINTSTRUCT ps{};
-  BeginPaint(h, &ps);
-  painting = true;
-  paint_background(h, this, doc(), ps.rcPaint);
-  take_invalid_area();
-  painting = false;
+  HDC dc = BeginPaint(h, &ps);
+  // A paint that arrives while a frame is being drawn (a nested message
+  // loop) leaves the area to the frame under way.
+  if (!painting)
+    paint_invalid(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(h, &ps);
 }
+
+bool window::render(uintptr_t dc, const html::recti& r) {
+  painting = true;
+  paint_background(handle(), this, doc(), RECT{r.left(), r.top(), r.right(), r.bottom()});
+  take_invalid_area();
+  painting = false;
+  return true;
+}
+
+popup* window::create_popup(uint16_t kind_word) { return new popup(kind_word); }
 
 } // namespace mswin

@@ -329,9 +329,19 @@ class window : public dvjs::xview, public html::drop_target<window> {
   tool::array<tool::handle<popup>> popups;
 
   // --- painting -----------------------------------------------------------------------------------
-  // Paints the invalid area: the document's background over the class's
-  // white. The back ends replace it with the document's full rendering.
+  // WM_PAINT: unless a frame is being drawn already, the paint rectangle
+  // goes through the window's paint routing (html::iwindow::paint_invalid).
   virtual void on_paint();
+  // Paints the area with the document's background over the class's white:
+  // what a window without a back end shows. The back ends' windows paint
+  // the document itself.
+  bool render(uintptr_t dc, const html::recti& r) override;
+  bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
+  // A window without a back end has no graphics.
+  gool::graphics* get_graphics() override { return nullptr; }
+  // The popup object of a new popup window (the back ends make their own
+  // kind); null when none can be made.
+  virtual popup* create_popup(uint16_t kind_word);
 
   // --- window events (also offered to a back end) ---------------------------------------------------
   bool on_size_msg(WPARAM kind, LPARAM lp);

@@ -26,6 +26,7 @@
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
 #include "tests/support/window_loop.h"
+#include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -59,11 +60,8 @@ LRESULT paint_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 class X11Window : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new dravin_test::xvfb_server(400, 300);
-    std::atexit([] { delete server; });
-    if (server->display().empty()) return;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    own = XOpenDisplay(server->display().c_str());
+    own = dravin_test::start_suite_display(server, 400, 300);
+    if (!own) return;
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof cls;
     cls.style = CS_DBLCLKS;

@@ -35,6 +35,7 @@
 #include "tests/support/recording_window.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_requests.h"
+#include "tests/support/x11_screen.h"
 #include "tests/support/xdnd_peer.h"
 #include "tests/support/xvfb_server.h"
 
@@ -45,11 +46,8 @@ using dravin_test::recording_window;
 class X11EngineWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new dravin_test::xvfb_server(400, 300);
-    std::atexit([] { delete server; });
-    if (server->display().empty()) return;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    own = XOpenDisplay(server->display().c_str());
+    own = dravin_test::start_suite_display(server, 400, 300);
+    if (!own) return;
     dravin_test::use_recording_application();
   }
   void SetUp() override {
@@ -80,29 +78,9 @@ class X11EngineWindow : public ::testing::Test {
     pump_until([] { return false; }, std::chrono::milliseconds(50));
   }
   // The whole screen into a PNG, to look at.
-  static void write_screen(const char* path) {
-    XSync(platform::x_display(), False);
-    XImage* img = XGetImage(own, DefaultRootWindow(own), 0, 0, 400, 300, AllPlanes, ZPixmap);
-    if (!img) return;
-    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 300);
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x)
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot))[x] =
-            uint32_t(XGetPixel(img, x, y));
-    cairo_surface_mark_dirty(shot);
-    cairo_surface_write_to_png(shot, path);
-    cairo_surface_destroy(shot);
-    XDestroyImage(img);
-  }
+  static void write_screen(const char* path) { dravin_test::write_screen(own, path, 0, 0, 400, 300); }
   // The screen's pixel (0xRRGGBB) at a point.
-  static unsigned long screen_pixel(int x, int y) {
-    XSync(platform::x_display(), False);
-    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
+  static unsigned long screen_pixel(int x, int y) { return dravin_test::screen_pixel(own, x, y); }
   template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
     return dravin_test::pump_until(done, limit);
   }

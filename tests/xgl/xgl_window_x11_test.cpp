@@ -1,0 +1,211 @@
+// Windows of the vector back end on a private X server (Xvfb): a page of
+// coloured boxes painted through the view's paint into the device's frame
+// and shown on the screen, for each kind of device the window may get; the
+// kind a window chooses; a popup drawing its element. Runs in its own
+// process, which opens the display once. Each shot is written as a PNG
+// ($DRAVIN_TEST_PNG_DIR or $TMPDIR) to look at.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "engine/html/html_document.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_registration.h"
+#include "engine/win/win_window.h"
+#include "platform/display/pl_display.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/window_loop.h"
+#include "tests/support/x11_screen.h"
+#include "tests/support/xvfb_server.h"
+#include "xgl/xgl_application.h"
+#include "xgl/xgl_window.h"
+#include "xgl/xgl_window_popup.h"
+
+namespace {
+
+// Red across the top 40 rows; green from x = 100 in the next 40; blue 50
+// wide in the 20 after; the page's white everywhere else.
+const char* const boxes_page =
+    "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+    "<div id=red style='height:40px; background-color: rgb(200,40,40)'></div>"
+    "<div id=green style='height:40px; margin-left:100px; background-color: rgb(40,160,40)'></div>"
+    "<div id=blue style='height:20px; width:50px; background-color: rgb(40,40,200)'></div>"
+    "</body></html>";
+constexpr unsigned long RED = 0xC82828, GREEN = 0x28A028, BLUE = 0x2828C8, WHITE = 0xFFFFFF;
+// The window's client area on the screen.
+constexpr int X0 = 30, Y0 = 40, W = 200, H = 120;
+
+std::string png_path(const std::string& name) {
+  const char* dir = std::getenv("DRAVIN_TEST_PNG_DIR");
+  if (!dir) dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/" + name + ".png";
+}
+
+class XglWindowOnX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    own = dravin_test::start_suite_display(server, 400, 300);
+    if (!own) return;
+    mswin::set_application_factories(nullptr, &xgl::application_factory);
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    saved_mode = mswin::gfx_backend_mode;
+  }
+  void TearDown() override {
+    if (h && IsWindow(h)) DestroyWindow(h);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+    doc = nullptr;
+    w = nullptr;
+    mswin::gfx_backend_mode = saved_mode;
+  }
+  // A shown window of the process-wide back-end setting `mode`, with the
+  // page, painted before the test looks.
+  void open(int mode, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
+    mswin::gfx_backend_mode = mode;
+    h = mswin::create_window(ex_style, style, X0, Y0, W, H, nullptr, u"boxes");
+    ASSERT_NE(h, nullptr);
+    w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
+    ASSERT_NE(w, nullptr) << "the vector back end's application makes xgl::window";
+    doc = dravin_test::parse(boxes_page, w);
+    w->set_doc(doc);
+    ShowWindow(h, SW_SHOWNORMAL);
+    InvalidateRect(h, nullptr, FALSE);
+    dravin_test::pump_until([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable &&
+             !GetUpdateRect(h, nullptr, FALSE);
+    }, std::chrono::seconds(5));
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+  }
+  static unsigned long pixel(int x, int y) { return dravin_test::screen_pixel(own, X0 + x, Y0 + y); }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  int saved_mode = 9;
+  HWND h = nullptr;
+  tool::handle<xgl::window> w;
+  tool::handle<html::document> doc;
+};
+
+// The boxes reach the screen where the layout put them, through the raster
+// context and through OpenGL (read back from its framebuffer).
+TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
+  struct row {
+    int mode;
+    int kind;
+    const char* name;
+    const char* why;
+  } rows[] = {
+      {4, 4, "skia-raster", "raster asked for"},
+      {5, 5, "skia-opengl", "OpenGL: cairo draws, GL shows"},
+  };
+  struct probe {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {
+      {10, 10, RED},   {190, 35, RED},   {150, 60, GREEN}, {50, 60, WHITE},
+      {25, 90, BLUE},  {100, 90, WHITE}, {100, 110, WHITE}, {99, 45, WHITE},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    open(r.mode);
+    if (r.kind == 5 && w->backend_kind() == 4) {
+      // Without EGL the OpenGL choice falls to raster; the page still shows.
+      std::fprintf(stderr, "no EGL context here: the OpenGL row paints through raster\n");
+    } else {
+      EXPECT_EQ(w->backend_kind(), r.kind);
+      EXPECT_EQ(w->backend_name(), tool::ustring(r.name));
+    }
+    EXPECT_TRUE(dravin_test::pump_until([] { return pixel(10, 10) == RED; }, std::chrono::seconds(5)));
+    dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0,
+                              Y0, W, H);
+    for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+    DestroyWindow(h);
+    h = nullptr;
+  }
+}
+
+// The kind a window asks its device for: raster whenever something forces
+// it, no context at all for a kind this platform cannot make.
+TEST_F(XglWindowOnX11, DeviceKinds) {
+  struct row {
+    int mode;
+    DWORD style, ex_style;
+    bool gpu_preferred;
+    int kind;  // -1: 5, or 4 without EGL
+    const char* why;
+  } rows[] = {
+      {4, WS_OVERLAPPEDWINDOW, 0, false, 4, "raster asked for"},
+      {9, WS_OVERLAPPEDWINDOW, 0, true, -1, "any GPU kind: no Direct3D 12 nor Vulkan here, so OpenGL"},
+      {9, WS_POPUP, WS_EX_LAYERED, true, 4, "a layered window is forced to raster"},
+      {7, WS_OVERLAPPEDWINDOW, 0, true, 0, "Metal is only a name: no context"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    mswin::gfx_backend_mode = r.mode;
+    h = mswin::create_window(r.ex_style, r.style, X0, Y0, W, H, nullptr, u"kinds");
+    ASSERT_NE(h, nullptr);
+    tool::handle<xgl::window> x = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
+    ASSERT_NE(x, nullptr);
+    if (r.ex_style & WS_EX_LAYERED) x->set_layered(true);
+    EXPECT_EQ(x->uses_gpu_kind(), r.gpu_preferred);
+    EXPECT_EQ(x->is_gpu_accelerated(), r.gpu_preferred && !(r.ex_style & WS_EX_LAYERED));
+    const int kind = x->backend_kind();
+    if (r.kind == -1) EXPECT_TRUE(kind == 5 || kind == 4) << kind;
+    else EXPECT_EQ(kind, r.kind);
+    EXPECT_EQ(x->backend_name(), tool::ustring(xgl::backend_kind_name(kind)));
+    if (r.kind == 0) {
+      // Every frame through a device without a context fails, with the
+      // device's one report.
+      dravin_test::report_recorder reports;
+      EXPECT_FALSE(x->render(0, html::recti(0, 0, 10, 10)));
+      EXPECT_TRUE(reports.only("surface"));
+    }
+    DestroyWindow(h);
+    h = nullptr;
+  }
+  // A child window paints through raster whatever the setting says.
+  mswin::gfx_backend_mode = 5;
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"parent");
+  HWND child = mswin::create_window(0, WS_CHILD, 0, 0, 50, 50, h, u"child");
+  ASSERT_NE(child, nullptr);
+  tool::handle<xgl::window> c = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(child).ptr());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->preferred_kind(), 4);
+  EXPECT_EQ(c->backend_name(), tool::ustring(u"skia-raster"));
+  // Drawing an element into a given graphics is not offered.
+  dravin_test::report_recorder reports;
+  EXPECT_FALSE(c->render_element_into(0, 0));
+  EXPECT_TRUE(reports.only("false"));
+}
+
+// A popup of the window draws its element through a raster device of its
+// own, the element's box at the popup's corner.
+TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
+  open(5);
+  html::element* blue = doc->find_by_id(tool::ustring(u"blue"));
+  // Shown as a popup, as the view's popup request marks it.
+  blue->state.set_popup(true);
+  mswin::popup* p = w->create_popup_window(blue, nullptr, html::recti(250, 200, 310, 240), 0, 1, false);
+  ASSERT_NE(p, nullptr);
+  auto* xp = dynamic_cast<xgl::popup*>(p);
+  ASSERT_NE(xp, nullptr);
+  EXPECT_EQ(xp->get_device()->kind(), 4) << "popups always draw through raster";
+  EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 255, 205) == BLUE; },
+                                      std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_popup").c_str(), 0, 0, 400, 300);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 252, 202), BLUE);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 298, 218), BLUE);
+  w->update_popup_of(blue, false);
+}
+
+} // namespace

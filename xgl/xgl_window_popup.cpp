@@ -1,0 +1,107 @@
+#include "xgl/xgl_window_popup.h"
+
+#include "engine/html/html_element.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_pixels.h"
+#include "engine/html/html_used_style.h"
+#include "engine/html/html_view.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_basic.h"
+#include "engine/win/win_window.h"
+#include "xgl/xgl_window.h"
+
+namespace xgl {
+
+namespace {
+
+// How far the element's ink reaches left of and above its box origin: its
+// borders and paddings, and its outline with the outline's offset.
+gool::pointi ink_left_top(html::view* v, html::element* e) {
+  const html::layout_data& d = *e->ldata;
+  gool::pointi m(d.offset_x(), d.offset_y());
+  const html::style& s = html::used_style_of(v, e);
+  if (s.outline_width.is_defined() && !s.outline_color.is_transparent()) {
+    const int w = html::pixels(v, e, s.outline_width).width();
+    const int gap = s.outline_offset.is_defined() ? html::pixels(v, e, s.outline_offset).width() : 0;
+    if (w > 0) m += gool::pointi(w + gap, w + gap);
+  }
+  return m;
+}
+
+} // namespace
+
+popup::~popup() { _device = nullptr; }
+
+void popup::ensure_device() {
+  // Popups always draw through raster, whatever their owner uses.
+  _device = new backend_device(this, 4);
+  _device->create_context();
+}
+
+backend_device* popup::get_device() {
+  if (!_device) ensure_device();
+  return _device.ptr();
+}
+
+void popup::on_attach(uintptr_t h) {
+  html::iwindow::on_attach(h);
+  ensure_device();
+}
+
+void popup::on_detach(uintptr_t h) {
+  _device = nullptr;
+  html::iwindow::on_detach(h);
+}
+
+bool popup::render(uintptr_t, const html::recti& r) {
+  if (!_device) ensure_device();
+  if (!_device) return false;
+  tool::handle<popup> self(this);
+  return _device->paint([self](graphics* g) { return self->paint_root(g); }, r);
+}
+
+bool popup::render_window(uintptr_t, const html::recti&) {
+  if (!_device) return false;
+  tool::handle<popup> self(this);
+  return _device->paint_all([self](graphics* g) { return self->paint_root(g); });
+}
+
+bool popup::paint_root(graphics* g) {
+  tool::auto_state<bool> flag(painting, true);
+  tool::auto_state<graphics*> current(_graphics, g);
+  tool::handle<html::element> e = root;
+  if (!e) return false;
+  tool::handle<html::view> v = e->get_view();
+  if (v && e->ldata && e->ldata.ptr() != html::element::null_layout_data() && e->state.is_popup()) {
+    // The owner's view paints through this graphics for the frame.
+    tool::handle<window> owner_window;
+    if (tool::handle<mswin::window> w = owner) owner_window = dynamic_cast<window*>(w.ptr());
+    tool::handle<graphics> previous;
+    if (owner_window) previous = owner_window->swap_graphics(g);
+    g->current_element = e;
+    e->prepare_drawing(v);
+    g->reset_state();
+    const html::layout_data& d = *e->ldata;
+    TOOL_ASSERT(d.dim_min.x.is_defined() && d.dim_min.y.is_defined());
+    TOOL_ASSERT(d.dim.x > 0 && d.dim.y > 0);
+    const gool::pointi at = e->view_position(v);
+    const gool::pointi shift = at - ink_left_top(v, e);
+    g->set_offset(gool::pointi(-shift.x, -shift.y));
+    e->draw(v, g, at, 1);
+    g->unwind();
+    g->current_element = nullptr;
+    if (owner_window) owner_window->swap_graphics(previous);
+  }
+  take_invalid_area();
+  return true;
+}
+
+void popup::show_frame(const uint8_t* pixels, int width, int height, int stride) {
+  copy_frame_to_window(handle(), pixels, width, height, stride);
+}
+
+void popup::update_layered(const uint8_t* pixels, int width, int height, int stride) {
+  copy_frame_to_window(handle(), pixels, width, height, stride);
+}
+
+} // namespace xgl
