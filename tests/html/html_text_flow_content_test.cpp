@@ -192,3 +192,22 @@ TEST(TextFlowContent, AppendText) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a back end the flow still gets the paragraph's text and runs,
+// each position its own cluster, and no glyphs.
+TEST(TextFlowContent, WithoutBackEnd) {
+  flow_fixture f;
+  const html::tflow::text_flow_analyzer previous = html::tflow::set_text_flow_analyzer(nullptr);
+  f.text(f.p, u" a  b ");
+  f.fill(true);
+  html::tflow::set_text_flow_analyzer(previous);
+  EXPECT_EQ(tool::ustring(tool::slice<char16_t>(f.flow->text)), tool::ustring(u"a b"));
+  EXPECT_EQ(f.flow->runs.size(), 3);
+  EXPECT_EQ(f.flow->breakpoints.size(), 3);
+  EXPECT_EQ(f.flow->cluster_map.size(), 3);
+  EXPECT_EQ(f.flow->glyph_indices.size(), 0);
+}
+
+} // namespace

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/html/html_text_flow.h"
+#include "engine/html/html_element.h"
+#include "engine/html/html_names.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -136,6 +139,63 @@ TEST(TextFlowRecords, ElementOfRunWithoutNodeIsReported) {
   EXPECT_EQ(html::tflow::run_element(gool::tflow::text_run()), nullptr);
   EXPECT_EQ(html::tflow::piece_element(gool::tflow::glyph_run()), nullptr);
   EXPECT_EQ(rec.count("node"), 2u);
+}
+
+// An element that styles one text mark of its own.
+struct marking_element : html::element {
+  marking_element() : html::element(html::tag_id(html::tag::T_SPAN)) {}
+  html::style* mark_style(html::view*, html::node*, uint32_t value) override {
+    ++asked;
+    return value == 7 ? marked.ptr() : nullptr;
+  }
+  int asked = 0;
+  tool::handle<html::style> marked = new html::style;
+};
+
+// A run's style: its element's used style, the view's default without an
+// element, and under a mark the element's style for it, asked only once.
+TEST(TextFlowRecords, RunStyleFollowsMarks) {
+  dravin_test::pixel_view v;
+  tool::handle<marking_element> e = new marking_element;
+  html::style& own = dravin_test::own_style(e);
+  gool::tflow::text_run r;
+  EXPECT_EQ(html::tflow::run_style(r, &v), v.get_default_style());
+  r.node = e.ptr();
+  EXPECT_EQ(html::tflow::run_style(r, &v), &own);
+  r.mark = gool::tflow::text_mark{e.ptr(), 7};
+  EXPECT_EQ(html::tflow::run_style(r, &v), e->marked.ptr());
+  EXPECT_EQ(html::tflow::run_style(r, &v), e->marked.ptr());
+  EXPECT_EQ(e->asked, 1);
+}
+
+// A piece is an atomic inline box only when it is one glyph of an element
+// that does not flow as plain inline content.
+TEST(TextFlowRecords, InlineElementOfPiece) {
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  html::element* box = dom.el("box", html::tag::T_SPAN);
+  dravin_test::own_style(box).display = 2;
+  html::element* plain = dom.el("plain", html::tag::T_SPAN);
+  dravin_test::own_style(plain).display = 1;
+  html::element* floated = dom.el("floated", html::tag::T_SPAN);
+  html::style& fs = dravin_test::own_style(floated);
+  fs.display = 1;
+  fs.float_value = tool::value(1);
+  struct row {
+    html::node* n;
+    uint32_t glyphs;
+    bool is_box;
+  } rows[] = {
+      {box, 1, true},     {box, 2, false},  // two glyphs are text
+      {plain, 1, false},  {floated, 1, true},
+      {dom.tx("t", u"x"), 1, false},
+  };
+  for (const row& r : rows) {
+    gool::tflow::glyph_run g;
+    g.node = r.n;
+    g.glyph_count = r.glyphs;
+    EXPECT_EQ(html::tflow::inline_element(g, &v) != nullptr, r.is_box) << dom.name_of(r.n) << r.glyphs;
+  }
 }
 
 // --- cursors --------------------------------------------------------------------------
