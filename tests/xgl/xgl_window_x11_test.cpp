@@ -205,7 +205,15 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   dravin_test::write_screen(own, png_path("xgl_window_popup").c_str(), 0, 0, 400, 300);
   EXPECT_EQ(dravin_test::screen_pixel(own, 252, 202), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, 298, 218), BLUE);
+  // The system's move loop runs with the state word at 2; 0 after it.
+  EXPECT_TRUE(p->start_window_move());
+  EXPECT_EQ(p->popup_state, 0);
   w->update_popup_of(blue, false);
+  // Before a native window is attached there is no device, and rendering
+  // the whole window makes none.
+  tool::handle<xgl::popup> bare = new xgl::popup(0);
+  EXPECT_FALSE(bare->render_window(0, html::recti(0, 0, 10, 10)));
+  EXPECT_EQ(bare->device(), nullptr);
 }
 
 } // namespace
