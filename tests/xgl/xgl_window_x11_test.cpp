@@ -25,6 +25,7 @@
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_window.h"
 #include "xgl/xgl_window_popup.h"
 
@@ -186,6 +187,19 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
   dravin_test::report_recorder reports;
   EXPECT_FALSE(c->render_element_into(0, 0));
   EXPECT_TRUE(reports.only("false"));
+}
+
+// Drawing one element goes through a device of the preferred kind: the
+// raster device that layering forced on the window is replaced first.
+TEST_F(XglWindowOnX11, RenderElementTakesThePreferredKind) {
+  open(5);
+  w->set_layered(true);
+  w->set_transparency(tool::int_v(1));  // drops the device made for the first paint
+  EXPECT_EQ(w->backend_kind(), 4);
+  const bool gl = !xgl::make_gl_window_context(w.ptr(), xgl::surface_params()).is_null();
+  EXPECT_EQ(w->render_element(doc->find_by_id(tool::ustring(u"green")), true), gl);
+  EXPECT_EQ(w->backend_kind(), gl ? 5 : 0);
+  w->set_layered(false);
 }
 
 // A popup of the window draws its element through a raster device of its
