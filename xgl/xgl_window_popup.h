@@ -29,6 +29,8 @@ class popup : public mswin::popup, public window_host {
   graphics* get_graphics() const { return _graphics; }
   // The device, made on first use.
   backend_device* get_device();
+  // The device as it is (null before attach and after detach).
+  backend_device* device() const { return _device.ptr(); }
 
   bool render(uintptr_t dc, const html::recti& r) override;
   bool render_window(uintptr_t dc, const html::recti& r) override;

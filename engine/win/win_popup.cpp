@@ -115,6 +115,15 @@ void popup::on_destroy() {
   release();  // the native window's reference
 }
 
+bool popup::start_window_move() {
+  popup_state = 2;
+  ReleaseCapture();
+  constexpr WPARAM move_by_caption = 61458;
+  if (handle()) SendMessageW(handle(), WM_SYSCOMMAND, move_by_caption, 0);
+  popup_state = 0;
+  return true;
+}
+
 void popup::on_paint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(handle(), &ps);

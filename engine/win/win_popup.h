@@ -54,6 +54,16 @@ class popup : public html::popup {
   bool is_window_enabled() override;
   // The native window went: the owner forgets the popup.
   void on_destroy();
+  // Lets the user move the popup by its caption: the system's move loop
+  // (WM_SYSCOMMAND with SC_MOVE by the caption) runs with the popup state
+  // word at 2, which is 0 again afterwards; true.
+  bool start_window_move();
+  // The size handler hears the client size the window has now.
+  void refresh_size() { on_size(get_client_size()); }
+  // Renders the rectangle now (render).
+  bool render_now(uintptr_t dc, const html::recti& r) { return render(dc, r); }
+  // 2 while a move by the caption runs, else 0.
+  int popup_state = 0;
   // WM_PAINT: the paint rectangle goes through the window's paint routing
   // (html::iwindow::paint_invalid).
   virtual void on_paint();

@@ -25,6 +25,7 @@
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_window.h"
 #include "xgl/xgl_window_popup.h"
 
@@ -188,6 +189,19 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
   EXPECT_TRUE(reports.only("false"));
 }
 
+// Drawing one element goes through a device of the preferred kind: the
+// raster device that layering forced on the window is replaced first.
+TEST_F(XglWindowOnX11, RenderElementTakesThePreferredKind) {
+  open(5);
+  w->set_layered(true);
+  w->set_transparency(tool::int_v(1));  // drops the device made for the first paint
+  EXPECT_EQ(w->backend_kind(), 4);
+  const bool gl = !xgl::make_gl_window_context(w.ptr(), xgl::surface_params()).is_null();
+  EXPECT_EQ(w->render_element(doc->find_by_id(tool::ustring(u"green")), true), gl);
+  EXPECT_EQ(w->backend_kind(), gl ? 5 : 0);
+  w->set_layered(false);
+}
+
 // A popup of the window draws its element through a raster device of its
 // own, the element's box at the popup's corner.
 TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
@@ -205,7 +219,15 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   dravin_test::write_screen(own, png_path("xgl_window_popup").c_str(), 0, 0, 400, 300);
   EXPECT_EQ(dravin_test::screen_pixel(own, 252, 202), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, 298, 218), BLUE);
+  // The system's move loop runs with the state word at 2; 0 after it.
+  EXPECT_TRUE(p->start_window_move());
+  EXPECT_EQ(p->popup_state, 0);
   w->update_popup_of(blue, false);
+  // Before a native window is attached there is no device, and rendering
+  // the whole window makes none.
+  tool::handle<xgl::popup> bare = new xgl::popup(0);
+  EXPECT_FALSE(bare->render_window(0, html::recti(0, 0, 10, 10)));
+  EXPECT_EQ(bare->device(), nullptr);
 }
 
 } // namespace
