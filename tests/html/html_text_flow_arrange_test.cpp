@@ -276,6 +276,45 @@ TEST(TextFlowArrange, InlineBoxesInTheLine) {
   }
 }
 
+TEST(TextFlowArrange, FlexibleInlineBoxTakesTheFreeSpace) {
+  // A box of width "1*" after 20 pixels of text in a 100-pixel line takes
+  // the 80 pixels left; its glyph's placing advance follows.
+  text_flow_fixture t(100);
+  html::element* b = t.box("b", 30, 10);
+  b->c_style->width = dravin_test::len("1*");
+  t.shape({t.text(u"ab"), text_flow_fixture::object(b)});
+  layout_lines(*t.flow, t.v(), t.p);
+  ASSERT_EQ(t.flow->lines.size(), 1);
+  EXPECT_EQ(b->ldata->dim.x, 80);
+  EXPECT_FLOAT_EQ(t.flow->layout_advances[2], 80);
+  EXPECT_EQ(b->ldata->pos.x, 20);
+}
+
+TEST(TextFlowArrange, InlineBoxesAlignedToTheLineEdges) {
+  // A 10-pixel box beside text whose line is 16 high (ascent 13); the
+  // parent's x-height is 8.
+  struct row {
+    int valign;
+    int box_y;
+    const char* why;
+  } rows[] = {
+      {3, 6, "bottom: its bottom on the line's bottom"},
+      {8, 6, "text-bottom likewise"},
+      {9, 4, "text-middle: its middle half the x-height above the baseline (13 - 4 - 5)"},
+      {7, 0, "text-top: at the line's top"},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(200);
+    html::element* b = t.box("b", 10, 10);
+    b->c_style->vertical_align = r.valign;
+    t.shape({t.text(u"ab"), text_flow_fixture::object(b)});
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_EQ(t.flow->lines.size(), 1) << r.why;
+    EXPECT_EQ(t.flow->lines[0].height, 16) << r.why;
+    EXPECT_EQ(b->ldata->pos.y, r.box_y) << r.why;
+  }
+}
+
 TEST(TextFlowArrange, LineRecords) {
   text_flow_fixture t(50);
   t.shape({t.text(u"ab cd ef")});

@@ -136,6 +136,29 @@ TEST(TextFlowLines, InlineElementsOnLines) {
   }
 }
 
+TEST(TextFlowLines, LineBreakBoxEndsTheLine) {
+  // The ::before box of a BR is a must-break; another inline box is not.
+  struct row {
+    int host_tag;
+    std::string starts;
+  } rows[] = {{html::tag::T_BR, "0 3"}, {html::tag::T_SPAN, "0"}};
+  for (const row& r : rows) {
+    text_flow_fixture t(200);
+    html::element* host = t.fx.dom.el("host", r.host_tag);
+    t.p->append_child(host, nullptr);
+    html::element* before = t.fx.dom.el("before", html::tag::T_BEFORE);
+    host->append_child(before, nullptr);
+    html::style& s = dravin_test::own_style(before);
+    s.display = 2;
+    s.width = dravin_test::len("0px");
+    s.height = dravin_test::len("0px");
+    before->ensure_layout(t.v());
+    t.shape({t.text(u"ab"), text_flow_fixture::object(before), t.text(u"cd")});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.line_starts(), r.starts) << r.host_tag;
+  }
+}
+
 TEST(TextFlowLines, FloatsMetInText) {
   {
     // A left float that fits beside the line's first chunks narrows the line
