@@ -13,6 +13,7 @@
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
+#include "engine/xdomjs/xview.h"
 
 namespace dravin::api {
 
@@ -31,7 +32,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
     case DV_OPTION_UX_THEMING: mswin::uses_platform_themes = !on; return 1;
     case DV_OPTION_INIT_SCRIPT: {
       const char* text = reinterpret_cast<const char*>(value);
-      html::set_init_script(text ? tool::string(text) : tool::string());
+      dvjs::xview::set_init_script(text);
       return 1;
     }
     case DV_OPTION_MAX_HTTP_DATA_MIB:

@@ -260,6 +260,10 @@ class document : public block_vertical {
   int32_t style_counter;
   tool::byte_v loaded;
   script_context_ref script_context;
+  // The window runs the document's scripts (on for every document made);
+  // scripts_done is 1 once its script elements have run.
+  bool run_scripts = true;
+  tool::int_v scripts_done;
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;
   bool debug_mode;

@@ -462,11 +462,23 @@ bool view::load_document_from_request(request* rq) {
   if (!rq->data.size()) return true;
   tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
   d->set_view(this);
+  notify_document_created(d);
   istream in(tool::slice<unsigned char>(rq->data), tool::ustring(rq->url));
   parse_document(this, in, d);
   set_doc(d);
   rq->consumed = true;
+  notify_document_ready(d, true);
   return true;
+}
+
+void view::notify_document_created(document* d) {
+  event_behavior evt(d, tool::slice<char16_t>(u"document-created", 16));
+  send_event(evt);
+}
+
+void view::notify_document_ready(document* d, bool) {
+  event_behavior evt(d, tool::slice<char16_t>(u"document-ready", 14));
+  send_event(evt);
 }
 
 namespace {

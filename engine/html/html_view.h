@@ -248,6 +248,12 @@ class view : public iwindow,
   virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
   virtual void notify_document_parsed(document* d) {}
   virtual void notify_document_complete(document* d) {}
+  // A document was made and bound to the view, before its content is
+  // parsed: the behavior event "document-created" goes to it.
+  virtual void notify_document_created(document* d);
+  // The document's content is in and the document is the view's: the
+  // behavior event "document-ready" goes to it.
+  virtual void notify_document_ready(document* d, bool loaded);
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {
     tool::ustring s;
@@ -902,6 +908,13 @@ class view : public iwindow,
   tool::weak_handle<view> parent;
   bool independent = false;
   bool main_window = false;
+
+ public:
+  // Raised when a document's script elements must not go on (the window is
+  // being destroyed); the script host tests it after each element.
+  bool stop_flag = false;
+
+ protected:
   tool::int_v debug_mode;
   gool::geom::size_t<int> resolution;
   tool::handle<style> default_style;

@@ -338,6 +338,7 @@ bool window::destroy_window() {
   HWND h = handle();
   if (!h) return false;
   closing = 1;
+  stop_flag = true;  // a script element that closed its window is the last to run
   DestroyWindow(h);
   return true;
 }
@@ -475,6 +476,9 @@ void window::reset() {
   close_all_popups();
   remove_tray_icon();
   updates.clear();
+  // the document's script context ends with the window: it lets go of the
+  // script objects its nodes hold, which would otherwise keep the document
+  if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
 }
 

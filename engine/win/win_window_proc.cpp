@@ -230,6 +230,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       tool::handle<gool::application> keep(w->get_app());
       const bool main = w->is_main_window();
       w->closing = 1;
+      w->stop_flag = true;
       w->reset();
       // The engine's side of the window ends: window-level handlers are
       // detached and the host's callback hears of the end; the host's

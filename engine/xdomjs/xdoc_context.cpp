@@ -305,9 +305,9 @@ void context::run_script_element(html::element* e) {
   def->request = nullptr;
 }
 
-void context::run_script_elements() {
+bool context::run_script_elements(const std::function<bool()>& stop) {
   html::document* d = get_document();
-  if (!d) return;
+  if (!d) return true;
   tool::handle<html::document> keep(d);
   tool::array<tool::handle<html::element>> found;
   each_element(d, [&](html::element* e) {
@@ -316,7 +316,9 @@ void context::run_script_elements() {
   for (tool::handle<html::element>& e : found) {
     if (!xcontext::context) break;
     run_script_element(e);
+    if (stop && stop()) return false;
   }
+  return true;
 }
 
 bool context::load_script(tool::slice<char> url) {

@@ -126,7 +126,9 @@ class context : public xcontext, public html::script_context {
   // when it raised one.
   bool run_text(tool::slice<char> text, tool::slice<char> url, int line, bool module);
   // Runs the script elements of the document in document order.
-  void run_script_elements();
+  // `stop`, when given, is asked after each element: true leaves the rest
+  // unrun and the answer false.
+  bool run_script_elements(const std::function<bool()>& stop = nullptr);
 
   // --- animation frames (xtimers.h) ------------------------------------------------------------
   // Queues the function for the next frame and answers its frame id: a

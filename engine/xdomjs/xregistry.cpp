@@ -49,7 +49,7 @@ slot_def slots[slot_count] = {
     {"ElementList", &init_element_list},
     {"Style", &init_style},
     {"ElementState", nullptr},
-    {"Document", nullptr},
+    {"Document", &register_document_class},
     {"Event", &init_event_class},
     {"Graphics", &init_graphics_class},
     {"Length", &init_length_class},

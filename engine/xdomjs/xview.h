@@ -54,6 +54,25 @@ class xview : public html::view {
   // the document re-resolves its styles, then "resolutionchange".
   virtual void on_resolution_change(int dpi);
 
+  // --- documents and their scripts (xview_documents.cpp) --------------------------------------
+  // A document made for the window gets its script context, then the
+  // process-wide init script runs in it as the module "dravin:init" (an
+  // empty text runs nothing), then the view's own notification.
+  void notify_document_created(html::document* d) override;
+  // The view's own notification, then, when the document runs scripts, its
+  // script elements in document order ("script" without a type, of type
+  // "text/javascript" or "module"); when the view's stop flag is up after
+  // an element, nothing more happens. Then the document's scripts-done
+  // marker becomes 1, and a function under "ready" of the document's script
+  // object is called with the document object as `this` (anything else is
+  // left alone). Script failures are reported and go no further.
+  void notify_document_ready(html::document* d, bool loaded) override;
+  // Evaluates the text in the document's script context under the file
+  // name, as a module or global code; an exception is reported.
+  void eval_in_document(html::document* d, tool::slice<char> text, tool::slice<char> file, bool module);
+  // Replaces the process-wide init script (UTF-8; empty for none).
+  static void set_init_script(const char* text);
+
   // --- the tree's requests, through the view's update queue ---------------------------------------
   void add_to_update(html::element* e, int kind) override { updates.add_to_update(this, e, kind); }
   void request_update(html::element* e, int kind) override { updates.enqueue(this, e, kind); }

@@ -72,6 +72,10 @@ TEST(GlobalScope, DocumentGlobalsAnswer) {
   const dravin_test::script_case cases[] = {
       {"window === globalThis && self === globalThis", "true"},
       {"typeof document + ':' + (document === document)", "object:true"},  // one object, made once
+      // the document's own class, an Element kind made only by the engine
+      {"Object.prototype.toString.call(document) + ':' + (document instanceof Element) + ':' + typeof Document",
+       "[object Document]:true:undefined"},
+      {"document.ready = 1; document.ready", "1"},  // it keeps what scripts put on it
       {"JSON.stringify(data)", "{}"},  // no startup data: an empty object
       {"devicePixelRatio", "1"},       // the test view's 96 dpi
       {"scrollTo(10, 20)", "true"},
@@ -114,7 +118,8 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
     EXPECT_EQ(log,
-              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Event,Graphics,Length,Angle,Duration,"
+              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
+              "Duration,"
               "Asset,Console,Request,Response,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
