@@ -24,5 +24,7 @@ tool::slice<property_binding> layer_property_bindings();
 tool::slice<property_binding> border_property_bindings();
 // Display, flow, overflow, scrolling, lists, paging, stacking and content.
 tool::slice<property_binding> display_property_bindings();
+// The mouse cursors.
+tool::slice<property_binding> cursor_property_bindings();
 
 } // namespace html

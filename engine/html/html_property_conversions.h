@@ -126,6 +126,14 @@ template <auto Field> bool color_handler(property_call& c) {
   return true;
 }
 
+// A cursor declaration into the field: the none marker gives stock cursor
+// 16, a resource value holding a cursor that cursor, and the names "auto",
+// "default", "text", "wait", "crosshair", the resize names, "move", "no",
+// "no-drop", "help", "pointer", "drag-copy", "copy" and "drag-move" (exact
+// case) their stock cursors. Anything else - image URLs among them, which
+// need the document's cursor loading - answers false, the field unchanged.
+bool parse_cursor(tool::handle<gool::cursor>& field, tool::slice<tool::value> items);
+
 // Whether the style being built runs right to left now.
 inline bool is_rtl(const style& s) { return s.direction._v == 1; }
 

@@ -368,6 +368,11 @@ class view : public iwindow,
   // the last position, unless the pointer just moved (without `force`), a
   // touch gesture runs or the check is locked.
   virtual void check_hover(bool force);
+  // Brings the hover states and the mouse cursor up to date at once by a
+  // re-check at the last mouse position (`force`: also right after a move),
+  // while the mouse is in the view; a style change that gave an element
+  // another cursor asks for it, forced, in the idle step.
+  void refresh_cursor(bool force);
   // The element under the mouse.
   virtual element* get_hover_element() { return hover_element.ptr(); }
   // Moves the hover to another element (an element that leaves the view

@@ -213,6 +213,10 @@ bool view::on_idle() {
       r->resolve_style_tree(this);
     }
   }
+  if (cursor_changed) {
+    cursor_changed = false;
+    refresh_cursor(true);
+  }
   if (pending_idle_count() != 0) {
     event_scope scope(this, nullptr, false, true);
 

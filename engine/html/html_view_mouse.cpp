@@ -148,6 +148,11 @@ void view::check_hover(bool force) {
   dispatch_mouse(MOUSE_CHECK, last_buttons, current_key_state, last_mouse_pos, 4);
 }
 
+void view::refresh_cursor(bool force) {
+  if (!mouse_inside.is_defined() || !mouse_inside.val()) return;
+  check_hover(force);
+}
+
 void view::check_hover_later(bool force) {
   if (touch_gesture_active.is_defined() && touch_gesture_active.val() == 0) return;
   if (!mouse_inside.is_defined() || !mouse_inside.val() || hover_check_locked) return;

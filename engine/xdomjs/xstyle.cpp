@@ -394,7 +394,10 @@ bool style_set_cursor(xcontext& c, style_ref self, hvalue image, int x, int y) {
   } else {
     list.set(html::CSS_CURSOR, tool::value(), false);
   }
-  edit_runtime_style(c.get_view(), e, edit{&list, false, false}, !made);
+  html::view* v = c.get_view();
+  // the element takes its new cursor now, and the view shows it at once
+  if (edit_runtime_style(v, e, edit{&list, false, false}, !made) && v) e->restyle(v);
+  if (v) v->refresh_cursor(true);
   return true;
 }
 

@@ -128,6 +128,11 @@ TEST_F(StyleGetterDeclared, DeclarationsReadBack) {
       {"flow: horizontal", "flow", "horizontal", "a flow code as its keyword"},
       {"behavior: check", "behavior", "check", "a name as text"},
       {"z-index: 3", "z-index", "3", "an int"},
+      {"cursor: pointer", "cursor", "pointer", "a stock cursor by name"},
+      {"cursor: ns-resize", "cursor", "n-resize", "an alias reads as the first name of its index"},
+      {"cursor: Pointer", "cursor", nullptr, "cursor names are matched exactly"},
+      {"cursor: none", "cursor", nullptr, "stock cursor 16 has no name and no URL"},
+      {"foreground-image-cursor: copy", "foreground-image-cursor", "drag-copy", "the foreground cursor"},
       {"--x: 3px", "-x", nullptr, "a variable is no named value"},
       {"width: 3px", "no-such-property", nullptr, "an unregistered name reads undefined"},
   };

@@ -252,6 +252,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"z-index", {"2.6", true, "z_index=3"}},
       {"content", {"\"x\"", true, "content=\"x\""}},
       {"behavior", {"a  b none", true, "behavior=a b none"}},
+      {"cursor", {"pointer", true, "cursor=set"}},
+      {"foreground-image-cursor", {"move", true, "foreground_image_cursor=set"}},
   };
   // Registered, but with no field to store into.
   const std::set<std::string> without_handler = {
@@ -259,10 +261,10 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "background-offset-right", "background-offset-bottom", "background-blend-mode", "marker", "marker-start",
       "marker-mid", "marker-end", "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
       // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "cursor", "transform-origin", "transform-origin-x", "transform-origin-y", "transform",
+      "transform-origin", "transform-origin-x", "transform-origin-y", "transform",
       "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
       "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity", "stop-color", "stop-opacity",
-      "foreground-image-cursor", "role", "transition", "transition-delay", "transition-duration",
+      "role", "transition", "transition-delay", "transition-duration",
       "transition-property", "transition-timing-function", "animation", "animation-name", "animation-duration",
       "animation-delay", "animation-iteration-count", "animation-direction", "animation-timing-function",
       "animation-fill-mode", "animation-play-state", "prototype", "aspect", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",

@@ -154,6 +154,33 @@ TEST_F(Mouse, HoverRecheck) {
   EXPECT_TRUE(el("A")->state.is_hover());
 }
 
+// The cursor follows a style change under the resting pointer: at once when
+// refreshed by force, in the idle turn when a style change marked it, and
+// not at all once the pointer has left the view.
+TEST_F(Mouse, CursorRefresh) {
+  const auto set_cursor = [&](const char* id, int index) {
+    tool::handle<html::style> s = html::style::create_unshared(el(id)->c_style);
+    s->cursor = gool::cursor::stock(index);
+    el(id)->c_style = s;
+  };
+  const auto shown = [&] { return v->cursor ? v->cursor->stock_index : -1; };
+  input(2, 20, 20);  // over A
+  set_cursor("A", 13);
+  v->refresh_cursor(false);
+  EXPECT_EQ(shown(), 0) << "right after a move only a forced refresh looks again";
+  v->refresh_cursor(true);
+  EXPECT_EQ(shown(), 13);
+  set_cursor("A", 2);
+  v->cursor_changed = true;  // as a style change that gave A another cursor marks it
+  v->on_idle();
+  EXPECT_EQ(shown(), 2);
+  EXPECT_FALSE(v->cursor_changed);
+  v->mouse_inside = 0;  // the leave poll found the pointer outside the view
+  set_cursor("A", 9);
+  v->refresh_cursor(true);
+  EXPECT_NE(shown(), 9);
+}
+
 // The element's own defaults: active and pressed while the main button is
 // down, the focus for a press nobody took, none when a behavior took it.
 TEST_F(Mouse, ElementDefaults) {

@@ -97,6 +97,17 @@ TEST(Style, ImportantDeclarations) {
   run_page_cases(page_markup, bindings, cases);
 }
 
+// The "cursor" property is stored and read back; setCursor without a
+// bitmap takes the run-time cursor away again.
+TEST(Style, CursorProperty) {
+  const page_case cases[] = {
+      {"a.style.cursor = 'pointer'; String(a.style.cursor)", "pointer"},
+      {"a.style.cursor = 'ns-resize'; String(a.style.cursor)", "n-resize"},
+      {"a.style.cursor = 'pointer'; a.style.setCursor() + ' ' + a.style.cursor", "true undefined"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
 TEST(Style, TypedReadersAndVariables) {
   const page_case cases[] = {
       {"a.style.color = 'red'; typeof a.style.colorOf('color') + ' ' + a.style.colorOf('width') + ' ' + "
