@@ -99,7 +99,10 @@ void make_linear_brush(tool::handle<gool::brush>& out, view* v, const rect& r, e
     extent_axis(x1, w, g.start.x, px_x(v, e, g.start.x, r), dx, start.x, end.x);
     extent_axis(y1, h, g.start.y, px_y(v, e, g.start.y, r), dy, start.y, end.y);
   } else if (g.start.x.is_defined() && g.start.y.is_defined()) {
-    start = pointf(x1 + px_x(v, e, g.start.x, r), y1 + px_y(v, e, g.start.y, r));
+    // Both ends lie on pixel centres (half a pixel in), so the line still
+    // passes through the centre: moving only the mirrored end would tilt a
+    // gradient whose start lies on a centre line.
+    start = pointf(x1 + px_x(v, e, g.start.x, r) + 0.5f, y1 + px_y(v, e, g.start.y, r) + 0.5f);
     const pointf m(x1 + w / 2 + 0.5f, y1 + h / 2 + 0.5f);
     end = pointf(2 * m.x - start.x, 2 * m.y - start.y);
   }

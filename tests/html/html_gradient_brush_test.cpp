@@ -52,8 +52,8 @@ TEST_F(GradientBrushTest, LinearGeometry) {
   };
   // The rectangle (10, 20)-(210, 120): 200 by 100, centre (110, 70).
   const row rows[] = {
-      {"0px", "50px", "", "", NAN, false, {10, 70}, {211, 71},
-       "a start alone runs through the centre to the mirrored point (centre moved by half a pixel)"},
+      {"0px", "50px", "", "", NAN, false, {10.5f, 70.5f}, {210.5f, 70.5f},
+       "a start alone runs through the centre to the mirrored point, both on pixel centres (not tilted)"},
       {"100%", "0px", "50px", "0px", NAN, false, {160.5f, 19.5f}, {210.5f, 19.5f},
        "start 100% with an extent of 50 on 200 pixels starts at x1 + 200 - 50 + 0.5"},
       {"0%", "0px", "-40px", "0px", NAN, false, {50.5f, 19.5f}, {10.5f, 19.5f},
@@ -62,7 +62,7 @@ TEST_F(GradientBrushTest, LinearGeometry) {
       {"", "", "", "", 0, true, {210, 70}, {10, 70}, "the left-to-right mapping exchanges the ends"},
       {"", "", "", "", pi / 2, false, {110, 20}, {110, 120}, "a quarter turn runs downwards"},
       {"", "", "", "", -pi / 2, false, {110, 120}, {110, 20}, "minus a quarter turn runs upwards"},
-      {"0px", "0px", "", "", pi / 4, false, {10, 20}, {160, 170},
+      {"0px", "0px", "", "", pi / 4, false, {10.5f, 20.5f}, {160, 170},
        "an angle from a start ends at the projection of the far corner"},
       {"0px", "0px", "20px", "10px", 0, false, {10, 25}, {30, 25},
        "an angle with an extent turns about the middle of the extent's box"},
