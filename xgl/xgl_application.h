@@ -101,6 +101,8 @@ class application : public mswin::application {
 
   // --- factories -----------------------------------------------------------------------------
   tool::handle<gool::path> create_path() override;
+  // Layers run their content filters through the canvas filter graph.
+  bool supports_filters() const override { return true; }
   tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override;
   tool::handle<gool::graphics> create_compatible_graphics(gool::graphics* context, gool::bitmap* target,
                                                           bool flag) override;

@@ -56,6 +56,9 @@ class application : public tool::resource, public tool::weakable {
 
   // A new empty path of the back end; null without one.
   virtual tool::handle<path> create_path() { return nullptr; }
+  // Whether the back end renders CSS filters and backdrop filters over
+  // layers. The base cannot.
+  virtual bool supports_filters() const { return false; }
   // A graphics that draws into the bitmap, first cleared to the colour; null
   // without a back end.
   virtual tool::handle<graphics> create_bitmap_graphics(bitmap* target, argb clear) { return nullptr; }

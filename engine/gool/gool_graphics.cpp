@@ -365,6 +365,51 @@ void graphics::unwind() {
     if (!pop_counted_layer()) break;
 }
 
+graphics::state_guard::~state_guard() {
+  if (!_g) return;
+  while (_g->saved_state_count() > _depth) {
+    // A counter that claims more layers than are pushed stops at the first
+    // pop that fails, and never at a layer that was open before the guard
+    // (a state saved inside the scope starts with a copy of the counter).
+    while (_g->registers().layers > 0) {
+      if (_layers_before > 0 && _g->layer_depth() <= _layers_before) break;
+      if (!_g->pop_counted_layer()) break;
+    }
+    if (!_g->restore_state()) break;
+  }
+}
+
+graphics::layer_guard::layer_guard(graphics* g, const recti& clip_rect, bool clip, tristate_v grayscale_needed)
+    : gfx(g), clip_requested(clip) {
+  if (!TOOL_ASSERT(gfx)) return;
+  if (clip) {
+    next = gfx->_clip_top;
+    saved_clip = gfx->_box;
+    // An empty box is a graphics that was never given one: no clip yet.
+    gfx->_box = saved_clip.empty() ? clip_rect : (saved_clip & clip_rect);
+    gfx->_clip_top = this;
+    clip_pushed = gfx->push_clip_rect(clip_rect);
+  }
+  if (grayscale_needed.is_defined() && grayscale_needed._v == 0 && !gfx->is_cleartype_text()) {
+    gfx->use_cleartype_text();
+    cleartype_switched = true;
+  }
+}
+
+graphics::layer_guard::~layer_guard() {
+  if (!gfx) return;
+  if (cleartype_switched) gfx->use_grayscale_text();
+  if (clip_requested) {
+    if (clip_pushed && gfx->_clip_top) gfx->pop_clip();
+    // The frame comes off the stack whether or not the back end clipped.
+    if (gfx->_clip_top == this) {
+      gfx->_box = saved_clip;
+      gfx->_clip_top = next;
+    }
+  }
+  saved_clip_shape = nullptr;
+}
+
 // --- graphics: transform ----------------------------------------------------------------------
 pointf graphics::map_point_from_device(pointf p) const {
   const affine_mtx m = get_transform();

@@ -43,6 +43,7 @@
 
 namespace html {
 class element;
+class style;
 }
 
 namespace gool {
@@ -524,44 +525,62 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   // Identifies the graphics object: the first one made in the process is 1.
   const uint32_t serial;
 
-  // Saves the state for a scope.
+  // The drawing context that element painting keeps on the graphics while
+  // it draws an element (set and restored around each element).
+  // The used style of the element being drawn; null outside element drawing.
+  const html::style* drawn_style = nullptr;
+  // Set while an element's backdrop is being rendered.
+  bool backdrop = false;
+  // The element (normally a document) whose tree this graphics paints.
+  html::element* painted_root = nullptr;
+  // Element drawing met one more element with an outline.
+  void count_outline() { ++(counter_owner ? counter_owner : this)->draw_counter; }
+
+  // The clip rectangle kept by the clip frames of layer_guard (the box).
+  recti clip_rect() const { return _box; }
+
+  // Saves the drawing state for a scope with a fresh layer counter. On
+  // destruction every state saved since (and the counted layers opened in
+  // each) is closed in reverse order, so code that returns early leaves
+  // nothing open. A null graphics does nothing.
   class state_guard {
    public:
     explicit state_guard(graphics* g) : _g(g) {
-      if (_g) _g->save_state();
+      if (!_g) return;
+      _layers_before = _g->layer_depth();
+      _depth = _g->begin_state_scope();
     }
-    ~state_guard() {
-      if (_g) _g->restore_state();
-    }
+    ~state_guard();
     state_guard(const state_guard&) = delete;
     state_guard& operator=(const state_guard&) = delete;
+    int depth() const { return _depth; }
 
    private:
+    int _depth = 0;
+    int _layers_before = 0;
     graphics* _g;
   };
 
-  // A counted clip to a rectangle for a scope: the box is narrowed to the
-  // rectangle meanwhile.
+  // A clip frame for a scope: with `clip`, the back end clips to the
+  // rectangle and the graphics' clip rectangle (its box) is narrowed to it
+  // until the guard goes; frames nest as a stack. `grayscale_needed` false
+  // says the drawing lies over an opaque background: sub-pixel text is
+  // switched on for the scope unless it already is. Undefined or true
+  // changes nothing.
   class layer_guard {
    public:
-    layer_guard(graphics* g, const recti& clip) : _g(g) {
-      if (!TOOL_ASSERT(g)) return;
-      _box = g->box();
-      g->set_box(_box.empty() ? clip : (_box & clip));
-      _pushed = g->push_counted_clip_rect(clip);
-    }
-    ~layer_guard() {
-      if (!_g) return;
-      if (_pushed) _g->pop_counted_clip();
-      _g->set_box(_box);
-    }
+    layer_guard(graphics* g, const recti& clip_rect, bool clip = true, tristate_v grayscale_needed = tristate_v());
+    ~layer_guard();
     layer_guard(const layer_guard&) = delete;
     layer_guard& operator=(const layer_guard&) = delete;
 
-   private:
-    graphics* _g;
-    recti _box;
-    bool _pushed = false;
+    graphics* gfx;
+    recti saved_clip;
+    tool::handle<tool::resource> saved_clip_shape;
+    bool clip_pushed = false;
+    bool clip_requested = false;
+    bool cleartype_switched = false;
+    layer_guard* next = nullptr;
   };
 
  private:
@@ -571,6 +590,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   tool::byte_v _text_aa;  // 1 after use_cleartype_text; undefined otherwise
   recti _box;
   sizef _scale = sizef(1, 1);
+  // The innermost clip frame of a layer_guard.
+  layer_guard* _clip_top = nullptr;
 };
 
 // Sets the graphics' stroke and fill from the style for drawing a vector

@@ -11,7 +11,12 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_handle.h"
+
+namespace gool {
+class graphics;
+}
 
 namespace html {
 
@@ -40,6 +45,11 @@ class animation : public virtual tool::resource {
   virtual uint32_t step(view* v, element* e, uint64_t clock) { return 0; }
   // The animation ended or was removed from the element.
   virtual void stop(view* v, element* e) {}
+  // Draws the element in place of its layers (the whole element, or only
+  // its content); true when it did, and the default drawing is skipped.
+  // The base draws nothing.
+  virtual bool draw(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_content(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
 
   tool::handle<animation> next;
 };

@@ -23,6 +23,10 @@
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class element;
@@ -124,6 +128,12 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
     return false;
   }
   virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
+  // The behavior draws a layer of its element (background, content,
+  // foreground, outline) in place of the default; true when it did.
+  virtual bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_outline(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
   // Draws a layer through a script function; the function value is
   // consumed whether or not the behavior draws.
   virtual bool invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer);

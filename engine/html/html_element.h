@@ -38,6 +38,7 @@
 
 namespace gool {
 class graphics;
+struct affine_mtx;
 }
 
 namespace html {
@@ -138,6 +139,12 @@ enum element_flag : uint32_t {
   EF_KEEP_STYLES = 0x2000000,
   // The element is the root of an open popup window.
   EF_POPUP_ROOT = 0x100,
+  // A script painter of the layer is set: the view's paint hook of that
+  // layer is asked before the default drawing.
+  EF_PAINTS_BACKGROUND = 0x20,
+  EF_PAINTS_CONTENT = 0x40,
+  EF_PAINTS_FOREGROUND = 0x400,
+  EF_PAINTS_OUTLINE = 0x800,
   // The element's layout object is being created: a second creation
   // reached from inside it does nothing.
   EF_CREATING_LAYOUT = 0x80000000,
@@ -756,6 +763,9 @@ class element : public node,
   // like) of mark_node. The element's own used style stands for marks it
   // has no style of its own for.
   virtual style* mark_style(view* v, node* mark_node, uint32_t mark_value);
+  // The element the current thread is drawing (the owner of an anonymous
+  // text block), or null outside element drawing.
+  static element* current_drawing();
   // The element the current thread draws as its layer root, or null.
   static element* current_layer_root();
   static void set_current_layer_root(element* e);
@@ -1021,15 +1031,62 @@ class element : public node,
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
     return find_element_at(v, at, mode, flag);
   }
-  // Paints the element with its layout children at a position of the
-  // graphics (its box origin): background and border box first; `flag` 1
-  // when a float is painted apart from its flow.
+  // --- painting (html_element_paint.cpp, html_background_paint.cpp) ---------------------------
+  // Every drawing operation takes the view, the graphics and the origin:
+  // where the element's box (its dimension box) lies in the graphics.
+  //
+  // The painting entry: skips popups met while painting the document,
+  // invisible and fully transparent elements; lays out an element whose
+  // layout is incomplete; sets up the transform, the opacity and filter
+  // layer and the graphics' drawing context; then paint_layers. `flag`
+  // goes unchanged to draw_content (1 when a float is painted apart from
+  // its flow).
   virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The background layer: colour, image and gradient in the box that
+  // "background-clip" selects, shaped by the corner radii.
+  virtual void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The border layer at the element's box origin `at`: the outer box
   // shadows, then the borders (html_border_paint.cpp).
   virtual void draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
-  // Paints the element's outline around its border box.
+  // Paints the element's outline around its border box; containers call
+  // it after their children.
   virtual void draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The element drawn as a child box: its child boxes from its content
+  // origin (moved by the content offset when its overflow is visible).
+  virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b);
+  // The content: the layout children in flow, each through its own draw
+  // and followed by its outline. Layout classes replace it.
+  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The foreground layer over the content, then the floats of the
+  // formatting context the element owns.
+  virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The list marker of a list item; nothing in the base.
+  virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {}
+  // The element has foreground content of its own even without a
+  // foreground image (an image element).
+  virtual bool has_foreground(view* v) { return false; }
+  // The origin of the content: the origin less the scroll position and the
+  // content offset.
+  gool::geom::point_t<int> content_origin(view* v, gool::geom::point_t<int> at) const;
+  // The element's transform for a drawing at `at`, multiplied into `m`:
+  // the "transform" list (last function first) about the transform origin
+  // (the centre of the box when undefined). False without a context.
+  bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
+  // Visible and not fully transparent.
+  bool is_drawable(view* v) const;
+  // A generated text block around loose text: painted as its parent.
+  virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
+  // The children with the pseudo-element boxes, in drawing order, each
+  // visible child that is in flow and not a popup through draw_as_child;
+  // always false.
+  bool draw_child_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The layers in order: background, the border when overflow is visible
+  // in both directions, the content, the border when overflow clips, the
+  // scrollbars, the foreground, the list marker and the outline hooks.
+  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   // Ascent, descent and height of the element as a box in a line of text:
   // its margin box stands on the baseline.
   virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);

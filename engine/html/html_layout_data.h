@@ -25,6 +25,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_scroll_ctx.h"
+#include "engine/html/html_trans_ctx.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
@@ -164,6 +165,8 @@ class layout_data : public tool::resource {
   frame4<int16_t> fore_box;
   tool::handle<floats_ctx> floats;
   z_ctx zctx;
+  // The transform of an element whose style has one; made on first use.
+  tool::handle<trans_ctx> transform;
   // Two handles kept by painting.
   tool::handle<tool::resource> layout_ref1;
   tool::handle<tool::resource> layout_ref2;

@@ -47,6 +47,7 @@
 
 namespace gool {
 class graphics;
+class path;
 }
 
 namespace html {
@@ -392,6 +393,33 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // Asks the three image references (list-style image, background and
   // foreground image), when set, to load.
   void load_images(view* v, document* d);
+
+  // --- painting the area layers (html_background_paint.cpp) ----------------------------------
+  // The background of this style within the area (the box "background-clip"
+  // selects, in graphics coordinates): colour, image, then gradient, shaped
+  // by the border shape or the corner radii. `e` may be null (a styled box
+  // drawn without an element).
+  void paint_background(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& area, element* e,
+                        gool::geom::point_t<int> origin) const;
+  // The foreground within the area: colour, gradient, then image; clipped
+  // to the rounded box only when "foreground-clip" is set.
+  void paint_foreground(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& area, element* e,
+                        gool::geom::point_t<int> origin) const;
+  // The rounded shape of a box: a path when a corner has both radii set and
+  // not zero (the radii fitted to the box); otherwise `inner` becomes the
+  // box and `path` stays null.
+  void make_box_clip(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& box, gool::geom::rect_t<int>& inner,
+                     tool::handle<gool::path>& path, element* e) const;
+  // The two fill strategies of a background: a rectangle (backdrop,
+  // colour, image, gradient), or a path filled with the colour and the
+  // gradient (false, drawing nothing, when there is an image to clip).
+  void paint_background_rect(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
+  bool paint_background_path(view* v, gool::graphics* gx, gool::path* p, element* e) const;
+  // Something to draw in the background (a colour that is not fully
+  // transparent, an image, a gradient or a backdrop filter) or in the
+  // foreground (colour, image or gradient).
+  bool has_background() const;
+  bool has_foreground() const;
 
   // --- own fields -----------------------------------------------------------------------------
   bool unshared;

@@ -517,6 +517,18 @@ class view : public iwindow,
   void trace_element_chain(const char* caption, element* e);
   static bool debug_mode_default;
 
+  // --- painting hooks ------------------------------------------------------------------------
+  // The element is shown as a popup and the graphics paints the view's
+  // document: the popup is painted by its own pass.
+  bool is_popup_owner_root(gool::graphics* gx, element* e);
+  // The view's paint hook of a layer, asked before the default drawing
+  // when the element's painter flag of that layer is set; true when the
+  // hook drew the layer. The base view draws nothing.
+  virtual bool paint_background_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_content_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_foreground_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_outline_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+
   // --- platform hooks ------------------------------------------------------------------------
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.

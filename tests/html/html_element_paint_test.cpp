@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_style_parts.h"
+#include "engine/html/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"
 #include "tests/support/recording_graphics.h"
 
@@ -40,6 +43,8 @@ struct ElementPaintTest : ::testing::Test {
     html::floats_ctx* fc = f.owner->get_floats(&f.v, true);
     fc->place_left(&f.v, 0, left);
     fc->place_right(&f.v, 0, right);
+    // The boxes are laid out by hand: painting takes them as they are.
+    for (html::element* e : {f.owner, block, left, right}) dravin_test::floats_fixture::settle(e);
   }
   // A displayed block filled with a colour whose red channel is `red`.
   html::style& paint(html::element* e, int red) {
@@ -51,15 +56,16 @@ struct ElementPaintTest : ::testing::Test {
   std::vector<std::string> fills() const { return gx.calls("fill_rect"); }
 };
 
-TEST_F(ElementPaintTest, FloatsPaintRightAfterTheOwnersBackground) {
+TEST_F(ElementPaintTest, FloatsPaintWithTheOwnersForegroundOverItsContent) {
   f.owner->draw(&f.v, &gx, {10, 10}, 0);
-  // The owner's box, then the left float's border box at (5,5) in the
-  // owner, the right float against the right edge, then the in-flow block.
+  // The owner's box, the in-flow block, then with the owner's foreground
+  // the left float's border box at (5,5) in the owner and the right float
+  // against the right edge.
   const std::vector<std::string> expected = {
       "fill_rect 1,0,0,255 10,10,210,110",
+      "fill_rect 2,0,0,255 10,80,210,110",
       "fill_rect 3,0,0,255 15,15,65,55",
       "fill_rect 4,0,0,255 150,10,210,30",
-      "fill_rect 2,0,0,255 10,80,210,110",
   };
   EXPECT_EQ(fills(), expected);
 }
@@ -147,6 +153,291 @@ TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
       "fill_rect 9,0,0,255 200,0,202,30",
   };
   EXPECT_EQ(g.calls("fill_rect"), expected);
+}
+
+// --- the layer sequence ---------------------------------------------------------------------
+// Probes: elements with a frozen hand-made layout (painting lays them out
+// no further) whose border layer marks itself with a 1-pixel fill of red
+// 0xBB at the box origin, so the border's place in the sequence shows.
+struct probe : html::element {
+  probe() : html::element(html::tag::T_DIV) {}
+  void draw_border(html::view*, gool::graphics* gx, gool::geom::point_t<int> at) override {
+    gx->fill_rect(gool::argb(0xBB, 0, 0, 255), gool::recti(at.x, at.y, at.x + 1, at.y + 1));
+  }
+};
+
+// A behavior that takes one layer over (and logs that it was asked).
+struct layer_taker : html::ctl {
+  explicit layer_taker(int which) : which(which) {}
+  bool draw_background(html::view*, html::element*, gool::graphics* gx, gool::geom::point_t<int>) override {
+    return take(gx, 0);
+  }
+  bool draw_content(html::view*, html::element*, gool::graphics* gx, gool::geom::point_t<int>) override {
+    return take(gx, 1);
+  }
+  bool draw_foreground(html::view*, html::element*, gool::graphics* gx, gool::geom::point_t<int>) override {
+    return take(gx, 2);
+  }
+  bool take(gool::graphics* gx, int layer) {
+    if (layer != which) return false;
+    gx->fill_rect(gool::argb(0xEE, 0, 0, 255), gool::recti(0, 0, 1, 1));
+    return true;
+  }
+  int which;
+};
+
+// A scaling step, for transforms the style readers do not make.
+struct scaling : html::transform_t {
+  explicit scaling(float k) : k(k) {}
+  tool::handle<html::transform_t> clone() const override { return new scaling(k); }
+  gool::affine_mtx apply(html::element*, html::element_context*, const gool::affine_mtx& m) const override {
+    gool::affine_mtx r = m;
+    return r.multiply(gool::affine_mtx::scaling(k, k));
+  }
+  float k;
+};
+
+struct LayerSequenceTest : ::testing::Test {
+  dravin_test::pixel_view v;
+  tool::handle<probe> parent = make(1, 100, 50, nullptr);
+  tool::handle<probe> child = make(2, 40, 20, parent);
+  LayerSequenceTest() { child->ldata->pos = {10, 10}; }
+  // Linked into the parent first: linking resets the style.
+  static tool::handle<probe> make(int red, int w, int h, probe* parent) {
+    tool::handle<probe> p = new probe();
+    if (parent) parent->append_child(p.ptr(), nullptr);
+    html::style& s = own_style(p);
+    s.display = 3;
+    s.background_color = gool::color_v(gool::argb(uint8_t(red), 0, 0, 255));
+    p->flags.bits |= html::EF_LAYOUT_FROZEN;
+    p->ldata = new html::layout_data;
+    p->ldata->dim = {w, h};
+    dravin_test::floats_fixture::settle(p);
+    return p;
+  }
+  html::style& style_of(html::element* e) { return *e->c_style; }
+  // The fills and layers drawn for the parent at (0, 0).
+  std::vector<std::string> paint(dravin_test::recording_graphics& g) {
+    parent->draw(&v, &g, {0, 0}, 0);
+    std::vector<std::string> out;
+    for (const std::string& l : g.log_lines)
+      if (l.rfind("fill_rect", 0) == 0 || l.rfind("open_layer", 0) == 0 || l == "close_layer" ||
+          l.rfind("push_layer", 0) == 0 || l == "pop_layer")
+        out.push_back(l);
+    return out;
+  }
+};
+
+const std::string parent_fill = "fill_rect 1,0,0,255 0,0,100,50";
+const std::string child_fill = "fill_rect 2,0,0,255 10,10,50,30";
+const std::string parent_border = "fill_rect 187,0,0,255 0,0,1,1";
+const std::string child_border = "fill_rect 187,0,0,255 10,10,11,11";
+
+TEST_F(LayerSequenceTest, BorderIsDrawnOnceBeforeOrAfterTheContentByOverflow) {
+  struct row {
+    int overflow_x;
+    int overflow_y;
+    std::vector<std::string> expected;
+    const char* why;
+  };
+  const std::vector<std::string> before = {parent_fill, parent_border, child_fill, child_border};
+  const std::vector<std::string> after = {parent_fill,  "push_layer 0,0,100,50", child_fill, child_border,
+                                          "pop_layer",  parent_border};
+  const row rows[] = {
+      {0, 0, before, "visible both ways: the border lies under the content"},
+      {1, 0, after, "hidden horizontally: the content is clipped and the border covers its edges"},
+      {0, 2, after, "scrolling vertically: the border after the content"},
+      {3, 4, after, "clipped both ways: still exactly one border"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    style_of(parent).overflow_x = r.overflow_x;
+    style_of(parent).overflow_y = r.overflow_y;
+    dravin_test::recording_graphics g;
+    EXPECT_EQ(paint(g), r.expected);
+  }
+}
+
+TEST_F(LayerSequenceTest, OpacityDecidesOnALayerAroundElementAndChildren) {
+  struct row {
+    int opacity;
+    std::vector<std::string> expected;
+    const char* why;
+  };
+  const std::vector<std::string> plain = {parent_fill, parent_border, child_fill, child_border};
+  const std::vector<std::string> layered = {"open_layer 0,0,100,50 128", parent_fill, parent_border,
+                                            child_fill, child_border, "close_layer"};
+  const row rows[] = {
+      {0, {}, "opacity 0 paints nothing"},
+      {255, plain, "opaque: no layer"},
+      {128, layered, "one layer with the opacity around the element and its children"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    style_of(parent).opacity = r.opacity;
+    dravin_test::recording_graphics g;
+    EXPECT_EQ(paint(g), r.expected);
+    EXPECT_EQ(g.layer_depth(), 0);
+  }
+}
+
+TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
+  struct row {
+    const char* change;
+    const char* why;
+  };
+  const row rows[] = {
+      {"opacity", "opacity 0"},
+      {"hidden", "visibility hidden"},
+      {"none", "display none"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::dom_fixture dom;
+    html::element* e = dom.el("e");
+    html::style& s = own_style(e);
+    s.display = 3;
+    s.width = dravin_test::len("50px");
+    s.height = dravin_test::len("20px");
+    s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+    const std::string change = r.change;
+    if (change == "opacity") s.opacity = 0;
+    if (change == "hidden") s.visibility = 1;
+    if (change == "none") s.display = 0;
+    dravin_test::recording_graphics g;
+    e->draw(&v, &g, {0, 0}, 0);
+    EXPECT_TRUE(g.log_lines.empty());
+    EXPECT_FALSE(e->has_layout()) << "nothing was laid out";
+  }
+}
+
+TEST_F(LayerSequenceTest, ElementWithAnEmptySizeIsLaidOutBeforePainting) {
+  dravin_test::dom_fixture dom;
+  html::element* e = dom.el("e");
+  html::style& s = own_style(e);
+  s.display = 3;
+  s.width = dravin_test::len("50px");
+  s.height = dravin_test::len("20px");
+  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  dravin_test::recording_graphics g;
+  e->draw(&v, &g, {3, 4}, 0);
+  ASSERT_TRUE(e->has_layout());
+  EXPECT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
+  EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
+}
+
+TEST_F(LayerSequenceTest, TransformsTurnAboutTheOriginAndAScaleByZeroHidesAll) {
+  // A scale by 0 is degenerate: neither the element nor its child.
+  tool::handle<html::transforms> zero = new html::transforms;
+  zero->items.push(new scaling(0));
+  style_of(parent).transforms = zero;
+  dravin_test::recording_graphics g;
+  EXPECT_TRUE(paint(g).empty());
+  EXPECT_EQ(g.depth(), 0u);
+
+  struct row {
+    const char* origin;
+    gool::pointf fixed;
+    const char* why;
+  };
+  const row rows[] = {
+      {"", gool::pointf(60, 45), "an undefined origin turns about the centre of the box"},
+      {"0px", gool::pointf(10, 20), "origin lengths of 0 turn about the top-left corner"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<html::transforms> turn = new html::transforms;
+    turn->items.push(new html::x_rotation(1.5707964f, html::length_v(), html::length_v()));
+    style_of(parent).transforms = turn;
+    style_of(parent).transform_origin_x = dravin_test::len(r.origin);
+    style_of(parent).transform_origin_y = dravin_test::len(r.origin);
+    gool::affine_mtx m;
+    ASSERT_TRUE(parent->get_transform(&v, m, {10, 20}));
+    const gool::pointf p = m.apply(r.fixed);
+    EXPECT_NEAR(p.x, r.fixed.x, 1e-3);
+    EXPECT_NEAR(p.y, r.fixed.y, 1e-3);
+    // A turn by a quarter moves the other corners.
+    const gool::pointf q = m.apply(gool::pointf(r.fixed.x + 10, r.fixed.y));
+    EXPECT_NEAR(q.x, r.fixed.x, 1e-3);
+    EXPECT_NEAR(q.y, r.fixed.y + 10, 1e-3);
+    dravin_test::recording_graphics t;
+    parent->draw(&v, &t, {10, 20}, 0);
+    EXPECT_EQ(t.calls("transform").size(), 1u);
+    EXPECT_EQ(t.depth(), 0u) << "the state guard restored the transform";
+  }
+}
+
+TEST_F(LayerSequenceTest, PopupsAreLeftToTheirOwnPass) {
+  tool::handle<html::document> doc = new html::document(tool::string("file:///p.htm"), html::tag::T_HTML);
+  v.root_doc = doc;
+  child->state.set_popup(true);
+  struct row {
+    html::element* root;
+    size_t fills;
+    const char* why;
+  };
+  const row rows[] = {
+      {doc.ptr(), 0, "met while painting the document: skipped"},
+      {child.ptr(), 1, "painted by the popup's own pass"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dravin_test::recording_graphics g;
+    g.painted_root = r.root;
+    child->draw(&v, &g, {0, 0}, 0);
+    EXPECT_EQ(g.calls("fill_rect 2,").size(), r.fills);
+  }
+  // Its parent draws on without it.
+  dravin_test::recording_graphics g;
+  g.painted_root = doc.ptr();
+  EXPECT_EQ(paint(g), (std::vector<std::string>{parent_fill, parent_border}));
+  v.root_doc = nullptr;
+}
+
+TEST_F(LayerSequenceTest, BehaviorsTakeSingleLayersOver) {
+  struct row {
+    int layer;
+    std::vector<std::string> expected;
+    const char* why;
+  };
+  const std::string taken = "fill_rect 238,0,0,255 0,0,1,1";
+  const row rows[] = {
+      {0, {taken, parent_border, child_fill, child_border}, "the background, not the border"},
+      {1, {parent_fill, parent_border, taken}, "the content with the children"},
+      {2, {parent_fill, parent_border, child_fill, child_border, taken}, "the foreground over the content"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    parent->behaviors = new layer_taker(r.layer);
+    dravin_test::recording_graphics g;
+    EXPECT_EQ(paint(g), r.expected);
+  }
+  parent->behaviors = nullptr;
+}
+
+TEST_F(LayerSequenceTest, DrawingContextIsSetDuringTheElementAndRestoredAfter) {
+  struct watcher : html::ctl {
+    bool draw_content(html::view*, html::element* e, gool::graphics* gx, gool::geom::point_t<int>) override {
+      seen_element = gx->current_element;
+      seen_style = gx->drawn_style;
+      seen_thread = html::element::current_drawing();
+      return false;
+    }
+    html::element* seen_element = nullptr;
+    const html::style* seen_style = nullptr;
+    html::element* seen_thread = nullptr;
+  };
+  tool::handle<watcher> w = new watcher();
+  parent->behaviors = w.ptr();
+  dravin_test::recording_graphics g;
+  paint(g);
+  EXPECT_EQ(w->seen_element, parent.ptr());
+  EXPECT_EQ(w->seen_style, parent->c_style.ptr());
+  EXPECT_EQ(w->seen_thread, parent.ptr());
+  EXPECT_EQ(g.current_element, nullptr);
+  EXPECT_EQ(g.drawn_style, nullptr);
+  EXPECT_EQ(html::element::current_drawing(), nullptr);
+  parent->behaviors = nullptr;
 }
 
 } // namespace

@@ -142,7 +142,10 @@ class recording_path : public gool::path {
 
 class recording_graphics : public gool::graphics {
  public:
-  explicit recording_graphics(gool::application* a = nullptr) : _app(a) {}
+  // `transparent`: a target without an opaque background (sub-pixel text
+  // is then off unless switched on).
+  explicit recording_graphics(gool::application* a = nullptr, bool transparent = false)
+      : gool::graphics(transparent), _app(a) {}
 
   void set_fill_color(gool::argb c) override { log("fill_color " + argb_text(c)); }
   void set_stroke_color(gool::argb c) override { log("stroke_color " + argb_text(c)); }
@@ -210,6 +213,21 @@ class recording_graphics : public gool::graphics {
     log("dashed_vline " + argb_text(c) + " " + rect_text(box) + " " + std::to_string(dash) + "/" +
         std::to_string(period));
   }
+  // "fill_brush linear x1,y1 x2,y2 rect" or "fill_brush radial cx,cy
+  // rx,ry rect", the last brush kept in `last_brush`.
+  void set_fill_brush(const gool::brush* b, const gool::recti& r) override {
+    std::string t = "fill_brush";
+    if (b && b->type() == gool::brush::LINEAR) {
+      auto* l = static_cast<const gool::linear_brush*>(b);
+      t += " linear " + fmt_point(l->start) + " " + fmt_point(l->end);
+    } else if (b && b->type() == gool::brush::RADIAL) {
+      auto* rb = static_cast<const gool::radial_brush*>(b);
+      t += " radial " + fmt_point(rb->center) + " " + fmt_float(rb->radii.x) + "," + fmt_float(rb->radii.y);
+    }
+    log(t + " " + rect_text(r));
+    last_brush = const_cast<gool::brush*>(b);
+  }
+  tool::handle<gool::brush> last_brush;
   state_registers& registers() override { return _registers; }
   bool is_subpixel_transform() const override {
     auto whole = [](float v) { return std::fabs(v - std::round(v)) <= 0.01f; };
@@ -260,6 +278,35 @@ class recording_graphics : public gool::graphics {
     log("push_clip_path " + path_text(p));
     return true;
   }
+  // Layers: "open_layer x1,y1,x2,y2 opacity [filter]", "open_clip_layer
+  // [figure]" and "close_layer"; with `refuse_layers` every push is
+  // refused (and logged with " refused").
+  bool push_layer(const gool::rectf& area, uint8_t opacity, const filter_fn& filter) override {
+    log("open_layer " + fmt_point(area.p1) + "," + fmt_point(area.p2) + " " + std::to_string(opacity) +
+        (filter ? " filter" : "") + (refuse_layers ? " refused" : ""));
+    if (refuse_layers) return false;
+    layer_filters.push_back(filter);
+    ++_layers;
+    return true;
+  }
+  bool push_clip_layer(gool::path* p, uint8_t opacity) override {
+    log("open_clip_layer [" + static_cast<recording_path*>(p)->text() + "]" + (refuse_layers ? " refused" : ""));
+    if (refuse_layers) return false;
+    layer_filters.push_back(filter_fn());
+    ++_layers;
+    return true;
+  }
+  bool pop_layer() override {
+    if (_layers == 0) return false;
+    log("close_layer");
+    --_layers;
+    layer_filters.pop_back();
+    return true;
+  }
+  int layer_depth() const override { return _layers; }
+  bool refuse_layers = false;
+  // The content filters of the open layers, innermost last.
+  std::vector<filter_fn> layer_filters;
   gool::application* app() const override { return _app; }
 
   // The lines that start with the prefix.
@@ -301,6 +348,7 @@ class recording_graphics : public gool::graphics {
   state_registers _registers;
   std::vector<state_registers> _saved_registers;
   int _paths = 0;
+  int _layers = 0;
 };
 
 // An application whose back end is the recording graphics.

@@ -1,0 +1,128 @@
+// Painting a generated page of 2,000 boxes (background colours, linear and
+// radial gradients, rounded corners, borders, box shadows and a word of
+// text each) into a 1280 x 1024 ARGB32 surface on the vector back end.
+//
+//   full_paint     the document laid out once, then painted whole
+//   dirty_repaint  the unchanged document painted again inside a 100 x 100
+//                  clip (a dirty area)
+//
+// After the runs it prints both times and how many elements a repaint of
+// the unchanged page found with an incomplete layout (goal: 0: a repaint
+// lays nothing out and analyses no text).
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_times.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_layout_data.h"
+#include "xgl/xgl_canvas.h"
+#include "xgl/xgl_graphics.h"
+
+namespace {
+
+constexpr int kBoxes = 2000;
+constexpr int kWidth = 1280, kHeight = 1024;
+int incomplete_on_repaint = -1;
+
+const std::string& page_text() {
+  static const std::string text = [] {
+    std::mt19937 rng(31);
+    auto n = [&](int lo, int hi) { return std::to_string(lo + int(rng() % unsigned(hi - lo + 1))); };
+    std::string s =
+        "<html><head><style>\n"
+        "html, body { margin: 0; padding: 0 }\n"
+        "div { float: left; width: 24px; height: 16px; margin: 2px; padding: 1px; font-size: 8px }\n"
+        ".c { background-color: #3366cc }\n"
+        ".g { background-image: linear-gradient(to right, #ff0000, #0000ff) }\n"
+        ".r { background-image: radial-gradient(circle closest-side at 50% 50%, #ffff00, #008000) }\n"
+        ".k { border-radius: 4px; border: 1px solid #202020; box-shadow: 1px 1px 2px #808080 }\n"
+        "</style></head><body>\n";
+    const char* kinds[] = {"c", "g", "r"};
+    for (int i = 0; i < kBoxes; ++i)
+      s += std::string("<div class='") + kinds[rng() % 3] + (rng() % 2 ? " k" : "") + "'>" + n(1, 99) + "</div>\n";
+    return s + "</body></html>\n";
+  }();
+  return text;
+}
+
+struct surface {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  std::unique_ptr<xgl::canvas> canvas{new xgl::canvas(s)};
+  tool::handle<xgl::graphics> gfx{new xgl::graphics(false, canvas.get())};
+  surface() { gfx->set_box(gool::recti(0, 0, kWidth, kHeight)); }
+  ~surface() {
+    gfx = nullptr;
+    canvas.reset();
+    cairo_surface_destroy(s);
+  }
+};
+
+struct page {
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(kWidth, kHeight));
+  tool::handle<html::document> d = dravin_bench::parse_markup(v, page_text(), "file:///paint.htm");
+  page() {
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, kWidth));
+  }
+  ~page() { d->set_view(nullptr); }
+  void paint(gool::graphics* gx) {
+    gx->painted_root = d;
+    d->draw(v, gx, d->position_in(nullptr), 0);
+  }
+  // Elements whose layout painting would have to complete.
+  int incomplete() {
+    int count = 0;
+    std::function<void(html::element*)> walk = [&](html::element* e) {
+      if (e->ldata && e->ldata.ptr() != html::element::null_layout_data() && !e->ldata->is_valid()) ++count;
+      for (const tool::handle<html::node>& c : e->children)
+        if (c->is_element()) walk(static_cast<html::element*>(c.ptr()));
+    };
+    walk(d);
+    return count;
+  }
+};
+
+void full_paint(benchmark::State& st) {
+  page p;
+  surface s;
+  for (auto _ : st) {
+    p.paint(s.gfx);
+    s.canvas->flush();
+  }
+}
+
+void dirty_repaint(benchmark::State& st) {
+  page p;
+  surface s;
+  p.paint(s.gfx);
+  incomplete_on_repaint = p.incomplete();
+  for (auto _ : st) {
+    const gool::graphics::layer_guard clip(s.gfx, gool::recti(600, 500, 700, 600));
+    p.paint(s.gfx);
+    s.canvas->flush();
+  }
+}
+
+BENCHMARK(full_paint)->Unit(benchmark::kMillisecond);
+BENCHMARK(dirty_repaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  dravin_bench::timing_reporter reporter(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nfull paint %.3f ms, dirty-area repaint %.3f ms (ratio %.3f)\n", reporter.time("full_paint"),
+              reporter.time("dirty_repaint"),
+              reporter.time("full_paint") > 0 ? reporter.time("dirty_repaint") / reporter.time("full_paint") : 0.0);
+  std::printf("elements a repaint of the unchanged page would lay out: %d (goal 0)\n", incomplete_on_repaint);
+  return 0;
+}
