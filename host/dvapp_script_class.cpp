@@ -1,6 +1,7 @@
 // The host object's script class "dvapp": the read-only array "argv" and
 // the method "assembleExe". The engine shows it as the property "dvapp" of
-// the main window's Window object, through the window-level handler.
+// the main window's Window object, through the window-level handler, to
+// documents it grants script features; one from the network never sees it.
 #include <stdexcept>
 
 #include "host/dvapp_arguments.h"

@@ -4,7 +4,8 @@
 //
 // Its asset answers the passport of the script class "dvapp" (the array
 // "argv" of the command-line arguments and the method "assembleExe"), which
-// the engine shows as the property "dvapp" of the window's Window object.
+// the engine shows as the property "dvapp" of the window's Window object to
+// the documents it grants script features (local and packed ones).
 #pragma once
 
 #include "engine/tool/tl_ustring.h"

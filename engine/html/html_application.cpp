@@ -2,6 +2,8 @@
 
 #include "engine/html/html_master_styles.h"
 #include "engine/html/html_names.h"
+#include "engine/html/html_view.h"
+#include "engine/html/html_window_params.h"
 
 namespace html {
 
@@ -19,5 +21,7 @@ bool application::start(const tool::array<tool::ustring>& args) {
   argument_list = args;
   return true;
 }
+
+tool::handle<view> application::create_window(const window_params&) { return nullptr; }
 
 } // namespace html

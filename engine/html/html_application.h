@@ -11,9 +11,13 @@
 
 #include "engine/gool/gool_application.h"
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace html {
+
+class view;
+struct window_params;
 
 class application : public gool::application {
   TOOL_CLASS_ID("application", gool::application)
@@ -28,6 +32,10 @@ class application : public gool::application {
   virtual tool::array<tool::ustring> arguments();
   // Stores the list; true.
   virtual bool start(const tool::array<tool::ustring>& args);
+  // A new top-level window made from the record, its native window made
+  // and its type set; no document is loaded and it is not shown yet. Null
+  // when no window could be made (so here, where no platform is known).
+  virtual tool::handle<view> create_window(const window_params& p);
 
  protected:
   tool::array<tool::ustring> argument_list;

@@ -565,6 +565,10 @@ class view : public iwindow,
   void close_child_views();
   virtual int get_window_state() { return WINDOW_STATE_NA; }
   virtual bool show_window(int state) { return false; }
+  // What the window is to the scripts that may close it: 1 a frame window,
+  // 2 a dialog window, 0 anything else (a child or popup window, a view
+  // without a platform window).
+  virtual int view_kind() { return 0; }
 
   // --- events ------------------------------------------------------------------------------
   // Appends a behavior to the window-level chain (it is attached to the

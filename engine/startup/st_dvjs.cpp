@@ -4,14 +4,6 @@ namespace dvjs {
 
 #define DV_CONSTANT(name, value) JS_PROP_INT32_DEF(name, value, JS_PROP_ENUMERABLE)
 
-// "WINDOW_FULL_SCREEN" (a state) and "FRAME_WINDOW" (a type) are both 5.
-const JSCFunctionListEntry window_constants[window_constant_count] = {
-    DV_CONSTANT("WINDOW_STATE_NA", 0),    DV_CONSTANT("WINDOW_SHOWN_NA", 0),  DV_CONSTANT("WINDOW_SHOWN", 1),
-    DV_CONSTANT("WINDOW_MINIMIZED", 2),   DV_CONSTANT("WINDOW_MAXIMIZED", 3), DV_CONSTANT("WINDOW_HIDDEN", 4),
-    DV_CONSTANT("WINDOW_FULL_SCREEN", 5), DV_CONSTANT("FRAME_WINDOW", 5),     DV_CONSTANT("DIALOG_WINDOW", 6),
-    DV_CONSTANT("POPUP_WINDOW", 2),       DV_CONSTANT("TOOL_WINDOW", 3),
-};
-
 const JSCFunctionListEntry node_filter_constants[node_filter_constant_count] = {
     DV_CONSTANT("SHOW_ALL", -1),
     DV_CONSTANT("SHOW_ATTRIBUTE", 2),

@@ -1,7 +1,8 @@
 // Start-up globals of the script bindings (kept here until the bindings have
-// a library of their own): the constants that the script "Window"
-// constructor and the "NodeFilter" object receive, and the host's script
-// that every new document's script context runs first.
+// a library of their own): the constants that the script "NodeFilter"
+// object receives, and the host's script that every new document's script
+// context runs first. The "Window" constants live with the class
+// (engine/xdomjs/xwindow.h).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,6 @@
 #include "engine/tool/tl_string_t.h"
 
 namespace dvjs {
-
-// Window states and window types, as static properties of "Window";
-// enumerable 32-bit integer constants.
-inline constexpr int window_constant_count = 11;
-extern const JSCFunctionListEntry window_constants[window_constant_count];
 
 // The "SHOW_" masks (bit n - 1 selects nodes of node type n) and the filter
 // answers of "NodeFilter"; enumerable 32-bit integer constants.

@@ -61,6 +61,12 @@ class application : public html::application {
   // window could be made.
   virtual tool::handle<window> create_frame_window(const window_params& p);
   virtual tool::handle<window> create_dialog_window(const window_params& p);
+  // A dialog window for type 6, a frame window for any other type, made
+  // from the engine's record: its style words, title, rectangle, owner (the
+  // parent view unless the parent was only implied, else the native
+  // parent), debug mode and main-window flag. Null when the native window
+  // could not be made.
+  tool::handle<html::view> create_window(const html::window_params& p) override;
 
   // This platform has no Direct2D windows.
   virtual bool supports_dx_windows() const { return false; }

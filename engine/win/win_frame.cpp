@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/html/html_window_params.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
 #include "platform/kernel/pl_resource.h"
@@ -30,6 +31,28 @@ tool::handle<window> application::create_frame_window(const window_params& p) {
 tool::handle<window> application::create_dialog_window(const window_params& p) {
   tool::handle<dialog<window>> w(new dialog<window>(p));
   w->create(p);
+  return w.ptr();
+}
+
+tool::handle<html::view> application::create_window(const html::window_params& hp) {
+  window_params p;
+  p.type = hp.type;
+  p.parent = hp.parent;
+  p.caption = hp.caption;
+  p.x = hp.x;
+  p.y = hp.y;
+  p.width = hp.width;
+  p.height = hp.height;
+  p.client_coordinates = hp.client;
+  p.detached = hp.parent_implied;
+  p.parent_hwnd = reinterpret_cast<HWND>(hp.native_parent);
+  p.style = hp.style;
+  p.ex_style = hp.ex_style;
+  p.main_window = hp.main_window;
+  tool::handle<window> w = hp.type == html::WINDOW_DIALOG ? create_dialog_window(p) : create_frame_window(p);
+  if (!w || !w->get_hwnd()) return nullptr;
+  if (hp.parent) w->set_parent(hp.parent);
+  if (hp.debug.is_defined()) w->set_debug_mode(hp.debug.val() != 0);
   return w.ptr();
 }
 

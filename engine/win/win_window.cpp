@@ -14,6 +14,7 @@
 #include "engine/win/win_application.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
 
@@ -480,6 +481,11 @@ void window::reset() {
   // script objects its nodes hold, which would otherwise keep the document
   if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
+  // A Window object kept by a script now answers "Window was deleted"; the
+  // object shared by the thread's windows ends with the main window.
+  script_object.clear();
+  parameters.clear();
+  if (is_main_window()) dvjs::xruntime::current().share.clear();
 }
 
 // --- state ------------------------------------------------------------------------------------------------------

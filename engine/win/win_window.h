@@ -206,6 +206,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The window's kind for the script side: 1 ordinary and frame windows
   // (a dialog answers 2).
   virtual int window_kind() { return 1; }
+  // The window kind, but 0 for a child or popup window.
+  int view_kind() override { return is_child || is_popup_type() ? 0 : window_kind(); }
   // Shows the window normally and paints it at once; false without a
   // native window.
   virtual bool show();

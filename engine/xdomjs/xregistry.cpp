@@ -21,6 +21,7 @@
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xurl.h"
+#include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xzip.h"
 #include "engine/xdomjs/uv/sys_module.h"
 
@@ -60,7 +61,7 @@ slot_def slots[slot_count] = {
     {"Range", nullptr},
     {"Selection", nullptr},
     {"Console", &init_console_class},
-    {"Window", nullptr},
+    {"Window", &register_window_class},
     {"Request", &register_request_class},
     {"Response", &register_response_class},
     {"WebSocket", nullptr},

@@ -23,6 +23,8 @@
 
 namespace dvjs {
 
+class xcontext;
+
 class xview : public html::view {
  public:
   xview();
@@ -67,6 +69,9 @@ class xview : public html::view {
   // object is called with the document object as `this` (anything else is
   // left alone). Script failures are reported and go no further.
   void notify_document_ready(html::document* d, bool loaded) override;
+  // A document that another replaces lets go of its script context (the
+  // context and the document hold each other), as a closing window's does.
+  void set_doc(html::document* d) override;
   // Evaluates the text in the document's script context under the file
   // name, as a module or global code; an exception is reported.
   void eval_in_document(html::document* d, tool::slice<char> text, tool::slice<char> file, bool module);
@@ -96,9 +101,21 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
-  // The script object of this window and the value it was created with.
+  // The window's Window object (xwindow.h) and the "parameters" value it
+  // was created with; both are let go when the window closes.
   hvalue script_object;
-  hvalue creation_value;
+  hvalue parameters;
+
+  // --- script-made windows (xwindow_create.cpp) ---------------------------------------------
+  // Opens a window for `new Window(params)`: reads the parameter object into
+  // a creation record (type `type`, parent `parent` or the object's
+  // "parent" or, for placement only, the calling script's window), asks the
+  // application for the window, gives it `script` as its Window object and
+  // the "parameters" value, loads its document from the "html" text or the
+  // URL and shows it in the requested state. Null when no window was made.
+  // Throws om::type_error for parameters that cannot be read.
+  static tool::handle<html::view> create_window(xcontext& c, JSValueConst params, JSValueConst script,
+                                               html::view* parent, int type);
 
  protected:
   // Builds the named window event (no target, no data) and sends or posts

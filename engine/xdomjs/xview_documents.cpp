@@ -15,6 +15,12 @@ void xview::eval_in_document(html::document* d, tool::slice<char> text, tool::sl
   context_of(d)->run_text(text, file, 1, module);
 }
 
+void xview::set_doc(html::document* d) {
+  html::document* old = doc();
+  if (old && old != d) old->script_context.release();
+  html::view::set_doc(d);
+}
+
 void xview::notify_document_created(html::document* d) {
   if (d->script_context.is_empty()) create_context(this, d);
   TOOL_ASSERT(context_of(d)->get_document() == d && "c.pdoc() == pdoc");

@@ -11,6 +11,7 @@
 #include "engine/startup/st_dvjs.h"
 #include "engine/startup/st_http.h"
 #include "engine/win/win_globals.h"
+#include "engine/xdomjs/xwindow.h"
 #include "engine/startup/st_xgl.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"

@@ -1,0 +1,223 @@
+// The script class "Window": registration, the Window object of a window
+// and the lifecycle members.
+#include "engine/xdomjs/xwindow.h"
+
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_ext_ctl.h"
+#include "engine/html/html_request.h"
+#include "engine/html/html_trust.h"
+#include "engine/html/html_window.h"
+#include "engine/tool/tl_sysinfo.h"
+#include "engine/xdomjs/xasset.h"
+#include "engine/xdomjs/xclass.h"
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/xwrap.h"
+
+namespace dvjs {
+
+JSClassID window_class_id = 0;
+
+#define DV_CONSTANT(name, value) JS_PROP_INT32_DEF(name, value, JS_PROP_ENUMERABLE)
+
+// "WINDOW_FULL_SCREEN" (a state) and "FRAME_WINDOW" (a type) are both 5.
+const JSCFunctionListEntry window_constants[window_constant_count] = {
+    DV_CONSTANT("WINDOW_STATE_NA", 0),    DV_CONSTANT("WINDOW_SHOWN_NA", 0),  DV_CONSTANT("WINDOW_SHOWN", 1),
+    DV_CONSTANT("WINDOW_MINIMIZED", 2),   DV_CONSTANT("WINDOW_MAXIMIZED", 3), DV_CONSTANT("WINDOW_HIDDEN", 4),
+    DV_CONSTANT("WINDOW_FULL_SCREEN", 5), DV_CONSTANT("FRAME_WINDOW", 5),     DV_CONSTANT("DIALOG_WINDOW", 6),
+    DV_CONSTANT("POPUP_WINDOW", 2),       DV_CONSTANT("TOOL_WINDOW", 3),
+};
+
+#undef DV_CONSTANT
+
+// --- the object and its window ---------------------------------------------------------------
+
+xview* window_from_js_or_null(JSContext*, JSValueConst v) {
+  auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(v, window_class_id));
+  if (!p || !p->ptr()) return nullptr;
+  return dynamic_cast<xview*>(static_cast<html::view*>(p->ptr()));
+}
+
+xview* window_from_js(JSContext* ctx, JSValueConst v) {
+  xview* w = window_from_js_or_null(ctx, v);
+  if (!w) throw om::type_error("Window was deleted");
+  return w;
+}
+
+template <> window_ref from_js<window_ref>(JSContext* ctx, JSValueConst v) { return window_ref{window_from_js(ctx, v)}; }
+
+void window_finalizer(JSRuntime*, JSValue obj) {
+  if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
+}
+
+void bind_window_object(JSValueConst obj, xview* w) {
+  if (auto* old = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) old->release();
+  const tool::weak_handle<html::view> made(w);  // the proxy, on first demand
+  tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
+  p->add_ref();
+  JS_SetOpaque(obj, p);
+  w->script_object = hvalue(JS_DupValueRT(nullptr, obj));
+}
+
+JSValue view_to_js(JSContext* ctx, html::view* v) {
+  auto* w = dynamic_cast<xview*>(v);
+  if (!w) return JS_NULL;
+  if (JS_IsObject(w->script_object)) return JS_DupValue(ctx, w->script_object);
+  JSValue obj = new_class_object(ctx, window_class_id, "Window");
+  if (JS_IsException(obj)) return obj;
+  bind_window_object(obj, w);
+  return obj;
+}
+
+namespace {
+
+// --- lifecycle members ------------------------------------------------------------------------
+
+JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  xview* w = window_from_js_or_null(ctx, this_val);
+  if (!w) return JS_FALSE;
+  const int kind = w->view_kind();
+  if (kind != 1 && kind != 2) return JS_FALSE;
+  w->close_value = argc > 0 ? from_js<tool::value>(ctx, argv[0]) : tool::value();
+  w->request_close();
+  return JS_TRUE;
+}
+
+// Unloads the window's document (its script context goes with it), lets
+// the next document's scripts have a Window object of their own, then loads
+// the URL through the window's own loading; false when it gave no document.
+bool window_load(xcontext&, window_ref self, tool::string url) {
+  const tool::handle<html::view> hold(self.v);
+  if (html::document* d = self->doc()) {
+    d->script_context.release();
+    self->set_doc(nullptr);
+  }
+  self->script_object.clear();
+  tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
+  rq->attach(self.v);
+  const bool have = self->request_now(rq, true);
+  const bool ok = have && self->load_document_from_request(rq);
+  rq->unregister();
+  return ok;
+}
+
+bool window_is_alive(xcontext& c, JSValue self) { return window_from_js_or_null(c, self) != nullptr; }
+
+JSValue window_document(xcontext& c, window_ref self) {
+  html::document* d = self->doc();
+  return d ? node_object(c, d) : JS_NULL;
+}
+
+JSValue window_parent(xcontext& c, window_ref self) { return view_to_js(c, self->get_parent()); }
+
+JSValue window_parameters(xcontext& c, window_ref self) {
+  const JSValue p = self->parameters;
+  return JS_IsUndefined(p) || JS_IsUninitialized(p) ? JS_NULL : JS_DupValue(c, p);
+}
+
+// --- static members ---------------------------------------------------------------------------
+
+JSValue window_this(JSContext* ctx, JSValueConst) { return view_to_js(ctx, xcontext(ctx).get_view()); }
+
+JSValue window_share(JSContext* ctx, JSValueConst) {
+  xruntime& rt = xruntime::of(ctx);
+  const JSValue s = rt.share;
+  if (JS_IsUndefined(s) || JS_IsUninitialized(s)) {
+    JSValue obj = JS_NewObject(ctx);
+    if (JS_IsException(obj)) return obj;
+    rt.share = hvalue(obj);
+  }
+  return JS_DupValue(ctx, rt.share);
+}
+
+JSValue window_all(JSContext* ctx, JSValueConst) {
+  const tool::array<tool::handle<html::view>> views = html::view::live_views();
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) return arr;
+  uint32_t n = 0;
+  for (int i = 0; i < views.size(); ++i) {
+    JSValue w = view_to_js(ctx, views[i]);
+    if (JS_IsException(w)) {
+      JS_FreeValue(ctx, arr);
+      return w;
+    }
+    if (JS_IsNull(w)) continue;  // a view that is no script window
+    JS_SetPropertyUint32(ctx, arr, n++, w);
+  }
+  return arr;
+}
+
+// Wraps at 2^31 milliseconds (about 24.8 days) into the negative range.
+int window_ticks(xcontext&) { return int(uint32_t(tool::uptime_ms())); }
+
+// --- named native assets ----------------------------------------------------------------------
+
+// A name the Window object does not hold itself: the first window-level
+// handler whose class is so named lends its object, as an Asset in a data
+// property. These are the host's native objects, so a document gets them
+// only when the engine grants its URL script features at all, as "@sys".
+int window_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
+  xview* w = window_from_js_or_null(ctx, obj);
+  if (!w || !w->first_window_behavior()) return 0;
+  if (!html::script_features_of(xcontext(ctx).document_url().chars())) return 0;
+  for (html::ctl* b = w->first_window_behavior(); b; b = b->next) {
+    const dravin::om::passport* pp = b->asset_get_passport();
+    if (!pp || pp->name != uint64_t(prop)) continue;
+    auto* ext = dynamic_cast<html::ext_ctl*>(b);
+    vom_asset_t* a = ext ? ext->host_asset() : static_cast<dravin::om::asset<html::ctl>*>(b)->as_asset();
+    if (!a) continue;
+    if (desc) {
+      JSValue v = asset_to_js(ctx, a);
+      if (JS_IsException(v)) return -1;
+      desc->flags = JS_PROP_C_W_E;
+      desc->value = v;
+      desc->getter = JS_UNDEFINED;
+      desc->setter = JS_UNDEFINED;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+const JSClassExoticMethods window_exotic = {&window_own_property, nullptr, nullptr, nullptr,
+                                            nullptr,              nullptr, nullptr};
+
+const JSCFunctionListEntry window_members[] = {
+    JS_CFUNC_DEF("close", 1, window_close),
+    DVJS_GETTER("parameters", js_getter<&window_parameters>),
+    JS_CFUNC_DEF("load", 1, js_method<&window_load>),
+    DVJS_GETTER("isAlive", js_getter<&window_is_alive>),
+    DVJS_GETTER("document", js_getter<&window_document>),
+    DVJS_GETTER("parent", js_getter<&window_parent>),
+};
+
+const JSCFunctionListEntry window_statics[] = {
+    DVJS_GETTER("this", window_this),
+    DVJS_GETTER("share", window_share),
+    DVJS_GETTER("all", window_all),
+    JS_CFUNC_DEF("ticks", 0, js_function<&window_ticks>),
+};
+
+} // namespace
+
+void register_window_class(JSContext* ctx) {
+  static const JSClassDef def = {"Window", window_finalizer, nullptr, nullptr, &window_exotic};
+  class_spec spec{&window_class_id, &def};
+  spec.proto_funcs = window_members;
+  spec.proto_count = int(sizeof window_members / sizeof *window_members);
+  spec.ctor = window_constructor;
+  spec.ctor_length = 2;
+  hvalue ctor(register_class(ctx, spec));
+  if (!JS_IsObject(ctor)) return;
+  JS_SetPropertyFunctionList(ctx, ctor, window_constants, window_constant_count);
+  JS_SetPropertyFunctionList(ctx, ctor, window_statics, int(sizeof window_statics / sizeof *window_statics));
+  // the window's root document gets the window's object now
+  xcontext c(ctx);
+  html::view* v = c.get_view();
+  html::document* d = c.get_document();
+  if (v && d && v->doc() == d) JS_FreeValue(ctx, view_to_js(ctx, v));
+}
+
+} // namespace dvjs
