@@ -2,6 +2,7 @@
 
 #include "engine/html/html_master_styles.h"
 #include "engine/html/html_names.h"
+#include "engine/html/html_view.h"
 
 namespace html {
 
@@ -19,5 +20,9 @@ bool application::start(const tool::array<tool::ustring>& args) {
   argument_list = args;
   return true;
 }
+
+tool::handle<view> application::create_print_view(view* host) { return nullptr; }
+
+void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
 
 } // namespace html

@@ -7,13 +7,28 @@
 // application's own step. It keeps the program's argument list: start()
 // replaces it and arguments() answers a copy; the platform's application
 // adds the command-line fall-back.
+//
+// Printing: a back end that prints makes a print view over the view that
+// hosts the pager (html_print_view.h) and a print target for the printer
+// the user chooses; this layer prints nothing and answers null to both.
+// The view draws the shaped pieces of its text through draw_glyph_run,
+// which the back end supplies; here it draws nothing.
 #pragma once
 
 #include "engine/gool/gool_application.h"
+#include "engine/gool/gool_print_target.h"
+#include "engine/gool/gool_text_flow.h"
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace html {
+
+class view;
+class style;
+namespace tflow {
+class text_flow;
+}
 
 class application : public gool::application {
   TOOL_CLASS_ID("application", gool::application)
@@ -28,6 +43,18 @@ class application : public gool::application {
   virtual tool::array<tool::ustring> arguments();
   // Stores the list; true.
   virtual bool start(const tool::array<tool::ustring>& args);
+
+  // A new print view over `host` (the caller takes the reference); null
+  // when the back end does not print.
+  virtual tool::handle<view> create_print_view(view* host);
+  // A new print target with every field zero or empty, stored into `out`;
+  // null when the back end does not print.
+  virtual void create_print_target(tool::handle<gool::print_target>& out);
+  // Draws a placed piece of a text flow for the view at its baseline
+  // origin in the colour, with the style's text shadows under it.
+  virtual void draw_glyph_run(view* v, gool::graphics* gx, tflow::text_flow& flow,
+                              const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                              style* st) {}
 
  protected:
   tool::array<tool::ustring> argument_list;

@@ -1,7 +1,9 @@
 // The element's own painting and hit testing over its layout: its border
 // box filled with its background colour, the floats of the formatting
 // context it owns right after its background, then its in-flow layout
-// children; the outline after the content. Hit testing walks the same
+// children; the outline after the content. An element the view leaves
+// out of the painting (a print view's other pages) draws nothing, its
+// subtree included. Hit testing walks the same
 // boxes front to back.
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/html_floats_ctx.h"
@@ -32,6 +34,7 @@ bool in_flow(view* v, element* c) {
 
 void element::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
   if (!gx || !has_record(this)) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
   const style& s = used_style_of(v, this);
   if (s.is_collapsed()) return;
   const layout_data& d = *ldata;
@@ -51,6 +54,7 @@ void element::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int
 
 void element::draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
   if (!gx || !has_record(this)) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
   const style& s = used_style_of(v, this);
   if (!s.outline_width.is_defined() || s.outline_color.is_transparent()) return;
   const int w = pixels(v, this, s.outline_width).width();
