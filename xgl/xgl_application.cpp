@@ -330,6 +330,10 @@ int application::draw_on_image(gool::image* img, const std::function<void(gool::
   return 0;
 }
 
+tool::handle<html::view> application::create_print_view(html::view* host) { return nullptr; }
+
+void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
+
 void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
                                  const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
                                  html::style* st) {
@@ -337,8 +341,10 @@ void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow:
   auto* f = dynamic_cast<xgl::font*>(run.font.ptr());
   if (!g || !f) return;
   tool::array<text_shadow> shadows;
-  html::element* e = html::tflow::piece_element(run);
-  for (const html::shadow_def* sh = st ? st->text_shadow.ptr() : nullptr; sh; sh = sh->next.ptr()) {
+  const html::shadow_def* first = st ? st->text_shadow.ptr() : nullptr;
+  // The shadows' lengths are the piece's element's.
+  html::element* e = first ? html::tflow::piece_element(run) : nullptr;
+  for (const html::shadow_def* sh = first; sh; sh = sh->next.ptr()) {
     text_shadow t;
     t.dx = html::evaluate_pixels(v, e, sh->offset_x, 0, true);
     t.dy = html::evaluate_pixels(v, e, sh->offset_y, 0, false);

@@ -102,8 +102,8 @@ class application : public mswin::application {
   // --- printing and text -----------------------------------------------------------------------
   // This application does not print: no print view and no print target
   // (a print view of this back end, xgl::print_view, is made directly).
-  tool::handle<html::view> create_print_view(html::view* host) override { return nullptr; }
-  void create_print_target(tool::handle<gool::print_target>& out) override { out = nullptr; }
+  tool::handle<html::view> create_print_view(html::view* host) override;
+  void create_print_target(tool::handle<gool::print_target>& out) override;
   // Draws the piece's glyphs with its font at the origin, the style's text
   // shadows under them in list order (offsets and blur in the piece's
   // element's pixels, a "currentcolor" shadow in the style's colour).
