@@ -5,10 +5,17 @@
 #include <cmath>
 
 #include "engine/gool/gool_globals.h"
+#include "engine/html/html_pixels.h"
+#include "engine/html/html_style_def.h"
+#include "engine/html/html_style_record.h"
+#include "engine/html/html_text_flow.h"
+#include "engine/html/html_view.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_ustring.h"
 #include "xgl/xgl_element_text.h"
+#include "xgl/xgl_graphics.h"
 #include "xgl/xgl_path.h"
+#include "xgl/xgl_text_analysis.h"
 #include "xgl/xgl_targets.h"
 
 namespace xgl {
@@ -321,6 +328,33 @@ int application::draw_on_image(gool::image* img, const std::function<void(gool::
   // Only recording images take drawing here, and this back end makes none.
   TOOL_REPORT("bi->is_command_list()");
   return 0;
+}
+
+tool::handle<html::view> application::create_print_view(html::view* host) { return nullptr; }
+
+void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
+
+void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                                 const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                                 html::style* st) {
+  auto* g = dynamic_cast<graphics*>(gx);
+  auto* f = dynamic_cast<xgl::font*>(run.font.ptr());
+  if (!g || !f) return;
+  tool::array<text_shadow> shadows;
+  const html::shadow_def* first = st ? st->text_shadow.ptr() : nullptr;
+  // The shadows' lengths are the piece's element's.
+  html::element* e = first ? html::tflow::piece_element(run) : nullptr;
+  for (const html::shadow_def* sh = first; sh; sh = sh->next.ptr()) {
+    text_shadow t;
+    t.dx = html::evaluate_pixels(v, e, sh->offset_x, 0, true);
+    t.dy = html::evaluate_pixels(v, e, sh->offset_y, 0, false);
+    t.blur = html::evaluate_pixels(v, e, sh->blur, 0, true);
+    const bool current = sh->color.is_current() || !sh->color.is_defined();
+    t.color = current ? (st->color.is_defined() ? st->color.to_argb() : color) : sh->color.to_argb();
+    shadows.push(t);
+  }
+  xgl::draw_glyph_run(*g, flow, *f, run.first_glyph, run.glyph_count, run.is_rtl(), origin.x, origin.y, color,
+                      tool::slice<text_shadow>(shadows));
 }
 
 } // namespace xgl

@@ -99,6 +99,19 @@ class application : public mswin::application {
   tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override;
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& p) override;
 
+  // --- printing and text -----------------------------------------------------------------------
+  // This application does not print: no print view and no print target
+  // (a print view of this back end, xgl::print_view, is made directly).
+  tool::handle<html::view> create_print_view(html::view* host) override;
+  void create_print_target(tool::handle<gool::print_target>& out) override;
+  // Draws the piece's glyphs with its font at the origin, the style's text
+  // shadows under them in list order (offsets and blur in the piece's
+  // element's pixels, a "currentcolor" shadow in the style's colour).
+  // Nothing on a graphics or font of another back end.
+  void draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                      const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                      html::style* st) override;
+
   // --- factories -----------------------------------------------------------------------------
   tool::handle<gool::path> create_path() override;
   // Layers run their content filters through the canvas filter graph.

@@ -1,6 +1,7 @@
 // One frame of a typical document - rounded boxes with gradient fills and
 // borders, gradient bars, images and 20,000 glyphs - drawn on an 800 x 600
-// ARGB32 surface through gool::graphics on the vector back end, and the
+// ARGB32 surface through gool::graphics on the vector back end (the text
+// as the engine draws it, one glyph run per line), and the
 // same frame drawn with direct cairo calls. The ratio (graphics time / cairo
 // time) is printed; the goal is 1.2 or less.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_canvas.h"
 #include "xgl/xgl_graphics.h"
+#include "xgl/xgl_text_analysis.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ struct scene {
   cairo_surface_t* image_surface = nullptr;
   tool::handle<xgl::font> font;
   std::vector<cairo_glyph_t> glyphs;  // lines of LINE glyphs, positioned
+  // The same glyphs as a shaped flow, for the engine's glyph-run drawing.
+  gool::tflow::text_flow_data flow;
 
   scene() {
     image = new gool::bitmap(gool::sizei(64, 64), true, true);
@@ -49,6 +53,12 @@ struct scene {
       }
       glyphs.push_back(cairo_glyph_t{g.glyph, double(x + g.dx), double(y + g.dy)});
       x += g.advance;
+      flow.glyph_indices.push(g.glyph);
+      flow.advances.push(g.advance);
+      gool::tflow::glyph_offset o;
+      o.advance_offset = g.dx;
+      o.ascender_offset = g.dy;
+      flow.glyph_offsets.push(o);
     }
   }
   ~scene() { cairo_surface_destroy(image_surface); }
@@ -93,9 +103,10 @@ void draw_with_graphics(xgl::canvas& canvas, xgl::graphics& g, scene& s) {
     g.draw_rect(r.p1, gool::sizef(r.width(), r.height()), false, true);
   }
   for (int i = 0; i < IMAGES; ++i) g.draw_image_at_point(s.image, scene::at(i), 255);
-  xgl::paint text = g.text_paint;
-  text.color = gool::argb(0, 0, 0, 255);
-  canvas.draw_glyphs(s.font->scaled_font(), s.glyphs.data(), int(s.glyphs.size()), text);
+  // Text as the engine paints it: one glyph run per line.
+  for (int i = 0; i < GLYPHS; i += LINE)
+    xgl::draw_glyph_run(g, s.flow, *s.font, uint32_t(i), LINE, false, 4, 14 + float(i / LINE % 40) * 14,
+                        gool::argb(0, 0, 0, 255), tool::slice<xgl::text_shadow>());
   canvas.flush();
 }
 

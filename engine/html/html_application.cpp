@@ -23,5 +23,8 @@ bool application::start(const tool::array<tool::ustring>& args) {
 }
 
 tool::handle<view> application::create_window(const window_params&) { return nullptr; }
+tool::handle<view> application::create_print_view(view* host) { return nullptr; }
+
+void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
 
 } // namespace html

@@ -4,7 +4,9 @@
 //
 // The entry returns before any layout or drawing work for an element that
 // is not drawn (a popup met while painting the document, an invisible or
-// fully transparent element, a degenerate transform). Everything it sets
+// fully transparent element, a degenerate transform, an element the view
+// leaves out of the painting such as a print view's other pages, its
+// subtree included). Everything it sets
 // on the graphics (the drawing context, the transform, the opacity and
 // filter layer) is undone by scope objects on every way out.
 #include <cmath>
@@ -141,6 +143,7 @@ bool element::is_drawable(view* v) const {
 
 void element::draw(view* v, gool::graphics* gx, point at, int flag) {
   if (!gx) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
   if (v && v->is_popup_owner_root(gx, this)) return;
   const tool::handle<style> used(get_style(v));
   shown_style = c_style;
@@ -308,6 +311,7 @@ bool element::draw_as_child(view* v, gool::graphics* gx, point at, int clip, int
 
 void element::draw_outline(view* v, gool::graphics* gx, point at) {
   if (!gx || !has_record(this)) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
   const style& s = used_style_of(v, this);
   if (!s.outline_width.is_defined() || s.outline_color.is_transparent()) return;
   const int w = pixels(v, this, s.outline_width).width();

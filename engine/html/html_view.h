@@ -63,6 +63,11 @@ class data;
 namespace tflow {
 class text_flow;
 }
+} // namespace html
+namespace gool::tflow {
+struct glyph_run;
+}
+namespace html {
 
 class element;
 class animation;
@@ -344,6 +349,18 @@ class view : public iwindow,
   virtual void paint(element* root, bool with_airborns);
   // The graphics the window paints into now; null when it has none.
   virtual gool::graphics* get_graphics() = 0;
+  // Whether the element is left out of the painting (its whole subtree);
+  // the base view paints every element.
+  virtual bool exclude_from_paint(gool::graphics* gx, element* e) { return false; }
+  // Draws a placed piece of a text flow at its baseline origin in the
+  // colour: the application's draw_glyph_run with this view.
+  virtual void draw_glyph_run(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                              gool::geom::point_t<float> origin, gool::argb color, style* st);
+  // Fills the background of a stretch of the element's text (a selection)
+  // whose start is the text position `pos`: each corner of the rectangle
+  // truncated toward zero, filled with the colour.
+  virtual void fill_text_background(gool::graphics* gx, element* e, uint32_t pos,
+                                    const gool::geom::rect_t<float>& r, gool::argb color);
   // Lays the document (when there is one) out to the client size.
   virtual void layout_document();
   // A back end could not make or lost its graphics: the host's callback

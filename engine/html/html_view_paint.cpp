@@ -1,8 +1,9 @@
 // The view's painting: one frame of the document and of the elements lifted
 // above it into the window's graphics, and the two operations painting
 // relies on (laying the document out to the window, reporting a lost
-// graphics).
+// graphics), and the two through which text is painted.
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/html_application.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_view.h"
@@ -71,6 +72,17 @@ void view::paint(element* root, bool with_airborns) {
 
 void view::layout_document() {
   if (document* d = doc()) d->layout_in_view(this, get_client_size());
+}
+
+void view::draw_glyph_run(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                          gool::geom::point_t<float> origin, gool::argb color, style* st) {
+  if (auto* a = dynamic_cast<application*>(get_app())) a->draw_glyph_run(this, gx, flow, run, origin, color, st);
+}
+
+void view::fill_text_background(gool::graphics* gx, element* e, uint32_t pos, const gool::geom::rect_t<float>& r,
+                                gool::argb color) {
+  if (!gx) return;
+  gx->fill_rect(color, gool::geom::rect_t<int>(int(r.p1.x), int(r.p1.y), int(r.p2.x), int(r.p2.y)));
 }
 
 void view::on_graphics_failure() {

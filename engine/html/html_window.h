@@ -114,7 +114,9 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   recti take_invalid_area();
 
   // --- native window -------------------------------------------------------------------
-  uintptr_t get_hwnd() const { return hwnd; }
+  // A window without a native one of its own may answer another's (a
+  // print view answers its parent view's).
+  virtual uintptr_t get_hwnd() const { return hwnd; }
   // A non-zero handle is stored and on_attach called; 0 clears a stored
   // handle and calls on_detach with the old one (nothing without one).
   void attach(uintptr_t h);

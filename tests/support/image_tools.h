@@ -20,6 +20,10 @@ bool have_tool(const std::string& name);
 // standard error is dropped.
 int run(const std::string& command, std::string* out = nullptr);
 
+// A command's standard output with every run of spaces made one space
+// (for tools that align their columns, such as pdfinfo).
+std::string squeezed_output(const std::string& command);
+
 std::vector<uint8_t> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -15,15 +15,7 @@ namespace {
 
 using dravin_test::have_tool;
 using dravin_test::quote;
-
-// A command's output with every run of spaces made one space.
-std::string output_of(const std::string& command) {
-  std::string out, squeezed;
-  dravin_test::run(command, &out);
-  for (char c : out)
-    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
-  return squeezed;
-}
+using dravin_test::squeezed_output;
 
 xgl::pdf_print_target* a4_at(int dpi, const std::string& path) {
   auto* t = new xgl::pdf_print_target(tool::string(path.c_str()));
@@ -75,7 +67,7 @@ TEST(XglPrintTarget, PagesShareOneScale) {
     return n < 3;
   }));
   EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
-  const std::string info = output_of("pdfinfo -f 1 -l 3 " + quote(pdf));
+  const std::string info = squeezed_output("pdfinfo -f 1 -l 3 " + quote(pdf));
   EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
   EXPECT_NE(info.find("Title: three pages"), std::string::npos) << info;
   // 8.27 x 11.69 inches (A4 in whole printer pixels) at 72 points each.
@@ -107,7 +99,7 @@ TEST(XglPrintTarget, JobsThatEndEarlyOrCannotStart) {
   }));
   EXPECT_EQ(calls, 1);  // a painter that answers false at once makes one page
   if (have_tool("pdfinfo")) {
-    EXPECT_NE(output_of("pdfinfo " + quote(dir.path("one.pdf"))).find("Pages: 1"), std::string::npos);
+    EXPECT_NE(squeezed_output("pdfinfo " + quote(dir.path("one.pdf"))).find("Pages: 1"), std::string::npos);
   }
   tool::handle<xgl::pdf_print_target> nowhere = a4_at(150, dir.path("missing/folder/x.pdf"));
   EXPECT_FALSE(nowhere->print(tool::ustring(u"x"), [](gool::graphics*, int) { return false; }));
