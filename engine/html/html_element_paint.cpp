@@ -6,9 +6,9 @@
 // is not drawn (a popup met while painting the document, an invisible or
 // fully transparent element, a degenerate transform, an element the view
 // leaves out of the painting such as a print view's other pages, its
-// subtree included). Everything it sets
-// on the graphics (the drawing context, the transform, the opacity and
-// filter layer) is undone by scope objects on every way out.
+// subtree included). Everything it sets on the graphics (the drawing
+// context, the transform, the opacity and filter layer) is undone by
+// scope objects on every way out.
 #include <cmath>
 
 #include "engine/gool/gool_application.h"
