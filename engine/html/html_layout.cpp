@@ -4,6 +4,7 @@
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_text.h"
+#include "engine/html/html_text_block.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_debug_output.h"
@@ -18,7 +19,7 @@ enum : int {
   D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_CONTENTS = 4, D_LIST_ITEM = 5,
   D_TABLE = 6, D_INLINE_TABLE = 7, D_ROW_GROUP = 8, D_TABLE_ROW = 9, D_TABLE_CELL = 10
 };
-text_block_setup_fn the_text_block_setup = nullptr;
+text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
 
 bool node_collapsed(view* v, node* n) {
   if (!n->is_element()) return n->is_comment();
@@ -82,6 +83,7 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
   switch (flow) {
     case flow_default: r = block::setup(e); break;
     case flow_vertical: r = block_vertical::setup(e); break;
+    case flow_text: r = text_block::setup(e); break;
     default:
       // The flows whose classes the engine does not build are laid out as
       // the default block.
