@@ -97,8 +97,9 @@ using node_list = tool::slice<tool::handle<node>>;
 element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata);
 
 // The text block's setup over a run of inline content: the text layout
-// installs it. Until one is installed an element of inline content gets a
-// block without layout children.
+// installs it (html::text_block::setup_with_content, once a back end
+// analyses text). Until one is installed an element of inline content gets
+// a block without layout children.
 using text_block_setup_fn = element* (*)(view* v, element* e, node_list content);
 text_block_setup_fn set_text_block_setup(text_block_setup_fn fn);
 text_block_setup_fn text_block_setup();

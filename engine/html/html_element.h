@@ -1110,6 +1110,30 @@ class element : public node,
   // The baseline in pixels from the outer top: the cached baseline, else
   // the ascent of inline_metrics.
   virtual float baseline(view* v);
+
+  // --- pagination for printing (html_element_paginate.cpp) --------------------------------
+  // Places the element on page n, whose vertical range in view coordinates
+  // is `page` [start, end): answers what it placed there (1 for an element
+  // that lies wholly on the page, else the sum its children place), records
+  // its first and last page, lowers `breaks`.start to where the page must
+  // end for an element that must not stay on it, and adds what it placed to
+  // `placed`. Page-break values are -1 auto, 0 always, 100 avoid, else a
+  // percentage of the page height. Page numbers are held at 65535 rather
+  // than wrapping to 0 ("on no page").
+  virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
+  // Forgets the page numbers of the element and of its descendants.
+  virtual void reset_pagination(view* v);
+  // Where the element stands against the page, page-break values applied
+  // (the shared first steps of paginate). `box` answers its vertical range
+  // in view coordinates. `starting_at_end_is_below`: an element starting
+  // exactly at the page's end counts as below it (text blocks).
+  enum class page_fit { above, below, next_page, kept_together, whole, crossing };
+  page_fit fit_page(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int placed,
+                    bool starting_at_end_is_below, gool::geom::range_t<int>& box);
+  // Top, height and baseline of the first (last) line of text in the
+  // element; false, outputs untouched, when it has none to offer.
+  virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
+  virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
   // The attribute's value, else the value of the style variable of that
   // name; false when neither is there.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);

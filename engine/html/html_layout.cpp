@@ -4,6 +4,7 @@
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_text.h"
+#include "engine/html/html_text_block.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_debug_output.h"
@@ -82,6 +83,7 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
   switch (flow) {
     case flow_default: r = block::setup(e); break;
     case flow_vertical: r = block_vertical::setup(e); break;
+    case flow_text: r = text_block::setup(e); break;
     default:
       // The flows whose classes the engine does not build are laid out as
       // the default block.

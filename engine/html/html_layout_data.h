@@ -75,6 +75,21 @@ inline int half_down(int n) { return n / 2; }
 // at the range's end rather than wrapping into a negative width.
 inline int16_t border16(int w) { return int16_t(w < INT16_MIN ? INT16_MIN : w > INT16_MAX ? INT16_MAX : w); }
 
+// Page numbers live in 16-bit fields where 0 means "on no page": a page
+// beyond their range is held at 65535 rather than wrapping to 0, and a
+// number below 1 is 0.
+inline uint16_t page16(int n) { return uint16_t(n < 1 ? 0 : n > 65535 ? 65535 : n); }
+
+// The union of two vertical ranges as pagination gathers them: an empty
+// range becomes the other one; an empty other one changes nothing.
+inline void range_union(gool::geom::range_t<int>& into, gool::geom::range_t<int> r) {
+  if (into.empty()) into = r;
+  else if (!r.empty()) {
+    if (r.start < into.start) into.start = r.start;
+    if (r.end > into.end) into.end = r.end;
+  }
+}
+
 // The ten declared upper bounds of one axis's edges that the edge
 // measurement answers (undefined where a length has none): 0 first margin,
 // 1 second margin, 2 / 3 outer first / second border, 4 / 5 inner first /
