@@ -3,7 +3,7 @@
 // as nine parts against the same shadow drawn whole, and plain-CSS pages of
 // borders against Chromium's screenshots of them
 // (tests/html/data/border_pages, written by
-// tools/border_pixels/chromium_shots.py).
+// tools/chromium_shots/chromium_shots.py).
 #include <gtest/gtest.h>
 
 #include <cairo.h>

@@ -3,7 +3,7 @@
 // back from an ARGB32 surface, and pages of coloured, gradient and rounded
 // boxes painted off screen and compared with the screenshots headless
 // Chromium takes of the same pages (tests/xgl/data/paint_pages/*.png,
-// written by tools/paint_pages/chromium_shots.py).
+// written by tools/chromium_shots/chromium_shots.py).
 #include <cairo.h>
 #include <gtest/gtest.h>
 

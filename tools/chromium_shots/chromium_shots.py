@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""Renders the border pages with headless Chromium and stores a screenshot
-of each next to it (NAME.html -> NAME.png), at 400 x 300 pixels and a
-device scale of 1.
+"""Renders a folder of plain-CSS pages with headless Chromium and stores a
+screenshot of each next to it (NAME.html -> NAME.png), at 400 x 300 pixels
+and a device scale of 1: the references of the pixel comparisons of
+painting (tests/xgl/data/paint_pages: backgrounds, gradients, rounded
+corners) and of borders (tests/html/data/border_pages).
 
-Chromium is an independent peer here: the border-painting test paints the
-same plain-CSS pages off screen and compares its pixels with these.
+Chromium is an independent peer here: the painting tests paint the same
+pages off screen and compare their pixels with these.
 
 Usage:
   chromium_shots.py PAGES_DIR            write PAGES_DIR/NAME.png for every page
   chromium_shots.py PAGES_DIR --check    exit 1 when Chromium's pictures now
                                          differ from the stored ones by more
-                                         than the test's own tolerance
+                                         than the tests' own tolerance
 Exits 77 when no Chromium is installed.
 """
 import argparse
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -34,6 +37,7 @@ def shoot(chromium, page, out):
         subprocess.run(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
              "--force-device-scale-factor=1", "--default-background-color=ffffffff",
+             "--force-color-profile=srgb",
              "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + os.path.join(tmp, "profile"),
              "--screenshot=" + out, "file://" + os.path.abspath(page)],
             capture_output=True, timeout=120, check=True)
@@ -101,18 +105,19 @@ def main():
     names = sorted(n for n in os.listdir(args.pages_dir) if n.endswith(".html"))
     failed = False
     with tempfile.TemporaryDirectory() as tmp:
-        for name in names:
-            stored = os.path.join(args.pages_dir, name[:-5] + ".png")
-            out = os.path.join(tmp, name[:-5] + ".png") if args.check else stored
-            shoot(chromium, os.path.join(args.pages_dir, name), out)
-            if args.check:
-                share = differing_share(read_png_rgb(out), read_png_rgb(stored))
+        stored = [os.path.join(args.pages_dir, n[:-5] + ".png") for n in names]
+        outs = [os.path.join(tmp, n[:-5] + ".png") for n in names] if args.check else stored
+        # Three browsers at a time: most of each run is Chromium starting up.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            list(pool.map(lambda p: shoot(chromium, os.path.join(args.pages_dir, p[0]), p[1]), zip(names, outs)))
+        if args.check:
+            for name, out, ref in zip(names, outs, stored):
+                share = differing_share(read_png_rgb(out), read_png_rgb(ref))
                 if share > SHARE:
                     print("%s: %.2f%% of the pixels differ from the stored picture" % (name, share * 100),
                           file=sys.stderr)
                     failed = True
     return 1 if failed else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
