@@ -127,17 +127,27 @@ TEST_F(BorderPaintTest, ShadowsComeBeforeTheBorder) {
   s.box_shadow = shadow(false, "3px", "3px", "4px", "2px");
   draw();
   std::vector<std::string> calls = drawing();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front().compare(0, 10, "draw_image"), 0) << calls.front();
-  EXPECT_EQ(calls.back().compare(0, 9, "fill_rect"), 0) << calls.back();
+  // The outer shadow is drawn outside the box only: clipped to the area
+  // around the border box (even-odd), then the image, then the borders.
+  // The image parts between them.
+  const auto shadow_first = [](const std::vector<std::string>& c) {
+    if (c.size() < 3 || c[0].compare(0, 14, "push_clip_path") != 0 || c[0].find("eo") == std::string::npos)
+      return size_t(0);
+    size_t i = 1;
+    while (i < c.size() && c[i].compare(0, 10, "draw_image") == 0) ++i;
+    return i > 1 && i < c.size() && c[i] == "pop_layer" ? i + 1 : size_t(0);
+  };
+  const size_t after = shadow_first(calls);
+  ASSERT_GT(after, 0u) << calls.front();
+  ASSERT_LT(after, calls.size());
+  for (size_t i = after; i < calls.size(); ++i) EXPECT_EQ(calls[i].compare(0, 9, "fill_rect"), 0) << calls[i];
 
   gx.log_lines.clear();
   html::style& bare = box(60, 60, {0, 0, 0, 0});
   bare.box_shadow = shadow(false, "3px", "3px", "4px", "2px");
   draw();
   calls = drawing();
-  ASSERT_FALSE(calls.empty()) << "a box without borders still gets its shadow";
-  for (const std::string& c : calls) EXPECT_EQ(c.compare(0, 10, "draw_image"), 0) << c;
+  EXPECT_EQ(shadow_first(calls), calls.size()) << "a box without borders still gets its shadow, and nothing else";
 }
 
 // The image a shadow is rendered into, by the glow description it is cached

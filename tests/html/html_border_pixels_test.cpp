@@ -107,8 +107,9 @@ TEST_F(BorderPixelsTest, ShadowPlacement) {
     std::vector<std::pair<gool::geom::point_t<int>, bool>> probes;
     const char* why;
   } rows[] = {
-      {false, 3, 3, 2, {{{33, 33}, true}, {{34, 12}, true}, {{36, 36}, false}, {{9, 9}, false}, {{12, 35}, false}},
-       "outer: the box grown by the spread and moved by the offsets, 11..35"},
+      {false, 3, 3, 2, {{{33, 33}, true}, {{34, 12}, true}, {{36, 36}, false}, {{9, 9}, false}, {{12, 35}, false},
+                        {{20, 20}, false}, {{28, 28}, false}},
+       "outer: the box grown by the spread and moved by the offsets, 11..35, less the box itself"},
       {true, 4, 4, 0, {{{11, 20}, true}, {{20, 12}, true}, {{25, 25}, false}, {{28, 20}, false}, {{31, 31}, false}},
        "inset: the bands the hole leaves on the top and the left; nothing outside the box"},
   };
@@ -174,9 +175,16 @@ TEST_F(BorderPixelsTest, NinePartShadowsMatchTheWholeImage) {
     const gool::recti dst(b.p1 + sb->top_left_shift, img->dimension());
     whole.gfx->draw_image_blended(img, gool::rectf(dst), gool::recti(img->dimension()), 255);
 
+    // An outer shadow is cut out of the box itself, which the whole image
+    // (drawn here without that clip) covers: the box is compared apart.
+    const auto in_box = [&](int x, int y) { return !r.inset && b.contains(gool::geom::point_t<int>(x, y)); };
+    if (!r.inset) {
+      EXPECT_FALSE(dark(nine.pixel(90, 70))) << r.why << ": the box's middle stays paper";
+    }
     int bad = 0;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
+        if (in_box(x, y)) continue;
         const argb a = nine.pixel(x, y), c = whole.pixel(x, y);
         if (std::abs(a.r - c.r) > 8 || std::abs(a.a - c.a) > 8) ++bad;
       }
