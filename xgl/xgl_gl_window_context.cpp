@@ -3,8 +3,11 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <X11/Xlib.h>
 
 #include <cstring>
+
+#include "platform/display/pl_display.h"
 
 namespace xgl {
 
@@ -49,18 +52,29 @@ const gl_functions& gl() {
   return f;
 }
 
-// The process's display: the surfaceless platform, initialised once for the
-// process's life; EGL_NO_DISPLAY when EGL cannot give one.
-EGLDisplay egl_display() {
+// An EGL display of a platform, initialised once for the process's life
+// with the desktop GL API bound; EGL_NO_DISPLAY when EGL cannot give one.
+EGLDisplay initialised_display(EGLenum platform, void* native) {
+  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!get_display) return EGL_NO_DISPLAY;
+  EGLDisplay out = get_display(platform, native, nullptr);
+  EGLint major = 0, minor = 0;
+  if (out == EGL_NO_DISPLAY || !eglInitialize(out, &major, &minor)) return EGL_NO_DISPLAY;
+  if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_DISPLAY;
+  return out;
+}
+
+// The surfaceless platform's display (no window system needed).
+EGLDisplay surfaceless_display() {
+  static const EGLDisplay d = initialised_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  return d;
+}
+
+// The display of the X server the windows live on; EGL_NO_DISPLAY headless.
+EGLDisplay x11_display() {
   static const EGLDisplay d = [] {
-    auto get_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!get_display) return EGL_NO_DISPLAY;
-    EGLDisplay out = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (out == EGL_NO_DISPLAY || !eglInitialize(out, &major, &minor)) return EGL_NO_DISPLAY;
-    if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_DISPLAY;
-    return out;
+    _XDisplay* x = platform::x_display();
+    return x ? initialised_display(EGL_PLATFORM_X11_KHR, x) : EGL_NO_DISPLAY;
   }();
   return d;
 }
@@ -69,6 +83,16 @@ int power_of_two_at_least(int n) {
   int p = 1;
   while (p < n && p < (1 << 30)) p <<= 1;
   return p;
+}
+
+// The configuration every context asks for: 8 bits a channel and the
+// sample count, on a surface of the given kind.
+void config_attributes(EGLint surface_bit, int sample_count, EGLint (&out)[17]) {
+  const EGLint samples = sample_count > 1 ? sample_count : 0;
+  const EGLint attrs[17] = {EGL_SURFACE_TYPE, surface_bit, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                            EGL_SAMPLE_BUFFERS, samples ? 1 : 0, EGL_SAMPLES, samples, EGL_NONE};
+  std::memcpy(out, attrs, sizeof attrs);
 }
 
 } // namespace
@@ -81,20 +105,61 @@ gl_window_context::gl_window_context(window_host* window, const surface_params& 
 
 gl_window_context::~gl_window_context() { drop_context(); }
 
-bool gl_window_context::create_native_context() {
-  _display = egl_display();
-  if (_display == EGL_NO_DISPLAY || !gl().ok) return false;
-  const EGLint samples = params.sample_count > 1 ? params.sample_count : 0;
-  const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                          EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                          EGL_SAMPLE_BUFFERS, samples ? 1 : 0, EGL_SAMPLES, samples, EGL_NONE};
+bool gl_window_context::create_window_context(unsigned long x_window) {
+  const EGLDisplay d = x11_display();
+  XWindowAttributes a{};
+  if (d == EGL_NO_DISPLAY || !XGetWindowAttributes(platform::x_display(), x_window, &a) || !a.visual) return false;
+  // A window surface needs a configuration of the window's own visual.
+  const VisualID visual = XVisualIDFromVisual(a.visual);
+  EGLint attrs[17];
+  config_attributes(EGL_WINDOW_BIT, params.sample_count, attrs);
+  EGLint count = 0;
+  if (!eglChooseConfig(d, attrs, nullptr, 0, &count) || count < 1) return false;
+  tool::array<EGLConfig> configs;
+  configs.size(count);
+  if (!eglChooseConfig(d, attrs, configs.head(), count, &count)) return false;
+  EGLConfig chosen = nullptr;
+  for (int i = 0; i < count && !chosen; ++i) {
+    EGLint id = 0;
+    if (eglGetConfigAttrib(d, configs[i], EGL_NATIVE_VISUAL_ID, &id) && VisualID(id) == visual) chosen = configs[i];
+  }
+  if (!chosen) return false;
+  const EGLSurface surface = eglCreateWindowSurface(d, chosen, EGLNativeWindowType(x_window), nullptr);
+  if (surface == EGL_NO_SURFACE) return false;
+  const EGLContext context = eglCreateContext(d, chosen, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    eglDestroySurface(d, surface);
+    return false;
+  }
+  _display = d;
+  _config = chosen;
+  _surface = surface;
+  _context = context;
+  return true;
+}
+
+bool gl_window_context::create_offscreen_context() {
+  _display = surfaceless_display();
+  if (_display == EGL_NO_DISPLAY) return false;
+  EGLint attrs[17];
+  config_attributes(EGL_PBUFFER_BIT, params.sample_count, attrs);
   EGLint found = 0;
   if (!eglChooseConfig(_display, attrs, &_config, 1, &found) || found < 1) return false;
   _context = eglCreateContext(_display, _config, EGL_NO_CONTEXT, nullptr);
-  if (_context == EGL_NO_CONTEXT) return false;
+  return _context != EGL_NO_CONTEXT;
+}
+
+bool gl_window_context::make_current() {
+  return _context != EGL_NO_CONTEXT && eglMakeCurrent(_display, _surface, _surface, _context);
+}
+
+bool gl_window_context::create_native_context() {
+  if (!gl().ok) return false;
+  const unsigned long x_window = _window && !_offscreen ? _window->get_x_window() : 0;
+  if (x_window ? !create_window_context(x_window) : !create_offscreen_context()) return false;
   ++_made;
-  if (eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
-    // The interval applies to the window surface the frames are swapped on.
+  if (make_current()) {
+    // The interval applies to the surface the frames are swapped on.
     _swap_interval = params.disable_vsync ? 0 : 1;
     eglSwapInterval(_display, _swap_interval);
     EGLint stencil = 0, got_samples = 0;
@@ -111,18 +176,25 @@ bool gl_window_context::create_native_context() {
 }
 
 bool gl_window_context::create_context() {
-  if (create_native_context()) return true;
-  destroy_native_context();
-  if (params.sample_count <= 1) return false;
-  params.sample_count /= 2;
+  for (;;) {
+    if (create_native_context()) return true;
+    destroy_native_context();
+    if (params.sample_count <= 1) break;
+    params.sample_count /= 2;
+  }
+  if (_offscreen || !_window || !_window->get_x_window()) return false;
+  // No window surface at any sample count: the frames are read back.
+  _offscreen = true;
   return create_context();
 }
 
 void gl_window_context::destroy_native_context() {
-  if (_context == EGL_NO_CONTEXT) return;
+  if (_context == EGL_NO_CONTEXT && _surface == EGL_NO_SURFACE) return;
   eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(_display, _context);
+  if (_context != EGL_NO_CONTEXT) eglDestroyContext(_display, _context);
+  if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
   _context = EGL_NO_CONTEXT;
+  _surface = EGL_NO_SURFACE;
 }
 
 void gl_window_context::drop_frame() {
@@ -133,7 +205,7 @@ void gl_window_context::drop_frame() {
 
 void gl_window_context::drop_context() {
   drop_frame();
-  if (_context != EGL_NO_CONTEXT && eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
+  if (make_current()) {
     if (_texture) glDeleteTextures(1, &_texture);
     if (_read_fbo) gl().delete_framebuffers(1, &_read_fbo);
     if (_draw_fbo) gl().delete_framebuffers(1, &_draw_fbo);
@@ -145,7 +217,7 @@ void gl_window_context::drop_context() {
 }
 
 void gl_window_context::set_active(bool active) {
-  if (active && _context != EGL_NO_CONTEXT) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
+  if (active) make_current();
 }
 
 void gl_window_context::set_size(int width, int height) {
@@ -180,15 +252,12 @@ cairo_surface_t* gl_window_context::acquire_surface() {
 }
 
 void gl_window_context::present() {
-  if (!_frame || _context == EGL_NO_CONTEXT) return;
-  if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) return;
+  if (!_frame || !make_current()) return;
   cairo_surface_flush(_frame);
   const gl_functions& f = gl();
   if (!_texture) {
     glGenTextures(1, &_texture);
     f.gen_framebuffers(1, &_read_fbo);
-    f.gen_framebuffers(1, &_draw_fbo);
-    f.gen_renderbuffers(1, &_draw_rb);
   }
   glBindTexture(GL_TEXTURE_2D, _texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -196,18 +265,31 @@ void gl_window_context::present() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // cairo's premultiplied ARGB32 is b, g, r, a in memory on this machine.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_BGRA, GL_UNSIGNED_BYTE, _pixels.head());
+  f.bind_framebuffer(GL_READ_FRAMEBUFFER, _read_fbo);
+  f.framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture, 0);
+  if (_surface != EGL_NO_SURFACE) {
+    // The window surface's back buffer, then the swap shows it.
+    f.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, _width, _height);
+    // The image's first row is the top: turned over onto GL's bottom-up rows.
+    f.blit_framebuffer(0, 0, _width, _height, 0, _height, _width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    eglSwapBuffers(_display, _surface);
+    return;
+  }
+  if (!_draw_fbo) {
+    f.gen_framebuffers(1, &_draw_fbo);
+    f.gen_renderbuffers(1, &_draw_rb);
+  }
   if (_fb_width != _width || _fb_height != _height) {
     f.bind_renderbuffer(GL_RENDERBUFFER, _draw_rb);
     f.renderbuffer_storage(GL_RENDERBUFFER, GL_RGBA8, _width, _height);
     _fb_width = _width;
     _fb_height = _height;
   }
-  f.bind_framebuffer(GL_READ_FRAMEBUFFER, _read_fbo);
-  f.framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture, 0);
   f.bind_framebuffer(GL_DRAW_FRAMEBUFFER, _draw_fbo);
   f.framebuffer_renderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _draw_rb);
   glViewport(0, 0, _width, _height);
-  // The image's first row is the top: turned over onto GL's bottom-up rows.
   f.blit_framebuffer(0, 0, _width, _height, 0, _height, _width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   // No window surface: the frame is read back and shown by the window.
   f.bind_framebuffer(GL_READ_FRAMEBUFFER, _draw_fbo);

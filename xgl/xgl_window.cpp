@@ -158,6 +158,12 @@ void window::on_size(html::sizei sz) {
   if (_device && !painting) _device->resize(sz.x, sz.y);
 }
 
+void window::on_detach(uintptr_t h) {
+  _graphics = nullptr;
+  _device = nullptr;
+  mswin::window::on_detach(h);
+}
+
 int window::backend_kind() {
   ensure_device();
   return _device ? _device->kind() : 0;

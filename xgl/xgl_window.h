@@ -31,6 +31,7 @@
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
+#include "platform/window/pl_window.h"
 #include "xgl/xgl_backend_device.h"
 #include "xgl/xgl_graphics.h"
 #include "xgl/xgl_window_context.h"
@@ -76,6 +77,9 @@ class window : public mswin::window, public window_host {
   // The window's size handling, then (unless a frame is being drawn) the
   // device's context follows the new client size.
   void on_size(html::sizei sz) override;
+  // The native window goes: the device and its context (whose GL surface
+  // lies over the native window) go first.
+  void on_detach(uintptr_t h) override;
 
   // --- back-end kind ---------------------------------------------------------------------------
   // The kind in use (0 without a device or without a context); makes the
@@ -115,6 +119,7 @@ class window : public mswin::window, public window_host {
   // --- what the device sees of the window ---------------------------------------------------------
   html::sizei get_client_size() override { return mswin::window::get_client_size(); }
   uintptr_t get_native_window() override { return get_hwnd(); }
+  unsigned long get_x_window() override { return platform::x_window(handle()); }
   bool is_transparent() override;
   bool is_layered() override { return html::iwindow::is_layered(); }
   void show_frame(const uint8_t* pixels, int width, int height, int stride) override;

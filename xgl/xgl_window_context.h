@@ -34,6 +34,9 @@ class window_host {
   virtual gool::geom::size_t<int> get_client_size() = 0;
   // The platform's window; 0 when the window has none (yet).
   virtual uintptr_t get_native_window() = 0;
+  // The window system's id of the client area that GL frames are swapped
+  // onto; 0 when there is none (headless runs, windows in memory).
+  virtual unsigned long get_x_window() { return 0; }
   // The GPU device the host application shares with the window, if any.
   virtual tool::resource* get_host_gpu_device() { return nullptr; }
   virtual bool is_transparent() { return false; }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/win/win_popup.h"
+#include "platform/window/pl_window.h"
 #include "xgl/xgl_backend_device.h"
 #include "xgl/xgl_graphics.h"
 #include "xgl/xgl_window_context.h"
@@ -43,6 +44,7 @@ class popup : public mswin::popup, public window_host {
   // --- what the device sees of the window ---------------------------------------------------
   html::sizei get_client_size() override { return mswin::popup::get_client_size(); }
   uintptr_t get_native_window() override { return get_hwnd(); }
+  unsigned long get_x_window() override { return platform::x_window(handle()); }
   bool is_transparent() override { return html::iwindow::is_transparent(); }
   bool is_layered() override { return html::iwindow::is_layered(); }
   void show_frame(const uint8_t* pixels, int width, int height, int stride) override;

@@ -125,6 +125,10 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     } else {
       EXPECT_EQ(w->backend_kind(), r.kind);
       EXPECT_EQ(w->backend_name(), tool::ustring(r.name));
+      // On the X server the GL frames are swapped onto the window itself.
+      if (auto* gl = dynamic_cast<xgl::gl_window_context*>(w->device()->context())) {
+        EXPECT_TRUE(gl->on_window_surface());
+      }
     }
     EXPECT_TRUE(dravin_test::pump_until([] { return pixel(10, 10) == RED; }, std::chrono::seconds(5)));
     dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0,
