@@ -334,6 +334,22 @@ int application::draw_on_image(gool::image* img, const std::function<void(gool::
   return 0;
 }
 
+namespace {
+int draw_through(tool::handle<gool::graphics> g, const std::function<void(gool::graphics*)>& draw) {
+  if (!g || !draw) return 0;
+  draw(g);
+  return 1;
+}
+} // namespace
+
+int application::draw_on_bitmap(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw) {
+  return draw_through(xgl::create_bitmap_graphics(nullptr, b, argb::gray()), draw);
+}
+
+int application::draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw) {
+  return draw_through(xgl::create_bitmap_bits_graphics(b, argb::gray()), draw);
+}
+
 tool::handle<html::view> application::create_print_view(html::view* host) { return nullptr; }
 
 void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
@@ -341,24 +357,7 @@ void application::create_print_target(tool::handle<gool::print_target>& out) { o
 void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
                                  const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
                                  html::style* st) {
-  auto* g = dynamic_cast<graphics*>(gx);
-  auto* f = dynamic_cast<xgl::font*>(run.font.ptr());
-  if (!g || !f) return;
-  tool::array<text_shadow> shadows;
-  const html::shadow_def* first = st ? st->text_shadow.ptr() : nullptr;
-  // The shadows' lengths are the piece's element's.
-  html::element* e = first ? html::tflow::piece_element(run) : nullptr;
-  for (const html::shadow_def* sh = first; sh; sh = sh->next.ptr()) {
-    text_shadow t;
-    t.dx = html::evaluate_pixels(v, e, sh->offset_x, 0, true);
-    t.dy = html::evaluate_pixels(v, e, sh->offset_y, 0, false);
-    t.blur = html::evaluate_pixels(v, e, sh->blur, 0, true);
-    const bool current = sh->color.is_current() || !sh->color.is_defined();
-    t.color = current ? (st->color.is_defined() ? st->color.to_argb() : color) : sh->color.to_argb();
-    shadows.push(t);
-  }
-  xgl::draw_glyph_run(*g, flow, *f, run.first_glyph, run.glyph_count, run.is_rtl(), origin.x, origin.y, color,
-                      tool::slice<text_shadow>(shadows));
+  draw_element_glyph_run(v, gx, flow, run, origin, color, st);
 }
 
 } // namespace xgl

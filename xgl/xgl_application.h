@@ -123,8 +123,23 @@ class application : public mswin::application {
   tool::handle<gool::image> create_image(gool::sizei size) { return nullptr; }
   // Drawing on an image needs a recording image; others are reported: 0.
   int draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw);
+  // Drawing onto an engine bitmap through a graphics made for it and
+  // released at once, so the bitmap holds the drawing when the call
+  // returns: draw_on_bitmap through the recording target (played into the
+  // pixels), draw_on_pixels straight on a copy of the pixels. 1 when the
+  // drawing ran, 0 when no graphics could be made for the bitmap.
+  int draw_on_bitmap(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
+  int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
   int graphics_caps() const { return 1; }
   bool allows_child_windows() const { return true; }
+  application* graphics_application() { return this; }
+  // The application's capability answers (what callers make of them is
+  // theirs).
+  bool capability_a() const { return true; }
+  bool capability_b() const { return false; }
+  bool capability_c() const { return false; }
+  bool capability_d() const { return false; }
+  bool capability_e() const { return false; }
 
   // The font cache: equal requests share one font.
   tool::handle_pool<xgl::font> font_cache{32};

@@ -1,13 +1,15 @@
 #include "xgl/xgl_element_text.h"
 
-#include <map>
-
 #include "engine/html/html_element.h"
+#include "engine/html/html_pixels.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_style_record.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_text_analysis.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
+#include "engine/tool/tl_hash.h"
+#include "xgl/xgl_graphics.h"
 #include "xgl/xgl_text_analysis.h"
 
 namespace xgl {
@@ -57,8 +59,12 @@ class element_text_source : public text_source {
   }
 
  private:
+  // A style's record, made once; records stay where they are, so the
+  // references handed out hold for the whole analysis.
   const text_style& style_for(html::style* s) {
-    text_style& out = _styles[s];
+    tool::handle<style_entry>& kept = _styles[s];
+    if (!kept) kept = new style_entry;
+    text_style& out = kept->style;
     if (!out.font && s) {
       out.font = static_cast<xgl::font*>(_view->get_font(s));
       out.rtl = html::style_code(s->direction) == 1;
@@ -74,7 +80,10 @@ class element_text_source : public text_source {
   tool::ustring _language;
   tool::handle<html::tflow::text_analysis> _analysis;
   tool::array<char16_t> _paragraph;
-  std::map<html::style*, text_style> _styles;
+  struct style_entry : tool::resource {
+    text_style style;
+  };
+  tool::hash_table<html::style*, tool::handle<style_entry>> _styles{16};
 };
 
 } // namespace
@@ -84,6 +93,29 @@ void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flo
   element_text_source source(v, e, content);
   flow.clear_records();
   analyze_text(source, flow);
+}
+
+void draw_element_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                            const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                            html::style* st) {
+  auto* g = dynamic_cast<graphics*>(gx);
+  auto* f = dynamic_cast<xgl::font*>(run.font.ptr());
+  if (!g || !f) return;
+  tool::array<text_shadow> shadows;
+  const html::shadow_def* first = st ? st->text_shadow.ptr() : nullptr;
+  // The shadows' lengths are the piece's element's.
+  html::element* e = first ? html::tflow::piece_element(run) : nullptr;
+  for (const html::shadow_def* sh = first; sh; sh = sh->next.ptr()) {
+    text_shadow t;
+    t.dx = html::evaluate_pixels(v, e, sh->offset_x, 0, true);
+    t.dy = html::evaluate_pixels(v, e, sh->offset_y, 0, false);
+    t.blur = html::evaluate_pixels(v, e, sh->blur, 0, true);
+    const bool current = sh->color.is_current() || !sh->color.is_defined();
+    t.color = current ? (st->color.is_defined() ? st->color.to_argb() : color) : sh->color.to_argb();
+    shadows.push(t);
+  }
+  xgl::draw_glyph_run(*g, flow, *f, run.first_glyph, run.glyph_count, run.is_rtl(), origin.x, origin.y, color,
+                      tool::slice<text_shadow>(shadows));
 }
 
 } // namespace xgl

@@ -22,4 +22,12 @@ namespace xgl {
 void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flow& flow,
                           tool::slice<tool::handle<html::node>> content);
 
+// Draws a placed piece of a flow at its baseline origin in the colour, the
+// style's text shadows under it in list order (offsets and blur in the
+// piece's element's pixels, a "currentcolor" shadow in the style's
+// colour). Nothing on a graphics or a font of another back end.
+void draw_element_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                            const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                            html::style* st);
+
 } // namespace xgl

@@ -11,6 +11,7 @@
 #include "engine/win/win_frame.h"
 #include "engine/win/win_registration.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_element_text.h"
 #include "xgl/xgl_window_popup.h"
 
 namespace xgl {
@@ -162,6 +163,16 @@ void window::on_detach(uintptr_t h) {
   _graphics = nullptr;
   _device = nullptr;
   mswin::window::on_detach(h);
+}
+
+void window::analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
+                               tool::slice<tool::handle<html::node>> content) {
+  analyze_element_text(this, e, flow, content);
+}
+
+void window::draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                            gool::geom::point_t<float> origin, gool::argb color, html::style* st) {
+  draw_element_glyph_run(this, gx, flow, run, origin, color, st);
 }
 
 int window::backend_kind() {

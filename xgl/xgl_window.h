@@ -12,6 +12,10 @@
 // presents the frame through the window (show_frame, update_layered: the
 // pixels are copied onto the window's surface).
 //
+// The text-flow layout hands the window its text: the window analyses and
+// shapes a text block's flow and draws its glyph runs with this back end's
+// text analysis.
+//
 // Back-end kinds: 0 none, 1 a raster request, 2 and 3 the Direct2D back
 // end's, 4 raster, 5 OpenGL, 6 Vulkan, 7 Metal (named only), 8 Direct3D 12,
 // 9 any GPU kind. The kind a window prefers is fixed at construction: 4
@@ -80,6 +84,16 @@ class window : public mswin::window, public window_host {
   // The native window goes: the device and its context (whose GL surface
   // lies over the native window) go first.
   void on_detach(uintptr_t h) override;
+
+  // --- text -------------------------------------------------------------------------------------
+  // A text block's flow analysed and shaped by this back end
+  // (analyze_element_text), whatever analyzer the process installed.
+  void analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
+                         tool::slice<tool::handle<html::node>> content) override;
+  // A placed piece drawn with the style's text shadows
+  // (draw_element_glyph_run).
+  void draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                      gool::geom::point_t<float> origin, gool::argb color, html::style* st) override;
 
   // --- back-end kind ---------------------------------------------------------------------------
   // The kind in use (0 without a device or without a context); makes the

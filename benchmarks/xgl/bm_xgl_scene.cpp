@@ -197,7 +197,9 @@ BENCHMARK(BM_SceneCairo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  dravin_bench::timing_reporter reporter;
+  // CPU time: both sides run on one thread, and it is the steadier figure
+  // on a shared machine.
+  dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.time("BM_SceneGraphics"), peer = reporter.time("BM_SceneCairo");
   if (ours > 0 && peer > 0)

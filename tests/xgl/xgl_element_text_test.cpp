@@ -15,7 +15,10 @@
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
+#include "engine/html/html_text_block.h"
+#include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_window.h"
 
 namespace {
 
@@ -65,10 +68,40 @@ struct dejavu_paragraph {
   }
 };
 
-// The application hands text blocks' flows to this back end.
+// The application hands text blocks' flows to this back end, and elements
+// of inline content become text blocks once it runs.
 TEST(ElementText, ApplicationRegistersTheAnalyzer) {
   xgl::app_instance();
   EXPECT_EQ(html::tflow::text_flow_analyzer_fn(), &xgl::analyze_element_text);
+  EXPECT_EQ(html::text_block_setup(), &html::text_block::setup_with_content);
+}
+
+// A window of this back end analyses its text blocks and draws their glyph
+// runs itself, whatever analyzer the process has installed.
+TEST(ElementText, WindowsAnalyseAndDrawTheirText) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  dejavu_paragraph f;
+  f.text(u"Hi");
+  tool::handle<xgl::window> w = new xgl::window(mswin::window_params());
+  const html::tflow::text_flow_analyzer was = html::tflow::set_text_flow_analyzer(nullptr);
+  tool::array<tool::handle<html::node>> content;
+  f.p->get_children(content);
+  w->analyze_text_flow(f.p, *f.flow, content);
+  html::tflow::set_text_flow_analyzer(was);
+  ASSERT_EQ(f.flow->glyph_indices.size(), 2) << "shaped by the back end, not the shared collection";
+  EXPECT_NE(f.flow->glyph_indices[0], 0);
+  ASSERT_EQ(f.flow->runs.size(), 1);
+
+  test::xgl_surface out(40, 24);
+  gool::tflow::glyph_run run;
+  run.font = f.flow->runs[0].font;
+  run.first_glyph = 0;
+  run.glyph_count = 2;
+  w->draw_glyph_run(out.gfx, *f.flow, run, gool::pointf(2, 18), gool::argb(0, 0, 0, 255), nullptr);
+  int inked = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) inked += out.pixel(x, y).a > 128;
+  EXPECT_GT(inked, 20) << "the two glyphs reach the surface";
 }
 
 // Clusters from real shaping: a combining sequence and a ligature are one

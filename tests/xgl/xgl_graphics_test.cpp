@@ -389,4 +389,24 @@ TEST(XglTargets, InitialColourFillsAndMarkerKeeps) {
   EXPECT_EQ(b->pixels().ptr[0].g, 0);
 }
 
+// The application's drawing onto bitmaps: the bitmap holds the drawing as
+// soon as the call returns, over what it held before (the marker keeps
+// it); a bitmap without pixels gets no graphics.
+TEST(XglTargets, ApplicationDrawsOntoBitmaps) {
+  using draw_call = int (xgl::application::*)(gool::bitmap*, const std::function<void(gool::graphics*)>&);
+  const draw_call calls[] = {&xgl::application::draw_on_bitmap, &xgl::application::draw_on_pixels};
+  const argb green(0, 255, 0, 255);
+  for (draw_call call : calls) {
+    tool::handle<gool::bitmap> b = bitmap_of(2, 2, {green, green, green, green});
+    const int drawn = (xgl::app_instance()->*call)(b, [](gool::graphics* g) {
+      g->fill_rect(argb(255, 0, 0, 255), recti(0, 0, 1, 2));
+    });
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(b->pixels().ptr[0].r, 255);
+    EXPECT_EQ(b->pixels().ptr[1].g, 255) << "the pixels under no drawing stay";
+    tool::handle<gool::bitmap> empty = new gool::bitmap(gool::sizei(0, 0), true, true);
+    EXPECT_EQ((xgl::app_instance()->*call)(empty, [](gool::graphics*) {}), 0);
+  }
+}
+
 } // namespace

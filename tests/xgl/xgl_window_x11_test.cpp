@@ -145,14 +145,16 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
   struct row {
     int mode;
     DWORD style, ex_style;
+    int frame_type;
     bool gpu_preferred;
     int kind;  // -1: 5, or 4 without EGL
     const char* why;
   } rows[] = {
-      {4, WS_OVERLAPPEDWINDOW, 0, false, 4, "raster asked for"},
-      {9, WS_OVERLAPPEDWINDOW, 0, true, -1, "any GPU kind: no Direct3D 12 nor Vulkan here, so OpenGL"},
-      {9, WS_POPUP, WS_EX_LAYERED, true, 4, "a layered window is forced to raster"},
-      {7, WS_OVERLAPPEDWINDOW, 0, true, 0, "Metal is only a name: no context"},
+      {4, WS_OVERLAPPEDWINDOW, 0, 0, false, 4, "raster asked for"},
+      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "any GPU kind: no Direct3D 12 nor Vulkan here, so OpenGL"},
+      {9, WS_POPUP, WS_EX_LAYERED, 0, true, 4, "a layered window is forced to raster"},
+      {5, WS_POPUP, 0, 1, true, 4, "so is a window of frame type 1 (transparent)"},
+      {7, WS_OVERLAPPEDWINDOW, 0, 0, true, 0, "Metal is only a name: no context"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -162,8 +164,9 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     tool::handle<xgl::window> x = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
     ASSERT_NE(x, nullptr);
     if (r.ex_style & WS_EX_LAYERED) x->set_layered(true);
+    x->set_frame_type(r.frame_type);
     EXPECT_EQ(x->uses_gpu_kind(), r.gpu_preferred);
-    EXPECT_EQ(x->is_gpu_accelerated(), r.gpu_preferred && !(r.ex_style & WS_EX_LAYERED));
+    EXPECT_EQ(x->is_gpu_accelerated(), r.gpu_preferred && !(r.ex_style & WS_EX_LAYERED) && r.frame_type != 1);
     const int kind = x->backend_kind();
     if (r.kind == -1) EXPECT_TRUE(kind == 5 || kind == 4) << kind;
     else EXPECT_EQ(kind, r.kind);
