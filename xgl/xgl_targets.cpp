@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/tool/tl_assert.h"
+
 namespace xgl {
 
 namespace {
@@ -11,9 +13,13 @@ namespace {
 void copy_back(cairo_surface_t* s, gool::bitmap* b) {
   cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  if (b->dimension() != gool::sizei(w, h)) return;
-  tool::writable_slice<uint8_t> out = b->get_blob();
-  if (uint64_t(out.length) != uint64_t(w) * uint64_t(h) * 4) return;
+  // A bitmap whose pixels no longer match the drawing is left as it is.
+  tool::writable_slice<uint8_t> out = b->dimension() == gool::sizei(w, h) ? b->get_blob()
+                                                                          : tool::writable_slice<uint8_t>();
+  if (uint64_t(out.length) != uint64_t(w) * uint64_t(h) * 4) {
+    TOOL_REPORT("false");
+    return;
+  }
   const unsigned char* src = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < h; ++y)
