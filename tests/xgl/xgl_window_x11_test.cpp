@@ -8,6 +8,7 @@
 // rename its declarations.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -98,7 +99,7 @@ class XglWindowOnX11 : public ::testing::Test {
 };
 
 // The boxes reach the screen where the layout put them, through the raster
-// context and through OpenGL (read back from its framebuffer).
+// context and through OpenGL (swapped onto the window).
 TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   struct row {
     int mode;
@@ -128,6 +129,15 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
       // On the X server the GL frames are swapped onto the window itself.
       if (auto* gl = dynamic_cast<xgl::gl_window_context*>(w->device()->context())) {
         EXPECT_TRUE(gl->on_window_surface());
+        // WebGL's shared context sees the texture the frames go through.
+        EXPECT_TRUE(dravin_test::pump_until([&] { return gl->frame_texture() != 0; }, std::chrono::seconds(5)));
+        void* shared = w->get_gl_host()->create_shared_context();
+        ASSERT_NE(shared, nullptr);
+        gl->make_current(shared);
+        EXPECT_EQ(glIsTexture(gl->frame_texture()), GL_TRUE);
+        gl->make_current(nullptr);
+        gl->delete_shared_context(shared);
+        gl->set_active(true);
       }
     }
     EXPECT_TRUE(dravin_test::pump_until([] { return pixel(10, 10) == RED; }, std::chrono::seconds(5)));
