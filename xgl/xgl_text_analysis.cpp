@@ -226,11 +226,16 @@ bool text_analysis::analyze(text_flow_data& flow) {
   }
   flow.text = _text;
   if (!_text.size()) return true;
+  // From here on a failed allocation fails the analysis (the flow keeps
+  // what it holds by then).
+  if (flow.text.size() != _text.size()) return false;
   isolate_controls();
   mark_breaks();
+  if (_breaks.size() != _text.size()) return false;
   choose_fonts();
   flow.breakpoints.swap(_breaks);
   flow.runs.size(_runs.size());
+  if (flow.runs.size() != _runs.size()) return false;
   int k = 0;
   for (int i = 0; i >= 0 && k < _runs.size(); i = _runs[i].next) flow.runs[k++] = _runs[i].run;
   return true;
