@@ -149,6 +149,14 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   }
 }
 
+// A host's GPU device that counts the frames it brackets.
+class counting_gpu_device : public xgl::host_gpu_device {
+ public:
+  void acquire_frame() override { ++acquired; }
+  void release_frame() override { ++released; }
+  int acquired = 0, released = 0;
+};
+
 // The kind a window asks its device for: raster whenever something forces
 // it, no context at all for a kind this platform cannot make.
 TEST_F(XglWindowOnX11, DeviceKinds) {
@@ -183,10 +191,15 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     EXPECT_EQ(x->backend_name(), tool::ustring(xgl::backend_kind_name(kind)));
     if (r.kind == 0) {
       // Every frame through a device without a context fails, with the
-      // device's one report.
+      // device's one report; the host's GPU device still brackets it.
+      counting_gpu_device gpu;
+      x->set_host_gpu_device(&gpu);
       dravin_test::report_recorder reports;
       EXPECT_FALSE(x->render(0, html::recti(0, 0, 10, 10)));
       EXPECT_TRUE(reports.only("surface"));
+      EXPECT_EQ(gpu.acquired, 1);
+      EXPECT_EQ(gpu.released, 1);
+      x->set_host_gpu_device(nullptr);
     }
     DestroyWindow(h);
     h = nullptr;
