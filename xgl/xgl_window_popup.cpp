@@ -3,6 +3,8 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_pixels.h"
+#include "engine/html/html_shadow_values.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -15,17 +17,32 @@ namespace xgl {
 namespace {
 
 // How far the element's ink reaches left of and above its box origin: its
-// borders and paddings, and its outline with the outline's offset.
+// borders and paddings, then the farther of its outline (with the
+// outline's offset) and its outer box shadows (blur and spread less the
+// shadow's offset).
 gool::pointi ink_left_top(html::view* v, html::element* e) {
   const html::layout_data& d = *e->ldata;
-  gool::pointi m(d.offset_x(), d.offset_y());
   const html::style& s = html::used_style_of(v, e);
+  gool::pointi reach(0, 0);
+  auto reach_at_least = [&reach](int x, int y) {
+    if (x > reach.x) reach.x = x;
+    if (y > reach.y) reach.y = y;
+  };
   if (s.outline_width.is_defined() && !s.outline_color.is_transparent()) {
     const int w = html::pixels(v, e, s.outline_width).width();
     const int gap = s.outline_offset.is_defined() ? html::pixels(v, e, s.outline_offset).width() : 0;
-    if (w > 0) m += gool::pointi(w + gap, w + gap);
+    if (w > 0) reach_at_least(w + gap, w + gap);
   }
-  return m;
+  for (const html::shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
+    if (sh->kind.val(html::SHADOW_OUTER) == html::SHADOW_INSET) continue;
+    const auto px = [&](const html::length_v& l, bool across) {
+      return l.is_defined() ? (across ? html::pixels(v, e, l).width() : html::pixels(v, e, l).height()) : 0;
+    };
+    const int blur = px(sh->blur, true) > 0 ? px(sh->blur, true) : 0;
+    const int spread = px(sh->spread, true);
+    reach_at_least(blur + spread - px(sh->offset_x, true), blur + spread - px(sh->offset_y, false));
+  }
+  return gool::pointi(d.offset_x(), d.offset_y()) + reach;
 }
 
 } // namespace

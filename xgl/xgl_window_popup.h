@@ -6,7 +6,8 @@
 // The device is made when the native window is attached and dropped when
 // it is detached; render makes a missing device again, render_window does
 // not. A frame draws only the root: shifted so that its ink box (its
-// border box grown by its outline) starts at the popup's top-left corner.
+// border box grown by its outline or its outer box shadows, whichever
+// reaches farther) starts at the popup's top-left corner.
 // A root that has no view, no layout or is not shown as a popup draws
 // nothing, and the frame still counts as drawn.
 #pragma once

@@ -260,4 +260,31 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   EXPECT_EQ(bare->device(), nullptr);
 }
 
+// A popup's element whose shadow reaches beyond its box up and to the left
+// is drawn shifted so that the shadow starts at the popup's corner.
+TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
+  open(4);
+  doc = dravin_test::parse(
+      "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+      "<div id=tip style='height:20px; width:50px; background-color: rgb(40,40,200);"
+      " box-shadow: -6px -4px 0px 0px rgb(200,40,40)'></div></body></html>",
+      w);
+  w->set_doc(doc);
+  InvalidateRect(h, nullptr, FALSE);
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+  html::element* tip = doc->find_by_id(tool::ustring(u"tip"));
+  tip->state.set_popup(true);
+  mswin::popup* p = w->create_popup_window(tip, nullptr, html::recti(250, 200, 310, 230), 0, 1, false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 260, 210) == BLUE; },
+                                      std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_popup_shadow").c_str(), 240, 190, 80, 50);
+  // The shadow from the popup's corner, the box over it 6 across and 4 down.
+  EXPECT_EQ(dravin_test::screen_pixel(own, 251, 201), RED);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 255, 215), RED);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 256, 204), BLUE);
+  EXPECT_EQ(dravin_test::screen_pixel(own, 305, 223), BLUE);
+  w->update_popup_of(tip, false);
+}
+
 } // namespace
