@@ -4,6 +4,7 @@
 // thread through the calling frame; a handler is an html::ext_ctl.
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/api/api_value_record.h"
 #include "engine/html/html_event_dispatch.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_ext_ctl.h"
@@ -173,7 +174,7 @@ int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled)
   f.source = element_of(r->source);
   f.code = r->code;
   f.reason = int(intptr_t(r->reason));
-  f.data = *reinterpret_cast<const tool::value*>(&r->data);
+  f.data = as_value(&r->data);
   f.name = tool::ustring(wide_slice(r->name));
   bool done = false;
   if (f.target) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/api/api_entries.h"
+#include "engine/api/api_value_record.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_native_functor.h"
 #include "engine/tool/tl_ustring.h"
@@ -18,8 +19,6 @@ namespace {
 
 using tool::value;
 
-value& as_value(dv_value* v) { return *reinterpret_cast<value*>(v); }
-const value& as_value(const dv_value* v) { return *reinterpret_cast<const value*>(v); }
 
 // A native function a host put into a value: invoke(tag, argc, argv,
 // result) for each call, release(tag) once when the last reference goes.

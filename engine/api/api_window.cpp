@@ -13,6 +13,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
+#include "engine/api/api_value_record.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_master_styles.h"
 #include "engine/html/html_request.h"
@@ -308,7 +309,7 @@ int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
 
 int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
   if (!media) return 0;
-  const tool::value m = *reinterpret_cast<const tool::value*>(media);
+  const tool::value m = as_value(media);
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) {
     // No window: the process-wide defaults, merged.
@@ -354,8 +355,8 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
   if (!v || !name || (argc && !argv)) return 0;
   if (!v->doc()) return 0;
   const tool::string fn(name);
-  const tool::array<tool::value> args(tool::slice<tool::value>(reinterpret_cast<const tool::value*>(argv), argc));
-  tool::value* out = reinterpret_cast<tool::value*>(result);
+  const tool::array<tool::value> args(as_values(argv, argc));
+  tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, fn, args, out]() {
     tool::value r;
     if (!dvjs::call_view_function(v, fn.chars(), args.size(), args.head(), &r)) return int32_t(0);
@@ -368,7 +369,7 @@ int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value
   const tool::handle<html::view> v = view_of_window(w);
   if (!v || !v->doc()) return 0;
   const tool::string text = tool::to_utf8(tool::slice<char16_t>(script, script ? length : 0));
-  tool::value* out = reinterpret_cast<tool::value*>(result);
+  tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, text, out]() {
     if (!v->doc()) return int32_t(0);
     tool::value r;
