@@ -223,7 +223,12 @@ struct entryList {
     sizes.insert(at, len);
     if (len) bytes.push(k, len);
   }
-  void push(oid_t h, const uint8_t* k, uint32_t len) { insert(count(), h, k, len); }
+  void push(oid_t h, const uint8_t* k, uint32_t len) {
+    handles.push(h);
+    starts.push(uint32_t(bytes.size()));
+    sizes.push(len);
+    if (len) bytes.push(k, len);
+  }
   void erase(int at) {
     handles.remove(at);
     starts.remove(at);
