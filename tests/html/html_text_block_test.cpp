@@ -9,7 +9,9 @@
 #include <string>
 
 #include "engine/html/html_text.h"
+#include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/text_flow_fixture.h"
 
 namespace {
@@ -31,16 +33,13 @@ void counting_analyzer(html::view* v, html::element* e, html::tflow::text_flow& 
 struct text_block_fixture {
   text_flow_fixture t;
   fixed_analyzer_scope shaper;
-  // Layout creation (a re-measure) makes text blocks of inline content.
-  html::text_block_setup_fn previous;
   text_block* tb;
 
   explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
-      : t(width), previous(html::set_text_block_setup(&text_block::setup_with_content)) {
+      : t(width) {
     for (const std::u16string& s : texts) t.text(s);
     tb = static_cast<text_block*>(text_block::setup(t.p));
   }
-  ~text_block_fixture() { html::set_text_block_setup(previous); }
   html::view* v() { return t.v(); }
   text_block::layout_data& flow() { return tb->get_flow(v()); }
 };
@@ -64,6 +63,37 @@ TEST(TextBlock, SetupKeepsARecordOfItsOwnClass) {
   html::element* r = html::make_layout(f.v(), other, html::flow_text, made);
   EXPECT_EQ(r->layout_type(), html::flow_text);
   EXPECT_TRUE(made && made->is_of_type(text_block::layout_data::class_id()));
+}
+
+// Nothing needs installing: layout creation makes an element of inline
+// content a text block, and wraps a run of inline content beside blocks in
+// an anonymous text block that holds the run's nodes.
+TEST(TextBlock, LayoutCreationMakesTextBlocksOfInlineContent) {
+  fixed_analyzer_scope shaper;
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  html::element* div = dom.block("div", nullptr);
+  html::element* p = dom.block("p", div, html::tag::T_P);
+  p->append_child(dom.tx("a", u"ab cd"), nullptr);
+  html::text* loose = dom.tx("b", u"ef");
+  div->append_child(loose, nullptr);
+  div->ensure_layout(&v);
+  p->ensure_layout(&v);
+  ASSERT_TRUE(p->is_text_block());
+  const text_block::layout_data& pd = static_cast<text_block*>(p)->get_flow(&v);
+  EXPECT_EQ(std::u16string(pd.text.head(), pd.text.size()), u"ab cd");
+  EXPECT_FALSE(div->is_text_block());
+  tool::array<tool::handle<html::element>> kids;
+  div->collect_layout_children(kids);
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[0].ptr(), p);
+  html::element* wrapper = kids[1].ptr();
+  EXPECT_TRUE(wrapper->is_anonymous());
+  wrapper->ensure_layout(&v);
+  ASSERT_TRUE(wrapper->is_text_block());
+  const text_block::layout_data& wd = static_cast<text_block*>(wrapper)->get_flow(&v);
+  EXPECT_EQ(std::u16string(wd.text.head(), wd.text.size()), u"ef");
+  EXPECT_EQ(loose->parent_element(), div);  // the run's nodes stay the div's children
 }
 
 TEST(TextBlock, FlowIsBuiltOnceAndRebuiltAfterADrop) {
