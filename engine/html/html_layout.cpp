@@ -172,6 +172,12 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   }
   const css_content* pc = generated_content;
   if (pc && pc->before) out.push(pc->before.ptr());
+  // The text the "content" property makes stands for the children.
+  if (pc && pc->generated) {
+    out.push(pc->generated.ptr());
+    if (pc->after) out.push(pc->after.ptr());
+    return;
+  }
   struct unfold {
     static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {

@@ -8,9 +8,13 @@
 
 #include <string>
 
+#include "engine/html/html_document.h"
+#include "engine/html/html_headless_view.h"
 #include "engine/html/html_text.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/text_flow_fixture.h"
 
@@ -336,6 +340,113 @@ TEST(ElementPagination, PlacesElementsAndTheirChildren) {
     EXPECT_EQ(parent->ldata->last_page, r.last) << r.why;
     EXPECT_EQ(breaks.start, r.break_start) << r.why;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A parsed page in a headless view, styled and laid out, its text shaped by
+// the deterministic shaper.
+struct text_page {
+  fixed_analyzer_scope shaper;
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
+  tool::handle<html::document> d;
+  explicit text_page(const std::string& markup) : d(dravin_test::parse(markup, v)) {
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 400));
+  }
+  text_block* block(const char16_t* id) {
+    html::element* e = static_cast<html::element*>(d.ptr())->find_by_id(tool::make_slice(id), true, false);
+    return e && e->is_text_block() ? static_cast<text_block*>(e) : nullptr;
+  }
+  std::string text(text_block* tb) {
+    tool::array<char16_t> out;
+    tb->collect_text(v, out);
+    return std::string(out.begin(), out.end());
+  }
+};
+
+// What a text block answers about its content: its text with the
+// pseudo-elements', whether it shows any, its accessible name, and who
+// takes the focus for it.
+TEST(TextBlockContent, TextNameAndFocus) {
+  text_page page(
+      "<style>#q::before { content: '<' } #q::after { content: '>' } #q b { display: inline-block }</style>"
+      "<p id=q>ab <b>cd</b></p>"
+      "<p id=t> First </p>"
+      "<p id=n aria-labelledby='a1 none a2'>x <span id=a1> First </span>y<b id=a2>Second</b></p>"
+      "<p id=l aria-label='Label'>y</p>");
+  text_block* q = page.block(u"q");
+  ASSERT_NE(q, nullptr);
+  // The pseudo-elements once each, an inline box by its own text.
+  EXPECT_EQ(page.text(q), "<ab cd>");
+  EXPECT_TRUE(q->has_text(page.v));
+  tool::ustring name;
+  // aria-labelledby: the texts of the elements it names (in the text block)
+  // trimmed, one space between them; an id that names nothing is skipped.
+  ASSERT_TRUE(page.block(u"n")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First Second"));
+  ASSERT_TRUE(page.block(u"l")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("Label"));
+  // Without a label, the text shown, trimmed.
+  ASSERT_TRUE(page.block(u"t")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First"));
+  // A text block with text takes the focus itself.
+  tool::handle<html::element> delegate = q;
+  EXPECT_TRUE(q->ask_behaviors(delegate));
+  EXPECT_EQ(delegate.ptr(), nullptr);
+  // Outside a view a text block shows nothing.
+  tool::handle<html::element> detached = q;
+  q->detach(true, page.v);
+  EXPECT_FALSE(q->has_text(page.v));
+}
+
+// Copies, emptiness, the visit over the flow, and the marker of a list item.
+TEST(TextBlockContent, CopiesVisitsAndMarkers) {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  text_block* tb = static_cast<text_block*>(text_block::setup(t.p));
+  // A shallow copy without children is a paragraph with one empty text.
+  tool::handle<html::element> copy = tb->clone_element(true, false);
+  ASSERT_EQ(copy->children.size(), 1);
+  EXPECT_TRUE(copy->children[0]->is_text());
+  EXPECT_EQ(copy->children[0]->get_text().length(), 0);
+  // One empty text node: empty, whatever no behavior says.
+  t.text(u"");
+  EXPECT_TRUE(tb->query_behaviors());
+  text_block* full = static_cast<text_block*>(text_block::setup(t.fx.box(t.fx.owner, "full", 50, 0)));
+  full->append_child(new html::text(tool::make_slice(u"a")), nullptr);
+  EXPECT_FALSE(full->query_behaviors());
+
+  // The visit goes on into the nodes of the flow, which need not be the
+  // element's children.
+  html::text* loose = t.fx.dom.tx("loose", u"zz");
+  tool::handle<html::node> content[] = {loose};
+  full->init_flow(t.v(), html::node_list(content, 1));
+  struct finder : html::node_visitor {
+    html::node* want;
+    bool visit(html::node* n) override { return n == want; }
+  } f;
+  f.want = loose;
+  EXPECT_TRUE(full->visit_nodes(f));
+  f.want = t.p;
+  EXPECT_FALSE(full->visit_nodes(f));
+  EXPECT_TRUE(full->is_horizontal_flow());
+  EXPECT_EQ(full->enclosing_text_block(), full);
+
+  // A marker: a text block over its text, held by the list item without
+  // being one of its children.
+  tool::handle<html::element> marker;
+  html::element* item = t.fx.dom.el("li", html::tag::T_LI);
+  html::create_list_marker(marker, t.v(), tool::ustring(u"1."), item);
+  ASSERT_TRUE(marker);
+  EXPECT_TRUE(marker->is_text_block());
+  EXPECT_EQ(marker->tag.val(), html::tag::T_MARKER);
+  EXPECT_EQ(marker->parent_element(), item);
+  EXPECT_EQ(item->children.size(), 0);
+  const text_block::layout_data& md = static_cast<text_block*>(marker.ptr())->get_flow(t.v());
+  EXPECT_EQ(std::u16string(md.text.head(), md.text.size()), u"1.");
 }
 
 } // namespace
