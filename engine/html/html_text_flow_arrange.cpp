@@ -363,7 +363,9 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       TOOL_ASSERT(before == run_node(r) && "before == after");
       gool::font* font = run_font(r, v);
       if (s != prev_style || font != prev_font) {
-        m = measure_text(v, el, s ? *s : *null_style(), font);
+        // The band comes from the style's own font, not from a fallback
+        // font the run's characters were found in.
+        m = measure_text(v, el, s ? *s : *null_style(), s ? v->get_font(s) : font);
         prev_style = s;
         prev_font = font;
       }

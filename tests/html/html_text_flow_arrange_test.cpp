@@ -180,8 +180,10 @@ TEST(TextFlowArrange, LineBoxes) {
     const char* baseline_shift;
     int baseline, height;
     const char* why;
+    bool fallback = false;  // the run's characters were found in a taller font
   } rows[] = {
       {"", "", 13, 16, "the font's ascent and descent"},
+      {"", "", 13, 16, "the style's font, not the run's fallback font", true},
       {"2", "", 22, 32, "line-height 2 on a 16-pixel font with cap height 12: 22 and 10"},
       {"30px", "", 20, 30, "a length: the extra shared above and below"},
       {"", "2px", 11, 16, "a baseline shift raises the band"},
@@ -198,6 +200,7 @@ TEST(TextFlowArrange, LineBoxes) {
     }
     if (*r.baseline_shift) t.style().baseline_shift = dravin_test::len(r.baseline_shift);
     t.shape({t.text(u"ab")});
+    if (r.fallback) t.flow->runs[0].font = new dravin_test::fixed_font(16, 30, 10);
     layout_lines(*t.flow, t.v(), t.p);
     ASSERT_EQ(t.flow->lines.size(), 1) << r.why;
     EXPECT_EQ(t.flow->lines[0].baseline, r.baseline) << r.why;
