@@ -1148,6 +1148,13 @@ class element : public node,
   virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
   // Forgets the page numbers of the element and of its descendants.
   virtual void reset_pagination(view* v);
+  // Cuts the laid-out content of this (root) element into pages
+  // `page_height` high, from its top, page numbers forgotten first: each
+  // page in turn is paginated (numbered from 1), and the next one starts
+  // where the page's break range begins, or at the page's end when nothing
+  // broke it. Answers the vertical range (view coordinates) of what every
+  // page holds; nothing for a height below 1.
+  void cut_into_pages(view* v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
   // Where the element stands against the page, page-break values applied
   // (the shared first steps of paginate). `box` answers its vertical range
   // in view coordinates. `starting_at_end_is_below`: an element starting

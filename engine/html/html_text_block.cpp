@@ -321,15 +321,15 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
   }
   if (d.first_page == 0) d.first_page = page16(n);
   const int shift = view_position(v).y - d.scroll_pos.y;
+  // Only the lines placed on this page count for it: the lines of earlier
+  // pages neither count as placed here nor keep the block on this page (a
+  // block ending exactly at the page's top is not on it).
   int k = 0;
   bool stopped = false;
   for (int i = 0; i < d.lines.size(); ++i) {
     tflow::text_line& l = d.lines[i];
     const gool::geom::range_t<int> lr(l.y + shift, l.y + l.height + shift);
-    if (lr.end <= page.start) {
-      ++k;
-      continue;
-    }
+    if (lr.end <= page.start) continue;
     if (lr.end > page.end) {
       range_union(breaks, lr);
       stopped = true;
@@ -338,7 +338,7 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
     l.page = page16(n);
     ++k;
   }
-  if (!stopped) d.last_page = page16(n);
+  if (!stopped && k > 0) d.last_page = page16(n);
   placed += k;
   return k;
 }

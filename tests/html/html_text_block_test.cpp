@@ -450,3 +450,54 @@ TEST(TextBlockContent, CopiesVisitsAndMarkers) {
 }
 
 } // namespace
+
+namespace {
+
+// A document cut into pages: every page starts where the one before it
+// broke, every line of text lies whole in the page it is drawn on, and a
+// block kept together goes to the next page.
+TEST(ElementPagination, CutsADocumentIntoPages) {
+  // Two words a line (each 50 pixels with its space), lines of 20 pixels
+  // on pages of 50: the first paragraph has 7 lines, the kept one 2, the
+  // last one 1.
+  text_page page(
+      "<style>body { margin: 0 } p { width: 100px; line-height: 20px; margin: 0 }"
+      " #k { page-break-inside: avoid }</style>"
+      "<p id=a>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn</p>"
+      "<p id=k>qqqq rrrr ssss tttt</p><p id=z>uuuu</p>");
+  html::element* root = page.d;
+  tool::array<gool::geom::range_t<int>> pages;
+  root->cut_into_pages(page.v, 50, pages);
+  std::string cut;
+  for (const gool::geom::range_t<int>& r : pages) cut += "[" + std::to_string(r.start) + "," + std::to_string(r.end) + ")";
+  // Pages end above the first line that would cross their end; the kept
+  // block, which would cross the fourth page's end, starts the fifth; the
+  // last line crosses the fifth page's end and starts the sixth.
+  EXPECT_EQ(cut, "[0,40)[40,80)[80,120)[120,140)[140,180)[180,230)");
+  struct expected_block {
+    const char16_t* id;
+    int lines, first_page, last_page;
+  } blocks[] = {{u"a", 7, 1, 4}, {u"k", 2, 5, 5}, {u"z", 1, 6, 6}};
+  for (const expected_block& b : blocks) {
+    text_block* tb = page.block(b.id);
+    ASSERT_NE(tb, nullptr);
+    const text_block::layout_data& d = tb->get_flow(page.v);
+    ASSERT_EQ(d.lines.size(), b.lines);
+    EXPECT_EQ(d.first_page, b.first_page);
+    EXPECT_EQ(d.last_page, b.last_page);
+    const int origin = tb->position_in(nullptr).y - d.scroll_pos.y;
+    for (int k = 0; k < d.lines.size(); ++k) {
+      // A line of a block split between pages carries its page; the lines
+      // of a block wholly on one page are drawn with the block.
+      const int n = d.lines[k].page ? d.lines[k].page : d.first_page;
+      ASSERT_TRUE(n >= 1 && n <= pages.size()) << "line " << k;
+      const int top = origin + d.lines[k].y, bottom = top + d.lines[k].height;
+      EXPECT_TRUE(top >= pages[n - 1].start && bottom <= pages[n - 1].end) << "line " << k << " on page " << n;
+    }
+  }
+  // A page height below 1 cuts nothing.
+  root->cut_into_pages(page.v, 0, pages);
+  EXPECT_EQ(pages.size(), 0);
+}
+
+} // namespace
