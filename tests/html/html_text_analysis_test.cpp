@@ -141,8 +141,35 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   html::text* inner = f.dom.tx("inner", u"  x");
   span->append_child(inner, nullptr);
   html::element* box = f.inline_el(html::tag::T_SPAN, 2);
-  EXPECT_EQ(f.collect(), "a  x<0> = a@0| @2| @1|x@2|<0>@0");
+  // The paragraph collapses: the span's leading spaces follow the space
+  // that "a  " ends in, and make no second one.
+  EXPECT_EQ(f.collect(), "a x<0> = a@0| @2|x@2|<0>@0");
   EXPECT_EQ(box->layout_parent(), f.p);
+}
+
+// White space where inline elements meet: the last text of an element that
+// more content follows keeps its trailing space (only the paragraph's end
+// is trimmed), and spaces on both sides of an element's edge collapse into
+// one.
+TEST(TextAnalysis, SpacesAtInlineElementEdges) {
+  struct row {
+    const char16_t* before;
+    const char16_t* inside;
+    const char16_t* after;  // null: the span ends the paragraph
+    const char* expected;
+  } rows[] = {
+      {u"x ", u"bold ", u"text", "x bold text = x@0| @1|bold@0| @4|text@0"},
+      {u"x ", u" bold", u" text", "x bold text = x@0| @1|bold@1| @0|text@1"},
+      {u"x ", u"end  ", nullptr, "x end = x@0| @1|end@0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    f.text(r.before);
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+    span->append_child(f.dom.tx("inner", r.inside), nullptr);
+    if (r.after) f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << narrow(tool::make_slice(r.inside));
+  }
 }
 
 // The preserving split ends a run at a line feed and at a change of mark,
@@ -287,3 +314,4 @@ TEST(TextAnalysis, RunListEdges) {
 }
 
 } // namespace
+
