@@ -96,6 +96,11 @@ TEST(TextFlowArrange, AlignmentAndJustification) {
       // pixels left (2.5 each); the last line is not.
       {ALIGN_JUSTIFY, 0, u"a b c d e f", 55, "0 0", "justify, the last line left alone"},
       {ALIGN_JUSTIFY, 1, u"a b c d e f", 55, "0 5", "the last rtl line is aligned right"},
+      // A word wider than the line overflows at the line's end, whatever
+      // the alignment.
+      {ALIGN_RIGHT, 0, u"abcdefgh", 50, "0", "an overflowing line starts at the left"},
+      {ALIGN_CENTER, 0, u"abcdefgh", 50, "0", "an overflowing centred line starts at the left"},
+      {ALIGN_LEFT, 1, u"abcdefgh", 50, "-30", "an overflowing right-to-left line ends at the right"},
   };
   for (const row& r : rows) {
     text_flow_fixture t(r.width);
