@@ -200,7 +200,11 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
   split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
     const uint32_t first = i;
     while (i < t.length) {
-      if (i > first && !same_mark(mark_at(marks, i), m)) break;
+      if (i > first && !same_mark(mark_at(marks, i), m)) {
+        // A run ends at a change of mark only after it took a character.
+        if (!p.size()) TOOL_REPORT("text.length()");
+        break;
+      }
       const char16_t ch = t[i++];
       if (ch == u'\n' || ch == u'\r') {
         // CR LF is consumed as one line feed, a lone CR stands for one.

@@ -447,6 +447,11 @@ TEST(TextBlockContent, CopiesVisitsAndMarkers) {
   EXPECT_EQ(item->children.size(), 0);
   const text_block::layout_data& md = static_cast<text_block*>(marker.ptr())->get_flow(t.v());
   EXPECT_EQ(std::u16string(md.text.head(), md.text.size()), u"1.");
+  // A marker flows as text whatever its style says.
+  html::style& ms = dravin_test::own_style(marker);
+  ms.flow.code = tool::int_v(html::flow_default);
+  marker->adjust_style(t.v(), nullptr, &ms);
+  EXPECT_EQ(ms.flow.code._v, html::flow_text);
 }
 
 } // namespace
