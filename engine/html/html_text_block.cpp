@@ -216,8 +216,9 @@ bool text_block::ask_behaviors(tool::handle<element>& out) {
 }
 
 void text_block::refresh(view* v) {
+  // The display the element has now: refreshing resolves nothing.
   element* p = parent_element();
-  if (p && style_code(used_style_of(v, this).display) == D_INLINE) p->refresh(v);
+  if (p && c_style && style_code(c_style->display) == D_INLINE) p->refresh(v);
   element::refresh(v);
 }
 

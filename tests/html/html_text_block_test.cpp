@@ -402,7 +402,8 @@ TEST(TextBlockContent, TextNameAndFocus) {
   EXPECT_FALSE(q->has_text(page.v));
 }
 
-// Copies, emptiness, the visit over the flow, and the marker of a list item.
+// Copies, emptiness, the visit over the flow, refreshing, and the marker of
+// a list item.
 TEST(TextBlockContent, CopiesVisitsAndMarkers) {
   text_flow_fixture t;
   fixed_analyzer_scope shaper;
@@ -434,6 +435,17 @@ TEST(TextBlockContent, CopiesVisitsAndMarkers) {
   EXPECT_FALSE(full->visit_nodes(f));
   EXPECT_TRUE(full->is_horizontal_flow());
   EXPECT_EQ(full->enclosing_text_block(), full);
+
+  // Refreshing an inline text block repaints its parent first; a block
+  // one repaints itself only.
+  for (int display : {1, 3}) {
+    dravin_test::own_style(full).display = display;
+    t.fx.v.repaints.clear();
+    full->refresh(t.v());
+    std::vector<html::element*> want{full};
+    if (display == 1) want.insert(want.begin(), t.fx.owner);
+    EXPECT_EQ(t.fx.v.repaints, want) << "display " << display;
+  }
 
   // A marker: a text block over its text, held by the list item without
   // being one of its children.
