@@ -110,7 +110,7 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
   collect_pieces(v, c, content, out, true);
 }
 
-void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
+bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out, bool paragraph_end) {
   const style& s = used_style_of(v, c);
   const bool collapse = style_code(s.white_space) <= 1;
@@ -163,13 +163,17 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (is_br_box(e)) trim = true;
       tool::array<tool::handle<node>> inner;
       e->collect_layout_content(v, inner);
-      collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length);
+      // A line break that ends the element's content trims the text after
+      // the element as well.
+      if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
       continue;
     }
     e->set_owner(c);
+    trim = false;
     static const char16_t object_char[1] = {0};
     out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
   }
+  return trim;
 }
 
 namespace {

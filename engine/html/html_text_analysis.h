@@ -87,8 +87,9 @@ class text_analysis : public tool::resource {
   void collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out);
   // The same for content that is (`paragraph_end`) or is not the end of
   // the paragraph: only the paragraph's last text loses its trailing
-  // spaces.
-  void collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
+  // spaces. True when the content ends after a line break with nothing
+  // taken since (the text that follows loses its leading spaces).
+  bool collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
                       bool paragraph_end);
   // Append a piece to the paragraph array p, keeping or collapsing white
   // space, and report the runs.

@@ -149,8 +149,9 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
 
 // White space where inline elements meet: the last text of an element that
 // more content follows keeps its trailing space (only the paragraph's end
-// is trimmed), and spaces on both sides of an element's edge collapse into
-// one.
+// is trimmed), spaces on both sides of an element's edge collapse into one,
+// and the leading spaces after a line break go whether the break ends an
+// element or not, but not past an inline box.
 TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   struct row {
     const char16_t* before;
@@ -170,6 +171,24 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
     if (r.after) f.text(r.after);
     EXPECT_EQ(f.collect(), r.expected) << narrow(tool::make_slice(r.inside));
   }
+  // A line break that ends an element's content: the text after the
+  // element loses its leading spaces too.
+  paragraph_fixture f;
+  f.text(u"a");
+  html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+  span->append_child(f.dom.tx("x", u"x"), nullptr);
+  html::element* br = f.dom.el("br", html::tag::T_BR);
+  span->append_child(br, nullptr);
+  dravin_test::own_style(br).display = 1;
+  f.text(u"  b");
+  EXPECT_EQ(f.collect(), "axb = a@0|x@0|b@2");
+  // An inline box after a line break is taken: the space after it stays.
+  paragraph_fixture g;
+  g.text(u"a");
+  g.inline_el(html::tag::T_BR, 1);
+  g.inline_el(html::tag::T_SPAN, 2);
+  g.text(u" b");
+  EXPECT_EQ(g.collect(), "a<0> b = a@0|<0>@0| @0|b@1");
 }
 
 // The preserving split ends a run at a line feed and at a change of mark,
