@@ -81,6 +81,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // decides it: true with `empty` set when it answers, false to leave the
   // question to the next behavior.
   virtual bool is_empty(element* e, bool& empty) { return false; }
+  // The element that takes the focus in e's place, when this behavior
+  // decides it: true with `out` set (null: e itself) when it answers.
+  virtual bool focus_delegate(element* e, tool::handle<element>& out) { return false; }
   // Whether a change of the attribute affects the element's style, when
   // this behavior decides it: true with `affects` set when it answers,
   // false to leave the question to the next behavior.

@@ -96,10 +96,11 @@ using node_list = tool::slice<tool::handle<node>>;
 // the element (the same object, possibly re-classed).
 element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata);
 
-// The text block's setup over a run of inline content: the text layout
-// installs it (html::text_block::setup_with_content, once a back end
-// analyses text). Until one is installed an element of inline content gets
-// a block without layout children.
+// The text block's setup over a run of inline content:
+// html::text_block::setup_with_content unless another is installed (tests
+// of block layout put in a text layout of fixed line height). With none
+// installed an element of inline content gets a block without layout
+// children.
 using text_block_setup_fn = element* (*)(view* v, element* e, node_list content);
 text_block_setup_fn set_text_block_setup(text_block_setup_fn fn);
 text_block_setup_fn text_block_setup();

@@ -247,6 +247,35 @@ bool element::query_behaviors() {
   return true;
 }
 
+bool element::ask_behaviors(tool::handle<element>& out) {
+  for (ctl* b = behaviors; b; b = b->next)
+    if (b->focus_delegate(this, out)) return true;
+  return false;
+}
+
+void element::collect_text(view*, tool::array<char16_t>& out) {
+  // The text the "content" property makes is what the element shows.
+  const css_content* pc = generated_content;
+  if (pc && pc->generated)
+    pc->generated->append_text(out, true);
+  else
+    append_text(out, true);
+}
+
+bool element::has_text(view* v) {
+  tool::array<char16_t> text;
+  collect_text(v, text);
+  return text.size() > 0;
+}
+
+bool element::visit_nodes(node_visitor& vis) {
+  const css_content* pc = generated_content;
+  if (pc && pc->before && vis.visit(pc->before.ptr())) return true;
+  for (int i = 0; i < children.size(); ++i)
+    if (vis.visit(children[i].ptr())) return true;
+  return pc && pc->after && vis.visit(pc->after.ptr());
+}
+
 void element::set_state(ui_state bits) {
   state = ui_state_with(state, bits);
   flags.bits |= EF_STATE_INITIALIZED;

@@ -100,6 +100,14 @@ struct box_insets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A question asked of the nodes an element holds, one node at a time
+// (element::visit_nodes): true ends the visit.
+class node_visitor {
+ public:
+  virtual ~node_visitor() = default;
+  virtual bool visit(node* n) = 0;
+};
+
 // A question asked of an element and its layout ancestors, one element
 // at a time (element::find_layout_ancestor, visit_layout_ancestors).
 class layout_visitor {
@@ -258,6 +266,8 @@ class element : public node,
   bool is_body() const;
   virtual bool is_block_container() const { return false; }
   virtual bool is_text_block() const { return false; }
+  // The element lays its content out in lines running across.
+  virtual bool is_horizontal_flow() const { return false; }
   // "width", "height", "x" and "y".
   static bool is_geometry_attribute(symbol_v name);
   // Whether a change of the attribute affects the element's style, and
@@ -265,7 +275,11 @@ class element : public node,
   // select on it say so, and a fixed list of presentational attributes.
   virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
   // A behavior or, without one answering, every child insignificant.
-  bool query_behaviors();
+  virtual bool query_behaviors();
+  // The element that takes the focus in this one's place, as the first
+  // behavior that answers decides (null: the element itself); false when
+  // none answers.
+  virtual bool ask_behaviors(tool::handle<element>& out);
   bool has_state(ui_state bits) const { return (state & bits) != 0; }
   // Changes state bits (with the exclusive pairs of ui_state_with and
   // ui_state_without) and marks the state as initialised, so that attach
@@ -306,7 +320,7 @@ class element : public node,
   // Redraws and restyles the element now through its view.
   void restyle(view* v);
   // With a view: redraw and restyle; without one: drop the resolved styles.
-  void refresh(view* v);
+  virtual void refresh(view* v);
   // Drops the element's resolved styles so that they are resolved afresh.
   virtual void re_resolve_style(view* v);
   // Resolves the styles of the element and of the children not yet styled.
@@ -383,6 +397,15 @@ class element : public node,
   // --- content -------------------------------------------------------------------------
   tool::ustring get_text() const override;
   void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  // Appends the text the element shows in the view: its subtree's text as
+  // shown (a text block: its ::before, its flow, its ::after).
+  virtual void collect_text(view* v, tool::array<char16_t>& out);
+  // The element shows some text in the view.
+  virtual bool has_text(view* v);
+  // Offers the element's ::before, its children and its ::after, in that
+  // order, to the visitor; true as soon as the visitor answers true (a text
+  // block goes on with the nodes of its flow).
+  virtual bool visit_nodes(node_visitor& vis);
   bool has_children() const override { return children.size() > 0; }
   void get_children(tool::array<tool::handle<node>>& out) const override { out = children; }
   bool contains(const node* n) const override;
@@ -791,7 +814,9 @@ class element : public node,
   void resolve_inline_children_styles(view* v);
   // The content that layout takes: ::before, the children with each child
   // of display contents replaced by its own children (recursively), then
-  // ::after. An empty editable element first gets a text node.
+  // ::after. The text the "content" property makes stands in the
+  // children's place (the text of a ::before or ::after box). An empty
+  // editable element first gets a text node.
   void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
   // Measures the margins, borders and paddings of one axis into the layout
   // record, split by the box sizing into outer and inner parts, in a
@@ -1123,6 +1148,13 @@ class element : public node,
   virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
   // Forgets the page numbers of the element and of its descendants.
   virtual void reset_pagination(view* v);
+  // Cuts the laid-out content of this (root) element into pages
+  // `page_height` high, from its top, page numbers forgotten first: each
+  // page in turn is paginated (numbered from 1), and the next one starts
+  // where the page's break range begins, or at the page's end when nothing
+  // broke it. Answers the vertical range (view coordinates) of what every
+  // page holds; nothing for a height below 1.
+  void cut_into_pages(view* v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
   // Where the element stands against the page, page-break values applied
   // (the shared first steps of paginate). `box` answers its vertical range
   // in view coordinates. `starting_at_end_is_below`: an element starting

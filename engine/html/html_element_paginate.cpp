@@ -76,6 +76,26 @@ int element::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_
   }
 }
 
+void element::cut_into_pages(view* v, int page_height, tool::array<gool::geom::range_t<int>>& pages) {
+  pages.clear();
+  if (page_height < 1) return;
+  reset_pagination(v);
+  gool::geom::rect_t<int> r = content_pos_in(v, 0);
+  r += view_position(v);
+  for (int from = r.p1.y, n = 1; from < r.p2.y; ++n) {
+    const int to = from + page_height;
+    // An empty break range at the page's end: what must leave the page
+    // lowers its start.
+    gool::geom::range_t<int> breaks(to, to);
+    int placed = 0;
+    paginate(v, gool::geom::range_t<int>(from, to), breaks, placed, n);
+    // A page always moves on, even when what broke it starts at its top.
+    const int next = breaks.start > from && breaks.start < to ? breaks.start : to;
+    pages.push(gool::geom::range_t<int>(from, next));
+    from = next;
+  }
+}
+
 void element::reset_pagination(view* v) {
   layout_data* d = ldata.ptr();
   if (d && d != null_layout_data()) d->first_page = d->last_page = 0;

@@ -19,7 +19,7 @@ enum : int {
   D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_CONTENTS = 4, D_LIST_ITEM = 5,
   D_TABLE = 6, D_INLINE_TABLE = 7, D_ROW_GROUP = 8, D_TABLE_ROW = 9, D_TABLE_CELL = 10
 };
-text_block_setup_fn the_text_block_setup = nullptr;
+text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
 
 bool node_collapsed(view* v, node* n) {
   if (!n->is_element()) return n->is_comment();
@@ -172,6 +172,12 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   }
   const css_content* pc = generated_content;
   if (pc && pc->before) out.push(pc->before.ptr());
+  // The text the "content" property makes stands for the children.
+  if (pc && pc->generated) {
+    out.push(pc->generated.ptr());
+    if (pc->after) out.push(pc->after.ptr());
+    return;
+  }
   struct unfold {
     static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {

@@ -233,6 +233,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // The layout parent's block container when it is a text block; null
   // otherwise.
   element* text_block_container() const;
+  // The text block the node's text is laid out in: text_block_container,
+  // and a text block itself.
+  virtual element* enclosing_text_block() const { return text_block_container(); }
 
   // --- markup and diagnostics ----------------------------------------------------------
   // Writes the node's outer markup (html_emit.h); marks may be null.

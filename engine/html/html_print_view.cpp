@@ -1,5 +1,6 @@
 #include "engine/html/html_print_view.h"
 
+#include "engine/html/html_document.h"
 #include "engine/html/html_layout_data.h"
 
 namespace html {
@@ -24,6 +25,21 @@ uintptr_t print_view::get_hwnd() const {
 
 void print_view::invalidate(const recti& r) {
   if (view* p = get_parent()) p->refresh(recti());
+}
+
+int print_view::cut_into_pages(int page_height) {
+  pages.clear();
+  if (document* d = doc()) d->cut_into_pages(this, page_height, pages);
+  return pages.size();
+}
+
+bool print_view::select_page(int n) {
+  if (n < 1 || n > pages.size()) return false;
+  page.paginating = true;
+  page.page_no = uint32_t(n);
+  page.range_top = pages[n - 1].start;
+  page.range_bottom = pages[n - 1].end;
+  return true;
 }
 
 bool print_view::exclude_from_paint(gool::graphics* gx, element* e) {

@@ -99,6 +99,17 @@ class print_view : public print_view_t<view> {
   // The page being drawn (paginating, page_no, page range); the page
   // filter applies only while paginating.
   print_page page;
+  // The vertical ranges of the pages the document was cut into.
+  tool::array<gool::geom::range_t<int>> pages;
+
+  // Cuts the laid-out document into pages `page_height` high
+  // (element::cut_into_pages on the root): its elements and lines record
+  // their pages. Answers the number of pages; 0 without a document.
+  int cut_into_pages(int page_height);
+  // Draws page n (from 1) of the cut from now on: the page filter is set
+  // to its number and range. False, the filter untouched, for a page the
+  // cut does not have.
+  bool select_page(int n);
 
   gool::graphics* get_graphics() override { return page_graphics.ptr(); }
   // The host's laid-out size; (0, 0) without a host or before its layout.

@@ -107,6 +107,11 @@ bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::i
 
 void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
                                    const piece_receiver& out) {
+  collect_pieces(v, c, content, out, true);
+}
+
+bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
+                                   const piece_receiver& out, bool paragraph_end) {
   const style& s = used_style_of(v, c);
   const bool collapse = style_code(s.white_space) <= 1;
   const int transform = style_code(s.text_transform);
@@ -144,7 +149,9 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
         out(tool::slice<char16_t>(chars.start + k, chars.length - k), tool::slice<text_mark>(), n);
         continue;
       }
-      if (collapse && i + 1 == content.length)
+      // Only the paragraph's last text loses its trailing spaces: the last
+      // text of an inline element followed by more content keeps them.
+      if (collapse && paragraph_end && i + 1 == content.length)
         while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
       out(chars, tool::slice<text_mark>(), n);
       continue;
@@ -156,13 +163,17 @@ void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
       if (is_br_box(e)) trim = true;
       tool::array<tool::handle<node>> inner;
       e->collect_layout_content(v, inner);
-      collect_pieces(v, e, inner, out);
+      // A line break that ends the element's content trims the text after
+      // the element as well.
+      if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
       continue;
     }
     e->set_owner(c);
+    trim = false;
     static const char16_t object_char[1] = {0};
     out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
   }
+  return trim;
 }
 
 namespace {
@@ -193,7 +204,11 @@ void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::sli
   split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
     const uint32_t first = i;
     while (i < t.length) {
-      if (i > first && !same_mark(mark_at(marks, i), m)) break;
+      if (i > first && !same_mark(mark_at(marks, i), m)) {
+        // A run ends at a change of mark only after it took a character.
+        if (!p.size()) TOOL_REPORT("text.length()");
+        break;
+      }
       const char16_t ch = t[i++];
       if (ch == u'\n' || ch == u'\r') {
         // CR LF is consumed as one line feed, a lone CR stands for one.
@@ -214,9 +229,10 @@ void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::sli
     uint32_t source = i;
     const char16_t c0 = t[i];
     if (is_collapsible_space(c0)) {
-      // One space stands for the sequence (none at the paragraph's start);
-      // its source is the sequence's last space.
-      if (p.size()) p.push(u' ');
+      // One space stands for the sequence (none at the paragraph's start,
+      // nor after the space a sequence of the piece before became); its
+      // source is the sequence's last space.
+      if (p.size() && p.last() != u' ') p.push(u' ');
       while (i < t.length && is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m)) source = i++;
     } else if (tool::is_space(c0)) {
       while (i < t.length && tool::is_space(t[i]) && !is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m))

@@ -9,7 +9,8 @@
 //  2. append each piece to the paragraph text, keeping white space
 //     (split_preserving: a line feed ends a run, CR LF and a lone CR become
 //     one line feed) or collapsing it (split_collapsing: a run of
-//     collapsible spaces becomes one space, none at the paragraph's start),
+//     collapsible spaces becomes one space, none at the paragraph's start
+//     and none right after such a space of an earlier piece),
 //     and report every run to a run receiver with its place in the
 //     paragraph, its length, where it starts in its node's own text and its
 //     mark; a change of mark always ends a run;
@@ -84,6 +85,12 @@ class text_analysis : public tool::resource {
   // Walks the content nodes of the containing element c (see the header
   // comment) and hands each piece to `out`.
   void collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out);
+  // The same for content that is (`paragraph_end`) or is not the end of
+  // the paragraph: only the paragraph's last text loses its trailing
+  // spaces. True when the content ends after a line break with nothing
+  // taken since (the text that follows loses its leading spaces).
+  bool collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content, const piece_receiver& out,
+                      bool paragraph_end);
   // Append a piece to the paragraph array p, keeping or collapsing white
   // space, and report the runs.
   void split_preserving(node* d, tool::slice<char16_t> text, tool::slice<text_mark> marks, tool::array<char16_t>& p,

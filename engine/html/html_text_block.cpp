@@ -3,6 +3,8 @@
 #include "engine/html/html_text_block.h"
 
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_text_flow_lines.h"
 #include "engine/html/html_used_style.h"
@@ -14,7 +16,7 @@ namespace html {
 namespace {
 
 enum : int { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3 };
-enum : int { D_INLINE_BLOCK = 2, D_INLINE_TABLE = 7 };
+enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_INLINE_TABLE = 7 };
 
 bool is_text_block_data(const html::layout_data* d) {
   return d && d->is_of_type(text_block::layout_data::class_id());
@@ -129,6 +131,97 @@ void text_block::drop_layout(view* v) {
   element::drop_layout(v);
 }
 
+// --- content questions ----------------------------------------------------------------------
+void text_block::collect_text(view* v, tool::array<char16_t>& out) {
+  const css_content* pc = generated_content;
+  layout_data& d = get_flow(v);
+  // The pseudo-elements are content nodes of the flow, whose text the flow
+  // gives already: only one the flow does not hold adds its own.
+  auto in_flow = [&](const element* e) {
+    for (int i = 0; i < d.nodes.size(); ++i)
+      if (d.nodes[i].ptr() == e) return true;
+    return false;
+  };
+  if (pc && pc->before && !in_flow(pc->before)) pc->before->collect_text(v, out);
+  d.append_text(v, out);
+  if (pc && pc->after && !in_flow(pc->after)) pc->after->collect_text(v, out);
+}
+
+bool text_block::has_text(view* v) {
+  if (!get_view()) return false;
+  return element::has_text(v);
+}
+
+bool text_block::visit_nodes(node_visitor& vis) {
+  if (element::visit_nodes(vis)) return true;
+  if (!is_text_block_data(ldata.ptr())) return false;
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  for (int i = 0; i < d.nodes.size(); ++i)
+    if (vis.visit(d.nodes[i].ptr())) return true;
+  return false;
+}
+
+tool::handle<element> text_block::clone_element(bool with_attributes, bool deep) const {
+  tool::handle<element> copy = element::clone_element(with_attributes, deep);
+  if (!deep && copy && copy->children.size() == 0) {
+    tool::handle<node> t(new text(tool::slice<char16_t>()));
+    t->attach(copy, 0);
+    copy->children.push(t);
+  }
+  return copy;
+}
+
+bool text_block::query_behaviors() { return element::query_behaviors() || has_only_empty_text(); }
+
+bool text_block::get_accessible_name(view* v, tool::ustring& out) {
+  tool::ustring label;
+  if (get_attr_or_style(tool::make_slice("aria-label"), label) && label.length()) {
+    out = label;
+    return true;
+  }
+  tool::ustring ids;
+  if (get_attr_or_style(tool::make_slice("aria-labelledby"), ids)) {
+    tool::ustring name;
+    tool::slice<char16_t> rest = ids.chars();
+    while (rest.length) {
+      uint32_t n = 0;
+      while (n < rest.length && rest[n] != u' ') ++n;
+      const tool::slice<char16_t> id(rest.start, n);
+      rest = n < rest.length ? tool::slice<char16_t>(rest.start + n + 1, rest.length - n - 1) : tool::slice<char16_t>();
+      element* e = id.length ? find_by_id(id, true, false) : nullptr;
+      if (!e) continue;
+      const tool::ustring t = e->get_text();
+      const tool::slice<char16_t> trimmed = tool::trim(t.chars());
+      if (name.length()) name += char16_t(u' ');
+      name += trimmed;
+    }
+    if (name.length()) {
+      out = name;
+      return true;
+    }
+  }
+  if (!has_text(v) && !is_focusable(v)) return element::get_accessible_name(v, out);
+  tool::array<char16_t> text;
+  collect_text(v, text);
+  out = tool::ustring(tool::trim(tool::slice<char16_t>(text.head(), uint32_t(text.size()))));
+  return out.length() > 0;
+}
+
+bool text_block::ask_behaviors(tool::handle<element>& out) {
+  if (has_text(get_view())) {
+    out = nullptr;
+    return true;
+  }
+  return element::ask_behaviors(out);
+}
+
+void text_block::refresh(view* v) {
+  // The display the element has now: refreshing resolves nothing.
+  element* p = parent_element();
+  if (p && c_style && style_code(c_style->display) == D_INLINE) p->refresh(v);
+  element::refresh(v);
+}
+
 // --- measurement ------------------------------------------------------------------------------
 void text_block::calc_intrinsic_widths(view* v) {
   layout_data& d = get_flow(v);
@@ -229,15 +322,15 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
   }
   if (d.first_page == 0) d.first_page = page16(n);
   const int shift = view_position(v).y - d.scroll_pos.y;
+  // Only the lines placed on this page count for it: the lines of earlier
+  // pages neither count as placed here nor keep the block on this page (a
+  // block ending exactly at the page's top is not on it).
   int k = 0;
   bool stopped = false;
   for (int i = 0; i < d.lines.size(); ++i) {
     tflow::text_line& l = d.lines[i];
     const gool::geom::range_t<int> lr(l.y + shift, l.y + l.height + shift);
-    if (lr.end <= page.start) {
-      ++k;
-      continue;
-    }
+    if (lr.end <= page.start) continue;
     if (lr.end > page.end) {
       range_union(breaks, lr);
       stopped = true;
@@ -246,7 +339,7 @@ int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::ran
     l.page = page16(n);
     ++k;
   }
-  if (!stopped) d.last_page = page16(n);
+  if (!stopped && k > 0) d.last_page = page16(n);
   placed += k;
   return k;
 }
@@ -256,6 +349,24 @@ void text_block::reset_pagination(view* v) {
   if (!is_text_block_data(ldata.ptr())) return;
   layout_data& d = static_cast<layout_data&>(*ldata);
   for (int i = 0; i < d.lines.size(); ++i) d.lines[i].page = 0;
+}
+
+// --- list markers -----------------------------------------------------------------------------
+void create_list_marker(tool::handle<element>& out, view* v, const tool::ustring& text, element* list_item) {
+  tool::handle<element> marker = create_element(tag_id(tag::T_MARKER));
+  if (text.length()) {
+    tool::handle<node> t(new html::text(text.chars()));
+    t->attach(marker, 0);
+    marker->children.push(t);
+  }
+  // The list item holds the marker without listing it among its children.
+  marker->parent = list_item;
+  marker->set_owner(list_item);
+  // Generated content: editing treats a position inside it as outside the
+  // editable text.
+  marker->flags.bits |= EF_IS_SYNTHETIC;
+  element* tb = text_block::setup_with_content(v, marker, node_list(marker->children.head(), marker->children.size()));
+  out = tb;
 }
 
 } // namespace html

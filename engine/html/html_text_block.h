@@ -80,6 +80,31 @@ class text_block : public element {
   int layout_type() const override { return flow_text; }
   bool is_block_container() const override { return true; }
   bool is_text_block() const override { return true; }
+  bool is_horizontal_flow() const override { return true; }
+  element* enclosing_text_block() const override { return const_cast<text_block*>(this); }
+
+  // --- content questions ------------------------------------------------------------------
+  // The ::before pseudo-element's text, the flow's (an inline box's own
+  // text in its place), the ::after pseudo-element's; a pseudo-element
+  // the flow holds gives its text once, through the flow.
+  void collect_text(view* v, tool::array<char16_t>& out) override;
+  // Some text in the element's own view; false outside a view.
+  bool has_text(view* v) override;
+  // The element's visit, then every node of the flow (a wrapper's flow
+  // holds nodes of its parent).
+  bool visit_nodes(node_visitor& vis) override;
+  // The element's copy; a shallow copy without children gets one empty
+  // text node, so that it is a paragraph a caret can stand in.
+  tool::handle<element> clone_element(bool with_attributes, bool deep) const override;
+  // Empty as the behaviors say, or holding only one empty text node.
+  bool query_behaviors() override;
+  // "aria-label", else the texts of the elements "aria-labelledby" names
+  // (by id, in the text block and below it), else the text shown, trimmed.
+  bool get_accessible_name(view* v, tool::ustring& out) override;
+  // A text block that shows text takes the focus itself.
+  bool ask_behaviors(tool::handle<element>& out) override;
+  // An inline text block has its parent refreshed first.
+  void refresh(view* v) override;
   // The elements among the flow's nodes, in flow order.
   void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
   // A "::marker" element always flows as text.

@@ -195,11 +195,11 @@ bool text_flow::is_space(uint32_t pos) const {
   return breakpoints[int(pos)].is_whitespace() && text[int(pos)] != 0x00A0;
 }
 
-int text_flow::append_text(view*, tool::array<char16_t>& out) const {
+int text_flow::append_text(view* v, tool::array<char16_t>& out) const {
   for (const text_run& r : runs) {
     node* n = run_node(r);
     if (r.is_object(text) && n && n->is_element())
-      n->append_text(out, true);
+      static_cast<element*>(n)->collect_text(v, out);
     else
       out.push(r.chars(text));
   }

@@ -299,7 +299,12 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   if (flex_items.length) distribute_flex(f, v, e, x1, x2, flex_items, line_width);
   const style& es = used_style_of(v, e);
   float x = float(x1);
-  switch (resolve_text_align(es)) {
+  // A line wider than its range (a word taken although it overflows) is
+  // aligned to its start, so that it overflows at its end and never before
+  // the range's start.
+  const bool overflows = line_width > float(x2 - x1);
+  const int align = overflows ? (style_code(es.direction) == 1 ? ALIGN_RIGHT : ALIGN_LEFT) : resolve_text_align(es);
+  switch (align) {
     case ALIGN_RIGHT:
       x = float(x2) - line_width;
       break;
@@ -363,7 +368,9 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       TOOL_ASSERT(before == run_node(r) && "before == after");
       gool::font* font = run_font(r, v);
       if (s != prev_style || font != prev_font) {
-        m = measure_text(v, el, s ? *s : *null_style(), font);
+        // The band comes from the style's own font, not from a fallback
+        // font the run's characters were found in.
+        m = measure_text(v, el, s ? *s : *null_style(), s ? v->get_font(s) : font);
         prev_style = s;
         prev_font = font;
       }

@@ -130,7 +130,9 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
     if (f.is_space(c.pos)) {
       out.space += f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
     } else {
-      const float w = f.range_width(c, next);
+      // A tab that is not white space (the vector back end analyses it as
+      // a control character) still reaches its tab stop, inside the chunk.
+      const float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
       if (taken > 0 && out.width + w >= limit) {
         out.next = c;
         return true;

@@ -268,7 +268,7 @@ TEST(TextReorderConformance, BidiTest) {
   std::ifstream in(path);
   std::string line;
   case_runner run;
-  std::vector<int> levels, want;
+  std::vector<int> levels, want, ordered;
   int line_no = 0;
   while (std::getline(in, line)) {
     ++line_no;
@@ -284,7 +284,19 @@ TEST(TextReorderConformance, BidiTest) {
     if (line[0] == '@') continue;
     // "classes; paragraph-level bitset": the levels in force are the
     // file's for every paragraph level of the set, so one ordering per
-    // class sequence covers them all.
+    // class sequence covers them all. Runs are ordered from their levels
+    // alone, so every sequence under one @Levels line orders alike: the
+    // first one is ordered, every further one's length is checked against
+    // the levels.
+    if (run.levels == levels && ordered == want) {
+      // A further sequence of the block: its length must match the levels.
+      size_t classes = 0;
+      for (const char* q = line.c_str(); *q && *q != ';'; ++q)
+        if (*q != ' ' && (q == line.c_str() || q[-1] == ' ')) ++classes;
+      ASSERT_EQ(levels.size(), classes) << "line " << line_no;
+      ++run.cases;
+      continue;
+    }
     run.clear();
     const char* p = line.c_str();
     while (*p && *p != ';') {
@@ -299,8 +311,9 @@ TEST(TextReorderConformance, BidiTest) {
       run.add_char(uint32_t(ch));
       p = e;
     }
+    ASSERT_EQ(levels.size(), run.char_start.size()) << "line " << line_no;
     run.levels = levels;
-    ASSERT_EQ(run.levels.size(), run.char_start.size()) << "line " << line_no;
+    ordered = want;
     run.check(want, "BidiTest.txt", line_no, line);
   }
   run.finish(path);

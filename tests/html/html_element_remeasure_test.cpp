@@ -22,10 +22,10 @@ struct RemeasureTest : ::testing::Test {
   dravin_test::layout_stand_in* child = dom.keep("child", new dravin_test::layout_stand_in(40, 200, 4000));
   RemeasureTest() {
     parent->append_child(child, nullptr);
-    for (html::element* e : {parent, static_cast<html::element*>(child)}) {
-      own_style(e).display = 3;
-      e->ensure_layout(&v);
-    }
+    // Both are blocks before either is laid out, so that the parent holds
+    // the child as a block-level layout child.
+    for (html::element* e : {parent, static_cast<html::element*>(child)}) own_style(e).display = 3;
+    for (html::element* e : {parent, static_cast<html::element*>(child)}) e->ensure_layout(&v);
     parent->ldata->dim = {300, 300};
   }
   int resize_requests() const {

@@ -141,8 +141,54 @@ TEST(TextAnalysis, InlineContentUsesItsOwnStyle) {
   html::text* inner = f.dom.tx("inner", u"  x");
   span->append_child(inner, nullptr);
   html::element* box = f.inline_el(html::tag::T_SPAN, 2);
-  EXPECT_EQ(f.collect(), "a  x<0> = a@0| @2| @1|x@2|<0>@0");
+  // The paragraph collapses: the span's leading spaces follow the space
+  // that "a  " ends in, and make no second one.
+  EXPECT_EQ(f.collect(), "a x<0> = a@0| @2|x@2|<0>@0");
   EXPECT_EQ(box->layout_parent(), f.p);
+}
+
+// White space where inline elements meet: the last text of an element that
+// more content follows keeps its trailing space (only the paragraph's end
+// is trimmed), spaces on both sides of an element's edge collapse into one,
+// and the leading spaces after a line break go whether the break ends an
+// element or not, but not past an inline box.
+TEST(TextAnalysis, SpacesAtInlineElementEdges) {
+  struct row {
+    const char16_t* before;
+    const char16_t* inside;
+    const char16_t* after;  // null: the span ends the paragraph
+    const char* expected;
+  } rows[] = {
+      {u"x ", u"bold ", u"text", "x bold text = x@0| @1|bold@0| @4|text@0"},
+      {u"x ", u" bold", u" text", "x bold text = x@0| @1|bold@1| @0|text@1"},
+      {u"x ", u"end  ", nullptr, "x end = x@0| @1|end@0"},
+  };
+  for (const row& r : rows) {
+    paragraph_fixture f;
+    f.text(r.before);
+    html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+    span->append_child(f.dom.tx("inner", r.inside), nullptr);
+    if (r.after) f.text(r.after);
+    EXPECT_EQ(f.collect(), r.expected) << narrow(tool::make_slice(r.inside));
+  }
+  // A line break that ends an element's content: the text after the
+  // element loses its leading spaces too.
+  paragraph_fixture f;
+  f.text(u"a");
+  html::element* span = f.inline_el(html::tag::T_SPAN, 1);
+  span->append_child(f.dom.tx("x", u"x"), nullptr);
+  html::element* br = f.dom.el("br", html::tag::T_BR);
+  span->append_child(br, nullptr);
+  dravin_test::own_style(br).display = 1;
+  f.text(u"  b");
+  EXPECT_EQ(f.collect(), "axb = a@0|x@0|b@2");
+  // An inline box after a line break is taken: the space after it stays.
+  paragraph_fixture g;
+  g.text(u"a");
+  g.inline_el(html::tag::T_BR, 1);
+  g.inline_el(html::tag::T_SPAN, 2);
+  g.text(u" b");
+  EXPECT_EQ(g.collect(), "a<0> b = a@0|<0>@0| @0|b@1");
 }
 
 // The preserving split ends a run at a line feed and at a change of mark,
@@ -287,3 +333,4 @@ TEST(TextAnalysis, RunListEdges) {
 }
 
 } // namespace
+

@@ -8,8 +8,14 @@
 
 #include <string>
 
+#include "engine/html/html_document.h"
+#include "engine/html/html_headless_view.h"
 #include "engine/html/html_text.h"
+#include "engine/tool/tl_ustring.h"
+#include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/text_flow_fixture.h"
 
 namespace {
@@ -31,16 +37,13 @@ void counting_analyzer(html::view* v, html::element* e, html::tflow::text_flow& 
 struct text_block_fixture {
   text_flow_fixture t;
   fixed_analyzer_scope shaper;
-  // Layout creation (a re-measure) makes text blocks of inline content.
-  html::text_block_setup_fn previous;
   text_block* tb;
 
   explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
-      : t(width), previous(html::set_text_block_setup(&text_block::setup_with_content)) {
+      : t(width) {
     for (const std::u16string& s : texts) t.text(s);
     tb = static_cast<text_block*>(text_block::setup(t.p));
   }
-  ~text_block_fixture() { html::set_text_block_setup(previous); }
   html::view* v() { return t.v(); }
   text_block::layout_data& flow() { return tb->get_flow(v()); }
 };
@@ -64,6 +67,37 @@ TEST(TextBlock, SetupKeepsARecordOfItsOwnClass) {
   html::element* r = html::make_layout(f.v(), other, html::flow_text, made);
   EXPECT_EQ(r->layout_type(), html::flow_text);
   EXPECT_TRUE(made && made->is_of_type(text_block::layout_data::class_id()));
+}
+
+// Nothing needs installing: layout creation makes an element of inline
+// content a text block, and wraps a run of inline content beside blocks in
+// an anonymous text block that holds the run's nodes.
+TEST(TextBlock, LayoutCreationMakesTextBlocksOfInlineContent) {
+  fixed_analyzer_scope shaper;
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  html::element* div = dom.block("div", nullptr);
+  html::element* p = dom.block("p", div, html::tag::T_P);
+  p->append_child(dom.tx("a", u"ab cd"), nullptr);
+  html::text* loose = dom.tx("b", u"ef");
+  div->append_child(loose, nullptr);
+  div->ensure_layout(&v);
+  p->ensure_layout(&v);
+  ASSERT_TRUE(p->is_text_block());
+  const text_block::layout_data& pd = static_cast<text_block*>(p)->get_flow(&v);
+  EXPECT_EQ(std::u16string(pd.text.head(), pd.text.size()), u"ab cd");
+  EXPECT_FALSE(div->is_text_block());
+  tool::array<tool::handle<html::element>> kids;
+  div->collect_layout_children(kids);
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[0].ptr(), p);
+  html::element* wrapper = kids[1].ptr();
+  EXPECT_TRUE(wrapper->is_anonymous());
+  wrapper->ensure_layout(&v);
+  ASSERT_TRUE(wrapper->is_text_block());
+  const text_block::layout_data& wd = static_cast<text_block*>(wrapper)->get_flow(&v);
+  EXPECT_EQ(std::u16string(wd.text.head(), wd.text.size()), u"ef");
+  EXPECT_EQ(loose->parent_element(), div);  // the run's nodes stay the div's children
 }
 
 TEST(TextBlock, FlowIsBuiltOnceAndRebuiltAfterADrop) {
@@ -306,6 +340,181 @@ TEST(ElementPagination, PlacesElementsAndTheirChildren) {
     EXPECT_EQ(parent->ldata->last_page, r.last) << r.why;
     EXPECT_EQ(breaks.start, r.break_start) << r.why;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A parsed page in a headless view, styled and laid out, its text shaped by
+// the deterministic shaper.
+struct text_page {
+  fixed_analyzer_scope shaper;
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
+  tool::handle<html::document> d;
+  explicit text_page(const std::string& markup) : d(dravin_test::parse(markup, v)) {
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 400));
+  }
+  text_block* block(const char16_t* id) {
+    html::element* e = static_cast<html::element*>(d.ptr())->find_by_id(tool::make_slice(id), true, false);
+    return e && e->is_text_block() ? static_cast<text_block*>(e) : nullptr;
+  }
+  std::string text(text_block* tb) {
+    tool::array<char16_t> out;
+    tb->collect_text(v, out);
+    return std::string(out.begin(), out.end());
+  }
+};
+
+// What a text block answers about its content: its text with the
+// pseudo-elements', whether it shows any, its accessible name, and who
+// takes the focus for it.
+TEST(TextBlockContent, TextNameAndFocus) {
+  text_page page(
+      "<style>#q::before { content: '<' } #q::after { content: '>' } #q b { display: inline-block }</style>"
+      "<p id=q>ab <b>cd</b></p>"
+      "<p id=t> First </p>"
+      "<p id=n aria-labelledby='a1 none a2'>x <span id=a1> First </span>y<b id=a2>Second</b></p>"
+      "<p id=l aria-label='Label'>y</p>");
+  text_block* q = page.block(u"q");
+  ASSERT_NE(q, nullptr);
+  // The pseudo-elements once each, an inline box by its own text.
+  EXPECT_EQ(page.text(q), "<ab cd>");
+  EXPECT_TRUE(q->has_text(page.v));
+  tool::ustring name;
+  // aria-labelledby: the texts of the elements it names (in the text block)
+  // trimmed, one space between them; an id that names nothing is skipped.
+  ASSERT_TRUE(page.block(u"n")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First Second"));
+  ASSERT_TRUE(page.block(u"l")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("Label"));
+  // Without a label, the text shown, trimmed.
+  ASSERT_TRUE(page.block(u"t")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First"));
+  // A text block with text takes the focus itself.
+  tool::handle<html::element> delegate = q;
+  EXPECT_TRUE(q->ask_behaviors(delegate));
+  EXPECT_EQ(delegate.ptr(), nullptr);
+  // Outside a view a text block shows nothing.
+  tool::handle<html::element> detached = q;
+  q->detach(true, page.v);
+  EXPECT_FALSE(q->has_text(page.v));
+}
+
+// Copies, emptiness, the visit over the flow, refreshing, and the marker of
+// a list item.
+TEST(TextBlockContent, CopiesVisitsAndMarkers) {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  text_block* tb = static_cast<text_block*>(text_block::setup(t.p));
+  // A shallow copy without children is a paragraph with one empty text.
+  tool::handle<html::element> copy = tb->clone_element(true, false);
+  ASSERT_EQ(copy->children.size(), 1);
+  EXPECT_TRUE(copy->children[0]->is_text());
+  EXPECT_EQ(copy->children[0]->get_text().length(), 0);
+  // One empty text node: empty, whatever no behavior says.
+  t.text(u"");
+  EXPECT_TRUE(tb->query_behaviors());
+  text_block* full = static_cast<text_block*>(text_block::setup(t.fx.box(t.fx.owner, "full", 50, 0)));
+  full->append_child(new html::text(tool::make_slice(u"a")), nullptr);
+  EXPECT_FALSE(full->query_behaviors());
+
+  // The visit goes on into the nodes of the flow, which need not be the
+  // element's children.
+  html::text* loose = t.fx.dom.tx("loose", u"zz");
+  tool::handle<html::node> content[] = {loose};
+  full->init_flow(t.v(), html::node_list(content, 1));
+  struct finder : html::node_visitor {
+    html::node* want;
+    bool visit(html::node* n) override { return n == want; }
+  } f;
+  f.want = loose;
+  EXPECT_TRUE(full->visit_nodes(f));
+  f.want = t.p;
+  EXPECT_FALSE(full->visit_nodes(f));
+  EXPECT_TRUE(full->is_horizontal_flow());
+  EXPECT_EQ(full->enclosing_text_block(), full);
+
+  // Refreshing an inline text block repaints its parent first; a block
+  // one repaints itself only.
+  for (int display : {1, 3}) {
+    dravin_test::own_style(full).display = display;
+    t.fx.v.repaints.clear();
+    full->refresh(t.v());
+    std::vector<html::element*> want{full};
+    if (display == 1) want.insert(want.begin(), t.fx.owner);
+    EXPECT_EQ(t.fx.v.repaints, want) << "display " << display;
+  }
+
+  // A marker: a text block over its text, held by the list item without
+  // being one of its children.
+  tool::handle<html::element> marker;
+  html::element* item = t.fx.dom.el("li", html::tag::T_LI);
+  html::create_list_marker(marker, t.v(), tool::ustring(u"1."), item);
+  ASSERT_TRUE(marker);
+  EXPECT_TRUE(marker->is_text_block());
+  EXPECT_EQ(marker->tag.val(), html::tag::T_MARKER);
+  EXPECT_EQ(marker->parent_element(), item);
+  EXPECT_EQ(item->children.size(), 0);
+  const text_block::layout_data& md = static_cast<text_block*>(marker.ptr())->get_flow(t.v());
+  EXPECT_EQ(std::u16string(md.text.head(), md.text.size()), u"1.");
+  // A marker flows as text whatever its style says.
+  html::style& ms = dravin_test::own_style(marker);
+  ms.flow.code = tool::int_v(html::flow_default);
+  marker->adjust_style(t.v(), nullptr, &ms);
+  EXPECT_EQ(ms.flow.code._v, html::flow_text);
+}
+
+} // namespace
+
+namespace {
+
+// A document cut into pages: every page starts where the one before it
+// broke, every line of text lies whole in the page it is drawn on, and a
+// block kept together goes to the next page.
+TEST(ElementPagination, CutsADocumentIntoPages) {
+  // Two words a line (each 50 pixels with its space), lines of 20 pixels
+  // on pages of 50: the first paragraph has 7 lines, the kept one 2, the
+  // last one 1.
+  text_page page(
+      "<style>body { margin: 0 } p { width: 100px; line-height: 20px; margin: 0 }"
+      " #k { page-break-inside: avoid }</style>"
+      "<p id=a>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn</p>"
+      "<p id=k>qqqq rrrr ssss tttt</p><p id=z>uuuu</p>");
+  html::element* root = page.d;
+  tool::array<gool::geom::range_t<int>> pages;
+  root->cut_into_pages(page.v, 50, pages);
+  std::string cut;
+  for (const gool::geom::range_t<int>& r : pages) cut += "[" + std::to_string(r.start) + "," + std::to_string(r.end) + ")";
+  // Pages end above the first line that would cross their end; the kept
+  // block, which would cross the fourth page's end, starts the fifth; the
+  // last line crosses the fifth page's end and starts the sixth.
+  EXPECT_EQ(cut, "[0,40)[40,80)[80,120)[120,140)[140,180)[180,230)");
+  struct expected_block {
+    const char16_t* id;
+    int lines, first_page, last_page;
+  } blocks[] = {{u"a", 7, 1, 4}, {u"k", 2, 5, 5}, {u"z", 1, 6, 6}};
+  for (const expected_block& b : blocks) {
+    text_block* tb = page.block(b.id);
+    ASSERT_NE(tb, nullptr);
+    const text_block::layout_data& d = tb->get_flow(page.v);
+    ASSERT_EQ(d.lines.size(), b.lines);
+    EXPECT_EQ(d.first_page, b.first_page);
+    EXPECT_EQ(d.last_page, b.last_page);
+    const int origin = tb->position_in(nullptr).y - d.scroll_pos.y;
+    for (int k = 0; k < d.lines.size(); ++k) {
+      // A line of a block split between pages carries its page; the lines
+      // of a block wholly on one page are drawn with the block.
+      const int n = d.lines[k].page ? d.lines[k].page : d.first_page;
+      ASSERT_TRUE(n >= 1 && n <= pages.size()) << "line " << k;
+      const int top = origin + d.lines[k].y, bottom = top + d.lines[k].height;
+      EXPECT_TRUE(top >= pages[n - 1].start && bottom <= pages[n - 1].end) << "line " << k << " on page " << n;
+    }
+  }
+  // A page height below 1 cuts nothing.
+  root->cut_into_pages(page.v, 0, pages);
+  EXPECT_EQ(pages.size(), 0);
 }
 
 } // namespace

@@ -96,6 +96,11 @@ TEST(TextFlowArrange, AlignmentAndJustification) {
       // pixels left (2.5 each); the last line is not.
       {ALIGN_JUSTIFY, 0, u"a b c d e f", 55, "0 0", "justify, the last line left alone"},
       {ALIGN_JUSTIFY, 1, u"a b c d e f", 55, "0 5", "the last rtl line is aligned right"},
+      // A word wider than the line overflows at the line's end, whatever
+      // the alignment.
+      {ALIGN_RIGHT, 0, u"abcdefgh", 50, "0", "an overflowing line starts at the left"},
+      {ALIGN_CENTER, 0, u"abcdefgh", 50, "0", "an overflowing centred line starts at the left"},
+      {ALIGN_LEFT, 1, u"abcdefgh", 50, "-30", "an overflowing right-to-left line ends at the right"},
   };
   for (const row& r : rows) {
     text_flow_fixture t(r.width);
@@ -180,8 +185,10 @@ TEST(TextFlowArrange, LineBoxes) {
     const char* baseline_shift;
     int baseline, height;
     const char* why;
+    bool fallback = false;  // the run's characters were found in a taller font
   } rows[] = {
       {"", "", 13, 16, "the font's ascent and descent"},
+      {"", "", 13, 16, "the style's font, not the run's fallback font", true},
       {"2", "", 22, 32, "line-height 2 on a 16-pixel font with cap height 12: 22 and 10"},
       {"30px", "", 20, 30, "a length: the extra shared above and below"},
       {"", "2px", 11, 16, "a baseline shift raises the band"},
@@ -198,6 +205,7 @@ TEST(TextFlowArrange, LineBoxes) {
     }
     if (*r.baseline_shift) t.style().baseline_shift = dravin_test::len(r.baseline_shift);
     t.shape({t.text(u"ab")});
+    if (r.fallback) t.flow->runs[0].font = new dravin_test::fixed_font(16, 30, 10);
     layout_lines(*t.flow, t.v(), t.p);
     ASSERT_EQ(t.flow->lines.size(), 1) << r.why;
     EXPECT_EQ(t.flow->lines[0].baseline, r.baseline) << r.why;

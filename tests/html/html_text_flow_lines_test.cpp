@@ -88,16 +88,21 @@ TEST(TextFlowLines, TabsAdvanceToTabStops) {
     int max_width;
     float tab_advance;
     const char* why;
+    bool not_white_space = false;  // the tab's break byte without the white-space bit
   } rows[] = {
       {-1, 10 + 7 * 8 + 10, 56, "tab-size defaults to 8"},
       {4, 10 + 3 * 8 + 10, 24, "tab-size 4"},
       {0, 20, 0, "tab-size 0 gives the tab no width"},
+      // The vector back end analyses a tab as a control character, not as
+      // white space: it keeps its stop all the same.
+      {-1, 10 + 7 * 8 + 10, 56, "a tab that is not white space", true},
   };
   for (const row& r : rows) {
     text_flow_fixture t(300);
     t.style().white_space = WS_PRE;
     if (r.tab_size >= 0) t.style().tab_size = r.tab_size;
     t.shape({t.text(u"a\tb")});
+    if (r.not_white_space) t.flow->breakpoints[1].bits &= uint8_t(~0x10);
     int min_w = 0, max_w = 0;
     calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
     EXPECT_EQ(max_w, r.max_width) << r.why;

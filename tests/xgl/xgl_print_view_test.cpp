@@ -38,9 +38,9 @@ TEST(XglPrintView, ApplicationDoesNotPrint) {
   EXPECT_EQ(t.ptr(), nullptr);
 }
 
-// Three blocks, each recorded on its own page, printed at 192 dpi (half a
-// pixel per printer pixel): three square pages, each showing its own block
-// at its place and neither of the others.
+// Three blocks cut into three pages of their height, printed at 192 dpi
+// (half a pixel per printer pixel): three square pages, each showing its
+// own block at its place and neither of the others.
 TEST(XglPrintView, ThreePageJob) {
   if (!have_tool("pdfinfo") || !have_tool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
   dravin_test::dom_fixture names;
@@ -57,12 +57,15 @@ TEST(XglPrintView, ThreePageJob) {
   s.pv->host->ldata = new html::layout_data;
   s.pv->host->ldata->dim = html::sizei(1600, 1200);
   s.pv->layout_document();
+  ASSERT_EQ(s.pv->cut_into_pages(400), 3);
   const char16_t* ids[] = {u"a", u"b", u"c"};
   for (uint16_t n = 1; n <= 3; ++n) {
     html::element* e = doc->find_by_id(tool::ustring(ids[n - 1]));
     ASSERT_TRUE(e && e->ldata) << n;
-    e->ldata->first_page = e->ldata->last_page = n;
+    EXPECT_EQ(e->ldata->first_page, n);
+    EXPECT_EQ(e->ldata->last_page, n);
   }
+  EXPECT_FALSE(s.pv->select_page(4));
 
   dravin_test::scratch_dir dir;
   const std::string pdf = dir.path("doc.pdf");
@@ -72,10 +75,7 @@ TEST(XglPrintView, ThreePageJob) {
   t->page_rect = gool::geom::rect_t<int>(gool::geom::size_t<int>(t->page_size));
   ASSERT_TRUE(t->print(tool::ustring(u"doc"), [&](gool::graphics* g, int n) {
     s.pv->page_graphics = g;
-    s.pv->page.paginating = true;
-    s.pv->page.page_no = uint32_t(n);
-    s.pv->page.range_top = (n - 1) * 400;
-    s.pv->page.range_bottom = n * 400;
+    EXPECT_TRUE(s.pv->select_page(n));
     s.pv->paint(nullptr, false);
     s.pv->page_graphics = nullptr;
     return n < 3;

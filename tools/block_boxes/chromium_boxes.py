@@ -51,22 +51,29 @@ def find_chromium():
     return None
 
 
-def boxes_of(chromium, page):
+def probe_page(chromium, page, probe, attribute, width=WIDTH, height=HEIGHT):
+    """Lays the page out in a window of width x height with the probe script
+    appended to its body and answers the JSON value the probe left in the
+    root's `attribute`."""
     with open(page, encoding="utf-8") as f:
         text = f.read()
     with tempfile.TemporaryDirectory() as tmp:
-        probe_page = os.path.join(tmp, "page.html")
-        with open(probe_page, "w", encoding="utf-8") as f:
-            f.write(text.replace("</body>", PROBE + "</body>"))
+        probed = os.path.join(tmp, "page.html")
+        with open(probed, "w", encoding="utf-8") as f:
+            f.write(text.replace("</body>", probe + "</body>"))
         out = subprocess.run(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-             "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + os.path.join(tmp, "profile"),
-             "--dump-dom", "file://" + probe_page],
+             "--window-size=%d,%d" % (width, height), "--user-data-dir=" + os.path.join(tmp, "profile"),
+             "--dump-dom", "file://" + probed],
             capture_output=True, text=True, timeout=120, check=True).stdout
-    m = re.search(r'data-boxes="([^"]*)"', out)
+    m = re.search(attribute + r'="([^"]*)"', out)
     if not m:
-        raise RuntimeError("no boxes in the dump of " + page)
-    return [{"tag": b[0], "box": b[1:]} for b in json.loads(html.unescape(m.group(1)))]
+        raise RuntimeError("nothing in " + attribute + " of the dump of " + page)
+    return json.loads(html.unescape(m.group(1)))
+
+
+def boxes_of(chromium, page):
+    return [{"tag": b[0], "box": b[1:]} for b in probe_page(chromium, page, PROBE, "data-boxes")]
 
 
 def render_all(chromium, pages_dir):
@@ -91,7 +98,11 @@ def to_text(boxes):
     return "\n".join(lines) + "\n"
 
 
-def main():
+def run(render, write, default_name, what):
+    """The command line of a Chromium reference tool: renders the pages of
+    PAGES_DIR with `render` (chromium, pages_dir) and writes them as `write`
+    words them into --out (default PAGES_DIR/default_name), or compares them
+    with the stored --check file."""
     ap = argparse.ArgumentParser()
     ap.add_argument("pages_dir")
     ap.add_argument("--out")
@@ -101,19 +112,19 @@ def main():
     if not chromium:
         print("no chromium installed", file=sys.stderr)
         return 77
-    fresh = render_all(chromium, args.pages_dir)
+    fresh = render(chromium, args.pages_dir)
     if args.check:
         with open(args.check, encoding="utf-8") as f:
             stored = json.load(f)
         if stored != fresh:
-            print("Chromium's boxes differ from " + args.check, file=sys.stderr)
+            print("Chromium's %s differ from %s" % (what, args.check), file=sys.stderr)
             return 1
         return 0
-    out = args.out or os.path.join(args.pages_dir, "boxes.json")
+    out = args.out or os.path.join(args.pages_dir, default_name)
     with open(out, "w", encoding="utf-8") as f:
-        f.write(to_text(fresh))
+        f.write(write(fresh))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(render_all, to_text, "boxes.json", "boxes"))
