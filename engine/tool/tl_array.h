@@ -383,7 +383,12 @@ template <class T> class array {
   // Removes n elements from the end.
   void pop(int n) {
     if (!TOOL_ASSERT(n >= 0 && n <= size())) n = tool::limit(n, 0, size());
-    set_size(uint32_t(size() - n));
+    if (n <= 0) return;
+    // Shrinks in place: never the growth path, which a caller popping from a
+    // full array could otherwise be compiled to reach.
+    const uint32_t keep = uint32_t(size() - n);
+    tool::destroy(elements(_data) + keep, uint32_t(n));
+    _data->size = keep;
   }
   T pop_front() {
     if (!TOOL_ASSERT(size() > 0)) return T();
