@@ -59,6 +59,7 @@ class element;
 class request;
 struct image_ref;
 class element_context;
+class selection_ctx;
 class event_exchange;
 class event_gesture;
 class event_behavior;
@@ -1062,6 +1063,9 @@ class element : public node,
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The list marker of a list item; nothing in the base.
   virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {}
+  // The selection over the element's content; nothing in the base (a text
+  // block paints its text with the selection's glyph ranges marked).
+  virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
