@@ -1,5 +1,8 @@
 #include "xgl/xgl_application.h"
 
+#include "engine/html/html_block.h"
+#include "engine/html/html_text_block.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -107,6 +110,8 @@ mswin::application* application_factory() { return app_instance(); }
 application::application() {
   font_manager::instance();
   html::tflow::set_text_flow_analyzer(analyze_element_text);
+  // Text is analysed here, so inline content becomes text blocks.
+  html::set_text_block_setup(&html::text_block::setup_with_content);
 }
 
 application::~application() {

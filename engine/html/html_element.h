@@ -1078,6 +1078,10 @@ class element : public node,
   bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
   // Visible and not fully transparent.
   bool is_drawable(view* v) const;
+  // What the element's drawing may cover, around its box origin (0, 0):
+  // the border box, with visible overflow the content's extent, the
+  // outline and the outer box shadows. Empty without a layout.
+  gool::geom::rect_t<int> outline_rect(view* v) const;
   // A generated text block around loose text: painted as its parent.
   virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
   // The children with the pseudo-element boxes, in drawing order, each
@@ -1231,6 +1235,12 @@ element* common_parent(node* a, node* b);
 // Whether the element's class list (its "class" attribute split at white
 // space) holds the name.
 bool class_list_contains(const element* e, tool::slice<char16_t> name);
+
+// Whether a box at `r` (graphics coordinates) can show inside the
+// graphics' clip rectangle (a dirty area). Clip frames are kept in the
+// coordinates they were pushed in, so under a transform every box counts
+// as showing.
+bool shows_in_clip(gool::graphics* gx, const gool::geom::rect_t<int>& r);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);

@@ -25,6 +25,8 @@
 #include "engine/html/html_trans_ctx.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_shadow_values.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -37,11 +39,7 @@ using rect = gool::geom::rect_t<int>;
 
 thread_local element* drawing_now = nullptr;
 
-// The border box around a box origin at `at`.
-rect border_box(const layout_data& d, point at) {
-  return rect(at.x - d.offset_x(), at.y - d.offset_y(), at.x + d.dim.x + d.outer_right_inset(),
-              at.y + d.dim.y + d.outer_bottom_inset());
-}
+rect border_box(const layout_data& d, point at) { return d.border_box_at(at); }
 
 bool has_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
@@ -130,8 +128,53 @@ bool behaviors_draw_outline(ctl* first, view* v, element* e, gool::graphics* gx,
 
 element* element::current_drawing() { return drawing_now; }
 
+bool shows_in_clip(gool::graphics* gx, const rect& r) {
+  if (!gx->get_transform().is_identity()) return true;
+  const rect clip = gx->clip_rect();
+  if (clip.empty()) return true;
+  return r.p1.x < clip.p2.x && clip.p1.x < r.p2.x && r.p1.y < clip.p2.y && clip.p1.y < r.p2.y;
+}
+
 bool view::is_popup_owner_root(gool::graphics* gx, element* e) {
   return e && gx && e->state.is_popup() && gx->painted_root && gx->painted_root == doc();
+}
+
+rect element::outline_rect(view* v) const {
+  if (!has_record(this)) return rect();
+  const layout_data& d = *ldata;
+  rect r = border_box(d, point());
+  auto add = [&r](const rect& o) {
+    if (o.empty()) return;
+    r = rect(tool::min(r.p1.x, o.p1.x), tool::min(r.p1.y, o.p1.y), tool::max(r.p2.x, o.p2.x),
+             tool::max(r.p2.y, o.p2.y));
+  };
+  const style& s = used_style_of(v, this);
+  element* self = const_cast<element*>(this);
+  if (overflow_visible(s)) {
+    const int w = tool::max(d.extent.x.is_defined() ? d.extent.x.val() : 0, d.dim_min.x.is_defined() ? d.dim_min.x.val() : 0);
+    const int h = tool::max(d.extent.y.is_defined() ? d.extent.y.val() : 0, d.dim_min.y.is_defined() ? d.dim_min.y.val() : 0);
+    const point o = point() - content_scroll_offset();
+    add(rect(o.x, o.y, o.x + w, o.y + h));
+  }
+  if (s.outline_width.is_defined() && !s.outline_color.is_transparent()) {
+    const int w = pixels(v, self, s.outline_width).width();
+    const int gap = s.outline_offset.is_defined() ? pixels(v, self, s.outline_offset).width() : 0;
+    if (w > 0) add(rect(r.p1.x - w - gap, r.p1.y - w - gap, r.p2.x + w + gap, r.p2.y + w + gap));
+  }
+  const rect box = border_box(d, point());
+  const gool::geom::size_t<int> size(box.width(), box.height());
+  for (const shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
+    if (sh->kind.val() == SHADOW_INSET) continue;
+    auto px = [&](const length_v& l, bool horizontal) {
+      if (!l.is_defined()) return 0;
+      pixels p(v, self, l, size);
+      return horizontal ? p.width() : p.height();
+    };
+    const int dx = px(sh->offset_x, true), dy = px(sh->offset_y, false);
+    const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
+    add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
+  }
+  return r;
 }
 
 bool element::is_drawable(view* v) const {
@@ -178,7 +221,7 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
       paint_layers(v, gx, at, flag);
       return;
     }
-    const rect r = border_box(*ldata, at);
+    const rect r = outline_rect(v) + at;
     const gool::layer l(gx, gool::rectf(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y)),
                         uint8_t(opacity > 255 ? 255 : opacity), content_filter);
     paint_layers(v, gx, at, flag);
@@ -255,6 +298,8 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
   for (const tool::handle<element>& c : kids) {
     if (!in_flow(v, c.ptr()) || c->state.is_popup()) continue;
     const point p = origin + c->placed_pos(v);
+    // A child that cannot show in the clip (a dirty area) is not drawn.
+    if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
     c->draw(v, gx, p, 0);
     c->draw_outline(v, gx, p);
   }

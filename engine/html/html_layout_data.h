@@ -142,6 +142,11 @@ class layout_data : public tool::resource {
   int inner_right() const { return inner_border.right + inner_padding.right; }
   int inner_top() const { return inner_border.top + inner_padding.top; }
   int inner_bottom() const { return inner_border.bottom + inner_padding.bottom; }
+  // The border box of a box whose origin is at `at`.
+  gool::geom::rect_t<int> border_box_at(gool::geom::point_t<int> at) const {
+    return gool::geom::rect_t<int>(at.x - offset_x(), at.y - offset_y(), at.x + dim.x + outer_right_inset(),
+                                   at.y + dim.y + outer_bottom_inset());
+  }
   int inner_width_extra() const { return inner_left() + inner_right(); }
   int inner_height() const { return inner_top() + inner_bottom(); }
   bool zctx_empty() const { return zctx.is_empty(); }

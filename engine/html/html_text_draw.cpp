@@ -39,13 +39,6 @@ bool is_drawable_chain(element* e, view* v, element* block) {
   return true;
 }
 
-// The border box of a box placed at `at` (its dimension box's origin).
-recti border_box_at(const element* b, pointi at) {
-  const layout_data& d = *b->ldata;
-  return recti(at.x - d.offset_x(), at.y - d.offset_y(), at.x + d.dim.x + d.outer_right_inset(),
-               at.y + d.dim.y + d.outer_bottom_inset());
-}
-
 } // namespace
 
 namespace tflow {
@@ -170,7 +163,7 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
       gfx->fill_rect(marks->background,
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
       box->draw(v, gfx, at, 1);
-      if (box->ldata) gfx->fill_rect(marks->box_overlay, border_box_at(box, at));
+      if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
       return false;
     }
     box->draw(v, gfx, at, 1);

@@ -11,6 +11,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_style_parts.h"
 #include "engine/html/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"
@@ -279,6 +280,52 @@ TEST_F(LayerSequenceTest, OpacityDecidesOnALayerAroundElementAndChildren) {
     EXPECT_EQ(paint(g), r.expected);
     EXPECT_EQ(g.layer_depth(), 0);
   }
+}
+
+TEST_F(LayerSequenceTest, ADirtyAreaSkipsChildrenThatCannotShowInIt) {
+  // The child's box is 10,10..50,30; an outer shadow 10 pixels to the
+  // right, blur 2, spread 1, covers 17..64 horizontally.
+  struct row {
+    gool::recti clip;
+    bool shadow;
+    bool drawn;
+    const char* why;
+  } rows[] = {
+      {{60, 0, 100, 50}, false, false, "a child wholly outside the dirty area is not drawn"},
+      {{45, 25, 60, 35}, false, true, "a child that meets it is drawn"},
+      {{60, 0, 100, 50}, true, true, "a child whose outer shadow reaches into it is drawn"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.shadow) {
+      tool::handle<html::shadow_def> sh = new html::shadow_def;
+      sh->kind = 0;
+      sh->offset_x = dravin_test::len("10px");
+      sh->offset_y = dravin_test::len("0px");
+      sh->blur = dravin_test::len("2px");
+      sh->spread = dravin_test::len("1px");
+      sh->color = gool::color_v(gool::argb(0, 0, 0, 255));
+      style_of(child).box_shadow = sh;
+      EXPECT_EQ(child->outline_rect(&v), gool::recti(0, -4, 54, 24)) << "its border box and the shadow, 4 pixels out";
+    }
+    dravin_test::recording_graphics g;
+    {
+      const gool::graphics::layer_guard dirty(&g, r.clip);
+      paint(g);
+    }
+    const std::vector<std::string> fills = g.calls("fill_rect 2,0,0");
+    EXPECT_EQ(fills.size(), r.drawn ? 1u : 0u);
+    style_of(child).box_shadow = nullptr;
+  }
+  // An opacity layer covers what the element may draw: its shadow too.
+  style_of(parent).opacity = 128;
+  tool::handle<html::shadow_def> sh = new html::shadow_def;
+  sh->kind = 0;
+  sh->offset_x = dravin_test::len("10px");
+  sh->blur = dravin_test::len("2px");
+  style_of(parent).box_shadow = sh;
+  dravin_test::recording_graphics g;
+  EXPECT_EQ(paint(g).front(), "open_layer 0,-3,113,53 128");
 }
 
 TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
