@@ -1066,6 +1066,16 @@ class element : public node,
   // The selection over the element's content; nothing in the base (a text
   // block paints its text with the selection's glyph ranges marked).
   virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
+  // The ::marker and ::shade boxes whose z-index sign (-1 below zero, 0,
+  // 1 above) is `layer`, each laid out on first use and drawn at its place
+  // in the element's box. The background layer draws those below (-1) and
+  // at zero (0, inside the background's shape), the foreground those
+  // above.
+  void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
+  // Lays a ::marker or ::shade box out the first time it is asked for.
+  void layout_pseudo_box(view* v, element* box);
+  // The element has a ::marker or ::shade box.
+  bool has_pseudo_boxes() const;
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
@@ -1093,6 +1103,12 @@ class element : public node,
   // scrollbars, the foreground, the list marker and the outline hooks.
   void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The content phase of an element whose style asks for its own layer
+  // ("layer: force"): rendered once into a bitmap of the element's outline
+  // rectangle, kept with the layout (a new layout, or a new size, renders
+  // it again) and drawn from there; drawn directly when the back end makes
+  // no bitmap graphics or the layer would be very large.
+  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   // Ascent, descent and height of the element as a box in a line of text:

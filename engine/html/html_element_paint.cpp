@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/gool/gool_application.h"
+#include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_layer.h"
 #include "engine/html/html_animation.h"
@@ -22,6 +23,7 @@
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_pixels.h"
 #include "engine/html/html_style_parts.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_trans_ctx.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_document.h"
@@ -251,11 +253,54 @@ void element::paint_layers(view* v, gool::graphics* gx, point at, int flag) {
   if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
 
   paint_background_phase(v, gx, at, flag);
-  // A cached layer ("layer: force") is drawn as its content phase.
-  paint_content_phase(v, gx, at, flag);
+  if (style_code(s.layer) == 1) draw_layer_cache(v, gx, at, flag);
+  else paint_content_phase(v, gx, at, flag);
   paint_foreground_phase(v, gx, at, flag);
 
   if (rendering_set) gx->set_image_interpolation(rendering_was);
+}
+
+namespace {
+
+// The bitmap of a cached content layer and the box it was rendered for.
+class layer_cache_record : public tool::resource {
+ public:
+  tool::handle<gool::bitmap> bitmap;
+  rect box;
+};
+
+// Cached layers larger than this many pixels are drawn directly.
+constexpr uint64_t max_cached_pixels = uint64_t(4096) * 4096;
+
+} // namespace
+
+void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) {
+  const rect box = outline_rect(v);
+  gool::application* app = v ? v->get_app() : nullptr;
+  const uint64_t pixels_needed = uint64_t(box.width()) * uint64_t(box.height());
+  if (!app || box.empty() || pixels_needed > max_cached_pixels) {
+    paint_content_phase(v, gx, at, flag);
+    return;
+  }
+  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layout_ref1.ptr());
+  if (!cache || !cache->bitmap || !(cache->box == box)) {
+    tool::handle<layer_cache_record> fresh = new layer_cache_record;
+    fresh->box = box;
+    fresh->bitmap = new gool::bitmap(box.size(), true, true);
+    tool::handle<gool::graphics> offscreen = app->create_bitmap_graphics(fresh->bitmap, gool::argb::transparent());
+    if (!offscreen) {
+      paint_content_phase(v, gx, at, flag);
+      return;
+    }
+    offscreen->painted_root = gx->painted_root;
+    paint_content_phase(v, offscreen, point() - box.p1, flag);
+    offscreen = nullptr;
+    ldata->layout_ref1 = fresh.ptr();
+    cache = fresh.ptr();
+  }
+  const rect dst = box + at;
+  gx->draw_image_in_rect(cache->bitmap, gool::rectf(float(dst.p1.x), float(dst.p1.y), float(dst.p2.x), float(dst.p2.y)),
+                         255);
 }
 
 void element::paint_background_phase(view* v, gool::graphics* gx, point at, int flag) {
@@ -370,6 +415,39 @@ void element::draw_outline(view* v, gool::graphics* gx, point at) {
   gx->fill_rect(c, rect(b.p1.x, b.p2.y - w, b.p2.x, b.p2.y));
   gx->fill_rect(c, rect(b.p1.x, b.p1.y + w, b.p1.x + w, b.p2.y - w));
   gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
+}
+
+bool element::has_pseudo_boxes() const {
+  const css_content* pc = generated_content.ptr();
+  return pc && (pc->marker || pc->shade);
+}
+
+void element::layout_pseudo_box(view* v, element* box) {
+  if (!box) return;
+  const css_content* pc = generated_content.ptr();
+  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
+  if (flags.layout_bits & bit) return;
+  flags.layout_bits |= bit;
+  box->ensure_layout(v);
+  if (!has_record(box)) return;
+  const gool::geom::size_t<int> room = has_record(this) ? ldata->dim : gool::geom::size_t<int>();
+  box->measure_horizontal_edges(v, room);
+  box->measure_vertical_edges(v, room);
+  box->set_width(v, box->used_width(v, room));
+  box->set_height(v, box->used_height(v, room));
+}
+
+void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {
+  const tool::handle<css_content> pc(generated_content);
+  if (!pc) return;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
+    if (!box) continue;
+    const tool::int_v z = used_style_of(v, box).z_index;
+    const int zv = z.is_defined() ? z.val() : 0;
+    if ((zv < 0 ? -1 : zv > 0 ? 1 : 0) != layer) continue;
+    layout_pseudo_box(v, box);
+    if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), 0);
+  }
 }
 
 element* element::find_element_at(view* v, point at, int mode, int flag) {

@@ -328,6 +328,47 @@ TEST_F(LayerSequenceTest, ADirtyAreaSkipsChildrenThatCannotShowInIt) {
   EXPECT_EQ(paint(g).front(), "open_layer 0,-3,113,53 128");
 }
 
+// An application whose bitmap graphics record what is drawn into them.
+struct offscreen_application : dravin_test::test_application {
+  tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override {
+    made.push_back(new dravin_test::recording_graphics(this, true));
+    return made.back().ptr();
+  }
+  std::vector<tool::handle<dravin_test::recording_graphics>> made;
+};
+
+TEST_F(LayerSequenceTest, AForcedLayerRendersItsContentOnceAndDrawsTheBitmap) {
+  tool::handle<offscreen_application> app = new offscreen_application;
+  v.set_app(app);
+  style_of(parent).layer = 1;
+  dravin_test::recording_graphics g1, g2;
+  paint(g1);
+  // The content (the child) went into the layer's bitmap, at its place in
+  // the outline rectangle; the screen got the parent's background and
+  // border and the bitmap.
+  ASSERT_EQ(app->made.size(), 1u);
+  EXPECT_EQ(app->made[0]->calls("fill_rect 2,0,0"), std::vector<std::string>{child_fill});
+  EXPECT_TRUE(g1.calls("fill_rect 2,0,0").empty());
+  EXPECT_FALSE(g1.calls("draw_image").empty());
+  // An unchanged element draws the kept bitmap again.
+  paint(g2);
+  EXPECT_EQ(app->made.size(), 1u);
+  EXPECT_FALSE(g2.calls("draw_image").empty());
+  // A new layout renders it again.
+  parent->ldata->reset();
+  dravin_test::floats_fixture::settle(parent);
+  dravin_test::recording_graphics g3;
+  paint(g3);
+  EXPECT_EQ(app->made.size(), 2u);
+  // Without bitmap graphics the content is drawn directly.
+  v.set_app(nullptr);
+  parent->ldata->reset();
+  dravin_test::floats_fixture::settle(parent);
+  dravin_test::recording_graphics g4;
+  paint(g4);
+  EXPECT_EQ(g4.calls("fill_rect 2,0,0"), std::vector<std::string>{child_fill});
+}
+
 TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
   struct row {
     const char* change;
