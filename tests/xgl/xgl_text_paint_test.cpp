@@ -3,6 +3,7 @@
 // backgrounds and a selection read back from the surface.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/html/html_block.h"
@@ -93,6 +94,20 @@ TEST(TextPaint, GlyphsBackgroundsAndSelectionInPixels) {
   EXPECT_GT(page.count(24, 50, blue), 300) << selected;
   EXPECT_GT(page.count(24, 50, white_on_blue), 10) << selected;
   EXPECT_EQ(page.count(0, 24, blue), 0) << selected;
+}
+
+// The graphics' text rendering decides: grey smoothing leaves black text
+// on white grey, sub-pixel smoothing gives its edges colour fringes.
+TEST(TextPaint, SubpixelTextOnlyWhereTheGraphicsAsksForIt) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<p style='margin:0'>Smooth edges</p>");
+  auto fringed = [](gool::argb c) { return std::abs(c.r - c.g) > 16 || std::abs(c.g - c.b) > 16; };
+  page.paint();
+  EXPECT_FALSE(page.surface.gfx->is_cleartype_text());
+  EXPECT_EQ(page.count(0, 30, fringed), 0) << page.surface.write_png("text_grey");
+  page.surface.gfx->use_cleartype_text();
+  page.paint();
+  EXPECT_GT(page.count(0, 30, fringed), 20) << page.surface.write_png("text_subpixel");
 }
 
 } // namespace
