@@ -124,7 +124,7 @@ void element::draw_background(view* v, gool::graphics* gx, point at) {
     const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
     s->paint_background(v, gx, area, this, at);
   }
-  if (has_pseudo_boxes()) draw_pseudo_boxes(v, gx, at, -1);
+  if (has_pseudo_boxes(v, -1)) draw_pseudo_boxes(v, gx, at, -1);
 }
 
 void element::draw_foreground(view* v, gool::graphics* gx, point at) {
@@ -136,7 +136,7 @@ void element::draw_foreground(view* v, gool::graphics* gx, point at) {
     s->paint_foreground(v, gx, area, this, at);
   }
   if (ldata->floats) ldata->floats->draw(v, gx, content_origin(v, at));
-  if (has_pseudo_boxes()) draw_pseudo_boxes(v, gx, at, 1);
+  if (has_pseudo_boxes(v, 1)) draw_pseudo_boxes(v, gx, at, 1);
 }
 
 void style::paint_background(view* v, gool::graphics* gx, const rect& area, element* e, point origin) const {
@@ -148,7 +148,7 @@ void style::paint_background(view* v, gool::graphics* gx, const rect& area, elem
   } else {
     make_box_clip(v, gx, area, inner, shape, e);
   }
-  const bool boxes = e && e->has_pseudo_boxes();
+  const bool boxes = e && e->has_pseudo_boxes(v, 0);
   if (!shape) {
     paint_background_rect(v, gx, area, e);
     if (boxes) e->draw_pseudo_boxes(v, gx, origin, 0);

@@ -1066,16 +1066,18 @@ class element : public node,
   // The selection over the element's content; nothing in the base (a text
   // block paints its text with the selection's glyph ranges marked).
   virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
-  // The ::marker and ::shade boxes whose z-index sign (-1 below zero, 0,
-  // 1 above) is `layer`, each laid out on first use and drawn at its place
+  // The ::marker and ::shade boxes with something to show whose z-index
+  // sign (-1 below zero, 0, 1 above) is `layer`, each laid out on first
+  // use and drawn at its place
   // in the element's box. The background layer draws those below (-1) and
   // at zero (0, inside the background's shape), the foreground those
   // above.
   void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
   // Lays a ::marker or ::shade box out the first time it is asked for.
   void layout_pseudo_box(view* v, element* box);
-  // The element has a ::marker or ::shade box.
-  bool has_pseudo_boxes() const;
+  // The element has a ::marker or ::shade box to show in the layer (the
+  // box is drawable and holds content or a background of its own).
+  bool has_pseudo_boxes(view* v, int layer) const;
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }

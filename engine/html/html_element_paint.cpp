@@ -417,9 +417,30 @@ void element::draw_outline(view* v, gool::graphics* gx, point at) {
   gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
 }
 
-bool element::has_pseudo_boxes() const {
+namespace {
+
+// A ::marker or ::shade box with something to show: drawable, and holding
+// content or a background of its own (a rule naming the pseudo-element
+// makes an empty box that draws nothing).
+bool box_shows(view* v, element* box) {
+  if (!box || !box->is_drawable(v)) return false;
+  return box->children.size() > 0 || used_style_of(v, box).has_background();
+}
+
+int z_sign(view* v, element* box) {
+  const tool::int_v z = used_style_of(v, box).z_index;
+  const int zv = z.is_defined() ? z.val() : 0;
+  return zv < 0 ? -1 : zv > 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool element::has_pseudo_boxes(view* v, int layer) const {
   const css_content* pc = generated_content.ptr();
-  return pc && (pc->marker || pc->shade);
+  if (!pc) return false;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
+    if (box_shows(v, box) && z_sign(v, box) == layer) return true;
+  return false;
 }
 
 void element::layout_pseudo_box(view* v, element* box) {
@@ -441,10 +462,7 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   const tool::handle<css_content> pc(generated_content);
   if (!pc) return;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
-    if (!box) continue;
-    const tool::int_v z = used_style_of(v, box).z_index;
-    const int zv = z.is_defined() ? z.val() : 0;
-    if ((zv < 0 ? -1 : zv > 0 ? 1 : 0) != layer) continue;
+    if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
     layout_pseudo_box(v, box);
     if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), 0);
   }

@@ -87,7 +87,7 @@ gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy) {
 
 void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, pointi origin,
                     const text_selection_marks* marks) {
-  if (!v || !e || !gx) return;
+  if (!v || !e || !gx || !e->ldata) return;
   text_draw_ctx ctx(v, e, &flow, gx, origin, marks);
   ctx.draw();
 }

@@ -204,6 +204,16 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
     e->draw_foreground(&v, &f, {0, 0});
     EXPECT_EQ(f.calls("fill_rect"), r.foreground);
   }
+  // A box with nothing to show (no content, no background: what a rule
+  // naming the pseudo-element makes) changes nothing: the rounded
+  // background stays one path fill without a clip layer.
+  ss.z_index = 0;
+  ss.background_color = gool::color_v();
+  round_corners("4px");
+  recording_graphics g;
+  e->draw_background(&v, &g, {0, 0});
+  EXPECT_TRUE(g.calls("open_").empty());
+  EXPECT_EQ(g.calls("draw_path").size(), 1u);
 }
 
 } // namespace
