@@ -1088,6 +1088,12 @@ class element : public node,
   // the "transform" list (last function first) about the transform origin
   // (the centre of the box when undefined). False without a context.
   bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
+  // A point of the coordinates the element is drawn in (its layout
+  // parent's content coordinates, the element at placed_pos) through the
+  // element's transform when its style has one, else unchanged; and back.
+  // A transform that cannot be inverted maps nothing back (false).
+  gool::geom::point_t<float> map_to_parent(view* v, gool::geom::point_t<float> p);
+  bool map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out);
   // Visible and not fully transparent.
   bool is_drawable(view* v) const;
   // What the element's drawing may cover, around its box origin (0, 0):

@@ -379,6 +379,30 @@ bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
   return true;
 }
 
+namespace {
+
+bool has_transform(view* v, const element* e) {
+  const style& s = used_style_of(v, e);
+  return s.transforms && s.transforms->items.size() > 0;
+}
+
+} // namespace
+
+gool::geom::point_t<float> element::map_to_parent(view* v, gool::geom::point_t<float> p) {
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return p;
+  return m.apply(p);
+}
+
+bool element::map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out) {
+  out = p;
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return true;
+  if (!(std::fabs(m.determinant()) > 1e-7f)) return false;
+  out = m.inverse_apply(p);
+  return true;
+}
+
 bool element::draw_child_boxes(view* v, gool::graphics* gx, point at) {
   tool::array<tool::handle<element>> kids;
   collect_children_with_pseudo(kids);
@@ -480,7 +504,11 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   for (int i = kids.size() - 1; i >= 0; --i) {
     element* c = kids[i].ptr();
     if (!in_flow(v, c)) continue;
-    if (element* hit = c->find_element_at(v, inner - c->placed_pos(v), mode, flag)) return hit;
+    // A transformed child is hit where it is painted.
+    gool::geom::point_t<float> q(float(inner.x), float(inner.y));
+    if (!c->map_from_parent(v, q, q)) continue;
+    const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
+    if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
   if (d.floats)
     if (element* hit = d.floats->find_element(v, inner, mode)) return hit;

@@ -455,6 +455,40 @@ TEST_F(LayerSequenceTest, TransformsTurnAboutTheOriginAndAScaleByZeroHidesAll) {
   }
 }
 
+TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
+  // The child's box 10,10..50,30 scaled by 2 about its centre (30, 20)
+  // covers -10,0..70,40.
+  struct row {
+    float scale;
+    gool::geom::point_t<int> at;
+    bool hits_child;
+    const char* why;
+  } rows[] = {
+      {1, {60, 35}, false, "untransformed: outside the child"},
+      {2, {60, 35}, true, "scaled: inside the painted child"},
+      {2, {30, 20}, true, "the centre stays in place"},
+      {0, {30, 20}, false, "a scale by 0 paints nothing and is never hit"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<html::transforms> t = new html::transforms;
+    t->items.push(new scaling(r.scale));
+    style_of(child).transforms = t;
+    EXPECT_EQ(parent->find_element_at(&v, r.at, 0, 0) == child.ptr(), r.hits_child);
+  }
+  // The mapping both ways; a scale by 0 maps nothing back.
+  gool::geom::point_t<float> none;
+  EXPECT_FALSE(child->map_from_parent(&v, gool::geom::point_t<float>(30, 20), none));
+  tool::handle<html::transforms> t = new html::transforms;
+  t->items.push(new scaling(2));
+  style_of(child).transforms = t;
+  const gool::geom::point_t<float> out = child->map_to_parent(&v, gool::geom::point_t<float>(50, 30));
+  EXPECT_EQ(out, gool::geom::point_t<float>(70, 40));
+  gool::geom::point_t<float> back;
+  EXPECT_TRUE(child->map_from_parent(&v, out, back));
+  EXPECT_EQ(back, gool::geom::point_t<float>(50, 30));
+}
+
 TEST_F(LayerSequenceTest, PopupsAreLeftToTheirOwnPass) {
   tool::handle<html::document> doc = new html::document(tool::string("file:///p.htm"), html::tag::T_HTML);
   v.root_doc = doc;
