@@ -44,15 +44,18 @@ int replaced_on_repaint = -1;
 // What the wrapped text services were asked while counting is on.
 bool counting = false;
 int analyses = 0, setups = 0;
+// The same counts for laying the page out the first time (the counters
+// at work).
+int first_analyses = 0, first_setups = 0, page_count = 0;
 html::tflow::text_flow_analyzer real_analyzer = nullptr;
 html::text_block_setup_fn real_setup = nullptr;
 void counted_analyzer(html::view* v, html::element* e, html::tflow::text_flow& flow,
                       tool::slice<tool::handle<html::node>> content) {
-  if (counting) ++analyses;
+  ++(counting ? analyses : first_analyses);
   real_analyzer(v, e, flow, content);
 }
 html::element* counted_setup(html::view* v, html::element* e, html::node_list content) {
-  if (counting) ++setups;
+  ++(counting ? setups : first_setups);
   return real_setup(v, e, content);
 }
 void wrap_text_services() {
@@ -105,6 +108,7 @@ struct page {
   page() {
     d->ensure_subtree_styles(v);
     d->set_height(v, d->set_width(v, kWidth));
+    ++page_count;
   }
   ~page() { d->set_view(nullptr); }
   void paint(gool::graphics* gx) {
@@ -177,6 +181,8 @@ int main(int argc, char** argv) {
   std::printf("\nfull paint %.3f ms, dirty-area repaint %.3f ms (ratio %.3f)\n", reporter.time("full_paint"),
               reporter.time("dirty_repaint"),
               reporter.time("full_paint") > 0 ? reporter.time("dirty_repaint") / reporter.time("full_paint") : 0.0);
+  std::printf("laying the page out: %d text analyses, %d text blocks set up (per page made)\n",
+              first_analyses / (page_count > 0 ? page_count : 1), first_setups / (page_count > 0 ? page_count : 1));
   std::printf("repaints of the unchanged page: %d text analyses, %d text blocks set up, %d layout records "
               "replaced, %d elements left to lay out (goal 0 each)\n",
               analyses, setups, replaced_on_repaint, incomplete_on_repaint);
