@@ -45,10 +45,12 @@ rect border_box(const layout_data& d, point at) { return d.border_box_at(at); }
 
 bool has_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
-// Children painted and hit in the flow: floats belong to their formatting
-// context's list, positioned boxes to the stacking layers.
+// Children painted and hit with their parent's content: floats belong to
+// their formatting context's list; relatively and absolutely positioned
+// boxes are painted in tree order with the others (no stacking layers
+// order them), fixed ones and popups by their own passes.
 bool in_flow(view* v, element* c) {
-  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) == 0;
+  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) <= 2;
 }
 
 // Overflow visible in both directions (both codes below 1): the border

@@ -489,6 +489,26 @@ TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
   EXPECT_EQ(back, gool::geom::point_t<float>(50, 30));
 }
 
+TEST_F(LayerSequenceTest, PositionedChildrenPaintInTreeOrderUntilStackingLayersOrderThem) {
+  struct row {
+    int position;
+    bool drawn;
+    const char* why;
+  } rows[] = {
+      {1, true, "relative: with the parent's content"},
+      {2, true, "absolute: with the parent's content"},
+      {3, false, "fixed: left to its own pass"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    style_of(child).position = r.position;
+    dravin_test::recording_graphics g;
+    EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), 0u);
+    paint(g);
+    EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), r.drawn ? 1u : 0u);
+  }
+}
+
 TEST_F(LayerSequenceTest, PopupsAreLeftToTheirOwnPass) {
   tool::handle<html::document> doc = new html::document(tool::string("file:///p.htm"), html::tag::T_HTML);
   v.root_doc = doc;
