@@ -1,8 +1,5 @@
 #include "xgl/xgl_application.h"
 
-#include "engine/html/html_block.h"
-#include "engine/html/html_text_block.h"
-
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -11,6 +8,7 @@
 #include "engine/html/html_pixels.h"
 #include "engine/html/html_style_def.h"
 #include "engine/html/html_style_record.h"
+#include "engine/html/html_text_block.h"
 #include "engine/html/html_text_flow.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_unicode_text.h"
@@ -109,8 +107,9 @@ mswin::application* application_factory() { return app_instance(); }
 
 application::application() {
   font_manager::instance();
+  // This back end analyses text, so elements of inline content become
+  // text blocks whose flows it fills.
   html::tflow::set_text_flow_analyzer(analyze_element_text);
-  // Text is analysed here, so inline content becomes text blocks.
   html::set_text_block_setup(&html::text_block::setup_with_content);
 }
 

@@ -15,7 +15,6 @@
 namespace {
 
 using dravin_test::fixed_analyzer_scope;
-using dravin_test::text_block_fixture;
 using dravin_test::text_flow_fixture;
 using html::text_block;
 
@@ -27,6 +26,24 @@ void counting_analyzer(html::view* v, html::element* e, html::tflow::text_flow& 
   ++analyses;
   dravin_test::analyze_fixed(v, e, flow, content);
 }
+
+// A fixture's element made a text block over the given text children.
+struct text_block_fixture {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  // Layout creation (a re-measure) makes text blocks of inline content.
+  html::text_block_setup_fn previous;
+  text_block* tb;
+
+  explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
+      : t(width), previous(html::set_text_block_setup(&text_block::setup_with_content)) {
+    for (const std::u16string& s : texts) t.text(s);
+    tb = static_cast<text_block*>(text_block::setup(t.p));
+  }
+  ~text_block_fixture() { html::set_text_block_setup(previous); }
+  html::view* v() { return t.v(); }
+  text_block::layout_data& flow() { return tb->get_flow(v()); }
+};
 
 TEST(TextBlock, SetupKeepsARecordOfItsOwnClass) {
   text_block_fixture f;
