@@ -318,6 +318,16 @@ void canvas::draw_image(cairo_surface_t* image, float x, float y, const paint& p
 void canvas::draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int count, const paint& pt) {
   if (!font || count <= 0) return;
   cairo_set_scaled_font(_cr, font);
+  if (pt.subpixel_text) {
+    // The font's own options with sub-pixel smoothing: cairo makes the
+    // matching font from them.
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_scaled_font_get_font_options(font, o);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_SUBPIXEL);
+    cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_RGB);
+    cairo_set_font_options(_cr, o);
+    cairo_font_options_destroy(o);
+  }
   cairo_set_operator(_cr, pt.op);
   const bool faded = pt.source && pt.color.a != 255;
   if (faded) cairo_push_group(_cr);

@@ -83,6 +83,9 @@ struct paint {
   cairo_operator_t op = CAIRO_OPERATOR_OVER;
   // How images drawn with this paint are sampled.
   cairo_filter_t filter = CAIRO_FILTER_BILINEAR;
+  // Glyphs drawn with this paint are smoothed per colour component (sub-
+  // pixel text) rather than in grey.
+  bool subpixel_text = false;
 
   // The colour's alpha from 0-1 (rounded).
   void set_alphaf(float a);

@@ -41,4 +41,14 @@ void print_view::fill_text_background(gool::graphics* gx, html::element* e, uint
   html::view::fill_text_background(gx, e, pos, r, color);
 }
 
+void print_view::fill_run_background(gool::graphics* gx, html::tflow::text_flow& flow,
+                                     const gool::tflow::glyph_run& run, const gool::geom::rect_t<int>& r,
+                                     gool::argb color) {
+  if (page.paginating) {
+    const gool::tflow::text_line* l = run.line < uint32_t(flow.lines.size()) ? &flow.lines[int(run.line)] : nullptr;
+    if (!page.shows_line(l ? l->page : 0, r.p1.y, r.p2.y)) return;
+  }
+  html::view::fill_run_background(gx, flow, run, r, color);
+}
+
 } // namespace xgl

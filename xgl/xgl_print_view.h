@@ -25,6 +25,9 @@ class print_view : public html::print_view {
                       gool::geom::point_t<float> origin, gool::argb color, html::style* st) override;
   void fill_text_background(gool::graphics* gx, html::element* e, uint32_t pos, const gool::geom::rect_t<float>& r,
                             gool::argb color) override;
+  // A piece's inline background only on the page that shows its line.
+  void fill_run_background(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                           const gool::geom::rect_t<int>& r, gool::argb color) override;
 };
 
 } // namespace xgl

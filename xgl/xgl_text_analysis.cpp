@@ -386,6 +386,9 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
     glyphs[i].y = has_offset ? flow.glyph_offsets[int(k)].ascender_offset : 0;
   }
   gfx.text_paint.color = color;
+  // The graphics' text rendering: sub-pixel over an opaque ground, grey
+  // otherwise.
+  gfx.text_paint.subpixel_text = gfx.is_cleartype_text();
   auto place = [&](float ox, float oy) {
     for (uint32_t i = 0; i < count; ++i) {
       glyphs[i].x += ox;

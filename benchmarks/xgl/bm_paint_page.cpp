@@ -6,23 +6,31 @@
 //   dirty_repaint  the unchanged document painted again inside a 100 x 100
 //                  clip (a dirty area)
 //
-// After the runs it prints both times and how many elements a repaint of
-// the unchanged page found with an incomplete layout (goal: 0: a repaint
-// lays nothing out and analyses no text).
+// After the runs it prints both times and what the repaints of the
+// unchanged page did besides painting, counted over all their iterations:
+// text analyses (the back end's analyzer, wrapped), text blocks set up
+// (layout creation of inline content, wrapped), layout records replaced and
+// elements painting would have had to lay out (goal: all 0).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_headless_view.h"
+#include "engine/html/html_block.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_names.h"
+#include "engine/html/html_text_flow.h"
+#include "xgl/xgl_application.h"
 #include "xgl/xgl_canvas.h"
 #include "xgl/xgl_graphics.h"
 
@@ -31,6 +39,32 @@ namespace {
 constexpr int kBoxes = 2000;
 constexpr int kWidth = 1280, kHeight = 1024;
 int incomplete_on_repaint = -1;
+int replaced_on_repaint = -1;
+
+// What the wrapped text services were asked while counting is on.
+bool counting = false;
+int analyses = 0, setups = 0;
+// The same counts for laying the page out the first time (the counters
+// at work).
+int first_analyses = 0, first_setups = 0, page_count = 0;
+html::tflow::text_flow_analyzer real_analyzer = nullptr;
+html::text_block_setup_fn real_setup = nullptr;
+void counted_analyzer(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                      tool::slice<tool::handle<html::node>> content) {
+  ++(counting ? analyses : first_analyses);
+  real_analyzer(v, e, flow, content);
+}
+html::element* counted_setup(html::view* v, html::element* e, html::node_list content) {
+  ++(counting ? setups : first_setups);
+  return real_setup(v, e, content);
+}
+void wrap_text_services() {
+  html::names_init(true);  // the tag and attribute names the parser knows
+  xgl::app_instance();  // registers the back end's analyzer and text blocks
+  if (real_analyzer) return;
+  real_analyzer = html::tflow::set_text_flow_analyzer(&counted_analyzer);
+  real_setup = html::set_text_block_setup(&counted_setup);
+}
 
 const std::string& page_text() {
   static const std::string text = [] {
@@ -41,8 +75,8 @@ const std::string& page_text() {
         "html, body { margin: 0; padding: 0 }\n"
         "div { float: left; width: 24px; height: 16px; margin: 2px; padding: 1px; font-size: 8px }\n"
         ".c { background-color: #3366cc }\n"
-        ".g { background-image: linear-gradient(to right, #ff0000, #0000ff) }\n"
-        ".r { background-image: radial-gradient(circle closest-side at 50% 50%, #ffff00, #008000) }\n"
+        ".g { background-gradient: linear-gradient(to right, #ff0000, #0000ff) }\n"
+        ".r { background-gradient: radial-gradient(circle closest-side at 50% 50%, #ffff00, #008000) }\n"
         ".k { border-radius: 4px; border: 1px solid #202020; box-shadow: 1px 1px 2px #808080 }\n"
         "</style></head><body>\n";
     const char* kinds[] = {"c", "g", "r"};
@@ -66,11 +100,15 @@ struct surface {
 };
 
 struct page {
+  // The names and the text services come first: the page is parsed and laid
+  // out as the members are made.
+  const bool ready = (wrap_text_services(), true);
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(kWidth, kHeight));
   tool::handle<html::document> d = dravin_bench::parse_markup(v, page_text(), "file:///paint.htm");
   page() {
     d->ensure_subtree_styles(v);
     d->set_height(v, d->set_width(v, kWidth));
+    ++page_count;
   }
   ~page() { d->set_view(nullptr); }
   void paint(gool::graphics* gx) {
@@ -88,6 +126,15 @@ struct page {
     walk(d);
     return count;
   }
+  // Every element's layout record, in document order.
+  void records(std::vector<const html::layout_data*>& out) {
+    std::function<void(html::element*)> walk = [&](html::element* e) {
+      out.push_back(e->ldata.ptr());
+      for (const tool::handle<html::node>& c : e->children)
+        if (c->is_element()) walk(static_cast<html::element*>(c.ptr()));
+    };
+    walk(d);
+  }
 };
 
 void full_paint(benchmark::State& st) {
@@ -97,6 +144,8 @@ void full_paint(benchmark::State& st) {
     p.paint(s.gfx);
     s.canvas->flush();
   }
+  // BM_PAINT_PNG names a file to look at the page in.
+  if (const char* png = std::getenv("BM_PAINT_PNG")) cairo_surface_write_to_png(s.s, png);
 }
 
 void dirty_repaint(benchmark::State& st) {
@@ -104,11 +153,20 @@ void dirty_repaint(benchmark::State& st) {
   surface s;
   p.paint(s.gfx);
   incomplete_on_repaint = p.incomplete();
+  std::vector<const html::layout_data*> before, after;
+  p.records(before);
+  analyses = setups = 0;
+  counting = true;
   for (auto _ : st) {
     const gool::graphics::layer_guard clip(s.gfx, gool::recti(600, 500, 700, 600));
     p.paint(s.gfx);
     s.canvas->flush();
   }
+  counting = false;
+  p.records(after);
+  replaced_on_repaint = 0;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i] != after[i]) ++replaced_on_repaint;
 }
 
 BENCHMARK(full_paint)->Unit(benchmark::kMillisecond);
@@ -123,6 +181,10 @@ int main(int argc, char** argv) {
   std::printf("\nfull paint %.3f ms, dirty-area repaint %.3f ms (ratio %.3f)\n", reporter.time("full_paint"),
               reporter.time("dirty_repaint"),
               reporter.time("full_paint") > 0 ? reporter.time("dirty_repaint") / reporter.time("full_paint") : 0.0);
-  std::printf("elements a repaint of the unchanged page would lay out: %d (goal 0)\n", incomplete_on_repaint);
+  std::printf("laying the page out: %d text analyses, %d text blocks set up (per page made)\n",
+              first_analyses / (page_count > 0 ? page_count : 1), first_setups / (page_count > 0 ? page_count : 1));
+  std::printf("repaints of the unchanged page: %d text analyses, %d text blocks set up, %d layout records "
+              "replaced, %d elements left to lay out (goal 0 each)\n",
+              analyses, setups, replaced_on_repaint, incomplete_on_repaint);
   return 0;
 }

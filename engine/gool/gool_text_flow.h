@@ -161,8 +161,9 @@ struct text_flow_data {
   // The pieces placed on lines, line by line, and the lines.
   tool::array<glyph_run> glyph_runs;
   tool::array<text_line> lines;
-  // Stored by the drawing code of the text block.
-  gool::color_v color = gool::color_v::from_word(0);
+  // The colour override of the paragraph's own text, set by the block's
+  // owner; undefined (the text takes its styles' colours) unless set.
+  gool::color_v color;
 
   // Glyph runs hold fewer glyphs than this.
   static constexpr uint32_t max_glyph_run_glyphs = 10000;

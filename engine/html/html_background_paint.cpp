@@ -119,9 +119,12 @@ bool style::has_foreground() const {
 void element::draw_background(view* v, gool::graphics* gx, point at) {
   if (!gx || !has_record(this)) return;
   const tool::handle<style> s(get_style(v));
-  if (!s || !s->has_background()) return;
-  const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
-  s->paint_background(v, gx, area, this, at);
+  if (!s) return;
+  if (s->has_background()) {
+    const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
+    s->paint_background(v, gx, area, this, at);
+  }
+  if (has_pseudo_boxes(v, -1)) draw_pseudo_boxes(v, gx, at, -1);
 }
 
 void element::draw_foreground(view* v, gool::graphics* gx, point at) {
@@ -133,6 +136,7 @@ void element::draw_foreground(view* v, gool::graphics* gx, point at) {
     s->paint_foreground(v, gx, area, this, at);
   }
   if (ldata->floats) ldata->floats->draw(v, gx, content_origin(v, at));
+  if (has_pseudo_boxes(v, 1)) draw_pseudo_boxes(v, gx, at, 1);
 }
 
 void style::paint_background(view* v, gool::graphics* gx, const rect& area, element* e, point origin) const {
@@ -144,8 +148,17 @@ void style::paint_background(view* v, gool::graphics* gx, const rect& area, elem
   } else {
     make_box_clip(v, gx, area, inner, shape, e);
   }
+  const bool boxes = e && e->has_pseudo_boxes(v, 0);
   if (!shape) {
     paint_background_rect(v, gx, area, e);
+    if (boxes) e->draw_pseudo_boxes(v, gx, origin, 0);
+    return;
+  }
+  if (boxes) {
+    // The boxes at zero lie inside the background's shape.
+    const gool::layer clip(gx, shape.ptr(), 255);
+    paint_background_rect(v, gx, area, e);
+    e->draw_pseudo_boxes(v, gx, origin, 0);
     return;
   }
   if (!paint_background_path(v, gx, shape, e)) {

@@ -67,10 +67,7 @@ int length_pixels(view* v, element* e, const length_v& l, sizei base, bool horiz
 }
 
 // The layout's border box at the box origin `at`, and its border widths.
-recti border_box(const layout_data& d, pointi at) {
-  return recti(at.x - d.offset_x(), at.y - d.offset_y(), at.x + d.dim.x + d.outer_right_inset(),
-               at.y + d.dim.y + d.outer_bottom_inset());
-}
+recti border_box(const layout_data& d, pointi at) { return d.border_box_at(at); }
 
 recti border_widths(const layout_data& d) {
   return recti(d.outer_border.left + d.inner_border.left, d.outer_border.top + d.inner_border.top,

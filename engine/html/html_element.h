@@ -59,6 +59,7 @@ class element;
 class request;
 struct image_ref;
 class element_context;
+class selection_ctx;
 class event_exchange;
 class event_gesture;
 class event_behavior;
@@ -1087,6 +1088,21 @@ class element : public node,
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The list marker of a list item; nothing in the base.
   virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {}
+  // The selection over the element's content; nothing in the base (a text
+  // block paints its text with the selection's glyph ranges marked).
+  virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
+  // The ::marker and ::shade boxes with something to show whose z-index
+  // sign (-1 below zero, 0, 1 above) is `layer`, each laid out on first
+  // use and drawn at its place
+  // in the element's box. The background layer draws those below (-1) and
+  // at zero (0, inside the background's shape), the foreground those
+  // above.
+  void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
+  // Lays a ::marker or ::shade box out the first time it is asked for.
+  void layout_pseudo_box(view* v, element* box);
+  // The element has a ::marker or ::shade box to show in the layer (the
+  // box is drawable and holds content or a background of its own).
+  bool has_pseudo_boxes(view* v, int layer) const;
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
@@ -1097,8 +1113,18 @@ class element : public node,
   // the "transform" list (last function first) about the transform origin
   // (the centre of the box when undefined). False without a context.
   bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
+  // A point of the coordinates the element is drawn in (its layout
+  // parent's content coordinates, the element at placed_pos) through the
+  // element's transform when its style has one, else unchanged; and back.
+  // A transform that cannot be inverted maps nothing back (false).
+  gool::geom::point_t<float> map_to_parent(view* v, gool::geom::point_t<float> p);
+  bool map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out);
   // Visible and not fully transparent.
   bool is_drawable(view* v) const;
+  // What the element's drawing may cover, around its box origin (0, 0):
+  // the border box, with visible overflow the content's extent, the
+  // outline and the outer box shadows. Empty without a layout.
+  gool::geom::rect_t<int> outline_rect(view* v) const;
   // A generated text block around loose text: painted as its parent.
   virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
   // The children with the pseudo-element boxes, in drawing order, each
@@ -1110,6 +1136,12 @@ class element : public node,
   // scrollbars, the foreground, the list marker and the outline hooks.
   void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The content phase of an element whose style asks for its own layer
+  // ("layer: force"): rendered once into a bitmap of the element's outline
+  // rectangle, kept with the layout (a new layout, or a new size, renders
+  // it again) and drawn from there; drawn directly when the back end makes
+  // no bitmap graphics or the layer would be very large.
+  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
   // Ascent, descent and height of the element as a box in a line of text:
@@ -1259,6 +1291,12 @@ element* common_parent(node* a, node* b);
 // Whether the element's class list (its "class" attribute split at white
 // space) holds the name.
 bool class_list_contains(const element* e, tool::slice<char16_t> name);
+
+// Whether a box at `r` (graphics coordinates) can show inside the
+// graphics' clip rectangle (a dirty area). Clip frames are kept in the
+// coordinates they were pushed in, so under a transform every box counts
+// as showing.
+bool shows_in_clip(gool::graphics* gx, const gool::geom::rect_t<int>& r);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);

@@ -45,6 +45,8 @@ void layout_data::reset() {
   valid = 0;
   reset_intrinsics();
   cached_list = nullptr;
+  // A cached content layer is rendered again for the new layout.
+  layout_ref1 = nullptr;
 }
 
 void layout_data::reset_intrinsics() {

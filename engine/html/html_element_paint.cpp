@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/gool/gool_application.h"
+#include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_layer.h"
 #include "engine/html/html_animation.h"
@@ -22,9 +23,12 @@
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_pixels.h"
 #include "engine/html/html_style_parts.h"
+#include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_trans_ctx.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_shadow_values.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -37,18 +41,16 @@ using rect = gool::geom::rect_t<int>;
 
 thread_local element* drawing_now = nullptr;
 
-// The border box around a box origin at `at`.
-rect border_box(const layout_data& d, point at) {
-  return rect(at.x - d.offset_x(), at.y - d.offset_y(), at.x + d.dim.x + d.outer_right_inset(),
-              at.y + d.dim.y + d.outer_bottom_inset());
-}
+rect border_box(const layout_data& d, point at) { return d.border_box_at(at); }
 
 bool has_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
-// Children painted and hit in the flow: floats belong to their formatting
-// context's list, positioned boxes to the stacking layers.
+// Children painted and hit with their parent's content: floats belong to
+// their formatting context's list; relatively and absolutely positioned
+// boxes are painted in tree order with the others (no stacking layers
+// order them), fixed ones and popups by their own passes.
 bool in_flow(view* v, element* c) {
-  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) == 0;
+  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) <= 2;
 }
 
 // Overflow visible in both directions (both codes below 1): the border
@@ -130,8 +132,53 @@ bool behaviors_draw_outline(ctl* first, view* v, element* e, gool::graphics* gx,
 
 element* element::current_drawing() { return drawing_now; }
 
+bool shows_in_clip(gool::graphics* gx, const rect& r) {
+  if (!gx->get_transform().is_identity()) return true;
+  const rect clip = gx->clip_rect();
+  if (clip.empty()) return true;
+  return r.p1.x < clip.p2.x && clip.p1.x < r.p2.x && r.p1.y < clip.p2.y && clip.p1.y < r.p2.y;
+}
+
 bool view::is_popup_owner_root(gool::graphics* gx, element* e) {
   return e && gx && e->state.is_popup() && gx->painted_root && gx->painted_root == doc();
+}
+
+rect element::outline_rect(view* v) const {
+  if (!has_record(this)) return rect();
+  const layout_data& d = *ldata;
+  rect r = border_box(d, point());
+  auto add = [&r](const rect& o) {
+    if (o.empty()) return;
+    r = rect(tool::min(r.p1.x, o.p1.x), tool::min(r.p1.y, o.p1.y), tool::max(r.p2.x, o.p2.x),
+             tool::max(r.p2.y, o.p2.y));
+  };
+  const style& s = used_style_of(v, this);
+  element* self = const_cast<element*>(this);
+  if (overflow_visible(s)) {
+    const int w = tool::max(d.extent.x.is_defined() ? d.extent.x.val() : 0, d.dim_min.x.is_defined() ? d.dim_min.x.val() : 0);
+    const int h = tool::max(d.extent.y.is_defined() ? d.extent.y.val() : 0, d.dim_min.y.is_defined() ? d.dim_min.y.val() : 0);
+    const point o = point() - content_scroll_offset();
+    add(rect(o.x, o.y, o.x + w, o.y + h));
+  }
+  if (s.outline_width.is_defined() && !s.outline_color.is_transparent()) {
+    const int w = pixels(v, self, s.outline_width).width();
+    const int gap = s.outline_offset.is_defined() ? pixels(v, self, s.outline_offset).width() : 0;
+    if (w > 0) add(rect(r.p1.x - w - gap, r.p1.y - w - gap, r.p2.x + w + gap, r.p2.y + w + gap));
+  }
+  const rect box = border_box(d, point());
+  const gool::geom::size_t<int> size(box.width(), box.height());
+  for (const shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
+    if (sh->kind.val() == SHADOW_INSET) continue;
+    auto px = [&](const length_v& l, bool horizontal) {
+      if (!l.is_defined()) return 0;
+      pixels p(v, self, l, size);
+      return horizontal ? p.width() : p.height();
+    };
+    const int dx = px(sh->offset_x, true), dy = px(sh->offset_y, false);
+    const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
+    add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
+  }
+  return r;
 }
 
 bool element::is_drawable(view* v) const {
@@ -178,7 +225,7 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
       paint_layers(v, gx, at, flag);
       return;
     }
-    const rect r = border_box(*ldata, at);
+    const rect r = outline_rect(v) + at;
     const gool::layer l(gx, gool::rectf(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y)),
                         uint8_t(opacity > 255 ? 255 : opacity), content_filter);
     paint_layers(v, gx, at, flag);
@@ -208,11 +255,54 @@ void element::paint_layers(view* v, gool::graphics* gx, point at, int flag) {
   if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
 
   paint_background_phase(v, gx, at, flag);
-  // A cached layer ("layer: force") is drawn as its content phase.
-  paint_content_phase(v, gx, at, flag);
+  if (style_code(s.layer) == 1) draw_layer_cache(v, gx, at, flag);
+  else paint_content_phase(v, gx, at, flag);
   paint_foreground_phase(v, gx, at, flag);
 
   if (rendering_set) gx->set_image_interpolation(rendering_was);
+}
+
+namespace {
+
+// The bitmap of a cached content layer and the box it was rendered for.
+class layer_cache_record : public tool::resource {
+ public:
+  tool::handle<gool::bitmap> bitmap;
+  rect box;
+};
+
+// Cached layers larger than this many pixels are drawn directly.
+constexpr uint64_t max_cached_pixels = uint64_t(4096) * 4096;
+
+} // namespace
+
+void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) {
+  const rect box = outline_rect(v);
+  gool::application* app = v ? v->get_app() : nullptr;
+  const uint64_t pixels_needed = uint64_t(box.width()) * uint64_t(box.height());
+  if (!app || box.empty() || pixels_needed > max_cached_pixels) {
+    paint_content_phase(v, gx, at, flag);
+    return;
+  }
+  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layout_ref1.ptr());
+  if (!cache || !cache->bitmap || !(cache->box == box)) {
+    tool::handle<layer_cache_record> fresh = new layer_cache_record;
+    fresh->box = box;
+    fresh->bitmap = new gool::bitmap(box.size(), true, true);
+    tool::handle<gool::graphics> offscreen = app->create_bitmap_graphics(fresh->bitmap, gool::argb::transparent());
+    if (!offscreen) {
+      paint_content_phase(v, gx, at, flag);
+      return;
+    }
+    offscreen->painted_root = gx->painted_root;
+    paint_content_phase(v, offscreen, point() - box.p1, flag);
+    offscreen = nullptr;
+    ldata->layout_ref1 = fresh.ptr();
+    cache = fresh.ptr();
+  }
+  const rect dst = box + at;
+  gx->draw_image_in_rect(cache->bitmap, gool::rectf(float(dst.p1.x), float(dst.p1.y), float(dst.p2.x), float(dst.p2.y)),
+                         255);
 }
 
 void element::paint_background_phase(view* v, gool::graphics* gx, point at, int flag) {
@@ -255,6 +345,8 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
   for (const tool::handle<element>& c : kids) {
     if (!in_flow(v, c.ptr()) || c->state.is_popup()) continue;
     const point p = origin + c->placed_pos(v);
+    // A child that cannot show in the clip (a dirty area) is not drawn.
+    if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
     c->draw(v, gx, p, 0);
     c->draw_outline(v, gx, p);
   }
@@ -286,6 +378,30 @@ bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
   m.multiply(gool::affine_mtx::translation(-ox, -oy));
   m.multiply(t.matrix);
   m.multiply(gool::affine_mtx::translation(ox, oy));
+  return true;
+}
+
+namespace {
+
+bool has_transform(view* v, const element* e) {
+  const style& s = used_style_of(v, e);
+  return s.transforms && s.transforms->items.size() > 0;
+}
+
+} // namespace
+
+gool::geom::point_t<float> element::map_to_parent(view* v, gool::geom::point_t<float> p) {
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return p;
+  return m.apply(p);
+}
+
+bool element::map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out) {
+  out = p;
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return true;
+  if (!(std::fabs(m.determinant()) > 1e-7f)) return false;
+  out = m.inverse_apply(p);
   return true;
 }
 
@@ -327,6 +443,57 @@ void element::draw_outline(view* v, gool::graphics* gx, point at) {
   gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
 }
 
+namespace {
+
+// A ::marker or ::shade box with something to show: drawable, and holding
+// content or a background of its own (a rule naming the pseudo-element
+// makes an empty box that draws nothing).
+bool box_shows(view* v, element* box) {
+  if (!box || !box->is_drawable(v)) return false;
+  return box->children.size() > 0 || used_style_of(v, box).has_background();
+}
+
+int z_sign(view* v, element* box) {
+  const tool::int_v z = used_style_of(v, box).z_index;
+  const int zv = z.is_defined() ? z.val() : 0;
+  return zv < 0 ? -1 : zv > 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool element::has_pseudo_boxes(view* v, int layer) const {
+  const css_content* pc = generated_content.ptr();
+  if (!pc) return false;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
+    if (box_shows(v, box) && z_sign(v, box) == layer) return true;
+  return false;
+}
+
+void element::layout_pseudo_box(view* v, element* box) {
+  if (!box) return;
+  const css_content* pc = generated_content.ptr();
+  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
+  if (flags.layout_bits & bit) return;
+  flags.layout_bits |= bit;
+  box->ensure_layout(v);
+  if (!has_record(box)) return;
+  const gool::geom::size_t<int> room = has_record(this) ? ldata->dim : gool::geom::size_t<int>();
+  box->measure_horizontal_edges(v, room);
+  box->measure_vertical_edges(v, room);
+  box->set_width(v, box->used_width(v, room));
+  box->set_height(v, box->used_height(v, room));
+}
+
+void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {
+  const tool::handle<css_content> pc(generated_content);
+  if (!pc) return;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
+    if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
+    layout_pseudo_box(v, box);
+    if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), 0);
+  }
+}
+
 element* element::find_element_at(view* v, point at, int mode, int flag) {
   if (!has_record(this)) return nullptr;
   const style& s = used_style_of(v, this);
@@ -339,7 +506,11 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   for (int i = kids.size() - 1; i >= 0; --i) {
     element* c = kids[i].ptr();
     if (!in_flow(v, c)) continue;
-    if (element* hit = c->find_element_at(v, inner - c->placed_pos(v), mode, flag)) return hit;
+    // A transformed child is hit where it is painted.
+    gool::geom::point_t<float> q(float(inner.x), float(inner.y));
+    if (!c->map_from_parent(v, q, q)) continue;
+    const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
+    if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
   if (d.floats)
     if (element* hit = d.floats->find_element(v, inner, mode)) return hit;

@@ -257,6 +257,7 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       ++i;
       if (style_code(used_style_of(v, f).position) > 0 || is_invisible(v, f)) continue;
       const gool::geom::point_t<int> p = origin + float_origin(v, f);
+      if (!shows_in_clip(gx, f->outline_rect(v) + p)) continue;
       f->draw(v, gx, p, 1);
       f->draw_outline(v, gx, p);
     }

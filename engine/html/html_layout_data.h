@@ -142,6 +142,11 @@ class layout_data : public tool::resource {
   int inner_right() const { return inner_border.right + inner_padding.right; }
   int inner_top() const { return inner_border.top + inner_padding.top; }
   int inner_bottom() const { return inner_border.bottom + inner_padding.bottom; }
+  // The border box of a box whose origin is at `at`.
+  gool::geom::rect_t<int> border_box_at(gool::geom::point_t<int> at) const {
+    return gool::geom::rect_t<int>(at.x - offset_x(), at.y - offset_y(), at.x + dim.x + outer_right_inset(),
+                                   at.y + dim.y + outer_bottom_inset());
+  }
   int inner_width_extra() const { return inner_left() + inner_right(); }
   int inner_height() const { return inner_top() + inner_bottom(); }
   bool zctx_empty() const { return zctx.is_empty(); }
@@ -182,7 +187,8 @@ class layout_data : public tool::resource {
   z_ctx zctx;
   // The transform of an element whose style has one; made on first use.
   tool::handle<trans_ctx> transform;
-  // Two handles kept by painting.
+  // Two handles kept by painting: the first holds the bitmap of a cached
+  // content layer ("layer: force"), dropped by reset.
   tool::handle<tool::resource> layout_ref1;
   tool::handle<tool::resource> layout_ref2;
   scroll_ctx sb;

@@ -20,6 +20,7 @@
 
 #include "engine/html/html_block.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_text_draw.h"
 #include "engine/html/html_text_flow.h"
 
 namespace html {
@@ -132,6 +133,18 @@ class text_block : public element {
   int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
                int n) override;
   void reset_pagination(view* v) override;
+
+  // --- painting (html_text_block_paint.cpp) ------------------------------------------------
+  // The text with the view's selection marked when the selection reaches
+  // into the flow, else plain.
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
+  // The flow without selection marks, from the content origin.
+  void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The flow with the selection's glyph range and colours.
+  void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) override;
+  // The selection's glyph range in the flow; false when it does not reach
+  // into it.
+  bool selection_marks(view* v, selection_ctx* sel, text_selection_marks& out);
 };
 
 static_assert(sizeof(text_block) == sizeof(element), "a layout class adds no fields to the element");

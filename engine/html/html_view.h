@@ -40,6 +40,8 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_glow.h"
+#include "engine/html/html_highlighted_ctl.h"
+#include "engine/html/html_selection_ctx.h"
 #include "engine/html/html_hotkeys.h"
 #include "engine/html/html_media_condition.h"
 #include "engine/html/html_pump.h"
@@ -361,6 +363,23 @@ class view : public iwindow,
   // truncated toward zero, filled with the colour.
   virtual void fill_text_background(gool::graphics* gx, element* e, uint32_t pos,
                                     const gool::geom::rect_t<float>& r, gool::argb color);
+  // Fills the inline background of a placed piece of a text flow (its
+  // font's ascent-to-descent band): the rectangle filled with the colour.
+  virtual void fill_run_background(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                                   const gool::geom::rect_t<int>& r, gool::argb color);
+  // The selection text painting draws: `selection` while the element that
+  // owns it is alive (a selection without owner is the view's own), else
+  // null.
+  selection_ctx* current_selection();
+  // The view's text selection; null when there is none. Text painting
+  // sets it aside while it draws an inline box, whose own content must
+  // not paint it.
+  tool::handle<selection_ctx> selection;
+  // Set by an editing behavior while it renders only the selected text:
+  // unselected glyphs are then not drawn.
+  int32_t selection_only = 0;
+  // The active highlighter: text inside its target is drawn with its mark.
+  tool::handle<behavior::highlighted_ctl> highlighter;
   // Lays the document (when there is one) out to the client size.
   virtual void layout_document();
   // A back end could not make or lost its graphics: the host's callback

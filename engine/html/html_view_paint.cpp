@@ -85,6 +85,18 @@ void view::fill_text_background(gool::graphics* gx, element* e, uint32_t pos, co
   gx->fill_rect(color, gool::geom::rect_t<int>(int(r.p1.x), int(r.p1.y), int(r.p2.x), int(r.p2.y)));
 }
 
+void view::fill_run_background(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                               const gool::geom::rect_t<int>& r, gool::argb color) {
+  if (gx) gx->fill_rect(color, r);
+}
+
+selection_ctx* view::current_selection() {
+  selection_ctx* s = selection.ptr();
+  if (!s) return nullptr;
+  if (s->owned && !s->owner.ptr()) return nullptr;
+  return s;
+}
+
 void view::on_graphics_failure() {
   if (callback) {
     callback->on_graphics_failure();

@@ -10,6 +10,7 @@
 #include "engine/html/html_gradient.h"
 #include "engine/html/html_image_rec.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_style_prop_list.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/recording_graphics.h"
@@ -153,6 +154,66 @@ TEST_F(BackgroundPaintTest, NothingToDrawDrawsNothing) {
   s.background_gradient = html::shared_null_gradient();
   e->draw_background(&v, &g, {0, 0});
   EXPECT_TRUE(g.log_lines.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A ::shade box of 20 x 10 at (4, 4) in the element, filled with blue and
+// drawn in the layer its z-index sign chooses: below zero at the end of
+// the background layer, zero with the background (inside a rounded
+// background's clip), above zero with the foreground.
+TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
+  html::element* shade = dom.el("shade");
+  html::style& ss = dravin_test::own_style(shade);
+  ss.display = 3;
+  ss.background_color = gool::color_v(gool::argb(0, 0, 255, 255));
+  ss.width = len("20px");
+  ss.height = len("10px");
+  shade->ensure_layout(&v);
+  shade->set_pos({4, 4});
+  e->generated_content = new html::css_content;
+  e->generated_content->shade = shade;
+  s.background_color = gool::color_v(gool::argb(1, 2, 3, 255));
+  const std::string bg = "fill_rect 1,2,3,255 -7,-7,107,57", box = "fill_rect 0,0,255,255 4,4,24,14";
+  struct row {
+    int z;
+    bool rounded;
+    std::vector<std::string> background, foreground;
+    const char* why;
+  } rows[] = {
+      {-1, false, {bg, box}, {}, "below zero: after the background colour"},
+      {0, false, {bg, box}, {}, "zero: with the background"},
+      {0, true, {"open_layer", "fill_rect 1,2,3,255 -7,-7,107,57", box, "close_layer"}, {},
+       "zero in a rounded box: inside one clip layer on the shape"},
+      {1, false, {bg}, {box}, "above zero: with the foreground"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    ss.z_index = r.z;
+    round_corners(r.rounded ? "4px" : "0px");
+    recording_graphics g;
+    e->draw_background(&v, &g, {0, 0});
+    std::vector<std::string> got;
+    for (const std::string& l : g.log_lines)
+      if (l.rfind("fill_rect", 0) == 0 || l == "close_layer") got.push_back(l);
+      else if (l.rfind("open_", 0) == 0) got.push_back("open_layer");
+    EXPECT_EQ(got, r.background);
+    recording_graphics f;
+    e->draw_foreground(&v, &f, {0, 0});
+    EXPECT_EQ(f.calls("fill_rect"), r.foreground);
+  }
+  // A box with nothing to show (no content, no background: what a rule
+  // naming the pseudo-element makes) changes nothing: the rounded
+  // background stays one path fill without a clip layer.
+  ss.z_index = 0;
+  ss.background_color = gool::color_v();
+  round_corners("4px");
+  recording_graphics g;
+  e->draw_background(&v, &g, {0, 0});
+  EXPECT_TRUE(g.calls("open_").empty());
+  EXPECT_EQ(g.calls("draw_path").size(), 1u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_style_def.h"
 #include "engine/html/html_style_parts.h"
 #include "engine/html/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"
@@ -281,6 +282,93 @@ TEST_F(LayerSequenceTest, OpacityDecidesOnALayerAroundElementAndChildren) {
   }
 }
 
+TEST_F(LayerSequenceTest, ADirtyAreaSkipsChildrenThatCannotShowInIt) {
+  // The child's box is 10,10..50,30; an outer shadow 10 pixels to the
+  // right, blur 2, spread 1, covers 17..64 horizontally.
+  struct row {
+    gool::recti clip;
+    bool shadow;
+    bool drawn;
+    const char* why;
+  } rows[] = {
+      {{60, 0, 100, 50}, false, false, "a child wholly outside the dirty area is not drawn"},
+      {{45, 25, 60, 35}, false, true, "a child that meets it is drawn"},
+      {{60, 0, 100, 50}, true, true, "a child whose outer shadow reaches into it is drawn"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.shadow) {
+      tool::handle<html::shadow_def> sh = new html::shadow_def;
+      sh->kind = 0;
+      sh->offset_x = dravin_test::len("10px");
+      sh->offset_y = dravin_test::len("0px");
+      sh->blur = dravin_test::len("2px");
+      sh->spread = dravin_test::len("1px");
+      sh->color = gool::color_v(gool::argb(0, 0, 0, 255));
+      style_of(child).box_shadow = sh;
+      EXPECT_EQ(child->outline_rect(&v), gool::recti(0, -4, 54, 24)) << "its border box and the shadow, 4 pixels out";
+    }
+    dravin_test::recording_graphics g;
+    {
+      const gool::graphics::layer_guard dirty(&g, r.clip);
+      paint(g);
+    }
+    const std::vector<std::string> fills = g.calls("fill_rect 2,0,0");
+    EXPECT_EQ(fills.size(), r.drawn ? 1u : 0u);
+    style_of(child).box_shadow = nullptr;
+  }
+  // An opacity layer covers what the element may draw: its shadow too.
+  style_of(parent).opacity = 128;
+  tool::handle<html::shadow_def> sh = new html::shadow_def;
+  sh->kind = 0;
+  sh->offset_x = dravin_test::len("10px");
+  sh->blur = dravin_test::len("2px");
+  style_of(parent).box_shadow = sh;
+  dravin_test::recording_graphics g;
+  EXPECT_EQ(paint(g).front(), "open_layer 0,-3,113,53 128");
+}
+
+// An application whose bitmap graphics record what is drawn into them.
+struct offscreen_application : dravin_test::test_application {
+  tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override {
+    made.push_back(new dravin_test::recording_graphics(this, true));
+    return made.back().ptr();
+  }
+  std::vector<tool::handle<dravin_test::recording_graphics>> made;
+};
+
+TEST_F(LayerSequenceTest, AForcedLayerRendersItsContentOnceAndDrawsTheBitmap) {
+  tool::handle<offscreen_application> app = new offscreen_application;
+  v.set_app(app);
+  style_of(parent).layer = 1;
+  dravin_test::recording_graphics g1, g2;
+  paint(g1);
+  // The content (the child) went into the layer's bitmap, at its place in
+  // the outline rectangle; the screen got the parent's background and
+  // border and the bitmap.
+  ASSERT_EQ(app->made.size(), 1u);
+  EXPECT_EQ(app->made[0]->calls("fill_rect 2,0,0"), std::vector<std::string>{child_fill});
+  EXPECT_TRUE(g1.calls("fill_rect 2,0,0").empty());
+  EXPECT_FALSE(g1.calls("draw_image").empty());
+  // An unchanged element draws the kept bitmap again.
+  paint(g2);
+  EXPECT_EQ(app->made.size(), 1u);
+  EXPECT_FALSE(g2.calls("draw_image").empty());
+  // A new layout renders it again.
+  parent->ldata->reset();
+  dravin_test::floats_fixture::settle(parent);
+  dravin_test::recording_graphics g3;
+  paint(g3);
+  EXPECT_EQ(app->made.size(), 2u);
+  // Without bitmap graphics the content is drawn directly.
+  v.set_app(nullptr);
+  parent->ldata->reset();
+  dravin_test::floats_fixture::settle(parent);
+  dravin_test::recording_graphics g4;
+  paint(g4);
+  EXPECT_EQ(g4.calls("fill_rect 2,0,0"), std::vector<std::string>{child_fill});
+}
+
 TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
   struct row {
     const char* change;
@@ -364,6 +452,60 @@ TEST_F(LayerSequenceTest, TransformsTurnAboutTheOriginAndAScaleByZeroHidesAll) {
     parent->draw(&v, &t, {10, 20}, 0);
     EXPECT_EQ(t.calls("transform").size(), 1u);
     EXPECT_EQ(t.depth(), 0u) << "the state guard restored the transform";
+  }
+}
+
+TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
+  // The child's box 10,10..50,30 scaled by 2 about its centre (30, 20)
+  // covers -10,0..70,40.
+  struct row {
+    float scale;
+    gool::geom::point_t<int> at;
+    bool hits_child;
+    const char* why;
+  } rows[] = {
+      {1, {60, 35}, false, "untransformed: outside the child"},
+      {2, {60, 35}, true, "scaled: inside the painted child"},
+      {2, {30, 20}, true, "the centre stays in place"},
+      {0, {30, 20}, false, "a scale by 0 paints nothing and is never hit"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<html::transforms> t = new html::transforms;
+    t->items.push(new scaling(r.scale));
+    style_of(child).transforms = t;
+    EXPECT_EQ(parent->find_element_at(&v, r.at, 0, 0) == child.ptr(), r.hits_child);
+  }
+  // The mapping both ways; a scale by 0 maps nothing back.
+  gool::geom::point_t<float> none;
+  EXPECT_FALSE(child->map_from_parent(&v, gool::geom::point_t<float>(30, 20), none));
+  tool::handle<html::transforms> t = new html::transforms;
+  t->items.push(new scaling(2));
+  style_of(child).transforms = t;
+  const gool::geom::point_t<float> out = child->map_to_parent(&v, gool::geom::point_t<float>(50, 30));
+  EXPECT_EQ(out, gool::geom::point_t<float>(70, 40));
+  gool::geom::point_t<float> back;
+  EXPECT_TRUE(child->map_from_parent(&v, out, back));
+  EXPECT_EQ(back, gool::geom::point_t<float>(50, 30));
+}
+
+TEST_F(LayerSequenceTest, PositionedChildrenPaintInTreeOrderUntilStackingLayersOrderThem) {
+  struct row {
+    int position;
+    bool drawn;
+    const char* why;
+  } rows[] = {
+      {1, true, "relative: with the parent's content"},
+      {2, true, "absolute: with the parent's content"},
+      {3, false, "fixed: left to its own pass"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    style_of(child).position = r.position;
+    dravin_test::recording_graphics g;
+    EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), 0u);
+    paint(g);
+    EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), r.drawn ? 1u : 0u);
   }
 }
 

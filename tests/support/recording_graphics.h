@@ -317,6 +317,9 @@ class recording_graphics : public gool::graphics {
     return out;
   }
   size_t depth() const { return _states.size(); }
+  // A line logged by a caller drawing through the graphics (the test
+  // view's glyph runs), in order with the primitives.
+  void note(const std::string& s) { log(s); }
 
   std::vector<std::string> log_lines;
   // The transform in force when each path was drawn.
@@ -329,13 +332,14 @@ class recording_graphics : public gool::graphics {
            std::to_string(r.p2.y);
   }
 
+ static std::string argb_text(gool::argb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+  }
+
  private:
   static std::string path_text(gool::path* p) {
     auto* rp = static_cast<recording_path*>(p);
     return std::string(rp->even_odd ? "eo" : "") + "[" + rp->text() + "]";
-  }
-  static std::string argb_text(gool::argb c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
   }
   void log(const std::string& s) {
     if (s.compare(0, 9, "draw_path") == 0) path_transforms.push_back(_mtx);

@@ -3,6 +3,8 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_context.h"
 #include "engine/html/html_event_target.h"
+#include "engine/gool/gool_text_flow.h"
+#include "tests/support/recording_graphics.h"
 
 namespace dravin_test {
 
@@ -171,6 +173,13 @@ int test_view::run_tasks() {
     ++n;
   }
   return n;
+}
+
+void test_view::draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                               gool::geom::point_t<float> origin, gool::argb color, html::style* st) {
+  if (auto* rg = dynamic_cast<recording_graphics*>(gx))
+    rg->note("glyphs " + std::to_string(run.first_glyph) + "+" + std::to_string(run.glyph_count) + " " +
+             fmt_point(origin) + " " + recording_graphics::argb_text(color));
 }
 
 } // namespace dravin_test

@@ -99,6 +99,10 @@ class test_view : public html::headless_view {
   // Answers a load from `resources`: true, with the bytes, status 200 and
   // the request done, when the URL is there.
   bool serve(html::request* rq) override;
+  // On a recording graphics, logs "glyphs first+count x,y r,g,b,a" in
+  // order with its primitives.
+  void draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                      gool::geom::point_t<float> origin, gool::argb color, html::style* st) override;
 
   // Opens a batch of edits rooted at an element (null closes it).
   void open_batch(html::element* root) {

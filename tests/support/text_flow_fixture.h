@@ -6,12 +6,17 @@
 //
 // The font: size 16, ascent 13, descent 3, cap height 12, x-height 8, the
 // advance of "0" (the tab column) 8.
+//
+// text_block_fixture makes the fixture's element a real text block over
+// the texts given, shaped by the fixed shaper.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/gool/gool_font.h"
+#include "engine/html/html_block.h"
+#include "engine/html/html_text_block.h"
 #include "engine/html/html_text_flow.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/floats_fixture.h"
@@ -102,6 +107,24 @@ struct text_flow_fixture {
     for (int i = 0; i < flow->lines.size(); ++i) s += (i ? " " : "") + std::to_string(flow->lines[i].start);
     return s;
   }
+};
+
+// A fixture's element made a text block over the given text children.
+struct text_block_fixture {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  // Layout creation (a re-measure) makes text blocks of inline content.
+  html::text_block_setup_fn previous;
+  html::text_block* tb;
+
+  explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
+      : t(width), previous(html::set_text_block_setup(&html::text_block::setup_with_content)) {
+    for (const std::u16string& s : texts) t.text(s);
+    tb = static_cast<html::text_block*>(html::text_block::setup(t.p));
+  }
+  ~text_block_fixture() { html::set_text_block_setup(previous); }
+  html::view* v() { return t.v(); }
+  html::text_block::layout_data& flow() { return tb->get_flow(v()); }
 };
 
 } // namespace dravin_test

@@ -1,0 +1,154 @@
+// Painting the laid-out text of a text block: html::draw_text_flow paints
+// every placed piece (glyph run) of a text flow - its colour chosen, its
+// inline background, the selection or marked range, the glyphs, their
+// decorations and the highlighter's mark - and draws the inline boxes that
+// stand in the lines (inline-blocks, images) through their own drawing
+// entry. All the work happens in one html::text_draw_ctx on the stack.
+//
+// Positions. Pieces are read in the flow's coordinates and drawn at the
+// origin given: a piece's x is its left edge when it runs left to right,
+// its right edge when it runs right to left; y is the baseline, chosen by
+// the piece's vertical alignment exactly as the line layout placed it.
+// Selection and marked ranges are glyph positions of the flow.
+//
+// Colours are resolved only when a piece's style differs from the one
+// before, the inline background and the highlighter test only then (or
+// when the node changes); pieces are split by value, without allocating.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_text_flow.h"
+#include "engine/gool/gool_types.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace gool {
+class graphics;
+}
+
+namespace html {
+
+class element;
+class node;
+class style;
+class view;
+
+namespace tflow {
+class text_flow;
+
+// The width of a piece: the placing advances of its glyphs.
+float run_width(const text_flow& flow, const gool::tflow::glyph_run& run);
+// The piece's horizontal extent: (x, x + width) left to right, (x - width,
+// x) right to left.
+gool::geom::range_t<float> run_extent(const text_flow& flow, const gool::tflow::glyph_run& run);
+// The style of the piece's text: its mark's style when it carries one,
+// else the used style of its element.
+style* run_style(const gool::tflow::glyph_run& run, view* v);
+// The inline background of a piece of text: its mark style's own
+// background colour when defined; else, walking from the node's parent up
+// to (not including) the text block and stopping at the first element
+// that is not laid out inline, the first defined background colour met;
+// else undefined.
+gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, element* block);
+// Whether the same walk meets `target`.
+bool run_in_highlight(const gool::tflow::glyph_run& run, view* v, element* block, element* target);
+// The line's vertical span (top, top + height), moved down by `dy`.
+gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy = 0);
+
+} // namespace tflow
+
+// What a text block's selection drawing asks the text painting to mark.
+// Ranges are glyph positions [start, end), empty when start >= end.
+struct text_selection_marks {
+  gool::argb background;   // the fill behind selected glyphs
+  gool::argb box_overlay;  // the fill laid over a wholly selected inline box
+  // The colour of selected glyphs; a zero alpha keeps their own colour.
+  gool::argb selected_text = gool::argb::transparent();
+  uint32_t sel_start = 0, sel_end = 0;
+  uint32_t mark_start = 0, mark_end = 0;
+
+  bool has_selection() const { return sel_start < sel_end; }
+  bool has_mark() const { return mark_start < mark_end; }
+};
+
+// Paints the flow of the text block `e` with the flow's (0, 0) at `origin`;
+// with `marks`, the selection and marked range they give (text overflow is
+// then never marked).
+void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, gool::geom::point_t<int> origin,
+                    const text_selection_marks* marks);
+
+class text_draw_ctx {
+ public:
+  using glyph_run = gool::tflow::glyph_run;
+  using span = gool::geom::range_t<int>;
+
+  text_draw_ctx(view* v, element* e, tflow::text_flow* flow, gool::graphics* gx, gool::geom::point_t<int> origin,
+                const text_selection_marks* marks);
+  text_draw_ctx(const text_draw_ctx&) = delete;
+  text_draw_ctx& operator=(const text_draw_ctx&) = delete;
+
+  // Paints the whole flow: right to left blocks from the last piece to the
+  // first.
+  void draw();
+  // Paints one piece; always false.
+  bool draw_run(const glyph_run& run);
+  // The piece's inline background over its font's ascent and descent.
+  void draw_run_background(float x, float y, const glyph_run& run, gool::color_v color);
+  // The glyphs in text_argb, then their decorations.
+  void draw_glyphs(float x, float y, const glyph_run& run);
+  // The highlighter's image tiled over the piece's ascent-to-descent band.
+  void draw_highlight_mark(float x, float y, const glyph_run& run);
+  // The piece split by the selection: head, selected middle (its fill,
+  // then its glyphs in the selection's text colour), tail.
+  void draw_selected_run(float x, float y, const glyph_run& run, span line);
+  // The piece split by the marked range: the middle's glyphs first, the
+  // fill over them.
+  void draw_marked_run(float x, float y, const glyph_run& run, span line);
+  // The decoration lines of a piece: drawn by the text decorations, none
+  // here yet.
+  void draw_decorations(float x, float y, const glyph_run& run) {}
+  // The text-overflow road: a flow that overflows its box and whose style
+  // asks for a mark. The pieces are painted as they stand; the ellipsis
+  // marks belong to the text overflow painting.
+  void draw_ellipsis(int width) { draw_all_runs(); }
+  void draw_ellipsis_rtl(int width) { draw_all_runs(); }
+  void draw_ellipsis_in_lines(int width) { draw_all_runs(); }
+  bool draw_path_ellipsis() { return false; }
+
+  view* v;
+  element* element_;
+  tflow::text_flow* flow;
+  gool::graphics* gfx;
+  gool::geom::point_t<int> origin;
+  const text_selection_marks* marks;
+  tool::handle<style> run_style;
+  gool::color_v text_color;
+  gool::color_v override_color;
+  gool::argb text_argb = gool::argb(0, 0, 0, 255);
+  gool::color_v run_background;
+  tool::handle<style> block_style;
+  bool rtl = false;
+  bool run_rtl = false;
+  node* last_node = nullptr;
+  bool highlighted = false;
+  int32_t overflow_mode = 0;
+  tool::int_v visible_lines;
+  int32_t box_width = 0, box_height = 0;
+  int32_t x_shift = 0;
+  float baseline_y = 0;
+  float line_height = 0;
+
+ private:
+  void draw_all_runs();
+  // A copy of the piece over glyphs [first, first + count).
+  static glyph_run part(const glyph_run& run, uint32_t first, uint32_t count);
+  // The piece's glyphs before `s` (drawn when asked): answers x moved past
+  // them.
+  float draw_head(float x, float y, const glyph_run& run, uint32_t s, bool drawn);
+  // The piece's band from its font's ascent to its descent at (x, y).
+  gool::geom::rect_t<int> glyph_band(float x, float y, const glyph_run& run) const;
+};
+
+} // namespace html

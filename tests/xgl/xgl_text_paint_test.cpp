@@ -1,0 +1,113 @@
+// Text painting in pixels on the vector back end: a page of paragraphs
+// laid out in DejaVu Sans and painted off screen, its glyphs, inline
+// backgrounds and a selection read back from the surface.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/html/html_block.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_selection_ctx.h"
+#include "engine/html/html_text.h"
+#include "engine/html/html_text_block.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
+
+namespace {
+
+bool have_dejavu() {
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  return f && f->family_name() == u"DejaVu Sans";
+}
+
+// A selection whose colours a page can tell apart from its text.
+class blue_selection : public html::selection_ctx {
+ public:
+  gool::argb background_color(html::view*) override { return gool::argb(0, 0, 255, 255); }
+  gool::argb text_color(html::view*) override { return gool::argb(255, 255, 255, 255); }
+};
+
+struct text_page {
+  dravin_test::dom_fixture names;
+  html::text_block_setup_fn previous = html::set_text_block_setup(&html::text_block::setup_with_content);
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(300, 120));
+  tool::handle<html::document> doc;
+  test::xgl_surface surface{300, 120};
+
+  explicit text_page(const std::string& body) {
+    v->set_app(xgl::app_instance());
+    doc = dravin_test::parse("<html><body style='margin:0; font: 20px \"DejaVu Sans\"'>" + body + "</body></html>",
+                             v);
+    v->set_doc(doc);
+  }
+  ~text_page() {
+    v->destroy_window();
+    html::set_text_block_setup(previous);
+  }
+  void paint() {
+    surface.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, 300, 120));
+    v->graphics = surface.gfx;
+    v->paint(nullptr, false);
+    v->graphics = nullptr;
+  }
+  // Pixels of the row band [y1, y2) matching a test.
+  template <class F> int count(int y1, int y2, F test) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (test(surface.pixel(x, y))) ++n;
+    return n;
+  }
+};
+
+bool reddish(gool::argb c) { return c.r > 150 && c.g < 100 && c.b < 100; }
+bool yellow(gool::argb c) { return c.r > 240 && c.g > 240 && c.b < 20; }
+bool blue(gool::argb c) { return c.b > 240 && c.r < 20 && c.g < 20; }
+bool white_on_blue(gool::argb c) { return c.b > 240 && c.r > 100 && c.g > 100 && c.r < 250; }
+
+TEST(TextPaint, GlyphsBackgroundsAndSelectionInPixels) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<p id=a style='margin:0; color: rgb(200,0,0)'>Hello <span style='background:yellow'>world</span></p>"
+                 "<p id=b style='margin:0'>select this</p>");
+  page.paint();
+  const std::string png = page.surface.write_png("text_paint");
+  // Each paragraph is one line of about 23 pixels: red glyphs and the
+  // span's background on the first, none on the second.
+  EXPECT_GT(page.count(0, 24, reddish), 40) << png;
+  EXPECT_GT(page.count(0, 24, yellow), 300) << png;
+  EXPECT_EQ(page.count(26, 120, reddish), 0) << png;
+  EXPECT_EQ(page.count(0, 120, blue), 0) << png;
+
+  // "this" selected: a blue fill behind white glyphs on the second line.
+  html::element* b = page.doc->find_by_id(tool::ustring(u"b"));
+  ASSERT_TRUE(b && b->children.size() == 1);
+  tool::handle<html::selection_ctx> sel = new blue_selection;
+  sel->anchor = html::bookmark(b->children[0], 7, false);
+  sel->caret = html::bookmark(b->children[0], 11, false);
+  page.v->selection = sel;
+  page.paint();
+  const std::string selected = page.surface.write_png("text_paint_selected");
+  EXPECT_GT(page.count(24, 50, blue), 300) << selected;
+  EXPECT_GT(page.count(24, 50, white_on_blue), 10) << selected;
+  EXPECT_EQ(page.count(0, 24, blue), 0) << selected;
+}
+
+// The graphics' text rendering decides: grey smoothing leaves black text
+// on white grey, sub-pixel smoothing gives its edges colour fringes.
+TEST(TextPaint, SubpixelTextOnlyWhereTheGraphicsAsksForIt) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<p style='margin:0'>Smooth edges</p>");
+  auto fringed = [](gool::argb c) { return std::abs(c.r - c.g) > 16 || std::abs(c.g - c.b) > 16; };
+  page.paint();
+  EXPECT_FALSE(page.surface.gfx->is_cleartype_text());
+  EXPECT_EQ(page.count(0, 30, fringed), 0) << page.surface.write_png("text_grey");
+  page.surface.gfx->use_cleartype_text();
+  page.paint();
+  EXPECT_GT(page.count(0, 30, fringed), 20) << page.surface.write_png("text_subpixel");
+}
+
+} // namespace
