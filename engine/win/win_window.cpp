@@ -377,10 +377,10 @@ bool window::is_shown() {
 }
 
 bool window::activate(bool to_foreground) {
-  if (HWND h = handle()) {
-    if (to_foreground) SetForegroundWindow(h);
-    else SetActiveWindow(h);
-  }
+  HWND h = handle();
+  if (!h) return false;
+  if (to_foreground) SetForegroundWindow(h);
+  else SetActiveWindow(h);
   return true;
 }
 
@@ -575,6 +575,62 @@ bool window::is_resizable() {
   }
   resizable = result ? 1 : 0;
   return result;
+}
+
+namespace {
+
+// Sets or clears style bits of the window (GWL_STYLE or GWL_EXSTYLE); the
+// style is written only when it changes.
+void set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
+  if (!h) return;
+  const uintptr_t was = uintptr_t(GetWindowLongPtrW(h, which));
+  const uintptr_t now = on ? was | bits : was & ~bits;
+  if (now != was) SetWindowLongPtrW(h, which, intptr_t(now));
+}
+
+} // namespace
+
+void window::set_resizable(bool on) {
+  set_resizable_flag(on);
+  if (frame_type == 0 || frame_type == 4) set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+}
+
+void window::set_topmost(bool on) { set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
+void window::set_minimizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
+void window::set_maximizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
+
+void window::set_frame_type(int type) {
+  if (type < 0 || type > 4) return;
+  frame_type = type;
+  // the desktop's decorations for the standard frame only: the others
+  // are drawn by the document
+  HWND h = handle();
+  if (h && !is_child && !is_popup_type()) set_style_bits(h, GWL_STYLE, WS_CAPTION, type == 0);
+  if (html::document* d = doc()) add_to_update(d, html::UPDATE_RELAYOUT);
+}
+
+bool window::set_window_icon(gool::image* img) {
+  HWND h = handle();
+  if (!h || img) return false;
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  return true;
+}
+
+tool::byte_v window::is_on_active_space() {
+  const int on = handle() ? platform::on_current_desktop(handle()) : -1;
+  return on < 0 ? tool::byte_v() : tool::byte_v(unsigned(on));
+}
+
+bool window::move_window(const html::recti& r, bool client) {
+  HWND h = handle();
+  if (!h) return false;
+  RECT rc{r.left(), r.top(), r.right(), r.bottom()};
+  if (client && frame_type == 0) AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE,
+                                                    DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  return true;
 }
 
 bool window::is_topmost() {

@@ -56,6 +56,44 @@ class xview : public html::view {
   // the document re-resolves its styles, then "resolutionchange".
   virtual void on_resolution_change(int dpi);
 
+  // --- events and scripts (xview_events.cpp) -------------------------------------------------
+  // The window-level script handler of every event. Without an element the
+  // window's own subscriptions take it (dispatch_to_window). With one, the
+  // event is the element's: a "content-change" only when the element's
+  // script object asked for it; the element's script handlers (listeners,
+  // "on..." property, class methods) get it. False without a document or script context.
+  bool handle_script_event(html::element* e, html::event& evt);
+  // Offers an event to the window's subscriptions (view::global_handlers:
+  // the Window object's "addEventListener" and "on", the documents'
+  // "onGlobalEvent"), newest first, then, when none handled it, to the
+  // "on ..." methods of the Window object's class. Answers whether a
+  // script handled it.
+  bool dispatch_to_window(html::event& evt);
+  // The element hooks ask the scripts first; the element's behaviors get
+  // what they decline. A disabled element gets no commands, focus, keys,
+  // mouse or scrolling at all.
+  bool element_on_gesture(html::element* e, html::event_gesture& evt) override;
+  bool element_on_exchange(html::element* e, html::event_exchange& evt) override;
+  bool element_on_command(html::element* e, html::event_command& evt) override;
+  bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override;
+  bool element_on_scroll(html::element* e, html::event_scroll& evt) override;
+  bool element_on_focus(html::element* e, html::event_focus& evt) override;
+  bool element_on_key(html::element* e, html::event_key& evt) override;
+  bool element_on_mouse(html::element* e, html::event_mouse& evt) override;
+  // The view's own handler part: offered each event before it sinks and
+  // after it bubbled; the window's subscriptions take it.
+  bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override;
+  bool on_command(html::view& v, html::element* e, html::event_command& evt) override;
+  bool on_key(html::view& v, html::element* e, html::event_key& evt) override;
+  bool on_mouse(html::view& v, html::element* e, html::event_mouse& evt) override;
+  bool on_exchange(html::view& v, html::element* e, html::event_exchange& evt) override;
+  using html::view::on_key;
+  using html::view::on_mouse;
+  // "on" added a window subscription (`name`: its custom event name, empty
+  // for a registered one); a platform window starts watching what some
+  // names stand for ("spacechange").
+  virtual void note_subscribed_name(const tool::ustring& name) {}
+
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
   // A document made for the window gets its script context, then the
   // process-wide init script runs in it as the module "dravin:init" (an

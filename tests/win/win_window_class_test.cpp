@@ -17,14 +17,11 @@
 #include "engine/xdomjs/xview.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/script_window.h"
 
 namespace {
 
-std::string eval(html::view* v, const std::string& code) {
-  tool::value out;
-  if (!dvjs::eval_in_view(v, tool::slice<char>(code.c_str(), uint32_t(code.size())), &out)) return "<none>";
-  return tool::to_utf8(out.to_string().chars()).c_str();
-}
+std::string eval(html::view* v, const std::string& code) { return dravin_test::eval_in(v, code); }
 
 // A host's native object of the class "probe", lent through a window-level
 // handler as a host lends its own.
@@ -46,41 +43,13 @@ class probe : public dravin::om::asset<probe> {
   }
 };
 
-void load_markup(html::view* v, const char* url, const std::string& markup) {
-  tool::handle<html::request> rq(new html::request(tool::string(url), html::REQUEST_DOCUMENT));
-  rq->data = tool::array<unsigned char>(
-      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
-  ASSERT_TRUE(v->load_document_from_request(rq)) << url;
-}
+using dravin_test::load_markup;
 
-void drain() {
-  MSG m;
-  for (int i = 0; i < 50 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
-}
+void drain() { dravin_test::drain_messages(std::chrono::milliseconds(5)); }
 
-class WindowClass : public ::testing::Test {
+class WindowClass : public dravin_test::script_host_test {
  protected:
-  static void SetUpTestSuite() {
-    platform::set_headless(true);
-    dravin_test::use_recording_application();
-  }
-  void SetUp() override {
-    HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 400, 300, nullptr, u"host");
-    ASSERT_NE(h, nullptr);
-    host = mswin::window_from_hwnd(h);
-    load_markup(host, "file:///app/host.htm", "<html><body>host</body></html>");
-  }
-  void TearDown() override {
-    eval(host, "for (const w of Window.all) if (w !== Window.this) w.close()");
-    drain();
-    if (host->handle()) DestroyWindow(host->handle());
-    drain();
-  }
-  // The error a statement raises as "Kind: message", else "ok".
-  std::string outcome(const std::string& statement) {
-    return eval(host, "(() => { try { " + statement + "; return 'ok' } catch (e) { return e.name + ': ' + e.message } })()");
-  }
-  tool::handle<mswin::window> host;
+  void SetUp() override { open_host("<html><body>host</body></html>"); }
 };
 
 TEST_F(WindowClass, CreationErrors) {
