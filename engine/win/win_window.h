@@ -322,6 +322,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // delivering it: the caller delivers. A URL of the network is left
   // pending and delivered when it arrives; false then, and on failure.
   bool request_now(html::request* rq, bool wait) override;
+  // Modules and other script resources come the same way, waited for.
+  bool load_data(html::request* rq, bool synchronous) override { return request_now(rq, true); }
 
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;

@@ -17,13 +17,19 @@
 #include <cstdint>
 
 #include "engine/html/html_update_queue.h"
+#include "engine/html/html_style_parts.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xjs_handles.h"
 
+namespace html {
+class style;
+}
+
 namespace dvjs {
 
 class xcontext;
+class context;
 
 class xview : public html::view {
  public:
@@ -93,6 +99,48 @@ class xview : public html::view {
   // for a registered one); a platform window starts watching what some
   // names stand for ("spacechange").
   virtual void note_subscribed_name(const tool::ustring& name) {}
+
+  // --- element script classes and aspects (xview_classes.cpp) ---------------------------------
+  // A restyled element of a document that binds classes: the class its
+  // style names ("prototype") is bound or changed, and the aspects it names
+  // ("aspect") are attached or detached. Not while the window closes.
+  void notify_style_changed(html::element* e, html::style* was) override;
+  void on_style_change(html::element* e, html::style* was);
+  // Another class than before: the old one is unmounted and the object
+  // gets the plain Element (Document) prototype back. Then, unless the
+  // name is empty or "none" or the object already is one of the class
+  // (its constructor's name), the class is found (a global path, else the
+  // module's export), constructed without arguments, made the element's
+  // script object, the element refreshed and mounted. Failures are
+  // reported and bind nothing.
+  void apply_script_class(html::element* e, const tool::string& now, const tool::string& was);
+  // Attaches each aspect of the list that is not applied yet (the same
+  // name, module and parameters are applied once), then detaches, last
+  // first, the applied ones the list no longer names.
+  void apply_aspects(html::element* e, html::handler_list* list);
+  // Finds the aspect and calls it with the element's object as `this` and
+  // its parameters; it counts as applied once found.
+  void attach_aspect(context& c, html::element* e, const html::handler_list::item& it);
+  // Whether the applied aspect goes: not while the list names it; else its
+  // "detached" function is called (true), or that property's truth, or
+  // true for an aspect no longer found. A failure keeps it.
+  bool detach_aspect(html::handler_list* list, context& c, html::element* e, const html::handler_list::item& it);
+  // The element's hook flags from the methods its script object has:
+  // painting layers, "onsizechange", "onsizechanging",
+  // "onvisibilitychange", "oncontentchange" (either spelling).
+  void scan_script_methods(xcontext& c, html::element* e);
+  // "componentDidMount" (true after a class was bound), then the scan.
+  void mount_element(context& c, html::element* e, bool bound);
+  // The element's window subscriptions go, "componentWillUnmount", the scan.
+  void unmount_element(context& c, html::element* e);
+  // The element notifications scripts asked for: visibility (event 17,
+  // reason: visible), size (event 33) and the size about to change
+  // ("onsizechanging" with 0 for the width or 1 for the height and the
+  // size in DIPs; not re-entered from inside).
+  void notify_visibility_changed(html::element* e, bool visible) override;
+  bool has_size_subscribers(html::element* e) override;
+  void notify_size(html::element* e) override;
+  void on_dimension_change(html::element* e, bool is_width, int value) override;
 
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
   // A document made for the window gets its script context, then the
