@@ -291,6 +291,17 @@ void window::update_window() {
 
 int window::get_system_metric(int which) { return GetSystemMetrics(which); }
 
+gool::geom::size_t<int> window::get_ppi() {
+  if (resolution.x <= 0 || resolution.y <= 0) {
+    UINT dx = 96, dy = 96;
+    HWND h = handle();
+    HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
+    if (!h || GetDpiForMonitor(m, MDT_EFFECTIVE_DPI, &dx, &dy) != S_OK) dx = dy = 96;
+    resolution = gool::geom::size_t<int>(int(dx), int(dy));
+  }
+  return resolution;
+}
+
 // --- closing -------------------------------------------------------------------------------------------------
 
 bool window::request_now(html::request* rq, bool wait) {
@@ -494,7 +505,10 @@ int window::get_window_state() {
   HWND h = handle();
   if (!h) return html::WINDOW_STATE_NA;
   if (!IsWindowVisible(h)) return html::WINDOW_HIDDEN;
-  switch (last_show_cmd) {
+  // the placement now, whoever showed the window
+  WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+  const int cmd = GetWindowPlacement(h, &wp) ? int(wp.showCmd) : last_show_cmd;
+  switch (cmd) {
     case SW_SHOWNORMAL:
       return html::WINDOW_SHOWN;
     case SW_SHOWMINIMIZED:

@@ -156,6 +156,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void invalidate(const html::recti& r) override;
   void update_window() override;
   int get_system_metric(int which) override;
+  // The resolution of the window's monitor, read again after each reset
+  // (settings and display changes reset it).
+  gool::geom::size_t<int> get_ppi() override;
 
   // --- the handle -------------------------------------------------------------------------------
   void on_attach(uintptr_t h) override;

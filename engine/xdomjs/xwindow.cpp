@@ -223,7 +223,6 @@ const JSCFunctionListEntry window_members[] = {
     DV_GET("document", window_document),
     JS_CFUNC_DEF("screenBox", 3, js_method<&window_screen_box>),
     DV_GET("screen", window_screen),
-    DV_GET("monitor", window_screen),
     DV_GETSET("eventsRoot", window_get_events_root, window_set_events_root),
     DV_GET("parent", window_parent),
 };
@@ -233,7 +232,6 @@ const JSCFunctionListEntry window_statics[] = {
     DVJS_GETTER("share", window_share),
     DVJS_GETTER("all", window_all),
     DV_GET("screens", window_screens),
-    DV_GET("monitors", window_screens),
     JS_CFUNC_DEF("screenBox", 4, js_function<&window_static_screen_box>),
     JS_CFUNC_DEF("ticks", 0, js_function<&window_ticks>),
     JS_CFUNC_DEF("post", 2, js_function<&window_static_post>),
@@ -242,6 +240,19 @@ const JSCFunctionListEntry window_statics[] = {
 
 #undef DV_GET
 #undef DV_GETSET
+
+// Defines `alias` as the accessor `name` already is (the same getter).
+void share_accessor(JSContext* ctx, JSValueConst obj, const char* name, const char* alias) {
+  const hatom key(JS_NewAtom(ctx, name)), other(JS_NewAtom(ctx, alias));
+  JSPropertyDescriptor d;
+  if (JS_GetOwnProperty(ctx, &d, obj, key) <= 0) return;
+  JS_DefineProperty(ctx, obj, other, JS_UNDEFINED, d.getter, d.setter,
+                    JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE | JS_PROP_CONFIGURABLE |
+                        JS_PROP_ENUMERABLE);
+  JS_FreeValue(ctx, d.value);
+  JS_FreeValue(ctx, d.getter);
+  JS_FreeValue(ctx, d.setter);
+}
 
 } // namespace
 
@@ -256,6 +267,10 @@ void register_window_class(JSContext* ctx) {
   if (!JS_IsObject(ctor)) return;
   JS_SetPropertyFunctionList(ctx, ctor, window_constants, window_constant_count);
   JS_SetPropertyFunctionList(ctx, ctor, window_statics, int(sizeof window_statics / sizeof *window_statics));
+  // "monitor" is the very accessor of "screen", "monitors" that of "screens"
+  hvalue proto(JS_GetPropertyStr(ctx, ctor, "prototype"));
+  share_accessor(ctx, proto, "screen", "monitor");
+  share_accessor(ctx, ctor, "screens", "monitors");
   // the window's root document gets the window's object now
   xcontext c(ctx);
   html::view* v = c.get_view();

@@ -160,7 +160,15 @@ int window_screens(xcontext&, JSValueConst) {
   return a ? a->monitor_count() : 0;
 }
 
-bool window_move(xcontext&, window_ref self, int x, int y, optional_int width, optional_int height, bool client) {
+bool window_move(xcontext& c, window_ref self, hvalue hx, hvalue hy, optional_int width, optional_int height,
+                 bool client) {
+  // a missing coordinate is 0; one that is no number is refused
+  auto coordinate = [&](const hvalue& v) {
+    if (v.is_void()) return 0;
+    if (!JS_IsNumber(v)) throw om::type_error("int expected");
+    return from_js<int>(c, v);
+  };
+  const int x = coordinate(hx), y = coordinate(hy);
   xview* w = self.v;
   html::sizei size = client ? w->get_client_size() : w->get_window_size();
   if (width.is_defined() && height.is_defined()) size = html::sizei(width.val(), height.val());

@@ -37,7 +37,7 @@ bool window_static_send(xcontext& c, event_ref evt, hvalue unused);
 
 // --- state and frame --------------------------------------------------------------------------------
 int window_get_state(xcontext& c, window_ref self);
-void window_set_state(xcontext& c, window_ref self, int state);
+void window_set_state(xcontext& c, window_ref self, hvalue state);
 tool::string window_get_frame_type(xcontext& c, window_ref self);
 void window_set_frame_type(xcontext& c, window_ref self, tool::string name);
 tool::ustring window_get_blur_behind(xcontext& c, window_ref self);
@@ -75,7 +75,8 @@ JSValue window_box(xcontext& c, window_ref self, tool::string form, tool::string
 JSValue window_screen_box(xcontext& c, window_ref self, tool::string what, tool::string form,
                           optional_bool device_pixels);
 int window_screen(xcontext& c, window_ref self);
-bool window_move(xcontext& c, window_ref self, int x, int y, optional_int width, optional_int height, bool client);
+bool window_move(xcontext& c, window_ref self, hvalue x, hvalue y, optional_int width, optional_int height,
+                 bool client);
 bool window_move_to(xcontext& c, window_ref self, int monitor, double x, double y, tool::float_v width,
                     tool::float_v height, bool client);
 JSValue window_static_screen_box(xcontext& c, optional_int monitor, tool::string what, tool::string form,

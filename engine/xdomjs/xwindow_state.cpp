@@ -45,7 +45,10 @@ html::sizei size_from_array(xcontext& c, JSValueConst v) {
 
 int window_get_state(xcontext&, window_ref self) { return self->get_window_state(); }
 
-void window_set_state(xcontext&, window_ref self, int state) { self->show_window(state); }
+void window_set_state(xcontext& c, window_ref self, hvalue state) {
+  if (!JS_IsNumber(state)) throw om::type_error("int expected");
+  self->show_window(from_js<int>(c, state));
+}
 
 tool::string window_get_frame_type(xcontext&, window_ref self) {
   const int t = self->get_frame_type();
