@@ -496,6 +496,7 @@ void window::reset() {
   // object shared by the thread's windows ends with the main window.
   script_object.clear();
   parameters.clear();
+  global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();
 }
 
@@ -505,9 +506,11 @@ int window::get_window_state() {
   HWND h = handle();
   if (!h) return html::WINDOW_STATE_NA;
   if (!IsWindowVisible(h)) return html::WINDOW_HIDDEN;
-  // the placement now, whoever showed the window
+  // the placement last tracked; before any, the placement now (a window
+  // shown from outside the engine's own requests)
+  int cmd = last_show_cmd;
   WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
-  const int cmd = GetWindowPlacement(h, &wp) ? int(wp.showCmd) : last_show_cmd;
+  if (!cmd && GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
   switch (cmd) {
     case SW_SHOWNORMAL:
       return html::WINDOW_SHOWN;

@@ -109,10 +109,10 @@ class xview : public html::view {
   // Another class than before: the old one is unmounted and the object
   // gets the plain Element (Document) prototype back. Then, unless the
   // name is empty or "none" or the object already is one of the class
-  // (its constructor's name), the class is found (a global path, else the
-  // module's export), constructed without arguments, made the element's
-  // script object, the element refreshed and mounted. Failures are
-  // reported and bind nothing.
+  // (its constructor has the name, or is the class found), the class is
+  // found (a global path, else the module's export), constructed without
+  // arguments, made the element's script object, the element refreshed and
+  // mounted. Failures are reported and bind nothing.
   void apply_script_class(html::element* e, const tool::string& now, const tool::string& was);
   // Attaches each aspect of the list that is not applied yet (the same
   // name, module and parameters are applied once), then detaches, last
@@ -143,21 +143,34 @@ class xview : public html::view {
   void on_dimension_change(html::element* e, bool is_width, int value) override;
 
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
-  // A document made for the window gets its script context, then the
-  // process-wide init script runs in it as the module "dravin:init" (an
-  // empty text runs nothing), then the view's own notification.
+  // A document made for the window gets its script context and, in debug
+  // mode, the debug peer; then the process-wide init script runs in it as
+  // the module "dravin:init" (an empty text runs nothing), then the view's
+  // own notification.
   void notify_document_created(html::document* d) override;
   // The view's own notification, then, when the document runs scripts, its
   // script elements in document order ("script" without a type, of type
   // "text/javascript" or "module"); when the view's stop flag is up after
-  // an element, nothing more happens. Then the document's scripts-done
+  // an element, nothing more happens. Then the classes and aspects the
+  // styles name are bound (bind_script_classes), the document's scripts-done
   // marker becomes 1, and a function under "ready" of the document's script
   // object is called with the document object as `this` (anything else is
   // left alone). Script failures are reported and go no further.
   void notify_document_ready(html::document* d, bool loaded) override;
-  // A document that another replaces lets go of its script context (the
-  // context and the document hold each other), as a closing window's does.
+  // After the script elements: every element whose style names a class
+  // or aspects is bound as a restyle would bind it.
+  void bind_script_classes(html::document* d);
+  // A document in debug mode runs the built-in debug peer
+  // ("dravin:debug-peer.js", skipped silently when there is none) and its
+  // script context compiles for debugging in any case.
+  void load_debug_peer(html::document* d);
+  // A document that another replaces lets go of its window subscriptions
+  // and of its script context (the context and the document hold each
+  // other), as a closing window's does.
   void set_doc(html::document* d) override;
+  // Drops the window subscriptions whose handlers the document's scripts
+  // made: they would outlive the context they run in.
+  void forget_subscriptions_of(html::document* d);
   // Evaluates the text in the document's script context under the file
   // name, as a module or global code; an exception is reported.
   void eval_in_document(html::document* d, tool::slice<char> text, tool::slice<char> file, bool module);

@@ -189,6 +189,11 @@ void xview::apply_script_class(html::element* e, const tool::string& now, const 
     const tool::string url = e->cascaded_style->prototype_url;
     const hvalue cls = find_named(*c, now, url, "Cannot find export '%s' class/function in module '%s'");
     if (!JS_IsFunction(*c, cls)) return;  // nothing of that name: nothing is bound
+    if (JS_IsObject(object_of(e))) {
+      // an object made by this very class (a class may carry another name)
+      hvalue ctor(JS_GetPropertyStr(*c, object_of(e), "constructor"));
+      if (JS_IsObject(ctor) && JS_VALUE_GET_PTR(ctor.value()) == JS_VALUE_GET_PTR(cls.value())) return;
+    }
     hvalue made(JS_CallConstructor(*c, cls, 0, nullptr));
     if (JS_IsException(made)) throw exec_exception();
     if (!JS_IsObject(made)) return;

@@ -91,10 +91,8 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 // the URL through the window's own loading; false when it gave no document.
 bool window_load(xcontext&, window_ref self, tool::string url) {
   const tool::handle<html::view> hold(self.v);
-  if (html::document* d = self->doc()) {
-    d->script_context.release();
-    self->set_doc(nullptr);
-  }
+  // the document goes with its script context and window subscriptions
+  if (self->doc()) self->set_doc(nullptr);
   self->script_object.clear();
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   rq->attach(self.v);

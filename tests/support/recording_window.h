@@ -73,7 +73,14 @@ class recording_window : public mswin::window {
 
 class recording_application : public mswin::application {
  public:
-  mswin::window* create_window_object(const mswin::window_params& p) override { return new recording_window(p); }
+  // With `refuse_windows` no window can be made.
+  mswin::window* create_window_object(const mswin::window_params& p) override {
+    return refuse_windows ? nullptr : new recording_window(p);
+  }
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override {
+    return refuse_windows ? tool::handle<mswin::window>() : mswin::application::create_frame_window(p);
+  }
+  bool refuse_windows = false;
 };
 
 // The process's recording application, made on first use and kept.

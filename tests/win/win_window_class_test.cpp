@@ -78,6 +78,45 @@ TEST_F(WindowClass, CreationErrors) {
   EXPECT_EQ(eval(host, "Window.all.length"), "1") << "no bad construction left a window behind";
 }
 
+TEST_F(WindowClass, AWindowThatCannotBeMadeIsAnError) {
+  dravin_test::recording_application_slot()->refuse_windows = true;
+  EXPECT_EQ(outcome("new Window({html: 'x'})"), "TypeError: the window could not be created");
+  dravin_test::recording_application_slot()->refuse_windows = false;
+  EXPECT_EQ(eval(host, "Window.all.length"), "1");
+}
+
+// What the parameter object's keys make of the new window (device pixels
+// at the test's 96 dots per inch).
+TEST_F(WindowClass, CreationParameters) {
+  const struct {
+    const char* params;
+    const char* check;  // evaluated with `w` the new window
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"{html: 'x', x: 30, y: 40, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
+       "30,40,300,200", "numbers are device pixels"},
+      {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px'}",
+       "w.box('xywh', 'border', 'screen', true).join()", "10,20,250,150", "CSS length texts"},
+      {"{html: 'x', x: 0, y: 0, width: Length.px(120), height: Length.px(90)}",
+       "w.box('dimension', 'border', '', true).join()", "120,90", "Length objects"},
+      {"{html: 'x', caption: 'Titled'}", "w.caption", "Titled", ""},
+      {"{html: 'x'}", "w.caption", "(no caption)", "the default caption"},
+      {"{html: 'x', state: Window.WINDOW_HIDDEN}", "w.state", "4", "made hidden"},
+      {"{html: 'x'}", "w.state", "1", "shown by default"},
+      {"{html: 'x', parent: Window.this}", "w.parent === Window.this", "true", "an explicit parent"},
+      {"{html: '<html><body><p>made</p></body></html>'}", "w.document.$('p').innerText", "made",
+       "the document from the html text"},
+      {"{html: 'x', type: Window.TOOL_WINDOW}", "w.frameType", "standard", "a tool window"},
+  };
+  for (const auto& c : cases) {
+    const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
+                             c.check + "); w.close(); return r })()";
+    EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
+    drain();
+  }
+}
+
 TEST_F(WindowClass, ThroughAWindowsLife) {
   // each step runs in the named window: "host" or "child" (the window the
   // first step opened)

@@ -147,6 +147,15 @@ TEST_F(WindowEvents, BroadcastToEveryWindow) {
   EXPECT_EQ(eval(host, "trail.join(' ')"), "true later:true") << "and runs in the calling window";
 }
 
+// A replaced document's scripts are gone: the window must not call them.
+TEST_F(WindowEvents, AReplacedDocumentsSubscriptionsGo) {
+  eval(host, "Window.this.on('ping', () => log('old')); Window.this.addEventListener('ping', {handleEvent() "
+             "{ log('obj') }}); 0");
+  dravin_test::load_markup(host, "file:///app/next.htm", "<html><body>next</body></html>");
+  eval(host, "globalThis.trail = []; globalThis.log = (...a) => trail.push(a.join(':')); 0");
+  EXPECT_EQ(run("Window.this.on('ping', () => log('new')); Window.this.dispatchEvent(new Event('ping'))"), "new");
+}
+
 TEST_F(WindowEvents, Errors) {
   const struct {
     const char* statement;
