@@ -31,6 +31,12 @@ namespace dvjs {
 class xcontext;
 class context;
 
+// The value a name reaches from the global object, one property read per
+// dotted part ("App.Widgets.Slider"); undefined when the name is no such
+// path or a part is missing. Names are never run as code. A getter that
+// throws leaves its exception pending (exec_exception).
+hvalue global_path(xcontext& c, const tool::string& name);
+
 class xview : public html::view {
  public:
   xview();
@@ -141,6 +147,21 @@ class xview : public html::view {
   bool has_size_subscribers(html::element* e) override;
   void notify_size(html::element* e) override;
   void on_dimension_change(html::element* e, bool is_width, int value) override;
+
+  // --- the host's calls (xview_calls.cpp) ------------------------------------------------------
+  // A global variable of the document's scripts (undefined when absent);
+  // false without a document that runs scripts.
+  bool get_global_variable(const tool::string& name, tool::value& out);
+  // Sets it; without a document the value waits among the runtime's
+  // globals for the documents to come. True.
+  bool set_global_variable(const tool::string& name, const tool::value& v);
+  // Calls a script function for the element: with `method` the element
+  // object's method of that name (this: the element), else the global
+  // function the name reaches (this: the global object). False without an
+  // element, a running document or a function, and when the call threw
+  // (reported); else true with the result.
+  bool call_script_function(html::element* e, const tool::string& name, int argc, const tool::value* argv,
+                            tool::value& out, bool method);
 
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
   // A document made for the window gets its script context and, in debug

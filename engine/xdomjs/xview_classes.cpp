@@ -63,30 +63,6 @@ bool is_identifier(tool::slice<char> part) {
   return true;
 }
 
-// The value a name reaches from the global object, one property read per
-// dotted part; undefined when the name is no path or a part is missing.
-// A getter that throws leaves its exception pending (exec_exception).
-hvalue global_path(xcontext& c, const tool::string& name) {
-  hvalue cur(JS_GetGlobalObject(c));
-  tool::slice<char> rest = name.chars();
-  while (true) {
-    int dot = -1;
-    for (uint32_t i = 0; i < rest.length; ++i)
-      if (rest[i] == '.') {
-        dot = int(i);
-        break;
-      }
-    const tool::slice<char> part(rest.start, dot < 0 ? rest.length : uint32_t(dot));
-    if (!is_identifier(part) || !JS_IsObject(cur)) return hvalue(JS_UNDEFINED);
-    const tool::string key(part);
-    hvalue next(JS_GetPropertyStr(c, cur, key.c_str()));
-    if (JS_IsException(next)) throw exec_exception();
-    cur = next;
-    if (dot < 0) return cur;
-    rest.prune(uint32_t(dot) + 1, 0);
-  }
-}
-
 // The class or aspect a name stands for: a global path, else the export
 // of the module (when one is given); undefined when neither gives one.
 // `not_found` is the TypeError of an export that is no function. A failed
@@ -135,6 +111,27 @@ bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSVal
 }
 
 } // namespace
+
+hvalue global_path(xcontext& c, const tool::string& name) {
+  hvalue cur(JS_GetGlobalObject(c));
+  tool::slice<char> rest = name.chars();
+  while (true) {
+    int dot = -1;
+    for (uint32_t i = 0; i < rest.length; ++i)
+      if (rest[i] == '.') {
+        dot = int(i);
+        break;
+      }
+    const tool::slice<char> part(rest.start, dot < 0 ? rest.length : uint32_t(dot));
+    if (!is_identifier(part) || !JS_IsObject(cur)) return hvalue(JS_UNDEFINED);
+    const tool::string key(part);
+    hvalue next(JS_GetPropertyStr(c, cur, key.c_str()));
+    if (JS_IsException(next)) throw exec_exception();
+    cur = next;
+    if (dot < 0) return cur;
+    rest.prune(uint32_t(dot) + 1, 0);
+  }
+}
 
 void xview::scan_script_methods(xcontext& c, html::element* e) {
   const JSValueConst obj = object_of(e);

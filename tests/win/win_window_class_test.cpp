@@ -10,6 +10,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_ext_ctl.h"
 #include "engine/html/html_request.h"
+#include "engine/html/html_selector_query.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
@@ -166,6 +167,31 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
     }
     EXPECT_EQ(eval(v, s.code), s.expected) << s.why;
   }
+}
+
+// The host's calls: global variables both ways and script functions, by
+// name (a path, never run) or as a method of the element's object.
+TEST_F(WindowClass, TheHostsCalls) {
+  eval(host, "globalThis.App = {twice: (n) => n * 2}; globalThis.fail = () => { throw new Error('no') };"
+             "document.$('body').greet = function (who) { return this.tagName + ' ' + who }; 0");
+  tool::value out;
+  ASSERT_TRUE(host->set_global_variable(tool::string("answer"), tool::value(42)));
+  EXPECT_EQ(eval(host, "answer"), "42");
+  ASSERT_TRUE(host->get_global_variable(tool::string("answer"), out));
+  EXPECT_EQ(out.get_int(0), 42);
+  ASSERT_TRUE(host->get_global_variable(tool::string("nothing"), out));
+  EXPECT_TRUE(out.is_undefined());
+  html::element* body = html::find_first(host->doc(), tool::make_slice(u"body"));
+  ASSERT_NE(body, nullptr);
+  const tool::value three(3), who(tool::ustring(u"you"));
+  EXPECT_TRUE(host->call_script_function(body, tool::string("App.twice"), 1, &three, out, false));
+  EXPECT_EQ(out.get_int(0), 6) << "a dotted path";
+  EXPECT_FALSE(host->call_script_function(body, tool::string("App.twice(1)"), 1, &three, out, false))
+      << "a name is never run";
+  EXPECT_FALSE(host->call_script_function(body, tool::string("fail"), 0, nullptr, out, false)) << "it threw";
+  EXPECT_TRUE(host->call_script_function(body, tool::string("greet"), 1, &who, out, true));
+  EXPECT_EQ(std::string(tool::to_utf8(out.to_string().chars()).c_str()), "BODY you") << "a method of the element's object";
+  EXPECT_FALSE(host->call_script_function(nullptr, tool::string("greet"), 0, nullptr, out, true));
 }
 
 // A replaced document and its script context hold each other: the window
