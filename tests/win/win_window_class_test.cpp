@@ -95,10 +95,19 @@ TEST_F(WindowClass, CreationParameters) {
     const char* expected;
     const char* why;
   } cases[] = {
-      {"{html: 'x', x: 30, y: 40, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
-       "30,40,300,200", "numbers are device pixels"},
-      {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px'}",
-       "w.box('xywh', 'border', 'screen', true).join()", "10,20,250,150", "CSS length texts"},
+      {"{html: 'x', x: 400, y: 300, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
+       "250,200,300,200", "numbers are device pixels; by default the window's centre goes on (x, y)"},
+      {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px', alignment: 7}",
+       "w.box('xywh', 'border', 'screen', true).join()", "10,20,250,150", "CSS length texts, the top left corner"},
+      {"{html: 'x', x: 10, y: 10, width: 300, height: 200}", "w.box('position', 'border', 'screen', true).join()",
+       "0,0", "moved into the screen's box"},
+      {"{html: 'x', width: 400, height: 300}", "w.box('position', 'border', 'screen', true).join()", "760,390",
+       "centred in the caller's screen box (1920 x 1080 without a display)"},
+      {"{html: 'x', width: 400, height: 300, alignment: 3}", "w.box('position', 'border', 'screen', true).join()",
+       "1520,780", "on the bottom right corner of the box"},
+      {"{html: 'x'}", "w.box('dimension', 'border', '', true).join()", "960,540", "half the box by default"},
+      {"{html: 'x', width: '50%', height: '25%'}", "w.box('dimension', 'border', '', true).join()", "960,270",
+       "percentages of the parent's screen box"},
       {"{html: 'x', x: 0, y: 0, width: Length.px(120), height: Length.px(90)}",
        "w.box('dimension', 'border', '', true).join()", "120,90", "Length objects"},
       {"{html: 'x', caption: 'Titled'}", "w.caption", "Titled", ""},
