@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_engine_options.h"
 #include "engine/win/win_window.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_window.h"
@@ -157,6 +158,26 @@ TEST_F(X11ScriptWindow, SizeMoveAndActivateFromOutside) {
   EXPECT_EQ(js("Window.this.isActive"), "false");
   // a look at the two windows once
   dravin_test::write_screen(own, (::testing::TempDir() + "/script_window.png").c_str(), 0, 0, 640, 480);
+}
+
+// The order a shown window runs a document's scripts in: the init script
+// as "dravin:init", the script elements in order, the class binding, then
+// "ready"; a "ready" that is no function is left alone.
+TEST_F(X11ScriptWindow, LoadOrderOfADocument) {
+#define NOTE(x) "(globalThis.order ||= []).push('" x "');"
+  html::set_init_script(tool::string(NOTE("init") " order.push(new Error().stack.includes('dravin:init'))"));
+  dravin_test::load_markup(w, "file:///app/order.htm",
+                           "<html><body><style>#x { prototype: Late }</style><div id='x'></div><script>" NOTE("s1")
+                           " globalThis.Late = class extends Element { componentDidMount() { " NOTE("class")
+                           " } }</script><script type='module'>" NOTE("m")
+                           "</script><script>" NOTE("s2") " document.ready = () => " NOTE("ready")
+                           "</script></body></html>");
+  EXPECT_EQ(js("order.join()"), "init,true,s1,m,s2,class,ready");
+  html::set_init_script(tool::string());
+  dravin_test::load_markup(w, "file:///app/order.htm",
+                           "<html><body><script>" NOTE("s1") " document.ready = 'no'</script></body></html>");
+  EXPECT_EQ(js("order.join()"), "s1") << "a ready that is no function is not called, and nothing is reported";
+#undef NOTE
 }
 
 TEST_F(X11ScriptWindow, MoveAndBoxInEveryFormAndSpace) {
