@@ -1,5 +1,6 @@
 #include "engine/xdomjs/xview.h"
 
+#include "engine/html/html_attribute_change.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
@@ -43,7 +44,14 @@ void xview::on_move() {
   send_window_event(word(u"move"));
 }
 
-void xview::on_window_state_changed() { post_window_event(word(u"statechange")); }
+void xview::on_window_state_changed() {
+  // the document's styles may ask for the state ([window-state=maximized])
+  if (html::element* root = doc() ? get_root() : nullptr) {
+    const char16_t* name = html::window_state_name(get_window_state());
+    html::set_attribute(this, root, html::symbol_v(html::ATTR_WINDOW_STATE), tool::ustring(name));
+  }
+  post_window_event(word(u"statechange"));
+}
 
 bool xview::on_activate(int reason) {
   bool changed = false;

@@ -49,7 +49,9 @@ class xview : public html::view {
   virtual void on_size_changed();
   // The window moved: open popups follow, then "move" is sent.
   virtual void on_move();
-  // The platform's show state changed: posts "statechange".
+  // The platform's show state changed: the document's "window-state"
+  // attribute names the state ("shown", "minimized", "maximized",
+  // "full-screen", else "hidden"), then "statechange" is posted.
   virtual void on_window_state_changed();
   // Activation: reason 0 deactivated, 1 activated, 2 activated by a click.
   // The root's "owns-focus" state follows; posts "activate" with the
