@@ -79,6 +79,27 @@ TEST_F(WindowClass, CreationErrors) {
   EXPECT_EQ(eval(host, "Window.all.length"), "1") << "no bad construction left a window behind";
 }
 
+// The members' kinds and declared lengths; the constants are enumerable
+// and fixed.
+TEST_F(WindowClass, MemberTables) {
+  const char* const check =
+      "(() => { const out = []; const d = (o, n) => Object.getOwnPropertyDescriptor(o, n);"
+      " for (const [n, len] of [['move', 5], ['moveTo', 6], ['close', 1], ['addEventListener', 3],"
+      "  ['dispatchEvent', 2], ['postEvent', 1], ['on', 2], ['off', 1], ['activate', 1], ['box', 4], ['load', 1],"
+      "  ['trayIcon', 1], ['requestAttention', 1], ['screenBox', 3]])"
+      "  if (typeof Window.prototype[n] !== 'function' || Window.prototype[n].length !== len) out.push(n);"
+      " for (const n of ['state', 'frameType', 'blurBehind', 'caption', 'icon', 'minSize', 'maxSize', 'isResizable',"
+      "  'isMaximizable', 'isMinimizable', 'isTopmost', 'isEnabled', 'aspectRatio', 'animationsEnabled', 'eventsRoot'])"
+      "  if (!d(Window.prototype, n).set || !d(Window.prototype, n).enumerable) out.push(n);"
+      " for (const n of ['isAlive', 'isActive', 'isOnActiveSpace', 'document', 'parent', 'parameters', 'screen'])"
+      "  if (!d(Window.prototype, n).get || d(Window.prototype, n).set) out.push(n);"
+      " for (const [n, len] of [['screenBox', 4], ['ticks', 0], ['post', 2], ['send', 2]])"
+      "  if (Window[n].length !== len) out.push('static ' + n);"
+      " const c = d(Window, 'FRAME_WINDOW'); if (c.writable || c.configurable || !c.enumerable) out.push('constant');"
+      " return out.join() || 'ok' })()";
+  EXPECT_EQ(eval(host, check), "ok");
+}
+
 TEST_F(WindowClass, AWindowThatCannotBeMadeIsAnError) {
   dravin_test::recording_application_slot()->refuse_windows = true;
   EXPECT_EQ(outcome("new Window({html: 'x'})"), "TypeError: the window could not be created");
@@ -139,6 +160,10 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
       {"host", "globalThis.w = new Window({html: '<html><body>child</body></html>', parameters: {k: 7}}); "
                "w instanceof Window && w.isAlive", "true", "the constructor answers a live Window"},
       {"host", "Window.this === Window.this && Window.this !== w", "true", "each window keeps one object"},
+      {"host", "document.$('body').window === Window.this && w.document.$('body').window === w", "true",
+       "an element's window is its view's Window object"},
+      {"host", "(() => { const b = document.$('body'); b.innerHTML = '<p>x</p>'; const p = b.firstElementChild;"
+               " b.removeChild(p); return String(p.window) })()", "null", "an element in no view has none"},
       {"host", "Window.all.length === 2 && Window.all.includes(w) && Window.all.includes(Window.this)", "true",
        "all lists every live window"},
       {"host", "w.parent === Window.this", "true", "the caller's window is the implied parent"},
