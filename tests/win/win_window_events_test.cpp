@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_selector_query.h"
 #include "engine/html/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xmodules.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_window.h"
 
@@ -145,6 +147,45 @@ TEST_F(WindowEvents, BroadcastToEveryWindow) {
   EXPECT_EQ(run("log(Window.post(function () { log('later', this === Window.this) }))"), "true") << "a function is queued";
   drain();
   EXPECT_EQ(eval(host, "trail.join(' ')"), "true later:true") << "and runs in the calling window";
+}
+
+// The element hooks ask the element's scripts first: what a script handles
+// never reaches the element's behaviors; what it declines does. A disabled
+// element gets neither.
+TEST_F(WindowEvents, ElementScriptsComeBeforeBehaviors) {
+  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  ASSERT_NE(p, nullptr);
+  dravin_test::event_log behaviors;
+  tool::handle<dravin_test::recording_behavior> b(
+      new dravin_test::recording_behavior("behavior", &behaviors, html::EVENT_GROUP_MOUSE | html::EVENT_GROUP_BEHAVIOR));
+  b->next = p->behaviors;
+  p->behaviors = b.ptr();
+  eval(host, "document.$('#p').on('mousedown', () => { log('script'); return globalThis.take }); 0");
+  const struct {
+    const char* take;  // what p's script handler answers
+    bool handled;
+    const char* behaviors;
+    const char* why;
+  } cases[] = {
+      {"true", true, "", "a script that handles the press keeps it"},
+      {"undefined", false, "behavior", "a declined press goes on to the behaviors"},
+  };
+  for (const auto& c : cases) {
+    behaviors.clear();
+    eval(host, std::string("trail = []; globalThis.take = ") + c.take + "; 0");
+    html::event_mouse press(p, 4, html::pointi(1, 1), 1, 0, 4);
+    EXPECT_EQ(host->element_on_mouse(p, press), c.handled) << c.why;
+    EXPECT_EQ(eval(host, "trail.join()"), "script") << c.why;
+    std::string got;
+    for (const std::string& e : behaviors) got += e;
+    EXPECT_EQ(got, c.behaviors) << c.why;
+  }
+  // a content change reaches scripts only when asked for
+  eval(host, "trail = []; document.$('#p').on('contentchange', () => log('cc')); 0");
+  html::event_behavior change(p, p, 21, 0);
+  host->element_on_behavior_event(p, change);
+  EXPECT_EQ(eval(host, "trail.join()"), "cc") << "a listener asks for content changes";
+  p->behaviors = b->next;
 }
 
 // A replaced document's scripts are gone: the window must not call them.
