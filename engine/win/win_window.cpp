@@ -21,7 +21,7 @@
 namespace mswin {
 
 ATOM child_class_atom = 0;
-UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0;
+UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0, msg_space_change = 0;
 
 namespace {
 
@@ -93,6 +93,7 @@ bool register_child_class(bool on) {
     msg_whois = RegisterWindowMessageW(u"DravinWhois");
     msg_idle = RegisterWindowMessageW(u"DravinIdle");
     msg_tray_callback = RegisterWindowMessageW(u"DravinTrayCallback");
+    msg_space_change = RegisterWindowMessageW(u"DravinSpaceChange");
   }
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof(WNDCLASSEXW);
@@ -637,6 +638,10 @@ bool window::set_window_icon(gool::image* img) {
 tool::byte_v window::is_on_active_space() {
   const int on = handle() ? platform::on_current_desktop(handle()) : -1;
   return on < 0 ? tool::byte_v() : tool::byte_v(unsigned(on));
+}
+
+void window::note_subscribed_name(const tool::ustring& name) {
+  if (name == u"spacechange" && handle()) platform::watch_current_desktop(handle());
 }
 
 bool window::move_window(const html::recti& r, bool client) {

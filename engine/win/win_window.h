@@ -43,10 +43,11 @@ namespace mswin {
 
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
-// of the registered messages "DravinWhois", "DravinIdle" and
-// "DravinTrayCallback" (taken once with the first registration).
+// of the registered messages "DravinWhois", "DravinIdle",
+// "DravinTrayCallback" and "DravinSpaceChange" (taken once with the first
+// registration).
 extern ATOM child_class_atom;
-extern UINT msg_whois, msg_idle, msg_tray_callback;
+extern UINT msg_whois, msg_idle, msg_tray_callback, msg_space_change;
 // The answer of an engine window to "DravinWhois".
 constexpr LRESULT WHOIS_ANSWER = 175;
 // Timer ids of every window.
@@ -269,6 +270,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // then with repainting.
   bool move_window(const html::recti& r, bool client) override;
   using dvjs::xview::move_window;
+  // A script subscribing to "spacechange" has the window watch the
+  // desktop's current workspace; a change reaches on_space_change.
+  void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
 

@@ -842,8 +842,31 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
   return false;
 }
 
+// Windows that hear when the desktop's current workspace changes, and the
+// message they hear it by ("DravinSpaceChange").
+std::vector<HWND>& desktop_watchers() {
+  static std::vector<HWND> list;
+  return list;
+}
+
+bool desktop_change_event(XEvent& e) {
+  if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display) ||
+      e.xproperty.atom != reg().net_current_desktop)
+    return false;
+  const UINT message = RegisterWindowMessageW(u"DravinSpaceChange");
+  std::vector<HWND> live;
+  for (HWND h : desktop_watchers())
+    if (find(h)) {
+      live.push_back(h);
+      PostMessageW(h, message, 0, 0);
+    }
+  desktop_watchers() = live;
+  return true;
+}
+
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (tray_icon_event(q, e)) return;
+  if (desktop_change_event(e)) return;
   if (platform::detail::drag_drop_event(e)) return;
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
@@ -2467,6 +2490,21 @@ bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
 }
 
 } // namespace
+
+bool watch_current_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d) return false;
+  intern_atoms(d);
+  for (HWND h : desktop_watchers())
+    if (h == window) return true;
+  desktop_watchers().push_back(window);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+  XSelectInput(d, DefaultRootWindow(d), a.your_event_mask | PropertyChangeMask);
+  XFlush(d);
+  return true;
+}
 
 int on_current_desktop(HWND window) {
   rec_ref w = find(window);

@@ -287,6 +287,7 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
   EXPECT_FALSE(has_atom("_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
 
   EXPECT_EQ(js("String(Window.this.isOnActiveSpace)"), "undefined") << "nobody tells without a window manager";
+  js("globalThis.spaces = 0; Window.this.on('spacechange', () => spaces++); 0");
   const Atom cardinal = XA_CARDINAL;
   auto set_desktop = [&](::Window win, const char* prop, long value) {
     XChangeProperty(own, win, XInternAtom(own, prop, False), cardinal, 32, PropModeReplace,
@@ -294,6 +295,7 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
     XSync(own, False);
   };
   set_desktop(DefaultRootWindow(own), "_NET_CURRENT_DESKTOP", 0);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return js("spaces") == "1"; })) << "the workspace changed";
   set_desktop(platform::x_window(h), "_NET_WM_DESKTOP", 1);
   EXPECT_EQ(js("String(Window.this.isOnActiveSpace)"), "false");
   set_desktop(platform::x_window(h), "_NET_WM_DESKTOP", 0);
