@@ -667,8 +667,9 @@ bool window::is_maximizable() {
 
 tool::ustring window::get_window_caption() {
   if (!handle()) return tool::ustring();
-  char16_t buf[1025] = {};
-  const int n = GetWindowTextW(handle(), buf, 1025);
+  // at most 1023 characters, as the window's own text buffer holds
+  char16_t buf[1024] = {};
+  const int n = GetWindowTextW(handle(), buf, 1024);
   return tool::ustring(tool::slice<char16_t>(buf, uint32_t(n > 0 ? n : 0)));
 }
 

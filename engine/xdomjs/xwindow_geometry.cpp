@@ -162,7 +162,7 @@ int window_screens(xcontext&, JSValueConst) {
 
 bool window_move(xcontext& c, window_ref self, hvalue hx, hvalue hy, optional_int width, optional_int height,
                  bool client) {
-  // a missing coordinate is 0; one that is no number is refused
+  // a missing coordinate is 0; one that is no number is "int expected"
   auto coordinate = [&](const hvalue& v) {
     if (v.is_void()) return 0;
     if (!JS_IsNumber(v)) throw om::type_error("int expected");
@@ -177,8 +177,17 @@ bool window_move(xcontext& c, window_ref self, hvalue hx, hvalue hy, optional_in
   return true;
 }
 
-bool window_move_to(xcontext&, window_ref self, int monitor, double x, double y, tool::float_v width,
+bool window_move_to(xcontext& c, window_ref self, hvalue hmonitor, hvalue hx, hvalue hy, tool::float_v width,
                     tool::float_v height, bool client) {
+  // missing values are 0; a monitor that is no number is "int expected",
+  // a coordinate that is none "number expected"
+  auto number = [&](const hvalue& v, const char* error) {
+    if (v.is_void()) return 0.0;
+    if (!JS_IsNumber(v)) throw om::type_error(error);
+    return from_js<double>(c, v);
+  };
+  const double y = number(hy, "number expected"), x = number(hx, "number expected");
+  const int monitor = int(number(hmonitor, "int expected"));
   xview* w = self.v;
   html::monitor_info m;
   bool found = monitor_record(monitor, m);

@@ -77,7 +77,7 @@ JSValue window_screen_box(xcontext& c, window_ref self, tool::string what, tool:
 int window_screen(xcontext& c, window_ref self);
 bool window_move(xcontext& c, window_ref self, hvalue x, hvalue y, optional_int width, optional_int height,
                  bool client);
-bool window_move_to(xcontext& c, window_ref self, int monitor, double x, double y, tool::float_v width,
+bool window_move_to(xcontext& c, window_ref self, hvalue monitor, hvalue x, hvalue y, tool::float_v width,
                     tool::float_v height, bool client);
 JSValue window_static_screen_box(xcontext& c, optional_int monitor, tool::string what, tool::string form,
                                  optional_bool device_pixels);

@@ -317,6 +317,7 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
        "the document's attribute follows"},
       {"(Window.this.state = 1, document.getAttribute('window-state'))", "shown", ""},
       {"(Window.this.caption = 'Über', Window.this.caption)", "Über", ""},
+      {"(Window.this.caption = 'x'.repeat(2000), Window.this.caption.length)", "1023", "at most 1023 characters"},
       {"Window.this.minSize.length", "0", "no limit: an empty array"},
       {"(Window.this.minSize = [100, 80], Window.this.minSize.join())", "100,80", ""},
       {"(Window.this.minSize = [100], Window.this.minSize.length)", "0", "one number clears it"},
@@ -343,7 +344,10 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
            {"Window.this.blurBehind = 'fuzzy'", "TypeError: invalid blurbehind value"},
            {"Window.this.minSize = 5", "TypeError: Array expected"},
            {"Window.this.minSize = ['a', 1]", "TypeError: int expected"},
-           {"Window.this.state = {}", "TypeError: int expected"}})
+           {"Window.this.state = {}", "TypeError: int expected"},
+           {"Window.this.move('a', 1)", "TypeError: int expected"},
+           {"Window.this.moveTo('0', 1, 1)", "TypeError: int expected"},
+           {"Window.this.moveTo(0, 1, 'b')", "TypeError: number expected"}})
     EXPECT_EQ(dravin_test::outcome_in(w, code), error) << code;
 }
 

@@ -93,4 +93,22 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   dvjs::set_registration(dvjs::registration_slot::tokenizer, nullptr);
 }
 
+// In debug mode a document first runs the debug peer; an engine without
+// one skips it without a word and runs the document as ever.
+TEST(DocumentScripts, DebugModeWithoutAPeer) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
+  HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"debug");
+  ASSERT_NE(h, nullptr);
+  tool::handle<mswin::window> w = mswin::window_from_hwnd(h);
+  w->set_debug_mode(true);
+  const std::string markup = "<html><body><script>globalThis.ran = 'yes'</script></body></html>";
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/debug.htm"), html::REQUEST_DOCUMENT));
+  rq->data = tool::array<unsigned char>(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
+  ASSERT_TRUE(w->load_document_from_request(rq));
+  EXPECT_EQ(eval(w, "ran"), "yes");
+  DestroyWindow(h);
+}
+
 } // namespace
