@@ -499,6 +499,7 @@ void window::reset() {
   parameters.clear();
   global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();
+  leave_runtime();
 }
 
 // --- state ------------------------------------------------------------------------------------------------------

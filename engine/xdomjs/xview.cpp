@@ -7,6 +7,7 @@
 #include "engine/html/html_style.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 
@@ -16,9 +17,19 @@ namespace {
 template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) { return tool::slice<char16_t>(s, uint32_t(N - 1)); }
 } // namespace
 
-xview::xview() = default;
+// Every window of a thread uses the thread's script runtime.
+xview::xview() {
+  xruntime::current().add_user();
+  runtime_user = true;
+}
 
 xview::~xview() = default;
+
+void xview::leave_runtime() {
+  if (!runtime_user) return;
+  runtime_user = false;
+  xruntime::current().release();
+}
 
 bool xview::send_window_event(tool::slice<char16_t> name, int reason) {
   html::event_behavior evt{name};

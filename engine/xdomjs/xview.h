@@ -227,6 +227,10 @@ class xview : public html::view {
   // was created with; both are let go when the window closes.
   hvalue script_object;
   hvalue parameters;
+  // The window's final clean-up lets go of the thread's script runtime:
+  // while other windows use it one collection runs, after the last one
+  // the runtime's globals and pending jobs go. Once per window.
+  void leave_runtime();
 
   // --- script-made windows (xwindow_create.cpp) ---------------------------------------------
   // Opens a window for `new Window(params)`: reads the parameter object into
@@ -240,6 +244,7 @@ class xview : public html::view {
                                                html::view* parent, int type);
 
  protected:
+  bool runtime_user = false;
   // Builds the named window event (no target, no data) and sends or posts
   // it; `reason` goes into the event's reason field.
   bool send_window_event(tool::slice<char16_t> name, int reason = 0);

@@ -14,6 +14,7 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xview.h"
 #include "sdk/include/dravin_behaviors.h"
@@ -201,6 +202,17 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
     }
     EXPECT_EQ(eval(v, s.code), s.expected) << s.why;
   }
+}
+
+// Each window uses the thread's script runtime until its clean-up.
+TEST_F(WindowClass, WindowsAreUsersOfTheRuntime) {
+  const int before = dvjs::xruntime::current().users;
+  eval(host, "globalThis.second = new Window({html: 'x'}); 0");
+  EXPECT_EQ(dvjs::xruntime::current().users, before + 1);
+  eval(host, "second.close()");
+  drain();
+  EXPECT_EQ(dvjs::xruntime::current().users, before);
+  EXPECT_EQ(eval(host, "Window.this.isAlive && !second.isAlive"), "true") << "the other window's scripts go on";
 }
 
 // The host's calls: global variables both ways and script functions, by
