@@ -486,6 +486,10 @@ void window::reset() {
   if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);
   anim_timer_id = 0;
   kill_all_element_timers();
+  // hot-key handlers may be script values, whose release the window's
+  // queue carries out: they go while the window and its scripts still stand
+  bindings.clear();
+  run_posted_functors();
   close_all_popups();
   remove_tray_icon();
   updates.clear();

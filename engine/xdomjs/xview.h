@@ -164,6 +164,10 @@ class xview : public html::view {
   // (reported); else true with the result.
   bool call_script_function(html::element* e, const tool::string& name, int argc, const tool::value* argv,
                             tool::value& out, bool method);
+  // A pressed hot key calls its binding's script handler in the document
+  // (this: null, no arguments); the binding goes when it answers exactly
+  // false, throws (reported), or there is no document.
+  bool on_hotkey(hotkey* k) override;
 
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
   // A document made for the window gets its script context and, in debug

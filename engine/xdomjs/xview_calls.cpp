@@ -1,5 +1,6 @@
-// What the host asks of a window's scripts through the engine's API: its
-// global variables and calls of script functions.
+// What the host asks of a window's scripts through the engine's API (its
+// global variables and calls of script functions), and the window's hot
+// keys calling their script handlers.
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/xdomjs/xdoc_context.h"
@@ -73,6 +74,24 @@ bool xview::call_script_function(html::element* e, const tool::string& name, int
     c->schedule_pending_jobs();
     out = from_js<tool::value>(ctx, r);
     return true;
+  } catch (const exec_exception&) {
+    c->report_pending_exception();
+    return false;
+  }
+}
+
+bool xview::on_hotkey(hotkey* k) {
+  context* c = running_context(doc());
+  if (!c || !k) return false;
+  JSContext* ctx = c->xcontext::context;
+  try {
+    hvalue fn(to_js<tool::value>(ctx, k->handler));
+    if (!JS_IsFunction(ctx, fn)) return false;
+    hvalue r(JS_Call(ctx, fn, JS_NULL, 0, nullptr));
+    if (JS_IsException(r)) throw exec_exception();
+    c->schedule_pending_jobs();
+    // only an explicit false lets the binding go
+    return !(JS_IsBool(r) && !JS_ToBool(ctx, r));
   } catch (const exec_exception&) {
     c->report_pending_exception();
     return false;

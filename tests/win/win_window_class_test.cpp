@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/html_asset.h"
 #include "engine/html/html_document.h"
@@ -238,6 +239,27 @@ TEST_F(WindowClass, TheHostsCalls) {
   EXPECT_TRUE(host->call_script_function(body, tool::string("greet"), 1, &who, out, true));
   EXPECT_EQ(std::string(tool::to_utf8(out.to_string().chars()).c_str()), "BODY you") << "a method of the element's object";
   EXPECT_FALSE(host->call_script_function(nullptr, tool::string("greet"), 0, nullptr, out, true));
+}
+
+// A hot key's script handler: the binding stays unless it answers exactly
+// false or throws.
+TEST_F(WindowClass, HotKeyHandlers) {
+  eval(host, "globalThis.pressed = []; globalThis.keys = [() => { pressed.push('a') }, () => { pressed.push('b');"
+             " return false }, () => { pressed.push('c'); throw new Error('no') }, () => { pressed.push('d'); "
+             "return 0 }]; 0");
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    const std::string code = "keys[" + std::to_string(i) + "]";
+    tool::value handler;
+    ASSERT_TRUE(dvjs::eval_in_view(host, tool::slice<char>(code.c_str(), uint32_t(code.size())), &handler));
+    ids.push_back(host->add_hotkey(65, 1, handler));
+  }
+  for (uint32_t id : ids) host->handle_hotkey(id);
+  EXPECT_EQ(eval(host, "pressed.join()"), "a,b,c,d");
+  EXPECT_NE(host->find_hotkey(ids[0]), nullptr) << "undefined keeps the binding";
+  EXPECT_EQ(host->find_hotkey(ids[1]), nullptr) << "false lets it go";
+  EXPECT_EQ(host->find_hotkey(ids[2]), nullptr) << "so does a throw";
+  EXPECT_NE(host->find_hotkey(ids[3]), nullptr) << "a falsy non-boolean keeps it";
 }
 
 // A replaced document and its script context hold each other: the window
