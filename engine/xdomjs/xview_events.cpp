@@ -27,6 +27,9 @@ constexpr uint32_t CONTENT_CHANGE = 21;
 
 bool xview::handle_script_event(html::element* e, html::event& evt) {
   if (!e) return dispatch_to_window(evt);
+  // an element scripts never touched has nobody to tell
+  const bool has_object = !e->script_object.is_void() && !e->script_object.is_undefined();
+  if (!has_object && (!e->handlers || !e->handlers->subscriptions.size())) return false;
   const tool::handle<html::element> hold(e);
   evt.current_target = e;
   context* c = live_context(e->get_document());
