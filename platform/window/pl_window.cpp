@@ -1986,7 +1986,7 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     else h->flags &= ~XUrgencyHint;
     XSetWMHints(d, w->xwin, h);
     if (hints) XFree(hints);
-    // and by the state the desktop's specification names for it
+    // and by the window state desktops show attention by
     const bool above = w->ex_style & WS_EX_TOPMOST;
     set_state_hints(d, w, w->zoomed, above);
     if (w->visible && was != w->urgent) {
