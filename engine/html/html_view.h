@@ -472,6 +472,8 @@ class view : public iwindow,
   virtual void notify_style_changed(element* e, style* was) {}
   // The element's visibility changed.
   virtual void notify_visibility_changed(element* e, bool visible) {}
+  // The element (with its subtree) was taken out of the view's tree.
+  virtual void notify_element_detached(element* e) {}
   // Starts the element's transitions and animations from the style it was
   // shown with; false when there was nothing to start.
   virtual bool start_style_animations(element* e, style* shown, int level) { return false; }

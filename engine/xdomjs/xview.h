@@ -141,6 +141,11 @@ class xview : public html::view {
   void mount_element(context& c, html::element* e, bool bound);
   // The element's window subscriptions go, "componentWillUnmount", the scan.
   void unmount_element(context& c, html::element* e);
+  // An element that leaves its document unmounts with its subtree, once
+  // each; back in a document, its next style resolution mounts it again
+  // ("componentDidMount" with false).
+  void notify_element_detached(html::element* e) override;
+  void on_element_release(context& c, html::element* e);
   // The element notifications scripts asked for: visibility (event 17,
   // reason: visible), size (event 33) and the size about to change
   // ("onsizechanging" with 0 for the width or 1 for the height and the

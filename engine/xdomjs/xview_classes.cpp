@@ -12,6 +12,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_style.h"
+#include "engine/html/html_walkers.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"
@@ -39,13 +40,15 @@ applied_aspects* applied_of(html::element* e, bool make) {
   return a;
 }
 
-// The context of the element's document, when it binds classes.
-context* binding_context(html::element* e) {
-  html::document* d = e ? e->get_document() : nullptr;
+// The context of the document, when it binds classes.
+context* binding_context(html::document* d) {
   if (!d || !d->bind_script_classes) return nullptr;
   context* c = dynamic_cast<context*>(d->script_context.get());
   return c && c->has_engine_context() ? c : nullptr;
 }
+
+// The context of the element's document, when it binds classes.
+context* binding_context(html::element* e) { return binding_context(e ? e->get_document() : nullptr); }
 
 // The element's script object, borrowed; undefined while it has none.
 JSValueConst object_of(html::element* e) {
@@ -156,6 +159,15 @@ void xview::on_style_change(html::element* e, html::style* was) {
   if ((closing.is_defined() && closing.val()) || !e || !e->is_connected()) return;
   const html::style* now = e->cascaded_style.ptr();
   if (!now) return;
+  if (e->flags.bits & html::EF_MOUNT_PENDING) {
+    // back in a document after it left one
+    e->flags.bits &= ~uint32_t(html::EF_MOUNT_PENDING);
+    if (context* c = binding_context(e)) {
+      const tool::handle<html::element> hold(e);
+      scan_script_methods(*c, e);
+      mount_element(*c, e, false);
+    }
+  }
   const tool::string before = was ? was->prototype : tool::string();
   if (now->prototype.length() || before.length()) apply_script_class(e, now->prototype, before);
   const applied_aspects* applied = applied_of(e, false);
@@ -291,6 +303,28 @@ void xview::unmount_element(context& c, html::element* e) {
     }
   }
   scan_script_methods(c, e);
+}
+
+void xview::notify_element_detached(html::element* e) {
+  html::view::notify_element_detached(e);
+  // the element has left its document: it was the view's
+  context* c = binding_context(e->get_document() ? e->get_document() : doc());
+  if (!c) return;
+  // every element of the subtree whose script object may be a component
+  const tool::handle<html::element> hold(e);
+  tool::array<tool::handle<html::element>> gone;
+  if (JS_IsObject(object_of(e))) gone.push(e);
+  html::each_element walk(e);
+  html::element* x = nullptr;
+  while (walk(x))
+    if (JS_IsObject(object_of(x))) gone.push(x);
+  for (const tool::handle<html::element>& g : gone) on_element_release(*c, g);
+}
+
+void xview::on_element_release(context& c, html::element* e) {
+  if (!JS_IsObject(object_of(e))) return;
+  unmount_element(c, e);
+  e->flags.bits |= html::EF_MOUNT_PENDING;
 }
 
 // --- the notifications the methods ask for ----------------------------------------------------

@@ -104,6 +104,19 @@ TEST_F(WindowClasses, MountLogWhileStylesChange) {
   EXPECT_EQ(eval_in(host, "document.$('#a') instanceof Element"), "true");
 }
 
+// Leaving the document unmounts a component once; coming back mounts it
+// again with false.
+TEST_F(WindowClasses, RemovalUnmountsAndReturnRemounts) {
+  EXPECT_EQ(restyle("one"), "mount One true");
+  EXPECT_EQ(eval_in(host, "log.length = 0; globalThis.a = document.$('#a'); document.$('body').removeChild(a);"
+                          " log.join()"),
+            "unmount One");
+  eval_in(host, "log.length = 0; document.$('body').appendChild(a); 0");
+  host->flush_updates();
+  host->doc()->find_by_id(tool::ustring(u"a"))->ensure_style_for(host, nullptr);
+  EXPECT_EQ(eval_in(host, "log.join()"), "mount One false");
+}
+
 TEST_F(WindowClasses, FailuresAreReported) {
   restyle("wrong");
   EXPECT_EQ(eval_in(host, "Object.getPrototypeOf(document.$('#a')) === Element.prototype"), "true")
