@@ -18,6 +18,7 @@
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_print_target.h"
 #include "engine/gool/gool_text_flow.h"
+#include "engine/html/html_monitor.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -48,6 +49,17 @@ class application : public gool::application {
   // and its type set; no document is loaded and it is not shown yet. Null
   // when no window could be made (so here, where no platform is known).
   virtual tool::handle<view> create_window(const window_params& p);
+
+  // The monitors, numbered from 0 in the platform's order and read afresh
+  // by every call: their count; the record of one (a negative index: the
+  // virtual screen), false for an index beyond the list; the index of the
+  // monitor nearest the view's window, -1 when it is none of the list; a
+  // copy of what a monitor shows, null when it cannot be taken. Without a
+  // platform there is no monitor.
+  virtual int monitor_count() { return 0; }
+  virtual bool get_monitor_info(int index, monitor_info& out) { return false; }
+  virtual int monitor_of_window(view* v) { return -1; }
+  virtual tool::handle<gool::image> monitor_snapshot(int index) { return tool::handle<gool::image>(); }
 
   // A new print view over `host` (the caller takes the reference); null
   // when the back end does not print.

@@ -263,6 +263,8 @@ class document : public block_vertical {
   // The window runs the document's scripts (on for every document made);
   // scripts_done is 1 once its script elements have run.
   bool run_scripts = true;
+  // Whether the script classes and aspects its styles name are bound.
+  bool bind_script_classes = true;
   tool::int_v scripts_done;
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;

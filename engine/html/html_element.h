@@ -141,6 +141,11 @@ enum element_flag : uint32_t {
   EF_WANTS_SIZE_CHANGE = 0x40000,
   EF_WANTS_VISUAL_STATE_CHANGE = 0x100000,
   EF_WANTS_CONTENT_CHANGE = 0x200000,
+  // The script object wants to hear a size about to change.
+  EF_SIZE_CHANGING_HOOK = 0x80000,
+  // The element's script component was unmounted when the element left
+  // its document: the next style resolution mounts it again.
+  EF_MOUNT_PENDING = 0x4000,
   EF_SIZE_CHANGE_PENDING = 0x400000,
   EF_LAYOUT_SET_UP = 0x800000,
   EF_LAYOUT_FROZEN = 0x1000000,

@@ -147,6 +147,9 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
     changed = was_incomplete != ((state & STATE_INCOMPLETE) != 0) ||
               (prev_style.ptr() != cascaded_style.ptr() && *prev_style != *cascaded_style);
   if (changed && notify) apply_style_change(v, d);
+  // a script component waiting to be mounted again hears its style even
+  // when the style stayed the same
+  else if (notify && v && (flags.bits & EF_MOUNT_PENDING)) v->notify_style_changed(this, prev_style);
   return cascaded_style;
 }
 

@@ -137,7 +137,8 @@ bool node::detach(bool clear_link, view* v) {
   if (!p) return false;
   // The parent's list may hold the last reference to this node.
   tool::handle<node> keep(this);
-  if (is_connected()) p->remove_child(this);
+  const bool was_connected = is_connected();
+  if (was_connected) p->remove_child(this);
   if (!p->is_document_fragment()) {
     p->flags.bits &= ~EF_CHILDREN_NUMBERED;
     if (v && v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) {
@@ -154,6 +155,7 @@ bool node::detach(bool clear_link, view* v) {
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();
   note_float_geometry_change();
+  if (v && was_connected && is_element()) v->notify_element_detached(static_cast<element*>(this));
   return true;
 }
 

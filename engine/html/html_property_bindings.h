@@ -22,7 +22,8 @@ tool::slice<property_binding> box_property_bindings();
 tool::slice<property_binding> layer_property_bindings();
 // Borders, outlines, radii, shadows and opacity.
 tool::slice<property_binding> border_property_bindings();
-// Display, flow, overflow, scrolling, lists, paging, stacking and content.
+// Display, flow, overflow, scrolling, lists, paging, stacking, content, and
+// the script class ("prototype") and aspects ("aspect").
 tool::slice<property_binding> display_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();

@@ -1,9 +1,13 @@
 // Property handlers: display, visibility, layering, floats, flow, overflow
-// and scrolling, list markers, page breaks, stacking and generated content.
+// and scrolling, list markers, page breaks, stacking, generated content and
+// the script class and aspects an element's style names.
 #include <cmath>
 
 #include "engine/html/html_background_values.h"
 #include "engine/html/html_css_keywords.h"
+#include "engine/html/html_css_values.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_url.h"
 #include "engine/html/html_enum_value.h"
 #include "engine/html/html_flow_values.h"
 #include "engine/html/html_property_bindings.h"
@@ -170,6 +174,59 @@ bool behavior(call& c) {
   return true;
 }
 
+// The text of a name item: an identifier or a string; "none" stays a name.
+tool::string name_text(const tool::value& v) {
+  if (is_none_value(v)) return tool::string("none");
+  return v.is_string() && v.units() != tool::value::string_url ? tool::string(v.get_string()) : tool::string();
+}
+
+// A module URL, resolved against the document's.
+tool::string module_url(call& c, const tool::value& v) {
+  const tool::string text(v.get_string());
+  document* d = c.doc();
+  return d ? html::combine_url(d->get_url().src.chars(), text.chars()) : text;
+}
+
+// "prototype": the script class by name (a global name or a dotted path),
+// then the module that exports it as url(...), either order.
+bool prototype(call& c) {
+  tool::string name, url;
+  for (const tool::value& v : c.all()) {
+    if (is_url_value(v)) url = module_url(c, v);
+    else if (!name.length()) name = name_text(v);
+  }
+  c.s.prototype = name;
+  c.s.prototype_url = url;
+  return true;
+}
+
+// "aspect": aspects in order, each a name or a call Name(key: value, ...)
+// whose arguments become its parameters, optionally followed by the
+// url(...) of its module.
+bool aspect(call& c) {
+  tool::handle<handler_list> list(new handler_list);
+  for (const tool::value& v : c.all()) {
+    if (is_url_value(v)) {
+      if (list->items.size()) list->items.last().url = module_url(c, v);
+      continue;
+    }
+    handler_list::item it;
+    if (v.is_function()) {
+      const tool::function_value* f = v.get_function();
+      it.name = tool::string(f->name);
+      tool::function_value* m = new tool::function_value();
+      m->params = f->params;
+      it.params = tool::value::make_map(m);
+    } else {
+      it.name = name_text(v);
+      if (!it.name.length() || it.name == "none") continue;
+    }
+    list->items.push(it);
+  }
+  c.s.aspect.items = list->items.size() ? list : tool::handle<handler_list>();
+  return true;
+}
+
 const property_binding bindings[] = {
     {CSS_DISPLAY, display},
     {CSS_BEHAVIOR, behavior},
@@ -201,6 +258,8 @@ const property_binding bindings[] = {
     {CSS_PAGE_BREAK_INSIDE, page_break<&style::page_break_inside>},
     {CSS_Z_INDEX, z_index},
     {CSS_CONTENT, content},
+    {CSS_PROTOTYPE, prototype},
+    {CSS_ASPECT, aspect},
 };
 
 } // namespace

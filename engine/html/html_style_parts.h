@@ -207,13 +207,17 @@ struct image_transformation {
 };
 
 // The handlers a style declares ("aspect"), in declaration order, and a
-// flag byte that every copy of the record clears. Each handler is a name
-// and the URL of the module that defines it (empty when none is given).
+// flag byte that every copy of the record clears. Each handler is a name,
+// the URL of the module that defines it (empty when none is given) and the
+// parameters the declaration gives it (a map; undefined for none). Two
+// handlers are the same when all three are equal.
 class handler_list : public tool::resource {
  public:
   struct item {
     tool::string name;  // UTF-8
     tool::string url;
+    tool::value params;
+    bool operator==(const item& o) const { return name == o.name && url == o.url && params == o.params; }
   };
   tool::array<item> items;
 };

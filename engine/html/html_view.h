@@ -491,6 +491,8 @@ class view : public iwindow,
   virtual void notify_style_changed(element* e, style* was) {}
   // The element's visibility changed.
   virtual void notify_visibility_changed(element* e, bool visible) {}
+  // The element (with its subtree) was taken out of the view's tree.
+  virtual void notify_element_detached(element* e) {}
   // Starts the element's transitions and animations from the style it was
   // shown with; false when there was nothing to start.
   virtual bool start_style_animations(element* e, style* shown, int level) { return false; }
@@ -605,6 +607,50 @@ class view : public iwindow,
   // 2 a dialog window, 0 anything else (a child or popup window, a view
   // without a platform window).
   virtual int view_kind() { return 0; }
+
+  // --- window state, frame and placement --------------------------------------------------------
+  // What scripts ask of their window. A view without a platform window
+  // answers the defaults: no caption, no icon, no size limits, no ratio,
+  // every switch off, the requests refused, no notification-area icon.
+  virtual tool::ustring get_window_caption() { return tool::ustring(); }
+  virtual bool set_window_caption(const tool::ustring& text) { return false; }
+  virtual tool::handle<gool::image> get_window_icon() { return tool::handle<gool::image>(); }
+  // Null removes the icons.
+  virtual bool set_window_icon(gool::image* img) { return false; }
+  // The limits in device-independent pixels; false while none is kept. A
+  // size with a zero side clears the limit.
+  virtual bool get_min_size(sizei& out) { return false; }
+  virtual bool get_max_size(sizei& out) { return false; }
+  virtual bool set_min_size(sizei s) { return false; }
+  virtual bool set_max_size(sizei s) { return false; }
+  // Width over height kept while the user drags an edge; undefined: none.
+  virtual tool::float_v get_aspect_ratio() { return tool::float_v(); }
+  virtual void set_aspect_ratio(tool::float_v r) {}
+  virtual bool is_resizable() { return iwindow::set_resizable(); }
+  using iwindow::set_resizable;
+  virtual void set_resizable(bool on) { set_resizable_flag(on); }
+  virtual bool is_minimizable() { return false; }
+  virtual void set_minimizable(bool on) {}
+  virtual bool is_maximizable() { return false; }
+  virtual void set_maximizable(bool on) {}
+  virtual bool is_topmost() { return false; }
+  virtual void set_topmost(bool on) {}
+  // Whether the window is on the desktop's current workspace; undefined
+  // when nobody can tell.
+  virtual tool::byte_v is_on_active_space() { return tool::byte_v(); }
+  // 0 stops asking for attention, 1 asks for it, 2 insists.
+  virtual bool request_attention(int kind) { return false; }
+  // The notification-area icon: shown or updated (a window has one),
+  // removed, and its place on the screen.
+  virtual bool show_tray_icon(gool::image* img, const tool::ustring& tip) { return false; }
+  virtual bool remove_tray_icon() { return false; }
+  virtual bool get_tray_icon_place(recti& out) { return false; }
+  // Moves the window to the rectangle (screen, device pixels; with
+  // `client` it is the client area's).
+  virtual bool move_window(const recti& r, bool client) { return false; }
+  using iwindow::move_window;
+  // Set: content-change effects are not animated.
+  tool::byte_v animations_disabled;
 
   // --- events ------------------------------------------------------------------------------
   // Appends a behavior to the window-level chain (it is attached to the

@@ -8,6 +8,7 @@
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/win/win_globals.h"
+#include "engine/win/win_monitors.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
@@ -115,6 +116,11 @@ bool application::start(const tool::array<tool::ustring>& args) {
 void application::post_quit(int code) { PostQuitMessage(code); }
 
 void application::idle_step() { dvjs::idle_step(); }
+
+int application::monitor_count() { return mswin::monitor_count(); }
+bool application::get_monitor_info(int index, html::monitor_info& out) { return mswin::get_monitor_info(index, out); }
+int application::monitor_of_window(html::view* v) { return mswin::monitor_of_window(v); }
+tool::handle<gool::image> application::monitor_snapshot(int index) { return mswin::monitor_snapshot(index); }
 
 int application::run() {
   // The dispatcher's loop wakes the wait when one of its descriptors or its

@@ -45,6 +45,11 @@ class application : public html::application {
   tool::array<tool::ustring> arguments() override;
   // Replaces the argument list; true.
   bool start(const tool::array<tool::ustring>& args) override;
+  // The platform's monitors (win_monitors.h).
+  int monitor_count() override;
+  bool get_monitor_info(int index, html::monitor_info& out) override;
+  int monitor_of_window(html::view* v) override;
+  tool::handle<gool::image> monitor_snapshot(int index) override;
   // Runs the loop on the calling thread until a quit message; its code.
   virtual int run();
   // Posts the quit message with the code to the calling thread's queue.

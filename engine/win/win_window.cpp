@@ -21,7 +21,7 @@
 namespace mswin {
 
 ATOM child_class_atom = 0;
-UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0;
+UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0, msg_space_change = 0;
 
 namespace {
 
@@ -93,6 +93,7 @@ bool register_child_class(bool on) {
     msg_whois = RegisterWindowMessageW(u"DravinWhois");
     msg_idle = RegisterWindowMessageW(u"DravinIdle");
     msg_tray_callback = RegisterWindowMessageW(u"DravinTrayCallback");
+    msg_space_change = RegisterWindowMessageW(u"DravinSpaceChange");
   }
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof(WNDCLASSEXW);
@@ -291,6 +292,17 @@ void window::update_window() {
 
 int window::get_system_metric(int which) { return GetSystemMetrics(which); }
 
+gool::geom::size_t<int> window::get_ppi() {
+  if (resolution.x <= 0 || resolution.y <= 0) {
+    UINT dx = 96, dy = 96;
+    HWND h = handle();
+    HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
+    if (!h || GetDpiForMonitor(m, MDT_EFFECTIVE_DPI, &dx, &dy) != S_OK) dx = dy = 96;
+    resolution = gool::geom::size_t<int>(int(dx), int(dy));
+  }
+  return resolution;
+}
+
 // --- closing -------------------------------------------------------------------------------------------------
 
 bool window::request_now(html::request* rq, bool wait) {
@@ -377,10 +389,10 @@ bool window::is_shown() {
 }
 
 bool window::activate(bool to_foreground) {
-  if (HWND h = handle()) {
-    if (to_foreground) SetForegroundWindow(h);
-    else SetActiveWindow(h);
-  }
+  HWND h = handle();
+  if (!h) return false;
+  if (to_foreground) SetForegroundWindow(h);
+  else SetActiveWindow(h);
   return true;
 }
 
@@ -474,6 +486,10 @@ void window::reset() {
   if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);
   anim_timer_id = 0;
   kill_all_element_timers();
+  // hot-key handlers may be script values, whose release the window's
+  // queue carries out: they go while the window and its scripts still stand
+  bindings.clear();
+  run_posted_functors();
   close_all_popups();
   remove_tray_icon();
   updates.clear();
@@ -485,7 +501,9 @@ void window::reset() {
   // object shared by the thread's windows ends with the main window.
   script_object.clear();
   parameters.clear();
+  global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();
+  leave_runtime();
 }
 
 // --- state ------------------------------------------------------------------------------------------------------
@@ -494,7 +512,12 @@ int window::get_window_state() {
   HWND h = handle();
   if (!h) return html::WINDOW_STATE_NA;
   if (!IsWindowVisible(h)) return html::WINDOW_HIDDEN;
-  switch (last_show_cmd) {
+  // the placement last tracked; before any, the placement now (a window
+  // shown from outside the engine's own requests)
+  int cmd = last_show_cmd;
+  WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+  if (!cmd && GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
+  switch (cmd) {
     case SW_SHOWNORMAL:
       return html::WINDOW_SHOWN;
     case SW_SHOWMINIMIZED:
@@ -577,6 +600,66 @@ bool window::is_resizable() {
   return result;
 }
 
+namespace {
+
+// Sets or clears style bits of the window (GWL_STYLE or GWL_EXSTYLE); the
+// style is written only when it changes.
+void set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
+  if (!h) return;
+  const uintptr_t was = uintptr_t(GetWindowLongPtrW(h, which));
+  const uintptr_t now = on ? was | bits : was & ~bits;
+  if (now != was) SetWindowLongPtrW(h, which, intptr_t(now));
+}
+
+} // namespace
+
+void window::set_resizable(bool on) {
+  set_resizable_flag(on);
+  if (frame_type == 0 || frame_type == 4) set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+}
+
+void window::set_topmost(bool on) { set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
+void window::set_minimizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
+void window::set_maximizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
+
+void window::set_frame_type(int type) {
+  if (type < 0 || type > 4) return;
+  frame_type = type;
+  // the desktop's decorations for the standard frame only: the others
+  // are drawn by the document
+  HWND h = handle();
+  if (h && !is_child && !is_popup_type()) set_style_bits(h, GWL_STYLE, WS_CAPTION, type == 0);
+  if (html::document* d = doc()) add_to_update(d, html::UPDATE_RELAYOUT);
+}
+
+bool window::set_window_icon(gool::image* img) {
+  HWND h = handle();
+  if (!h || img) return false;
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  return true;
+}
+
+tool::byte_v window::is_on_active_space() {
+  const int on = handle() ? platform::on_current_desktop(handle()) : -1;
+  return on < 0 ? tool::byte_v() : tool::byte_v(unsigned(on));
+}
+
+void window::note_subscribed_name(const tool::ustring& name) {
+  if (name == u"spacechange" && handle()) platform::watch_current_desktop(handle());
+}
+
+bool window::move_window(const html::recti& r, bool client) {
+  HWND h = handle();
+  if (!h) return false;
+  RECT rc{r.left(), r.top(), r.right(), r.bottom()};
+  if (client && frame_type == 0) AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE,
+                                                    DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  return true;
+}
+
 bool window::is_topmost() {
   return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST);
 }
@@ -589,8 +672,9 @@ bool window::is_maximizable() {
 
 tool::ustring window::get_window_caption() {
   if (!handle()) return tool::ustring();
-  char16_t buf[1025] = {};
-  const int n = GetWindowTextW(handle(), buf, 1025);
+  // at most 1023 characters, as the window's own text buffer holds
+  char16_t buf[1024] = {};
+  const int n = GetWindowTextW(handle(), buf, 1024);
   return tool::ustring(tool::slice<char16_t>(buf, uint32_t(n > 0 ? n : 0)));
 }
 

@@ -43,10 +43,11 @@ namespace mswin {
 
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
-// of the registered messages "DravinWhois", "DravinIdle" and
-// "DravinTrayCallback" (taken once with the first registration).
+// of the registered messages "DravinWhois", "DravinIdle",
+// "DravinTrayCallback" and "DravinSpaceChange" (taken once with the first
+// registration).
 extern ATOM child_class_atom;
-extern UINT msg_whois, msg_idle, msg_tray_callback;
+extern UINT msg_whois, msg_idle, msg_tray_callback, msg_space_change;
 // The answer of an engine window to "DravinWhois".
 constexpr LRESULT WHOIS_ANSWER = 175;
 // Timer ids of every window.
@@ -156,6 +157,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void invalidate(const html::recti& r) override;
   void update_window() override;
   int get_system_metric(int which) override;
+  // The resolution of the window's monitor, read again after each reset
+  // (settings and display changes reset it).
+  gool::geom::size_t<int> get_ppi() override;
 
   // --- the handle -------------------------------------------------------------------------------
   void on_attach(uintptr_t h) override;
@@ -178,20 +182,21 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // A size with both sides non-zero becomes the limit, any other makes it
   // undefined (the window manager's and WM_GETMINMAXINFO's limits then stay
   // alone); true. get_ answers false while undefined.
-  bool set_min_size(html::sizei s);
-  bool set_max_size(html::sizei s);
-  bool get_min_size(html::sizei& out);
-  bool get_max_size(html::sizei& out);
+  bool set_min_size(html::sizei s) override;
+  bool set_max_size(html::sizei s) override;
+  bool get_min_size(html::sizei& out) override;
+  bool get_max_size(html::sizei& out) override;
   // The ratio kept while the user drags an edge; undefined when not set.
-  void set_aspect_ratio(tool::float_v r) { aspect_ratio = r; }
-  tool::float_v get_aspect_ratio() { return aspect_ratio; }
+  void set_aspect_ratio(tool::float_v r) override { aspect_ratio = r; }
+  tool::float_v get_aspect_ratio() override { return aspect_ratio; }
   tool::float_v aspect_ratio;
   // Shown unless minimized or hidden.
   bool is_shown();
   bool is_minimized() { return minimized.is_defined() && minimized.val(); }
   // The version code here is the newest the engine knows.
   bool is_recent_platform() { return true; }
-  // Brings the window to the front (true) or just activates it; true.
+  // Brings the window to the front (true) or just activates it; false
+  // without a native window.
   bool activate(bool to_foreground) override;
   // The native window takes the keyboard focus first when an element is
   // to get it, the window is shown and has not the focus yet.
@@ -236,14 +241,38 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Whether the user may resize the window: the resizable setting, else
   // FRAME_WINDOW by default, and false when either root attribute
   // "resizeable" or "window-resizable" says false. Cached in the setting.
-  virtual bool is_resizable();
-  bool is_topmost();
-  bool is_minimizable();
-  bool is_maximizable();
+  bool is_resizable() override;
+  // Stores the setting; the window's sizing frame follows it.
+  void set_resizable(bool on) override;
+  // The switches are style bits of the native window (the topmost one an
+  // extended bit the desktop is told of as "kept above").
+  bool is_topmost() override;
+  bool is_minimizable() override;
+  bool is_maximizable() override;
+  void set_topmost(bool on) override;
+  void set_minimizable(bool on) override;
+  void set_maximizable(bool on) override;
   int get_frame_type() override { return frame_type; }
-  void set_frame_type(int type) override { frame_type = type; }
-  tool::ustring get_window_caption();
-  bool set_window_caption(const tool::ustring& text);
+  // Types 1-4 draw their own frame: the desktop is asked to leave its
+  // decorations off; 0 gives them back.
+  void set_frame_type(int type) override;
+  tool::ustring get_window_caption() override;
+  bool set_window_caption(const tool::ustring& text) override;
+  // Only removing the icons is possible: both go (null); false for an
+  // image.
+  bool set_window_icon(gool::image* img) override;
+  // Whether the window is on the desktop's current workspace
+  // (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP); undefined without a
+  // native window or when the desktop tells neither.
+  tool::byte_v is_on_active_space() override;
+  // Moves the window (a client rectangle is the window's own here: the
+  // desktop's frame lies outside the native window), first without and
+  // then with repainting.
+  bool move_window(const html::recti& r, bool client) override;
+  using dvjs::xview::move_window;
+  // A script subscribing to "spacechange" has the window watch the
+  // desktop's current workspace; a change reaches on_space_change.
+  void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
 
@@ -277,7 +306,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool set_v_scroll_info(int min, int max, bool always_shown, html::sizei& size);
   void set_scroll_pos(int x, int y);
   // Asks for the user's attention: 0 stop, 1 the task bar, 2 everywhere.
-  bool request_attention(int mode);
+  bool request_attention(int mode) override;
   // The work area of the window's monitor (the primary one's size for the
   // work-area size).
   html::recti get_screen_box() override;
@@ -286,8 +315,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The notification-area icon with its tooltip: false when the desktop
   // has no notification area. Clicks come back as "DravinTrayCallback".
   bool show_tray_icon(const tool::ustring& tip);
+  bool show_tray_icon(gool::image* img, const tool::ustring& tip) override { return show_tray_icon(tip); }
   // Removes it (true in every case).
-  bool remove_tray_icon();
+  bool remove_tray_icon() override;
   // Puts a shown icon back after the desktop's tray came back; false when
   // none is shown.
   bool update_tray_icon();
@@ -299,6 +329,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // delivering it: the caller delivers. A URL of the network is left
   // pending and delivered when it arrives; false then, and on failure.
   bool request_now(html::request* rq, bool wait) override;
+  // Modules and other script resources come the same way, waited for.
+  bool load_data(html::request* rq, bool synchronous) override { return request_now(rq, true); }
 
   // --- timers and idle work -----------------------------------------------------------------------
   void schedule_idle() override;

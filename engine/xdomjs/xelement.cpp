@@ -114,6 +114,7 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_METHOD("timer", 2, element_timer),
     DVJS_METHOD("clear", 0, element_clear),
     DVJS_GET_SET("ownerElement", element_get_owner, element_set_owner),
+    DVJS_GET("window", element_window),
     JS_CFUNC_DEF("testMethod", 1, js_method<&element_test_method>),
 };
 

@@ -53,6 +53,8 @@ point_f element_test_method(xcontext& c, html::element* self, point_f p);
 
 // --- navigation and selectors (xelement_navigation.cpp) --------------------------------------
 int element_index(xcontext& c, element_ref self);
+// The Window object of the element's view (one per view); null in no view.
+JSValue element_window(xcontext& c, element_ref self);
 html::element* element_first_child(xcontext& c, element_ref self);
 html::element* element_last_child(xcontext& c, element_ref self);
 html::element* element_next_sibling(xcontext& c, element_ref self);

@@ -10,6 +10,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xnode_list.h"
 
 namespace dvjs {
@@ -99,6 +100,11 @@ html::element* content_of(xcontext& c, html::element* e) { return html::content_
 } // namespace
 
 int element_index(xcontext&, element_ref self) { return self->element_index(); }
+
+JSValue element_window(xcontext& c, element_ref self) {
+  html::view* v = self->get_view();
+  return v ? view_to_js(c, v) : JS_NULL;
+}
 
 html::element* element_first_child(xcontext& c, element_ref self) {
   html::element* ce = content_of(c, self);

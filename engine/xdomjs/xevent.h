@@ -17,6 +17,7 @@
 
 namespace html {
 class event_target;
+class event_handler_list;
 }
 
 namespace dvjs {
@@ -48,5 +49,12 @@ hvalue call_with_event(xcontext& c, JSValueConst fn, JSValueConst self, html::ev
 // answered exactly true, or marked the event through its Event object.
 // Once listeners and failing ones (reported) leave the list.
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e);
+
+// The same walk for a window: its subscriptions (newest first; an event
+// already handled matches none, and `this` is the subscription's element or
+// else the Window object), then, when none handled it, the "on ..."
+// methods of the Window object's class.
+bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object,
+                                html::event& e);
 
 }  // namespace dvjs

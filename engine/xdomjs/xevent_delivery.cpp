@@ -43,6 +43,12 @@ struct delivery {
   html::event_target* target;
   html::event& e;
   html::element* owner;
+  // The subscriptions walked; the target's unless given.
+  html::event_handler_list* list_in = nullptr;
+  // A window's walk: an event already handled matches nothing, and `this`
+  // is the subscription's element or else the Window object.
+  JSValueConst window_object = JS_UNDEFINED;
+  bool window = false;
 
   bool alive() const { return c.context != nullptr; }
 
@@ -81,7 +87,7 @@ struct delivery {
 
   bool listeners() {
     bool handled = false;
-    const tool::handle<html::event_handler_list> list = target->handlers;
+    const tool::handle<html::event_handler_list> list = list_in ? list_in : target ? target->handlers.ptr() : nullptr;
     if (!list) return false;
     for (int i = list->subscriptions.size() - 1; i >= 0; --i) {
       if (!alive()) return false;
@@ -91,12 +97,17 @@ struct delivery {
       if (s->target_only && e.event_group() == html::EVENT_GROUP_BEHAVIOR && !addressed()) continue;
       if (s->handler.is_void() || s->handler.is_undefined()) continue;
       tool::handle<html::element> found;
-      if (!match(e, *s, found, nullptr)) continue;
+      if (window ? !e.find_handler_target(*s, found, nullptr) : !match(e, *s, found, nullptr)) continue;
       const bool was = e.is_handled();
       const bool once = s->script_option1;
       const JSValueConst handler = JSValue(s->handler.word());
       hvalue self(c, object_of(owner));
-      if (JS_IsUndefined(self) && e.target) self = hvalue(element_object(c, e.target));
+      if (window) {
+        html::element* by = s->owner.ptr();
+        self = by ? hvalue(element_object(c, by)) : hvalue(c, window_object);
+      } else if (JS_IsUndefined(self) && e.target) {
+        self = hvalue(element_object(c, e.target));
+      }
       bool ok = true;
       const bool answered = call(handler, self, found, ok);
       if (!alive()) return false;
@@ -192,7 +203,7 @@ struct delivery {
     s.parse(wide(event_part).chars());
     s.selector = wide(selector);
     tool::handle<html::element> found;
-    if (!match(e, s, found, owner)) return 0;
+    if (window ? !e.find_handler_target(s, found, owner) : !match(e, s, found, owner)) return 0;
     hvalue method(JS_GetProperty(c, proto, atom));
     if (JS_IsException(method)) JS_FreeValue(c, JS_GetException(c));
     bool ok = true;
@@ -215,6 +226,20 @@ struct delivery {
 };
 
 }  // namespace
+
+bool dispatch_to_window_scripts(xcontext& c, html::event_handler_list* list, JSValueConst window_object,
+                                html::event& e) {
+  if (!c.context) return false;
+  const tool::handle<html::event_handler_list> hold(list);
+  delivery d{c, nullptr, e, nullptr};
+  d.list_in = list;
+  d.window_object = window_object;
+  d.window = true;
+  bool handled = list && d.listeners();
+  if (!d.alive()) return false;
+  if (!handled && JS_IsObject(window_object)) handled = d.class_handlers(window_object) > 0;
+  return handled;
+}
 
 bool dispatch_to_scripts(xcontext& c, html::event_target* t, html::event& e) {
   if (!c.context || !c.get_document() || !t) return false;

@@ -1,11 +1,13 @@
 #include "engine/xdomjs/xview.h"
 
+#include "engine/html/html_attribute_change.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_style.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 
@@ -15,9 +17,19 @@ namespace {
 template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) { return tool::slice<char16_t>(s, uint32_t(N - 1)); }
 } // namespace
 
-xview::xview() = default;
+// Every window of a thread uses the thread's script runtime.
+xview::xview() {
+  xruntime::current().add_user();
+  runtime_user = true;
+}
 
 xview::~xview() = default;
+
+void xview::leave_runtime() {
+  if (!runtime_user) return;
+  runtime_user = false;
+  xruntime::current().release();
+}
 
 bool xview::send_window_event(tool::slice<char16_t> name, int reason) {
   html::event_behavior evt{name};
@@ -43,7 +55,14 @@ void xview::on_move() {
   send_window_event(word(u"move"));
 }
 
-void xview::on_window_state_changed() { post_window_event(word(u"statechange")); }
+void xview::on_window_state_changed() {
+  // the document's styles may ask for the state ([window-state=maximized])
+  if (html::element* root = doc() ? get_root() : nullptr) {
+    const char16_t* name = html::window_state_name(get_window_state());
+    html::set_attribute(this, root, html::symbol_v(html::ATTR_WINDOW_STATE), tool::ustring(name));
+  }
+  post_window_event(word(u"statechange"));
+}
 
 bool xview::on_activate(int reason) {
   bool changed = false;

@@ -17,13 +17,25 @@
 #include <cstdint>
 
 #include "engine/html/html_update_queue.h"
+#include "engine/html/html_style_parts.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xjs_handles.h"
 
+namespace html {
+class style;
+}
+
 namespace dvjs {
 
 class xcontext;
+class context;
+
+// The value a name reaches from the global object, one property read per
+// dotted part ("App.Widgets.Slider"); undefined when the name is no such
+// path or a part is missing. Names are never run as code. A getter that
+// throws leaves its exception pending (exec_exception).
+hvalue global_path(xcontext& c, const tool::string& name);
 
 class xview : public html::view {
  public:
@@ -37,7 +49,9 @@ class xview : public html::view {
   virtual void on_size_changed();
   // The window moved: open popups follow, then "move" is sent.
   virtual void on_move();
-  // The platform's show state changed: posts "statechange".
+  // The platform's show state changed: the document's "window-state"
+  // attribute names the state ("shown", "minimized", "maximized",
+  // "full-screen", else "hidden"), then "statechange" is posted.
   virtual void on_window_state_changed();
   // Activation: reason 0 deactivated, 1 activated, 2 activated by a click.
   // The root's "owns-focus" state follows; posts "activate" with the
@@ -56,22 +70,139 @@ class xview : public html::view {
   // the document re-resolves its styles, then "resolutionchange".
   virtual void on_resolution_change(int dpi);
 
+  // --- events and scripts (xview_events.cpp) -------------------------------------------------
+  // The window-level script handler of every event. Without an element the
+  // window's own subscriptions take it (dispatch_to_window). With one, the
+  // event is the element's: a "content-change" only when the element's
+  // script object asked for it; the element's script handlers (listeners,
+  // "on..." property, class methods) get it. False without a document or script context.
+  bool handle_script_event(html::element* e, html::event& evt);
+  // Offers an event to the window's subscriptions (view::global_handlers:
+  // the Window object's "addEventListener" and "on", the documents'
+  // "onGlobalEvent"), newest first, then, when none handled it, to the
+  // "on ..." methods of the Window object's class. Answers whether a
+  // script handled it.
+  bool dispatch_to_window(html::event& evt);
+  // The element hooks ask the scripts first; the element's behaviors get
+  // what they decline. A disabled element gets no commands, focus, keys,
+  // mouse or scrolling at all.
+  bool element_on_gesture(html::element* e, html::event_gesture& evt) override;
+  bool element_on_exchange(html::element* e, html::event_exchange& evt) override;
+  bool element_on_command(html::element* e, html::event_command& evt) override;
+  bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override;
+  bool element_on_scroll(html::element* e, html::event_scroll& evt) override;
+  bool element_on_focus(html::element* e, html::event_focus& evt) override;
+  bool element_on_key(html::element* e, html::event_key& evt) override;
+  bool element_on_mouse(html::element* e, html::event_mouse& evt) override;
+  // The view's own handler part: offered each event before it sinks and
+  // after it bubbled; the window's subscriptions take it.
+  bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override;
+  bool on_command(html::view& v, html::element* e, html::event_command& evt) override;
+  bool on_key(html::view& v, html::element* e, html::event_key& evt) override;
+  bool on_mouse(html::view& v, html::element* e, html::event_mouse& evt) override;
+  bool on_exchange(html::view& v, html::element* e, html::event_exchange& evt) override;
+  using html::view::on_key;
+  using html::view::on_mouse;
+  // "on" added a window subscription (`name`: its custom event name, empty
+  // for a registered one); a platform window starts watching what some
+  // names stand for ("spacechange").
+  virtual void note_subscribed_name(const tool::ustring& name) {}
+
+  // --- element script classes and aspects (xview_classes.cpp) ---------------------------------
+  // A restyled element of a document that binds classes: the class its
+  // style names ("prototype") is bound or changed, and the aspects it names
+  // ("aspect") are attached or detached. Not while the window closes.
+  void notify_style_changed(html::element* e, html::style* was) override;
+  void on_style_change(html::element* e, html::style* was);
+  // Another class than before: the old one is unmounted and the object
+  // gets the plain Element (Document) prototype back. Then, unless the
+  // name is empty or "none" or the object already is one of the class
+  // (its constructor has the name, or is the class found), the class is
+  // found (a global path, else the module's export), constructed without
+  // arguments, made the element's script object, the element refreshed and
+  // mounted. Failures are reported and bind nothing.
+  void apply_script_class(html::element* e, const tool::string& now, const tool::string& was);
+  // Attaches each aspect of the list that is not applied yet (the same
+  // name, module and parameters are applied once), then detaches, last
+  // first, the applied ones the list no longer names.
+  void apply_aspects(html::element* e, html::handler_list* list);
+  // Finds the aspect and calls it with the element's object as `this` and
+  // its parameters; it counts as applied once found.
+  void attach_aspect(context& c, html::element* e, const html::handler_list::item& it);
+  // Whether the applied aspect goes: not while the list names it; else its
+  // "detached" function is called (true), or that property's truth, or
+  // true for an aspect no longer found. A failure keeps it.
+  bool detach_aspect(html::handler_list* list, context& c, html::element* e, const html::handler_list::item& it);
+  // The element's hook flags from the methods its script object has:
+  // painting layers, "onsizechange", "onsizechanging",
+  // "onvisibilitychange", "oncontentchange" (either spelling).
+  void scan_script_methods(xcontext& c, html::element* e);
+  // "componentDidMount" (true after a class was bound), then the scan.
+  void mount_element(context& c, html::element* e, bool bound);
+  // The element's window subscriptions go, "componentWillUnmount", the scan.
+  void unmount_element(context& c, html::element* e);
+  // An element that leaves its document unmounts with its subtree, once
+  // each; back in a document, its next style resolution mounts it again
+  // ("componentDidMount" with false).
+  void notify_element_detached(html::element* e) override;
+  void on_element_release(context& c, html::element* e);
+  // The element notifications scripts asked for: visibility (event 17,
+  // reason: visible), size (event 33) and the size about to change
+  // ("onsizechanging" with 0 for the width or 1 for the height and the
+  // size in DIPs; not re-entered from inside).
+  void notify_visibility_changed(html::element* e, bool visible) override;
+  bool has_size_subscribers(html::element* e) override;
+  void notify_size(html::element* e) override;
+  void on_dimension_change(html::element* e, bool is_width, int value) override;
+
+  // --- the host's calls (xview_calls.cpp) ------------------------------------------------------
+  // A global variable of the document's scripts (undefined when absent);
+  // false without a document that runs scripts.
+  bool get_global_variable(const tool::string& name, tool::value& out);
+  // Sets it; without a document the value waits among the runtime's
+  // globals for the documents to come. True.
+  bool set_global_variable(const tool::string& name, const tool::value& v);
+  // Calls a script function for the element: with `method` the element
+  // object's method of that name (this: the element), else the global
+  // function the name reaches (this: the global object). False without an
+  // element, a running document or a function, and when the call threw
+  // (reported); else true with the result.
+  bool call_script_function(html::element* e, const tool::string& name, int argc, const tool::value* argv,
+                            tool::value& out, bool method);
+  // A pressed hot key calls its binding's script handler in the document
+  // (this: null, no arguments); the binding goes when it answers exactly
+  // false, throws (reported), or there is no document.
+  bool on_hotkey(hotkey* k) override;
+
   // --- documents and their scripts (xview_documents.cpp) --------------------------------------
-  // A document made for the window gets its script context, then the
-  // process-wide init script runs in it as the module "dravin:init" (an
-  // empty text runs nothing), then the view's own notification.
+  // A document made for the window gets its script context and, in debug
+  // mode, the debug peer; then the process-wide init script runs in it as
+  // the module "dravin:init" (an empty text runs nothing), then the view's
+  // own notification.
   void notify_document_created(html::document* d) override;
   // The view's own notification, then, when the document runs scripts, its
   // script elements in document order ("script" without a type, of type
   // "text/javascript" or "module"); when the view's stop flag is up after
-  // an element, nothing more happens. Then the document's scripts-done
+  // an element, nothing more happens. Then the classes and aspects the
+  // styles name are bound (bind_script_classes), the document's scripts-done
   // marker becomes 1, and a function under "ready" of the document's script
   // object is called with the document object as `this` (anything else is
   // left alone). Script failures are reported and go no further.
   void notify_document_ready(html::document* d, bool loaded) override;
-  // A document that another replaces lets go of its script context (the
-  // context and the document hold each other), as a closing window's does.
+  // After the script elements: every element whose style names a class
+  // or aspects is bound as a restyle would bind it.
+  void bind_script_classes(html::document* d);
+  // A document in debug mode runs the built-in debug peer
+  // ("dravin:debug-peer.js", skipped silently when there is none) and its
+  // script context compiles for debugging in any case.
+  void load_debug_peer(html::document* d);
+  // A document that another replaces lets go of its window subscriptions
+  // and of its script context (the context and the document hold each
+  // other), as a closing window's does.
   void set_doc(html::document* d) override;
+  // Drops the window subscriptions whose handlers the document's scripts
+  // made: they would outlive the context they run in.
+  void forget_subscriptions_of(html::document* d);
   // Evaluates the text in the document's script context under the file
   // name, as a module or global code; an exception is reported.
   void eval_in_document(html::document* d, tool::slice<char> text, tool::slice<char> file, bool module);
@@ -105,6 +236,10 @@ class xview : public html::view {
   // was created with; both are let go when the window closes.
   hvalue script_object;
   hvalue parameters;
+  // The window's final clean-up lets go of the thread's script runtime:
+  // while other windows use it one collection runs, after the last one
+  // the runtime's globals and pending jobs go. Once per window.
+  void leave_runtime();
 
   // --- script-made windows (xwindow_create.cpp) ---------------------------------------------
   // Opens a window for `new Window(params)`: reads the parameter object into
@@ -118,6 +253,7 @@ class xview : public html::view {
                                                html::view* parent, int type);
 
  protected:
+  bool runtime_user = false;
   // Builds the named window event (no target, no data) and sends or posts
   // it; `reason` goes into the event's reason field.
   bool send_window_event(tool::slice<char16_t> name, int reason = 0);

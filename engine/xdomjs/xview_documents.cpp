@@ -1,7 +1,10 @@
-// The documents of a window: their script contexts, the init script and
-// the order in which a loaded document's scripts run.
+// The documents of a window: their script contexts, the debug peer, the
+// init script and the order in which a loaded document's scripts run.
 #include "engine/html/html_document.h"
 #include "engine/html/html_engine_options.h"
+#include "engine/html/html_request.h"
+#include "engine/html/html_style.h"
+#include "engine/html/html_walkers.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xview.h"
@@ -17,13 +20,56 @@ void xview::eval_in_document(html::document* d, tool::slice<char> text, tool::sl
 
 void xview::set_doc(html::document* d) {
   html::document* old = doc();
-  if (old && old != d) old->script_context.release();
+  if (old && old != d) {
+    forget_subscriptions_of(old);
+    old->script_context.release();
+  }
   html::view::set_doc(d);
+}
+
+void xview::forget_subscriptions_of(html::document* d) {
+  if (!global_handlers || d->script_context.is_empty()) return;
+  JSContext* closing = context_of(d)->xcontext::context;
+  if (!closing) return;
+  tool::array<tool::handle<html::subscription>>& list = global_handlers->subscriptions;
+  for (int i = list.size() - 1; i >= 0; --i) {
+    const JSValue handler = JSValue(list[i]->handler.word());
+    // an object handler belongs where its handleEvent was made
+    hvalue fn(closing, handler);
+    if (!JS_IsFunction(closing, handler) && JS_IsObject(handler))
+      fn = hvalue(JS_GetPropertyStr(closing, handler, "handleEvent"));
+    if (JS_IsException(fn)) JS_FreeValue(closing, JS_GetException(closing));
+    if (JS_IsFunction(closing, fn) && JS_GetFunctionRealm(closing, fn) == closing) list.remove(i);
+  }
+}
+
+void xview::bind_script_classes(html::document* d) {
+  // the scripts have run: the classes and aspects they define can be found
+  html::each_element walk(d);
+  html::element* e = nullptr;
+  while (walk(e)) {
+    const html::style* st = e->ensure_style_for(this, d);
+    if (st && (st->prototype.length() || st->aspect.items)) on_style_change(e, nullptr);
+  }
+}
+
+void xview::load_debug_peer(html::document* d) {
+  tool::handle<html::request> rq(new html::request(tool::string("dravin:debug-peer.js"), html::REQUEST_SCRIPT));
+  rq->doc = d;
+  rq->view = this;
+  // a peer the engine does not carry is skipped without a word
+  if (request_now(rq, true) && rq->data.size()) {
+    const tool::slice<unsigned char> bytes = rq->data;
+    eval_in_document(d, tool::slice<char>(reinterpret_cast<const char*>(bytes.start), bytes.length),
+                     tool::slice<char>("dravin:debug-peer.js", 20), true);
+  }
+  if (!d->script_context.is_empty()) JS_SetDebugMode(context_of(d)->xcontext::context, 1);
 }
 
 void xview::notify_document_created(html::document* d) {
   if (d->script_context.is_empty()) create_context(this, d);
   TOOL_ASSERT(context_of(d)->get_document() == d && "c.pdoc() == pdoc");
+  if (d->is_debug_mode() && d->run_scripts) load_debug_peer(d);
   const tool::string init = html::init_script();
   if (init.length()) eval_in_document(d, init.chars(), tool::slice<char>("dravin:init", 11), true);
   html::view::notify_document_created(d);
@@ -36,6 +82,7 @@ void xview::notify_document_ready(html::document* d, bool loaded) {
   if (d->script_context.is_empty()) return;
   context* c = context_of(d);
   if (d->run_scripts && !c->run_script_elements([this] { return stop_flag; })) return;
+  if (d->bind_script_classes) bind_script_classes(d);
   d->scripts_done = 1;
   if (!d->run_scripts || !c->xcontext::context) return;
   JSContext* ctx = c->xcontext::context;

@@ -14,6 +14,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/xwindow_members.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -90,10 +91,8 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 // the URL through the window's own loading; false when it gave no document.
 bool window_load(xcontext&, window_ref self, tool::string url) {
   const tool::handle<html::view> hold(self.v);
-  if (html::document* d = self->doc()) {
-    d->script_context.release();
-    self->set_doc(nullptr);
-  }
+  // the document goes with its script context and window subscriptions
+  if (self->doc()) self->set_doc(nullptr);
   self->script_object.clear();
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   rq->attach(self.v);
@@ -184,21 +183,74 @@ int window_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst
 const JSClassExoticMethods window_exotic = {&window_own_property, nullptr, nullptr, nullptr,
                                             nullptr,              nullptr, nullptr};
 
+#define DV_GET(name, fn) DVJS_GETTER(name, js_getter<&fn>)
+#define DV_GETSET(name, g, s) DVJS_ACCESSOR(name, js_getter<&g>, js_setter<&s>)
+
 const JSCFunctionListEntry window_members[] = {
+    JS_CFUNC_DEF("move", 5, js_method<&window_move>),
+    JS_CFUNC_DEF("moveTo", 6, js_method<&window_move_to>),
     JS_CFUNC_DEF("close", 1, window_close),
-    DVJS_GETTER("parameters", js_getter<&window_parameters>),
+    DV_GET("parameters", window_parameters),
+    JS_CFUNC_DEF("addEventListener", 3, js_method<&window_add_event_listener>),
+    JS_CFUNC_DEF("dispatchEvent", 2, js_method<&window_dispatch_event>),
+    JS_CFUNC_DEF("postEvent", 1, js_method<&window_post_event>),
+    JS_CFUNC_DEF("on", 2, js_method<&window_on>),
+    JS_CFUNC_DEF("off", 1, js_method<&window_off>),
+    JS_CFUNC_DEF("activate", 1, js_method<&window_activate>),
+    JS_CFUNC_DEF("box", 4, js_method<&window_box>),
     JS_CFUNC_DEF("load", 1, js_method<&window_load>),
-    DVJS_GETTER("isAlive", js_getter<&window_is_alive>),
-    DVJS_GETTER("document", js_getter<&window_document>),
-    DVJS_GETTER("parent", js_getter<&window_parent>),
+    DV_GET("isAlive", window_is_alive),
+    DV_GETSET("state", window_get_state, window_set_state),
+    DV_GETSET("animationsEnabled", window_get_animations, window_set_animations),
+    DV_GETSET("blurBehind", window_get_blur_behind, window_set_blur_behind),
+    DV_GETSET("frameType", window_get_frame_type, window_set_frame_type),
+    DV_GETSET("icon", window_get_icon, window_set_icon),
+    DV_GETSET("caption", window_get_caption, window_set_caption),
+    DV_GETSET("minSize", window_get_min_size, window_set_min_size),
+    DV_GETSET("maxSize", window_get_max_size, window_set_max_size),
+    DV_GETSET("isResizable", window_get_resizable, window_set_resizable),
+    DV_GETSET("isMaximizable", window_get_maximizable, window_set_maximizable),
+    DV_GETSET("isMinimizable", window_get_minimizable, window_set_minimizable),
+    DV_GETSET("isTopmost", window_get_topmost, window_set_topmost),
+    DV_GETSET("isEnabled", window_get_enabled, window_set_enabled),
+    DV_GET("isActive", window_is_active),
+    DV_GET("isOnActiveSpace", window_is_on_active_space),
+    DV_GETSET("aspectRatio", window_get_aspect_ratio, window_set_aspect_ratio),
+    JS_CFUNC_DEF("trayIcon", 1, js_method<&window_tray_icon>),
+    JS_CFUNC_DEF("requestAttention", 1, js_method<&window_request_attention>),
+    DV_GET("document", window_document),
+    JS_CFUNC_DEF("screenBox", 3, js_method<&window_screen_box>),
+    DV_GET("screen", window_screen),
+    DV_GETSET("eventsRoot", window_get_events_root, window_set_events_root),
+    DV_GET("parent", window_parent),
 };
 
 const JSCFunctionListEntry window_statics[] = {
     DVJS_GETTER("this", window_this),
     DVJS_GETTER("share", window_share),
     DVJS_GETTER("all", window_all),
+    DV_GET("screens", window_screens),
+    JS_CFUNC_DEF("screenBox", 4, js_function<&window_static_screen_box>),
     JS_CFUNC_DEF("ticks", 0, js_function<&window_ticks>),
+    JS_CFUNC_DEF("post", 2, js_function<&window_static_post>),
+    JS_CFUNC_DEF("send", 2, js_function<&window_static_send>),
 };
+
+#undef DV_GET
+#undef DV_GETSET
+
+// Defines `alias` as the accessor `name` already is (the same getter).
+void share_accessor(JSContext* ctx, JSValueConst obj, const char* name, const char* alias) {
+  const hatom key(JS_NewAtom(ctx, name)), other(JS_NewAtom(ctx, alias));
+  JSPropertyDescriptor d;
+  if (JS_GetOwnProperty(ctx, &d, obj, key) <= 0) return;
+  JS_DefineProperty(ctx, obj, other, JS_UNDEFINED, d.getter, d.setter,
+                    JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE | JS_PROP_CONFIGURABLE |
+                        JS_PROP_ENUMERABLE);
+  JS_FreeValue(ctx, d.value);
+  JS_FreeValue(ctx, d.getter);
+  JS_FreeValue(ctx, d.setter);
+}
 
 } // namespace
 
@@ -213,6 +265,10 @@ void register_window_class(JSContext* ctx) {
   if (!JS_IsObject(ctor)) return;
   JS_SetPropertyFunctionList(ctx, ctor, window_constants, window_constant_count);
   JS_SetPropertyFunctionList(ctx, ctor, window_statics, int(sizeof window_statics / sizeof *window_statics));
+  // "monitor" is the very accessor of "screen", "monitors" that of "screens"
+  hvalue proto(JS_GetPropertyStr(ctx, ctor, "prototype"));
+  share_accessor(ctx, proto, "screen", "monitor");
+  share_accessor(ctx, ctor, "screens", "monitors");
   // the window's root document gets the window's object now
   xcontext c(ctx);
   html::view* v = c.get_view();

@@ -16,6 +16,7 @@ struct monitor {
   RECT rect;
   RECT work;
   bool primary;
+  std::string name;
 };
 
 RECT intersect(const RECT& a, const RECT& b) {
@@ -51,7 +52,7 @@ std::vector<monitor> monitors() {
   Display* d = platform::window_headless() ? nullptr : platform::x_display();
   if (!d) {
     RECT r{0, 0, 1920, 1080};
-    out.push_back({r, r, true});
+    out.push_back({r, r, true, std::string()});
     return out;
   }
   int event_base = 0, error_base = 0, count = 0;
@@ -59,7 +60,12 @@ std::vector<monitor> monitors() {
     if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &count)) {
       for (int i = 0; i < count; ++i) {
         RECT r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
-        out.push_back({r, r, m[i].primary != 0});
+        std::string name;
+        if (char* n = m[i].name ? XGetAtomName(d, m[i].name) : nullptr) {
+          name = n;
+          XFree(n);
+        }
+        out.push_back({r, r, m[i].primary != 0, name});
       }
       XRRFreeMonitors(m);
     }
@@ -68,7 +74,7 @@ std::vector<monitor> monitors() {
     // without RandR the screen is one monitor
     Screen* s = DefaultScreenOfDisplay(d);
     RECT r{0, 0, WidthOfScreen(s), HeightOfScreen(s)};
-    out.push_back({r, r, true});
+    out.push_back({r, r, true, std::string()});
   }
   if (std::none_of(out.begin(), out.end(), [](const monitor& m) { return m.primary; })) out[0].primary = true;
   RECT work;
@@ -170,3 +176,15 @@ HRESULT GetDpiForMonitor(HMONITOR monitor_handle, MONITOR_DPI_TYPE, UINT* dpi_x,
   *dpi_x = *dpi_y = UINT(platform::screen_dpi());
   return S_OK;
 }
+
+namespace platform {
+
+std::u16string monitor_device_name(HMONITOR monitor_handle) {
+  auto list = monitors();
+  uintptr_t index = reinterpret_cast<uintptr_t>(monitor_handle);
+  if (index == 0 || index > list.size()) return std::u16string();
+  const std::string& n = list[index - 1].name;
+  return std::u16string(n.begin(), n.end());  // RandR names monitors in ASCII
+}
+
+} // namespace platform

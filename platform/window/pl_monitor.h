@@ -8,6 +8,8 @@
 // the outputs do not change.
 #pragma once
 
+#include <string>
+
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_types.h"
 #include "platform/window/pl_window.h"
@@ -44,3 +46,9 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
 // The desktop's resolution for every monitor and kind (platform::screen_dpi).
 HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE kind, UINT* dpi_x, UINT* dpi_y);
+
+namespace platform {
+// The name the display server gives the monitor (its RandR output, such as
+// "HDMI-1"); empty when it gives none or for an unknown monitor.
+std::u16string monitor_device_name(HMONITOR monitor);
+} // namespace platform

@@ -202,6 +202,8 @@ struct registry {
   bool headless_forced = false;
   DWORD x_owner = 0;  // the thread that reads X events
   Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+  Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0,
+       state_attention = 0, net_wm_desktop = 0, net_current_desktop = 0;
   Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0,
        motif_wm_hints = 0, net_wm_icon = 0;
   XIM xim = nullptr;
@@ -333,6 +335,27 @@ void intern_atoms(Display* d) {
   r.state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
   r.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
   r.net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+  r.net_wm_window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+  r.type_normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  r.type_dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  r.type_utility = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+  r.type_popup = XInternAtom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+  r.state_attention = XInternAtom(d, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+  r.net_wm_desktop = XInternAtom(d, "_NET_WM_DESKTOP", False);
+  r.net_current_desktop = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+}
+
+// What kind of window the desktop is told a top-level window is: a tool
+// window is a utility, a pop-up with a caption a dialog, another pop-up a
+// menu-like pop-up, every other one a normal window.
+void set_window_type_hint(Display* d, window_rec* w) {
+  if (!w->xwin || (w->style & WS_CHILD)) return;
+  registry& r = reg();
+  Atom type = r.type_normal;
+  if (w->ex_style & WS_EX_TOOLWINDOW) type = r.type_utility;
+  else if (w->style & WS_POPUP) type = (w->style & WS_CAPTION) == WS_CAPTION ? r.type_dialog : r.type_popup;
+  XChangeProperty(d, w->xwin, r.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (WS_CHILD | WS_POPUP)); }
@@ -342,6 +365,7 @@ bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (W
 // decorations are switched off) and whether the user may size it (a
 // window without a sizing frame has its size as both least and most).
 void set_frame_hints(Display* d, window_rec* w) {
+  set_window_type_hint(d, w);
   if (!is_top_level_frame(w)) return;
   struct {
     unsigned long flags, functions, decorations;
@@ -378,6 +402,7 @@ void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above)
   }
   if (w->ex_style & WS_EX_TOPMOST) states.push_back(r.state_above);
   if (w->iconic) states.push_back(r.state_hidden);
+  if (w->urgent) states.push_back(r.state_attention);
   XChangeProperty(d, w->xwin, r.net_wm_state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
   if (!w->visible) return;
@@ -817,8 +842,31 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
   return false;
 }
 
+// Windows that hear when the desktop's current workspace changes, and the
+// message they hear it by ("DravinSpaceChange").
+std::vector<HWND>& desktop_watchers() {
+  static std::vector<HWND> list;
+  return list;
+}
+
+bool desktop_change_event(XEvent& e) {
+  if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display) ||
+      e.xproperty.atom != reg().net_current_desktop)
+    return false;
+  const UINT message = RegisterWindowMessageW(u"DravinSpaceChange");
+  std::vector<HWND> live;
+  for (HWND h : desktop_watchers())
+    if (find(h)) {
+      live.push_back(h);
+      PostMessageW(h, message, 0, 0);
+    }
+  desktop_watchers() = live;
+  return true;
+}
+
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (tray_icon_event(q, e)) return;
+  if (desktop_change_event(e)) return;
   if (platform::detail::drag_drop_event(e)) return;
   if (e.type == KeyPress && e.xkey.window == e.xkey.root) {
     // a grabbed hot key; the lock keys do not count
@@ -1938,6 +1986,20 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     else h->flags &= ~XUrgencyHint;
     XSetWMHints(d, w->xwin, h);
     if (hints) XFree(hints);
+    // and by the window state desktops show attention by
+    const bool above = w->ex_style & WS_EX_TOPMOST;
+    set_state_hints(d, w, w->zoomed, above);
+    if (w->visible && was != w->urgent) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w->xwin;
+      e.xclient.message_type = reg().net_wm_state;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = w->urgent ? 1 : 0;
+      e.xclient.data.l[1] = long(reg().state_attention);
+      e.xclient.data.l[3] = 1;
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
     XFlush(d);
   }
   return was ? TRUE : FALSE;
@@ -2405,6 +2467,56 @@ unsigned long keysym_from_vk(UINT vk) {
   for (const keysym_pair& p : keysym_table)
     if (p.vk == vk) return p.sym;
   return 0;
+}
+
+} // namespace platform
+
+namespace platform {
+
+namespace {
+
+bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, win, prop, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      !data)
+    return false;
+  const bool ok = type == XA_CARDINAL && format == 32 && items == 1;
+  if (ok) out = *reinterpret_cast<long*>(data);
+  XFree(data);
+  return ok;
+}
+
+} // namespace
+
+bool watch_current_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d) return false;
+  intern_atoms(d);
+  for (HWND h : desktop_watchers())
+    if (h == window) return true;
+  desktop_watchers().push_back(window);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+  XSelectInput(d, DefaultRootWindow(d), a.your_event_mask | PropertyChangeMask);
+  XFlush(d);
+  return true;
+}
+
+int on_current_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin) return -1;
+  intern_atoms(d);
+  long desktop = 0, current = 0;
+  if (!cardinal_property(d, w->xwin, reg().net_wm_desktop, desktop) ||
+      !cardinal_property(d, DefaultRootWindow(d), reg().net_current_desktop, current))
+    return -1;
+  // 0xFFFFFFFF: shown on every desktop
+  return desktop == current || (unsigned long)(desktop) == 0xFFFFFFFFul ? 1 : 0;
 }
 
 } // namespace platform

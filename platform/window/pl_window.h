@@ -524,6 +524,16 @@ void ime_update_composition(HWND window, int first, int length, const char16_t* 
 void ime_end_composition(HWND window);
 void ime_commit(HWND window, const char16_t* text, size_t length);
 
+// Whether the window is on the desktop's current workspace, as the window
+// manager publishes it (_NET_WM_DESKTOP of the window against
+// _NET_CURRENT_DESKTOP): 1 yes (also for a window shown on every one), 0
+// no, -1 when nobody tells (no window manager, no display, no window).
+int on_current_desktop(HWND window);
+// From now on the window is posted the registered message
+// "DravinSpaceChange" whenever the desktop's current workspace changes
+// (_NET_CURRENT_DESKTOP); false without a display or for an unknown window.
+bool watch_current_desktop(HWND window);
+
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);
 // The key symbol a virtual key types unshifted; 0 for a code without one.

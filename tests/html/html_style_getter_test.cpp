@@ -192,8 +192,8 @@ TEST(StyleGetter, ObjectAndSpecialFields) {
   s->direction = tool::int_v(int(0x80000001));
   s->clip_box = 0;
   s->aspect.items = new html::handler_list;
-  s->aspect.items->items.push(html::handler_list::item{tool::string("a"), tool::string("a.js")});
-  s->aspect.items->items.push(html::handler_list::item{tool::string("b"), tool::string()});
+  s->aspect.items->items.push(html::handler_list::item{tool::string("a"), tool::string("a.js"), tool::value()});
+  s->aspect.items->items.push(html::handler_list::item{tool::string("b"), tool::string(), tool::value()});
   s->transforms = new html::transforms;
   s->transforms->items.push(new html::x_rotation(float(M_PI / 2), length_v(), length_v()));
   s->transforms->items.push(new html::x_scaling(1.5f, 2.0f));

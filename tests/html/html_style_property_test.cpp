@@ -252,6 +252,9 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"z-index", {"2.6", true, "z_index=3"}},
       {"content", {"\"x\"", true, "content=\"x\""}},
       {"behavior", {"a  b none", true, "behavior=a b none"}},
+      // a script class by name and its module; aspects with their parameters
+      {"prototype", {"App.Widget url(w.js)", true, "prototype=App.Widget; prototype_url=file:///w.js"}},
+      {"aspect", {"Mark(tag: a) Sticky url(s.js)", true, "aspect=Mark[{tag=\"a\"}] Sticky@file:///s.js"}},
       {"cursor", {"pointer", true, "cursor=set"}},
       {"foreground-image-cursor", {"move", true, "foreground_image_cursor=set"}},
   };
@@ -267,7 +270,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "role", "transition", "transition-delay", "transition-duration",
       "transition-property", "transition-timing-function", "animation", "animation-name", "animation-duration",
       "animation-delay", "animation-iteration-count", "animation-direction", "animation-timing-function",
-      "animation-fill-mode", "animation-play-state", "prototype", "aspect", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
+      "animation-fill-mode", "animation-play-state", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
       "style-set-base", "appearance", "pointer-events", "accept-drop", "draggable", "drop", "mapping",
       "popup-position", "popup-animation", "popup-attachment"};
   const tool::slice<html::property_row> rows = html::property_rows();

@@ -39,13 +39,14 @@ class recording_window : public mswin::window {
     return mswin::window::on_key(cmd, key, keys, raw);
   }
   // Window events arrive at the view's own handler, once on the way down
-  // and once on the way up: the second is recorded.
+  // and once on the way up: the second is recorded. The window's scripts
+  // still get them.
   bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override {
     if (!e && !evt.is_sinking()) {
       events.push_back(tool::to_utf8(evt.event_name()).c_str());
       reasons.push_back(evt.reason);
     }
-    return false;
+    return mswin::window::on_behavior_event(v, e, evt);
   }
   // Hits come from the table: nothing here lays out.
   html::element* find_element_at(html::pointi at, bool popups) override { return table.at(at, doc()); }
@@ -72,7 +73,14 @@ class recording_window : public mswin::window {
 
 class recording_application : public mswin::application {
  public:
-  mswin::window* create_window_object(const mswin::window_params& p) override { return new recording_window(p); }
+  // With `refuse_windows` no window can be made.
+  mswin::window* create_window_object(const mswin::window_params& p) override {
+    return refuse_windows ? nullptr : new recording_window(p);
+  }
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override {
+    return refuse_windows ? tool::handle<mswin::window>() : mswin::application::create_frame_window(p);
+  }
+  bool refuse_windows = false;
 };
 
 // The process's recording application, made on first use and kept.

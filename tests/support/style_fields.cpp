@@ -34,6 +34,18 @@ std::string text(const html::image_ref& r) { return r.is_empty() ? "-" : "image"
 std::string text(const html::flow_v& f) {
   return text(f.code) + (f.params ? "+" + dump(html::function_value_of(f.params.ptr())) : "");
 }
+// Each aspect as name, its parameters in brackets, "@" and its module.
+std::string text(const html::handler_list_v& l) {
+  if (!l.items) return "-";
+  std::string out;
+  for (const html::handler_list::item& it : l.items->items) {
+    if (!out.empty()) out += " ";
+    out += text(it.name);
+    if (!it.params.is_undefined()) out += "[" + dump(it.params) + "]";
+    if (it.url.length()) out += "@" + text(it.url);
+  }
+  return out;
+}
 std::string text(const html::int_pair& p) { return text(p.first) + "," + text(p.second); }
 std::string text(const html::image_transformation& t) {
   return (t.filter ? u8(t.filter->chain_text()) : "-") + (t.word ? " ~" : "");
@@ -85,6 +97,7 @@ std::string changed_fields(const html::style& before, const html::style& after) 
   HTML_CHAR_STYLE_FIELDS(DRAVIN_CHAR_FIELD)
   HTML_PARA_STYLE_FIELDS(DRAVIN_PARA_FIELD)
   HTML_RECT_STYLE_FIELDS(DRAVIN_RECT_FIELD)
+  add("aspect", text(before.aspect), text(after.aspect));
 #undef DRAVIN_CHAR_FIELD
 #undef DRAVIN_PARA_FIELD
 #undef DRAVIN_RECT_FIELD

@@ -17,11 +17,11 @@
 
 namespace dravin_test {
 
-// Starts the suite's server of the size (stopped when the process ends),
-// points $DISPLAY at it and opens the test's own connection; null when no
-// server started.
-inline Display* start_suite_display(xvfb_server*& server, int width, int height) {
-  server = new xvfb_server(width, height);
+// Starts the suite's server of the size and resolution (stopped when the
+// process ends), points $DISPLAY at it and opens the test's own
+// connection; null when no server started.
+inline Display* start_suite_display(xvfb_server*& server, int width, int height, int dpi = 0) {
+  server = new xvfb_server(width, height, dpi);
   static std::vector<xvfb_server*>* started = nullptr;
   if (!started) {
     started = new std::vector<xvfb_server*>;

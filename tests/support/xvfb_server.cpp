@@ -12,7 +12,7 @@
 
 namespace dravin_test {
 
-xvfb_server::xvfb_server(int width, int height) {
+xvfb_server::xvfb_server(int width, int height, int dpi) {
   if (!have_tool("Xvfb")) return;
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -31,8 +31,13 @@ xvfb_server::xvfb_server(int width, int height) {
     }
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    const std::string resolution = std::to_string(dpi > 0 ? dpi : 96);
+    if (dpi > 0)
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", resolution.c_str(),
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    else
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -9,9 +9,10 @@ namespace dravin_test {
 
 class xvfb_server {
  public:
-  // Starts Xvfb with one screen of the size; display() is empty when it
-  // could not start (Xvfb missing, or it failed).
-  explicit xvfb_server(int width = 640, int height = 480);
+  // Starts Xvfb with one screen of the size (and, when `dpi` is given,
+  // that resolution); display() is empty when it could not start (Xvfb
+  // missing, or it failed).
+  explicit xvfb_server(int width = 640, int height = 480, int dpi = 0);
   ~xvfb_server();
   xvfb_server(const xvfb_server&) = delete;
   xvfb_server& operator=(const xvfb_server&) = delete;

@@ -5,26 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/html_asset.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_ext_ctl.h"
 #include "engine/html/html_request.h"
+#include "engine/html/html_selector_query.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xview.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/script_window.h"
 
 namespace {
 
-std::string eval(html::view* v, const std::string& code) {
-  tool::value out;
-  if (!dvjs::eval_in_view(v, tool::slice<char>(code.c_str(), uint32_t(code.size())), &out)) return "<none>";
-  return tool::to_utf8(out.to_string().chars()).c_str();
-}
+std::string eval(html::view* v, const std::string& code) { return dravin_test::eval_in(v, code); }
 
 // A host's native object of the class "probe", lent through a window-level
 // handler as a host lends its own.
@@ -46,41 +46,13 @@ class probe : public dravin::om::asset<probe> {
   }
 };
 
-void load_markup(html::view* v, const char* url, const std::string& markup) {
-  tool::handle<html::request> rq(new html::request(tool::string(url), html::REQUEST_DOCUMENT));
-  rq->data = tool::array<unsigned char>(
-      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
-  ASSERT_TRUE(v->load_document_from_request(rq)) << url;
-}
+using dravin_test::load_markup;
 
-void drain() {
-  MSG m;
-  for (int i = 0; i < 50 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
-}
+void drain() { dravin_test::drain_messages(std::chrono::milliseconds(5)); }
 
-class WindowClass : public ::testing::Test {
+class WindowClass : public dravin_test::script_host_test {
  protected:
-  static void SetUpTestSuite() {
-    platform::set_headless(true);
-    dravin_test::use_recording_application();
-  }
-  void SetUp() override {
-    HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 400, 300, nullptr, u"host");
-    ASSERT_NE(h, nullptr);
-    host = mswin::window_from_hwnd(h);
-    load_markup(host, "file:///app/host.htm", "<html><body>host</body></html>");
-  }
-  void TearDown() override {
-    eval(host, "for (const w of Window.all) if (w !== Window.this) w.close()");
-    drain();
-    if (host->handle()) DestroyWindow(host->handle());
-    drain();
-  }
-  // The error a statement raises as "Kind: message", else "ok".
-  std::string outcome(const std::string& statement) {
-    return eval(host, "(() => { try { " + statement + "; return 'ok' } catch (e) { return e.name + ': ' + e.message } })()");
-  }
-  tool::handle<mswin::window> host;
+  void SetUp() override { open_host("<html><body>host</body></html>"); }
 };
 
 TEST_F(WindowClass, CreationErrors) {
@@ -109,6 +81,75 @@ TEST_F(WindowClass, CreationErrors) {
   EXPECT_EQ(eval(host, "Window.all.length"), "1") << "no bad construction left a window behind";
 }
 
+// The members' kinds and declared lengths; the constants are enumerable
+// and fixed.
+TEST_F(WindowClass, MemberTables) {
+  const char* const check =
+      "(() => { const out = []; const d = (o, n) => Object.getOwnPropertyDescriptor(o, n);"
+      " for (const [n, len] of [['move', 5], ['moveTo', 6], ['close', 1], ['addEventListener', 3],"
+      "  ['dispatchEvent', 2], ['postEvent', 1], ['on', 2], ['off', 1], ['activate', 1], ['box', 4], ['load', 1],"
+      "  ['trayIcon', 1], ['requestAttention', 1], ['screenBox', 3]])"
+      "  if (typeof Window.prototype[n] !== 'function' || Window.prototype[n].length !== len) out.push(n);"
+      " for (const n of ['state', 'frameType', 'blurBehind', 'caption', 'icon', 'minSize', 'maxSize', 'isResizable',"
+      "  'isMaximizable', 'isMinimizable', 'isTopmost', 'isEnabled', 'aspectRatio', 'animationsEnabled', 'eventsRoot'])"
+      "  if (!d(Window.prototype, n).set || !d(Window.prototype, n).enumerable) out.push(n);"
+      " for (const n of ['isAlive', 'isActive', 'isOnActiveSpace', 'document', 'parent', 'parameters', 'screen'])"
+      "  if (!d(Window.prototype, n).get || d(Window.prototype, n).set) out.push(n);"
+      " for (const [n, len] of [['screenBox', 4], ['ticks', 0], ['post', 2], ['send', 2]])"
+      "  if (Window[n].length !== len) out.push('static ' + n);"
+      " const c = d(Window, 'FRAME_WINDOW'); if (c.writable || c.configurable || !c.enumerable) out.push('constant');"
+      " return out.join() || 'ok' })()";
+  EXPECT_EQ(eval(host, check), "ok");
+}
+
+TEST_F(WindowClass, AWindowThatCannotBeMadeIsAnError) {
+  dravin_test::recording_application_slot()->refuse_windows = true;
+  EXPECT_EQ(outcome("new Window({html: 'x'})"), "TypeError: the window could not be created");
+  dravin_test::recording_application_slot()->refuse_windows = false;
+  EXPECT_EQ(eval(host, "Window.all.length"), "1");
+}
+
+// What the parameter object's keys make of the new window (device pixels
+// at the test's 96 dots per inch).
+TEST_F(WindowClass, CreationParameters) {
+  const struct {
+    const char* params;
+    const char* check;  // evaluated with `w` the new window
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"{html: 'x', x: 400, y: 300, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
+       "250,200,300,200", "numbers are device pixels; by default the window's centre goes on (x, y)"},
+      {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px', alignment: 7}",
+       "w.box('xywh', 'border', 'screen', true).join()", "10,20,250,150", "CSS length texts, the top left corner"},
+      {"{html: 'x', x: 10, y: 10, width: 300, height: 200}", "w.box('position', 'border', 'screen', true).join()",
+       "0,0", "moved into the screen's box"},
+      {"{html: 'x', width: 400, height: 300}", "w.box('position', 'border', 'screen', true).join()", "760,390",
+       "centred in the caller's screen box (1920 x 1080 without a display)"},
+      {"{html: 'x', width: 400, height: 300, alignment: 3}", "w.box('position', 'border', 'screen', true).join()",
+       "1520,780", "on the bottom right corner of the box"},
+      {"{html: 'x'}", "w.box('dimension', 'border', '', true).join()", "960,540", "half the box by default"},
+      {"{html: 'x', width: '50%', height: '25%'}", "w.box('dimension', 'border', '', true).join()", "960,270",
+       "percentages of the parent's screen box"},
+      {"{html: 'x', x: 0, y: 0, width: Length.px(120), height: Length.px(90)}",
+       "w.box('dimension', 'border', '', true).join()", "120,90", "Length objects"},
+      {"{html: 'x', caption: 'Titled'}", "w.caption", "Titled", ""},
+      {"{html: 'x'}", "w.caption", "(no caption)", "the default caption"},
+      {"{html: 'x', state: Window.WINDOW_HIDDEN}", "w.state", "4", "made hidden"},
+      {"{html: 'x'}", "w.state", "1", "shown by default"},
+      {"{html: 'x', parent: Window.this}", "w.parent === Window.this", "true", "an explicit parent"},
+      {"{html: '<html><body><p>made</p></body></html>'}", "w.document.$('p').innerText", "made",
+       "the document from the html text"},
+      {"{html: 'x', type: Window.TOOL_WINDOW}", "w.frameType", "standard", "a tool window"},
+  };
+  for (const auto& c : cases) {
+    const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
+                             c.check + "); w.close(); return r })()";
+    EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
+    drain();
+  }
+}
+
 TEST_F(WindowClass, ThroughAWindowsLife) {
   // each step runs in the named window: "host" or "child" (the window the
   // first step opened)
@@ -121,6 +162,10 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
       {"host", "globalThis.w = new Window({html: '<html><body>child</body></html>', parameters: {k: 7}}); "
                "w instanceof Window && w.isAlive", "true", "the constructor answers a live Window"},
       {"host", "Window.this === Window.this && Window.this !== w", "true", "each window keeps one object"},
+      {"host", "document.$('body').window === Window.this && w.document.$('body').window === w", "true",
+       "an element's window is its view's Window object"},
+      {"host", "(() => { const b = document.$('body'); b.innerHTML = '<p>x</p>'; const p = b.firstElementChild;"
+               " b.removeChild(p); return String(p.window) })()", "null", "an element in no view has none"},
       {"host", "Window.all.length === 2 && Window.all.includes(w) && Window.all.includes(Window.this)", "true",
        "all lists every live window"},
       {"host", "w.parent === Window.this", "true", "the caller's window is the implied parent"},
@@ -158,6 +203,63 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
     }
     EXPECT_EQ(eval(v, s.code), s.expected) << s.why;
   }
+}
+
+// Each window uses the thread's script runtime until its clean-up.
+TEST_F(WindowClass, WindowsAreUsersOfTheRuntime) {
+  const int before = dvjs::xruntime::current().users;
+  eval(host, "globalThis.second = new Window({html: 'x'}); 0");
+  EXPECT_EQ(dvjs::xruntime::current().users, before + 1);
+  eval(host, "second.close()");
+  drain();
+  EXPECT_EQ(dvjs::xruntime::current().users, before);
+  EXPECT_EQ(eval(host, "Window.this.isAlive && !second.isAlive"), "true") << "the other window's scripts go on";
+}
+
+// The host's calls: global variables both ways and script functions, by
+// name (a path, never run) or as a method of the element's object.
+TEST_F(WindowClass, TheHostsCalls) {
+  eval(host, "globalThis.App = {twice: (n) => n * 2}; globalThis.fail = () => { throw new Error('no') };"
+             "document.$('body').greet = function (who) { return this.tagName + ' ' + who }; 0");
+  tool::value out;
+  ASSERT_TRUE(host->set_global_variable(tool::string("answer"), tool::value(42)));
+  EXPECT_EQ(eval(host, "answer"), "42");
+  ASSERT_TRUE(host->get_global_variable(tool::string("answer"), out));
+  EXPECT_EQ(out.get_int(0), 42);
+  ASSERT_TRUE(host->get_global_variable(tool::string("nothing"), out));
+  EXPECT_TRUE(out.is_undefined());
+  html::element* body = html::find_first(host->doc(), tool::make_slice(u"body"));
+  ASSERT_NE(body, nullptr);
+  const tool::value three(3), who(tool::ustring(u"you"));
+  EXPECT_TRUE(host->call_script_function(body, tool::string("App.twice"), 1, &three, out, false));
+  EXPECT_EQ(out.get_int(0), 6) << "a dotted path";
+  EXPECT_FALSE(host->call_script_function(body, tool::string("App.twice(1)"), 1, &three, out, false))
+      << "a name is never run";
+  EXPECT_FALSE(host->call_script_function(body, tool::string("fail"), 0, nullptr, out, false)) << "it threw";
+  EXPECT_TRUE(host->call_script_function(body, tool::string("greet"), 1, &who, out, true));
+  EXPECT_EQ(std::string(tool::to_utf8(out.to_string().chars()).c_str()), "BODY you") << "a method of the element's object";
+  EXPECT_FALSE(host->call_script_function(nullptr, tool::string("greet"), 0, nullptr, out, true));
+}
+
+// A hot key's script handler: the binding stays unless it answers exactly
+// false or throws.
+TEST_F(WindowClass, HotKeyHandlers) {
+  eval(host, "globalThis.pressed = []; globalThis.keys = [() => { pressed.push('a') }, () => { pressed.push('b');"
+             " return false }, () => { pressed.push('c'); throw new Error('no') }, () => { pressed.push('d'); "
+             "return 0 }]; 0");
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    const std::string code = "keys[" + std::to_string(i) + "]";
+    tool::value handler;
+    ASSERT_TRUE(dvjs::eval_in_view(host, tool::slice<char>(code.c_str(), uint32_t(code.size())), &handler));
+    ids.push_back(host->add_hotkey(65, 1, handler));
+  }
+  for (uint32_t id : ids) host->handle_hotkey(id);
+  EXPECT_EQ(eval(host, "pressed.join()"), "a,b,c,d");
+  EXPECT_NE(host->find_hotkey(ids[0]), nullptr) << "undefined keeps the binding";
+  EXPECT_EQ(host->find_hotkey(ids[1]), nullptr) << "false lets it go";
+  EXPECT_EQ(host->find_hotkey(ids[2]), nullptr) << "so does a throw";
+  EXPECT_NE(host->find_hotkey(ids[3]), nullptr) << "a falsy non-boolean keeps it";
 }
 
 // A replaced document and its script context hold each other: the window

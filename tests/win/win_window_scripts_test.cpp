@@ -1,6 +1,7 @@
 // The order in which a window runs a loaded document's scripts: the init
-// script, the script elements in document order, then the document's
-// "ready" function; the stop flag raised by a script element ends it all.
+// script, the script elements in document order, the binding of the
+// classes the styles name, then the document's "ready" function; the stop
+// flag raised by a script element ends it all.
 // Runs in the no-display process of the window tests.
 #include <gtest/gtest.h>
 
@@ -60,8 +61,15 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
       {"a throwing element", "", "<script>" NOTE("s1") " null.x</script><script>" NOTE("s2")
        " document.ready = () => " NOTE("ready") "</script>", "s1,s2,ready", "1"},
       {"a ready that is not a function", "", "<script>" NOTE("s1") " document.ready = 5</script>", "s1", "1"},
-      {"the stop flag skips the rest", NOTE("init"),
-       "<script>" NOTE("s1") " document.ready = () => " NOTE("ready") " stopScripts()</script><script>" NOTE("s2")
+      {"the classes the styles name are bound after every element, before ready", "",
+       "<style>#x { prototype: Late }</style><div id='x'></div><script>" NOTE("s1")
+       " globalThis.Late = class extends Element { componentDidMount() { " NOTE("class") " } };"
+       " document.ready = () => " NOTE("ready") "</script><script>" NOTE("s2") "</script>",
+       "s1,s2,class,ready", "1"},
+      {"the stop flag skips the rest, the class binding too", NOTE("init"),
+       "<style>#x { prototype: Late }</style><div id='x'></div>"
+       "<script>" NOTE("s1") " globalThis.Late = class extends Element { componentDidMount() { " NOTE("class")
+       " } }; document.ready = () => " NOTE("ready") " stopScripts()</script><script>" NOTE("s2")
        "</script>", "init,s1", "-"},
   };
 #undef NOTE
@@ -83,6 +91,24 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   }
   html::set_init_script(tool::string());
   dvjs::set_registration(dvjs::registration_slot::tokenizer, nullptr);
+}
+
+// In debug mode a document first runs the debug peer; an engine without
+// one skips it without a word and runs the document as ever.
+TEST(DocumentScripts, DebugModeWithoutAPeer) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
+  HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"debug");
+  ASSERT_NE(h, nullptr);
+  tool::handle<mswin::window> w = mswin::window_from_hwnd(h);
+  w->set_debug_mode(true);
+  const std::string markup = "<html><body><script>globalThis.ran = 'yes'</script></body></html>";
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/debug.htm"), html::REQUEST_DOCUMENT));
+  rq->data = tool::array<unsigned char>(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
+  ASSERT_TRUE(w->load_document_from_request(rq));
+  EXPECT_EQ(eval(w, "ran"), "yes");
+  DestroyWindow(h);
 }
 
 } // namespace

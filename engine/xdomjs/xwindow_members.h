@@ -1,0 +1,86 @@
+// The native members of the script class "Window" beyond its lifecycle
+// (xwindow.cpp): events (xwindow_events.cpp), state and frame
+// (xwindow_state.cpp), geometry and screens (xwindow_geometry.cpp). Each
+// is wrapped by xwrap.h in the class's member tables; a receiver that is
+// no live Window raises "Window was deleted".
+#pragma once
+
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xwindow.h"
+
+namespace dvjs {
+
+// --- events ---------------------------------------------------------------------------------------
+// Name lists are cut at every single space, each piece one subscription.
+// "addEventListener" takes a function or an object with "handleEvent" ("%s
+// is not an event handler"), "on" only a function ("%s is not a
+// function"); "off" removes by handler, else by one name pattern (".ns"
+// removes a namespace). All three answer the Window object.
+JSValue window_add_event_listener(xcontext& c, window_ref self, tool::ustring names, hvalue handler,
+                                  listener_options o);
+JSValue window_on(xcontext& c, window_ref self, tool::ustring names, hvalue handler);
+JSValue window_off(xcontext& c, window_ref self, hvalue what);
+// Behavior events only (false for the others). Posted: queued, true. Else
+// sent at once, at most 33 deep per window ("cyclic event"); true when no
+// script handled it. A missing event is "Event was deleted".
+bool window_dispatch_event(xcontext& c, window_ref self, event_ref evt, bool post);
+bool window_post_event(xcontext& c, window_ref self, event_ref evt);
+bool window_activate(xcontext& c, window_ref self, bool to_front);
+html::element* window_get_events_root(xcontext& c, window_ref self);
+void window_set_events_root(xcontext& c, window_ref self, html::element* e);
+// Static: a function runs later in the calling window; a behavior event is
+// posted to every live window (true), sent to each until one handles it.
+bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates);
+bool window_static_send(xcontext& c, event_ref evt, hvalue unused);
+
+// --- state and frame --------------------------------------------------------------------------------
+int window_get_state(xcontext& c, window_ref self);
+void window_set_state(xcontext& c, window_ref self, hvalue state);
+tool::string window_get_frame_type(xcontext& c, window_ref self);
+void window_set_frame_type(xcontext& c, window_ref self, tool::string name);
+tool::ustring window_get_blur_behind(xcontext& c, window_ref self);
+void window_set_blur_behind(xcontext& c, window_ref self, tool::ustring names);
+tool::ustring window_get_caption(xcontext& c, window_ref self);
+void window_set_caption(xcontext& c, window_ref self, tool::ustring text);
+JSValue window_get_icon(xcontext& c, window_ref self);
+void window_set_icon(xcontext& c, window_ref self, hvalue icon);
+JSValue window_get_min_size(xcontext& c, window_ref self);
+void window_set_min_size(xcontext& c, window_ref self, hvalue size);
+JSValue window_get_max_size(xcontext& c, window_ref self);
+void window_set_max_size(xcontext& c, window_ref self, hvalue size);
+JSValue window_get_aspect_ratio(xcontext& c, window_ref self);
+void window_set_aspect_ratio(xcontext& c, window_ref self, hvalue ratio);
+bool window_get_resizable(xcontext& c, window_ref self);
+void window_set_resizable(xcontext& c, window_ref self, bool on);
+bool window_get_minimizable(xcontext& c, window_ref self);
+void window_set_minimizable(xcontext& c, window_ref self, bool on);
+bool window_get_maximizable(xcontext& c, window_ref self);
+void window_set_maximizable(xcontext& c, window_ref self, bool on);
+bool window_get_topmost(xcontext& c, window_ref self);
+void window_set_topmost(xcontext& c, window_ref self, bool on);
+bool window_get_enabled(xcontext& c, window_ref self);
+void window_set_enabled(xcontext& c, window_ref self, bool on);
+bool window_is_active(xcontext& c, window_ref self);
+JSValue window_is_on_active_space(xcontext& c, window_ref self);
+bool window_get_animations(xcontext& c, window_ref self);
+void window_set_animations(xcontext& c, window_ref self, bool on);
+JSValue window_tray_icon(xcontext& c, window_ref self, hvalue request);
+bool window_request_attention(xcontext& c, window_ref self, tool::string kind);
+
+// --- geometry and screens ----------------------------------------------------------------------------
+JSValue window_box(xcontext& c, window_ref self, tool::string form, tool::string part, tool::string space,
+                   optional_bool device_pixels);
+JSValue window_screen_box(xcontext& c, window_ref self, tool::string what, tool::string form,
+                          optional_bool device_pixels);
+int window_screen(xcontext& c, window_ref self);
+bool window_move(xcontext& c, window_ref self, hvalue x, hvalue y, optional_int width, optional_int height,
+                 bool client);
+bool window_move_to(xcontext& c, window_ref self, hvalue monitor, hvalue x, hvalue y, tool::float_v width,
+                    tool::float_v height, bool client);
+JSValue window_static_screen_box(xcontext& c, optional_int monitor, tool::string what, tool::string form,
+                                 optional_bool device_pixels);
+int window_screens(xcontext& c, JSValueConst self);
+
+} // namespace dvjs

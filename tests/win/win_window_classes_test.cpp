@@ -1,0 +1,139 @@
+// Script classes and aspects named by styles ("prototype", "aspect"): the
+// mount and unmount log while restyling swaps the class and adds, repeats
+// and removes aspects, names resolved as global paths or module exports
+// (never run as code), and the method scan behind the element hooks.
+// Runs in the no-display process of the window tests.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/html/html_document.h"
+#include "tests/support/script_window.h"
+
+namespace {
+
+using dravin_test::eval_in;
+
+const char* const page = R"page(<html><head><style>
+  .one { prototype: One; }
+  .two { prototype: Two; }
+  .off { prototype: none; }
+  .deep { prototype: App.Widgets.Three; }
+  .code { prototype: "log.push('ran')"; }
+  .gone { prototype: Nowhere; }
+  .exported { prototype: Four url(classes_test_module.js); }
+  .wrong { prototype: notAClass url(classes_test_module.js); }
+  .mark-a { aspect: Mark(tag: a); }
+  .mark-ab { aspect: Mark(tag: a) Mark(tag: b); }
+  .sticky { aspect: Sticky; }
+  .sized { prototype: Sized; }
+</style>
+<script>
+  globalThis.log = [];
+  const logger = (name) => class extends Element {
+    componentDidMount(bound) { log.push('mount ' + name + ' ' + bound) }
+    componentWillUnmount() { log.push('unmount ' + name) }
+  };
+  globalThis.One = logger('One');
+  globalThis.Two = logger('Two');
+  globalThis.App = {Widgets: {Three: logger('Three')}};
+  globalThis.Mark = function (p) { log.push('mark ' + p.tag + ' ' + (this === document.$('#a'))) };
+  Mark.detached = (p) => log.push('detach ' + p.tag);
+  globalThis.Sticky = () => log.push('sticky');
+  globalThis.Sized = class extends Element { onSizeChange() {} };
+</script></head><body><div#a></div></body></html>)page";
+
+class WindowClasses : public dravin_test::script_host_test {
+ protected:
+  void SetUp() override {
+    module = ::testing::TempDir() + "/classes_test_module.js";
+    FILE* f = fopen(module.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs("export class Four extends Element { componentDidMount(b) { log.push('mount Four ' + b) } }\n"
+          "export const notAClass = 5;\n",
+          f);
+    fclose(f);
+    // the module sits beside the page
+    open_host("<html><body></body></html>");
+    const std::string url = "file://" + ::testing::TempDir() + "/host.htm";
+    dravin_test::load_markup(host, url.c_str(), page);
+  }
+  void TearDown() override {
+    remove(module.c_str());
+    dravin_test::script_host_test::TearDown();
+  }
+  // Gives #a the class attribute, has its style resolved, and answers the
+  // log since.
+  std::string restyle(const char* classes) {
+    eval_in(host, std::string("log.length = 0; document.$('#a').className = '") + classes + "'; 0");
+    // what the next layout does first: the element's style is resolved
+    host->flush_updates();
+    host->doc()->find_by_id(tool::ustring(u"a"))->ensure_style_for(host, nullptr);
+    return eval_in(host, "log.join(', ')");
+  }
+  std::string module;
+};
+
+TEST_F(WindowClasses, MountLogWhileStylesChange) {
+  const struct {
+    const char* classes;
+    const char* log;
+    const char* why;
+  } steps[] = {
+      {"one", "mount One true", "a global class is bound and mounted"},
+      {"one", "", "restyling with the same class does not construct again"},
+      {"two", "unmount One, mount Two true", "another class unmounts the old one first"},
+      {"off", "unmount Two", "none unbinds and binds nothing"},
+      {"deep", "mount Three true", "a dotted path of global properties"},
+      {"off", "unmount Three", ""},
+      {"code", "", "a name that is no path is never run as code"},
+      {"gone", "", "an unknown name binds nothing"},
+      {"exported", "mount Four true", "a module's export when no global has the name"},
+      {"off", "", "a class without componentWillUnmount unmounts quietly"},
+      {"mark-a", "mark a true", "an aspect is called with the element as this and its parameters"},
+      {"mark-a", "", "the same aspect with the same parameters is applied once"},
+      {"mark-ab", "mark b true", "the same name with other parameters is another aspect"},
+      {"mark-a", "detach b", "an aspect no longer named is detached"},
+      {"", "detach a", ""},
+      {"sticky", "sticky", "an aspect without detached"},
+      {"", "", "stays applied"},
+      {"sticky", "", "and is not applied again"},
+  };
+  for (const auto& s : steps) EXPECT_EQ(restyle(s.classes), s.log) << s.classes << ": " << s.why;
+  EXPECT_EQ(eval_in(host, "document.$('#a') instanceof Element"), "true");
+}
+
+// Leaving the document unmounts a component once; coming back mounts it
+// again with false.
+TEST_F(WindowClasses, RemovalUnmountsAndReturnRemounts) {
+  EXPECT_EQ(restyle("one"), "mount One true");
+  EXPECT_EQ(eval_in(host, "log.length = 0; globalThis.a = document.$('#a'); document.$('body').removeChild(a);"
+                          " log.join()"),
+            "unmount One");
+  eval_in(host, "log.length = 0; document.$('body').appendChild(a); 0");
+  host->flush_updates();
+  host->doc()->find_by_id(tool::ustring(u"a"))->ensure_style_for(host, nullptr);
+  EXPECT_EQ(eval_in(host, "log.join()"), "mount One false");
+}
+
+TEST_F(WindowClasses, FailuresAreReported) {
+  restyle("wrong");
+  EXPECT_EQ(eval_in(host, "Object.getPrototypeOf(document.$('#a')) === Element.prototype"), "true")
+      << "an export that is no class binds nothing";
+  restyle("exported");
+  EXPECT_EQ(eval_in(host, "document.$('#a').constructor.name"), "Four");
+}
+
+TEST_F(WindowClasses, MethodScanSetsTheHooks) {
+  html::element* a = host->doc()->find_by_id(tool::ustring(u"a"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->flags.bits & html::EF_WANTS_SIZE_CHANGE);
+  restyle("sized");
+  EXPECT_TRUE(a->flags.bits & html::EF_WANTS_SIZE_CHANGE) << "onSizeChange asks for size events";
+  EXPECT_TRUE(host->has_size_subscribers(a));
+  restyle("off");
+  EXPECT_FALSE(a->flags.bits & html::EF_WANTS_SIZE_CHANGE) << "the next scan turns them off";
+}
+
+} // namespace
