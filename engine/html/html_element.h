@@ -898,6 +898,16 @@ class element : public node,
   bool is_independent_box(view* v) const;
   tool::int_v max_width_limit(view* v, int reference_width);
   tool::int_v max_height_limit(view* v, gool::geom::size_t<int> reference);
+  // The least width (height) a flow may give the box
+  // (html_element_flow_sizes.cpp): its min-content width under visible
+  // overflow, else 0; replaced by a forced or declared width ("auto" the
+  // natural width when there is one, a "*" width the min-content width);
+  // never below the inner borders and paddings; a min-width not below the
+  // declared width replaces it and a max-width caps it; overflow "none"
+  // never goes below the min-content width. The height twin starts from
+  // the content height at the present width.
+  int used_min_width(view* v, int base_width);
+  int used_min_height(view* v, gool::geom::size_t<int> base);
 
   // --- measurement and sizing (html_element_sizing.cpp) --------------------------------------
   // Lays the element out for a content width; answers its content height.
@@ -919,6 +929,11 @@ class element : public node,
   // answers.
   tool::int_v behavior_width(view* v);
   tool::int_v behavior_height(view* v);
+  // The natural size of replaced content: the behaviors' answer, else the
+  // layout object's (an image its picture's size); undefined when neither
+  // answers.
+  tool::int_v natural_width(view* v);
+  tool::int_v natural_height(view* v);
   // Text cut by text-overflow: horizontally (overflow-x hidden, lines that
   // do not wrap, narrower than the max-content width) or vertically
   // (overflow-y hidden, wrapping lines, lower than the content height).
@@ -1024,6 +1039,12 @@ class element : public node,
   virtual bool row_at(view* v, int y, int& row) { return false; }
   virtual bool first_row(view* v, int unused, int& row) const { return false; }
   virtual element* row_cell(int row, int column) const { return nullptr; }
+  // The columns of the same model: their number, the elements of one, and
+  // its horizontal extent in view coordinates (false without a view or
+  // for a column outside the model). A block is one column.
+  virtual int column_count() const { return 0; }
+  virtual void column_elements(int column, tool::array<tool::handle<element>>& out) const {}
+  virtual bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const { return false; }
   // The child of the element's subtree under a point of its own
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
