@@ -78,6 +78,62 @@ bool breaks_before(view* v, element* c) {
   return prev && clears_after(used_style_of(v, prev));
 }
 
+void add_row_child(view* v, flex_distribution& fd, element* container, element* prev, element* c, size row, int least,
+                   tool::int_v most, int flex) {
+  const style& cs = used_style_of(v, c);
+  fd.add_gap(horizontal_gap(v, container, prev, c));
+  fd.add_gap(to_gap(v, c, cs.used_border_width(0), row, true));
+  fd.add_gap(to_gap(v, c, cs.outer_padding(0), row, true));
+  fd.add(least, most, flex);
+  fd.add_gap(to_gap(v, c, cs.outer_padding(2), row, true));
+  fd.add_gap(to_gap(v, c, cs.used_border_width(2), row, true));
+}
+
+int place_row_child(view* v, const flex_distribution& fd, int& item, element* c, int& x) {
+  html::layout_data& cl = *c->ldata;
+  cl.margin.left = fd.value_at(item++);
+  x += cl.margin.left;
+  cl.outer_border.left = border16(fd.value_at(item++));
+  x += cl.outer_border.left;
+  cl.outer_padding.left = fd.value_at(item++);
+  x += cl.outer_padding.left;
+  c->set_pos_x(x);
+  const int content = fd.value_at(item++);
+  c->set_width(v, content);
+  cl.outer_padding.right = fd.value_at(item++);
+  cl.outer_border.right = border16(fd.value_at(item++));
+  cl.margin.right = fd.value_at(item);
+  return content;
+}
+
+tool::int_v row_baseline(int ascent, int descent, int& height) {
+  if (ascent == 0) return tool::int_v();
+  if (ascent + descent < height) return ascent * height / (ascent + descent);
+  height = tool::max(height, ascent + descent);
+  return ascent;
+}
+
+bool row_height_pass_done(element* e, html::layout_data& d, int h, bool empty) {
+  d.dim.y = h;
+  const int ch = e->client_rect(e->get_view()).height();
+  if (empty) {
+    d.layout_dim.y = ch;
+    return true;
+  }
+  if (d.dim_min.y.is_defined() && d.dim_max.y.is_defined() && d.layout_dim.y == ch) return true;
+  d.layout_dim.y = ch;
+  return false;
+}
+
+bool layout_index_at(view* v, element* container, gool::geom::point_t<int> at, int& index) {
+  for (element* e = container->find_element_at(v, at, 0, 0); e && e != container; e = e->layout_parent())
+    if (e->layout_parent() == container) {
+      index = e->flags.layout_index;
+      return true;
+    }
+  return false;
+}
+
 // --- the flow --------------------------------------------------------------------------------
 element* block_horizontal::setup(element* e) {
   return setup_layout<block_horizontal, flow_horizontal, block::layout_data>(e);
@@ -113,21 +169,12 @@ int block_horizontal::layout_width(view* v, int width) {
     if (kind != flow_child_kind::in_flow) continue;
     const style& cs = used_style_of(v, c);
     c->measure_horizontal_edges(v, row);
-    fd.add_gap(horizontal_gap(v, this, prev, c));
-    fd.add_gap(to_gap(v, c, cs.used_border_width(0), row, true));
-    fd.add_gap(to_gap(v, c, cs.outer_padding(0), row, false));
     // The content: a declared width keeps its limits and its "*" weight;
     // without one the child grows as "10*" up to its max-content width.
     const int least = c->used_min_width(v, width);
-    if (cs.width.is_defined()) {
-      fd.add(least, c->max_width_limit(v, width), cs.width.flex_weight());
-    } else if (cs.min_width.is_defined()) {
-      fd.add(least, c->max_width_limit(v, width), 0);
-    } else {
-      fd.add(least, max_or_intrinsic(v, c, width), unsized_weight);
-    }
-    fd.add_gap(to_gap(v, c, cs.outer_padding(2), row, false));
-    fd.add_gap(to_gap(v, c, cs.used_border_width(2), row, true));
+    if (cs.width.is_defined()) add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), cs.width.flex_weight());
+    else if (cs.min_width.is_defined()) add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), 0);
+    else add_row_child(v, fd, this, prev, c, row, least, max_or_intrinsic(v, c, width), unsized_weight);
     prev = c;
   }
   fd.add_gap(horizontal_gap(v, this, prev, nullptr));
@@ -160,24 +207,9 @@ int block_horizontal::layout_width(view* v, int width) {
       continue;
     }
     if (kind != flow_child_kind::in_flow) continue;
-    html::layout_data& cl = *c->ldata;
-    cl.margin.left = fd.value_at(item++);
-    x += cl.margin.left;
-    cl.outer_border.left = border16(fd.value_at(item++));
-    x += cl.outer_border.left;
-    cl.outer_padding.left = fd.value_at(item++);
-    x += cl.outer_padding.left;
-    c->set_pos_x(x);
-    c->set_width(v, fd.value_at(item++));
+    place_row_child(v, fd, item, c, x);
     x += c->ldata->dim.x;
-    cl.outer_padding.right = fd.value_at(item++);
-    x += cl.outer_padding.right;
-    cl.outer_border.right = border16(fd.value_at(item++));
-    x += cl.outer_border.right;
-    // The gap after the child is its right margin and the next child's
-    // left margin: the next child advances past it.
-    cl.margin.right = fd.value_at(item);
-
+    x += c->ldata->outer_right_inset();
     c->measure_vertical_edges(v, d.dim);
     const int extent = c->vertical_frame(v);
     least_h = tool::max(least_h, c->used_min_height(v, zero) + extent);
@@ -197,16 +229,7 @@ int block_horizontal::layout_width(view* v, int width) {
   d.inner_padding.right = fd.value_at(item++);
   d.inner_border.right = border16(fd.value_at(item++));
 
-  if (ascent != 0) {
-    if (ascent + descent < least_h) {
-      d.baseline = ascent * least_h / (ascent + descent);
-    } else {
-      least_h = tool::max(least_h, ascent + descent);
-      d.baseline = ascent;
-    }
-  } else {
-    d.baseline = tool::int_v();
-  }
+  d.baseline = row_baseline(ascent, descent, least_h);
   d.baseline_offset = d.baseline.is_defined() ? tool::int_v(d.baseline._v + d.inner_top()) : tool::int_v();
   const int inner = d.inner_height();
   const int content = tool::max(least_h, ascent + descent) + inner;
@@ -222,14 +245,7 @@ int block_horizontal::layout_height(view* v, int h) {
   const style& s = used_style_of(v, this);
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return h;
-  d.dim.y = h;
-  const size client = client_rect(v).size();
-  if (d.children.size() == 0) {
-    d.layout_dim.y = client.y;
-    return d.dim.x;
-  }
-  if (d.dim_min.y.is_defined() && d.dim_max.y.is_defined() && d.layout_dim.y == client.y) return d.dim.x;
-  d.layout_dim.y = client.y;
+  if (row_height_pass_done(this, d, h, d.children.size() == 0)) return d.dim.x;
   const int top = d.inner_top();
   const int span = d.dim.y - d.inner_height();
   const bfc_scope scope(v, this);
@@ -308,14 +324,7 @@ bool block_horizontal::row_at(view* v, int y, int& row) {
 }
 
 bool block_horizontal::first_row(view* v, int x, int& column) const {
-  auto* self = const_cast<block_horizontal*>(this);
-  const gool::geom::point_t<int> at(x, dim().y / 2);
-  for (element* e = self->find_element_at(v, at, 0, 0); e && e != this; e = e->layout_parent())
-    if (e->layout_parent() == this) {
-      column = e->flags.layout_index;
-      return true;
-    }
-  return false;
+  return layout_index_at(v, const_cast<block_horizontal*>(this), gool::geom::point_t<int>(x, dim().y / 2), column);
 }
 
 element* block_horizontal::row_cell(int row, int column) const { return row == 0 ? layout_child_at(column) : nullptr; }

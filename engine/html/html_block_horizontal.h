@@ -39,6 +39,31 @@ bool clears_after(const style& s);
 // before it.
 bool breaks_before(view* v, element* c);
 
+class flex_distribution;
+
+// The pieces the row flows share. A child's items of a row, in order: the
+// gap before it, its outer left border and padding, its content (least,
+// largest, weight), its outer right padding and border.
+void add_row_child(view* v, flex_distribution& fd, element* container, element* prev, element* c,
+                   gool::geom::size_t<int> row, int least, tool::int_v most, int flex);
+// Reads the items back from `item` on: the edges into the child's record,
+// x advanced past them; the child placed at x and laid out at its content
+// width. The gap after it becomes its right margin (not advanced over:
+// the next child reads it as its own gap). Answers the content width read.
+int place_row_child(view* v, const flex_distribution& fd, int& item, element* c, int& x);
+// A row's baseline from its baseline-aligned children's largest ascent and
+// descent: scaled into the row's height when they are shorter, else the
+// ascent with the height raised to hold them; undefined without ascent.
+tool::int_v row_baseline(int ascent, int descent, int& height);
+// The start of a row flow's height pass: stores the height and answers
+// true when nothing is left to do (no rows, or the client height the
+// pass already ran for).
+bool row_height_pass_done(element* e, html::layout_data& d, int h, bool empty);
+// The layout index of the container's child under a point of its content
+// (the element hit, climbed up to the direct layout child); false when
+// nothing is hit.
+bool layout_index_at(view* v, element* container, gool::geom::point_t<int> at, int& index);
+
 class block_horizontal : public block {
   TOOL_CLASS_ID("block_horizontal", block)
 

@@ -908,6 +908,12 @@ class element : public node,
   // the content height at the present width.
   int used_min_width(view* v, int base_width);
   int used_min_height(view* v, gool::geom::size_t<int> base);
+  // The size an element takes when it is measured on its own, outside a
+  // container's pass (ensure_measured): a forced size, the declared one
+  // (min-content and max-content through the content), else its used size
+  // in the room its parent's percentage base leaves.
+  virtual int preferred_width(view* v);
+  virtual int preferred_height(view* v);
 
   // --- measurement and sizing (html_element_sizing.cpp) --------------------------------------
   // Lays the element out for a content width; answers its content height.

@@ -77,3 +77,26 @@ int element::used_min_height(view* v, gool::geom::size_t<int> base) {
 }
 
 } // namespace html
+
+namespace html {
+
+int element::preferred_width(view* v) {
+  const style& s = used_style_of(v, this);
+  ensure_layout(v);
+  if (size_overrides && size_overrides->width.is_defined()) return size_overrides->width._v;
+  if (s.width.is_keyword(LK_MIN_CONTENT)) return min_content_width(v);
+  if (s.width.is_keyword(LK_MAX_CONTENT)) return max_content_width(v);
+  const gool::geom::size_t<int> room(available_width(v), available_height(v));
+  return used_width(v, room);
+}
+
+int element::preferred_height(view* v) {
+  const style& s = used_style_of(v, this);
+  ensure_layout(v);
+  if (size_overrides && size_overrides->height.is_defined()) return size_overrides->height._v;
+  if (s.height.is_keyword(LK_MIN_CONTENT)) return min_content_height(v);
+  if (s.height.is_keyword(LK_MAX_CONTENT)) return max_content_height(v);
+  return used_height(v, gool::geom::size_t<int>());
+}
+
+} // namespace html
