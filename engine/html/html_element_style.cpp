@@ -237,7 +237,7 @@ void element::compute_style(view* v, document* d) {
 
   animation* styling = nullptr;
   for (animation* a = animations; a; a = a->next)
-    if (a->changes_style()) {
+    if (a->animates_style()) {
       styling = a;
       break;
     }
