@@ -1092,6 +1092,11 @@ class element : public node,
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
+  // The element's own image for its foreground (background) layer, in
+  // place of its style's: its first animation's; an image element its
+  // picture. Null when it has none.
+  virtual gool::image* get_fore_image(view* v);
+  virtual gool::image* get_back_image(view* v);
   // The origin of the content: the origin less the scroll position and the
   // content offset.
   gool::geom::point_t<int> content_origin(view* v, gool::geom::point_t<int> at) const;
