@@ -596,6 +596,14 @@ class element : public node,
   virtual void on_data_arrived(view* v, request* rq);
   // An image the element may show has arrived (its cache record).
   virtual void load_content(view* v, const image_ref& ref) {}
+  // An attribute was set (changed) or removed through an edit: true when
+  // the element took the change over itself. The base takes none.
+  virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
+  virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
+  // The element's own value, when it has one apart from its behaviors' (an
+  // image element its picture): true when it answered or took the value.
+  virtual bool get_value(view* v, tool::value& out, uint32_t flags) { return false; }
+  virtual bool set_value(view* v, const tool::value& val, uint32_t flags) { return false; }
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
   // An element holds four styles: c_style, the used style layout and
