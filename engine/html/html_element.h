@@ -321,8 +321,13 @@ class element : public node,
   // re-measurement (an update of kind 4) when the outer size may change.
   // True when the intrinsic sizes changed (through remeasure).
   virtual bool relayout_in_place(view* v);
-  // Makes sure the element is measured: the view lays its document out.
-  virtual void ensure_measured(view* v);
+  // Makes an element usable that was never given a size, or whose layout
+  // was invalidated (html_element_measure.cpp): a popup is laid out where
+  // it stands; an element inside a never-measured container has the
+  // container measured first and then takes its preferred size; an element
+  // with a size re-lays its document (and then itself, if still needed).
+  // True when it laid out something, false when the element was valid.
+  virtual bool ensure_measured(view* v);
   // Forgets the measured sizes, the layout and the resolved styles; `full`
   // resets whatever the element's layout keeps besides.
   virtual void reset_measurement(view* v, bool full);
