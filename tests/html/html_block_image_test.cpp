@@ -136,3 +136,15 @@ TEST_F(ImageElementTest, AnIconWithoutSourceTakesItsType) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<body><div>a</div><img id=i src='wide.png'><div>b</div></body>");
+  doc->set_height(v, doc->set_width(v, 800));
+  EXPECT_EQ(e->ldata->dim.x, 200);
+  EXPECT_EQ(e->ldata->dim.y, 100);
+}
+
+} // namespace
