@@ -252,6 +252,7 @@ int block_horizontal::layout_height(view* v, int h) {
   const tool::array<tool::handle<element>> kids = d.children;
   for (const tool::handle<element>& ch : kids) {
     element* c = ch.ptr();
+    // Popups are placed by the view against their anchors.
     if (classify_flow_child(v, c) != flow_child_kind::in_flow) continue;
     const int align = s.vertical_content_alignment(style_code(used_style_of(v, c).vertical_align));
     place_in_height(v, c, span, true, align, d.baseline);

@@ -222,6 +222,15 @@ bool block_image::on_attr_changed(view* v, symbol_v name) {
   return true;
 }
 
+void block_image::on_leave_view(view* v) {
+  layout_data& d = image_data();
+  document* doc = get_document();
+  if (&d != ldata.ptr() || !doc) return;
+  if (d.ref.rec) doc->release_image(d.ref);
+  d.image = nullptr;
+  d.source = tool::string();
+}
+
 bool block_image::on_attr_removed(view* v, symbol_v name) {
   if (name.val() != ATTR_SRC) return false;
   document* doc = get_document();

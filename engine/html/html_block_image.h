@@ -76,6 +76,8 @@ class block_image : public block {
   gool::image* get_fore_image(view* v) override;
   // The record of the source arrived (or failed to).
   void load_content(view* v, const image_ref& ref) override;
+  // Returns the record to the document and forgets the picture and source.
+  void on_leave_view(view* v) override;
   bool on_attr_changed(view* v, symbol_v name) override;
   bool on_attr_removed(view* v, symbol_v name) override;
   // Bytes (decoded under a "temp:" URL named by their MD5), a "src" text,

@@ -603,6 +603,9 @@ class element : public node,
   virtual void load_content(view* v, const image_ref& ref) {}
   // An attribute was set (changed) or removed through an edit: true when
   // the element took the change over itself. The base takes none.
+  // The element leaves its view: what it holds for the view goes (an image
+  // element returns its cache record). Nothing in the base.
+  virtual void on_leave_view(view* v) {}
   virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
   virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
   // The element's own value, when it has one apart from its behaviors' (an

@@ -448,6 +448,7 @@ void element::ensure_subtree_styles(view* v) {
 }
 
 void element::leave_view(view* v) {
+  on_leave_view(v);
   flags.bits &= ~EF_RESTYLE_PENDING;
   reset_style();
   if (!v) return;

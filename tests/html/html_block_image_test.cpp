@@ -148,3 +148,17 @@ TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageElementTest, LeavingTheViewReturnsTheRecord) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<img id=i src='wide.png'>");
+  auto* img = static_cast<html::block_image*>(e);
+  EXPECT_TRUE(img->image_data().ref.rec);
+  e->leave_view(v);
+  EXPECT_FALSE(img->image_data().ref.rec);
+  EXPECT_EQ(img->image_data().source.length(), 0);
+}
+
+} // namespace
