@@ -42,7 +42,8 @@ bool view::start_animation(element* e, animation* a, const style* current, const
   if (!e || !a) return false;
   const tool::handle<animation> hold(a);
   const tool::handle<element> keep(e);
-  if (!TOOL_ASSERT(e->animations.ptr() != a && "pba->next != pba")) return false;
+  // Linked twice, the chain would run in a circle.
+  if (!TOOL_ASSERT(!linked(e, a) && "pba->next != pba")) return false;
   a->start_time = get_ticks();
   a->next = e->animations;
   e->animations = a;

@@ -11,6 +11,7 @@
 #include "engine/html/html_style.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -115,6 +116,13 @@ TEST_F(AnimationTest, StoppingTheMiddleOfThreeKeepsTheOthersInOrder) {
   v->add_animation(e, b);
   v->add_animation(e, c);
   EXPECT_EQ(chain(), "c b a");  // the newest at the head
+  {
+    // An animation already in the chain is not linked again.
+    dravin_test::report_recorder reports;
+    EXPECT_FALSE(v->add_animation(e, a));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(chain(), "c b a");
+  }
   v->stop_animation(e, b);
   EXPECT_EQ(chain(), "c a");
   EXPECT_EQ(log.back(), "b:stop");
