@@ -113,9 +113,9 @@ tool::int_v row_baseline(int ascent, int descent, int& height) {
   return ascent;
 }
 
-bool row_height_pass_done(element* e, html::layout_data& d, int h, bool empty) {
+bool row_height_pass_done(view* v, element* e, html::layout_data& d, int h, bool empty) {
   d.dim.y = h;
-  const int ch = e->client_rect(e->get_view()).height();
+  const int ch = e->client_rect(v).height();
   if (empty) {
     d.layout_dim.y = ch;
     return true;
@@ -245,7 +245,7 @@ int block_horizontal::layout_height(view* v, int h) {
   const style& s = used_style_of(v, this);
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return h;
-  if (row_height_pass_done(this, d, h, d.children.size() == 0)) return d.dim.x;
+  if (row_height_pass_done(v, this, d, h, d.children.size() == 0)) return d.dim.x;
   const int top = d.inner_top();
   const int span = d.dim.y - d.inner_height();
   const bfc_scope scope(v, this);

@@ -58,7 +58,7 @@ tool::int_v row_baseline(int ascent, int descent, int& height);
 // The start of a row flow's height pass: stores the height and answers
 // true when nothing is left to do (no rows, or the client height the
 // pass already ran for).
-bool row_height_pass_done(element* e, html::layout_data& d, int h, bool empty);
+bool row_height_pass_done(view* v, element* e, html::layout_data& d, int h, bool empty);
 // The layout index of the container's child under a point of its content
 // (the element hit, climbed up to the direct layout child); false when
 // nothing is hit.

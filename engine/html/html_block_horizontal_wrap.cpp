@@ -209,7 +209,7 @@ int block_horizontal_wrap::layout_height(view* v, int h) {
   const style& s = used_style_of(v, this);
   layout_data& d = wrap_data();
   if (&d != ldata.ptr()) return h;
-  if (row_height_pass_done(this, d, h, d.rows.size() == 0)) return d.dim.x;
+  if (row_height_pass_done(v, this, d, h, d.rows.size() == 0)) return d.dim.x;
 
   flex_distribution fd(2 * d.rows.size() + 3);
   fd.add_gap(inner_item(v, this, s.inner_border_width(1), h));

@@ -117,7 +117,7 @@ int block_stack::layout_height(view* v, int h) {
   const style& s = used_style_of(v, this);
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return h;
-  if (row_height_pass_done(this, d, h, d.children.size() == 0)) return d.dim.x;
+  if (row_height_pass_done(v, this, d, h, d.children.size() == 0)) return d.dim.x;
   const size client = client_rect(v).size();
   d.layout_dim = client;
   const int valign = s.vertical_content_alignment(1);
