@@ -25,12 +25,14 @@ void attribute_changed(view* v, element* e, symbol_v name) {
 
 bool set_attribute(view* v, element* e, symbol_v name, const tool::ustring& value) {
   if (!e || !e->attributes.set(name, value)) return false;
+  e->on_attr_changed(v, name);
   attribute_changed(v, e, name);
   return true;
 }
 
 bool remove_attribute(view* v, element* e, symbol_v name) {
   if (!e || !e->attributes.remove(name)) return false;
+  e->on_attr_removed(v, name);
   attribute_changed(v, e, name);
   return true;
 }

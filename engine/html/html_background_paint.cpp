@@ -193,7 +193,7 @@ void style::make_box_clip(view* v, gool::graphics* gx, const rect& box, rect& in
 void style::paint_background_rect(view* v, gool::graphics* gx, const rect& r, element* e) const {
   if (has_filters(backdrop_filter) && supports_filters(v)) render_backdrop(v, gx, e, r);
   if (fills(background_color)) gx->fill_rect(background_color.to_argb(), r);
-  // The image layer is drawn here, between the colour and the gradient.
+  draw_image_layer(v, gx, background, r, 0, e);
   if (has_gradient(background_gradient) && !r.empty()) {
     tool::handle<gool::brush> b;
     make_gradient_brush(b, v, r, e, background_gradient.ptr());
@@ -230,7 +230,7 @@ void style::paint_foreground(view* v, gool::graphics* gx, const rect& area, elem
       make_gradient_brush(b, v, area, e, foreground_gradient.ptr());
       if (b) gx->set_fill_brush(b, area);
     }
-    // The foreground image layer is drawn last, over colour and gradient.
+    draw_image_layer(v, gx, foreground, area, 1, e);
   };
   if (!foreground.clip.is_defined()) {
     content(area);

@@ -197,6 +197,11 @@ class block : public element {
   bool first_row(view* v, int unused, int& row) const override;
   // The row's child for a column of 0 or less, else null.
   element* row_cell(int row, int column) const override;
+  int column_count() const override { return 1; }
+  // Column 0 holds every layout child.
+  void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
+  // Column 0 spans row_x_range, moved into the view.
+  bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;
 
   // With a baseline of its own the block stands in a line on it: the
   // ascent reaches from its outer top to the baseline (html_block_metrics.cpp).

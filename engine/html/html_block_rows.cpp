@@ -50,4 +50,15 @@ bool block::first_row(view* v, int unused, int& row) const {
 
 element* block::row_cell(int row, int column) const { return column <= 0 ? layout_child_at(row) : nullptr; }
 
+void block::column_elements(int column, tool::array<tool::handle<element>>& out) const {
+  if (column == 0) collect_layout_children(out);
+}
+
+bool block::column_x_range(view* v, int column, gool::geom::range_t<int>& out) const {
+  if (!v || column != 0 || !row_x_range(v, out)) return false;
+  const int x = view_position(v).x;
+  out = gool::geom::range_t<int>(out.start + x, out.end + x);
+  return true;
+}
+
 } // namespace html

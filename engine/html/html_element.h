@@ -341,8 +341,13 @@ class element : public node,
   // re-measurement (an update of kind 4) when the outer size may change.
   // True when the intrinsic sizes changed (through remeasure).
   virtual bool relayout_in_place(view* v);
-  // Makes sure the element is measured: the view lays its document out.
-  virtual void ensure_measured(view* v);
+  // Makes an element usable that was never given a size, or whose layout
+  // was invalidated (html_element_measure.cpp): a popup is laid out where
+  // it stands; an element inside a never-measured container has the
+  // container measured first and then takes its preferred size; an element
+  // with a size re-lays its document (and then itself, if still needed).
+  // True when it laid out something, false when the element was valid.
+  virtual bool ensure_measured(view* v);
   // Forgets the measured sizes, the layout and the resolved styles; `full`
   // resets whatever the element's layout keeps besides.
   virtual void reset_measurement(view* v, bool full);
@@ -625,6 +630,17 @@ class element : public node,
   virtual void on_data_arrived(view* v, request* rq);
   // An image the element may show has arrived (its cache record).
   virtual void load_content(view* v, const image_ref& ref) {}
+  // An attribute was set (changed) or removed through an edit: true when
+  // the element took the change over itself. The base takes none.
+  // The element leaves its view: what it holds for the view goes (an image
+  // element returns its cache record). Nothing in the base.
+  virtual void on_leave_view(view* v) {}
+  virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
+  virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
+  // The element's own value, when it has one apart from its behaviors' (an
+  // image element its picture): true when it answered or took the value.
+  virtual bool get_value(view* v, tool::value& out, uint32_t flags) { return false; }
+  virtual bool set_value(view* v, const tool::value& val, uint32_t flags) { return false; }
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
   // An element holds four styles: c_style, the used style layout and
@@ -929,6 +945,22 @@ class element : public node,
   bool is_independent_box(view* v) const;
   tool::int_v max_width_limit(view* v, int reference_width);
   tool::int_v max_height_limit(view* v, gool::geom::size_t<int> reference);
+  // The least width (height) a flow may give the box
+  // (html_element_flow_sizes.cpp): its min-content width under visible
+  // overflow, else 0; replaced by a forced or declared width ("auto" the
+  // natural width when there is one, a "*" width the min-content width);
+  // never below the inner borders and paddings; a min-width not below the
+  // declared width replaces it and a max-width caps it; overflow "none"
+  // never goes below the min-content width. The height twin starts from
+  // the content height at the present width.
+  int used_min_width(view* v, int base_width);
+  int used_min_height(view* v, gool::geom::size_t<int> base);
+  // The size an element takes when it is measured on its own, outside a
+  // container's pass (ensure_measured): a forced size, the declared one
+  // (min-content and max-content through the content), else its used size
+  // in the room its parent's percentage base leaves.
+  virtual int preferred_width(view* v);
+  virtual int preferred_height(view* v);
 
   // --- measurement and sizing (html_element_sizing.cpp) --------------------------------------
   // Lays the element out for a content width; answers its content height.
@@ -950,6 +982,11 @@ class element : public node,
   // answers.
   tool::int_v behavior_width(view* v);
   tool::int_v behavior_height(view* v);
+  // The natural size of replaced content: the behaviors' answer, else the
+  // layout object's (an image its picture's size); undefined when neither
+  // answers.
+  tool::int_v natural_width(view* v);
+  tool::int_v natural_height(view* v);
   // Text cut by text-overflow: horizontally (overflow-x hidden, lines that
   // do not wrap, narrower than the max-content width) or vertically
   // (overflow-y hidden, wrapping lines, lower than the content height).
@@ -1055,6 +1092,12 @@ class element : public node,
   virtual bool row_at(view* v, int y, int& row) { return false; }
   virtual bool first_row(view* v, int unused, int& row) const { return false; }
   virtual element* row_cell(int row, int column) const { return nullptr; }
+  // The columns of the same model: their number, the elements of one, and
+  // its horizontal extent in view coordinates (false without a view or
+  // for a column outside the model). A block is one column.
+  virtual int column_count() const { return 0; }
+  virtual void column_elements(int column, tool::array<tool::handle<element>>& out) const {}
+  virtual bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const { return false; }
   // The child of the element's subtree under a point of its own
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
@@ -1111,6 +1154,11 @@ class element : public node,
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
+  // The element's own image for its foreground (background) layer, in
+  // place of its style's: its first animation's; an image element its
+  // picture. Null when it has none.
+  virtual gool::image* get_fore_image(view* v);
+  virtual gool::image* get_back_image(view* v);
   // The origin of the content: the origin less the scroll position and the
   // content offset.
   gool::geom::point_t<int> content_origin(view* v, gool::geom::point_t<int> at) const;

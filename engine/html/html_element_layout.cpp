@@ -275,14 +275,25 @@ gool::geom::point_t<int> element::content_scroll_offset() const {
   return p;
 }
 
+// The requested position is kept as it is; the position shown without a
+// scrollbar of its own is held within the range unless overscroll is
+// allowed.
 bool element::set_scroll_x(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
-  return d && d->sb.set_scroll_x(v, this, pos, flag);
+  if (!d) return false;
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  d->sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
+  return d->sb.set_scroll_x(v, this, pos, flag);
 }
 
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
-  return d && d->sb.set_scroll_y(v, this, pos, flag);
+  if (!d) return false;
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  d->sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
+  return d->sb.set_scroll_y(v, this, pos, flag);
 }
 
 gool::geom::point_t<int> element::position_in(const element* other) const {

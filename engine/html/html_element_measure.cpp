@@ -2,6 +2,7 @@
 // class answers.
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -21,8 +22,40 @@ void element::refresh(view* v) {
 
 void element::re_resolve_style(view* v) { reset_style(); }
 
-void element::ensure_measured(view* v) {
-  if (v) v->update(false);
+bool element::ensure_measured(view* v) {
+  const layout_data* d = ldata.ptr();
+  const bool unmeasured = !d || d == null_layout_data() || d->dim.x == 0 || d->dim.y == 0;
+  if (unmeasured) {
+    if (state.is_popup()) {
+      invalidate_measure(v);
+      relayout_in_place(v);
+      return true;
+    }
+    if (!get_view() || !get_document()) return true;
+    invalidate_measure(v);
+    if (element* p = positioned_parent ? positioned_parent.ptr() : layout_parent()) {
+      p->invalidate_measure(v);
+      p->ensure_measured(v);
+      if (get_document() && !has_valid_layout()) {
+        const int w = preferred_width(v), h = preferred_height(v);
+        set_width(v, w);
+        set_height(v, h);
+        return true;
+      }
+    }
+  } else if (has_valid_layout()) {
+    return false;
+  }
+  // The document is laid out again where it stands: by its view, which
+  // lays it out at its client size, when there is one.
+  get_style(v);
+  if (document* doc = get_document()) {
+    if (v) v->update(false);
+    else if (doc != this) doc->relayout_in_place(v);
+    if (has_valid_layout()) return false;
+  }
+  if (!has_valid_layout()) relayout_in_place(v);
+  return true;
 }
 
 void element::reset_measurement(view* v, bool full) {

@@ -2,6 +2,7 @@
 // turns it into its content size, runs its layout class, records the
 // result, tells its listeners, and - when its measurement may wait -
 // postpones the work to a short element timer.
+#include "engine/html/html_box_placement.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_pixels.h"
@@ -13,11 +14,6 @@
 namespace html {
 
 namespace {
-
-// Placing an element in the room a flow offers: the flows size and align
-// it; an element outside any flow takes the room less its frame.
-void place_in_width(view* v, element* e, int width, bool, int) { e->set_outer_width(v, width); }
-void place_in_height(view* v, element* e, int height, bool) { e->set_outer_height(v, height); }
 
 // The internal element timer of postponed measurement.
 constexpr uintptr_t delayed_measurement_timer = 5;
@@ -143,7 +139,7 @@ int element::set_outer_height(view* v, int h) {
 void element::fit_width(view* v, int w, bool collapsed) {
   const style& s = used_style_of(v, this);
   if (style_code(s.display) != 10) {
-    place_in_width(v, this, w, true, s.horizontal_align.is_defined() ? s.horizontal_align._v : 5);
+    place_in_width(v, this, w, true, tool::int_v());
     return;
   }
   ensure_layout(v);
@@ -155,7 +151,7 @@ void element::fit_width(view* v, int w, bool collapsed) {
 void element::fit_height(view* v, int h, bool collapsed) {
   const style& s = used_style_of(v, this);
   if (style_code(s.display) != 10) {
-    place_in_height(v, this, h, true);
+    place_in_height(v, this, h, true, tool::int_v());
     return;
   }
   ensure_layout(v);

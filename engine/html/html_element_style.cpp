@@ -240,7 +240,7 @@ void element::compute_style(view* v, document* d) {
 
   animation* styling = nullptr;
   for (animation* a = animations; a; a = a->next)
-    if (a->changes_style()) {
+    if (a->animates_style()) {
       styling = a;
       break;
     }
@@ -451,6 +451,7 @@ void element::ensure_subtree_styles(view* v) {
 }
 
 void element::leave_view(view* v) {
+  on_leave_view(v);
   flags.bits &= ~EF_RESTYLE_PENDING;
   reset_style();
   if (!v) return;

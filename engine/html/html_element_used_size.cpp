@@ -17,18 +17,17 @@ namespace {
 
 bool is_flexible(const length_v& l) { return l.unit == unit_type::sp; }
 
-// What the behaviors answer for the element's intrinsic width (height),
-// else what its layout object does (an image its picture's size).
-tool::int_v intrinsic_width(view* v, element* e) {
-  const tool::int_v b = e->behavior_width(v);
-  return b.is_defined() ? b : e->get_intrinsic_width(v);
-}
-tool::int_v intrinsic_height(view* v, element* e) {
-  const tool::int_v b = e->behavior_height(v);
-  return b.is_defined() ? b : e->get_intrinsic_height(v);
+} // namespace
+
+tool::int_v element::natural_width(view* v) {
+  const tool::int_v b = behavior_width(v);
+  return b.is_defined() ? b : get_intrinsic_width(v);
 }
 
-} // namespace
+tool::int_v element::natural_height(view* v) {
+  const tool::int_v b = behavior_height(v);
+  return b.is_defined() ? b : get_intrinsic_height(v);
+}
 
 int element::used_width(view* v, gool::geom::size_t<int> container) {
   const style& s = used_style_of(v, this);
@@ -48,7 +47,7 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
     w = size_overrides->width._v;
   } else if (s.width.is_defined()) {
     if (s.width.is_keyword(LK_AUTO)) {
-      const tool::int_v b = intrinsic_width(v, this);
+      const tool::int_v b = natural_width(v);
       if (b.is_defined()) w = b._v;
     } else if (s.width.is_keyword(LK_MIN_CONTENT)) {
       w = min_w;
@@ -65,7 +64,7 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
 
   if (s.min_width.is_defined()) {
     tool::int_v b;
-    if (s.min_width.is_keyword(LK_AUTO)) b = intrinsic_width(v, this);
+    if (s.min_width.is_keyword(LK_AUTO)) b = natural_width(v);
     if (b.is_defined()) lo = b._v;
     else if (s.min_width.is_keyword(LK_AUTO) || s.min_width.is_keyword(LK_MIN_CONTENT)) lo = min_w;
     else if (s.min_width.is_keyword(LK_MAX_CONTENT)) lo = max_w;
@@ -103,7 +102,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
     h = size_overrides->height._v;
   } else if (s.height.is_defined()) {
     tool::int_v b;
-    if (s.height.is_keyword(LK_AUTO)) b = intrinsic_height(v, this);
+    if (s.height.is_keyword(LK_AUTO)) b = natural_height(v);
     if (b.is_defined()) {
       h = b._v;
     } else if (s.height.is_keyword(LK_AUTO) || s.height.is_keyword(LK_MIN_CONTENT)) {
@@ -122,7 +121,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
 
   if (s.min_height.is_defined()) {
     tool::int_v b;
-    if (s.min_height.is_keyword(LK_AUTO)) b = intrinsic_height(v, this);
+    if (s.min_height.is_keyword(LK_AUTO)) b = natural_height(v);
     if (b.is_defined()) lo = b._v;
     else if (s.min_height.is_keyword(LK_AUTO) || s.min_height.is_keyword(LK_MIN_CONTENT)) lo = content_h;
     else if (s.min_height.is_keyword(LK_MAX_CONTENT)) lo = max_h;

@@ -1,6 +1,11 @@
 // Layout objects: the flow dispatch, the element's layout life cycle and
 // the creation of an element's layout children from its content.
 #include "engine/html/html_block.h"
+#include "engine/html/html_block_horizontal.h"
+#include "engine/html/html_block_horizontal_wrap.h"
+#include "engine/html/html_block_image.h"
+#include "engine/html/html_block_stack.h"
+#include "engine/html/html_block_vertical_wrap.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_text.h"
@@ -83,6 +88,11 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
   switch (flow) {
     case flow_default: r = block::setup(e); break;
     case flow_vertical: r = block_vertical::setup(e); break;
+    case flow_horizontal: r = block_horizontal::setup(e); break;
+    case flow_horizontal_wrap: r = block_horizontal_wrap::setup(e); break;
+    case flow_vertical_wrap: r = block_vertical_wrap::setup(e); break;
+    case flow_stack: r = block_stack::setup(e); break;
+    case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
       // The flows whose classes the engine does not build are laid out as

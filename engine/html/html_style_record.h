@@ -415,6 +415,17 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // gradient (false, drawing nothing, when there is an image to clip).
   void paint_background_rect(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
   bool paint_background_path(view* v, gool::graphics* gx, gool::path* p, element* e) const;
+  // The image of a background (kind 0) or foreground (kind 1) layer in the
+  // area (html_image_layer_paint.cpp): the element's own image or the
+  // layer's, through its transformation and, for an animated image, its
+  // frame; sized (natural, lengths, cover, contain, keep-ratio),
+  // positioned by the four offsets against the layer's positioning box
+  // (the area; the view's client box when fixed; the scrolled content when
+  // local) and drawn in the layer's repeat mode, clipped where it would
+  // leave the area. A foreground image records where it was drawn in the
+  // element's record.
+  void draw_image_layer(view* v, gool::graphics* gx, const image_layer& layer, const gool::geom::rect_t<int>& area,
+                        int kind, element* e) const;
   // Something to draw in the background (a colour that is not fully
   // transparent, an image, a gradient or a backdrop filter) or in the
   // foreground (colour, image or gradient).

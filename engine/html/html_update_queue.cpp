@@ -279,7 +279,9 @@ bool update_queue::measure_pending(view* v) {
         if (h->is_table_row() && h->layout_parent()) h = h->layout_parent();
         if (h->is_table_body() && h->layout_parent()) h = h->layout_parent();
       }
-      h->ensure_measured(v);
+      // The boundary is measured by laying the document out at the view's
+      // client size, once per boundary and pass.
+      v->update(false);
       v->refresh_area(h, gool::geom::rect_t<int>());
     }
   }

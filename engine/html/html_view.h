@@ -965,15 +965,32 @@ class view : public iwindow,
   // function that ends its own repeating timer changes its kind here.
   timer_def* current_timer = nullptr;
 
-  // --- self-stepping animators (html_view_animations.cpp) -------------------------------------
-  // Starts the animator on the element: `start` gives the first delay and
-  // an ANIMATION_TIMER record holding the animator steps it. False when
-  // `start` answered 0 or the view has no room for another timer (the
-  // animator is then stopped at once).
-  bool start_animation(element* e, animation* a);
-  // The ANIMATION_TIMER record came due: one step; true keeps it armed
-  // with the step's delay; at 0 the animator is stopped.
+  // --- animations (html_view_animations.cpp) ---------------------------------------------------
+  // Attaches the animation at the head of the element's chain (start time
+  // the view's clock, the element marked animating) and calls its start
+  // with the styles. A non-zero delay announces the start (the animation's
+  // event code, reason 1, its name as data) and arms its step on an
+  // ANIMATION_TIMER record of the element; 0, or no room for another
+  // timer, stops it at once. False when it did not start.
+  bool start_animation(element* e, animation* a, const style* current, const style* previous);
+  // start_animation with the element's used style and the one before it.
+  bool add_animation(element* e, animation* a);
+  // The ANIMATION_TIMER record came due: one step of its animation, if it
+  // is due (within 8 ms) and still linked; true keeps the record armed
+  // with the delay of the next step; at 0 the animation is stopped.
   bool step_animation(element* e, timer_def& td);
+  // Unlinks the animation (null: every animation of the element), keeping
+  // the others in order, then calls each stopped one's stop, the last
+  // found first, and announces its end (reason 0). The element stops being
+  // animating when its chain is empty.
+  void stop_animation(element* e, animation* a);
+  // The same for the animations the predicate selects.
+  void stop_animations_if(element* e, const std::function<bool(animation*)>& pred);
+  // Switches animation off (on): going off stops, on every animating
+  // element, the animations whose stop_on_suspend answers true.
+  void suspend_animations(bool suspend);
+  // The elements with a chain of animations, in the order they got one.
+  tool::array<tool::weak_handle<element>> animating_elements;
   // The script subscriptions that hear events wherever in the view they
   // are raised.
   tool::handle<event_handler_list> global_handlers;

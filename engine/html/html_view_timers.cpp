@@ -89,7 +89,10 @@ void view::kill_all_element_timers() {
   }
   // stopped once the list is empty: a stop may arm or kill timers itself
   for (timer_def& td : animators)
-    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) a->stop(this, td.element);
+    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) {
+      if (element* e = td.element.ptr()) stop_animation(e, a);
+      else a->stop(this, nullptr);
+    }
 }
 
 bool view::on_timer(uint32_t uid) {

@@ -49,8 +49,7 @@ class script_frame_animator : public html::animation {
   };
 
   const char* name() const override { return "scriptFrameAnimation"; }
-  bool is_idle() const override { return frames.size() == 0; }
-  uint32_t start(html::view* v, html::element* e) override { return 16; }
+  uint32_t start(html::view* v, html::element* e, const html::style*, const html::style*) override { return 16; }
   // Runs the callbacks pending at the step's start, each with the clock;
   // 8 for the next step, 0 when none was pending.
   uint32_t step(html::view* v, html::element* e, uint64_t clock) override;
