@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/html_block_stack.h"
+#include "engine/html/html_css_keywords.h"
 #include "engine/html/html_names.h"
 #include "tests/support/flow_fixture.h"
 
@@ -51,7 +52,10 @@ TEST_F(StackFlowTest, PositionedAndFloatedChildrenAreNotHitByTheStack) {
   html::element* p = container(html::flow_stack);
   html::element* a = child(p, "100px", "100px", "a");
   html::element* over = child(p, "100px", "100px", "over");
-  over->c_style->position = 1;
+  // A fixed child is drawn and hit by the view's own pass; relatively and
+  // absolutely positioned ones go with their parent's content in tree order
+  // while no stacking layers order them.
+  over->c_style->position = int(html::kw::position::fixed);
   lay_out(p, 200);
   EXPECT_EQ(p->find_element_at(&v, {50, 50}, 0, 0), a);
 }
