@@ -72,19 +72,6 @@ int element::float_side(view* v) const {
   return side != 0 && s.maps_left_to_right() ? 3 - side : side;
 }
 
-element* element::register_positioned(view* v) {
-  element* p = layout_parent();
-  while (p && !p->is_document() && style_code(used_style_of(v, p).position) == 0) p = p->layout_parent();
-  if (!p) p = get_document();
-  element* was = positioned_parent.ptr();
-  if (p != was) {
-    if (was && was->ldata) was->ldata->zctx.mark_stale();
-    if (p && p->ldata && p->ldata.ptr() != null_layout_data()) p->ldata->zctx.mark_stale();
-    positioned_parent = p;
-  }
-  return p;
-}
-
 bool element::is_out_of_flow(view* v) const {
   const int p = style_code(used_style_of(v, this).position);
   return p >= 2 && p <= 4;

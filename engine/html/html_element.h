@@ -750,10 +750,28 @@ class element : public node,
   int float_side(view* v) const;
   // Shown as a popup.
   bool is_in_popup() const { return state.is_popup(); }
-  // Makes the nearest positioned layout ancestor (the document when none
-  // is) the element's positioned parent; a parent that changes has its
-  // z-ordered list and the old parent's rebuilt. Answers the parent.
+  // --- stacking contexts (html_z_ctx.cpp) ---------------------------------------------------
+  // Whether the element forms a stacking context: positioned with a set
+  // z-index, opacity below 255, transforms, either filter list, clipped
+  // overflow, or it has no parent, is a document or is shown as a popup.
+  bool is_positioned_parent(view* v) const;
+  // Where the element's stacking context would be now, its registration
+  // aside: the view's root document for a popup (else the element's
+  // document), the document for a fixed element, otherwise the nearest
+  // layout ancestor that forms a stacking context, or the document.
+  element* find_stacking_parent(view* v) const;
+  // The element's positioned parent: the one it is registered with, else
+  // find_stacking_parent; the element is added there when it is not yet
+  // one of its items.
+  element* get_positioned_parent(view* v);
+  // For a positioned element (reported otherwise): keeps the nearest
+  // positioned layout ancestor as its containing block (positioned_parent)
+  // and registers the element with the stacking context it belongs to now,
+  // leaving the one it was in. Answers the stacking context's owner.
   element* register_positioned(view* v);
+  // The child's offset in this element's stacking context, which must have
+  // items ("!ldata->zctx.is_empty()").
+  gool::geom::point_t<int> positioned_child_offset(view* v, element* child);
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
   // Flows as plain inline content: display inline, not floated and not

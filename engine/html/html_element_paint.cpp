@@ -250,6 +250,10 @@ void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, int 
 
 void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
   const point origin = content_origin(v, at);
+  // The positioned elements of the element's stacking context: those of
+  // negative z-index under the content, the others over it.
+  const tool::handle<layout_data> record(ldata);
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::BELOW);
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
   for (const tool::handle<element>& c : kids) {
@@ -258,6 +262,8 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
     c->draw(v, gx, p, 0);
     c->draw_outline(v, gx, p);
   }
+  // Drawing the content may have registered items.
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
@@ -331,8 +337,13 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   if (!has_record(this)) return nullptr;
   const style& s = used_style_of(v, this);
   if (s.is_collapsed()) return nullptr;
-  const layout_data& d = *ldata;
+  // Hit testing positioned items may lay them out: the record is held.
+  const tool::handle<layout_data> record(ldata);
+  const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
+  // The stacking context's items over the content come first.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -343,6 +354,9 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   }
   if (d.floats)
     if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
+  // Then those of negative z-index, which lie under the content.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 

@@ -479,7 +479,7 @@ class view : public iwindow,
   // is restyled with the next update (at least at `level`).
   virtual void defer_restyle(element* e, int level) { add_to_update(e, UPDATE_RESTYLE); }
   // The element leaves the stacking context of `owner`.
-  virtual void unstack(element* owner, element* e) {}
+  virtual void unstack(element* owner, element* e);
   // The element's overflow changed: its scrollbars are brought up to date
   // from a posted task, once however often this is asked before it runs.
   virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
