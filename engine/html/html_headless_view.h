@@ -19,7 +19,7 @@
 // - Diagnostics: every line the view outputs is captured in order.
 // - Painting: into the graphics the owner sets, if any.
 // - Updates: element updates are kept in a queue (the strongest kind per
-//   element) until commit_updates() takes them.
+//   element) until take_updates() takes them.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,9 @@ class headless_view : public view {
   int get_window_state() override { return shown ? WINDOW_SHOWN : WINDOW_HIDDEN; }
   bool show_window(int state) override;
   bool get_visibility_state() override { return shown; }
+  // How often the window was asked to repaint at once.
+  void update_window() override { ++window_updates; }
+  int window_updates = 0;
   bool destroy_window() override;
   bool destroyed = false;
 
@@ -160,7 +163,7 @@ class headless_view : public view {
     tool::handle<element> e;
     int kind;
   };
-  tool::array<pending_update> commit_updates();
+  tool::array<pending_update> take_updates();
   int queued_updates() const { return updates.size(); }
 
   // --- diagnostics -----------------------------------------------------------------------

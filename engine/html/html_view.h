@@ -405,6 +405,20 @@ class view : public iwindow,
   virtual bool ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag);
   // Runs the queue of pending element updates now.
   void flush_updates();
+  // Flushes the update queue, lets the document finish its layout and,
+  // with `paint`, has the window repaint at once; answers `paint`.
+  virtual bool commit_updates(bool paint);
+  // Queues the element's update of the kind as add_to_update does and
+  // wakes the UI thread (under the queue lock, so another thread may ask);
+  // the resource is what asked and is kept for the call only. True.
+  virtual bool add_to_update_with(element* e, int kind, tool::resource* origin);
+  // Places or removes the touch input panel for the focus element; a view
+  // without one has nothing to do.
+  virtual void update_input_panel(bool show) {}
+  // The element drawing's rectangle fill: handed to the graphics as it
+  // is (the two words are the platform's and unused here). False without
+  // a graphics.
+  virtual bool draw_element_on(gool::graphics* gx, uint32_t w1, uint32_t w2, const recti& r, gool::argb fill);
   // Places the window's popups again.
   virtual void replace_popups() {}
   // Flushes the queue and lets the document lay itself out; `paint` paints
