@@ -948,6 +948,9 @@ void paint_background(HWND h, html::view* v, html::element* e, const RECT& area)
 }
 
 void window::on_paint() {
+  // A stream of paints keeps the timer messages from coming: every 16th
+  // paint of the thread fires the timers that are overdue.
+  html::view::fire_overdue_timers_of_thread();
   HWND h = handle();
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(h, &ps);
