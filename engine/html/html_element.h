@@ -1092,6 +1092,9 @@ class element : public node,
   bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
   // Visible and not fully transparent.
   bool is_drawable(view* v) const;
+  // What the element covers around its box origin: its border box, grown
+  // by its outline, united with its stacking context's items.
+  gool::geom::rect_t<int> outline_rect(view* v);
   // A generated text block around loose text: painted as its parent.
   virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
   // The children with the pseudo-element boxes, in drawing order, each

@@ -17,7 +17,8 @@
 //   anything outside it fails with status 404. Answered requests go through
 //   the view's request delivery.
 // - Diagnostics: every line the view outputs is captured in order.
-// - Painting: into the graphics the owner sets, if any.
+// - Painting: into the graphics the owner sets, if any; element refreshes
+//   reach the invalidated rectangles through the view's refresh.
 // - Updates: element updates are kept in a queue (the strongest kind per
 //   element) until take_updates() takes them.
 #pragma once
@@ -157,7 +158,6 @@ class headless_view : public view {
   bool absorb_change(element* e, uint32_t mask) override { return true; }
   element* popup_owner_of(element* popup) override { return nullptr; }
   tool::resource* script_host() override { return host; }
-  void refresh_area(element* e, const recti& area) override { request_update(e, UPDATE_REPAINT); }
   // Takes the queued updates; the strongest kind per element.
   struct pending_update {
     tool::handle<element> e;

@@ -181,8 +181,20 @@ class view : public iwindow,
   virtual element* popup_owner_of(element* popup) = 0;
   // The object the view shares with the script contexts of its documents.
   virtual tool::resource* script_host() = 0;
-  // Repaints an area of an element (an empty area: its whole box).
-  virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area) = 0;
+  // Repaints an area of an element given in its own coordinates (an empty
+  // area: its enclosing block's box and outline): moved into the view,
+  // clipped by the ancestors that clip their content, widened by their
+  // outlines, and handed to the window that shows it, the whole window when
+  // an ancestor is transformed or the back end redraws everything. Nothing
+  // happens while the view closes, for an element that is not displayed or
+  // in a window that is not visible.
+  virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area);
+  // The back end redraws its whole window at every paint.
+  virtual bool redraws_whole_window() { return false; }
+  // The window that shows the element as its root: the view for its
+  // document; the view's popup windows for theirs. Null for any other
+  // element.
+  virtual iwindow* popup_window_of(element* e);
   // Asks for an update of the element: a re-layout that concerns the parent
   // when deep, else a repaint.
   virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
