@@ -590,6 +590,44 @@ class view : public iwindow,
   virtual uint32_t register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) { return 0; }
   virtual bool unregister_hotkey(uint32_t id) { return false; }
 
+  // --- the window's view-level operations (html_view_window.cpp) ------------------------------
+  // Shown: the animations step at once; hidden: they stop.
+  void on_show(bool shown) override;
+  // One step of the running animations.
+  void step_animations() override;
+  // Stops every running animator (its timer goes with it).
+  void stop_animations();
+  // After the native frame: the media values are evaluated again and the
+  // view hears its current client size.
+  void refresh_frame() override;
+  // The host's record of the window.
+  tool::resource* get_host_record() override { return host_record; }
+  void set_host_record(tool::resource* r) { host_record = r; }
+  // The platform is recent enough for the newest window features.
+  virtual bool has_modern_os() { return false; }
+  // Size limits of the window (a zero dimension clears one); false where
+  // the window keeps none.
+  virtual bool set_min_size(sizei s) { return false; }
+  virtual bool set_max_size(sizei s) { return false; }
+  // A host sets an element's value: the value goes to its behaviors.
+  virtual bool set_element_value_from_host(element* e, const tool::value& v, uint32_t flags) {
+    return set_element_value(e, v, flags);
+  }
+  // The frame around the client area, as margins (left, top, right,
+  // bottom): none for a view without a native frame; a client rectangle
+  // grown by them.
+  virtual recti window_rect_from_client() { return recti(0, 0, 0, 0); }
+  recti client_to_window_rect(const recti& client);
+  // Places the window (the rectangle is of the client area with `client`);
+  // the view only notes that it was placed on purpose.
+  virtual bool set_window_rect(const recti& r, bool client);
+  bool placed_explicitly = false;
+  virtual bool set_window_caption(const tool::ustring& text) { return false; }
+  virtual bool show_tray_icon(const tool::ustring& tip) { return false; }
+  virtual bool remove_tray_icon() { return false; }
+  virtual bool get_tray_icon_box(recti& out) { return false; }
+  virtual bool request_attention(int mode) { return false; }
+
   // --- window relations ---------------------------------------------------------------------
   void set_parent(view* p) { parent = p; }
   view* get_parent() { return tool::handle<view>(parent).ptr(); }
@@ -599,7 +637,7 @@ class view : public iwindow,
   bool is_main_window() const { return main_window; }
   void set_callback(view_callback* cb) { callback = cb; }
   view_callback* get_callback() { return callback; }
-  virtual bool destroy_window() { return false; }
+  bool destroy_window() override { return false; }
   // The live views whose parent is this view (independent ones only with
   // `all`).
   tool::array<tool::handle<view>> child_views(bool all);
@@ -969,6 +1007,7 @@ class view : public iwindow,
 
   tool::handle<document> document_;
   tool::handle<view_callback> callback;
+  tool::handle<tool::resource> host_record;
   tool::weak_handle<view> parent;
   bool independent = false;
   bool main_window = false;
