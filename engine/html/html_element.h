@@ -287,8 +287,13 @@ class element : public node,
   virtual bool on_key(view* v, event_key& evt);
   virtual bool on_mouse(view* v, event_mouse& evt);
   // The element an event climbs to from this one: the popup's owner for an
-  // element shown as a popup, else the layout owner, else the parent.
+  // element shown as a popup, else the explicit event parent, else the
+  // layout owner, else the parent.
   element* event_parent() const;
+  // Makes a connected element the element's explicit event parent; false
+  // (nothing changed) for a null or unconnected node, or one that is no
+  // element.
+  bool set_event_parent(node* n);
   // A point of the view in the element's own coordinates.
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
   // A posted request addressed to the element alone: code 2 focuses it.
@@ -335,9 +340,58 @@ class element : public node,
   // The element whose layout holds this element's box: the document for an
   // element without a layout class.
   virtual element* containing_layout(view* v);
-  // The nearest of the element and its ancestors that is a block container
-  // or a popup, or has no parent.
+  // The nearest of the element and its ancestors that is a laid-out block
+  // container (a valid layout of a non-empty size), a popup, or has no
+  // parent.
   element* enclosing_block() const;
+
+  // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
+  // The first block container, collapsed element or element without a
+  // parent walking up from the parent (from the layout parent with
+  // `by_owner`); null when the walk ends first.
+  element* nearest_block_container(bool by_owner) const;
+  // The first block-level ancestor for the view (parent links), or the
+  // topmost; null without a parent.
+  element* nearest_block_level(view* v) const;
+  // The first block-level ancestor by parent links (find_parent) or by
+  // layout parents (find_owner); null when none is.
+  element* find_parent(view* v) const;
+  element* find_owner(view* v) const;
+  // The element's document.
+  document* containing_document() const { return get_document(); }
+  // "tag#id.class" as diagnostics name an element.
+  tool::string debug_name() const;
+  // Position relative; a popup element (it has a parent and shows as a
+  // popup).
+  bool is_relative(view* v) const;
+  bool is_popup_element(view* v) const { return parent_element() && state.is_popup(); }
+  // Out of the flow (position absolute or fixed) with both left and top, or
+  // both right and bottom, set to lengths other than auto.
+  bool has_position_offsets(view* v) const;
+  // The root of the formatting context the element's content flows in: the
+  // nearest of the element and its ancestors (atomic ones passed over) that
+  // is a table cell, a popup, floats, is the document or the body, or
+  // clips its overflow; null when none is. Lays each one out on the way.
+  element* formatting_root(view* v);
+  // The table of a table row (asked through the parents); the first of the
+  // element and its ancestors that is a table cell.
+  virtual element* find_table() const;
+  element* find_table_cell() const;
+  // Takes the child out of the child list without telling anyone (the
+  // following children are renumbered); its index becomes -1, its parent
+  // and owner links stay. The child must be this element's.
+  node* unlink_child(node* child);
+  // Puts the new node where the old child was (the old child removed with
+  // every notification); the insertion's answer.
+  bool replace_child(node* child, node* n, view* v);
+  // The style resolved anew (a pinned style is kept).
+  style* get_current_style(view* v);
+  // Scrolls both ways; the vertical answer.
+  bool set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag);
+  // The element's scroll geometry changed along one axis; the table
+  // layouts react.
+  virtual void h_scroll_changed(view* v) {}
+  virtual void v_scroll_changed(view* v) {}
   // The element's parent is a text block.
   bool in_text_block() const;
   // Scrolls the element's content to a position; false when it cannot
@@ -1215,6 +1269,8 @@ class element : public node,
   // Where the element is shown while lifted out of the flow; empty
   // otherwise.
   tool::handle<airborn_ctx> airborn;
+  // The element set_event_parent made the element's event parent.
+  tool::weak_handle<element> explicit_event_parent;
 
  protected:
   // Links this element into a parent and resets what depends on its place
