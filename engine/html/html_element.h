@@ -1305,6 +1305,10 @@ element* common_parent(node* a, node* b);
 // space) holds the name.
 bool class_list_contains(const element* e, tool::slice<char16_t> name);
 
+// Images, icons, pictures, buttons, selects, frames, line breaks and rules:
+// elements that are one box to the text around them.
+bool is_atomic_tag(tag_id t);
+
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);
 

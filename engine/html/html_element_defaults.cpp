@@ -16,18 +16,7 @@ namespace {
 // Elements that are one box to the formatting around them: replaced and
 // control elements, and elements whose content a behavior draws.
 bool is_atomic(const element* e) {
-  switch (e->tag.val()) {
-    case tag::T_IMG:
-    case tag::T_ICON:
-    case tag::T_PICTURE:
-    case tag::T_BUTTON:
-    case tag::T_SELECT:
-    case tag::T_FRAME:
-    case tag::T_IFRAME:
-    case tag::T_BR:
-    case tag::T_HR: return true;
-    default: break;
-  }
+  if (is_atomic_tag(e->tag)) return true;
   for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
     if (b->is_atomic(const_cast<element*>(e))) return true;
   return false;
