@@ -290,6 +290,9 @@ class element : public node,
   // element shown as a popup, else the explicit event parent, else the
   // layout owner, else the parent.
   element* event_parent() const;
+  // Whether a wheel event is the element's to take: the focus is on it or
+  // inside it, or else no layout ancestor shows a vertical scrollbar.
+  bool owns_wheel(view* v) const;
   // Makes a connected element the element's explicit event parent; false
   // (nothing changed) for a null or unconnected node, or one that is no
   // element.

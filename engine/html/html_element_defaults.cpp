@@ -7,6 +7,7 @@
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_used_style.h"
+#include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {
@@ -101,6 +102,17 @@ element* element::find_table_cell() const {
 bool element::set_event_parent(node* n) {
   if (!n || !n->is_element() || !n->is_connected()) return false;
   explicit_event_parent = static_cast<element*>(n);
+  return true;
+}
+
+bool element::owns_wheel(view* v) const {
+  if (element* f = v ? v->get_focus_element() : nullptr)
+    if (f->is_descendant_of(this, true)) return true;
+  for (element* p = layout_parent(); p; p = p->layout_parent()) {
+    if (!p->ldata || p->ldata.ptr() == null_layout_data()) continue;
+    if (const scrollbar* sb = p->ldata->sb.vsb())
+      if (sb->is_shown()) return false;
+  }
   return true;
 }
 

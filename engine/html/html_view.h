@@ -438,17 +438,21 @@ class view : public iwindow,
   virtual void update(bool paint) {}
   // Redraws the whole client area.
   virtual void refresh_window() {}
-  // Measures a popup element against its anchor and the screen; a view
-  // without popups lays its document out instead.
-  virtual void measure_popup(element* e) { update(false); }
+  // Measures a popup element against its anchor and the screen
+  // (html::measure_popup).
+  virtual void measure_popup(element* e);
+  // The anchor of the popup window that shows the element; null when the
+  // view shows it in none.
+  virtual element* popup_anchor_of(element* e) { return nullptr; }
 
   // --- element timers and sizes ------------------------------------------------------------
   // The element was given a new content width (is_width) or height.
   virtual void on_dimension_change(element* e, bool is_width, int value) {}
-  // Whether a behavior of the element listens to its size changes.
-  virtual bool has_size_subscribers(element* e) { return false; }
-  // Tells the element's size listeners.
-  virtual void notify_size(element* e) {}
+  // Whether a behavior of the element listens to its size changes (its
+  // style resolved first, as that attaches the behaviors).
+  virtual bool has_size_subscribers(element* e);
+  // Tells the element's size listeners: every behavior subscribed to size.
+  virtual void notify_size(element* e);
   // Whether the view is being closed.
   virtual bool is_closing() { return false; }
   // Set to 1 when a length in viewport units was evaluated: the view's
@@ -473,6 +477,10 @@ class view : public iwindow,
   // wins; answers whether one did. Flag 1: the value comes from a signal
   // the element is bound to (the value then holds that signal).
   virtual bool set_element_value(element* e, const tool::value& v, uint32_t flags);
+  // Asks the element's behaviors for its value (style and layout made
+  // current first), the first that answers wins; without one an INPUT
+  // answers its "value" attribute, any other element nothing (false).
+  virtual bool get_element_value(element* e, tool::value& out, uint32_t flags);
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);
