@@ -349,4 +349,34 @@ TEST_F(Queue, KeysUseTheWholeAddress) {
   munmap(base, span);
 }
 
+// A popup is measured within the room around its anchor and within the
+// screen, and keeps its place; an element that is no popup only has the
+// view update itself.
+TEST_F(Queue, PopupsAreMeasuredAgainstTheScreen) {
+  struct popup_view : queue_view {
+    recti get_screen_box() override { return recti(0, 0, 300, 200); }
+    element* popup_anchor_of(element* e) override { return anchor; }
+    element* anchor = nullptr;
+  };
+  tool::handle<popup_view> pv = new popup_view;
+  tool::handle<document> d =
+      dravin_test::parse("<section id=box><div id=pop style='width:500px; height:50px'></div><p id=plain>x</p></section>");
+  d->set_view(pv);
+  pv->root_doc = d;
+  element* pop = d->find_by_id(tool::ustring(u"pop"));
+  pv->anchor = d->find_by_id(tool::ustring(u"box"));
+  pop->ensure_layout(pv);
+  pop->set_pos(gool::geom::point_t<int>(10, 20));
+  pop->state.set_popup(true);
+  pv->layouts = 0;
+  measure_popup(pv, pop);
+  EXPECT_EQ(pop->dim(), sizei(300, 50));
+  EXPECT_EQ(pop->ldata->pos, (gool::geom::point_t<int>(10, 20)));
+  EXPECT_EQ(pv->layouts, 0);
+  measure_popup(pv, d->find_by_id(tool::ustring(u"plain")));
+  EXPECT_EQ(pv->layouts, 1);
+  pop->state.set_popup(false);
+  d->set_view(nullptr);
+}
+
 } // namespace
