@@ -290,6 +290,12 @@ class element : public node,
   // element shown as a popup, else the explicit event parent, else the
   // layout owner, else the parent.
   element* event_parent() const;
+  // The wheel (bubbling, not handled): the behaviors first; then, unless
+  // Ctrl is held, an element showing a scrollbar scrolls by 18% of its
+  // viewport per notch within its content (a vertical wheel scrolls an
+  // element that scrolls only horizontally), telling itself with "scroll"
+  // events. False lets the wheel go on to the ancestors; a popup keeps it.
+  bool on_wheel(view* v, event_mouse& evt);
   // Whether a wheel event is the element's to take: the focus is on it or
   // inside it, or else no layout ancestor shows a vertical scrollbar.
   bool owns_wheel(view* v) const;

@@ -435,7 +435,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
     case MOUSE_WHEEL:
       // Behaviors first; Ctrl with the wheel never scrolls, and an element
       // without scrollbars lets the wheel go on to its ancestors.
-      return v->element_on_mouse(this, evt);
+      return on_wheel(v, evt);
     case 10:
       if (here) set_state(v, STATE_DRAG_OVER);
       break;
