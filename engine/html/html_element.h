@@ -296,6 +296,9 @@ class element : public node,
   // element that scrolls only horizontally), telling itself with "scroll"
   // events. False lets the wheel go on to the ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
+  // Whether a point of the element's box lies on one of its own
+  // scrollbars (those that take room in its box).
+  bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
   // Whether a wheel event is the element's to take: the focus is on it or
   // inside it, or else no layout ancestor shows a vertical scrollbar.
   bool owns_wheel(view* v) const;

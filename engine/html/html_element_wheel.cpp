@@ -1,6 +1,6 @@
 // The wheel over an element that scrolls: its behaviors first, then the
 // element's own scrolling by a step of its viewport per notch, within its
-// content.
+// content; and where the element's own scrollbars lie.
 #include <utility>
 
 #include "engine/html/html_behavior.h"
@@ -26,6 +26,16 @@ bool scrolls(const tool::int_v& overflow) {
 int clamp(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
 
 } // namespace
+
+bool element::is_over_scrollbar(view* v, gool::geom::point_t<int> at) {
+  if (!ldata || ldata.ptr() == null_layout_data()) return false;
+  const scrollbar* vs = ldata->sb.vsb();
+  const scrollbar* hs = ldata->sb.hsb();
+  const bool room = (is_built_in(vs) && vs->takes_room()) || (is_built_in(hs) && hs->takes_room());
+  if (!room) return false;
+  const gool::geom::rect_t<int> box(ldata->dim);
+  return box.contains(at) && !client_rect(v).contains(at);
+}
 
 bool element::on_wheel(view* v, event_mouse& evt) {
   const tool::handle<element> hold(this);

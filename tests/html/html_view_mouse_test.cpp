@@ -286,4 +286,27 @@ TEST_F(Wheel, ScrollsWithinTheContent) {
   EXPECT_FALSE(wheel("plain", -1));  // no scrollbar
 }
 
+// Over the element's own scrollbar the cursor is the arrow, whatever its
+// style asks for elsewhere.
+TEST_F(Wheel, ScrollbarCursor) {
+  element* sc = el("sc");
+  tool::handle<style> own = new style(*sc->c_style);
+  own->cursor = gool::cursor::stock(3);
+  sc->c_style = own;
+  struct row {
+    int x, y;
+    int stock;
+    const char* why;
+  } rows[] = {
+      {95, 5, 0, "on the vertical scrollbar (16 wide at the right)"},
+      {5, 5, 3, "over the content: the style's cursor"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    event_mouse evt(sc, 2, pointi(r.x, r.y), 0, 0, 4);
+    sc->on_mouse(v, evt);
+    EXPECT_EQ(evt.cursor.ptr(), gool::cursor::stock(r.stock));
+  }
+}
+
 } // namespace
