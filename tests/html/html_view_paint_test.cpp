@@ -3,9 +3,11 @@
 // walk over the lifted (airborne) elements, and the state a paint leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_update_queue.h"
@@ -121,6 +123,49 @@ TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   EXPECT_EQ(fills(), (std::vector<std::string>{page_fill, red_fill, green_fill, "fill_rect 255,0,0,255 50,60,150,80"}));
   ASSERT_EQ(v->airborn_elements.size(), 3);
   EXPECT_EQ(v->airborn_elements[0].ptr(), el("red"));
+  other->set_doc(nullptr);
+}
+
+// An entry that moves to another view while an earlier one draws is
+// dropped when the walk reaches it, and the entry after it is still drawn
+// in the same paint.
+TEST_F(ViewPaint, AnEntryMovedAwayMidWalkLetsTheNextDraw) {
+  tool::handle<dravin_test::test_view> other = new dravin_test::test_view;
+  tool::handle<html::document> other_doc = dravin_test::parse(page, other);
+  other->set_doc(other_doc);
+  html::element* green = el("green");
+  // Drawing the first entry takes the second out of this view.
+  struct mover : html::ctl {
+    html::element* moved = nullptr;
+    html::element* to = nullptr;
+    bool draw_background(html::view*, html::element*, gool::graphics*, gool::geom::point_t<int>) override {
+      if (moved && moved->get_view() != to->get_view()) {
+        moved->detach(true, nullptr);
+        to->append_child(moved, nullptr);
+      }
+      return false;
+    }
+  };
+  tool::handle<mover> m = new mover;
+  m->moved = green;
+  m->to = other_doc->find_by_id(tool::ustring(u"red"))->parent_element();
+  v->paint(nullptr, false);
+  html::element* red = el("red");
+  red->behaviors = m;
+  lift(red, {0, 60});
+  lift(green, {10, 10});
+  html::element* body = red->parent_element();
+  lift(body, {70, 70});
+  gx->log_lines.clear();
+  v->paint(nullptr, true);
+  EXPECT_EQ(green->get_view(), other.ptr());
+  ASSERT_EQ(v->airborn_elements.size(), 2);
+  EXPECT_EQ(v->airborn_elements[1].ptr(), body);
+  const std::vector<std::string> f = fills();
+  EXPECT_NE(std::find(f.begin(), f.end(), "fill_rect 255,0,0,255 70,70,170,90"), f.end());
+  EXPECT_EQ(std::find(f.begin(), f.end(), "fill_rect 0,255,0,255 10,10,110,40"), f.end());
+  red->behaviors = nullptr;
+  v->airborn_elements.clear();
   other->set_doc(nullptr);
 }
 
