@@ -47,7 +47,6 @@ template <class T> struct frame4 {
   T left = 0, top = 0, right = 0, bottom = 0;
 };
 
-
 // The two shares of a collapsed border, n - n / 2 and n / 2 (truncating
 // toward zero): they always add up to n.
 inline int half_up(int n) { return n - n / 2; }

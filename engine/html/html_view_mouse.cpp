@@ -395,8 +395,10 @@ bool element::on_mouse(view* v, event_mouse& evt) {
       (code == MOUSE_CHECK || (code <= 10 && code != MOUSE_LEAVE && code != MOUSE_WHEEL && code != 9))) {
     // Over the element's own scrollbar the arrow shows; elsewhere the
     // style's cursor.
-    if (is_over_scrollbar(v, evt.pos)) evt.cursor = gool::cursor::stock(0);
-    else if (c_style && c_style->cursor) evt.cursor = c_style->cursor;
+    if (is_over_scrollbar(v, evt.pos))
+      evt.cursor = gool::cursor::stock(0);
+    else if (c_style && c_style->cursor)
+      evt.cursor = c_style->cursor;
   }
   const bool main_button = (evt.button_state & 1) != 0;
   switch (evt.cmd()) {

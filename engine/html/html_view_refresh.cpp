@@ -89,8 +89,10 @@ void view::refresh_area(element* e, const recti& area) {
 
   for (element* c = target; c; c = c->layout_parent()) {
     if (iwindow* w = popup_window_of(c)) {
-      if (w != this) r = moved(r, pointi() - c->view_position(this));
-      else if (!update_visibility(tool::int_v())) return;
+      if (w != this)
+        r = moved(r, pointi() - c->view_position(this));
+      else if (!update_visibility(tool::int_v()))
+        return;
       w->refresh(whole_window ? recti() : r);
       return;
     }

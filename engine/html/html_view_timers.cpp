@@ -163,7 +163,9 @@ bool view::element_on_timer(element* e, timer_def& td) {
 bool element::on_timer(view* v, timer_def& td) {
   if (td.kind == INTERNAL_TIMER && (td.id >> 32) == 0) {
     switch (uint32_t(td.id)) {
-      case 3: case 8: case 9: {
+      case 3:
+      case 8:
+      case 9: {
         // Scrollbar auto-repeat: either scrollbar may take it.
         if (!ldata || ldata.ptr() == null_layout_data()) return false;
         const tool::handle<scrollbar> h = ldata->sb.hsb(), vs = ldata->sb.vsb();

@@ -6,8 +6,10 @@
 namespace html {
 
 void view::on_show(bool shown) {
-  if (shown) step_animations();
-  else stop_animations();
+  if (shown)
+    step_animations();
+  else
+    stop_animations();
 }
 
 void view::step_animations() {

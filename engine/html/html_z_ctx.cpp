@@ -18,7 +18,13 @@ namespace {
 using point = gool::geom::point_t<int>;
 using rect = gool::geom::rect_t<int>;
 
-enum : int { POSITION_STATIC = 0, POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };
+enum : int {
+  POSITION_STATIC = 0,
+  POSITION_RELATIVE = 1,
+  POSITION_ABSOLUTE = 2,
+  POSITION_FIXED = 3,
+  POSITION_POPUP = 4
+};
 
 bool has_record(const element* e) { return e && e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 

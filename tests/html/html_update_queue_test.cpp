@@ -359,8 +359,8 @@ TEST_F(Queue, PopupsAreMeasuredAgainstTheScreen) {
     element* anchor = nullptr;
   };
   tool::handle<popup_view> pv = new popup_view;
-  tool::handle<document> d =
-      dravin_test::parse("<section id=box><div id=pop style='width:500px; height:50px'></div><p id=plain>x</p></section>");
+  tool::handle<document> d = dravin_test::parse(
+      "<section id=box><div id=pop style='width:500px; height:50px'></div><p id=plain>x</p></section>");
   d->set_view(pv);
   pv->root_doc = d;
   element* pop = d->find_by_id(tool::ustring(u"pop"));

@@ -260,8 +260,9 @@ class Wheel : public InputFixture {
     v = new scrolling_view;
     v->log = &log;
     v->set_client_size(sizei(300, 300));
-    doc = dravin_test::parse("<div id=sc style='overflow:auto; height:100px; width:100px'><div style='height:300px'></div></div>"
-                "<div id=plain style='height:10px'></div>");
+    doc = dravin_test::parse(
+        "<div id=sc style='overflow:auto; height:100px; width:100px'><div style='height:300px'></div></div>"
+        "<div id=plain style='height:10px'></div>");
     v->set_doc(doc);
     v->layout_document();
   }

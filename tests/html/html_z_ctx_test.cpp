@@ -54,9 +54,12 @@ struct ZCtx : ::testing::Test {
     static const char* const names[] = {"?", "neg", "two", "one", "none", "zero"};
     std::vector<std::string> out;
     for (const std::string& c : gx->calls("fill_rect")) {
-      if (c.rfind("fill_rect 0,255,0,", 0) == 0) out.push_back("flow");
-      else if (c.rfind("fill_rect 0,0,255,", 0) == 0) out.push_back("host");
-      else if (c.size() > 10 && c[10] >= '1' && c[10] <= '5' && c[11] == ',') out.push_back(names[c[10] - '0']);
+      if (c.rfind("fill_rect 0,255,0,", 0) == 0)
+        out.push_back("flow");
+      else if (c.rfind("fill_rect 0,0,255,", 0) == 0)
+        out.push_back("host");
+      else if (c.size() > 10 && c[10] >= '1' && c[10] <= '5' && c[11] == ',')
+        out.push_back(names[c[10] - '0']);
     }
     return out;
   }
@@ -101,10 +104,11 @@ TEST_F(ZCtx, HitOrder) {
 // Two absolute siblings without z-index: document order, the later on top
 // for painting and hits.
 TEST_F(ZCtx, SiblingsWithoutZIndexFollowDocumentOrder) {
-  load("<html><body style='margin:0'>"
-       "<div id=a style='position:absolute; width:10px; height:10px; background-color:rgb(1,0,0)'></div>"
-       "<div id=b style='position:absolute; width:10px; height:10px; background-color:rgb(2,0,0)'></div>"
-       "</body></html>");
+  load(
+      "<html><body style='margin:0'>"
+      "<div id=a style='position:absolute; width:10px; height:10px; background-color:rgb(1,0,0)'></div>"
+      "<div id=b style='position:absolute; width:10px; height:10px; background-color:rgb(2,0,0)'></div>"
+      "</body></html>");
   EXPECT_EQ(painted(), (std::vector<std::string>{"neg", "two"}));
   EXPECT_EQ(hit(5, 5), el("b"));
   // Both belong to the document: nothing between forms a context.
@@ -129,7 +133,8 @@ TEST_F(ZCtx, WhoOwnsTheContext) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     const std::string page = std::string("<html><body><div id=outer style='") + r.outer_style +
-                             "'><div id=inner style='" + r.inner_style + "; width:5px; height:5px'></div></div></body></html>";
+                             "'><div id=inner style='" + r.inner_style +
+                             "; width:5px; height:5px'></div></div></body></html>";
     load(page.c_str());
     painted();
     html::element* owner = el("inner")->stacking_owner.ptr();
@@ -167,14 +172,30 @@ TEST_F(ZCtx, PositionedParentTests) {
   } rows[] = {
       {[](html::style&) {}, false, "a plain block"},
       {[](html::style& s) { s.position = 1; }, false, "relative without a z-index"},
-      {[](html::style& s) { s.position = 2; s.z_index = 0; }, true, "absolute with z-index 0"},
+      {[](html::style& s) {
+         s.position = 2;
+         s.z_index = 0;
+       },
+       true, "absolute with z-index 0"},
       {[](html::style& s) { s.z_index = 3; }, false, "a z-index on a static box"},
       {[](html::style& s) { s.opacity = 254; }, true, "opacity below 255"},
       {[](html::style& s) { s.opacity = 255; }, false, "full opacity"},
-      {[](html::style& s) { s.transforms = new html::transforms; s.transforms->items.push(nullptr); }, true, "transforms"},
+      {[](html::style& s) {
+         s.transforms = new html::transforms;
+         s.transforms->items.push(nullptr);
+       },
+       true, "transforms"},
       {[](html::style& s) { s.transforms = new html::transforms; }, false, "an empty transform list"},
-      {[](html::style& s) { s.filter = new html::filter_list; s.filter->items.push(tool::value(1)); }, true, "a filter"},
-      {[](html::style& s) { s.backdrop_filter = new html::filter_list; s.backdrop_filter->items.push(tool::value(1)); }, true, "a backdrop filter"},
+      {[](html::style& s) {
+         s.filter = new html::filter_list;
+         s.filter->items.push(tool::value(1));
+       },
+       true, "a filter"},
+      {[](html::style& s) {
+         s.backdrop_filter = new html::filter_list;
+         s.backdrop_filter->items.push(tool::value(1));
+       },
+       true, "a backdrop filter"},
       {[](html::style& s) { s.overflow_x = 1; }, true, "clipped overflow"},
   };
   for (const row& r : rows) {
