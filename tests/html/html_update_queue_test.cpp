@@ -379,4 +379,36 @@ TEST_F(Queue, PopupsAreMeasuredAgainstTheScreen) {
   d->set_view(nullptr);
 }
 
+// The measure pass climbs from a cell to its table: the cell's row, the
+// row's body. No table layout exists yet, so the row and the body are
+// stand-ins that only answer the two tests the climb asks.
+class row_stand_in : public element {
+ public:
+  explicit row_stand_in(tag_id t) : element(t) {}
+  bool is_table_row() const override { return true; }
+};
+class body_stand_in : public element {
+ public:
+  explicit body_stand_in(tag_id t) : element(t) {}
+  bool is_table_body() const override { return true; }
+};
+
+TEST_F(Queue, AChangedCellMeasuresItsTable) {
+  tool::handle<element> table = create_element(tag_id(tag::T_TABLE));
+  tool::handle<element> body = new body_stand_in(tag_id(tag::T_TBODY));
+  tool::handle<element> row = new row_stand_in(tag_id(tag::T_TR));
+  tool::handle<element> cell = create_element(tag_id(tag::T_TD));
+  el("a")->append_child(table, nullptr);
+  table->append_child(body, nullptr);
+  body->append_child(row, nullptr);
+  row->append_child(cell, nullptr);
+  ASSERT_TRUE(row->is_table_row() && body->is_table_body());
+  v->clear_calls();
+  v->q._set.push(cell);
+  v->q.flush(v);
+  EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), table.ptr()), 1);
+  EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), cell.ptr()), 0);
+  table->detach(true, nullptr);
+}
+
 } // namespace
