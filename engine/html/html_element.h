@@ -296,6 +296,11 @@ class element : public node,
   // element that scrolls only horizontally), telling itself with "scroll"
   // events. False lets the wheel go on to the ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
+  // Loads the context menu the style names by URL (relative to the
+  // document), synchronously through the view, parses it and makes its
+  // first element the event's element; false without a document or when
+  // nothing usable arrived.
+  bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
   // Whether a point of the element's box lies on one of its own
   // scrollbars (those that take room in its box).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);

@@ -122,6 +122,44 @@ TEST_F(ElementEvents, ContextMenuFromTheStyle) {
   }
 }
 
+// A menu named by URL is loaded through the view, parsed, and becomes the
+// event's menu; a URL that delivers nothing gives none.
+TEST_F(ElementEvents, ContextMenuFromAUrl) {
+  element* a = el("a");
+  v->resources["http://example.com/menus/edit.htm"] = "<menu id=loaded><li>Copy</li></menu>";
+  struct row {
+    const char* url;
+    bool result;
+    const char* why;
+  } rows[] = {
+      {"http://example.com/menus/edit.htm", true, "a menu that loads"},
+      {"http://example.com/menus/missing.htm", false, "nothing at the URL"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<style> st = new style;
+    st->context_menu_url = r.url;
+    a->c_style = st;
+    event_behavior e(a, a, 16, 0);
+    e.source = nullptr;
+    EXPECT_EQ(a->on_behavior_event(v, e), r.result);
+    if (r.result) {
+      ASSERT_NE(e.source.ptr(), nullptr);
+      EXPECT_TRUE(e.source->get_id_attr() == u"loaded");
+      EXPECT_EQ(e.source->children.size(), 1);
+    } else {
+      EXPECT_EQ(e.source.ptr(), nullptr);
+    }
+  }
+  // A menu that is up already takes the event at once.
+  a->state.set_owns_popup(true);
+  event_behavior again(a, a, 16, 0);
+  again.source = nullptr;
+  EXPECT_TRUE(a->on_behavior_event(v, again));
+  EXPECT_EQ(again.source.ptr(), nullptr);
+  a->state.set_owns_popup(false);
+}
+
 // The first value change restyles the container once; changes with the
 // same emptiness ask for nothing more.
 TEST_F(ElementEvents, ValueChangesKeepEmptinessCurrent) {
