@@ -1,6 +1,7 @@
 // What kind of box an element makes: inline or block, table part or not,
 // displayed, visible up to an ancestor, a formatting root. Every answer is
 // read from the element's used style for the view.
+#include "engine/html/html_airborn.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
@@ -72,20 +73,10 @@ int element::float_side(view* v) const {
   return side != 0 && s.maps_left_to_right() ? 3 - side : side;
 }
 
-element* element::register_positioned(view* v) {
-  element* p = layout_parent();
-  while (p && !p->is_document() && style_code(used_style_of(v, p).position) == 0) p = p->layout_parent();
-  if (!p) p = get_document();
-  element* was = positioned_parent.ptr();
-  if (p != was) {
-    if (was && was->ldata) was->ldata->zctx.mark_stale();
-    if (p && p->ldata && p->ldata.ptr() != null_layout_data()) p->ldata->zctx.mark_stale();
-    positioned_parent = p;
-  }
-  return p;
-}
-
 bool element::is_out_of_flow(view* v) const {
+  // A lifted element is out of the flow unless its record says the flow
+  // keeps its place (kind 3).
+  if (airborn && airborn->kind != 3) return true;
   const int p = style_code(used_style_of(v, this).position);
   return p >= 2 && p <= 4;
 }

@@ -70,7 +70,8 @@ element::element(tool::reclass_t, tag_id t)
       style_set(tool::reclass),
       popup_owner(tool::reclass),
       optional_word(tool::reclass),
-      airborn(tool::reclass) {
+      airborn(tool::reclass),
+      explicit_event_parent(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();
   positioned_parent = nullptr;

@@ -307,8 +307,30 @@ class element : public node,
   virtual bool on_key(view* v, event_key& evt);
   virtual bool on_mouse(view* v, event_mouse& evt);
   // The element an event climbs to from this one: the popup's owner for an
-  // element shown as a popup, else the layout owner, else the parent.
+  // element shown as a popup, else the explicit event parent, else the
+  // layout owner, else the parent.
   element* event_parent() const;
+  // The wheel (bubbling, not handled): the behaviors first; then, unless
+  // Ctrl is held, an element showing a scrollbar scrolls by 18% of its
+  // viewport per notch within its content (a vertical wheel scrolls an
+  // element that scrolls only horizontally), telling itself with "scroll"
+  // events. False lets the wheel go on to the ancestors; a popup keeps it.
+  bool on_wheel(view* v, event_mouse& evt);
+  // Loads the context menu the style names by URL (relative to the
+  // document), synchronously through the view, parses it and makes its
+  // first element the event's element; false without a document or when
+  // nothing usable arrived.
+  bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
+  // Whether a point of the element's box lies on one of its own
+  // scrollbars (those that take room in its box).
+  bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
+  // Whether a wheel event is the element's to take: the focus is on it or
+  // inside it, or else no layout ancestor shows a vertical scrollbar.
+  bool owns_wheel(view* v) const;
+  // Makes a connected element the element's explicit event parent; false
+  // (nothing changed) for a null or unconnected node, or one that is no
+  // element.
+  bool set_event_parent(node* n);
   // A point of the view in the element's own coordinates.
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
   // A posted request addressed to the element alone: code 2 focuses it.
@@ -360,9 +382,58 @@ class element : public node,
   // The element whose layout holds this element's box: the document for an
   // element without a layout class.
   virtual element* containing_layout(view* v);
-  // The nearest of the element and its ancestors that is a block container
-  // or a popup, or has no parent.
+  // The nearest of the element and its ancestors that is a laid-out block
+  // container (a valid layout of a non-empty size), a popup, or has no
+  // parent.
   element* enclosing_block() const;
+
+  // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
+  // The first block container, collapsed element or element without a
+  // parent walking up from the parent (from the layout parent with
+  // `by_owner`); null when the walk ends first.
+  element* nearest_block_container(bool by_owner) const;
+  // The first block-level ancestor for the view (parent links), or the
+  // topmost; null without a parent.
+  element* nearest_block_level(view* v) const;
+  // The first block-level ancestor by parent links (find_parent) or by
+  // layout parents (find_owner); null when none is.
+  element* find_parent(view* v) const;
+  element* find_owner(view* v) const;
+  // The element's document.
+  document* containing_document() const { return get_document(); }
+  // "tag#id.class" as diagnostics name an element.
+  tool::string debug_name() const;
+  // Position relative; a popup element (it has a parent and shows as a
+  // popup).
+  bool is_relative(view* v) const;
+  bool is_popup_element(view* v) const { return parent_element() && state.is_popup(); }
+  // Out of the flow (position absolute or fixed) with both left and top, or
+  // both right and bottom, set to lengths other than auto.
+  bool has_position_offsets(view* v) const;
+  // The root of the formatting context the element's content flows in: the
+  // nearest of the element and its ancestors (atomic ones passed over) that
+  // is a table cell, a popup, floats, is the document or the body, or
+  // clips its overflow; null when none is. Lays each one out on the way.
+  element* formatting_root(view* v);
+  // The table of a table row (asked through the parents); the first of the
+  // element and its ancestors that is a table cell.
+  virtual element* find_table() const;
+  element* find_table_cell() const;
+  // Takes the child out of the child list without telling anyone (the
+  // following children are renumbered); its index becomes -1, its parent
+  // and owner links stay. The child must be this element's.
+  node* unlink_child(node* child);
+  // Puts the new node where the old child was (the old child removed with
+  // every notification); the insertion's answer.
+  bool replace_child(node* child, node* n, view* v);
+  // The style resolved anew (a pinned style is kept).
+  style* get_current_style(view* v);
+  // Scrolls both ways; the vertical answer.
+  bool set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag);
+  // The element's scroll geometry changed along one axis; the table
+  // layouts react.
+  virtual void h_scroll_changed(view* v) {}
+  virtual void v_scroll_changed(view* v) {}
   // The element's parent is a text block.
   bool in_text_block() const;
   // Scrolls the element's content to a position; false when it cannot
@@ -795,10 +866,28 @@ class element : public node,
   int float_side(view* v) const;
   // Shown as a popup.
   bool is_in_popup() const { return state.is_popup(); }
-  // Makes the nearest positioned layout ancestor (the document when none
-  // is) the element's positioned parent; a parent that changes has its
-  // z-ordered list and the old parent's rebuilt. Answers the parent.
+  // --- stacking contexts (html_z_ctx.cpp) ---------------------------------------------------
+  // Whether the element forms a stacking context: positioned with a set
+  // z-index, opacity below 255, transforms, either filter list, clipped
+  // overflow, or it has no parent, is a document or is shown as a popup.
+  bool is_positioned_parent(view* v) const;
+  // Where the element's stacking context would be now, its registration
+  // aside: the view's root document for a popup (else the element's
+  // document), the document for a fixed element, otherwise the nearest
+  // layout ancestor that forms a stacking context, or the document.
+  element* find_stacking_parent(view* v) const;
+  // The element's positioned parent: the one it is registered with, else
+  // find_stacking_parent; the element is added there when it is not yet
+  // one of its items.
+  element* get_positioned_parent(view* v);
+  // For a positioned element (reported otherwise): keeps the nearest
+  // positioned layout ancestor as its containing block (positioned_parent)
+  // and registers the element with the stacking context it belongs to now,
+  // leaving the one it was in. Answers the stacking context's owner.
   element* register_positioned(view* v);
+  // The child's offset in this element's stacking context, which must have
+  // items ("!ldata->zctx.is_empty()").
+  gool::geom::point_t<int> positioned_child_offset(view* v, element* child);
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
   // Flows as plain inline content: display inline, not floated and not
@@ -1176,7 +1265,8 @@ class element : public node,
   bool is_drawable(view* v) const;
   // What the element's drawing may cover, around its box origin (0, 0):
   // the border box, with visible overflow the content's extent, the
-  // outline and the outer box shadows. Empty without a layout.
+  // outline, the outer box shadows and the items of its stacking context.
+  // Empty without a layout.
   gool::geom::rect_t<int> outline_rect(view* v) const;
   // A generated text block around loose text: painted as its parent.
   virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
@@ -1311,6 +1401,8 @@ class element : public node,
   // Where the element is shown while lifted out of the flow; empty
   // otherwise.
   tool::handle<airborn_ctx> airborn;
+  // The element set_event_parent made the element's event parent.
+  tool::weak_handle<element> explicit_event_parent;
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1350,6 +1442,10 @@ bool class_list_contains(const element* e, tool::slice<char16_t> name);
 // coordinates they were pushed in, so under a transform every box counts
 // as showing.
 bool shows_in_clip(gool::graphics* gx, const gool::geom::rect_t<int>& r);
+
+// Images, icons, pictures, buttons, selects, frames, line breaks and rules:
+// elements that are one box to the text around them.
+bool is_atomic_tag(tag_id t);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);

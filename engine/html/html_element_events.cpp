@@ -3,10 +3,15 @@
 // and then to the element's own default.
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_behavior.h"
-#include "engine/html/html_element.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
+#include "engine/html/html_fragment.h"
+#include "engine/html/html_istream.h"
+#include "engine/html/html_request.h"
 #include "engine/html/html_selector_query.h"
+#include "engine/html/html_tree_builder.h"
+#include "engine/html/html_url.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -139,7 +144,7 @@ namespace {
 // event's menu (its source) unless it has one. The menu a style names by
 // URL is loaded by the view's menu loader. An element already showing its
 // menu takes the event at once (`at_once`).
-bool context_menu_default(element* e, event_behavior& evt, bool& at_once) {
+bool context_menu_default(view* v, element* e, event_behavior& evt, bool& at_once) {
   const style* s = e->c_style.ptr();
   if (!s) return false;
   if (!s->context_menu.is_empty()) {
@@ -155,17 +160,39 @@ bool context_menu_default(element* e, event_behavior& evt, bool& at_once) {
     evt.set_handled();
     return true;
   }
-  if (!s->context_menu_url.is_empty() && e->state.is_owns_popup()) return at_once = true;
+  if (!s->context_menu_url.is_empty()) {
+    if (e->state.is_owns_popup()) return at_once = true;
+    return e->load_context_menu(v, s->context_menu_url, evt);
+  }
   return false;
 }
 
 } // namespace
 
+bool element::load_context_menu(view* v, const tool::string& url, event_behavior& evt) {
+  document* d = get_document();
+  if (!d || !v || url.is_empty()) return false;
+  const tool::string address = html::combine_url(d->get_url().src.chars(), url.chars());
+  tool::handle<request> rq(new request(address, REQUEST_DATA));
+  if (!v->load_data(rq, true) || rq->data.size() == 0) return false;
+  // The menu's markup is parsed into a holder outside the tree; its first
+  // element is the menu.
+  tool::handle<element> holder(new detached_element(tag_id(tag::T_DIV)));
+  istream in(tool::slice<unsigned char>(rq->data), tool::ustring(address));
+  tool::handle<element> at = holder;
+  if (!insert_markup(v, in, d, at, replace_content)) return false;
+  element* menu = holder->first_element_child();
+  if (!menu) return false;
+  menu->state |= STATE_VISITED;
+  evt.source = menu;
+  return true;
+}
+
 bool element::on_behavior_event(view* v, event_behavior& evt) {
   tool::handle<element> hold(this);
   const bool addressed_here = evt.target.ptr() == this;
   bool at_once = false;
-  const bool menu_result = evt.cmd() == 16 && context_menu_default(this, evt, at_once);
+  const bool menu_result = evt.cmd() == 16 && context_menu_default(v, this, evt, at_once);
   if (at_once) return true;
   if (evt.cmd() == 158 && addressed_here && state.is_popup()) {  // close the element's own popup
     v->update_popup_of(this, false);

@@ -67,12 +67,6 @@ void layout_data::add_child(view* v, element* parent, element* child) {
 element* layout_data::next_layout_child(element* child) const { return child ? child->next_element_sibling() : nullptr; }
 element* layout_data::prev_layout_child(element* child) const { return child ? child->prev_element_sibling() : nullptr; }
 
-bool z_ctx::is_empty() const { return !list || list->items.size() == 0; }
-void z_ctx::clear() {
-  list = nullptr;
-  stale = false;
-}
-
 // --- the layout object -----------------------------------------------------------------------
 bool element::is_styled() const { return c_style.ptr() && c_style.ptr() != null_style(); }
 
@@ -131,7 +125,7 @@ void element::request_relayout(view* v) {
 }
 
 void element::refresh_layers(view* v) {
-  if (ldata) ldata->zctx.mark_stale();
+  if (ldata) ldata->zctx.invalidate();
   if (v) v->refresh_area(this, gool::geom::rect_t<int>());
 }
 

@@ -71,8 +71,10 @@ void element::reset_layout_cache(view* v) {
 element* element::containing_layout(view* v) { return get_document(); }
 
 element* element::enclosing_block() const {
-  for (element* e = const_cast<element*>(this); e; e = e->parent_element())
-    if (e->is_block_container() || e->state.is_popup() || !e->parent_element()) return e;
+  for (element* e = const_cast<element*>(this); e; e = e->parent_element()) {
+    const bool laid_out = e->has_valid_layout() && !e->ldata->dim.empty();
+    if ((e->is_block_container() && laid_out) || e->state.is_popup() || !e->parent_element()) return e;
+  }
   return nullptr;
 }
 

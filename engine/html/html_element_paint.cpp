@@ -46,11 +46,10 @@ rect border_box(const layout_data& d, point at) { return d.border_box_at(at); }
 bool has_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
 // Children painted and hit with their parent's content: floats belong to
-// their formatting context's list; relatively and absolutely positioned
-// boxes are painted in tree order with the others (no stacking layers
-// order them), fixed ones and popups by their own passes.
+// their formatting context's list, positioned boxes to the stacking
+// context of their positioned parent.
 bool in_flow(view* v, element* c) {
-  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) <= 2;
+  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) == 0;
 }
 
 // Overflow visible in both directions (both codes below 1): the border
@@ -178,6 +177,7 @@ rect element::outline_rect(view* v) const {
     const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
     add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
   }
+  if (!d.zctx.is_empty()) add(self->ldata->zctx.bounds(v, self));
   return r;
 }
 
@@ -340,6 +340,10 @@ void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, int 
 
 void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
   const point origin = content_origin(v, at);
+  // The positioned elements of the element's stacking context: those of
+  // negative z-index under the content, the others over it.
+  const tool::handle<layout_data> record(ldata);
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::BELOW);
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
   for (const tool::handle<element>& c : kids) {
@@ -350,6 +354,8 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
     c->draw(v, gx, p, 0);
     c->draw_outline(v, gx, p);
   }
+  // Drawing the content may have registered items.
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
@@ -498,8 +504,13 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   if (!has_record(this)) return nullptr;
   const style& s = used_style_of(v, this);
   if (s.is_collapsed()) return nullptr;
-  const layout_data& d = *ldata;
+  // Hit testing positioned items may lay them out: the record is held.
+  const tool::handle<layout_data> record(ldata);
+  const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
+  // The stacking context's items over the content come first.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -514,6 +525,9 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   }
   if (d.floats)
     if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
+  // Then those of negative z-index, which lie under the content.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 

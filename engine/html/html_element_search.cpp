@@ -167,8 +167,8 @@ element* element::find_walk_parent(view* v) const {
   return layout_parent();
 }
 
-bool element::is_caret_atomic() {
-  switch (tag.val()) {
+bool is_atomic_tag(tag_id t) {
+  switch (t.val()) {
     case tag::T_IMG:
     case tag::T_ICON:
     case tag::T_PICTURE:
@@ -178,8 +178,12 @@ bool element::is_caret_atomic() {
     case tag::T_BR:
     case tag::T_HR:
     case tag::T_IFRAME: return true;
-    default: break;
+    default: return false;
   }
+}
+
+bool element::is_caret_atomic() {
+  if (is_atomic_tag(tag)) return true;
   const element* p = parent_element();
   if (!p || !(p->state & STATE_CONTENT_EDITABLE)) return false;
   const style* s = ensure_style();

@@ -279,7 +279,7 @@ void headless_view::request_update(element* e, int kind) {
   post_wakeup();
 }
 
-tool::array<headless_view::pending_update> headless_view::commit_updates() {
+tool::array<headless_view::pending_update> headless_view::take_updates() {
   tool::array<pending_update> out;
   out.swap(updates);
   return out;

@@ -17,9 +17,10 @@
 //   anything outside it fails with status 404. Answered requests go through
 //   the view's request delivery.
 // - Diagnostics: every line the view outputs is captured in order.
-// - Painting: into the graphics the owner sets, if any.
+// - Painting: into the graphics the owner sets, if any; element refreshes
+//   reach the invalidated rectangles through the view's refresh.
 // - Updates: element updates are kept in a queue (the strongest kind per
-//   element) until commit_updates() takes them.
+//   element) until take_updates() takes them.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,9 @@ class headless_view : public view {
   int get_window_state() override { return shown ? WINDOW_SHOWN : WINDOW_HIDDEN; }
   bool show_window(int state) override;
   bool get_visibility_state() override { return shown; }
+  // How often the window was asked to repaint at once.
+  void update_window() override { ++window_updates; }
+  int window_updates = 0;
   bool destroy_window() override;
   bool destroyed = false;
 
@@ -154,13 +158,12 @@ class headless_view : public view {
   bool absorb_change(element* e, uint32_t mask) override { return true; }
   element* popup_owner_of(element* popup) override { return nullptr; }
   tool::resource* script_host() override { return host; }
-  void refresh_area(element* e, const recti& area) override { request_update(e, UPDATE_REPAINT); }
   // Takes the queued updates; the strongest kind per element.
   struct pending_update {
     tool::handle<element> e;
     int kind;
   };
-  tool::array<pending_update> commit_updates();
+  tool::array<pending_update> take_updates();
   int queued_updates() const { return updates.size(); }
 
   // --- diagnostics -----------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_scroll_ctx.h"
 #include "engine/html/html_trans_ctx.h"
+#include "engine/html/html_z_ctx.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
@@ -34,12 +35,6 @@ namespace html {
 
 class element;
 class view;
-
-// The list of z-ordered descendants painting keeps for an element.
-class z_ctx_list : public tool::resource {
- public:
-  tool::array<tool::weak_handle<element>> items;
-};
 
 // Two undefined-able integers, x and y.
 struct int_v_pair {
@@ -50,20 +45,6 @@ struct int_v_pair {
 // Four frame widths, left, top, right, bottom.
 template <class T> struct frame4 {
   T left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// The z-ordered (positioned) descendants an element paints. The list
-// itself belongs to painting; the record only knows whether it has one and
-// whether it must be rebuilt.
-struct z_ctx {
-  tool::handle<z_ctx_list> list;
-  bool stale = false;
-  // No list, or a list with nothing in it.
-  bool is_empty() const;
-  // Rebuilt before its next use.
-  void mark_stale() { stale = true; }
-  // Lets go of the list.
-  void clear();
 };
 
 // The two shares of a collapsed border, n - n / 2 and n / 2 (truncating

@@ -34,6 +34,12 @@ class scrollbar : public tool::resource {
   // Takes room from the element's client box: always in mode 2, in mode 1
   // while the content exceeds the visible length.
   bool takes_room() const { return mode == 2 || (mode == 1 && content.length() > visible); }
+  // Seen at all: taking room, or an indicator over the content.
+  bool is_shown() const { return takes_room() || (mode == 3 && content.length() > visible); }
+  // One of the element's scrolling timers fired (the auto-repeat of a held
+  // button or arrow); true when the scrollbar took it. A scrollbar that
+  // repeats nothing takes none.
+  virtual bool on_timer(view* v, element* e, uint32_t id) { return false; }
   int position = 0;
   gool::geom::range_t<int> content;
   int visible = 0;

@@ -124,6 +124,12 @@ class update_queue {
   tool::array<stacked_element> element_stack;
 };
 
+// Measures an element shown as a popup (lifted out of the flow, or an
+// attached popup) within the box of the nearest block box around its anchor
+// (the view's document without one) and within the screen, keeping its
+// position. Any other element only has the view update itself.
+void measure_popup(view* v, element* e);
+
 // Opens a batch of edits on an element for its lifetime.
 class view_stack_guard {
  public:

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/gool/gool_graphics.h"
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
@@ -546,6 +547,29 @@ bool view::deliver_request(tool::handle<request> rq) {
   if (rq->data_type == REQUEST_DOCUMENT) return load_document_from_request(rq);
   if (document* d = doc()) d->on_data_arrived(this, rq);
   return false;
+}
+
+// --- small operations the platform views replace ---------------------------------------------
+
+bool view::commit_updates(bool paint) {
+  flush_updates();
+  layout_document();
+  if (paint) update_window();
+  return paint;
+}
+
+bool view::add_to_update_with(element* e, int kind, tool::resource* origin) {
+  const tool::handle<tool::resource> keep(origin);
+  add_to_update(e, kind);
+  tool::mutex_guard g(&queue_lock);
+  post_wakeup();
+  return true;
+}
+
+bool view::draw_element_on(gool::graphics* gx, uint32_t, uint32_t, const recti& r, gool::argb fill) {
+  if (!gx) return false;
+  gx->fill_rect(fill, r);
+  return true;
 }
 
 } // namespace html

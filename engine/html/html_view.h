@@ -183,8 +183,20 @@ class view : public iwindow,
   virtual element* popup_owner_of(element* popup) = 0;
   // The object the view shares with the script contexts of its documents.
   virtual tool::resource* script_host() = 0;
-  // Repaints an area of an element (an empty area: its whole box).
-  virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area) = 0;
+  // Repaints an area of an element given in its own coordinates (an empty
+  // area: its enclosing block's box and outline): moved into the view,
+  // clipped by the ancestors that clip their content, widened by their
+  // outlines, and handed to the window that shows it, the whole window when
+  // an ancestor is transformed or the back end redraws everything. Nothing
+  // happens while the view closes, for an element that is not displayed or
+  // in a window that is not visible.
+  virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area);
+  // The back end redraws its whole window at every paint.
+  virtual bool redraws_whole_window() { return false; }
+  // The window that shows the element as its root: the view for its
+  // document; the view's popup windows for theirs. Null for any other
+  // element.
+  virtual iwindow* popup_window_of(element* e);
   // Asks for an update of the element: a re-layout that concerns the parent
   // when deep, else a repaint.
   virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
@@ -424,6 +436,20 @@ class view : public iwindow,
   virtual bool ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag);
   // Runs the queue of pending element updates now.
   void flush_updates();
+  // Flushes the update queue, lets the document finish its layout and,
+  // with `paint`, has the window repaint at once; answers `paint`.
+  virtual bool commit_updates(bool paint);
+  // Queues the element's update of the kind as add_to_update does and
+  // wakes the UI thread (under the queue lock, so another thread may ask);
+  // the resource is what asked and is kept for the call only. True.
+  virtual bool add_to_update_with(element* e, int kind, tool::resource* origin);
+  // Places or removes the touch input panel for the focus element; a view
+  // without one has nothing to do.
+  virtual void update_input_panel(bool show) {}
+  // The element drawing's rectangle fill: handed to the graphics as it
+  // is (the two words are the platform's and unused here). False without
+  // a graphics.
+  virtual bool draw_element_on(gool::graphics* gx, uint32_t w1, uint32_t w2, const recti& r, gool::argb fill);
   // Places the window's popups again.
   virtual void replace_popups() {}
   // Flushes the queue and lets the document lay itself out; `paint` paints
@@ -431,17 +457,21 @@ class view : public iwindow,
   virtual void update(bool paint) {}
   // Redraws the whole client area.
   virtual void refresh_window() {}
-  // Measures a popup element against its anchor and the screen; a view
-  // without popups lays its document out instead.
-  virtual void measure_popup(element* e) { update(false); }
+  // Measures a popup element against its anchor and the screen
+  // (html::measure_popup).
+  virtual void measure_popup(element* e);
+  // The anchor of the popup window that shows the element; null when the
+  // view shows it in none.
+  virtual element* popup_anchor_of(element* e) { return nullptr; }
 
   // --- element timers and sizes ------------------------------------------------------------
   // The element was given a new content width (is_width) or height.
   virtual void on_dimension_change(element* e, bool is_width, int value) {}
-  // Whether a behavior of the element listens to its size changes.
-  virtual bool has_size_subscribers(element* e) { return false; }
-  // Tells the element's size listeners.
-  virtual void notify_size(element* e) {}
+  // Whether a behavior of the element listens to its size changes (its
+  // style resolved first, as that attaches the behaviors).
+  virtual bool has_size_subscribers(element* e);
+  // Tells the element's size listeners: every behavior subscribed to size.
+  virtual void notify_size(element* e);
   // Whether the view is being closed.
   virtual bool is_closing() { return false; }
   // Set to 1 when a length in viewport units was evaluated: the view's
@@ -466,6 +496,10 @@ class view : public iwindow,
   // wins; answers whether one did. Flag 1: the value comes from a signal
   // the element is bound to (the value then holds that signal).
   virtual bool set_element_value(element* e, const tool::value& v, uint32_t flags);
+  // Asks the element's behaviors for its value (style and layout made
+  // current first), the first that answers wins; without one an INPUT
+  // answers its "value" attribute, any other element nothing (false).
+  virtual bool get_element_value(element* e, tool::value& out, uint32_t flags);
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);
@@ -500,7 +534,7 @@ class view : public iwindow,
   // is restyled with the next update (at least at `level`).
   virtual void defer_restyle(element* e, int level) { add_to_update(e, UPDATE_RESTYLE); }
   // The element leaves the stacking context of `owner`.
-  virtual void unstack(element* owner, element* e) {}
+  virtual void unstack(element* owner, element* e);
   // The element's overflow changed: its scrollbars are brought up to date
   // from a posted task, once however often this is asked before it runs.
   virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
@@ -585,6 +619,35 @@ class view : public iwindow,
   virtual uint32_t register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) { return 0; }
   virtual bool unregister_hotkey(uint32_t id) { return false; }
 
+  // --- the window's view-level operations (html_view_window.cpp) ------------------------------
+  // Shown: the animations step at once; hidden: they stop.
+  void on_show(bool shown) override;
+  // One step of the running animations.
+  void step_animations() override;
+  // Stops every running animator (its timer goes with it).
+  void stop_animations();
+  // After the native frame: the media values are evaluated again and the
+  // view hears its current client size.
+  void refresh_frame() override;
+  // The host's record of the window.
+  tool::resource* get_host_record() override { return host_record; }
+  void set_host_record(tool::resource* r) { host_record = r; }
+  // The platform is recent enough for the newest window features.
+  virtual bool has_modern_os() { return false; }
+  // A host sets an element's value: the value goes to its behaviors.
+  virtual bool set_element_value_from_host(element* e, const tool::value& v, uint32_t flags) {
+    return set_element_value(e, v, flags);
+  }
+  // The frame around the client area, as margins (left, top, right,
+  // bottom): none for a view without a native frame; a client rectangle
+  // grown by them.
+  virtual recti window_rect_from_client() { return recti(0, 0, 0, 0); }
+  recti client_to_window_rect(const recti& client);
+  // Places the window (the rectangle is of the client area with `client`);
+  // the view only notes that it was placed on purpose.
+  virtual bool set_window_rect(const recti& r, bool client);
+  bool placed_explicitly = false;
+
   // --- window relations ---------------------------------------------------------------------
   void set_parent(view* p) { parent = p; }
   view* get_parent() { return tool::handle<view>(parent).ptr(); }
@@ -594,7 +657,7 @@ class view : public iwindow,
   bool is_main_window() const { return main_window; }
   void set_callback(view_callback* cb) { callback = cb; }
   view_callback* get_callback() { return callback; }
-  virtual bool destroy_window() { return false; }
+  bool destroy_window() override { return false; }
   // The live views whose parent is this view (independent ones only with
   // `all`).
   tool::array<tool::handle<view>> child_views(bool all);
@@ -614,9 +677,9 @@ class view : public iwindow,
   // every switch off, the requests refused, no notification-area icon.
   virtual tool::ustring get_window_caption() { return tool::ustring(); }
   virtual bool set_window_caption(const tool::ustring& text) { return false; }
-  virtual tool::handle<gool::image> get_window_icon() { return tool::handle<gool::image>(); }
-  // Null removes the icons.
-  virtual bool set_window_icon(gool::image* img) { return false; }
+  // The icons (get_window_icon, set_window_icon: null removes them) and
+  // the topmost, minimizable and maximizable switches are the window
+  // interface's.
   // The limits in device-independent pixels; false while none is kept. A
   // size with a zero side clears the limit.
   virtual bool get_min_size(sizei& out) { return false; }
@@ -629,12 +692,6 @@ class view : public iwindow,
   virtual bool is_resizable() { return iwindow::set_resizable(); }
   using iwindow::set_resizable;
   virtual void set_resizable(bool on) { set_resizable_flag(on); }
-  virtual bool is_minimizable() { return false; }
-  virtual void set_minimizable(bool on) {}
-  virtual bool is_maximizable() { return false; }
-  virtual void set_maximizable(bool on) {}
-  virtual bool is_topmost() { return false; }
-  virtual void set_topmost(bool on) {}
   // Whether the window is on the desktop's current workspace; undefined
   // when nobody can tell.
   virtual tool::byte_v is_on_active_space() { return tool::byte_v(); }
@@ -1025,6 +1082,7 @@ class view : public iwindow,
 
   tool::handle<document> document_;
   tool::handle<view_callback> callback;
+  tool::handle<tool::resource> host_record;
   tool::weak_handle<view> parent;
   bool independent = false;
   bool main_window = false;

@@ -42,9 +42,39 @@ bool same_posted(const event_behavior& a, const event_behavior& b) {
 
 bool view::set_element_value(element* e, const tool::value& v, uint32_t) {
   if (!e) return false;
-  for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+  const tool::handle<element> hold(e);
+  e->get_style(this);
+  e->ensure_layout(this);
+  for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
     if (b->set_value(*this, e, v)) return true;
   return false;
+}
+
+bool view::get_element_value(element* e, tool::value& out, uint32_t) {
+  if (!e) return false;
+  const tool::handle<element> hold(e);
+  e->get_style(this);
+  e->ensure_layout(this);
+  for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
+    if (b->get_value(*this, e, out)) return true;
+  if (e->tag.val() != tag::T_INPUT) return false;
+  out = tool::value(e->attributes.get(ATTR_VALUE));
+  return true;
+}
+
+bool view::has_size_subscribers(element* e) {
+  if (!e) return false;
+  e->get_style(this);
+  for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (b->is_subscribed(EVENT_GROUP_SIZE)) return true;
+  return false;
+}
+
+void view::notify_size(element* e) {
+  if (!e) return;
+  const tool::handle<element> hold(e);
+  for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
+    if (b->is_subscribed(EVENT_GROUP_SIZE)) b->on_size(*this, e);
 }
 
 bool view::post_event(const event_behavior& evt, bool replace_equal) {

@@ -393,9 +393,12 @@ bool element::on_mouse(view* v, event_mouse& evt) {
   const bool here = evt.target.ptr() == this;
   if ((evt.is_sinking() || here) &&
       (code == MOUSE_CHECK || (code <= 10 && code != MOUSE_LEAVE && code != MOUSE_WHEEL && code != 9))) {
-    // No element shows scrollbars of its own here, so no position is over
-    // one: the style's cursor applies.
-    if (c_style && c_style->cursor) evt.cursor = c_style->cursor;
+    // Over the element's own scrollbar the arrow shows; elsewhere the
+    // style's cursor.
+    if (is_over_scrollbar(v, evt.pos))
+      evt.cursor = gool::cursor::stock(0);
+    else if (c_style && c_style->cursor)
+      evt.cursor = c_style->cursor;
   }
   const bool main_button = (evt.button_state & 1) != 0;
   switch (evt.cmd()) {
@@ -435,7 +438,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
     case MOUSE_WHEEL:
       // Behaviors first; Ctrl with the wheel never scrolls, and an element
       // without scrollbars lets the wheel go on to its ancestors.
-      return v->element_on_mouse(this, evt);
+      return on_wheel(v, evt);
     case 10:
       if (here) set_state(v, STATE_DRAG_OVER);
       break;

@@ -166,10 +166,16 @@ bool view::element_on_timer(element* e, timer_def& td) {
 bool element::on_timer(view* v, timer_def& td) {
   if (td.kind == INTERNAL_TIMER && (td.id >> 32) == 0) {
     switch (uint32_t(td.id)) {
-      case 3: case 8: case 9:
-        // Scrollbar auto-repeat: an element shows no scrollbars of its own
-        // until a layout gives it some.
-        return false;
+      case 3:
+      case 8:
+      case 9: {
+        // Scrollbar auto-repeat: either scrollbar may take it.
+        if (!ldata || ldata.ptr() == null_layout_data()) return false;
+        const tool::handle<scrollbar> h = ldata->sb.hsb(), vs = ldata->sb.vsb();
+        const bool by_h = h && h->on_timer(v, this, uint32_t(td.id));
+        const bool by_v = vs && vs->on_timer(v, this, uint32_t(td.id));
+        return by_h || by_v;
+      }
       case 5:
         if (flags.bits & EF_DELAYED_MEASUREMENT) {
           flags.bits &= ~uint32_t(EF_DELAYED_MEASUREMENT);

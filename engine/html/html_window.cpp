@@ -48,6 +48,12 @@ int iwindow::get_system_metric(int which) {
   return 10;
 }
 
+bool iwindow::set_corner_preference(int pref) {
+  if (pref < 0 || pref > 3) return false;
+  corner_preference = pref;
+  return true;
+}
+
 void iwindow::invalidate(const recti& r) {
   const recti area = r.empty() ? recti(pointi(), client_size) : r;
   invalid_area |= area;

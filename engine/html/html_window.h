@@ -20,6 +20,10 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
 
+namespace gool {
+class image;
+}
+
 namespace html {
 
 class element;
@@ -164,6 +168,8 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // Asks the native window to close through its ordinary close message;
   // false when it cannot (no native window, or a child window).
   virtual bool request_close() { return false; }
+  // Destroys the native window; nothing to destroy without one.
+  virtual bool destroy_window() { return false; }
   // Brings the window to the foreground (true) or makes it the active
   // window of its thread; a window without a native one has nothing to do.
   virtual bool activate(bool to_foreground) { return true; }
@@ -187,6 +193,60 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // root whose background is not opaque (the view answers the last).
   virtual bool root_background_transparent() { return false; }
 
+  // --- what the back ends and platform windows supply -------------------------------------
+  // The interface's own answers are "nothing", false, 0 or null; where a
+  // value only means something to one platform (the corner preference,
+  // the render option) it is kept and answered back.
+  //
+  // The back end's drawing device, made on demand by the back ends.
+  virtual tool::resource* get_backend_device() { return nullptr; }
+  // Drops the drawing surfaces (a lost device); they are made again.
+  virtual void reset_graphics() {}
+  // One step of the running animations; whether animators run.
+  virtual void step_animations() {}
+  // Starts a native move of the window by its caption.
+  virtual bool start_window_move() { return false; }
+  // The record a host keeps with the window (the view stores it).
+  virtual tool::resource* get_host_record() { return nullptr; }
+  // A window of type 1, 2 or 3 belongs to another window.
+  bool is_secondary_window() const { return is_owned_window(); }
+  bool is_popup_window() const { return is_popup_type(); }
+  bool is_tool_window() const { return is_tool_type(); }
+  bool is_transient_popup() const { return is_type_one(); }
+  bool is_element_window() const { return is_child_type(); }
+  // Re-applies the native frame at the same rectangle.
+  virtual void refresh_frame() {}
+  // The composition the window draws with; 0 for none in particular.
+  virtual uint32_t get_composition_flags() { return 0; }
+  virtual bool set_window_icon(gool::image* img) { return false; }
+  virtual gool::image* get_window_icon() { return nullptr; }
+  // Shows or hides the window with an animation (flags, duration in ms).
+  virtual bool animate_window(uint32_t flags, uint32_t ms) { return false; }
+  // The work area of the monitor of the rectangle's centre (an empty
+  // rectangle: of the window).
+  virtual recti get_screen_box(const recti& r) { return get_screen_box(); }
+  // The element the focus goes back to when the window closes (popups).
+  virtual void set_focus_return(element* e) {}
+  virtual element* focus_return() { return nullptr; }
+  virtual bool is_resizable() { return resizable.is_defined() && resizable.val() != 0; }
+  virtual bool set_topmost(bool on) { return false; }
+  virtual bool is_topmost() { return false; }
+  virtual bool set_minimizable(bool on) { return false; }
+  virtual bool is_minimizable() { return false; }
+  virtual bool set_maximizable(bool on) { return false; }
+  virtual bool is_maximizable() { return false; }
+  // The corner rounding asked of the window manager, 0 (its default) to 3.
+  virtual bool set_corner_preference(int pref);
+  virtual int get_corner_preference() { return corner_preference; }
+  // A popup takes its owner's backdrop (kind) and corners.
+  virtual void apply_popup_backdrop(iwindow* owner, int kind) {}
+  // The back end's rendering option.
+  virtual int get_render_option() { return 0; }
+  virtual bool set_render_option(int option) { return false; }
+  // Calls of a shared GL context; false without one.
+  virtual bool gl_context_call_a(int arg) { return false; }
+  virtual bool gl_context_call_b(int arg) { return false; }
+
   gool::application* get_app() const { return app; }
   void set_app(gool::application* a) { app = a; }
 
@@ -204,6 +264,7 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool transparent = false;
   tool::int_v resizable;
   sizei client_size;
+  int corner_preference = 0;
   tool::handle<gool::application> app;
   int appearance_nesting = 0;
 };

@@ -26,8 +26,11 @@ application_factory vector_factory = nullptr;
 // The thread whose loop the dispatcher's wake-up reaches.
 std::atomic<DWORD> loop_thread{0};
 
+// The dispatcher's wake-up: the loop thread's wait ends, and on a thread
+// that runs a view the topmost view of its chain also gets an idle turn.
 void wake_loop_thread() {
   if (DWORD t = loop_thread.load()) platform::wake_thread(t);
+  html::view::wake_top_view();
 }
 
 // An application script reaches the loop, the quit message and the

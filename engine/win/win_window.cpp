@@ -603,12 +603,13 @@ bool window::is_resizable() {
 namespace {
 
 // Sets or clears style bits of the window (GWL_STYLE or GWL_EXSTYLE); the
-// style is written only when it changes.
-void set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
-  if (!h) return;
+// style is written only when it changes. False without a native window.
+bool set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
+  if (!h) return false;
   const uintptr_t was = uintptr_t(GetWindowLongPtrW(h, which));
   const uintptr_t now = on ? was | bits : was & ~bits;
   if (now != was) SetWindowLongPtrW(h, which, intptr_t(now));
+  return true;
 }
 
 } // namespace
@@ -618,9 +619,9 @@ void window::set_resizable(bool on) {
   if (frame_type == 0 || frame_type == 4) set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
 }
 
-void window::set_topmost(bool on) { set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
-void window::set_minimizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
-void window::set_maximizable(bool on) { set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
+bool window::set_topmost(bool on) { return set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
+bool window::set_minimizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
+bool window::set_maximizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
 
 void window::set_frame_type(int type) {
   if (type < 0 || type > 4) return;
@@ -1032,6 +1033,9 @@ void paint_background(HWND h, html::view* v, html::element* e, const RECT& area)
 }
 
 void window::on_paint() {
+  // A stream of paints keeps the timer messages from coming: every 16th
+  // paint of the thread fires the timers that are overdue.
+  html::view::fire_overdue_timers_of_thread();
   HWND h = handle();
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(h, &ps);

@@ -249,9 +249,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool is_topmost() override;
   bool is_minimizable() override;
   bool is_maximizable() override;
-  void set_topmost(bool on) override;
-  void set_minimizable(bool on) override;
-  void set_maximizable(bool on) override;
+  bool set_topmost(bool on) override;
+  bool set_minimizable(bool on) override;
+  bool set_maximizable(bool on) override;
   int get_frame_type() override { return frame_type; }
   // Types 1-4 draw their own frame: the desktop is asked to leave its
   // decorations off; 0 gives them back.

@@ -118,12 +118,6 @@ void xview::script_on_request_response(html::element* e, html::request* rq) {
   call_request_hook(this, e, rq, true, script_object);
 }
 
-void xview::refresh_area(html::element* e, const html::recti& area) {
-  // Element boxes are not mapped to the window here: the whole client
-  // area is repainted, which covers the element's area.
-  invalidate(html::recti());
-}
-
 bool xview::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
   signal* s = native_of<signal>(v);
   if (!s || !e) return html::view::set_element_value(e, v, flags);

@@ -215,7 +215,6 @@ class xview : public html::view {
   bool absorb_change(html::element* e, uint32_t mask) override { return updates.absorb_change(e, mask); }
   html::element* popup_owner_of(html::element* popup) override { return nullptr; }
   tool::resource* script_host() override { return nullptr; }
-  void refresh_area(html::element* e, const html::recti& area) override;
 
   // --- the scripts' view of requests --------------------------------------------------------
   // The element's (without one, this window's) "onrequest" hears of a

@@ -122,6 +122,44 @@ TEST_F(ElementEvents, ContextMenuFromTheStyle) {
   }
 }
 
+// A menu named by URL is loaded through the view, parsed, and becomes the
+// event's menu; a URL that delivers nothing gives none.
+TEST_F(ElementEvents, ContextMenuFromAUrl) {
+  element* a = el("a");
+  v->resources["http://example.com/menus/edit.htm"] = "<menu id=loaded><li>Copy</li></menu>";
+  struct row {
+    const char* url;
+    bool result;
+    const char* why;
+  } rows[] = {
+      {"http://example.com/menus/edit.htm", true, "a menu that loads"},
+      {"http://example.com/menus/missing.htm", false, "nothing at the URL"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<style> st = new style;
+    st->context_menu_url = r.url;
+    a->c_style = st;
+    event_behavior e(a, a, 16, 0);
+    e.source = nullptr;
+    EXPECT_EQ(a->on_behavior_event(v, e), r.result);
+    if (r.result) {
+      ASSERT_NE(e.source.ptr(), nullptr);
+      EXPECT_TRUE(e.source->get_id_attr() == u"loaded");
+      EXPECT_EQ(e.source->children.size(), 1);
+    } else {
+      EXPECT_EQ(e.source.ptr(), nullptr);
+    }
+  }
+  // A menu that is up already takes the event at once.
+  a->state.set_owns_popup(true);
+  event_behavior again(a, a, 16, 0);
+  again.source = nullptr;
+  EXPECT_TRUE(a->on_behavior_event(v, again));
+  EXPECT_EQ(again.source.ptr(), nullptr);
+  a->state.set_owns_popup(false);
+}
+
 // The first value change restyles the container once; changes with the
 // same emptiness ask for nothing more.
 TEST_F(ElementEvents, ValueChangesKeepEmptinessCurrent) {
@@ -172,6 +210,77 @@ TEST_F(ElementEvents, PopupDismissedAndDropTargets) {
   a->on_exchange(v, leave);
   EXPECT_FALSE(a->state.is_drag_over());
   EXPECT_FALSE(v->repaints.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A behavior that holds a value and listens to sizes (when asked to).
+class holder : public ctl {
+ public:
+  explicit holder(uint32_t mask, bool takes) : ctl(mask), takes(takes) {}
+  bool get_value(view&, element*, tool::value& out) override {
+    out = held;
+    return takes;
+  }
+  bool set_value(view&, element*, const tool::value& v) override {
+    if (takes) held = v;
+    return takes;
+  }
+  void on_size(view&, element*) override { ++sizes; }
+  bool takes;
+  tool::value held;
+  int sizes = 0;
+};
+
+// Values go through the behaviors, the first that takes them wins; an
+// INPUT nobody takes answers its "value" attribute.
+TEST_F(ElementEvents, ValuesThroughBehaviors) {
+  element* a = el("a");
+  tool::handle<holder> shy = new holder(0, false), keeper = new holder(EVENT_GROUP_SIZE, true);
+  shy->next = keeper;
+  a->behaviors = shy;
+  EXPECT_TRUE(v->set_element_value(a, tool::value(7), 0));
+  EXPECT_EQ(keeper->held.get_int(), 7);
+  tool::value out;
+  EXPECT_TRUE(v->get_element_value(a, out, 0));
+  EXPECT_EQ(out.get_int(), 7);
+  // Sizes reach only the subscribed behavior.
+  // (the test view records sizes itself: the view's own answers are asked)
+  EXPECT_TRUE(v->html::view::has_size_subscribers(a));
+  v->html::view::notify_size(a);
+  EXPECT_EQ(keeper->sizes, 1);
+  EXPECT_EQ(shy->sizes, 0);
+  a->behaviors = nullptr;
+  EXPECT_FALSE(v->html::view::has_size_subscribers(a));
+  EXPECT_FALSE(v->get_element_value(a, out, 0));
+
+  tool::handle<element> input = create_element(tag_id(tag::T_INPUT));
+  input->attributes.set(ATTR_VALUE, tool::ustring(u"typed"));
+  el("box")->append_child(input, nullptr);
+  EXPECT_TRUE(v->get_element_value(input, out, 0));
+  EXPECT_TRUE(out.get<tool::ustring>() == u"typed");
+}
+
+// The wheel is the element's while the focus is on it or inside it, or
+// while no layout ancestor shows a vertical scrollbar.
+TEST_F(ElementEvents, OwnsWheel) {
+  element* a = el("a");
+  EXPECT_TRUE(a->owns_wheel(v));
+  element* box = el("box");
+  box->ensure_layout(v);
+  ASSERT_TRUE(box->ldata && box->ldata.ptr() != element::null_layout_data());
+  tool::handle<scrollbar> sb = new scrollbar;
+  sb->mode = 2;
+  box->ldata->sb.internals = new scroll_internals;
+  box->ldata->sb.internals->vsb = sb;
+  EXPECT_FALSE(a->owns_wheel(v));
+  v->focus = box;
+  EXPECT_FALSE(a->owns_wheel(v));  // the focus is above, not inside
+  v->focus = a;
+  EXPECT_TRUE(a->owns_wheel(v));
+  v->focus = nullptr;
 }
 
 } // namespace

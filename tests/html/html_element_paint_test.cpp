@@ -489,21 +489,22 @@ TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
   EXPECT_EQ(back, gool::geom::point_t<float>(50, 30));
 }
 
-TEST_F(LayerSequenceTest, PositionedChildrenPaintInTreeOrderUntilStackingLayersOrderThem) {
+TEST_F(LayerSequenceTest, PositionedChildrenPaintOnceThroughTheirStackingContext) {
   struct row {
     int position;
     bool drawn;
     const char* why;
   } rows[] = {
-      {1, true, "relative: with the parent's content"},
-      {2, true, "absolute: with the parent's content"},
-      {3, false, "fixed: left to its own pass"},
+      {3, false, "fixed: its document's item, which this parent has none of"},
+      {1, true, "relative: an item of the parent's stacking context, not of its flow"},
+      {2, true, "absolute: the same"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     style_of(child).position = r.position;
+    // What layout does for a positioned box.
+    child->register_positioned(&v);
     dravin_test::recording_graphics g;
-    EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), 0u);
     paint(g);
     EXPECT_EQ(g.calls("fill_rect 2,0,0").size(), r.drawn ? 1u : 0u);
   }

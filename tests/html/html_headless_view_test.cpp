@@ -113,7 +113,7 @@ TEST(HeadlessView, UpdatesKeepTheStrongestKind) {
   v->request_update(a, html::UPDATE_REPAINT);
   v->request_update(a, html::UPDATE_RELAYOUT);
   v->request_update(a, html::UPDATE_RESTYLE);
-  auto taken = v->commit_updates();
+  auto taken = v->take_updates();
   ASSERT_EQ(taken.size(), 1);
   EXPECT_EQ(taken[0].kind, html::UPDATE_RELAYOUT);
   EXPECT_EQ(v->queued_updates(), 0);

@@ -77,7 +77,7 @@ TEST(PrintView, ForwardsToTheParentView) {
   print_setup s;
   html::element* e = s.dom.el("e");
   s.pv->request_update(e, html::UPDATE_RESIZE);
-  tool::array<html::headless_view::pending_update> ups = s.parent->commit_updates();
+  tool::array<html::headless_view::pending_update> ups = s.parent->take_updates();
   ASSERT_EQ(ups.size(), 1);
   EXPECT_EQ(ups[0].e.ptr(), e);
   EXPECT_EQ(ups[0].kind, int(html::UPDATE_RESIZE));

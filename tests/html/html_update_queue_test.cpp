@@ -349,4 +349,66 @@ TEST_F(Queue, KeysUseTheWholeAddress) {
   munmap(base, span);
 }
 
+// A popup is measured within the room around its anchor and within the
+// screen, and keeps its place; an element that is no popup only has the
+// view update itself.
+TEST_F(Queue, PopupsAreMeasuredAgainstTheScreen) {
+  struct popup_view : queue_view {
+    recti get_screen_box() override { return recti(0, 0, 300, 200); }
+    element* popup_anchor_of(element* e) override { return anchor; }
+    element* anchor = nullptr;
+  };
+  tool::handle<popup_view> pv = new popup_view;
+  tool::handle<document> d = dravin_test::parse(
+      "<section id=box><div id=pop style='width:500px; height:50px'></div><p id=plain>x</p></section>");
+  d->set_view(pv);
+  pv->root_doc = d;
+  element* pop = d->find_by_id(tool::ustring(u"pop"));
+  pv->anchor = d->find_by_id(tool::ustring(u"box"));
+  pop->ensure_layout(pv);
+  pop->set_pos(gool::geom::point_t<int>(10, 20));
+  pop->state.set_popup(true);
+  pv->layouts = 0;
+  measure_popup(pv, pop);
+  EXPECT_EQ(pop->dim(), sizei(300, 50));
+  EXPECT_EQ(pop->ldata->pos, (gool::geom::point_t<int>(10, 20)));
+  EXPECT_EQ(pv->layouts, 0);
+  measure_popup(pv, d->find_by_id(tool::ustring(u"plain")));
+  EXPECT_EQ(pv->layouts, 1);
+  pop->state.set_popup(false);
+  d->set_view(nullptr);
+}
+
+// The measure pass climbs from a cell to its table: the cell's row, the
+// row's body. No table layout exists yet, so the row and the body are
+// stand-ins that only answer the two tests the climb asks.
+class row_stand_in : public element {
+ public:
+  explicit row_stand_in(tag_id t) : element(t) {}
+  bool is_table_row() const override { return true; }
+};
+class body_stand_in : public element {
+ public:
+  explicit body_stand_in(tag_id t) : element(t) {}
+  bool is_table_body() const override { return true; }
+};
+
+TEST_F(Queue, AChangedCellMeasuresItsTable) {
+  tool::handle<element> table = create_element(tag_id(tag::T_TABLE));
+  tool::handle<element> body = new body_stand_in(tag_id(tag::T_TBODY));
+  tool::handle<element> row = new row_stand_in(tag_id(tag::T_TR));
+  tool::handle<element> cell = create_element(tag_id(tag::T_TD));
+  el("a")->append_child(table, nullptr);
+  table->append_child(body, nullptr);
+  body->append_child(row, nullptr);
+  row->append_child(cell, nullptr);
+  ASSERT_TRUE(row->is_table_row() && body->is_table_body());
+  v->clear_calls();
+  v->q._set.push(cell);
+  v->q.flush(v);
+  EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), table.ptr()), 1);
+  EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), cell.ptr()), 0);
+  table->detach(true, nullptr);
+}
+
 } // namespace

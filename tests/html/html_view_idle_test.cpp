@@ -67,6 +67,21 @@ TEST_F(ViewIdle, FirstPostWakes) {
   EXPECT_EQ(v->idle_requests, 2);
 }
 
+// The dispatcher's wake-up gives the topmost view above the thread's
+// current view its idle turn; without a current view nothing happens.
+TEST_F(ViewIdle, WakeTopView) {
+  tool::handle<dravin_test::input_view> top = new dravin_test::input_view;
+  v->set_parent(top);
+  view::wake_top_view();
+  EXPECT_EQ(top->idle_requests, 0);
+  {
+    current_view_guard current(v);
+    view::wake_top_view();
+  }
+  EXPECT_EQ(top->idle_requests, 1);
+  EXPECT_EQ(v->idle_requests, 0);
+}
+
 // Posting from other threads is safe: every item arrives once.
 TEST_F(ViewIdle, PostsFromOtherThreads) {
   int ran = 0;

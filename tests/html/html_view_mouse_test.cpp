@@ -248,4 +248,66 @@ TEST_F(Mouse, TouchReleaseLeaves) {
   EXPECT_EQ(v->mouse_inside.val(), 0);
 }
 
+// The wheel scrolls an element that shows a scrollbar, 18% of its
+// viewport per notch, never past its content, and lets the wheel go on
+// from an element that cannot scroll.
+class Wheel : public InputFixture {
+ public:
+  struct scrolling_view : dravin_test::input_view {
+    bool shows_scrollbars() override { return true; }
+  };
+  void SetUp() override {
+    v = new scrolling_view;
+    v->log = &log;
+    v->set_client_size(sizei(300, 300));
+    doc = dravin_test::parse(
+        "<div id=sc style='overflow:auto; height:100px; width:100px'><div style='height:300px'></div></div>"
+        "<div id=plain style='height:10px'></div>");
+    v->set_doc(doc);
+    v->layout_document();
+  }
+  bool wheel(const char* id, int notches, uint32_t keys = 0) {
+    event_mouse evt(el(id), 6, pointi(5, 5), uint32_t(uint16_t(int16_t(notches * 120))), keys, 4);
+    return el(id)->on_mouse(v, evt);
+  }
+  int scroll_y(const char* id) { return el(id)->scroll_pos().y; }
+};
+
+TEST_F(Wheel, ScrollsWithinTheContent) {
+  ASSERT_TRUE(el("sc")->ldata->sb.vsb() && el("sc")->ldata->sb.vsb()->is_shown());
+  EXPECT_TRUE(wheel("sc", -1));  // one notch down
+  EXPECT_EQ(scroll_y("sc"), 18);
+  EXPECT_TRUE(wheel("sc", -20));  // far past the end: held at the content's end
+  EXPECT_EQ(scroll_y("sc"), 200);
+  EXPECT_FALSE(wheel("sc", -1));  // nothing moves: the wheel goes on
+  EXPECT_TRUE(wheel("sc", 1));
+  EXPECT_EQ(scroll_y("sc"), 182);
+  EXPECT_FALSE(wheel("sc", 1, KEY_STATE_CONTROL));  // Ctrl never scrolls
+  EXPECT_EQ(scroll_y("sc"), 182);
+  EXPECT_FALSE(wheel("plain", -1));  // no scrollbar
+}
+
+// Over the element's own scrollbar the cursor is the arrow, whatever its
+// style asks for elsewhere.
+TEST_F(Wheel, ScrollbarCursor) {
+  element* sc = el("sc");
+  tool::handle<style> own = new style(*sc->c_style);
+  own->cursor = gool::cursor::stock(3);
+  sc->c_style = own;
+  struct row {
+    int x, y;
+    int stock;
+    const char* why;
+  } rows[] = {
+      {95, 5, 0, "on the vertical scrollbar (16 wide at the right)"},
+      {5, 5, 3, "over the content: the style's cursor"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    event_mouse evt(sc, 2, pointi(r.x, r.y), 0, 0, 4);
+    sc->on_mouse(v, evt);
+    EXPECT_EQ(evt.cursor.ptr(), gool::cursor::stock(r.stock));
+  }
+}
+
 } // namespace

@@ -3,11 +3,14 @@
 // walk over the lifted (airborne) elements, and the state a paint leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_update_queue.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
@@ -123,6 +126,49 @@ TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   other->set_doc(nullptr);
 }
 
+// An entry that moves to another view while an earlier one draws is
+// dropped when the walk reaches it, and the entry after it is still drawn
+// in the same paint.
+TEST_F(ViewPaint, AnEntryMovedAwayMidWalkLetsTheNextDraw) {
+  tool::handle<dravin_test::test_view> other = new dravin_test::test_view;
+  tool::handle<html::document> other_doc = dravin_test::parse(page, other);
+  other->set_doc(other_doc);
+  html::element* green = el("green");
+  // Drawing the first entry takes the second out of this view.
+  struct mover : html::ctl {
+    html::element* moved = nullptr;
+    html::element* to = nullptr;
+    bool draw_background(html::view*, html::element*, gool::graphics*, gool::geom::point_t<int>) override {
+      if (moved && moved->get_view() != to->get_view()) {
+        moved->detach(true, nullptr);
+        to->append_child(moved, nullptr);
+      }
+      return false;
+    }
+  };
+  tool::handle<mover> m = new mover;
+  m->moved = green;
+  m->to = other_doc->find_by_id(tool::ustring(u"red"))->parent_element();
+  v->paint(nullptr, false);
+  html::element* red = el("red");
+  red->behaviors = m;
+  lift(red, {0, 60});
+  lift(green, {10, 10});
+  html::element* body = red->parent_element();
+  lift(body, {70, 70});
+  gx->log_lines.clear();
+  v->paint(nullptr, true);
+  EXPECT_EQ(green->get_view(), other.ptr());
+  ASSERT_EQ(v->airborn_elements.size(), 2);
+  EXPECT_EQ(v->airborn_elements[1].ptr(), body);
+  const std::vector<std::string> f = fills();
+  EXPECT_NE(std::find(f.begin(), f.end(), "fill_rect 255,0,0,255 70,70,170,90"), f.end());
+  EXPECT_EQ(std::find(f.begin(), f.end(), "fill_rect 0,255,0,255 10,10,110,40"), f.end());
+  red->behaviors = nullptr;
+  v->airborn_elements.clear();
+  other->set_doc(nullptr);
+}
+
 // Without the airborne flag only the root is drawn and stale entries stay.
 TEST_F(ViewPaint, WithoutAirbornesStaleEntriesStay) {
   tool::handle<dravin_test::test_view> other = new dravin_test::test_view;
@@ -194,6 +240,44 @@ TEST_F(ViewPaint, GraphicsFailureGoesToTheParent) {
   EXPECT_EQ(parent->failures, 1);
   parent->on_graphics_failure();
   EXPECT_EQ(parent->failures, 2);
+}
+
+// Committing updates flushes the queue and lays the document out; only
+// when asked does the window repaint at once.
+TEST_F(ViewPaint, CommitUpdatesRepaintsOnlyWhenAsked) {
+  struct queue_view : dravin_test::test_view {
+    html::update_queue q;
+    html::update_queue* get_update_queue() override { return &q; }
+    void add_to_update(html::element* e, int kind) override { q.add_to_update(this, e, kind); }
+  };
+  tool::handle<queue_view> w = new queue_view;
+  w->set_client_size(html::sizei(100, 80));
+  tool::handle<html::document> d = dravin_test::parse(page, w);
+  w->set_doc(d);
+  html::element* green = d->find_by_id(tool::ustring(u"green"));
+  w->add_to_update(green, html::UPDATE_REPAINT);
+  EXPECT_FALSE(w->q.is_idle());
+  EXPECT_FALSE(w->commit_updates(false));
+  EXPECT_TRUE(w->q.is_idle());
+  EXPECT_EQ(green->dim(), html::sizei(100, 30));
+  EXPECT_EQ(w->window_updates, 0);
+  // Asked from elsewhere: queued, and the UI thread is woken.
+  const int woken = w->wakeups;
+  tool::handle<tool::resource> origin = new tool::resource;
+  EXPECT_TRUE(w->add_to_update_with(green, html::UPDATE_REPAINT, origin));
+  EXPECT_FALSE(w->q.is_idle());
+  EXPECT_EQ(w->wakeups, woken + 1);
+  EXPECT_TRUE(w->commit_updates(true));
+  EXPECT_TRUE(w->q.is_idle());
+  EXPECT_EQ(w->window_updates, 1);
+  w->set_doc(nullptr);
+}
+
+// The element drawing's rectangle fill goes to the graphics as it is.
+TEST_F(ViewPaint, DrawElementOnFillsTheRectangle) {
+  EXPECT_TRUE(v->draw_element_on(gx, 1, 2, html::recti(3, 4, 10, 12), gool::argb(9, 8, 7, 255)));
+  EXPECT_EQ(fills(), (std::vector<std::string>{"fill_rect 9,8,7,255 3,4,10,12"}));
+  EXPECT_FALSE(v->draw_element_on(nullptr, 0, 0, html::recti(0, 0, 1, 1), gool::argb(0, 0, 0, 255)));
 }
 
 } // namespace

@@ -488,6 +488,23 @@ TEST(RequestDelivery, Steps) {
   }
 }
 
+// What the view answers where a platform view does more: no touch input
+// is taken, and a dragged image serves as its normal, copy and no-drop
+// variants alike.
+TEST(ViewSmallOps, TouchAndDragImages) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  EXPECT_FALSE(v->handle_touch(1, 2));
+  tool::handle<gool::image> img = new gool::bitmap(gool::geom::size_t<int>(4, 4), true, true);
+  tool::handle<gool::image> normal, copy, no_drop;
+  v->get_drag_images(img, gool::geom::point_t<int>(1, 1), normal, copy, no_drop);
+  EXPECT_EQ(normal.ptr(), img.ptr());
+  EXPECT_EQ(copy.ptr(), img.ptr());
+  EXPECT_EQ(no_drop.ptr(), img.ptr());
+  // The resolution's client size is the window's.
+  v->set_client_size(html::sizei(320, 240));
+  EXPECT_EQ(v->viewport_size(), html::sizei(320, 240));
+}
+
 } // namespace
 
 // --- hot keys and platform hooks --------------------------------------------------------------------

@@ -81,6 +81,29 @@ TEST_F(ViewTimers, SweepFiresOverdueOnce) {
   EXPECT_EQ(fired("timer:3@b"), 0);
 }
 
+// The paints' driver sweeps the registered views of the calling thread on
+// every 16th call only.
+TEST_F(ViewTimers, ThreadSweepEverySixteenthCall) {
+  for (auto* b : loggers) b->timer_answer = [](uint32_t) { return true; };
+  v->attach_window();
+  v->set_element_timer(el("a"), 10, 1, 0, DEFAULT_TIMER);
+  v->clock->advance(100);
+  int calls = 0;
+  while (fired("timer:1@a") == 0 && calls < 40) {
+    view::fire_overdue_timers_of_thread();
+    ++calls;
+  }
+  EXPECT_EQ(fired("timer:1@a"), 1);
+  EXPECT_LE(calls, 16);
+  // The next sweep is sixteen calls away.
+  v->clock->advance(100);
+  for (int i = 0; i < 15; ++i) view::fire_overdue_timers_of_thread();
+  EXPECT_EQ(fired("timer:1@a"), 1);
+  view::fire_overdue_timers_of_thread();
+  EXPECT_EQ(fired("timer:1@a"), 2);
+  v->destroy_window();
+}
+
 // Across 2^32 ms a timer neither fires early nor stalls: due times are
 // 64-bit.
 TEST_F(ViewTimers, ClockPassing32Bits) {

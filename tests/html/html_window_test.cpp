@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/html/html_animation.h"
 #include "engine/html/html_headless_view.h"
 #include "engine/html/html_style_bag.h"
 #include "tests/support/event_recorder.h"
@@ -88,6 +89,96 @@ TEST(Window, TypesVisibilityAndRefresh) {
   EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"whatever")), 1);
   EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"")), 0);
   EXPECT_EQ(std::u16string(html::window_state_name(9)), u"hidden");
+}
+
+// What the interface answers without a platform window, and the values it
+// keeps for the platform's sake.
+TEST(Window, BaseAnswers) {
+  tool::handle<probe_window> w(new probe_window());
+  EXPECT_EQ(w->get_backend_device(), nullptr);
+  EXPECT_FALSE(w->start_window_move());
+  EXPECT_EQ(w->get_host_record(), nullptr);
+  EXPECT_EQ(w->get_composition_flags(), 0u);
+  EXPECT_FALSE(w->set_window_icon(nullptr));
+  EXPECT_EQ(w->get_window_icon(), nullptr);
+  EXPECT_FALSE(w->animate_window(1, 200));
+  EXPECT_FALSE(w->set_topmost(true));
+  EXPECT_FALSE(w->is_topmost());
+  EXPECT_FALSE(w->set_minimizable(true) || w->is_minimizable() || w->set_maximizable(true) || w->is_maximizable());
+  EXPECT_EQ(w->get_render_option(), 0);
+  EXPECT_FALSE(w->set_render_option(2));
+  EXPECT_FALSE(w->gl_context_call_a(1) || w->gl_context_call_b(1));
+  EXPECT_FALSE(w->destroy_window());
+  EXPECT_EQ(w->focus_return(), nullptr);
+  // The corner preference and the resizable flag are kept.
+  EXPECT_TRUE(w->set_corner_preference(2));
+  EXPECT_FALSE(w->set_corner_preference(4));
+  EXPECT_EQ(w->get_corner_preference(), 2);
+  EXPECT_FALSE(w->is_resizable());
+  w->set_resizable_flag(true);
+  EXPECT_TRUE(w->is_resizable());
+  // The type tests: 1 transient, 2 popup, 3 tool, 4 element window; the
+  // first three belong to another window.
+  struct row {
+    uint16_t type;
+    bool secondary, popup, tool, transient, element;
+  } rows[] = {{1, true, false, false, true, false},
+              {2, true, true, false, false, false},
+              {3, true, false, true, false, false},
+              {4, false, false, false, false, true},
+              {5, false, false, false, false, false}};
+  for (const row& r : rows) {
+    w->set_window_type(r.type);
+    EXPECT_EQ(w->is_secondary_window(), r.secondary) << r.type;
+    EXPECT_EQ(w->is_popup_window(), r.popup) << r.type;
+    EXPECT_EQ(w->is_tool_window(), r.tool) << r.type;
+    EXPECT_EQ(w->is_transient_popup(), r.transient) << r.type;
+    EXPECT_EQ(w->is_element_window(), r.element) << r.type;
+  }
+}
+
+// An animator that runs until stopped, counting its steps.
+class endless : public html::animation {
+ public:
+  uint32_t start(html::view* v, html::element* e, const html::style*, const html::style*) override { return 16; }
+  uint32_t step(html::view* v, html::element* e, uint64_t clock) override {
+    ++steps;
+    return 16;
+  }
+  void stop(html::view* v, html::element* e) override { ++stops; }
+  int steps = 0;
+  int stops = 0;
+};
+
+// The view's side: a hidden window stops its animations; a refreshed
+// frame reports the client size again; a host's record is kept; the
+// window rectangle from a client one grows by the frame (none here).
+TEST(Window, TheViewsPart) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse("<html><body><div id=a></div></body></html>", v);
+  v->set_doc(d);
+  html::element* a = d->find_by_id(tool::ustring(u"a"));
+  tool::handle<endless> anim = new endless;
+  ASSERT_TRUE(v->add_animation(a, anim));
+  v->update_visibility(tool::int_v(1));
+  v->update_visibility(tool::int_v(0));
+  EXPECT_EQ(anim->stops, 1);
+  EXPECT_EQ(v->element_timers.size(), 0);
+
+  v->set_client_size(html::sizei(40, 30));
+  v->take_invalid_area();
+  v->refresh_frame();
+  EXPECT_EQ(v->take_invalid_area(), html::recti(0, 0, 40, 30));
+
+  tool::handle<tool::resource> record = new tool::resource;
+  v->set_host_record(record);
+  EXPECT_EQ(v->get_host_record(), record.ptr());
+  EXPECT_EQ(v->client_to_window_rect(html::recti(1, 2, 3, 4)), html::recti(1, 2, 3, 4));
+  EXPECT_FALSE(v->placed_explicitly);
+  v->set_window_rect(html::recti(0, 0, 10, 10), true);
+  EXPECT_TRUE(v->placed_explicitly);
+  EXPECT_FALSE(v->has_modern_os() || v->set_min_size(html::sizei(1, 1)) || v->request_attention(1));
+  v->set_doc(nullptr);
 }
 
 // A popup whose element has a border of 5 on every side.
