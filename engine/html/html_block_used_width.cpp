@@ -49,6 +49,8 @@ struct lazy_intrinsics {
 
 int block::calc_used_width(view* v, element* c, const style& given, gool::geom::size_t<int> container,
                            tool::int_v available) {
+  // The "*" shares below write the child's edges and width.
+  const float_box_watch watch(c);
   c->ensure_layout(v);
   if (c->ldata.ptr() == null_layout_data()) return 0;
   // Making the layout may have resolved the child's style anew: the record

@@ -95,12 +95,14 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
 } // namespace
 
 edge_maxima element::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
   return measure_edges(v, this, container, true);
 }
 
 edge_maxima element::measure_vertical_edges(view* v, gool::geom::size_t<int> container) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
   return measure_edges(v, this, container, false);

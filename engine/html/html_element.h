@@ -185,6 +185,10 @@ enum layout_flag : uint32_t {
   // floats context: moving it moves that float in the owner's coordinates
   // (see float_geometry_epoch).
   LF_FLOAT_CHAIN = 0x4,
+  // The element is a float listed in a floats context, which keeps its
+  // margin box: a change of that box moves the float geometry epoch (see
+  // float_box_watch).
+  LF_LISTED_FLOAT = 0x8,
 };
 
 // The element's flag block: six words.

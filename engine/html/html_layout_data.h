@@ -148,6 +148,11 @@ class layout_data : public tool::resource {
   bool zctx_has_items() const { return !zctx.is_empty(); }
 
   // --- fields -----------------------------------------------------------------------
+  // The size and the outer edges (margins, outer borders and paddings) of
+  // a listed float are written inside the element's sizing and measuring
+  // operations only (set_width, set_height, set_dim, the edge measurement,
+  // the flows' "*" shares): the floats contexts keep its margin box and
+  // take it again when one of those changed it (float_box_watch).
   gool::geom::size_t<int> dim;
   // Written through the element's position setters only (element::set_pos
   // and its kin): the floats contexts keep offsets that they must drop
