@@ -65,7 +65,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   const int display = style_code(cs.display);
   const bool floated = c->float_kind(v) != 0;
   const int room = container.x - d.outer_left() - d.outer_right();
-  auto px = [&](const length_v& l) { return pixels(v, c, l, container).width(); };
+  auto px = [&](const length_v& l) { return pixel_width(v, c, l, container); };
   lazy_intrinsics in{v, c};
   const tool::int_v behavior = cs.width.is_keyword(LK_AUTO) || cs.min_width.is_keyword(LK_AUTO) ||
                                        cs.max_width.is_keyword(LK_AUTO)
@@ -168,9 +168,9 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   };
   edge(d.margin.left, cs.margin[0], edge_maxima::MARGIN_1);
   edge(d.outer_border.left, cs.border_width[0], edge_maxima::OUTER_BORDER_1);
-  edge(d.outer_padding.left, cs.outer_padding(0), edge_maxima::OUTER_PADDING_1);
+  edge(d.outer_padding.left, cs.outer_padding_ref(0), edge_maxima::OUTER_PADDING_1);
   fd.add(w, hi == no_limit ? tool::int_v() : tool::int_v(hi), flex);
-  edge(d.outer_padding.right, cs.outer_padding(2), edge_maxima::OUTER_PADDING_2);
+  edge(d.outer_padding.right, cs.outer_padding_ref(2), edge_maxima::OUTER_PADDING_2);
   edge(d.outer_border.right, cs.border_width[2], edge_maxima::OUTER_BORDER_2);
   edge(d.margin.right, cs.margin[2], edge_maxima::MARGIN_2);
   if (fd.total_weight != 0) {

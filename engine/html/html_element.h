@@ -229,7 +229,8 @@ class element : public node,
 
   // --- style and state providers -------------------------------------------------------
   // The used style (used_style) and the effective state.
-  style* get_style(view* v, document* d = nullptr) override { return used_style(v, d); }
+  // Final: the element's used style is what used_style_of reads at once.
+  style* get_style(view* v, document* d = nullptr) final { return used_style(v, d); }
   ui_state get_state() const override { return const_cast<element*>(this)->effective_state(); }
   void note_subscription(int32_t group, int32_t code) override;
 

@@ -170,6 +170,8 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
       else append_child(new text(tool::slice<char16_t>()), v);
     }
   }
+  // Room for every child and the two generated ones at once.
+  out.reserve(out.size() + children.size() + 2);
   const css_content* pc = generated_content;
   if (pc && pc->before) out.push(pc->before.ptr());
   struct unfold {
