@@ -118,7 +118,7 @@ int block::layout_width(view* v, int width) {
       c->set_height(v, c->used_height(v, zero));
       mw = tool::max(mw, min_width_bound(v, c));
       const int fy = y + (prev ? prev->ldata->margin.bottom : 0);
-      if (v) side == 1 ? v->push_left_float(c, fy, this) : v->push_right_float(c, fy, this);
+      if (v) v->place_float(c, fy, this, side != 1);
       continue;
     }
 

@@ -161,7 +161,10 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   // width; elsewhere only the width does.
   const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
                           parent_flow == flow_stack;
-  flex_distribution fd(7);
+  // One distribution for every call: nothing below runs this function again
+  // while it is in use.
+  static thread_local flex_distribution fd;
+  fd.clear();
   auto edge = [&](int pixels_now, const length_v& l, int max_at) {
     if (!edges_flex) return fd.add(pixels_now, tool::int_v(), 0);
     return fd.add(pixels_now, hm.at[max_at], l.flex_weight());

@@ -135,10 +135,7 @@ bool is_table_container(view* v, element* e) {
 }
 
 // --- the element's layout life cycle ---------------------------------------------------------
-int element::ensure_layout(view* v) {
-  if (flags.bits & (EF_LAYOUT_FROZEN | EF_CREATING_LAYOUT)) return 0;
-  get_style(v);
-  if (has_layout() && ldata->valid && (flags.bits & EF_LAYOUT_SET_UP)) return layout_type();
+int element::make_layout_object(view* v) {
   drop_layout(v);
   create_layout(v);
   // An element without a box of its own still keeps its sizes: it gets a

@@ -8,12 +8,10 @@
 
 namespace html {
 
-// The element's used style for the view, resolved through its provider.
-// A resolved record is answered at once, as the provider would.
+// The element's used style for the view, resolved through its provider
+// (which answers a resolved record at once).
 inline const style& used_style_of(view* v, const element* e) {
-  const style* s = e->c_style.ptr();
-  if (s && s != null_style_made) return *s;
-  s = const_cast<element*>(e)->get_style(v);
+  const style* s = const_cast<element*>(e)->get_style(v);
   return s ? *s : *null_style();
 }
 
