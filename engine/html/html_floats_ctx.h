@@ -7,9 +7,9 @@
 //
 // The context belongs to its owner, the element that establishes the
 // formatting context; the owner's layout record holds it. All coordinates
-// are the owner's content coordinates unless said otherwise. The context
-// keeps no geometry of its own besides the owner's horizontal extent:
-// every query recomputes the float boxes from the floats' layout records.
+// are the owner's content coordinates unless said otherwise. The float
+// boxes come from the floats' layout records; the context keeps only the
+// owner's horizontal extent and a copy of each box (below).
 //
 // Floats may sit in a block nested inside the owner: their positions are
 // kept in their layout parent, and every comparison is made on their boxes
@@ -28,9 +28,9 @@
 //
 // Floats are placed with their tops in list order, so the queries skip
 // what lies wholly above a band (through the highest edge reached by the
-// entries up to each one) and stop at the first float whose top is below
-// it. Each query then costs the floats beside its band, not every float
-// of the context.
+// entries up to each one) and, while the tops are still in list order,
+// stop at the first float whose top is below it. Each query then costs the
+// floats beside its band, not every float of the context.
 //
 // Vertical ranges are closed: a float of outer height h whose top is at y
 // covers [y, y + h], so a band starting at a float's bottom is still beside

@@ -155,7 +155,7 @@ class layout_data : public tool::resource {
   // take it again when one of those changed it (float_box_watch).
   gool::geom::size_t<int> dim;
   // Written through the element's position setters only (element::set_pos
-  // and its kin): the floats contexts keep offsets that they must drop
+  // and its kin): the floats contexts keep boxes that they must drop
   // when a box carrying a float moves.
   gool::geom::point_t<int> pos;
   // The content's offset inside the box: the layout children are shifted
