@@ -17,7 +17,7 @@ bool definite(const length_v& l) {
          l.unit != unit_type::expression;
 }
 
-int px_x(view* v, element* e, const length_v& l) { return pixels(v, e, l).width(); }
+int px_x(view* v, element* e, const length_v& l) { return pixel_width(v, e, l); }
 
 } // namespace
 

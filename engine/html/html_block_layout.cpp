@@ -21,7 +21,7 @@ enum : int { V_COLLAPSE = 2 };
 int vertical_weights(const style& s) {
   int w = s.height.flex_weight();
   for (int side : {1, 3})
-    w += s.outer_padding(side).flex_weight() + s.margin[side].flex_weight() + s.border_width[side].flex_weight();
+    w += s.outer_padding_ref(side).flex_weight() + s.margin[side].flex_weight() + s.border_width[side].flex_weight();
   return w;
 }
 
@@ -118,7 +118,7 @@ int block::layout_width(view* v, int width) {
       c->set_height(v, c->used_height(v, zero));
       mw = tool::max(mw, min_width_bound(v, c));
       const int fy = y + (prev ? prev->ldata->margin.bottom : 0);
-      if (v) side == 1 ? v->push_left_float(c, fy, this) : v->push_right_float(c, fy, this);
+      if (v) v->place_float(c, fy, this, side != 1);
       continue;
     }
 
@@ -138,7 +138,8 @@ int block::layout_width(view* v, int width) {
     if (c->is_in_popup()) continue;
 
     flex += vertical_weights(cs);
-    c->measure_vertical_edges(v, zero);
+    // calc_used_width measured the vertical edges already, from the same
+    // style (they take no container).
     const gap_record gap = collapse_margins(v, this, prev, c);
     const int y_before_gap = y;
     if (run.open && plain_gap(gap)) {

@@ -49,6 +49,8 @@ struct lazy_intrinsics {
 
 int block::calc_used_width(view* v, element* c, const style& given, gool::geom::size_t<int> container,
                            tool::int_v available) {
+  // The "*" shares below write the child's edges and width.
+  const float_box_watch watch(c);
   c->ensure_layout(v);
   if (c->ldata.ptr() == null_layout_data()) return 0;
   // Making the layout may have resolved the child's style anew: the record
@@ -63,7 +65,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   const int display = style_code(cs.display);
   const bool floated = c->float_kind(v) != 0;
   const int room = container.x - d.outer_left() - d.outer_right();
-  auto px = [&](const length_v& l) { return pixels(v, c, l, container).width(); };
+  auto px = [&](const length_v& l) { return pixel_width(v, c, l, container); };
   lazy_intrinsics in{v, c};
   const tool::int_v behavior = cs.width.is_keyword(LK_AUTO) || cs.min_width.is_keyword(LK_AUTO) ||
                                        cs.max_width.is_keyword(LK_AUTO)
@@ -159,16 +161,19 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   // width; elsewhere only the width does.
   const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
                           parent_flow == flow_stack;
-  flex_distribution fd(7);
+  // One distribution for every call: nothing below runs this function again
+  // while it is in use.
+  static thread_local flex_distribution fd;
+  fd.clear();
   auto edge = [&](int pixels_now, const length_v& l, int max_at) {
     if (!edges_flex) return fd.add(pixels_now, tool::int_v(), 0);
     return fd.add(pixels_now, hm.at[max_at], l.flex_weight());
   };
   edge(d.margin.left, cs.margin[0], edge_maxima::MARGIN_1);
   edge(d.outer_border.left, cs.border_width[0], edge_maxima::OUTER_BORDER_1);
-  edge(d.outer_padding.left, cs.outer_padding(0), edge_maxima::OUTER_PADDING_1);
+  edge(d.outer_padding.left, cs.outer_padding_ref(0), edge_maxima::OUTER_PADDING_1);
   fd.add(w, hi == no_limit ? tool::int_v() : tool::int_v(hi), flex);
-  edge(d.outer_padding.right, cs.outer_padding(2), edge_maxima::OUTER_PADDING_2);
+  edge(d.outer_padding.right, cs.outer_padding_ref(2), edge_maxima::OUTER_PADDING_2);
   edge(d.outer_border.right, cs.border_width[2], edge_maxima::OUTER_BORDER_2);
   edge(d.margin.right, cs.margin[2], edge_maxima::MARGIN_2);
   if (fd.total_weight != 0) {

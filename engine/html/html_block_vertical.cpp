@@ -99,6 +99,7 @@ int block::distribute_height(view* v, int h) {
   for (const tool::handle<element>& ch : d.children) {
     element* c = ch.ptr();
     if (!takes_place(v, c)) continue;
+    const float_box_watch watch(c);
     html::layout_data& cl = *c->ldata;
     // The gap above a child is the one below the child before it: one item,
     // stored as both margins.

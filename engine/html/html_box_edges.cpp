@@ -13,23 +13,24 @@ namespace {
 
 // Lengths in pixels, rounded halves away from zero. Percentages of the
 // vertical edges are taken of a zero size, so they measure 0.
-int px(view* v, element* e, const length_v& l, gool::geom::size_t<int> container) {
+inline int px(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container) {
   if (l.is_undefined()) return 0;
-  return pixels(v, e, l, container).width();
+  return r.width(l, container);
 }
 
 // The horizontal edges honour a lower bound on the length; the vertical
 // ones take the main value only.
-int used_px(view* v, element* e, const length_v& l, gool::geom::size_t<int> container, bool horizontal) {
-  const int main = px(v, e, l, container);
-  if (!horizontal) return main;
+inline int used_px(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container, bool horizontal) {
+  const int main = px(r, l, container);
+  if (!horizontal || l.min_unit == unit_type::undefined) return main;
   const length_v lo = l.min_bound();
-  return lo.is_defined() ? tool::max(main, px(v, e, lo, container)) : main;
+  return lo.is_defined() ? tool::max(main, px(r, lo, container)) : main;
 }
 
-tool::int_v declared_max(view* v, element* e, const length_v& l, gool::geom::size_t<int> container) {
+inline tool::int_v declared_max(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container) {
+  if (l.max_unit == unit_type::undefined) return tool::int_v();
   const length_v hi = l.max_bound();
-  return hi.is_defined() ? tool::int_v(px(v, e, hi, container)) : tool::int_v();
+  return hi.is_defined() ? tool::int_v(px(r, hi, container)) : tool::int_v();
 }
 
 edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container, bool horizontal) {
@@ -46,8 +47,9 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
     if (horizontal) return which == 0 ? f.left : f.right;
     return which == 0 ? f.top : f.bottom;
   };
-  auto used = [&](const length_v& l) { return used_px(v, e, l, container, horizontal); };
-  auto maxof = [&](const length_v& l) { return declared_max(v, e, l, container); };
+  pixel_reader reader(v, e);
+  auto used = [&](const length_v& l) { return used_px(reader, l, container, horizontal); };
+  auto maxof = [&](const length_v& l) { return declared_max(reader, l, container); };
 
   edge_maxima m;
   side(d.margin, 0) = used(s.margin[a]);
@@ -73,7 +75,7 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
     m.at[edge_maxima::INNER_PADDING_1] = m.at[edge_maxima::INNER_PADDING_2] = zero;
   }
   if (mode < 2) {
-    const length_v ba = s.used_border_width(a), bb = s.used_border_width(b);
+    const length_v &ba = s.used_border_width_ref(a), &bb = s.used_border_width_ref(b);
     side16(d.outer_border, 0) = border16(used(ba));
     side16(d.outer_border, 1) = border16(used(bb));
     side16(d.inner_border, 0) = side16(d.inner_border, 1) = 0;
@@ -81,7 +83,7 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
     m.at[edge_maxima::OUTER_BORDER_2] = maxof(bb);
     m.at[edge_maxima::INNER_BORDER_1] = m.at[edge_maxima::INNER_BORDER_2] = zero;
   } else {
-    const length_v ba = s.inner_border_width(a), bb = s.inner_border_width(b);
+    const length_v &ba = s.inner_border_width_ref(a), &bb = s.inner_border_width_ref(b);
     side16(d.inner_border, 0) = border16(used(ba));
     side16(d.inner_border, 1) = border16(used(bb));
     side16(d.outer_border, 0) = side16(d.outer_border, 1) = 0;
@@ -95,12 +97,14 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
 } // namespace
 
 edge_maxima element::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
   return measure_edges(v, this, container, true);
 }
 
 edge_maxima element::measure_vertical_edges(view* v, gool::geom::size_t<int> container) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
   return measure_edges(v, this, container, false);

@@ -35,6 +35,7 @@
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/html/html_event_target.h"
+#include "engine/html/html_layout_data.h"
 
 namespace gool {
 class graphics;
@@ -199,6 +200,10 @@ enum layout_flag : uint32_t {
   // floats context: moving it moves that float in the owner's coordinates
   // (see float_geometry_epoch).
   LF_FLOAT_CHAIN = 0x4,
+  // The element is a float listed in a floats context, which keeps its
+  // margin box: a change of that box moves the float geometry epoch (see
+  // float_box_watch).
+  LF_LISTED_FLOAT = 0x8,
 };
 
 // The element's flag block: six words.
@@ -239,7 +244,13 @@ class element : public node,
 
   // --- style and state providers -------------------------------------------------------
   // The used style (used_style) and the effective state.
-  style* get_style(view* v, document* d = nullptr) override { return used_style(v, d); }
+  // Final: the element's used style is what used_style_of reads at once. A
+  // resolved record is answered without the call.
+  style* get_style(view* v, document* d = nullptr) final {
+    style* s = c_style.ptr();
+    if (s && s != null_style_made) return s;
+    return used_style(v, d);
+  }
   ui_state get_state() const override { return const_cast<element*>(this)->effective_state(); }
   void note_subscription(int32_t group, int32_t code) override;
 
@@ -354,8 +365,16 @@ class element : public node,
   // Resolves the styles of the element and of the children not yet styled.
   virtual void resolve_style_tree(view* v) {}
   // Makes sure the element has its layout object; answers its flow code (0
-  // at once while the layout is being created).
-  virtual int ensure_layout(view* v);
+  // at once while the layout is being created). Inline while the layout is
+  // set up and valid, which is nearly every call.
+  int ensure_layout(view* v) {
+    if (flags.bits & (EF_LAYOUT_FROZEN | EF_CREATING_LAYOUT)) return 0;
+    get_style(v);
+    if (has_layout() && ldata->valid && (flags.bits & EF_LAYOUT_SET_UP)) return layout_type();
+    return make_layout_object(v);
+  }
+  // The rest of ensure_layout: the layout made anew.
+  int make_layout_object(view* v);
   // The element's measurement is stale.
   virtual void invalidate_measure(view* v) {}
   // Lays the element out again where it stands.

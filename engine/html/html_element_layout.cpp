@@ -238,10 +238,12 @@ void element::set_margin_box_pos(gool::geom::point_t<int> p) {
 }
 
 void element::set_dim(gool::geom::size_t<int> s) {
+  const float_box_watch watch(this);
   if (layout_data* d = own_record_of(this)) d->dim = s;
 }
 
 void element::set_border_box_dim(gool::geom::size_t<int> s) {
+  const float_box_watch watch(this);
   if (layout_data* d = own_record_of(this))
     d->dim = gool::geom::size_t<int>(s.x - d->offset_x() - d->outer_right_inset(), s.y - d->offset_y() - d->outer_bottom_inset());
 }

@@ -92,6 +92,7 @@ struct drawing_context {
 void complete_layout(view* v, element* e) {
   layout_data& d = *e->ldata;
   if (d.is_valid()) return;
+  const float_box_watch watch(e);
   gool::geom::size_t<int> size = d.dim;
   if (size.x <= 0 || size.y <= 0) {
     element* p = e->layout_parent();

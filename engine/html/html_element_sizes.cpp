@@ -12,10 +12,10 @@ namespace html {
 namespace {
 
 int px_x(view* v, element* e, const length_v& l, int reference) {
-  return pixels(v, e, l, gool::geom::size_t<int>(reference, reference)).width();
+  return pixel_width(v, e, l, gool::geom::size_t<int>(reference, reference));
 }
 int px_y(view* v, element* e, const length_v& l, gool::geom::size_t<int> reference) {
-  return pixels(v, e, l, reference).height();
+  return pixel_height(v, e, l, reference);
 }
 
 // The min-content (max-content) width, measured when not known yet; 0 when

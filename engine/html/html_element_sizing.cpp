@@ -71,6 +71,7 @@ void element::debug_line(const char* message) const {
 }
 
 int element::set_width(view* v, int w) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   const bool height_forced = size_overrides && size_overrides->height.is_defined();
   if (size_overrides && size_overrides->width.is_defined()) {
@@ -97,6 +98,7 @@ int element::set_width(view* v, int w) {
 }
 
 int element::set_height(view* v, int h) {
+  const float_box_watch watch(this);
   ensure_layout(v);
   if (h != ldata->notified_dim.y && v) v->on_dimension_change(this, false, h);
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
@@ -111,6 +113,7 @@ int element::set_height(view* v, int h) {
 bool element::do_delayed_measurement(view* v) {
   TOOL_ASSERT((flags.bits & EF_DELAYED_MEASUREMENT) && "flags.delayed_measurement");
   flags.bits &= ~EF_DELAYED_MEASUREMENT;
+  const float_box_watch watch(this);
   ensure_layout(v);
   // Both sizes recorded while the measurement waited; laying out the width
   // may rewrite the height.
@@ -161,6 +164,7 @@ void element::fit_height(view* v, int h, bool collapsed) {
 }
 
 void element::store_outer_width(view* v, int w, bool collapsed) {
+  const float_box_watch watch(this);
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;
@@ -168,6 +172,7 @@ void element::store_outer_width(view* v, int w, bool collapsed) {
 }
 
 bool element::store_outer_height(view* v, int h, bool collapsed) {
+  const float_box_watch watch(this);
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;

@@ -35,7 +35,7 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   layout_data* d = ldata.ptr();
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   const int min_w = d->dim_min.x.val(), max_w = d->dim_max.x.val();
-  const auto px = [&](const length_v& l) { return pixels(v, this, l, container).width(); };
+  const auto px = [&](const length_v& l) { return pixel_width(v, this, l, container); };
 
   // Shrink to fit: the max-content width when it fits the room the
   // container leaves, never below the min-content width.
@@ -90,7 +90,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   if (!d->dim_min.y.is_defined()) layout_width(v, d->dim.x);
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
-  const auto px = [&](const length_v& l) { return pixels(v, this, l, container).height(); };
+  const auto px = [&](const length_v& l) { return pixel_height(v, this, l, container); };
   const int oy = style_code(s.overflow_y);
 
   int h = content_h;

@@ -60,8 +60,15 @@ int flex_distribution::distribute(int free_space, bool whole_unit) {
     total_weight = 1000;
     partial = true;
   }
-  tool::array<flex_item*> weighted;
-  weighted.reserve(items.size());
+  // The weighted items, on the stack for the few items flows usually have.
+  flex_item* few[16];
+  tool::array<flex_item*> many;
+  flex_item** weighted = few;
+  if (items.size() > 16) {
+    many.size(items.size());
+    weighted = many.head();
+  }
+  int n = 0;
   int heaviest = 0, lightest = 0;
   for (flex_item& it : items) {
     it.value = it.min;
@@ -69,12 +76,11 @@ int flex_distribution::distribute(int free_space, bool whole_unit) {
       remaining -= it.value;
       continue;
     }
-    if (weighted.size() == 0 || it.weight > heaviest) heaviest = it.weight;
-    if (weighted.size() == 0 || it.weight < lightest) lightest = it.weight;
-    weighted.push(&it);
+    if (n == 0 || it.weight > heaviest) heaviest = it.weight;
+    if (n == 0 || it.weight < lightest) lightest = it.weight;
+    weighted[n++] = &it;
   }
-  const int n = weighted.size();
-  if (heaviest != lightest) sort_by_weight(weighted.head(), n);
+  if (heaviest != lightest) sort_by_weight(weighted, n);
 
   for (int round = 0; round < n && total_weight != 0; ++round) {
     int r = remaining, t = total_weight;

@@ -35,6 +35,13 @@ class flex_distribution {
   // Reserves room for `capacity` items.
   explicit flex_distribution(int capacity) { items.reserve(capacity); }
 
+  // Forgets every item and total but keeps the room, so that one
+  // distribution used again and again allocates nothing.
+  void clear() {
+    items.clear();
+    total_weight = total_min = remaining = total_max = 0;
+  }
+
   // Appends an item and answers its index. A maximum below the minimum is
   // raised to the minimum.
   int add(int min, tool::int_v max, int weight);

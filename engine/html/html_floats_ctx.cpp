@@ -23,26 +23,60 @@ bool is_invisible(view* v, const element* e) {
   return style_code(s.display) == 0 || vis == 2 || vis == 3;
 }
 
-// Deletes the first entry equal to e; false when there is none.
-bool remove_from(tool::array<tool::handle<element>>& list, const element* e) {
+// Deletes the first entry equal to e: its index, or -1 when there is none.
+int remove_from(tool::array<tool::handle<element>>& list, const element* e) {
   for (int i = 0; i < list.size(); ++i)
     if (list[i].ptr() == e) {
       list.remove(i);
-      return true;
+      return i;
     }
-  return false;
+  return -1;
 }
 
 // Plain, as layout runs on the UI thread.
 uint64_t geometry_epoch = 1;
 
+// The highest edge of a box: its bottom, or its top when negative margins
+// put the bottom above it.
+int reach_of(const gool::geom::rect_t<int>& b) { return tool::max(b.top(), b.bottom()); }
+
+// The first entry whose reach is at least y (beyond y when `beyond`):
+// every entry before it lies wholly above y. The reaches never decrease.
+template <class List> int first_reaching(const List& list, int y, bool beyond) {
+  int lo = 0, hi = list.size();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int r = list[mid].reach;
+    if (beyond ? r > y : r >= y) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 } // namespace
+
+float_box_watch::float_box_watch(const element* el) : e(nullptr) {
+  if (el && (el->flags.layout_bits & LF_LISTED_FLOAT)) {
+    e = el;
+    was = floats_ctx::local_outer_box(el);
+  }
+}
+
+float_box_watch::~float_box_watch() {
+  if (e && !(floats_ctx::local_outer_box(e) == was)) note_float_geometry_change();
+}
 
 uint64_t float_geometry_epoch() { return geometry_epoch; }
 void note_float_geometry_change() { ++geometry_epoch; }
 
 floats_ctx::floats_ctx(view* v, element* o) : owner(o) { reset(v); }
 floats_ctx::~floats_ctx() = default;
+
+void floats_ctx::note_change(bool right, int i) {
+  int& from = changed_from[right ? 1 : 0];
+  from = tool::min(from, i);
+  ++version;
+}
 
 void floats_ctx::reset(view* v) {
   x_range = range(0, owner && owner->ldata ? owner->ldata->dim.x : 0);
@@ -58,17 +92,45 @@ void floats_ctx::reset(view* v) {
   right_floats.clear();
   left_at.clear();
   right_at.clear();
-  ++version;
+  note_change(false, 0);
+  note_change(true, 0);
 }
 
 void floats_ctx::mark_chain(element* f, bool on) const {
+  if (on) f->flags.layout_bits |= LF_LISTED_FLOAT;
+  else f->flags.layout_bits &= ~LF_LISTED_FLOAT;
   for (element* c = f; c && c != owner; c = c->layout_parent()) {
     if (on) c->flags.layout_bits |= LF_FLOAT_CHAIN;
     else c->flags.layout_bits &= ~LF_FLOAT_CHAIN;
   }
 }
 
+floats_ctx::rect floats_ctx::fresh_box_of(const element* f) const {
+  rect r = local_outer_box(f);
+  const gool::geom::point_t<int> at = f->position_in(owner);
+  r.p1 += at;
+  r.p2 += at;
+  return r;
+}
+
 void floats_ctx::refresh_offsets() const {
+  keep_boxes();
+#ifndef NDEBUG
+  // Every change of a kept box must have moved the epoch, every change of
+  // a list must have been noted.
+  for (const tool::array<float_at>* kept : {&left_at, &right_at}) {
+    const tool::array<tool::handle<element>>& list = kept == &left_at ? left_floats : right_floats;
+    TOOL_ASSERT(kept->size() == list.size() && "kept floats differ from the list");
+    for (int i = 0; i < kept->size() && i < list.size(); ++i) {
+      const float_at& a = (*kept)[i];
+      TOOL_ASSERT(a.f == list[i].ptr() && "unnoted float list change");
+      TOOL_ASSERT(a.box == fresh_box_of(a.f) && "kept float box is stale");
+    }
+  }
+#endif
+}
+
+void floats_ctx::keep_boxes() const {
   const uint64_t now = float_geometry_epoch();
   const bool current = at_epoch == now;
   if (current && at_version == version) return;
@@ -76,28 +138,42 @@ void floats_ctx::refresh_offsets() const {
     const tool::array<tool::handle<element>>& list;
     tool::array<float_at>& kept;
   } pairs[] = {{left_floats, left_at}, {right_floats, right_at}};
+  int side = 0;
   for (const auto& p : pairs) {
+    int& from = changed_from[side++];
     int same = 0;
     if (current) {
-      const int n = tool::min(p.list.size(), p.kept.size());
-      while (same < n && p.kept[same].f == p.list[same].ptr()) ++same;
+      same = tool::min(from, tool::min(p.list.size(), p.kept.size()));
     }
+    from = p.list.size();
     p.kept.size(same);
-    for (int i = same; i < p.list.size(); ++i) p.kept.push(float_at{p.list[i].ptr(), p.list[i]->position_in(owner)});
+    for (int i = same; i < p.list.size(); ++i) {
+      float_at a{p.list[i].ptr(), fresh_box_of(p.list[i].ptr()), 0, 0, true};
+      a.reach = reach_of(a.box);
+      a.deepest = a.box.bottom();
+      if (i > 0) {
+        const float_at& before = p.kept[i - 1];
+        a.reach = tool::max(a.reach, before.reach);
+        a.deepest = tool::max(a.deepest, before.deepest);
+        a.in_order = before.in_order && before.box.top() <= a.box.top();
+      }
+      p.kept.push(a);
+    }
   }
   at_epoch = now;
   at_version = version;
 }
 
-floats_ctx::rect floats_ctx::box_of(const float_at& a) {
-  rect r = local_outer_box(a.f);
-  r.p1 += a.at;
-  r.p2 += a.at;
-  return r;
-}
-
 void floats_ctx::remove(element* e) {
-  if (remove_from(left_floats, e) || remove_from(right_floats, e)) ++version;
+  int i = remove_from(left_floats, e);
+  bool right = false;
+  if (i < 0) {
+    i = remove_from(right_floats, e);
+    right = true;
+  }
+  if (i < 0) return;
+  e->flags.layout_bits &= ~LF_LISTED_FLOAT;
+  note_change(right, i);
 }
 
 floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
@@ -116,13 +192,7 @@ floats_ctx::rect floats_ctx::placed_outer_box(const element* f) {
   return r;
 }
 
-floats_ctx::rect floats_ctx::owner_outer_box(view* v, const element* f) const {
-  rect r = local_outer_box(f);
-  const gool::geom::point_t<int> at = f->position_in(owner);
-  r.p1 += at;
-  r.p2 += at;
-  return r;
-}
+floats_ctx::rect floats_ctx::owner_outer_box(view* v, const element* f) const { return fresh_box_of(f); }
 
 void floats_ctx::place_left(view* v, int y, element* f) { place(v, y, f, false); }
 void floats_ctx::place_right(view* v, int y, element* f) { place(v, y, f, true); }
@@ -130,7 +200,13 @@ void floats_ctx::place_right(view* v, int y, element* f) { place(v, y, f, true);
 void floats_ctx::place(view* v, int y, element* f, bool right) {
   if (!f) return;
   tool::handle<element> keep(f);
-  remove(f);
+  // Only a listed float can be in the lists: the others skip the search.
+  if (f->flags.layout_bits & LF_LISTED_FLOAT) remove(f);
+#ifndef NDEBUG
+  else
+    for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+      for (const tool::handle<element>& g : *list) TOOL_ASSERT(g.ptr() != f && "listed float without its mark");
+#endif
   if (is_invisible(v, f) || f->ldata.ptr() == element::null_layout_data()) return;
   const rect local = local_outer_box(f);
   const int w = local.width(), h = local.height();
@@ -151,7 +227,7 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
     r = available_range(v, y, y + h - 1, parent);
   }
   own.push(keep);
-  ++version;
+  note_change(right, own.size() - 1);
   // The outer box at (R.low, y) or against R.high; positions are in the
   // layout parent, which the owner's range was narrowed by.
   const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
@@ -172,13 +248,18 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
   }
   if (r.end < r.start) r.end = r.start;
   refresh_offsets();
-  for (const float_at& a : left_at) {
-    const rect b = box_of(a);
-    if (overlaps(b.top(), b.bottom(), y1, y2)) r.start = tool::max(r.start, b.right());
-  }
-  for (const float_at& a : right_at) {
-    const rect b = box_of(a);
-    if (overlaps(b.top(), b.bottom(), y1, y2)) r.end = tool::min(r.end, b.left());
+  // Only floats reaching y1 can be beside the band; in a list whose tops
+  // never go up, none after the first whose top is below y2.
+  for (const tool::array<float_at>* list : {&left_at, &right_at}) {
+    const bool right = list == &right_at;
+    const bool ordered = list->size() > 0 && list->last().in_order;
+    for (int i = first_reaching(*list, y1, false); i < list->size(); ++i) {
+      const rect& b = (*list)[i].box;
+      if (ordered && b.top() > y2) break;
+      if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
+      if (right) r.end = tool::min(r.end, b.left());
+      else r.start = tool::max(r.start, b.right());
+    }
   }
   return r;
 }
@@ -187,9 +268,10 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
   if (is_empty()) return y1;
   tool::array<int> edges;
   refresh_offsets();
+  // A float that reaches no further than y1 gives no edge below it.
   for (const tool::array<float_at>* list : {&left_at, &right_at})
-    for (const float_at& a : *list) {
-      const rect b = box_of(a);
+    for (int i = first_reaching(*list, y1, true); i < list->size(); ++i) {
+      const rect& b = (*list)[i].box;
       if (b.bottom() > y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }
@@ -215,10 +297,8 @@ int floats_ctx::clearance(view* v, element* e, int sides) const {
   if (is_empty()) return 0;
   int lowest = 0;
   refresh_offsets();
-  if (sides & CLEAR_LEFT)
-    for (const float_at& a : left_at) lowest = tool::max(lowest, box_of(a).bottom());
-  if (sides & CLEAR_RIGHT)
-    for (const float_at& a : right_at) lowest = tool::max(lowest, box_of(a).bottom());
+  if ((sides & CLEAR_LEFT) && left_at.size() > 0) lowest = tool::max(lowest, left_at.last().deepest);
+  if ((sides & CLEAR_RIGHT) && right_at.size() > 0) lowest = tool::max(lowest, right_at.last().deepest);
   return lowest - (e ? e->position_in(owner).y : 0);
 }
 
@@ -251,7 +331,7 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       // its index.
       if (!f->get_document()) {
         list->remove(i);
-        ++version;
+        note_change(list == &right_floats, i);
         continue;
       }
       ++i;

@@ -7,21 +7,30 @@
 //
 // The context belongs to its owner, the element that establishes the
 // formatting context; the owner's layout record holds it. All coordinates
-// are the owner's content coordinates unless said otherwise. The context
-// keeps no geometry of its own besides the owner's horizontal extent:
-// every query recomputes the float boxes from the floats' layout records.
+// are the owner's content coordinates unless said otherwise. The float
+// boxes come from the floats' layout records; the context keeps only the
+// owner's horizontal extent and a copy of each box (below).
 //
 // Floats may sit in a block nested inside the owner: their positions are
 // kept in their layout parent, and every comparison is made on their boxes
 // moved into the owner's coordinates.
 //
-// Every query recomputes each float's box from its own layout record. Its
-// offset in the owner's coordinates (the positions of the float and of the
-// boxes between it and the owner) is kept between queries as long as the
-// float geometry epoch stands: the epoch moves whenever a float or a box
-// between a float and its owner (flag LF_FLOAT_CHAIN) is moved, whenever a
+// Each listed float's margin box in the owner's coordinates (its own box
+// moved by the positions of the float and of the boxes between it and the
+// owner) is kept between queries as long as the float geometry epoch
+// stands: the epoch moves whenever a float or a box between a float and
+// its owner (flag LF_FLOAT_CHAIN) is moved, whenever a listed float's own
+// margin box changes (flag LF_LISTED_FLOAT, watched by float_box_watch
+// around every operation that writes a box's size or edges), whenever a
 // layout record is replaced and whenever a node's parent or layout owner
-// changes, so a kept offset always equals the one the walk would give.
+// changes, so a kept box always equals the one the records give. Debug
+// builds check that on every query.
+//
+// Floats are placed with their tops in list order, so the queries skip
+// what lies wholly above a band (through the highest edge reached by the
+// entries up to each one) and, while the tops are still in list order,
+// stop at the first float whose top is below it. Each query then costs the
+// floats beside its band, not every float of the context.
 //
 // Vertical ranges are closed: a float of outer height h whose top is at y
 // covers [y, y + h], so a band starting at a float's bottom is still beside
@@ -120,28 +129,59 @@ class floats_ctx : public tool::resource {
   element* owner;
 
  private:
-  // A listed float and its offset in the owner's coordinates.
+  // A listed float's margin box in the owner's coordinates, and what the
+  // queries skip by, over the entries up to this one: the highest edge
+  // reached (top or bottom, whichever is lower on the page), the lowest
+  // bottom, and whether their tops never go up.
   struct float_at {
     const element* f;
-    gool::geom::point_t<int> at;
+    rect box;
+    int reach;
+    int deepest;
+    bool in_order;
   };
   void place(view* v, int y, element* f, bool right);
-  // Brings the kept offsets in line with the lists: everything again when
-  // the epoch moved, else from the first entry that differs from its list.
+  // Brings the kept boxes in line with the lists: everything again when
+  // the epoch moved, else from the first entry that changed in its list.
+  // Debug builds then check every kept box against the records.
   void refresh_offsets() const;
+  void keep_boxes() const;
   // The margin box of a listed float in the owner's coordinates.
-  static rect box_of(const float_at& a);
+  static const rect& box_of(const float_at& a) { return a.box; }
+  // The margin box the float's records give now.
+  rect fresh_box_of(const element* f) const;
   // Marks the float and the boxes up to the owner as carrying it, or clears
-  // the mark.
+  // the mark; the float itself is marked as listed.
   void mark_chain(element* f, bool on) const;
 
   mutable tool::array<float_at> left_at;
   mutable tool::array<float_at> right_at;
   mutable uint64_t at_epoch = 0;
   // Counts the changes of the two lists (only this class changes them);
-  // the kept offsets match the lists while it equals `at_version`.
+  // the kept boxes match the lists while it equals `at_version`.
   uint64_t version = 0;
   mutable uint64_t at_version = ~uint64_t(0);
+  // The first index of each list (left, right) changed since the boxes
+  // were last kept: the entries before it are still the same floats.
+  mutable int changed_from[2] = {0, 0};
+  // Notes a change of the list at index i.
+  void note_change(bool right, int i);
+};
+
+// Watches a listed float's margin box over an operation that may write its
+// size or edges: when the box differs at the end, the float geometry epoch
+// moves, so the contexts take the box again. Costs one flag test for an
+// element that is no listed float.
+class float_box_watch {
+ public:
+  explicit float_box_watch(const element* e);
+  ~float_box_watch();
+  float_box_watch(const float_box_watch&) = delete;
+  float_box_watch& operator=(const float_box_watch&) = delete;
+
+ private:
+  const element* e;
+  floats_ctx::rect was;
 };
 
 } // namespace html

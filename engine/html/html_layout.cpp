@@ -145,10 +145,7 @@ bool is_table_container(view* v, element* e) {
 }
 
 // --- the element's layout life cycle ---------------------------------------------------------
-int element::ensure_layout(view* v) {
-  if (flags.bits & (EF_LAYOUT_FROZEN | EF_CREATING_LAYOUT)) return 0;
-  get_style(v);
-  if (has_layout() && ldata->valid && (flags.bits & EF_LAYOUT_SET_UP)) return layout_type();
+int element::make_layout_object(view* v) {
   drop_layout(v);
   create_layout(v);
   // An element without a box of its own still keeps its sizes: it gets a
@@ -180,6 +177,8 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
       else append_child(new text(tool::slice<char16_t>()), v);
     }
   }
+  // Room for every child and the two generated ones at once.
+  out.reserve(out.size() + children.size() + 2);
   const css_content* pc = generated_content;
   if (pc && pc->before) out.push(pc->before.ptr());
   // The text the "content" property makes stands for the children.

@@ -134,9 +134,14 @@ class layout_data : public tool::resource {
   bool zctx_has_items() const { return !zctx.is_empty(); }
 
   // --- fields -----------------------------------------------------------------------
+  // The size and the outer edges (margins, outer borders and paddings) of
+  // a listed float are written inside the element's sizing and measuring
+  // operations only (set_width, set_height, set_dim, the edge measurement,
+  // the flows' "*" shares): the floats contexts keep its margin box and
+  // take it again when one of those changed it (float_box_watch).
   gool::geom::size_t<int> dim;
   // Written through the element's position setters only (element::set_pos
-  // and its kin): the floats contexts keep offsets that they must drop
+  // and its kin): the floats contexts keep boxes that they must drop
   // when a box carrying a float moves.
   gool::geom::point_t<int> pos;
   // The content's offset inside the box: the layout children are shifted

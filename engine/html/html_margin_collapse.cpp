@@ -21,12 +21,12 @@ enum : int { TOP = 1, BOTTOM = 3 };
 bool no_border(view* v, element* e, const style& s, int side) {
   if (style_code(s.border_style[side]) == 0) return true;
   const length_v& w = s.border_width[side];
-  return w.is_defined() && pixels(v, e, w).width() == 0;
+  return w.is_defined() && pixel_width(v, e, w) == 0;
 }
 
 bool no_outer_padding(view* v, element* e, const style& s, int side) {
-  const length_v p = s.outer_padding(side);
-  return p.is_undefined() || pixels(v, e, p).width() == 0;
+  const length_v& p = s.outer_padding_ref(side);
+  return p.is_undefined() || pixel_width(v, e, p) == 0;
 }
 
 // Nothing on the side separates the box's margin from its content.

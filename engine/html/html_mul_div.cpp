@@ -17,12 +17,4 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
   return q >= uint64_t(0x7FFFFFFFu) ? INT32_MAX : int32_t(q);
 }
 
-int32_t round_to_int(double x) {
-  if (std::isnan(x)) return 0;
-  const double r = std::round(x);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return int32_t(r);
-}
-
 } // namespace html

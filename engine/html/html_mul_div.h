@@ -12,7 +12,18 @@ namespace html {
 int32_t mul_div(int32_t a, int32_t b, int32_t c);
 
 // A float to the nearest 32-bit integer (halves away from zero),
-// saturated; NaN gives 0.
-int32_t round_to_int(double x);
+// saturated; NaN gives 0. Inline, as layout rounds every length it
+// measures: inside the range the truncated value and the exact remainder
+// decide, which is what rounding halves away from zero means.
+inline int32_t round_to_int(double x) {
+  if (x != x) return 0;
+  if (x >= 2147483646.5) return INT32_MAX;
+  if (x <= -2147483647.5) return INT32_MIN;
+  int64_t t = int64_t(x);
+  const double rest = x - double(t);
+  if (rest >= 0.5) ++t;
+  else if (rest <= -0.5) --t;
+  return int32_t(t);
+}
 
 } // namespace html

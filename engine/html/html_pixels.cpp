@@ -26,6 +26,52 @@ float layout_size_of(const element* e, bool max, bool horizontal) {
 
 } // namespace
 
+namespace {
+gool::resolution_provider& provider_of(view* v) {
+  if (v) return *v;
+  return gool::default_resolution_provider();
+}
+} // namespace
+
+void pixel_reader::ask_px_mode() { px_in_dips = provider_of(v).px_in_dips() ? 1 : 0; }
+
+void pixel_reader::ask_ppi() {
+  ppi = provider_of(v).get_ppi();
+  have_ppi = true;
+}
+
+void pixel_reader::ask_zoom() {
+  zoom_known = 0;
+  element* parent = e ? e->parent_element() : nullptr;
+  if (!parent) return;
+  const style& own = used_style_of(v, e);
+  const style& ps = used_style_of(v, parent);
+  if (own.zoom.is_defined() && ps.zoom.is_defined()) {
+    zoom_known = 1;
+    zoom = ps.zoom._v;
+  }
+}
+
+// pixels::percent_of_width and percent_of_height.
+float pixel_reader::percent(float p, gool::geom::size_t<int> base, bool horizontal) {
+  int b = horizontal ? base.x : base.y;
+  if (b == 0 && e && !e->parent_element() && v) b = horizontal ? v->get_screen_box().width() : v->get_screen_box().height();
+  return float(b) * p / 100.0f;
+}
+
+int pixel_reader::slow(const length_v& l, gool::geom::size_t<int> base, bool horizontal) {
+  pixels px(v, e, l, base);
+  return horizontal ? px.width() : px.height();
+}
+
+int pixel_width(view* v, element* e, const length_v& l, gool::geom::size_t<int> base) {
+  return pixel_reader(v, e).width(l, base);
+}
+
+int pixel_height(view* v, element* e, const length_v& l, gool::geom::size_t<int> base) {
+  return pixel_reader(v, e).height(l, base);
+}
+
 pixels::pixels(view* v, element* e, const length_v& l, gool::geom::size_t<int> b)
     : pview(v), elem(e), len(l), base(b) {}
 

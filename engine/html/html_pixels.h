@@ -27,6 +27,7 @@
 
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_length.h"
+#include "engine/html/html_mul_div.h"
 #include "engine/tool/tl_handle.h"
 
 namespace gool {
@@ -79,6 +80,95 @@ struct image_position_pixels : pixels {
   float percent_of_width(float p) override;
   float percent_of_height(float p) override;
   gool::geom::size_t<int> image_size;
+};
+
+// pixels(v, e, l, base).width() and .height(), answered without building
+// the object for the lengths layout meets most (unset, px, device pixels,
+// percentages, DIPs, the border keywords); every other length goes
+// through pixels.
+int pixel_width(view* v, element* e, const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>());
+int pixel_height(view* v, element* e, const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>());
+
+// Many lengths of one element in one view, each answered as pixel_width
+// and pixel_height answer it; the view's px mode and resolution and the
+// element's zoom are asked once, when a length first needs them. For the
+// span of one measurement: nothing they depend on may change meanwhile.
+class pixel_reader {
+ public:
+  pixel_reader(view* v, element* e) : v(v), e(e) {}
+  int width(const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
+    float f;
+    if (quick(l, base, true, f)) return round_to_int(f);
+    return slow(l, base, true);
+  }
+  int height(const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
+    float f;
+    if (quick(l, base, false, f)) return round_to_int(f);
+    return slow(l, base, false);
+  }
+
+ private:
+  // pixels::eval for the lengths it answers without an object, in the
+  // same arithmetic; false for every other length.
+  bool quick(const length_v& l, gool::geom::size_t<int> base, bool horizontal, float& out) {
+    const double number = double(l.num());
+    switch (l.unit) {
+      case unit_type::undefined: out = 0; return true;
+      case unit_type::px:
+        // Zero pixels are zero at any resolution and zoom.
+        if (number == 0) {
+          out = 0;
+          return true;
+        }
+        if (px_in_dips < 0) ask_px_mode();
+        out = px_in_dips ? dips(number / 1000, horizontal) : float(number / 1000);
+        return true;
+      case unit_type::keyword:
+        switch (l.num()) {
+          case LK_NONE:
+          case LK_AUTO: out = 0; return true;
+          case LK_THIN: out = dips(1, horizontal); return true;
+          case LK_MEDIUM: out = dips(2, horizontal); return true;
+          case LK_THICK: out = dips(3, horizontal); return true;
+          default: return false;
+        }
+      case unit_type::dip:
+        if (number == 0) {
+          out = 0;
+          return true;
+        }
+        out = dips(number / 1000, horizontal);
+        return true;
+      case unit_type::ppx: out = float(number / 1000); return true;
+      case unit_type::pr: out = percent(float(number / 1000), base, horizontal); return true;
+      default: return false;
+    }
+  }
+  // pixels::dips_to_pixels: the provider's to_pixels, rounded, zoomed.
+  float dips(double d, bool horizontal) {
+    if (!have_ppi) ask_ppi();
+    const float x = float(d);
+    const float px = horizontal ? x * float(ppi.x) / 96 : x * float(ppi.y) / 96;
+    return zoomed(float(round_to_int(px)));
+  }
+  // pixels::zoomed.
+  float zoomed(float x) {
+    if (zoom_known < 0) ask_zoom();
+    return zoom_known ? x * zoom : x;
+  }
+  float percent(float p, gool::geom::size_t<int> base, bool horizontal);
+  int slow(const length_v& l, gool::geom::size_t<int> base, bool horizontal);
+  void ask_px_mode();
+  void ask_ppi();
+  void ask_zoom();
+
+  view* v;
+  element* e;
+  int8_t px_in_dips = -1;  // -1 not asked yet
+  bool have_ppi = false;
+  gool::geom::size_t<int> ppi;
+  int8_t zoom_known = -1;  // -1 not asked yet, 0 no zoom, 1 zoom by `zoom`
+  float zoom = 1;
 };
 
 // The font-size keyword table in tenths of a point, xx-small to xx-large.

@@ -310,12 +310,15 @@ style* style::create_unshared(const style* src) {
   return s;
 }
 
+style* null_style_made = nullptr;
+
 style* null_style() {
   // Made once and kept: elements hold it from their construction on, and
   // its count never falls to 0.
   static style* const shared = [] {
     style* s = new style;
     s->add_ref();
+    null_style_made = s;
     return s;
   }();
   return shared;
@@ -473,45 +476,54 @@ property_getter* set_property_getter(property_getter* g) {
 property_getter* get_property_getter() { return the_getter ? the_getter : &engine_property_getter(); }
 
 // --- queries ---------------------------------------------------------------------------------------
-bool style::is_collapsed() const { return display._v == 0 || visibility._v == 3; }
 
 int style::larger_overflow() const { return tool::max(overflow_x.val(), overflow_y.val()); }
 
-int style::box_sizing_code(bool horizontal) const {
-  if (box_sizing.is_defined() && !box_sizing.is_inherit()) return box_sizing._v;
-  const int overflow = horizontal ? overflow_x._v : overflow_y._v;
-  return overflow >= 2 && overflow <= 5 ? 1 : 0;
-}
 
-length_v style::outer_padding(int side) const {
-  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
-  if (box_sizing_code(side == 0 || side == 2) >= 1) return length_v(0.0, unit_type::px);
-  return padding[side];
-}
 
 namespace {
 // An unset border style is the initial "none": the side has no border.
 bool no_border_style(const tool::int_v& s) {
   return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u);
 }
+
+// The constant lengths the border queries answer with.
+const length_v& no_length() {
+  static const length_v l;
+  return l;
+}
+const length_v& zero_px() {
+  static const length_v l(0.0, unit_type::px);
+  return l;
+}
+const length_v& medium_border() {
+  static const length_v l = [] {
+    length_v m;
+    m.set_keyword(LK_MEDIUM);
+    return m;
+  }();
+  return l;
+}
 } // namespace
 
-length_v style::used_border_width(int side) const {
-  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
-  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) >= 2) return length_v(0.0, unit_type::px);
-  if (border_width[side].is_defined()) return border_width[side];
-  length_v medium;
-  medium.set_keyword(LK_MEDIUM);
-  return medium;
+const length_v& style::outer_padding_ref(int side) const {
+  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return no_length();
+  if (box_sizing_code(side == 0 || side == 2) >= 1) return zero_px();
+  return padding[side];
 }
 
-length_v style::inner_border_width(int side) const {
-  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return length_v();
-  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) < 2) return length_v(0.0, unit_type::px);
+const length_v& style::used_border_width_ref(int side) const {
+  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return no_length();
+  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) >= 2) return zero_px();
   if (border_width[side].is_defined()) return border_width[side];
-  length_v medium;
-  medium.set_keyword(LK_MEDIUM);
-  return medium;
+  return medium_border();
+}
+
+const length_v& style::inner_border_width_ref(int side) const {
+  if (!TOOL_ASSERT(side >= 0 && side <= 3)) return no_length();
+  if (no_border_style(border_style[side]) || box_sizing_code(side == 0 || side == 2) < 2) return zero_px();
+  if (border_width[side].is_defined()) return border_width[side];
+  return medium_border();
 }
 
 bool style::find_custom_property(gool::symbol name, tool::value& out) const { return named_values.find(name, out); }

@@ -348,7 +348,7 @@ class style : public style_prop_bag, public char_style, public para_style, publi
 
   // --- queries ----------------------------------------------------------------------------
   // Display none (0) or visibility collapse (3).
-  bool is_collapsed() const;
+  bool is_collapsed() const { return display._v == 0 || visibility._v == 3; }
   // Not collapsed, and visibility visible (0 or not set).
   bool is_visible() const;
   // An animation is named, with a duration other than 0 and an iteration
@@ -358,17 +358,25 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   int larger_overflow() const;
   // The box-sizing code of an axis: the declared "box-sizing" when set;
   // otherwise 1 when that axis scrolls (overflow 2-5), else 0.
-  int box_sizing_code(bool horizontal) const;
+  int box_sizing_code(bool horizontal) const {
+    if (box_sizing.is_defined() && !box_sizing.is_inherit()) return box_sizing._v;
+    const int overflow = horizontal ? overflow_x._v : overflow_y._v;
+    return overflow >= 2 && overflow <= 5 ? 1 : 0;
+  }
   // The declared padding of a side (0-3), zero when the axis's box-sizing
   // code is 1 or more.
-  length_v outer_padding(int side) const;
+  length_v outer_padding(int side) const { return outer_padding_ref(side); }
+  const length_v& outer_padding_ref(int side) const;
   // Zero when the side's border style is none (0) or the axis's box-sizing
   // code is 2 or more; else the declared width, or "medium" when none is.
-  length_v used_border_width(int side) const;
+  length_v used_border_width(int side) const { return used_border_width_ref(side); }
+  // The same, as a reference to the record's length or to a constant.
+  const length_v& used_border_width_ref(int side) const;
   // The border folded into the declared size: zero when the side's border
   // style is none or the axis's box-sizing code is below 2; else the
   // declared width, or "medium".
-  length_v inner_border_width(int side) const;
+  length_v inner_border_width(int side) const { return inner_border_width_ref(side); }
+  const length_v& inner_border_width_ref(int side) const;
   // The content alignment codes of measurement: 1 the start side (top,
   // left), 2 middle or center, 3 the end side (bottom, right).
   // content-vertical-align when it is 1-3; else `d` for inline and
@@ -452,6 +460,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
 
 // The shared empty record that stands for "not resolved"; never released.
 style* null_style();
+// The same record once null_style() has made it, null before: a record
+// that is not this one is a resolved one (the record is only ever made
+// through null_style()).
+extern style* null_style_made;
 
 // How much a change from one record to another asks of the element: 0 the
 // same, 5 layout (boxes move), 3 position and stacking, 4 the box's own

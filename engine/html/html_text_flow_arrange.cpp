@@ -264,6 +264,7 @@ void distribute_flex(text_flow& f, view* v, element* e, int x1, int x2, tool::sl
     int parts[per_element];
     int sum = 0;
     for (int& p : parts) sum += p = fd.value_at(index++);
+    const float_box_watch watch(el);
     el->ensure_layout(v);
     layout_data* d = el->ldata.ptr();
     d->margin.left = parts[0];

@@ -8,7 +8,8 @@
 
 namespace html {
 
-// The element's used style for the view, resolved through its provider.
+// The element's used style for the view, resolved through its provider
+// (which answers a resolved record at once).
 inline const style& used_style_of(view* v, const element* e) {
   const style* s = const_cast<element*>(e)->get_style(v);
   return s ? *s : *null_style();

@@ -879,6 +879,8 @@ class view : public iwindow,
   // get_line_span does.
   gool::geom::range_t<int> push_left_float(element* f, int y, element* e);
   gool::geom::range_t<int> push_right_float(element* f, int y, element* e);
+  // The same placement, for a flow that has no use for the line span.
+  void place_float(element* f, int y, element* e, bool right);
 
   // The element at a point of the view (`popups`: the view's popup windows
   // are looked at too); null when nothing is there. The layout answers

@@ -14,18 +14,16 @@ using span = gool::geom::range_t<int>;
 
 span shifted(span s, int dx) { return span(s.start - dx, s.end - dx); }
 
-// Places the float in the root's context (made on first use) at e's y.
-span push_float(view* v, element* fl, int y, element* e, bool right) {
-  element* root = v->get_bfc_root(e);
-  floats_ctx* f = root && e ? root->get_floats(v, true) : nullptr;
-  if (f) {
-    const int at = y + e->position_in(root).y;
-    right ? f->place_right(v, at, fl) : f->place_left(v, at, fl);
-  }
-  return v->get_line_span(y, e);
-}
-
 } // namespace
+
+// Places the float in the root's context (made on first use) at e's y.
+void view::place_float(element* fl, int y, element* e, bool right) {
+  element* root = get_bfc_root(e);
+  floats_ctx* f = root && e ? root->get_floats(this, true) : nullptr;
+  if (!f) return;
+  const int at = y + e->position_in(root).y;
+  right ? f->place_right(this, at, fl) : f->place_left(this, at, fl);
+}
 
 element* view::get_bfc_root(element* e) {
   if (!bfc_root && e) bfc_root = e->find_bfc_root(this);
@@ -55,7 +53,13 @@ int view::next_fit_y(element* e, int y, int width) {
   return f->next_fit_y(this, y + off, y + off, width, e) - off;
 }
 
-span view::push_left_float(element* fl, int y, element* e) { return push_float(this, fl, y, e, false); }
-span view::push_right_float(element* fl, int y, element* e) { return push_float(this, fl, y, e, true); }
+span view::push_left_float(element* fl, int y, element* e) {
+  place_float(fl, y, e, false);
+  return get_line_span(y, e);
+}
+span view::push_right_float(element* fl, int y, element* e) {
+  place_float(fl, y, e, true);
+  return get_line_span(y, e);
+}
 
 } // namespace html

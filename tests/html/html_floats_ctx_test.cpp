@@ -3,6 +3,7 @@
 // the reset of each layout pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -155,11 +156,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatFit, ::testing::ValuesIn(fits));
 
 TEST_F(FloatsCtxTest, OverlappingFloatsLeaveNoRoom) {
   // The left float re-measured wider after it was placed: queries read the
-  // current boxes, and the two floats now cross.
+  // box its new size gives, and the two floats now cross.
   place_all({{'l', 100, 30, 0}, {'r', 100, 30, 0}});
-  floats[0]->ldata->dim.x = 150;
+  floats[0]->set_dim({150, 30});
   EXPECT_EQ(ctx->available_range(&fx.v, 0, 10, fx.owner).length(), 0);
   EXPECT_EQ(ctx->next_fit_y(&fx.v, 0, 10, 1, fx.owner), 31);
+}
+
+// The queries skip the floats that lie wholly above a band and stop at
+// the first one below it. A plain scan over every float's current box is
+// the reference: many floats of mixed sizes, one whose negative margin puts
+// its bottom above its top, some inside a nested box, before and after a
+// move that puts the tops out of list order.
+TEST_F(FloatsCtxTest, SkippingQueriesAnswerAsAPlainScan) {
+  html::element* inner = fx.box(fx.owner, "inner", 200, 400, 0, {0, 60});
+  std::vector<html::element*> all;
+  for (int i = 0; i < 40; ++i) {
+    html::element* parent = i % 7 == 3 ? inner : fx.owner;
+    const int margin = i == 11 ? -30 : i % 3;
+    html::element* f = fx.box(parent, "f" + std::to_string(i), 20 + (i * 37) % 90, 5 + (i * 13) % 40, margin);
+    i % 2 ? ctx->place_right(&fx.v, i * 9 - (parent == inner ? 60 : 0), f)
+          : ctx->place_left(&fx.v, i * 9 - (parent == inner ? 60 : 0), f);
+    all.push_back(f);
+  }
+  const auto overlaps = [](int a1, int a2, int b1, int b2) { return std::max(a1, b1) <= std::min(a2, b2); };
+  const auto scan_range = [&](int y1, int y2) {
+    html::floats_ctx::range r = ctx->x_range;
+    for (const auto& f : ctx->left_floats) {
+      const auto b = ctx->owner_outer_box(&fx.v, f);
+      if (overlaps(b.top(), b.bottom(), y1, y2)) r.start = std::max(r.start, b.right());
+    }
+    for (const auto& f : ctx->right_floats) {
+      const auto b = ctx->owner_outer_box(&fx.v, f);
+      if (overlaps(b.top(), b.bottom(), y1, y2)) r.end = std::min(r.end, b.left());
+    }
+    return r;
+  };
+  const auto scan_fit = [&](int y1, int y2, int width) {
+    std::vector<int> edges;
+    for (const auto* list : {&ctx->left_floats, &ctx->right_floats})
+      for (const auto& f : *list) {
+        const auto b = ctx->owner_outer_box(&fx.v, f);
+        if (b.bottom() > y1) edges.push_back(b.bottom());
+        if (b.top() > y1) edges.push_back(b.top());
+      }
+    if (edges.empty()) return y1;
+    std::sort(edges.begin(), edges.end());
+    int y = y1;
+    for (int edge : edges) {
+      y = edge + 1;
+      const auto r = scan_range(y, y + (y2 - y1));
+      if ((r.start == ctx->x_range.start && r.end == ctx->x_range.end) || r.length() >= width) return y;
+    }
+    return y;
+  };
+  const auto check_all = [&](const char* when) {
+    int lowest_left = 0, lowest_right = 0;
+    for (const auto& f : ctx->left_floats) lowest_left = std::max(lowest_left, ctx->owner_outer_box(&fx.v, f).bottom());
+    for (const auto& f : ctx->right_floats) lowest_right = std::max(lowest_right, ctx->owner_outer_box(&fx.v, f).bottom());
+    EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 1), lowest_left) << when;
+    EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 2), lowest_right) << when;
+    EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 3), std::max(lowest_left, lowest_right)) << when;
+    for (int y = -40; y < 520; y += 13)
+      for (int band : {0, 25}) {
+        const auto want = scan_range(y, y + band);
+        const auto got = ctx->available_range(&fx.v, y, y + band, fx.owner);
+        EXPECT_EQ(got.start, want.start) << when << " y " << y << " band " << band;
+        EXPECT_EQ(got.end, want.end) << when << " y " << y << " band " << band;
+        EXPECT_EQ(ctx->next_fit_y(&fx.v, y, y + band, 120, fx.owner), scan_fit(y, y + band, 120))
+            << when << " y " << y << " band " << band;
+      }
+  };
+  check_all("in placement order");
+  // The nested box moves down past later floats: its floats move with it
+  // and the tops are no longer in list order.
+  inner->set_pos({0, 300});
+  check_all("after the nested box moved");
+  // A float is measured anew, taller: the kept box follows its size.
+  all[20]->set_dim({all[20]->ldata->dim.x, 150});
+  check_all("after a float grew");
 }
 
 TEST_F(FloatsCtxTest, UnfittableUnderANarrowAncestorAnswersTheLastEdgeTried) {

@@ -28,6 +28,33 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndSaturates) {
   for (const row& r : rows) EXPECT_EQ(html::mul_div(r.a, r.b, r.c), r.expected) << r.why;
 }
 
+TEST(RoundToInt, HalvesAwayFromZeroSaturatedAtTheEdges) {
+  struct row {
+    double x;
+    int32_t expected;
+    const char* why;
+  };
+  const row rows[] = {
+      {0.5, 1, "a half rounds up"},
+      {-0.5, -1, "and down below zero"},
+      {0.49999999999999994, 0, "the double just below a half stays"},
+      {2.5, 3, "halves never round to even"},
+      {-2.5, -3, "on either side"},
+      {-0.0, 0, "negative zero"},
+      {1e-300, 0, "tiny values"},
+      {2147483646.4, 2147483646, "just below the last whole value"},
+      {2147483646.5, INT32_MAX, "a half below the largest value reaches it"},
+      {1e300, INT32_MAX, "far beyond saturates"},
+      {-2147483647.4, -2147483647, "just above the least value"},
+      {-2147483647.5, INT32_MIN, "a half above the least value reaches it"},
+      {-1e300, INT32_MIN, "far below saturates"},
+      {__builtin_inf(), INT32_MAX, "infinity"},
+      {-__builtin_inf(), INT32_MIN, "negative infinity"},
+      {__builtin_nan(""), 0, "NaN"},
+  };
+  for (const row& r : rows) EXPECT_EQ(html::round_to_int(r.x), r.expected) << r.why;
+}
+
 TEST(MulDiv, ZeroDivisorIsReportedAndAnswersZero) {
   dravin_test::report_recorder rec;
   EXPECT_EQ(html::mul_div(10, 20, 0), 0);

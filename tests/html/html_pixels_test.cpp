@@ -64,6 +64,36 @@ TEST_F(PixelsTest, UnitTableAtTwoResolutions) {
   for (const row& r : rows) {
     pixel_view v(r.ppi, r.dips);
     EXPECT_EQ(html::pixels(&v, e, r.len).width(), r.expected) << r.why;
+    // The short road answers what the object does.
+    EXPECT_EQ(html::pixel_width(&v, e, r.len), r.expected) << r.why;
+    EXPECT_EQ(html::pixel_height(&v, e, r.len), html::pixels(&v, e, r.len).height()) << r.why;
+  }
+}
+
+// pixel_width and pixel_height answer some lengths without the pixels
+// object: every family, zoomed or not, on the root and below it, must
+// give what the object gives.
+TEST_F(PixelsTest, ShortRoadAnswersAsTheObject) {
+  const length_v lengths[] = {
+      length_v(), length_v(0, U::px), length_v(10.5, U::px), length_v(-7.5, U::px), length_v(3, U::ppx),
+      length_v(0, U::dip), length_v(2.5, U::dip), length_v(0, U::pt), length_v(12, U::pt), percent(33.3f), percent(-50), percent(0), keyword(html::LK_AUTO),
+      keyword(html::LK_THIN), length_v(2, U::em), length_v(1, U::sp),
+  };
+  for (bool zoomed : {false, true}) {
+    root->c_style->zoom = zoomed ? tool::float_v(3.0f) : tool::float_v();
+    e->c_style->zoom = zoomed ? tool::float_v(1.0f) : tool::float_v();
+    for (int ppi : {96, 144})
+      for (bool dips : {true, false}) {
+        pixel_view v(ppi, dips);
+        for (html::element* el : {root, e})
+          for (const length_v& l : lengths)
+            for (gool::geom::size_t<int> base : {gool::geom::size_t<int>(), gool::geom::size_t<int>(301, 77)}) {
+              EXPECT_EQ(html::pixel_width(&v, el, l, base), html::pixels(&v, el, l, base).width())
+                  << "unit " << int(l.unit) << " value " << l.num() << " ppi " << ppi << " zoom " << zoomed;
+              EXPECT_EQ(html::pixel_height(&v, el, l, base), html::pixels(&v, el, l, base).height())
+                  << "unit " << int(l.unit) << " value " << l.num() << " ppi " << ppi << " zoom " << zoomed;
+            }
+      }
   }
 }
 
