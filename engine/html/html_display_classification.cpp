@@ -5,6 +5,7 @@
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_used_style.h"
+#include "engine/html/html_view.h"
 
 namespace html {
 
@@ -83,6 +84,14 @@ element* element::register_positioned(view* v) {
     positioned_parent = p;
   }
   return p;
+}
+
+element* element::get_position_container(view* v) {
+  if (element* p = positioned_parent.ptr()) return p;
+  if (!v || !get_document()) return nullptr;
+  if (style_code(used_style_of(v, this).position) == 3)
+    if (document* d = v->doc()) return d;
+  return register_positioned(v);
 }
 
 bool element::is_out_of_flow(view* v) const {

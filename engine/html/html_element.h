@@ -53,6 +53,7 @@ class applied_style_list;
 class css_content;
 class animation;
 class ctl;
+class selection_ctx;
 struct method_params;
 class style_set_holder;
 class element;
@@ -777,6 +778,14 @@ class element : public node,
   // is) the element's positioned parent; a parent that changes has its
   // z-ordered list and the old parent's rebuilt. Answers the parent.
   element* register_positioned(view* v);
+  // The element against which the element's position offsets are measured:
+  // the positioned parent registered by layout; else, for a fixed element,
+  // the view's document; else the one register_positioned finds, with which
+  // the element is then registered. None without a view or a document.
+  element* get_position_container(view* v);
+  // The selection of the first behavior in the chain that keeps one, else
+  // the parent's, up the tree; null when none does (html_selection_ctx.h).
+  selection_ctx* get_selection();
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
   // Flows as plain inline content: display inline, not floated and not

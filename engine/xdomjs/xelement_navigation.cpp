@@ -4,6 +4,7 @@
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_edits.h"
+#include "engine/html/html_selection_ctx.h"
 #include "engine/html/html_selector_query.h"
 #include "engine/html/html_style.h"
 #include "engine/html/html_view.h"
@@ -11,6 +12,7 @@
 #include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xwindow.h"
 
 namespace dvjs {
 
@@ -189,6 +191,12 @@ void element_set_owner(xcontext&, element_ref self, html::element* owner) {
     throw om::type_error("is already owned");
   if (!owner->parent_element()) throw om::type_error("failure to set owner");
   e->set_owner(owner);
+}
+
+JSValue element_window(xcontext& c, element_ref self) { return view_to_js(c, self->get_view()); }
+
+JSValue element_selection(xcontext& c, element_ref self) {
+  return wrap_resource(c, class_ids::selection, self->get_selection());
 }
 
 html::element* fragment_get_element_by_id(xcontext&, element_ref self, tool::ustring id) {
