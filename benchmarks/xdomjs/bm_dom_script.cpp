@@ -2,8 +2,9 @@
 // (a black-box peer) running the same script in the same run. The script
 // times itself with Date.now(), each operation the best of a few rounds:
 //
-//   create   10,000 elements made with insertAdjacentHTML, then moved one by
-//            one into another parent with appendChild
+//   create   10,000 elements made with insertAdjacentHTML ("create.make"),
+//            then moved one by one, the first child each time, into another
+//            parent with appendChild ("create.move")
 //   query    querySelectorAll over those 10,000 elements (three selectors,
 //            ten times each)
 //   markup   1 MB of markup set as an element's innerHTML and read back
@@ -35,7 +36,9 @@
 
 namespace {
 
-const char* const kOperations[] = {"create", "query", "markup", "attrs"};
+// The operations, with the two halves of "create" (each the best of its
+// rounds) after it.
+const char* const kOperations[] = {"create", "create.make", "create.move", "query", "markup", "attrs"};
 
 // Runs in either engine with what both offer: Element members reached from
 // the document's querySelector. Answers "name=ms;..." for every operation.
@@ -43,27 +46,31 @@ const char* const kScript = R"JS(
 function run() {
   var root = document.querySelector('#root');
   var times = {};
+  function keep(name, t) {
+    if (!(name in times) || t < times[name]) times[name] = t;
+  }
   function time(name, rounds, setup, body) {
-    var best = 1e12;
     for (var r = 0; r < rounds; r++) {
       if (setup) setup();
       var t0 = Date.now();
       body();
-      var t = Date.now() - t0;
-      if (t < best) best = t;
+      keep(name, Date.now() - t0);
     }
-    times[name] = best;
   }
   var target;
   time('create', 3, function () {
     root.innerHTML = '<div id="holder"></div><div id="target"></div>';
   }, function () {
+    var t0 = Date.now();
     var holder = root.querySelector('#holder');
     target = root.querySelector('#target');
     for (var i = 0; i < 10000; i++)
       holder.insertAdjacentHTML('beforeend', '<div class="item c' + (i % 10) + '" id="e' + i + '"><span>' + i +
                                 '</span></div>');
+    var t1 = Date.now();
+    keep('create.make', t1 - t0);
     while (holder.firstElementChild) target.appendChild(holder.firstElementChild);
+    keep('create.move', Date.now() - t1);
   });
   var found = 0;
   time('query', 3, null, function () {
@@ -193,36 +200,42 @@ double load_average() {
 
 }  // namespace
 
-int main() {
+// "--no-peer" leaves Chromium out (to profile our side alone).
+int main(int argc, char** argv) {
+  const bool no_peer = argc > 1 && std::string(argv[1]) == "--no-peer";
   html::names_init(true);
   html::stock_style_bag();
   std::printf("load average before: %.2f\n", load_average());
   const std::map<std::string, std::string> ours = parse_times(run_ours());
-  const std::string chromium = find_chromium();
+  const std::string chromium = no_peer ? std::string() : find_chromium();
   std::map<std::string, std::string> peer;
-  if (chromium.empty())
+  if (no_peer)
+    std::printf("chromium: left out\n");
+  else if (chromium.empty())
     std::printf("chromium: not installed, no ratio\n");
   else
     peer = parse_times(run_chromium(chromium));
   if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
-  std::printf("%-8s %12s %12s %8s\n", "", "ours ms", "chromium ms", "ratio");
+  std::printf("%-12s %12s %12s %8s\n", "", "ours ms", "chromium ms", "ratio");
   for (const char* op : kOperations) {
-    const auto a = ours.find(op), b = peer.find(op);
+    const auto a = ours.find(op);
+    const auto b = peer.find(op);
     const double mine = a == ours.end() ? -1 : std::atof(a->second.c_str());
     const double theirs = b == peer.end() ? -1 : std::atof(b->second.c_str());
     if (mine < 0) {
-      std::printf("%-8s %12s\n", op, "(no time)");
+      std::printf("%-12s %12s\n", op, "(no time)");
       continue;
     }
     if (theirs < 0) {
-      std::printf("%-8s %12.0f\n", op, mine);
+      std::printf("%-12s %12.0f\n", op, mine);
       continue;
     }
     // Date.now() counts whole milliseconds: a zero stands for under one
     const double ratio = (mine > 0 ? mine : 0.5) / (theirs > 0 ? theirs : 0.5);
-    std::printf("%-8s %12.0f %12.0f %8.2f%s\n", op, mine, theirs, ratio, ratio <= 1.0 ? "" : "  (above the goal)");
+    std::printf("%-12s %12.0f %12.0f %8.2f%s\n", op, mine, theirs, ratio, ratio <= 1.0 ? "" : "  (above the goal)");
   }
-  const auto ca = ours.find("check"), cb = peer.find("check");
+  const auto ca = ours.find("check");
+  const auto cb = peer.find("check");
   if (ca != ours.end()) std::printf("results: ours %s", ca->second.c_str());
   if (cb != peer.end()) std::printf(", chromium %s", cb->second.c_str());
   std::printf("\nload average after: %.2f\n", load_average());
