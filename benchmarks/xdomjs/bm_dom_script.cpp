@@ -1,6 +1,6 @@
 // Element and Node members under a script load, against headless Chromium
 // (a black-box peer) running the same script in the same run. The script
-// times itself with Date.now(), each operation the best of a few rounds:
+// times itself with Date.now(), each operation the best of five rounds:
 //
 //   create   10,000 elements made with insertAdjacentHTML ("create.make"),
 //            then moved one by one, the first child each time, into another
@@ -58,7 +58,7 @@ function run() {
     }
   }
   var target;
-  time('create', 3, function () {
+  time('create', 5, function () {
     root.innerHTML = '<div id="holder"></div><div id="target"></div>';
   }, function () {
     var t0 = Date.now();
@@ -73,7 +73,7 @@ function run() {
     keep('create.move', Date.now() - t1);
   });
   var found = 0;
-  time('query', 3, null, function () {
+  time('query', 5, null, function () {
     for (var k = 0; k < 10; k++) {
       found += target.querySelectorAll('.c3').length;
       found += target.querySelectorAll('div.item > span').length;
@@ -84,14 +84,14 @@ function run() {
   var big = '';
   while (big.length < 1048576) big += piece;
   var read = 0;
-  time('markup', 3, function () { root.innerHTML = '<div id="box"></div>'; }, function () {
+  time('markup', 5, function () { root.innerHTML = '<div id="box"></div>'; }, function () {
     var box = root.querySelector('#box');
     box.innerHTML = big;
     read = box.innerHTML.length;
   });
   var els;
   var sum = 0;
-  time('attrs', 3, function () {
+  time('attrs', 5, function () {
     root.innerHTML = '';
     for (var i = 0; i < 1000; i++) root.insertAdjacentHTML('beforeend', '<div></div>');
     els = root.querySelectorAll('div');
