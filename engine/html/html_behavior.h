@@ -17,6 +17,7 @@
 #include "engine/html/html_asset.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_script.h"
+#include "engine/html/html_selection_ctx.h"
 #include "engine/html/html_style.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -187,6 +188,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // The element that holds the behavior's options (a select's list); null
   // for behaviors without options.
   virtual element* get_options(element* e) { return nullptr; }
+  // The selection the behavior keeps for the element; null for behaviors
+  // that select nothing.
+  virtual selection_ctx* get_selection_ctx(element* e) { return nullptr; }
 
   uint32_t subscriptions = 0;
   tool::handle<ctl> next;

@@ -6,6 +6,7 @@
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_used_style.h"
+#include "engine/html/html_view.h"
 
 namespace html {
 

@@ -498,6 +498,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   }
   if (!list.size()) return false;
   at = tool::limit(at, 0, children.size());
+  int lowest = at;
   for (const tool::handle<node>& n : list) {
     element* old = n->parent_element();
     if (old && n->is_connected()) {
@@ -511,12 +512,14 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
       old->detach_child(n, false, nullptr);
     }
     at = tool::limit(at, 0, children.size());
+    lowest = tool::min(lowest, at);
     children.insert(at, n);
     n->attach(this, at);
     ++at;
   }
-  // The children from the first inserted one on have new places.
-  for (int i = 0; i < children.size(); ++i) children[i]->index = i;
+  // The children from the first inserted one on have new places (a node
+  // taken from this list left the ones after it numbered).
+  for (int i = lowest; i < children.size(); ++i) children[i]->index = i;
   flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
   notify_children_added(this, v);
   return true;
@@ -540,9 +543,19 @@ void element::remove_child(node* child) {
   int i = child->index;
   if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
   if (i >= 0) {
-    children.remove(i);
-    for (int j = i; j < children.size(); ++j) children[j]->index = j;
-    if (child->is_element()) flags.bits &= ~EF_CHILDREN_NUMBERED;  // element indexes moved
+    // The followers move down one slot each, their handles moved rather
+    // than copied (no reference count is touched), and take their new
+    // indexes on the way; numbered element indexes stay current.
+    const bool renumber = child->is_element() && (flags.bits & EF_CHILDREN_NUMBERED);
+    tool::handle<node>* slots = children.head();
+    const int n = children.size();
+    for (int j = i; j + 1 < n; ++j) {
+      slots[j] = std::move(slots[j + 1]);
+      node* c = slots[j].ptr();
+      c->index = j;
+      if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_index;
+    }
+    children.pop();
   }
   child->index = -1;
 }

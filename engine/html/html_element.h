@@ -54,6 +54,7 @@ class applied_style_list;
 class css_content;
 class animation;
 class ctl;
+class selection_ctx;
 struct method_params;
 class style_set_holder;
 class element;
@@ -907,6 +908,17 @@ class element : public node,
   // The child's offset in this element's stacking context, which must have
   // items ("!ldata->zctx.is_empty()").
   gool::geom::point_t<int> positioned_child_offset(view* v, element* child);
+  // The element against which the element's position offsets are measured:
+  // the containing block layout registered (positioned_parent); else, for a
+  // fixed element, the view's document; else the nearest positioned layout
+  // ancestor, or the document (a positioned element is registered with it).
+  // None without a view or a document.
+  element* get_position_container(view* v);
+  // The nearest positioned layout ancestor, else the element's document.
+  element* nearest_positioned_ancestor(view* v) const;
+  // The selection of the first behavior in the chain that keeps one, else
+  // the parent's, up the tree; null when none does (html_selection_ctx.h).
+  selection_ctx* get_selection();
   // Position absolute, fixed or popup.
   bool is_out_of_flow(view* v) const;
   // Flows as plain inline content: display inline, not floated and not

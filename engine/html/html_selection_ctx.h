@@ -1,12 +1,19 @@
-// html::selection_ctx: the view's text selection as painting reads it: two
+// html::selection_ctx: a selection as painting and scripts read it: two
 // positions (the anchor where the selection started and the caret where it
 // ends, in either order), the element that owns the selection, and the
 // three colours the text painting draws a selection with.
 //
+// A behavior that lets the user select (a selectable area, a plain-text or
+// a rich-text editor) derives from it and hands it out through
+// ctl::get_selection_ctx; script Selection objects hold one counted
+// reference to it, so a selection outlives the element its behavior left.
+// element::get_selection finds the selection an element stands in: that of
+// the first behavior in its chain that keeps one, else its parent's, and so
+// on up the tree.
+//
 // The base colours are those of a plain selection (an opaque black fill,
 // opaque black selected text, an opaque white mark over selected
-// elements); the editing behaviors derive their own selections from it and
-// answer the colours their styles give.
+// elements); the editing behaviors answer the colours their styles give.
 #pragma once
 
 #include "engine/gool/gool_types.h"
@@ -18,7 +25,7 @@ namespace html {
 class element;
 class view;
 
-class selection_ctx : public tool::resource {
+class selection_ctx : public virtual tool::resource {
  public:
   // Either position is valid.
   bool is_active() const { return anchor.valid() || caret.valid(); }

@@ -22,17 +22,51 @@ bool selector_list::matches(element* e, node* scope) const {
   return false;
 }
 
+namespace {
+
+// Hands every element below the root to `take` in document order, until
+// it answers false. The walk reads the child lists themselves: a query
+// over a large tree asks no parent for siblings.
+template <class F> void each_descendant(element* root, F&& take) {
+  struct level {
+    element* e;
+    int next;
+  };
+  tool::array<level> path;
+  path.push(level{root, 0});
+  while (path.size()) {
+    level& at = path.last();
+    if (at.next >= at.e->children.size()) {
+      path.pop();
+      continue;
+    }
+    node* n = at.e->children[at.next++].ptr();
+    if (!n->is_element()) continue;
+    element* e = static_cast<element*>(n);
+    if (!take(e)) return;
+    if (e->children.size()) path.push(level{e, 0});
+  }
+}
+
+}  // namespace
+
 void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
   if (!root || is_empty()) return;
-  for (element* e = next_element(root, root); e; e = next_element(root, e))
+  each_descendant(root, [&](element* e) {
     if (matches(e, scope)) out.push(e);
+    return true;
+  });
 }
 
 element* selector_list::find_first(element* root, node* scope) const {
   if (!root || is_empty()) return nullptr;
-  for (element* e = next_element(root, root); e; e = next_element(root, e))
-    if (matches(e, scope)) return e;
-  return nullptr;
+  element* found = nullptr;
+  each_descendant(root, [&](element* e) {
+    if (!matches(e, scope)) return true;
+    found = e;
+    return false;
+  });
+  return found;
 }
 
 namespace {

@@ -46,12 +46,13 @@ class subscription : public tool::resource {
   tool::ustring selector;
   tool::ustring command;
   bool sinking = false;
-  // Flags of the script side; the third limits removal patterns.
+  // Flags of the script side: once, passive, and a mark that native
+  // subscribers set (never a script). A marked handler hears behavior
+  // events only when they are addressed to its owner, and a marked
+  // removal pattern takes only marked subscriptions away.
   bool script_option1 = false;
   bool script_option2 = false;
   bool script_option3 = false;
-  // Behavior events reach the handler only when addressed to its owner.
-  bool target_only = false;
   tool::weak_handle<element> owner;
   script_value handler;
 };

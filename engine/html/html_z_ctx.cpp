@@ -113,14 +113,27 @@ element* element::get_positioned_parent(view* v) {
   return p;
 }
 
+element* element::nearest_positioned_ancestor(view* v) const {
+  element* c = layout_parent();
+  while (c && !c->is_document() && style_code(used_style_of(v, c).position) == 0) c = c->layout_parent();
+  return c ? c : get_document();
+}
+
+element* element::get_position_container(view* v) {
+  if (element* p = positioned_parent.ptr()) return p;
+  if (!v || !get_document()) return nullptr;
+  const int position = style_code(used_style_of(v, this).position);
+  if (position == POSITION_FIXED)
+    if (document* d = v->doc()) return d;
+  if (position == POSITION_STATIC) return nearest_positioned_ancestor(v);
+  register_positioned(v);
+  return positioned_parent.ptr();
+}
+
 element* element::register_positioned(view* v) {
   if (!TOOL_ASSERT(is_positioned(v))) return nullptr;
   // The containing block: the nearest positioned layout ancestor.
-  element* container = layout_parent();
-  while (container && !container->is_document() && style_code(used_style_of(v, container).position) == 0)
-    container = container->layout_parent();
-  if (!container) container = get_document();
-  positioned_parent = container;
+  positioned_parent = nearest_positioned_ancestor(v);
 
   element* p = find_stacking_parent(v);
   if (!p) return nullptr;

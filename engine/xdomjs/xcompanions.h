@@ -1,14 +1,16 @@
-// The companion class of an element that has no binding of its own yet:
-// its state. The object carries the element it shows (one reference); the
-// element member hands out a new one at every read.
+// The companion classes of an element that have no binding of their own
+// yet: its state, whose object carries the element it shows (one
+// reference), and its selection, whose object carries the selection of the
+// behavior that keeps it (one reference). The element members hand out a
+// new object at every read.
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace dvjs {
 
-// Registers "ElementState" in the context: a class whose object holds its
-// element and lets go of it when finalized.
+// Registers "ElementState" and "Selection" in the context: classes whose
+// objects hold their native part and let go of it when finalized.
 void register_list_classes(JSContext* ctx);
 
 } // namespace dvjs

@@ -22,7 +22,7 @@ namespace dvjs {
 JSClassID class_ids::node, class_ids::element, class_ids::svg_element, class_ids::template_element,
     class_ids::fragment, class_ids::document, class_ids::text, class_ids::comment;
 JSClassID class_ids::element_state, class_ids::style, class_ids::class_list, class_ids::attribute_list,
-    class_ids::node_list, class_ids::element_list;
+    class_ids::node_list, class_ids::element_list, class_ids::selection;
 JSClassID class_ids::point, class_ids::size, class_ids::rect, class_ids::color, class_ids::length,
     class_ids::duration, class_ids::angle;
 JSClassID class_ids::image, class_ids::brush, class_ids::path, class_ids::signal, class_ids::request,

@@ -86,7 +86,7 @@ class xpath : public tool::resource {
 // GraphicsPath an `xpath`.
 struct class_ids {
   static JSClassID node, element, svg_element, template_element, fragment, document, text, comment;
-  static JSClassID element_state, style, class_list, attribute_list, node_list, element_list;
+  static JSClassID element_state, style, class_list, attribute_list, node_list, element_list, selection;
   static JSClassID point, size, rect, color, length, duration, angle;
   static JSClassID image, brush, path, signal, request, event;
 };

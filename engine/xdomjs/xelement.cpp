@@ -6,13 +6,14 @@
 #include <mutex>
 
 #include "engine/html/html_document.h"
-#include "engine/xdomjs/xclass.h"
-#include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xattributeslist.h"
+#include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xclasslist.h"
 #include "engine/xdomjs/xcompanions.h"
+#include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -57,7 +58,6 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("state", element_state),
     DVJS_GET("elementState", element_state),
     DVJS_METHOD("appendChild", 1, element_append_child),
-    DVJS_METHOD("append", 2, element_append),
     DVJS_METHOD("insertBefore", 2, element_insert_before),
     DVJS_METHOD("insertAfter", 2, element_insert_after),
     DVJS_METHOD("swapWith", 1, element_swap_with),
@@ -72,7 +72,6 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_METHOD("removeEventListener", 3, element_remove_listener),
     DVJS_METHOD("dispatchEvent", 2, element_dispatch_event),
     DVJS_METHOD("postEvent", 1, element_post_event),
-    DVJS_METHOD("signal", 1, element_signal_member),
     DVJS_METHOD("insertAdjacentHTML", 2, element_insert_adjacent_html),
     DVJS_METHOD("querySelector", 1, element_query_selector),
     DVJS_METHOD("querySelectorAll", 1, element_query_selector_all),
@@ -113,8 +112,11 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_METHOD("offGlobalEvent", 1, element_off_global),
     DVJS_METHOD("timer", 2, element_timer),
     DVJS_METHOD("clear", 0, element_clear),
-    DVJS_GET_SET("ownerElement", element_get_owner, element_set_owner),
+    DVJS_METHOD("append", 2, element_append),
+    DVJS_GET("selection", element_selection),
     DVJS_GET("window", element_window),
+    DVJS_METHOD("signal", 1, element_signal_member),
+    DVJS_GET_SET("ownerElement", element_get_owner, element_set_owner),
     JS_CFUNC_DEF("testMethod", 1, js_method<&element_test_method>),
 };
 
@@ -145,6 +147,7 @@ const JSClassDef document_def = {"Document", document_finalizer, nullptr, nullpt
 
 const JSCFunctionListEntry document_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Document", JS_PROP_CONFIGURABLE),
+    JS_CFUNC_DEF("createNodeIterator", 3, document_create_node_iterator),
 };
 
 // The classes whose objects carry an element: the element classes, the

@@ -53,8 +53,6 @@ point_f element_test_method(xcontext& c, html::element* self, point_f p);
 
 // --- navigation and selectors (xelement_navigation.cpp) --------------------------------------
 int element_index(xcontext& c, element_ref self);
-// The Window object of the element's view (one per view); null in no view.
-JSValue element_window(xcontext& c, element_ref self);
 html::element* element_first_child(xcontext& c, element_ref self);
 html::element* element_last_child(xcontext& c, element_ref self);
 html::element* element_next_sibling(xcontext& c, element_ref self);
@@ -75,6 +73,13 @@ tool::array<tool::handle<html::element>> element_by_name(xcontext& c, element_re
 tool::array<tool::handle<html::element>> element_by_tag_name(xcontext& c, element_ref self, tool::ustring tag);
 html::element* element_get_owner(xcontext& c, element_ref self);
 void element_set_owner(xcontext& c, element_ref self, html::element* owner);
+// The Window object of the element's view (made on first demand and kept
+// by the view); null for an element in no view or a view that is no
+// script window.
+JSValue element_window(xcontext& c, element_ref self);
+// A new Selection object over the selection the element stands in; null
+// when no behavior on the way up keeps one.
+JSValue element_selection(xcontext& c, element_ref self);
 html::element* fragment_get_element_by_id(xcontext& c, element_ref self, tool::ustring id);
 
 // --- child-list editing (xelement_editing.cpp) -----------------------------------------------

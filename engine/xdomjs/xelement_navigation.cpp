@@ -4,6 +4,7 @@
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_edits.h"
+#include "engine/html/html_selection_ctx.h"
 #include "engine/html/html_selector_query.h"
 #include "engine/html/html_style.h"
 #include "engine/html/html_view.h"
@@ -12,6 +13,7 @@
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xwindow.h"
 
 namespace dvjs {
 
@@ -195,6 +197,10 @@ void element_set_owner(xcontext&, element_ref self, html::element* owner) {
     throw om::type_error("is already owned");
   if (!owner->parent_element()) throw om::type_error("failure to set owner");
   e->set_owner(owner);
+}
+
+JSValue element_selection(xcontext& c, element_ref self) {
+  return wrap_resource(c, class_ids::selection, self->get_selection());
 }
 
 html::element* fragment_get_element_by_id(xcontext&, element_ref self, tool::ustring id) {

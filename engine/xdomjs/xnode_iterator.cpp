@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
@@ -194,6 +195,36 @@ void init_node_iterator(JSContext* ctx) {
   JS_SetPropertyFunctionList(ctx, filter, node_filter_constants, int(std::size(node_filter_constants)));
   hvalue global(JS_GetGlobalObject(ctx));
   JS_DefinePropertyValueStr(ctx, global.value(), "NodeFilter", filter, publish_replaceable);
+}
+
+namespace {
+
+// The receiver of the document members.
+struct document_ref {
+  html::document* d = nullptr;
+};
+
+JSValue create_node_iterator(xcontext& c, document_ref, tool::handle<html::node> root, optional_int mask,
+                             hvalue filter) {
+  const uint32_t show = mask.is_defined() ? uint32_t(mask.val()) : 0x0FFFFFFFu;
+  return node_iterator_object(c, new node_iterator(c, root.ptr(), show, filter.value()));
+}
+
+}  // namespace
+
+template <> document_ref from_js<document_ref>(JSContext* ctx, JSValueConst v) {
+  if (class_ids::document && JS_IsObject(v)) {
+    // the prototype stands for a document with nothing in it
+    hvalue proto(JS_GetClassProto(ctx, class_ids::document));
+    if (JS_VALUE_GET_PTR(proto.value()) == JS_VALUE_GET_PTR(v)) return document_ref{};
+  }
+  html::document* d = JS_IsObject(v) ? from_js<html::document*>(ctx, v) : nullptr;
+  if (!d) throw om::type_error("Document was deleted");
+  return document_ref{d};
+}
+
+JSValue document_create_node_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return js_method<&create_node_iterator>(ctx, this_val, argc, argv);
 }
 
 JSValue node_iterator_object(JSContext* ctx, node_iterator* it) {

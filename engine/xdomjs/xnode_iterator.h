@@ -79,4 +79,12 @@ void init_node_iterator(JSContext* ctx);
 // none.
 JSValue node_iterator_object(JSContext* ctx, node_iterator* it);
 
+// The document member `createNodeIterator` (root, whatToShow, filter): a
+// new NodeIterator object over a new walk below the root. No root (missing,
+// null or undefined) walks nothing; a value that is no node raises "Node
+// was deleted". A mask not given, not a number or -1 shows the 28 low
+// node kinds (0x0FFFFFFF). The receiver is a document's object or the
+// Document prototype, anything else raises "Document was deleted".
+JSValue document_create_node_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+
 } // namespace dvjs

@@ -526,8 +526,7 @@ bool measure_box(html::view* v, html::element* e, int id, tool::value& out) {
     default: {
       // the border box against the container's content box, both in the
       // container's coordinates
-      element* container = e->positioned_parent.ptr();
-      if (!container) container = e->layout_parent();
+      element* container = e->get_position_container(v);
       const layout_data* cd = container ? container->ldata.ptr() : nullptr;
       if (!cd) break;
       const gool::geom::point_t<int> at = e->position_in(container);

@@ -124,6 +124,41 @@ TEST(ElementEdits, ElementIndexIsRefreshedLazily) {
   EXPECT_EQ(e1->prev_sibling(), nullptr);
 }
 
+// Taking a child out moves its followers down and keeps their indexes and
+// element indexes current (a text node leaves the element indexes alone),
+// so the list stays numbered; an append numbers only what it added.
+TEST(ElementEdits, RemovalKeepsTheFollowersNumbered) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R");
+  element *e1 = f.el("e1"), *e2 = f.el("e2"), *e3 = f.el("e3");
+  node *t1 = f.tx("t1"), *t2 = f.tx("t2");
+  for (node* n : {static_cast<node*>(e1), t1, static_cast<node*>(e2), t2, static_cast<node*>(e3)})
+    root->append_child(n, nullptr);
+  root->number_children();
+  const struct {
+    node* removed;
+    const char* kids;
+    int e2_index, e2_element_index, e3_element_index;
+  } steps[] = {
+      {e1, "t1 e2 t2 e3", 1, 0, 1},
+      {t1, "e2 t2 e3", 0, 0, 1},
+      {t2, "e2 e3", 0, 0, 1},
+  };
+  for (const auto& s : steps) {
+    s.removed->detach(true, nullptr);
+    EXPECT_EQ(f.kids(root), s.kids);
+    EXPECT_TRUE(root->flags.bits & html::EF_CHILDREN_NUMBERED) << s.kids;
+    EXPECT_EQ(e2->index, s.e2_index) << s.kids;
+    EXPECT_EQ(e2->flags.element_index, s.e2_element_index) << s.kids;
+    EXPECT_EQ(e3->flags.element_index, s.e3_element_index) << s.kids;
+    EXPECT_EQ(check_tree(root), "") << s.kids;
+  }
+  root->append_child(e1, nullptr);
+  EXPECT_EQ(e1->index, 2);
+  EXPECT_EQ(root->last_element_child()->element_index(), 2);
+  EXPECT_EQ(check_tree(root), "");
+}
+
 // A synthetic element never numbers its children: the nodes it wraps keep
 // the indexes of their own parents' lists.
 TEST(ElementEdits, SyntheticElementKeepsStaleIndexes) {

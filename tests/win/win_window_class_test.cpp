@@ -262,6 +262,27 @@ TEST_F(WindowClass, HotKeyHandlers) {
   EXPECT_NE(host->find_hotkey(ids[3]), nullptr) << "a falsy non-boolean keeps it";
 }
 
+// An element answers its view's Window object: the same object for every
+// element of one window, another window's for that window's elements.
+TEST_F(WindowClass, ElementsAnswerTheirWindow) {
+  const struct {
+    const char* code;
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"const b = document.querySelector('body'); b.window === Window.this && "
+       "document.window === b.window",
+       "true", "one object for every element of the window"},
+      {"globalThis.w = new Window({html: '<html><body><p>child</p></body></html>'}); "
+       "w.document.querySelector('p').window === w && w.document.querySelector('p').window !== Window.this",
+       "true", "another window's element answers that window"},
+      {"const body = document.querySelector('body'); body.insertAdjacentHTML('beforeend', '<i id=gone></i>'); "
+       "const g = body.lastElementChild; body.removeChild(g); g.window",
+       "null", "an element taken out of the tree is in no view"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(host, c.code), c.expected) << c.why;
+}
+
 // A replaced document and its script context hold each other: the window
 // must let go of the context, or both live for ever.
 TEST_F(WindowClass, AReplacedDocumentLetsGoOfItsContext) {

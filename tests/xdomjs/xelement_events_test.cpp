@@ -167,6 +167,11 @@ TEST(ElementRaising, CallsClicksAndFocus) {
       {"try { a.postEvent({}) } catch (e) { e.message }", "Event was deleted"},
       {"try { a.post(7) } catch (e) { e.message }", "Event was deleted"},
       {"try { Element.prototype.dispatchEvent.call(null, {}) } catch (e) { e.message }", "Event was deleted"},
+      {"try { a.postEvent() } catch (e) { e.message }", "Event was deleted"},
+      // a good event and no receiver: the receiver's error, nothing raised
+      {"try { Element.prototype.postEvent.call(null, new Event('click')) } catch (e) { e.message }",
+       "Element was deleted"},
+      {"try { Element.prototype.on.call(undefined, 'click', () => 1) } catch (e) { e.message }", "Element was deleted"},
   };
   dravin_test::run_page_cases(page_markup, "a=#a", cases);
   script_page p(page_markup);

@@ -2,6 +2,9 @@
 // document of the headless view.
 #include <gtest/gtest.h>
 
+#include "engine/html/html_behavior.h"
+#include "engine/html/html_selection_ctx.h"
+#include "engine/xdomjs/xconv.h"
 #include "tests/support/script_page.h"
 
 namespace {
@@ -91,6 +94,37 @@ TEST(ElementNavigation, OutsideAnyDocument) {
             ",false,main");
   // the root of the tree is the document, which never matches
   EXPECT_EQ(p.eval("body.closest('html') + ' ' + body.matches('body')"), "null true");
+}
+
+// A behavior that keeps a selection, as selectable areas and editors do.
+class selecting_behavior : public html::ctl, public html::selection_ctx {
+ public:
+  html::selection_ctx* get_selection_ctx(html::element*) override { return this; }
+};
+
+TEST(ElementNavigation, SelectionAndWindow) {
+  script_page p(page_markup);
+  p.bind("main=#main p1=#p1 body=body");
+  // no behavior keeps a selection, and the headless view is no script
+  // window
+  EXPECT_EQ(p.eval("[main.selection, p1.selection, main.window, body.window].join()"), ",,,");
+  tool::handle<selecting_behavior> keeper = new selecting_behavior();
+  p.find("#main")->behaviors = keeper.ptr();
+  // the keeper's selection for itself and its descendants, none above it;
+  // a new object at every read
+  EXPECT_EQ(p.eval("[main.selection !== null, p1.selection !== null, p1.selection !== p1.selection,"
+                   "body.selection].join()"),
+            "true,true,true,");
+  EXPECT_EQ(p.eval("globalThis.kept = p1.selection; typeof kept"), "object");
+  dvjs::hvalue kept(JS_GetPropertyStr(p.ctx(), dvjs::hvalue(JS_GetGlobalObject(p.ctx())).value(), "kept"));
+  EXPECT_EQ(JS_GetOpaque(kept.value(), dvjs::class_ids::selection),
+            static_cast<tool::resource*>(static_cast<html::selection_ctx*>(keeper.ptr())));
+  // the object holds the selection after the behavior left its element
+  p.find("#main")->behaviors = nullptr;
+  html::selection_ctx* raw = keeper.ptr();
+  keeper = nullptr;
+  EXPECT_EQ(JS_GetOpaque(kept.value(), dvjs::class_ids::selection), static_cast<tool::resource*>(raw));
+  EXPECT_EQ(p.eval("main.selection"), "null");
 }
 
 } // namespace

@@ -110,22 +110,30 @@ TEST(EventDelivery, OnceAndFailingListeners) {
   EXPECT_EQ(p.find("#a")->handlers->subscriptions.size(), 1);
 }
 
-// A target-only subscription does not see behavior events of others, but
-// sees mouse events from children.
+// A marked subscription (only native subscribers mark one) does not see
+// behavior events of others, but sees mouse events from children; what
+// scripts subscribe is never marked and hears them all.
 TEST(EventDelivery, TargetOnly) {
   struct {
     const char* kind;
+    bool marked;
     const char* log;
   } cases[] = {
-      {"click", "L"},            // addressed to the owner
-      {"child-click", ""},       // a behavior event of the child
-      {"child-mousedown", "L"},  // mouse events are the owner's own
+      {"click", true, "L"},            // addressed to the owner
+      {"child-click", true, ""},       // a behavior event of the child
+      {"child-mousedown", true, "L"},  // mouse events are the owner's own
+      {"child-click", false, "L"},     // unmarked: bubbling events too
   };
   for (const auto& c : cases) {
     script_page p(markup);
     p.bind("a=#a");
-    p.eval("var log = []; a.on('click mousedown', () => { log.push('L') })");
-    for (const tool::handle<subscription>& s : p.find("#a")->handlers->subscriptions) s->target_only = true;
+    p.eval(
+        "var log = []; a.on('click mousedown', () => { log.push('L') });"
+        "a.addEventListener('click', () => {}, {once: true, capture: false, passive: true})");
+    for (const tool::handle<subscription>& s : p.find("#a")->handlers->subscriptions) {
+      EXPECT_FALSE(s->script_option3);
+      s->script_option3 = c.marked;
+    }
     tool::handle<event> e = make(c.kind, p);
     p.find("#a")->dispatch_to_scripts(*p.c, *e);
     EXPECT_EQ(p.eval("log.join()"), c.log) << c.kind;
@@ -152,6 +160,23 @@ TEST(EventDelivery, DispatchEventFromScript) {
     p.eval("var log = [];");
     EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
   }
+}
+
+// Handlers that dispatch again nest on the view: 33 levels run, the 34th
+// dispatchEvent fails with "cyclic event", and the depth is back at 0 after
+// the error, so the next dispatch runs.
+TEST(EventDelivery, NestedDispatchIsBounded) {
+  script_page p(markup);
+  p.v->script_handlers = true;
+  p.bind("a=#a");
+  EXPECT_EQ(p.eval("var depth = 0, deepest = 0, failed = '';"
+                   "a.on('ping', () => { depth++; deepest = Math.max(deepest, depth);"
+                   "  try { a.dispatchEvent(new CustomEvent('ping')) } catch (e) { failed = e.name + ': ' + e.message }"
+                   "  depth--; });"
+                   "a.dispatchEvent(new CustomEvent('ping')); deepest + ' ' + failed"),
+            "33 RangeError: cyclic event");
+  EXPECT_EQ(p.v->script_dispatch_depth, 0);
+  EXPECT_EQ(p.eval("deepest = 0; a.dispatchEvent(new CustomEvent('ping')); deepest"), "33");
 }
 
 }  // namespace

@@ -150,3 +150,41 @@ TEST(NodeIterator, SharedWalkKeepsItsFilterThroughACollection) {
 }
 
 } // namespace
+
+namespace {
+
+// The document makes node iterators: a mask not given (or -1, or no
+// number) shows the 28 low kinds, no root walks nothing, and the filter's
+// "acceptNode" is the one read when the iterator was made.
+TEST(NodeIterator, MadeByTheDocument) {
+  const page_case cases[] = {
+      {"const it = document.createNodeIterator(r); [it.whatToShow, it.nextNode().id, it.nextNode().id].join()",
+       "268435455,A,A1"},
+      // a symbol cannot be converted; a text converts as numbers do
+      {"[-1, undefined, null, Symbol(), NodeFilter.SHOW_ALL, 'x'].map(m => document.createNodeIterator(r, "
+       "m).whatToShow)"
+       ".join()",
+       "268435455,268435455,268435455,268435455,268435455,0"},
+      {"const it = document.createNodeIterator(t, NodeFilter.SHOW_ELEMENT); it.nextNode().id + ' ' + it.nextNode()",
+       "T1 null"},
+      {"document.createNodeIterator(r, 0).nextNode()", "null"},
+      {"const it = document.createNodeIterator(); [it.nextNode(), it.previousNode(), it.root].join()", ",,"},
+      {"document.createNodeIterator(null, 1).root", "null"},
+      {"try { document.createNodeIterator({}) } catch (e) { e.message }", "Node was deleted"},
+      {"const f = {acceptNode: n => n.id === 'A' ? 2 : 1}; const it = document.createNodeIterator(r, -1, f);"
+       "f.acceptNode = () => 2; it.nextNode().id + ' ' + (it.filter === f)",
+       "A1 true"},
+      // the protocol step of a node has exactly one own property
+      {"Object.keys(document.createNodeIterator(r).next()).join()", "value"},
+      {"Object.keys(document.createNodeIterator(r, 0).next()).join()", "done"},
+      // the receiver: a document, or the Document prototype (a document
+      // with nothing of its own, which the walk does not need)
+      {"const proto = Object.getPrototypeOf(document); proto.createNodeIterator.call(proto, r).nextNode().id", "A"},
+      {"try { Object.getPrototypeOf(document).createNodeIterator.call(r, r) } catch (e) { e.message }",
+       "Document was deleted"},
+      {"document.createNodeIterator.length", "3"},
+  };
+  run_page_cases(walk_markup, "r=#r t=#t", cases);
+}
+
+}  // namespace

@@ -97,6 +97,21 @@ TEST(Style, ImportantDeclarations) {
   run_page_cases(page_markup, bindings, cases);
 }
 
+// A property read by name is the element's resolved value, whatever set
+// it, in the getter's encodings: a sheet's and the attribute's lengths, a
+// keyword, an integer; a shorthand has no read form.
+TEST(Style, ReadByNameIsTheResolvedValue) {
+  const page_case cases[] = {
+      {"String(s.style.width) + ' ' + String(s.style.height)", "50px 7px"},
+      {"String(a.style.display) + ' ' + typeof a.style.display", "block string"},
+      {"a.style.zIndex = '3'; a.style.zIndex + ' ' + typeof a.style.zIndex", "3 number"},
+      {"a.style.margin = '4px'; String(a.style.marginTop) + ' ' + a.style.margin", "4px undefined"},
+      // a Style without an element reads nothing
+      {"const st = new Element.Style(); st.width + ' ' + st.display", "undefined undefined"},
+  };
+  run_page_cases(page_markup, bindings, cases);
+}
+
 // The "cursor" property is stored and read back; setCursor without a
 // bitmap takes the run-time cursor away again.
 TEST(Style, CursorProperty) {
@@ -199,6 +214,45 @@ TEST(ComputedStyle, MeasuredBoxOfFixedSizeFixture) {
   EXPECT_EQ(p.eval("const c2 = getComputedStyle(box); [c2.width, c2.height, c2.marginLeft, c2.paddingTop, "
                    "c2.borderTopWidth].join(' ')"),
             "100px 40px 4px 5px 2px");
+}
+
+// The four offsets measure against the element's position container: the
+// nearest positioned ancestor for static and absolute elements alike (not
+// the layout parent); for a fixed element that layout did not register,
+// the view's document. Each from the border box to the container's content
+// box.
+TEST(ComputedStyle, OffsetsFromThePositionContainer) {
+  const char* const markup = R"(<html><body style="margin: 0">
+<div id="rel" style="position: relative; margin: 10px; padding: 6px; border: 1px solid black; width: 300px; height: 200px">
+<div id="inner" style="margin: 5px; height: 20px"><div id="deep" style="height: 10px; margin-left: 7px"></div></div>
+<div id="abs" style="position: absolute; width: 50px; height: 10px; border: 2px solid black"></div>
+<div id="fx" style="position: fixed; width: 50px; height: 10px"></div>
+</div></body></html>)";
+  const struct {
+    const char* src;
+    bool forget_container;  // as if layout had not registered one
+    const char* expected;
+  } cases[] = {
+      // 5 + 7 from the container's content box; 300 - 12 - 283; 200 - 5 - 10
+      {"const c = getComputedStyle(deep); [c.left, c.top, c.right, c.bottom].join(' ')", false, "12px 5px 5px 185px"},
+      // placed where it would have started, below #inner
+      {"const c = getComputedStyle(abs); [c.left, c.top].join(' ')", false, "0px 25px"},
+      {"const c = getComputedStyle(fx); [c.left, c.top].join(' ')", true, "17px 42px"},
+      {"const c = getComputedStyle(deep); [c.left, c.top].join(' ')", true, "12px 5px"},
+  };
+  for (const auto& tc : cases) {
+    script_page p(markup);
+    p.bind("deep=#deep abs=#abs fx=#fx");
+    lay_out(p);
+    if (tc.forget_container)
+      for (const char* id : {"#deep", "#fx"}) p.find(id)->positioned_parent = nullptr;
+    EXPECT_EQ(p.eval(tc.src), tc.expected) << tc.src;
+  }
+  // no view, no container
+  script_page p(markup);
+  EXPECT_EQ(p.find("#deep")->get_position_container(nullptr), nullptr);
+  EXPECT_EQ(p.find("#deep")->get_position_container(p.v), p.find("#rel"));
+  EXPECT_EQ(p.find("#deep")->positioned_parent.ptr(), p.find("#rel")) << "registered with it";
 }
 
 TEST(ComputedStyle, Lookups) {

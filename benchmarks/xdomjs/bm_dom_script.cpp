@@ -1,0 +1,243 @@
+// Element and Node members under a script load, against headless Chromium
+// (a black-box peer) running the same script in the same run. The script
+// times itself with Date.now(), each operation the best of five rounds:
+//
+//   create   10,000 elements made with insertAdjacentHTML ("create.make"),
+//            then moved one by one, the first child each time, into another
+//            parent with appendChild ("create.move")
+//   query    querySelectorAll over those 10,000 elements (three selectors,
+//            ten times each)
+//   markup   1 MB of markup set as an element's innerHTML and read back
+//   attrs    100,000 attribute writes and reads over 1,000 elements
+//
+// Ours: the script runs in a document of the headless view, whose script
+// context is made as for any document. Chromium: the same script in a page
+// loaded with --headless --dump-dom, which prints the times the script left
+// in an attribute of the root. Prints both times of every operation and the
+// ratio (ours over Chromium's); the goal is at most 1 for each. Without
+// Chromium only our times are printed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "benchmarks/support/bm_markup.h"
+#include "engine/html/html_document.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_master_styles.h"
+#include "engine/html/html_names.h"
+#include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xdoc_context.h"
+
+namespace {
+
+// The operations, with the two halves of "create" (each the best of its
+// rounds) after it.
+const char* const kOperations[] = {"create", "create.make", "create.move", "query", "markup", "attrs"};
+
+// Runs in either engine with what both offer: Element members reached from
+// the document's querySelector. Answers "name=ms;..." for every operation.
+const char* const kScript = R"JS(
+function run() {
+  var root = document.querySelector('#root');
+  var times = {};
+  function keep(name, t) {
+    if (!(name in times) || t < times[name]) times[name] = t;
+  }
+  function time(name, rounds, setup, body) {
+    for (var r = 0; r < rounds; r++) {
+      if (setup) setup();
+      var t0 = Date.now();
+      body();
+      keep(name, Date.now() - t0);
+    }
+  }
+  var target;
+  time('create', 5, function () {
+    root.innerHTML = '<div id="holder"></div><div id="target"></div>';
+  }, function () {
+    var t0 = Date.now();
+    var holder = root.querySelector('#holder');
+    target = root.querySelector('#target');
+    for (var i = 0; i < 10000; i++)
+      holder.insertAdjacentHTML('beforeend', '<div class="item c' + (i % 10) + '" id="e' + i + '"><span>' + i +
+                                '</span></div>');
+    var t1 = Date.now();
+    keep('create.make', t1 - t0);
+    while (holder.firstElementChild) target.appendChild(holder.firstElementChild);
+    keep('create.move', Date.now() - t1);
+  });
+  var found = 0;
+  time('query', 5, null, function () {
+    for (var k = 0; k < 10; k++) {
+      found += target.querySelectorAll('.c3').length;
+      found += target.querySelectorAll('div.item > span').length;
+      found += target.querySelectorAll('#target .c7 span').length;
+    }
+  });
+  var piece = '<p class="para" title="t">Some text <b>bold</b> and <i>more</i> words.</p>';
+  var big = '';
+  while (big.length < 1048576) big += piece;
+  var read = 0;
+  time('markup', 5, function () { root.innerHTML = '<div id="box"></div>'; }, function () {
+    var box = root.querySelector('#box');
+    box.innerHTML = big;
+    read = box.innerHTML.length;
+  });
+  var els;
+  var sum = 0;
+  time('attrs', 5, function () {
+    root.innerHTML = '';
+    for (var i = 0; i < 1000; i++) root.insertAdjacentHTML('beforeend', '<div></div>');
+    els = root.querySelectorAll('div');
+  }, function () {
+    for (var i = 0; i < 100000; i++) {
+      var e = els[i % 1000];
+      e.setAttribute('data-k', 'v' + i);
+      sum += e.getAttribute('data-k').length;
+    }
+  });
+  var out = [];
+  for (var n in times) out.push(n + '=' + times[n]);
+  out.push('check=' + found + ',' + read + ',' + sum);
+  return out.join(';');
+}
+)JS";
+
+const char* const kPage = "<html><head><title>bench</title></head><body><div id=\"root\"></div></body></html>";
+
+std::map<std::string, std::string> parse_times(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos) out[item.substr(0, eq)] = item.substr(eq + 1);
+  }
+  return out;
+}
+
+std::string run_ours() {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = dravin_bench::parse_markup(v, kPage, "file:///bench/index.htm");
+  v->set_doc(d);
+  dvjs::context* c = dvjs::create_context(v, d);
+  JSContext* ctx = c->xcontext::context;
+  const std::string code = std::string(kScript) + "\nrun()";
+  JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
+  std::string out;
+  if (JS_IsException(r)) {
+    dvjs::hvalue e(JS_GetException(ctx));
+    std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, e.value()).c_str());
+  } else {
+    out = dvjs::from_js<tool::string>(ctx, r).c_str();
+    JS_FreeValue(ctx, r);
+  }
+  d->release_context(nullptr);
+  v->set_doc(nullptr);
+  return out;
+}
+
+std::string find_chromium() {
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    const std::string cmd = std::string("command -v ") + name + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) continue;
+    char buf[512] = {0};
+    const bool got = fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    if (!got) continue;
+    std::string path(buf);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    if (!path.empty()) return path;
+  }
+  return std::string();
+}
+
+// The times the script left in the root's "data-times" attribute of the
+// page Chromium dumped; empty when it did not run.
+std::string run_chromium(const std::string& chromium) {
+  char dir[] = "/tmp/bm_dom_script.XXXXXX";
+  if (!mkdtemp(dir)) return std::string();
+  const std::string page = std::string(dir) + "/page.htm";
+  {
+    std::ofstream f(page);
+    f << "<html><head><title>bench</title></head><body><div id=\"root\"></div><script>" << kScript
+      << "\ndocument.documentElement.setAttribute('data-times', run());</script></body></html>";
+  }
+  std::string cmd = "'" + chromium + "' --headless --disable-gpu --no-first-run" +
+                    std::string(geteuid() == 0 ? " --no-sandbox" : "") + " --dump-dom 'file://" + page +
+                    "' 2>/dev/null";
+  std::string dump;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, n);
+    pclose(p);
+  }
+  std::remove(page.c_str());
+  rmdir(dir);
+  const std::string key = "data-times=\"";
+  const size_t at = dump.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t end = dump.find('"', at + key.size());
+  return end == std::string::npos ? std::string() : dump.substr(at + key.size(), end - at - key.size());
+}
+
+double load_average() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+}  // namespace
+
+// "--no-peer" leaves Chromium out (to profile our side alone).
+int main(int argc, char** argv) {
+  const bool no_peer = argc > 1 && std::string(argv[1]) == "--no-peer";
+  html::names_init(true);
+  html::stock_style_bag();
+  std::printf("load average before: %.2f\n", load_average());
+  const std::map<std::string, std::string> ours = parse_times(run_ours());
+  const std::string chromium = no_peer ? std::string() : find_chromium();
+  std::map<std::string, std::string> peer;
+  if (no_peer)
+    std::printf("chromium: left out\n");
+  else if (chromium.empty())
+    std::printf("chromium: not installed, no ratio\n");
+  else
+    peer = parse_times(run_chromium(chromium));
+  if (!chromium.empty() && peer.empty()) std::printf("chromium: the script left no times, no ratio\n");
+  std::printf("%-12s %12s %12s %8s\n", "", "ours ms", "chromium ms", "ratio");
+  for (const char* op : kOperations) {
+    const auto a = ours.find(op);
+    const auto b = peer.find(op);
+    const double mine = a == ours.end() ? -1 : std::atof(a->second.c_str());
+    const double theirs = b == peer.end() ? -1 : std::atof(b->second.c_str());
+    if (mine < 0) {
+      std::printf("%-12s %12s\n", op, "(no time)");
+      continue;
+    }
+    if (theirs < 0) {
+      std::printf("%-12s %12.0f\n", op, mine);
+      continue;
+    }
+    // Date.now() counts whole milliseconds: a zero stands for under one
+    const double ratio = (mine > 0 ? mine : 0.5) / (theirs > 0 ? theirs : 0.5);
+    std::printf("%-12s %12.0f %12.0f %8.2f%s\n", op, mine, theirs, ratio, ratio <= 1.0 ? "" : "  (above the goal)");
+  }
+  const auto ca = ours.find("check");
+  const auto cb = peer.find("check");
+  if (ca != ours.end()) std::printf("results: ours %s", ca->second.c_str());
+  if (cb != peer.end()) std::printf(", chromium %s", cb->second.c_str());
+  std::printf("\nload average after: %.2f\n", load_average());
+  return 0;
+}
