@@ -17,7 +17,6 @@
 #include "engine/html/html_asset.h"
 #include "engine/html/html_event_handler.h"
 #include "engine/html/html_script.h"
-#include "engine/html/html_selection_ctx.h"
 #include "engine/html/html_style.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -33,6 +32,7 @@ namespace html {
 class element;
 class view;
 class request;
+class selection_ctx;
 
 // A behavior method call: its code, then the call's data.
 struct method_params {

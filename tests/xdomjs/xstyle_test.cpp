@@ -252,7 +252,9 @@ TEST(ComputedStyle, OffsetsFromThePositionContainer) {
   script_page p(markup);
   EXPECT_EQ(p.find("#deep")->get_position_container(nullptr), nullptr);
   EXPECT_EQ(p.find("#deep")->get_position_container(p.v), p.find("#rel"));
-  EXPECT_EQ(p.find("#deep")->positioned_parent.ptr(), p.find("#rel")) << "registered with it";
+  EXPECT_EQ(p.find("#deep")->positioned_parent.ptr(), nullptr) << "a static element is registered nowhere";
+  EXPECT_EQ(p.find("#abs")->get_position_container(p.v), p.find("#rel"));
+  EXPECT_EQ(p.find("#abs")->positioned_parent.ptr(), p.find("#rel")) << "a positioned one is registered";
 }
 
 TEST(ComputedStyle, Lookups) {
