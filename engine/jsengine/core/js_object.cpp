@@ -40,7 +40,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
       p->u.array.marker = 0;
       // the length property is always the first one
       JSProperty* pr;
-      if (sh == ctx->array_shape) {
+      if (sh == ctx->array_shape || sh == ctx->regexp_result_shape) {
         pr = &p->prop[0];
       } else {
         pr = add_property(ctx, p, JS_ATOM_length, JS_PROP_WRITABLE | JS_PROP_LENGTH);
