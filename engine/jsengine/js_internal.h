@@ -1501,6 +1501,8 @@ JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async);
 JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
 int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
+// Function.prototype[Symbol.hasInstance] (js_builtin_function.cpp)
+JSValue js_function_hasInstance(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // Copies the own enumerable properties of source that excluded does not
 // have (definitions, or writes with setprop).
 int JS_CopyDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,
