@@ -1348,9 +1348,10 @@ int js_iterator_get_value_done(JSContext* ctx, JSValue* sp);
 JSObject* get_typed_array(JSContext* ctx, JSValueConst this_val, bool is_dataview);
 JSRegExpRecord* js_get_regexp(JSContext* ctx, JSValueConst obj, bool throw_error);
 // What regex_scan_hints tells of a compiled program, remembered by the
-// runtime for recent programs; null when it tells nothing or nothing could
-// be remembered.
-const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program);
+// runtime for recent programs, for a run over text_len characters (a short
+// text gets only what is known already); null when it tells nothing or
+// nothing could be remembered.
+const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len);
 // Whether rx is a RegExp of the realm that the symbol methods may run
 // directly: its only own property is lastIndex, a writable data property
 // holding a number, and the properties of RegExp.prototype and RegExp that

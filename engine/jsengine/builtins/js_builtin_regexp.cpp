@@ -17,7 +17,9 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 // The runtime remembers the hints of this many programs, placed by the
 // address of the program string. Each entry holds its string, so that no
 // other program can take that address while the entry names it.
-#define JS_REGEXP_HINT_ENTRIES 64
+#define JS_REGEXP_HINT_ENTRIES 256
+// A program is looked at only for a run over this many characters or more.
+#define JS_REGEXP_HINT_MIN_TEXT 4
 
 struct JSRegExpHintEntry {
   JSString* program;  // held; null for a free entry
@@ -25,9 +27,11 @@ struct JSRegExpHintEntry {
   RegexHints hints;
 };
 
-const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program) {
+const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
   JSRuntime* rt = ctx->rt;
+  bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
+    if (!look) return nullptr;
     rt->regexp_hints =
         static_cast<JSRegExpHintEntry*>(js_mallocz_rt(rt, sizeof(JSRegExpHintEntry) * JS_REGEXP_HINT_ENTRIES));
     if (!rt->regexp_hints) return nullptr;
@@ -35,6 +39,7 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program) {
   uintptr_t a = reinterpret_cast<uintptr_t>(program);
   JSRegExpHintEntry* e = &rt->regexp_hints[((a >> 4) ^ (a >> 10)) & (JS_REGEXP_HINT_ENTRIES - 1)];
   if (e->program != program) {
+    if (!look) return nullptr;
     if (e->program) JS_FreeValueRT(rt, string_value(e->program));
     e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
     e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
@@ -428,7 +433,7 @@ static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst a
       rc = 2;  // the attempt does not run and always resets lastIndex
     } else {
       rc = regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx,
-                      js_regexp_hints(ctx, bc_str));
+                      js_regexp_hints(ctx, bc_str, str->len - last_index));
     }
     if (rc != REGEX_EXEC_MATCH) {
       if (rc == REGEX_EXEC_MEMORY) {

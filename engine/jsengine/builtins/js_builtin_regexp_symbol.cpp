@@ -123,6 +123,7 @@ struct DirectRun {
   const uint8_t* str_buf;
   const RegexHints* hints;
   uint8_t** capture;
+  uint8_t* capture_local[32];  // the captures of a program with few groups
 };
 
 // -1 when out of memory (thrown).
@@ -135,13 +136,15 @@ static int direct_run_init(DirectRun* r, JSContext* ctx, JSRegExpRecord* re, JSS
   r->str = str;
   r->shift = str->is_wide_char;
   r->str_buf = r->shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
-  r->hints = js_regexp_hints(ctx, r->program);
-  r->capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(r->capture[0]) * r->capture_count * 2));
+  r->hints = js_regexp_hints(ctx, r->program, str->len);
+  r->capture = 2 * r->capture_count <= countof(r->capture_local)
+                   ? r->capture_local
+                   : static_cast<uint8_t**>(js_malloc(ctx, sizeof(r->capture[0]) * r->capture_count * 2));
   return r->capture ? 0 : -1;
 }
 
 static void direct_run_free(DirectRun* r) {
-  js_free(r->ctx, r->capture);
+  if (r->capture != r->capture_local) js_free(r->ctx, r->capture);
   JS_FreeValue(r->ctx, JS_MKPTR(JS_TAG_STRING, r->program));
 }
 
@@ -518,7 +521,7 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
   StringBuffer b_s, *b = &b_s;
   string_buffer_init(ctx, b, 0);
   int64_t last_index = 0, next_src_pos = 0;
-  const RegexHints* hints = js_regexp_hints(ctx, bc_str);
+  const RegexHints* hints = js_regexp_hints(ctx, bc_str, str->len);
   uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
   if (!capture) goto fail;
   if (re_flags & (REGEX_GLOBAL | REGEX_STICKY)) {

@@ -125,7 +125,17 @@ inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
 bool class16_has(const uint8_t* pc, uint32_t c) {
   uint32_t n = get_u16(pc);
   const uint8_t* t = pc + 2;
-  if (n == 0 || c < get_u16(t)) return false;
+  if (n <= 8) {
+    // few intervals: in order, which is cheaper than halving
+    for (uint32_t i = 0; i < n; i++, t += 4) {
+      if (c < get_u16(t)) return false;
+      uint32_t high = get_u16(t + 2);
+      if (c <= high) return true;
+      if (i == n - 1 && high == 0xFFFF) return true;  // the last interval runs beyond every code point
+    }
+    return false;
+  }
+  if (c < get_u16(t)) return false;
   uint32_t last_high = get_u16(t + 4 * n - 2);
   if (c >= 0xFFFF && last_high == 0xFFFF) return true;  // the last interval runs beyond every code point
   if (c > last_high) return false;
@@ -815,7 +825,14 @@ bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr
       if (h->needle[i] > 0xFF) return false;  // 8-bit text holds no such unit
       bytes[i] = static_cast<uint8_t>(h->needle[i]);
     }
-    return memmem(cptr, static_cast<size_t>(s->cbuf_end - cptr), bytes, n) != nullptr;
+    // its first unit by memchr, then the rest
+    const uint8_t* end = s->cbuf_end - (n - 1);
+    for (const uint8_t* p = cptr; p < end; p++) {
+      p = static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(end - p)));
+      if (!p) return false;
+      if (memcmp(p + 1, bytes + 1, n - 1) == 0) return true;
+    }
+    return false;
   }
   size_t units = static_cast<size_t>(s->cbuf_end - cptr) / 2;
   for (size_t i = 0; i + n <= units; i++) {
