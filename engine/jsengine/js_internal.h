@@ -353,6 +353,7 @@ struct JSRuntime {
   uint32_t prop_cache_fills;            // property entries written, and of them those that
   uint32_t prop_cache_clashes;          // pushed out another site's, since the last count
   struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
+  struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
 
   bf_context_t bf_ctx;
   JSNumericOperations bigint_ops;
@@ -396,6 +397,9 @@ struct JSContext {
   // count and count of parameters mapped (both below JS_ARGUMENTS_SHAPES).
   JSShape* arguments_shape;
   JSShape* mapped_arguments_shapes[JS_ARGUMENTS_SHAPES][JS_ARGUMENTS_SHAPES];
+  // The shape of the result arrays of RegExp matches (length, groups,
+  // index, input) as first built, or null.
+  JSShape* regexp_result_shape;
 
   JSValue* class_proto;  // one per class id, JS_NULL when unset
   JSValue function_proto;
@@ -435,6 +439,11 @@ struct JSContext {
   // that no text passed in can end either part early; 0 when unused.
   size_t function_params_end;
   size_t function_body_end;
+  // What js_regexp_is_plain last found: the shape identities of
+  // RegExp.prototype and RegExp (0: nothing yet) and the slots of the
+  // properties it checks there.
+  uint32_t regexp_plain_ids[2];
+  uint16_t regexp_plain_slots[12];
   JSDebugHook* debug_hook;
   int debug_mode;
   void* user_opaque;
@@ -1338,6 +1347,20 @@ JSValue js_build_rest(JSContext* ctx, int first, int argc, JSValueConst* argv);
 int js_iterator_get_value_done(JSContext* ctx, JSValue* sp);
 JSObject* get_typed_array(JSContext* ctx, JSValueConst this_val, bool is_dataview);
 JSRegExpRecord* js_get_regexp(JSContext* ctx, JSValueConst obj, bool throw_error);
+// What regex_scan_hints tells of a compiled program, remembered by the
+// runtime for recent programs, for a run over text_len characters (a short
+// text gets only what is known already); null when it tells nothing or
+// nothing could be remembered.
+const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len);
+// Whether rx is a RegExp of the realm that the symbol methods may run
+// directly: its only own property is lastIndex, a writable data property
+// holding a number, and the properties of RegExp.prototype and RegExp that
+// they read (the flag getters, exec, constructor, Symbol.match,
+// Symbol.species) are the built-in ones. Reading them the general way then
+// runs no script and has no effect.
+bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx);
+// Lets go of the remembered programs.
+void js_regexp_hints_free(JSRuntime* rt);
 int64_t floor_div64(int64_t a, int64_t b);
 int string_get_month(JSString* sp, int p, const char* month_names, int count);
 bool is_safe_integer(double d);
@@ -1479,6 +1502,8 @@ JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async);
 JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
 int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj);
+// Function.prototype[Symbol.hasInstance] (js_builtin_function.cpp)
+JSValue js_function_hasInstance(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // Copies the own enumerable properties of source that excluded does not
 // have (definitions, or writes with setprop).
 int JS_CopyDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,

@@ -88,6 +88,36 @@ TEST_F(Memory, KeptBlocksAreChargedAsFreshOnes) {
   }
 }
 
+// A small block grown into another class takes a kept block of that class:
+// the contents move, the old block is kept in turn, the figures are those of
+// the two blocks, and the limit is tested on the growth alone.
+TEST_F(Memory, GrowingIntoAKeptBlock) {
+  JSMallocState* s = &rt->malloc_state;
+  void* kept = js_malloc_rt(rt, 120);
+  ASSERT_NE(kept, nullptr);
+  js_free_rt(rt, kept);
+  size_t count = s->malloc_count, size = s->malloc_size;
+  auto* p = static_cast<uint8_t*>(js_malloc_rt(rt, 40));
+  ASSERT_NE(p, nullptr);
+  size_t old_usable = js_malloc_usable_size_rt(rt, p);
+  for (int i = 0; i < 40; i++) p[i] = static_cast<uint8_t>(i);
+  // one byte short of the growth: refused, the block stays
+  JS_SetMemoryLimit(rt, s->malloc_size + (120 - old_usable) - 1);
+  EXPECT_EQ(js_realloc_rt(rt, p, 120), nullptr);
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  auto* q = static_cast<uint8_t*>(js_realloc_rt(rt, p, 120));
+  ASSERT_EQ(static_cast<void*>(q), kept);
+  for (int i = 0; i < 40; i++) EXPECT_EQ(q[i], i);
+  EXPECT_EQ(s->malloc_count, count + 1);
+  EXPECT_EQ(s->malloc_size, size + js_malloc_usable_size_rt(rt, q) + MALLOC_OVERHEAD);
+  // the old block was kept: the next request of its class gets it
+  EXPECT_EQ(js_malloc_rt(rt, 40), static_cast<void*>(p));
+  js_free_rt(rt, p);
+  js_free_rt(rt, q);
+  EXPECT_EQ(s->malloc_count, count);
+  EXPECT_EQ(s->malloc_size, size);
+}
+
 TEST_F(Memory, ContextWrappersThrowOutOfMemory) {
   JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 64 * 1024);
   EXPECT_EQ(js_malloc(ctx, 1 << 20), nullptr);

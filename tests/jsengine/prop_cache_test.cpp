@@ -103,6 +103,45 @@ const script_case invalidation_cases[] = {
     {"var o = {}, r = []; function rd(x) { return x.k3; } for (var i = 0; i < 6; i++) { o['k' + i] = i; r.push(rd(o)); }"
      "r.join()",
      ",,,3,3,3"},
+    // A site that adds a property to new objects: then the prototype gains
+    // a setter for it, a read-only one, a getter-only one, and loses it.
+    {"'use strict'; function P(v) { this.x = v; } var r = [];"
+     "for (var i = 0; i < 3; i++) r.push(Object.keys(new P(i)).join() + new P(i).x);"
+     "Object.defineProperty(P.prototype, 'x', { set(v) { r.push('set' + v); }, configurable: true });"
+     "var a = new P(7); r.push(Object.keys(a).length);"
+     "Object.defineProperty(P.prototype, 'x', { value: 'ro', writable: false, configurable: true });"
+     "try { new P(8); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "Object.defineProperty(P.prototype, 'x', { get() { return 'g'; }, configurable: true });"
+     "try { new P(9); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "delete P.prototype.x; r.push(new P(10).x); r.join()",
+     "x0,x1,x2,set7,0,TypeError,TypeError,10"},
+    // ... the receivers become non-extensible, or a proxy joins the chain
+    {"'use strict'; function add(o) { o.n = 1; return o.n; } var r = [];"
+     "for (var i = 0; i < 3; i++) r.push(add({}));"
+     "try { add(Object.preventExtensions({})); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "var seen = []; var pr = new Proxy({}, { set(t, k, v, rc) { seen.push(k); return true; } });"
+     "var o = Object.create(pr); r.push(String(add(o)), seen.join()); r.push(add({})); r.join()",
+     "1,1,1,TypeError,undefined,n,1"},
+    // ... a writable data property up the chain is shadowed, until it is
+    // made read-only; one shape shared by objects of two constructors
+    {"var base = { v: 'base' }; function mk() { var o = Object.create(base); o.v = 'own'; return o; } var r = [];"
+     "for (var i = 0; i < 3; i++) r.push(mk().v + base.v);"
+     "Object.defineProperty(base, 'v', { writable: false }); r.push(mk().v);"
+     "function A() { this.s = 'a'; } function B() { this.s = 'b'; } B.prototype = A.prototype;"
+     "r.push(new A().s, new B().s, new A().s); Object.defineProperty(A.prototype, 's', { set(v) { r.push('S' + v); } });"
+     "new B(); r.join()",
+     "ownbase,ownbase,ownbase,base,a,b,a,Sb"},
+    // instanceof on script functions: a prototype replaced, a getter on
+    // the prototype of the constructor, a proxy in the chain, a custom
+    // Symbol.hasInstance
+    {"function C() {} var c = new C(), r = []; function is(o, f) { return o instanceof f; }"
+     "for (var i = 0; i < 3; i++) r.push(is(c, C)); C.prototype = {}; r.push(is(c, C), is(new C(), C));"
+     "var px = new Proxy(Object.create(C.prototype), { getPrototypeOf(t) { r.push('trap'); return C.prototype; } });"
+     "r.push(is(Object.create(px), C));"
+     "Object.defineProperty(C, Symbol.hasInstance, { value: function () { return 'custom'; } }); r.push(is({}, C));"
+     "function D() {} Object.setPrototypeOf(D, { [Symbol.hasInstance]() { return 0; } });"
+     "r.push(is(new D(), D)); r.join()",
+     "true,true,true,false,true,trap,true,true,false"},
 };
 
 TEST_F(PropCache, ChangesReachEveryRememberedProperty) {

@@ -186,6 +186,102 @@ TEST_F(regexp_builtin_test, split) {
   run_cases(cases);
 }
 
+// A plain RegExp (own lastIndex only, the built-in prototype methods and
+// flag getters) is run directly by replace, split, test and the flags
+// getter, and its result arrays are made from a kept shape. Each case runs
+// that way and again with an exec that only forwards to the built-in one,
+// which turns every direct path off: both give the expected text. The cases
+// that change the prototype or the RegExp check that the direct paths see
+// it and step aside.
+TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
+  const script_case cases[] = {
+      {"'abcabc'.replace(/b/g, 'X')", "aXcaXc"},
+      {"'abcabc'.replace(/b/, \"[$&$`$'$$]\")", "a[bacabc$]cabc"},
+      {"'a1b22c333'.replace(/(\\d)(\\d)?/g, function (m, a, b, pos, s) { return '<' + [m, a, b, pos, s.length].join('|') + '>'; })",
+       "a<1|1||1|9>b<22|2|2|3|9>c<33|3|3|6|9><3|3||8|9>"},
+      // lastIndex: a global RegExp ends at 0 (and is 0 when the function
+      // runs), a non-global one is read and kept
+      {"var re = /x*/g; re.lastIndex = 5; var r = 'abc'.replace(re, '-'); [r, re.lastIndex].join()", "-a-b-c-,0"},
+      {"var re = /b/; re.lastIndex = 7; var r = 'abcb'.replace(re, 'Q'); [r, re.lastIndex].join()", "aQcb,7"},
+      {"var re = /b/g, seen = []; var r = 'abcb'.replace(re, function () { seen.push(re.lastIndex); return 'z'; });"
+       " [r, seen, re.lastIndex].join()",
+       "azcz,0,0,0"},
+      {"var re = /a/; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()", "ba,1"},
+      {"var re = /a/g; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()", "bb,0"},
+      {"var re = /b/g; Object.freeze(re); 'abc'.replace(re, 'x')", "!TypeError: 'lastIndex' is read-only"},
+      {"var re = /b/y; re.lastIndex = 1; ['abcb'.replace(re, 'x'), re.lastIndex].join()", "axcb,2"},
+      {"'\\u{1F600}a'.replace(/(?:)/gu, '-')", "-\U0001F600-a-"},
+      {"JSON.stringify('ab'.replace(/(a)|(b)/g, function () { return JSON.stringify([].slice.call(arguments)); }))",
+       "\"[\\\"a\\\",\\\"a\\\",null,0,\\\"ab\\\"][\\\"b\\\",null,\\\"b\\\",1,\\\"ab\\\"]\""},
+      {"'x'.replace(/$/g, 'E') + 'text with needle'.replace(/ne+dle/, 'pin')", "xEtext with pin"},
+      {"'\\u0100abc\\u0100'.replace(/\\u0100a/g, '#')", "#bc\u0100"},
+      {"'aXbX'.replace(/x/gi, function (m) { return m.toLowerCase(); })", "axbx"},
+      // a replacement that throws stops the replace
+      {"var n = 0; 'aaa'.replace(/a/g, function () { if (++n == 2) throw new Error('two'); return 'b'; })",
+       "!Error: two"},
+      // split: pieces, captures, limits, empty matches, sticky RegExps
+      {"JSON.stringify(['a,b,,c'.split(/,/), 'a1b2c3'.split(/(\\d)/), 'abc'.split(/(?:)/), ''.split(/x/), ''.split(/(?:)/)])",
+       "[[\"a\",\"b\",\"\",\"c\"],[\"a\",\"1\",\"b\",\"2\",\"c\",\"3\",\"\"],[\"a\",\"b\",\"c\"],[\"\"],[]]"},
+      {"JSON.stringify(['a,b,c,d'.split(/,/, 2), 'a,b,c'.split(/(,)/, 2), 'aXbxc'.split(/x/i), 'a b  c'.split(/\\s*/)])",
+       "[[\"a\",\"b\"],[\"a\",\",\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\",\"c\"]]"},
+      {"var re = /,/g; re.lastIndex = 3; var r = 'a,b,c'.split(re); JSON.stringify([r, re.lastIndex, 'a,b,c'.split(/,/y)])",
+       "[[\"a\",\"b\",\"c\"],3,[\"a\",\"b\",\"c\"]]"},
+      {"JSON.stringify(['test'.split(/(t)?/), 'abcdef'.split(/(?=c)/), 'a\\u0100b'.split(/\\u0100/)])",
+       "[[\"\",\"t\",\"e\",null,\"s\",\"t\",\"\"],[\"ab\",\"cdef\"],[\"a\",\"b\"]]"},
+      {"var n = 0; 'a,b'.split(/,/, { valueOf() { n++; return 5; } }).join() + n", "a,b1"},
+      // exec results and test: the kept shape gives the same keys, also
+      // after a result was changed
+      {"var m = /(a)(b)?/.exec('xab'); JSON.stringify([m, m.index, m.input, m.groups, Object.keys(m), m.length])",
+       "[[\"ab\",\"a\",\"b\"],1,\"xab\",null,[\"0\",\"1\",\"2\",\"groups\",\"index\",\"input\"],3]"},
+      {"var m = /(?<x>a)/.exec('a'); JSON.stringify([m.groups.x, Object.keys(m)])",
+       "[\"a\",[\"0\",\"1\",\"groups\",\"index\",\"input\"]]"},
+      {"var m = /a/.exec('a'); m.extra = 1; delete m.index; var m2 = /b/.exec('b'); JSON.stringify([Object.keys(m), Object.keys(m2), m2.index])",
+       "[[\"0\",\"groups\",\"input\",\"extra\"],[\"0\",\"groups\",\"index\",\"input\"],0]"},
+      {"var re = /a/g, r = []; while (re.test('aXaXa')) r.push(re.lastIndex); [r, re.lastIndex].join()", "1,3,5,0"},
+      {"var re = /a/y; re.lastIndex = 1; [re.test('ba'), re.lastIndex, re.test('ba'), re.lastIndex].join()",
+       "true,2,false,0"},
+      {"var a = /a/, b = /a/g; a.lastIndex = 9; b.lastIndex = 9; [a.test('a'), a.lastIndex, b.test('a'), b.lastIndex].join()",
+       "true,9,false,0"},
+      {"String(RegExp.prototype.flags) + /a/g.flags + /x/gimsuy.flags", "ggimsuy"},
+      // an own exec, an own flags, a subclass: the general way
+      {"var re = /a/; re.exec = function () { return null; }; [re.test('a'), 'abc'.replace(re, 'Q')].join()", "false,abc"},
+      {"var re = /a/g; Object.defineProperty(re, 'flags', { value: 'y' }); re.flags", "y"},
+      {"class R extends RegExp { exec(s) { return super.exec(s + s); } } new R('b').test('a') + 'a,b'.split(new R(',')).join('|')",
+       "falsea|b"},
+      // the prototype changed under a direct path: a flag getter, exec,
+      // Symbol.match, the species of RegExp
+      {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global');"
+       " Object.defineProperty(RegExp.prototype, 'global', { get() { return false; }, configurable: true });"
+       " var r = ['aXa'.replace(/a/g, 'b'), /a/g.flags]; Object.defineProperty(RegExp.prototype, 'global', d);"
+       " r.push('aXa'.replace(/a/g, 'b')); r.join()",
+       "bXa,,bXb"},
+      {"var ex = RegExp.prototype.exec; RegExp.prototype.exec = function () { return null; };"
+       " var r = ['abc'.replace(/b/g, 'x'), /b/.test('b')]; RegExp.prototype.exec = ex;"
+       " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
+       "abc,false,axc,true"},
+      {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return m.call(this, s); };"
+       " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",
+       "a|b0"},
+      {"var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species);"
+       " Object.defineProperty(RegExp, Symbol.species, { get() { return function () { return /b/y; }; }, configurable: true });"
+       " var r = 'a,b,c'.split(/,/).join('|'); Object.defineProperty(RegExp, Symbol.species, d); r + ' ' + 'a,b'.split(/,/).join('|')",
+       "a,|,c a|b"},
+      {"var re = /,/; re.constructor = function () { return /b/y; }; re.constructor[Symbol.species] = re.constructor;"
+       " 'a,b,c'.split(re).join('|')",
+       "a,|,c"},
+      // lastIndex made read-only, or not a number
+      {"var re = /a/g; Object.defineProperty(re, 'lastIndex', { writable: false }); re.test('a')",
+       "!TypeError: 'lastIndex' is read-only"},
+      {"var re = /a/; re.lastIndex = '1'; [re.test('a'), typeof re.lastIndex].join()", "true,string"},
+  };
+  run_cases(cases);
+  const std::string general =
+      "var __exec = RegExp.prototype.exec; RegExp.prototype.exec = function (s) { return __exec.call(this, s); };";
+  for (const script_case& c : cases)
+    EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
+        << "the general way: " << c.src;
+}
+
 // The String methods still refuse a RegExp where a plain string is meant.
 TEST_F(regexp_builtin_test, string_methods_refuse_patterns) {
   const script_case cases[] = {
@@ -198,13 +294,15 @@ TEST_F(regexp_builtin_test, string_methods_refuse_patterns) {
 
 // A runaway pattern is stopped through the runtime's interrupt handler: the
 // script cannot catch the stop, and the runtime stays usable afterwards. (22
-// letters keep the run finite, so a missing poll fails rather than hangs.)
+// letters keep the run finite, so a missing poll fails rather than hangs.
+// The text holds the "c" every match needs, so the run is not skipped.)
 TEST_F(regexp_builtin_test, catastrophic_pattern_is_interrupted) {
   static int polls;
   const char* scripts[] = {
-      "/(a+)+b/.exec('a'.repeat(22))",
-      "'a'.repeat(22).replace(/(a+)+b/g, '')",  // the direct deleting path
-      "'a'.repeat(22).split(/(a+)+b/)",
+      "/(a+)+c/.exec('a'.repeat(22) + 'bc')",
+      "('a'.repeat(22) + 'bc').replace(/(a+)+c/g, '')",  // the direct deleting path
+      "('a'.repeat(22) + 'bc').replace(/(a+)+c/g, 'x')",
+      "('a'.repeat(22) + 'bc').split(/(a+)+c/)",
   };
   for (const char* src : scripts) {
     polls = 0;

@@ -73,6 +73,18 @@ class regexp : public js_fixture {
     std::vector<uint8_t*> capture(2 * count);
     int r = regex_exec(capture.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()), wide ? 1 : 0,
                        ctx);
+    // the run with the program's hints skips only what cannot match: the
+    // same answer and, for a match, the same captures
+    RegexHints hints;
+    if (r >= 0 && regex_scan_hints(bc.data(), &hints, ctx)) {
+      std::vector<uint8_t*> hinted(2 * count);
+      int rh = regex_exec(hinted.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()),
+                          wide ? 1 : 0, ctx, &hints);
+      EXPECT_EQ(rh, r) << "with hints";
+      if (r == REGEX_EXEC_MATCH) {
+        EXPECT_EQ(hinted, capture) << "with hints";
+      }
+    }
     if (r == REGEX_EXEC_NO_MATCH) return "no";
     if (r == REGEX_EXEC_MEMORY) return "memory";
     if (r == REGEX_EXEC_INTERRUPTED) return "interrupted";
@@ -703,6 +715,115 @@ TEST_F(regexp, canonical_forms) {
       {0x0390, false, 0x0390}, {0x1F600, true, 0x1F600},
   };
   for (const row& r : rows) EXPECT_EQ(regex_canonicalize_char(r.c, r.unicode), r.want) << std::hex << r.c;
+  // The first units of a search under the i flag rest on this: no character
+  // from outside ASCII has an ASCII canonical form, and no ASCII one leaves.
+  for (uint32_t c = 0; c < 0x10000; c++) {
+    for (bool unicode : {false, true}) {
+      uint32_t k = regex_canonicalize_char(c, unicode);
+      if (c >= 128 && c < 256) {
+        EXPECT_GE(k, 128u) << std::hex << c;
+      } else if (c < 128) {
+        EXPECT_LT(k, 128u) << std::hex << c;
+      }
+    }
+  }
+}
+
+// What a program tells about where its matches can be: the units a search
+// may start with and the units every match holds in a row.
+TEST_F(regexp, hints_of_programs) {
+  struct row {
+    const char* pattern;
+    const char* flags;
+    const char* starts;  // the units below 128 a match may start with, "*" for no set
+    bool high;           // ... and every unit from 256
+    const char* needle;
+  } rows[] = {
+      // a literal: its first unit, and the whole of it
+      {"abc", "", "a", false, "abc"},
+      // alternatives and classes add up; a needle must be on every way
+      {"ab|cd", "", "ac", false, ""},
+      {"[x-z]q", "", "xyz", false, "q"},
+      {"(^|[ab])\"\\\\/Date", "", "\"ab", false, "\"\\/Date"},
+      // zero-width tests and empty groups pass on to what follows
+      {"\\b(?:)x", "", "x", false, "x"},
+      {"(?=y)x", "", "x", false, "x"},
+      {"(?!y)x", "", "x", false, "x"},
+      // a repetition that may run no time lets what follows start
+      {"a*b", "", "ab", false, "b"},
+      {"a+b", "", "a", false, "b"},
+      {"(?:ab)*cd", "", "ac", false, "cd"},
+      // anything may start: a wildcard, an empty match, a back reference
+      {".x", "", "*", false, "x"},
+      {"a*", "", "*", false, ""},
+      {"(a)\\1", "", "a", false, "a"},
+      // sticky programs do not search; their needle still holds
+      {"ab", "y", "*", false, "ab"},
+      // under the i flag both cases start, from 256 up anything, no needle
+      {"ab", "i", "Aa", true, ""},
+      {"[k-m]", "i", "KLMklm", true, ""},
+      // a unit from 256 up
+      {"\\u0100x", "", "", true, "\\u0100x"},
+      {"[a\\u0100-\\u0200]", "", "a", true, ""},
+      // a lookbehind's units are before the match: no needle from them
+      {"(?<=ab)c", "", "c", false, "c"},
+      // the longest run on every way
+      {"x(?:y|z)abcd", "", "x", false, "abcd"},
+  };
+  for (const row& r : rows) {
+    auto bc = compile(r.pattern, r.flags);
+    ASSERT_FALSE(bc.empty()) << r.pattern;
+    RegexHints h;
+    regex_scan_hints(bc.data(), &h, ctx);
+    std::string starts;
+    for (int c = 0; c < 128; c++)
+      if ((h.units[c >> 3] >> (c & 7)) & 1) starts += static_cast<char>(c);
+    EXPECT_EQ(h.units_known ? starts : std::string("*"), r.starts) << r.pattern;
+    if (h.units_known) {
+      EXPECT_EQ(h.high, r.high) << r.pattern;
+    }
+    std::u16string want;
+    auto ascii = std::string(r.needle);
+    for (size_t i = 0; i < ascii.size(); i++) {
+      if (ascii.compare(i, 2, "\\u") == 0) {
+        want += static_cast<char16_t>(std::stoi(ascii.substr(i + 2, 4), nullptr, 16));
+        i += 5;
+      } else {
+        want += static_cast<char16_t>(ascii[i]);
+      }
+    }
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(h.needle), h.needle_len), want) << r.pattern;
+  }
+}
+
+// Runs with hints give the answers of runs without them (run() compares the
+// two for every table of this file); these cases aim at the skipping itself.
+TEST_F(regexp, hinted_runs) {
+  const match_case rows[] = {
+      // the needle is found only after the start index, or only before it
+      {"b+c", "", u"abcbbc", 2, "3-6"},
+      {"b+c", "", u"bcaaaa", 1, "no"},
+      // a needle unit from 256 up never occurs in 8-bit text
+      {"a\\u0100", "", u"xa\u0100", 0, "1-3"},
+      // skipped positions before a wide unit, and a start at the end
+      {"[\\u0100-\\u0101]z", "", u"aaa\u0101z", 0, "3-5"},
+      {"x", "", u"abcx", 4, "no"},
+      // read by code points a skipped pair stays whole
+      {"\\u{1F600}", "u", u"a\U0001F600", 0, "1-3"},
+      {"[a-c]", "u", u"\U0001F600\U0001F600b", 0, "4-5"},
+      // case folding at the first unit, and a fold from outside ASCII
+      {"K", "iu", u"xx\u212A", 0, "2-3"},
+      {"S", "iu", u"\u017Fs", 0, "0-1"},
+      {"\\u00e0b", "i", u"x\u00C0B", 0, "1-3"},
+      // an empty match may be anywhere: nothing is skipped
+      {"x*", "", u"abc", 1, "1-1"},
+      // a needle inside an optional group is none
+      {"a(?:bcd)?e", "", u"ae", 0, "0-2"},
+      // a greedy body's needle only when it runs at least once
+      {"(?:ab){0,3}c", "", u"c", 0, "0-1"},
+      {"(?:ab){1,3}c", "", u"abc", 0, "0-3"},
+  };
+  CHECK_TABLE(rows);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ static JSValue js_function_toString(JSContext* ctx, JSValueConst this_val, int, 
   return JS_ConcatString3(ctx, prefix, name, "() {\n    [native code]\n}");
 }
 
-static JSValue js_function_hasInstance(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+JSValue js_function_hasInstance(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
   int ret = js_ordinary_instanceof(ctx, argv[0], this_val);
   if (ret < 0) return JS_EXCEPTION;
   return JS_NewBool(ctx, ret);

@@ -12,6 +12,49 @@
 
 static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING, p); }
 
+// ---- hints of programs ------------------------------------------------------------------------
+
+// The runtime remembers the hints of this many programs, placed by the
+// address of the program string. Each entry holds its string, so that no
+// other program can take that address while the entry names it.
+#define JS_REGEXP_HINT_ENTRIES 256
+// A program is looked at only for a run over this many characters or more.
+#define JS_REGEXP_HINT_MIN_TEXT 4
+
+struct JSRegExpHintEntry {
+  JSString* program;  // held; null for a free entry
+  bool known;         // hints tells something
+  RegexHints hints;
+};
+
+const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
+  JSRuntime* rt = ctx->rt;
+  bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
+  if (!rt->regexp_hints) {
+    if (!look) return nullptr;
+    rt->regexp_hints =
+        static_cast<JSRegExpHintEntry*>(js_mallocz_rt(rt, sizeof(JSRegExpHintEntry) * JS_REGEXP_HINT_ENTRIES));
+    if (!rt->regexp_hints) return nullptr;
+  }
+  uintptr_t a = reinterpret_cast<uintptr_t>(program);
+  JSRegExpHintEntry* e = &rt->regexp_hints[((a >> 4) ^ (a >> 10)) & (JS_REGEXP_HINT_ENTRIES - 1)];
+  if (e->program != program) {
+    if (!look) return nullptr;
+    if (e->program) JS_FreeValueRT(rt, string_value(e->program));
+    e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+    e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
+  }
+  return e->known ? &e->hints : nullptr;
+}
+
+void js_regexp_hints_free(JSRuntime* rt) {
+  if (!rt->regexp_hints) return;
+  for (int i = 0; i < JS_REGEXP_HINT_ENTRIES; i++)
+    if (rt->regexp_hints[i].program) JS_FreeValueRT(rt, string_value(rt->regexp_hints[i].program));
+  js_free_rt(rt, rt->regexp_hints);
+  rt->regexp_hints = nullptr;
+}
+
 // ---- compilation --------------------------------------------------------------------------------
 
 static JSValue js_compile_regexp(JSContext* ctx, JSValueConst pattern, JSValueConst flags) {
@@ -189,6 +232,14 @@ static JSValue js_regexp_get_flags(JSContext* ctx, JSValueConst this_val) {
   if (!JS_IsObject(this_val)) return JS_ThrowTypeErrorNotAnObject(ctx);
   char str[8];
   int len = 0;
+  if (js_regexp_is_plain(ctx, this_val)) {
+    // each getter would read the program's flag
+    int re_flags = regex_get_flags(js_str8(JS_VALUE_GET_OBJ(this_val)->u.regexp.bytecode));
+    static const int masks[] = {REGEX_GLOBAL, REGEX_IGNORE_CASE, REGEX_MULTILINE, REGEX_DOT_ALL, REGEX_UNICODE, REGEX_STICKY};
+    for (int i = 0; i < 6; i++)
+      if (re_flags & masks[i]) str[len++] = letters[i];
+    return js_new_string8_len(ctx, str, len);
+  }
   for (int i = 0; i < 6; i++) {
     int res = JS_ToBoolFree(ctx, JS_GetPropertyStr(ctx, this_val, names[i]));
     if (res < 0) return JS_EXCEPTION;
@@ -266,12 +317,96 @@ static int set_last_index(JSContext* ctx, JSValueConst obj, int64_t v) {
   return JS_SetProperty(ctx, obj, JS_ATOM_lastIndex, JS_NewInt64(ctx, v));
 }
 
-JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+// The result array of a match: the captures, then groups, index and input.
+// The first one is made property by property; its shape, when it comes out
+// shared, is kept for the next ones, which then store their properties at
+// once. str_buf and shift describe str's characters.
+static JSValue regexp_result(JSContext* ctx, const uint8_t* bc, uint8_t** capture, JSValueConst str_val,
+                             const uint8_t* str_buf, int shift) {
+  JSString* str = JS_VALUE_GET_STRING(str_val);
+  int capture_count = regex_get_capture_count(bc);
+  const char* group_name = regex_get_group_names(bc);
+  JSValue groups = JS_UNDEFINED;
+  JSShape* kept = ctx->regexp_result_shape;
+  JSValue obj = kept ? JS_NewObjectFromShape(ctx, js_dup_shape(kept), JS_CLASS_ARRAY) : JS_NewArray(ctx);
+  if (JS_IsException(obj)) return obj;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (kept) {
+    for (int i = 1; i < 4; i++) p->prop[i].value = JS_UNDEFINED;
+    if (expand_fast_array(ctx, p, static_cast<uint32_t>(capture_count))) goto fail;
+  }
+  if (group_name) {
+    groups = JS_NewObjectProto(ctx, JS_NULL);
+    if (JS_IsException(groups)) goto fail;
+  }
+  for (int i = 0; i < capture_count; i++) {
+    const char* name = nullptr;
+    if (i > 0 && group_name) {
+      name = group_name;
+      group_name += strlen(group_name) + 1;
+    }
+    JSValue val = JS_UNDEFINED;
+    if (capture[2 * i] && capture[2 * i + 1]) {
+      int start = static_cast<int>((capture[2 * i] - str_buf) >> shift);
+      int end = static_cast<int>((capture[2 * i + 1] - str_buf) >> shift);
+      val = js_sub_string(ctx, str, start, end);
+      if (JS_IsException(val)) goto fail;
+    }
+    if (name && name[0]) {
+      if (JS_DefinePropertyValueStr(ctx, groups, name, JS_DupValue(ctx, val), JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
+        JS_FreeValue(ctx, val);
+        goto fail;
+      }
+    }
+    if (kept) {
+      p->u.array.u.values[i] = val;
+      p->u.array.count = static_cast<uint32_t>(i + 1);
+      p->prop[0].value = JS_NewInt32(ctx, i + 1);
+    } else if (JS_DefinePropertyValueUint32(ctx, obj, i, val, JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
+      goto fail;
+    }
+  }
+  {
+    int index = static_cast<int>((capture[0] - str_buf) >> shift);
+    if (kept) {
+      p->prop[1].value = groups;
+      p->prop[2].value = JS_NewInt32(ctx, index);
+      p->prop[3].value = JS_DupValue(ctx, str_val);
+      return obj;
+    }
+    JSValue g = groups;
+    groups = JS_UNDEFINED;
+    if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_groups, g, JS_PROP_C_W_E | JS_PROP_THROW) < 0 ||
+        JS_DefinePropertyValue(ctx, obj, JS_ATOM_index, JS_NewInt32(ctx, index), JS_PROP_C_W_E | JS_PROP_THROW) < 0 ||
+        JS_DefinePropertyValue(ctx, obj, JS_ATOM_input, JS_DupValue(ctx, str_val), JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+      goto fail;
+  }
+  {
+    // still shared, built from the arrays' first shape, nothing deleted
+    JSShape* sh = p->shape;
+    const JSShapeProperty* prs = get_shape_prop(sh);
+    if (!ctx->regexp_result_shape && sh->is_hashed && sh->prop_count == 4 && sh->deleted_prop_count == 0 &&
+        JS_VALUE_GET_TAG(ctx->class_proto[JS_CLASS_ARRAY]) == JS_TAG_OBJECT &&
+        sh->proto == JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_ARRAY]) && prs[0].atom == JS_ATOM_length &&
+        prs[1].atom == JS_ATOM_groups && prs[2].atom == JS_ATOM_index && prs[3].atom == JS_ATOM_input)
+      ctx->regexp_result_shape = js_dup_shape(sh);
+  }
+  return obj;
+fail:
+  JS_FreeValue(ctx, groups);
+  JS_FreeValue(ctx, obj);
+  return JS_EXCEPTION;
+}
+
+// The built-in exec; with want_result false (test), true or false instead
+// of the result array.
+static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst arg, bool want_result) {
   JSRegExpRecord* re = js_get_regexp(ctx, this_val, true);
   if (!re) return JS_EXCEPTION;
-  JSValue str_val = JS_ToString(ctx, argv[0]);
+  JSValue str_val = JS_ToString(ctx, arg);
   if (JS_IsException(str_val)) return str_val;
-  JSValue ret = JS_EXCEPTION, obj = JS_UNDEFINED, groups = JS_UNDEFINED;
+  JSValue ret = JS_EXCEPTION;
+  uint8_t* capture_local[32];
   uint8_t** capture = nullptr;
   int64_t last_index;
   // lastIndex is always read and converted, even when it does not matter
@@ -288,15 +423,17 @@ JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
     JSString* str = JS_VALUE_GET_STRING(str_val);
     int shift = str->is_wide_char;
     const uint8_t* str_buf = shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
-    capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
-    const char* group_name = regex_get_group_names(bc);
+    capture = 2 * capture_count <= countof(capture_local)
+                  ? capture_local
+                  : static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
     int rc;
     if (!capture) {
       rc = -3;  // the out-of-memory error is already thrown; lastIndex stays
     } else if (last_index > str->len) {
       rc = 2;  // the attempt does not run and always resets lastIndex
     } else {
-      rc = regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx);
+      rc = regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx,
+                      js_regexp_hints(ctx, bc_str, str->len - last_index));
     }
     if (rc != REGEX_EXEC_MATCH) {
       if (rc == REGEX_EXEC_MEMORY) {
@@ -304,7 +441,7 @@ JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
       } else if (rc >= 0) {
         // no match
         if ((rc == 2 || global_or_sticky) && set_last_index(ctx, this_val, 0) < 0) goto done_bc;
-        ret = JS_NULL;
+        ret = want_result ? JS_NULL : JS_FALSE;
       }
       // REGEX_EXEC_INTERRUPTED: the interrupt error is pending already
       goto done_bc;
@@ -313,55 +450,18 @@ JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
       int64_t end = (capture[1] - str_buf) >> shift;
       if (set_last_index(ctx, this_val, end) < 0) goto done_bc;
     }
-    obj = JS_NewArray(ctx);
-    if (JS_IsException(obj)) goto done_bc;
-    if (group_name) {
-      groups = JS_NewObjectProto(ctx, JS_NULL);
-      if (JS_IsException(groups)) goto done_bc;
-    }
-    for (int i = 0; i < capture_count; i++) {
-      const char* name = nullptr;
-      if (i > 0 && group_name) {
-        name = group_name;
-        group_name += strlen(group_name) + 1;
-      }
-      JSValue val = JS_UNDEFINED;
-      if (capture[2 * i] && capture[2 * i + 1]) {
-        int start = static_cast<int>((capture[2 * i] - str_buf) >> shift);
-        int end = static_cast<int>((capture[2 * i + 1] - str_buf) >> shift);
-        val = js_sub_string(ctx, str, start, end);
-        if (JS_IsException(val)) goto done_bc;
-      }
-      if (name && name[0]) {
-        if (JS_DefinePropertyValueStr(ctx, groups, name, JS_DupValue(ctx, val), JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
-          JS_FreeValue(ctx, val);
-          goto done_bc;
-        }
-      }
-      if (JS_DefinePropertyValueUint32(ctx, obj, i, val, JS_PROP_C_W_E | JS_PROP_THROW) < 0) goto done_bc;
-    }
-    {
-      int index = static_cast<int>((capture[0] - str_buf) >> shift);
-      JSValue g = groups;
-      groups = JS_UNDEFINED;
-      if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_groups, g, JS_PROP_C_W_E | JS_PROP_THROW) < 0 ||
-          JS_DefinePropertyValue(ctx, obj, JS_ATOM_index, JS_NewInt32(ctx, index), JS_PROP_C_W_E | JS_PROP_THROW) <
-              0 ||
-          JS_DefinePropertyValue(ctx, obj, JS_ATOM_input, JS_DupValue(ctx, str_val), JS_PROP_C_W_E | JS_PROP_THROW) <
-              0)
-        goto done_bc;
-    }
-    ret = obj;
-    obj = JS_UNDEFINED;
+    ret = want_result ? regexp_result(ctx, bc, capture, str_val, str_buf, shift) : JS_TRUE;
   done_bc:
     JS_FreeValue(ctx, string_value(bc_str));
   }
 done:
-  JS_FreeValue(ctx, groups);
-  JS_FreeValue(ctx, obj);
   JS_FreeValue(ctx, str_val);
-  js_free(ctx, capture);
+  if (capture != capture_local) js_free(ctx, capture);
   return ret;
+}
+
+JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  return regexp_exec(ctx, this_val, argv[0], true);
 }
 
 // RegExpExec: a callable exec property is called (its result must be an
@@ -383,11 +483,110 @@ JSValue JS_RegExpExec(JSContext* ctx, JSValueConst r, JSValueConst s) {
 }
 
 static JSValue js_regexp_test(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  // the built-in exec, without making the result it would drop
+  if (js_regexp_is_plain(ctx, this_val)) return regexp_exec(ctx, this_val, argv[0], false);
   JSValue val = JS_RegExpExec(ctx, this_val, argv[0]);
   if (JS_IsException(val)) return val;
   bool ret = !JS_IsNull(val);
   JS_FreeValue(ctx, val);
   return JS_NewBool(ctx, ret);
+}
+
+// ---- plain RegExps --------------------------------------------------------------------------
+
+namespace {
+
+// The properties js_regexp_is_plain checks: name, on the constructor (else
+// the prototype), accessor (else data), and the built-in function.
+struct PlainProp {
+  const char* name;
+  JSAtom atom;  // JS_ATOM_NULL: by name
+  bool on_ctor;
+  bool getter;
+  const void* func;
+  int magic;
+};
+
+const PlainProp plain_props[] = {
+    {"flags", JS_ATOM_flags, false, true, reinterpret_cast<const void*>(js_regexp_get_flags), 0},
+    {"global", JS_ATOM_global, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_GLOBAL},
+    {"ignoreCase", JS_ATOM_NULL, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_IGNORE_CASE},
+    {"multiline", JS_ATOM_NULL, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_MULTILINE},
+    {"dotAll", JS_ATOM_NULL, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_DOT_ALL},
+    {"unicode", JS_ATOM_unicode, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_UNICODE},
+    {"sticky", JS_ATOM_NULL, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_STICKY},
+    {"exec", JS_ATOM_exec, false, false, reinterpret_cast<const void*>(js_regexp_exec), 0},
+    {"[Symbol.match]", JS_ATOM_Symbol_match, false, false, reinterpret_cast<const void*>(js_regexp_Symbol_match), 0},
+    {"constructor", JS_ATOM_constructor, false, false, nullptr, 0},  // the realm's RegExp
+    {"[Symbol.species]", JS_ATOM_Symbol_species, true, true, reinterpret_cast<const void*>(js_get_this), 0},
+};
+constexpr int plain_prop_count = static_cast<int>(sizeof(plain_props) / sizeof(plain_props[0]));
+static_assert(plain_prop_count <= static_cast<int>(sizeof(JSContext::regexp_plain_slots) / sizeof(uint16_t)));
+
+bool is_builtin(JSObject* f, const void* func, int magic) {
+  return f && f->class_id == JS_CLASS_C_FUNCTION && f->u.cfunc.c_function.ptr == func && f->u.cfunc.magic == magic;
+}
+
+// Whether the property in slot of p is the built-in one pp names; a
+// function that was never read is still its table entry.
+bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp) {
+  JSShapeProperty* prs = &get_shape_prop(p->shape)[slot];
+  JSProperty* pr = &p->prop[slot];
+  if (pp->getter) return (prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET && is_builtin(pr->getset.getter, pp->func, pp->magic);
+  if ((prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT) {
+    const JSCFunctionListEntry* e = static_cast<const JSCFunctionListEntry*>(pr->init.opaque);
+    return pp->func && js_autoinit_get_id(pr) == JS_AUTOINIT_ID_PROP && js_autoinit_get_realm(pr) == ctx &&
+           e->def_type == JS_DEF_CFUNC && reinterpret_cast<const void*>(e->u.func.cfunc.generic) == pp->func;
+  }
+  if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+  if (!pp->func) return pr->value == ctx->regexp_ctor;
+  return JS_VALUE_GET_TAG(pr->value) == JS_TAG_OBJECT && is_builtin(JS_VALUE_GET_OBJ(pr->value), pp->func, pp->magic);
+}
+
+// Finds the slots of the checked properties again; false when one is missing.
+bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  ctx->regexp_plain_ids[0] = ctx->regexp_plain_ids[1] = 0;
+  for (int i = 0; i < plain_prop_count; i++) {
+    const PlainProp* pp = &plain_props[i];
+    JSObject* p = pp->on_ctor ? ctor : proto;
+    JSAtom atom = pp->atom != JS_ATOM_NULL ? JS_DupAtom(ctx, pp->atom) : JS_NewAtom(ctx, pp->name);
+    if (atom == JS_ATOM_NULL) {
+      JS_FreeValue(ctx, JS_GetException(ctx));  // out of memory: only the fast way is lost
+      return false;
+    }
+    JSProperty* pr;
+    JSShapeProperty* prs = find_own_property(&pr, p, atom);
+    JS_FreeAtom(ctx, atom);
+    if (!prs) return false;
+    ctx->regexp_plain_slots[i] = static_cast<uint16_t>(prs - get_shape_prop(p->shape));
+  }
+  ctx->regexp_plain_ids[0] = proto->shape->id;
+  ctx->regexp_plain_ids[1] = ctor->shape->id;
+  return true;
+}
+
+}  // namespace
+
+bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx) {
+  if (JS_VALUE_GET_TAG(rx) != JS_TAG_OBJECT || JS_VALUE_GET_TAG(ctx->class_proto[JS_CLASS_REGEXP]) != JS_TAG_OBJECT ||
+      JS_VALUE_GET_TAG(ctx->regexp_ctor) != JS_TAG_OBJECT)
+    return false;
+  JSObject* p = JS_VALUE_GET_OBJ(rx);
+  JSObject* proto = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_REGEXP]);
+  JSObject* ctor = JS_VALUE_GET_OBJ(ctx->regexp_ctor);
+  JSShape* sh = p->shape;
+  if (p->class_id != JS_CLASS_REGEXP || p->persistent || sh->proto != proto || sh->prop_count != 1 ||
+      get_shape_prop(sh)[0].atom != JS_ATOM_lastIndex || get_shape_prop(sh)[0].flags != JS_PROP_WRITABLE ||
+      !JS_IsNumber(p->prop[0].value) || proto->persistent || ctor->persistent)
+    return false;
+  if ((proto->shape->id != ctx->regexp_plain_ids[0] || ctor->shape->id != ctx->regexp_plain_ids[1]) &&
+      !find_plain_slots(ctx, proto, ctor))
+    return false;
+  for (int i = 0; i < plain_prop_count; i++) {
+    const PlainProp* pp = &plain_props[i];
+    if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) return false;
+  }
+  return true;
 }
 
 // ---- the realm install ----------------------------------------------------------------------------

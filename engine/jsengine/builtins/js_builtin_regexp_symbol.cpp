@@ -109,6 +109,68 @@ static bool flags_have(JSValueConst flags, int c) {
   return string_indexof_char(JS_VALUE_GET_STRING(flags), c, 0) >= 0;
 }
 
+// ---- direct runs of a RegExp's program --------------------------------------------------------------
+
+// The program of a RegExp run over one string without result objects.
+struct DirectRun {
+  JSContext* ctx;
+  JSString* program;  // held for the run
+  const uint8_t* bc;
+  int flags;
+  int capture_count;
+  JSString* str;
+  int shift;
+  const uint8_t* str_buf;
+  const RegexHints* hints;
+  uint8_t** capture;
+  uint8_t* capture_local[32];  // the captures of a program with few groups
+};
+
+// -1 when out of memory (thrown).
+static int direct_run_init(DirectRun* r, JSContext* ctx, JSRegExpRecord* re, JSString* str) {
+  r->ctx = ctx;
+  r->program = JS_VALUE_GET_STRING(JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, re->bytecode)));
+  r->bc = js_str8(r->program);
+  r->flags = regex_get_flags(r->bc);
+  r->capture_count = regex_get_capture_count(r->bc);
+  r->str = str;
+  r->shift = str->is_wide_char;
+  r->str_buf = r->shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
+  r->hints = js_regexp_hints(ctx, r->program, str->len);
+  r->capture = 2 * r->capture_count <= countof(r->capture_local)
+                   ? r->capture_local
+                   : static_cast<uint8_t**>(js_malloc(ctx, sizeof(r->capture[0]) * r->capture_count * 2));
+  return r->capture ? 0 : -1;
+}
+
+static void direct_run_free(DirectRun* r) {
+  if (r->capture != r->capture_local) js_free(r->ctx, r->capture);
+  JS_FreeValue(r->ctx, JS_MKPTR(JS_TAG_STRING, r->program));
+}
+
+// One run from index: REGEX_EXEC_MATCH or REGEX_EXEC_NO_MATCH, -1 with an
+// exception pending.
+static int direct_run_exec(DirectRun* r, int64_t index) {
+  int rc = regex_exec(r->capture, r->bc, r->str_buf, static_cast<int>(index), static_cast<int>(r->str->len), r->shift,
+                      r->ctx, r->hints);
+  if (rc == REGEX_EXEC_MEMORY) JS_ThrowInternalError(r->ctx, "out of memory in regexp execution");
+  return rc < 0 ? -1 : rc;  // interrupted: its error is pending
+}
+
+// The character index of capture position i of the last match; -1 for a
+// group that did not take part.
+static int direct_run_index(const DirectRun* r, int i) {
+  if (!r->capture[i & ~1] || !r->capture[i | 1]) return -1;
+  return static_cast<int>((r->capture[i] - r->str_buf) >> r->shift);
+}
+
+// Group i of the last match as a string, or undefined.
+static JSValue direct_run_group(const DirectRun* r, int i) {
+  int start = direct_run_index(r, 2 * i);
+  if (start < 0) return JS_UNDEFINED;
+  return js_sub_string(r->ctx, r->str, start, direct_run_index(r, 2 * i + 1));
+}
+
 // ---- [Symbol.match] ---------------------------------------------------------------------------------
 
 JSValue js_regexp_Symbol_match(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
@@ -275,6 +337,76 @@ exception:
 
 // ---- [Symbol.split] -------------------------------------------------------------------------------------
 
+// Symbol.split of a plain RegExp (js_regexp_is_plain) outside unicode
+// mode, with a limit that converts without running code: the general way
+// runs a sticky copy at each index q from the last piece's end and takes
+// the first that matches; a searching run from q finds that same index and
+// match at once. A sticky RegExp's program does not search, so it steps
+// through the indexes as the general way does. Nothing else it does can be
+// seen: the copy is never handed out.
+static JSValue split_plain(JSContext* ctx, JSValueConst rx, JSValueConst S, JSValueConst limit) {
+  uint32_t lim = 0xffffffff;
+  if (!JS_IsUndefined(limit) && JS_ToUint32(ctx, &lim, limit) < 0) return JS_EXCEPTION;
+  JSString* strp = JS_VALUE_GET_STRING(S);
+  int64_t size = strp->len, p = 0, q = 0;
+  uint32_t lengthA = 0;
+  DirectRun run;
+  JSValue A = JS_NewArray(ctx);
+  if (JS_IsException(A)) return A;
+  if (lim == 0) return A;
+  if (direct_run_init(&run, ctx, &JS_VALUE_GET_OBJ(rx)->u.regexp, strp)) {
+    direct_run_free(&run);
+    JS_FreeValue(ctx, A);
+    return JS_EXCEPTION;
+  }
+  bool searching = !(run.flags & REGEX_STICKY);
+  if (size == 0) {
+    int rc = direct_run_exec(&run, 0);
+    if (rc < 0) goto exception;
+    if (rc == REGEX_EXEC_MATCH) goto done;
+    goto add_tail;
+  }
+  while (q < size) {
+    int rc = direct_run_exec(&run, q);
+    if (rc < 0) goto exception;
+    if (rc == REGEX_EXEC_NO_MATCH) {
+      if (searching) break;  // no index from q on matches
+      q++;
+      continue;
+    }
+    int64_t at = direct_run_index(&run, 0), e = direct_run_index(&run, 1);
+    if (at >= size) break;  // the general way stops before the end
+    if (e == p) {
+      q = at + 1;
+      continue;
+    }
+    JSValue piece = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(at));
+    if (JS_IsException(piece) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+      goto exception;
+    if (lengthA == lim) goto done;
+    p = e;
+    for (int i = 1; i < run.capture_count; i++) {
+      JSValue sub = direct_run_group(&run, i);
+      if (JS_IsException(sub) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+        goto exception;
+      if (lengthA == lim) goto done;
+    }
+    q = p;
+  }
+add_tail: {
+  JSValue piece = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(size));
+  if (JS_IsException(piece) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+    goto exception;
+}
+done:
+  direct_run_free(&run);
+  return A;
+exception:
+  direct_run_free(&run);
+  JS_FreeValue(ctx, A);
+  return JS_EXCEPTION;
+}
+
 JSValue js_regexp_Symbol_split(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
   JSValueConst rx = this_val, limit = argv[1];
   if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
@@ -286,6 +418,12 @@ JSValue js_regexp_Symbol_split(JSContext* ctx, JSValueConst this_val, int, JSVal
   bool unicodeMatching;
   JSValue S = JS_ToString(ctx, argv[0]);
   if (JS_IsException(S)) return S;
+  if ((JS_IsUndefined(limit) || JS_IsNumber(limit)) && js_regexp_is_plain(ctx, rx) &&
+      !(regex_get_flags(js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode)) & REGEX_UNICODE)) {
+    JSValue ret = split_plain(ctx, rx, S, limit);
+    JS_FreeValue(ctx, S);
+    return ret;
+  }
   C = js_species_constructor(ctx, rx, ctx->regexp_ctor);
   if (JS_IsException(C)) goto exception;
   flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
@@ -383,13 +521,15 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
   StringBuffer b_s, *b = &b_s;
   string_buffer_init(ctx, b, 0);
   int64_t last_index = 0, next_src_pos = 0;
+  const RegexHints* hints = js_regexp_hints(ctx, bc_str, str->len);
   uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
   if (!capture) goto fail;
   if (re_flags & (REGEX_GLOBAL | REGEX_STICKY)) {
     if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, R, JS_ATOM_lastIndex))) goto fail;
   }
   while (last_index <= str->len) {
-    int rc = regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx);
+    int rc =
+        regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx, hints);
     if (rc != REGEX_EXEC_MATCH) {
       if (rc == REGEX_EXEC_MEMORY) {
         JS_ThrowInternalError(ctx, "out of memory in regexp execution");
@@ -431,6 +571,122 @@ fail:
   return JS_EXCEPTION;
 }
 
+// Symbol.replace of a plain RegExp (js_regexp_is_plain) that is not sticky
+// and names no groups: the matches come straight from the program, then
+// each replacement is made from them. The general way gives the same:
+// lastIndex ends at 0 for a global RegExp (and a non-global one reads it
+// without effect), and the replacement function is called with the same
+// arguments, in order, once every match is found.
+static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep,
+                             JSValueConst rep_val, bool functional) {
+  JSString* sp = JS_VALUE_GET_STRING(str);
+  DirectRun run;
+  StringBuffer b_s, *b = &b_s;
+  string_buffer_init(ctx, b, 0);
+  int32_t* found = nullptr;  // start and end of every group of every match
+  size_t found_len = 0, found_size = 0;
+  int64_t next_pos = 0, last_index = 0;
+  JSValue matched = JS_UNDEFINED, rep_str = JS_UNDEFINED, tab = JS_UNDEFINED;
+  JSValue* args = nullptr;
+  bool dollar = !functional && string_indexof_char(JS_VALUE_GET_STRING(rep_val), '$', 0) >= 0;
+  if (direct_run_init(&run, ctx, &JS_VALUE_GET_OBJ(rx)->u.regexp, sp)) goto exception;
+  {
+    bool global = (run.flags & REGEX_GLOBAL) != 0;
+    size_t n = static_cast<size_t>(run.capture_count) * 2;
+    while (last_index <= sp->len) {
+      int rc = direct_run_exec(&run, last_index);
+      if (rc < 0) goto exception;
+      if (rc == REGEX_EXEC_NO_MATCH) break;
+      if (found_len + n > found_size) {
+        size_t new_size = found_size ? found_size * 2 : n * 8;
+        int32_t* p = static_cast<int32_t*>(js_realloc(ctx, found, new_size * sizeof(found[0])));
+        if (!p) goto exception;
+        found = p;
+        found_size = new_size;
+      }
+      for (size_t i = 0; i < n; i++) found[found_len + i] = direct_run_index(&run, static_cast<int>(i));
+      found_len += n;
+      if (!global) break;
+      int64_t start = found[found_len - n], end = found[found_len - n + 1];
+      last_index = end == start ? string_advance_index(sp, end, (run.flags & REGEX_UNICODE) != 0) : end;
+    }
+    if (global && JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+    if (functional) {
+      args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
+      if (!args) goto exception;
+    }
+    for (size_t m = 0; m < found_len; m += n) {
+      const int32_t* g = found + m;
+      int64_t position = g[0];
+      matched = js_sub_string(ctx, sp, g[0], g[1]);
+      if (JS_IsException(matched)) goto exception;
+      if (functional || dollar) {
+        if (!functional) {
+          tab = JS_NewArray(ctx);
+          if (JS_IsException(tab) ||
+              JS_DefinePropertyValueInt64(ctx, tab, 0, JS_DupValue(ctx, matched), JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+            goto exception;
+        }
+        for (int i = 1; i < run.capture_count; i++) {
+          JSValue cap = g[2 * i] < 0 ? JS_UNDEFINED : js_sub_string(ctx, sp, g[2 * i], g[2 * i + 1]);
+          if (JS_IsException(cap)) goto exception;
+          if (functional) {
+            args[i] = cap;
+          } else if (JS_DefinePropertyValueInt64(ctx, tab, i, cap, JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
+            goto exception;
+          }
+        }
+      }
+      if (functional) {
+        args[0] = JS_DupValue(ctx, matched);
+        args[run.capture_count] = JS_NewInt64(ctx, position);
+        args[run.capture_count + 1] = JS_DupValue(ctx, str);
+        rep_str = JS_Call(ctx, rep, JS_UNDEFINED, run.capture_count + 2, args);
+        for (int i = 0; i < run.capture_count + 2; i++) {
+          JS_FreeValue(ctx, args[i]);
+          args[i] = JS_UNDEFINED;
+        }
+        rep_str = JS_ToStringFree(ctx, rep_str);
+      } else if (dollar) {
+        JSValueConst sub_args[6] = {matched, str, JS_NewInt64(ctx, position), tab, JS_UNDEFINED, rep_val};
+        rep_str = js_string___GetSubstitution(ctx, JS_UNDEFINED, 6, sub_args);
+        JS_FreeValue(ctx, tab);
+        tab = JS_UNDEFINED;
+      } else {
+        rep_str = JS_DupValue(ctx, rep_val);
+      }
+      if (JS_IsException(rep_str)) goto exception;
+      if (position >= next_pos) {
+        if (string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), static_cast<uint32_t>(position)) ||
+            string_buffer_concat_value(b, rep_str))
+          goto exception;
+        next_pos = position + JS_VALUE_GET_STRING(matched)->len;
+      }
+      JS_FreeValue(ctx, rep_str);
+      rep_str = JS_UNDEFINED;
+      JS_FreeValue(ctx, matched);
+      matched = JS_UNDEFINED;
+    }
+  }
+  if (next_pos < sp->len && string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), sp->len)) goto exception;
+  js_free(ctx, args);
+  js_free(ctx, found);
+  direct_run_free(&run);
+  return string_buffer_end(b);
+exception:
+  if (args) {
+    for (int i = 0; i < run.capture_count + 2; i++) JS_FreeValue(ctx, args[i]);
+    js_free(ctx, args);
+  }
+  js_free(ctx, found);
+  direct_run_free(&run);
+  JS_FreeValue(ctx, matched);
+  JS_FreeValue(ctx, rep_str);
+  JS_FreeValue(ctx, tab);
+  string_buffer_free(b);
+  return JS_EXCEPTION;
+}
+
 JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
   JSValueConst rx = this_val, rep = argv[1];
   if (!JS_IsObject(rx)) return JS_ThrowTypeErrorNotAnObject(ctx);
@@ -451,6 +707,17 @@ JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSV
   if (!functional) {
     rep_val = JS_ToString(ctx, rep);
     if (JS_IsException(rep_val)) goto exception;
+  }
+  if (js_regexp_is_plain(ctx, rx)) {
+    const uint8_t* bc = js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode);
+    if (!(regex_get_flags(bc) & REGEX_STICKY) && !regex_get_group_names(bc)) {
+      JSValue ret = replace_plain(ctx, rx, str, rep, rep_val, functional);
+      string_buffer_free(b);
+      value_buffer_free(results);
+      JS_FreeValue(ctx, str);
+      JS_FreeValue(ctx, rep_val);
+      return ret;
+    }
   }
   flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
   if (JS_IsException(flags)) goto exception;

@@ -58,7 +58,7 @@ int dbuf_write(DynBuf* s, size_t offset, const uint8_t* data, size_t len) {
   return 0;
 }
 
-int dbuf_put(DynBuf* s, const uint8_t* data, size_t len) {
+int dbuf_put_grow(DynBuf* s, const uint8_t* data, size_t len) {
   if (dbuf_reserve(s, s->size, len)) return -1;
   if (len) memcpy(s->buf + s->size, data, len);
   s->size += len;
@@ -73,7 +73,6 @@ int dbuf_put_self(DynBuf* s, size_t offset, size_t len) {
   return 0;
 }
 
-int dbuf_putc(DynBuf* s, uint8_t c) { return dbuf_put(s, &c, 1); }
 
 int dbuf_putstr(DynBuf* s, const char* str) {
   return dbuf_put(s, reinterpret_cast<const uint8_t*>(str), strlen(str));

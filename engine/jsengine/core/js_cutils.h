@@ -7,6 +7,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #if defined(__GNUC__)
 #define JS_PRINTF_FORMAT(a, b) __attribute__((format(printf, a, b)))
@@ -36,9 +37,28 @@ void dbuf_init(DynBuf* s);
 void dbuf_init2(DynBuf* s, void* opaque, DynBufReallocFunc* realloc_func);
 int dbuf_realloc(DynBuf* s, size_t new_size);
 int dbuf_write(DynBuf* s, size_t offset, const uint8_t* data, size_t len);
-int dbuf_put(DynBuf* s, const uint8_t* data, size_t len);
+// dbuf_put when the bytes do not fit the room left.
+int dbuf_put_grow(DynBuf* s, const uint8_t* data, size_t len);
+// Appends len bytes; the few bytes of an instruction are copied in line.
+static inline int dbuf_put(DynBuf* s, const uint8_t* data, size_t len) {
+  if (len > s->allocated_size - s->size) return dbuf_put_grow(s, data, len);
+  if (len > 16) {
+    memcpy(s->buf + s->size, data, len);
+  } else {
+    uint8_t* d = s->buf + s->size;
+    for (size_t i = 0; i < len; i++) d[i] = data[i];
+  }
+  s->size += len;
+  return 0;
+}
 int dbuf_put_self(DynBuf* s, size_t offset, size_t len);
-int dbuf_putc(DynBuf* s, uint8_t c);
+static inline int dbuf_putc(DynBuf* s, uint8_t c) {
+  if (s->size < s->allocated_size) {
+    s->buf[s->size++] = c;
+    return 0;
+  }
+  return dbuf_put_grow(s, &c, 1);
+}
 int dbuf_putstr(DynBuf* s, const char* str);
 int dbuf_printf(DynBuf* s, const char* fmt, ...) JS_PRINTF_FORMAT(2, 3);
 void dbuf_free(DynBuf* s);

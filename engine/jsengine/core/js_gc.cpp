@@ -25,11 +25,15 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
   return !JS_VALUE_GET_OBJ(obj)->free_mark;
 }
 
-void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+// JS_MarkValue for the collector's own loops: the tag test stays in the
+// loop, so that values without a block cost no call.
+static inline void mark_value(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   int tag = JS_VALUE_GET_TAG(val);
   if (tag == JS_TAG_OBJECT || tag == JS_TAG_FUNCTION_BYTECODE)
     mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
 }
+
+void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mark_value(rt, val, mark_func); }
 
 // ---- freeing ---------------------------------------------------------------------------------
 
@@ -146,22 +150,23 @@ void __JS_FreeValue(JSContext* ctx, JSValue v) { __JS_FreeValueRT(ctx->rt, v); }
 // ---- marking -----------------------------------------------------------------------------------
 
 static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func) {
-  JS_MarkValue(rt, ctx->global_obj, mark_func);
-  JS_MarkValue(rt, ctx->global_var_obj, mark_func);
-  JS_MarkValue(rt, ctx->throw_type_error, mark_func);
-  JS_MarkValue(rt, ctx->eval_obj, mark_func);
-  JS_MarkValue(rt, ctx->array_proto_values, mark_func);
-  for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) JS_MarkValue(rt, ctx->native_error_proto[i], mark_func);
-  for (int i = 0; i < rt->class_count; i++) JS_MarkValue(rt, ctx->class_proto[i], mark_func);
-  JS_MarkValue(rt, ctx->iterator_proto, mark_func);
-  JS_MarkValue(rt, ctx->async_iterator_proto, mark_func);
-  JS_MarkValue(rt, ctx->promise_ctor, mark_func);
-  JS_MarkValue(rt, ctx->array_ctor, mark_func);
-  JS_MarkValue(rt, ctx->regexp_ctor, mark_func);
-  JS_MarkValue(rt, ctx->function_ctor, mark_func);
-  JS_MarkValue(rt, ctx->function_proto, mark_func);
+  mark_value(rt, ctx->global_obj, mark_func);
+  mark_value(rt, ctx->global_var_obj, mark_func);
+  mark_value(rt, ctx->throw_type_error, mark_func);
+  mark_value(rt, ctx->eval_obj, mark_func);
+  mark_value(rt, ctx->array_proto_values, mark_func);
+  for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) mark_value(rt, ctx->native_error_proto[i], mark_func);
+  for (int i = 0; i < rt->class_count; i++) mark_value(rt, ctx->class_proto[i], mark_func);
+  mark_value(rt, ctx->iterator_proto, mark_func);
+  mark_value(rt, ctx->async_iterator_proto, mark_func);
+  mark_value(rt, ctx->promise_ctor, mark_func);
+  mark_value(rt, ctx->array_ctor, mark_func);
+  mark_value(rt, ctx->regexp_ctor, mark_func);
+  mark_value(rt, ctx->function_ctor, mark_func);
+  mark_value(rt, ctx->function_proto, mark_func);
   if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
   if (ctx->arguments_shape) mark_func(rt, &ctx->arguments_shape->header);
+  if (ctx->regexp_result_shape) mark_func(rt, &ctx->regexp_result_shape->header);
   for (auto& row : ctx->mapped_arguments_shapes)
     for (JSShape* sh : row)
       if (sh) mark_func(rt, &sh->header);
@@ -180,7 +185,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
         JSProperty* pr = &p->prop[i];
         switch (prs->flags & JS_PROP_TMASK) {
           case JS_PROP_NORMAL:
-            JS_MarkValue(rt, pr->value, mark_func);
+            mark_value(rt, pr->value, mark_func);
             break;
           case JS_PROP_GETSET:
             if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
@@ -202,21 +207,21 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
     }
     case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: {
       JSFunctionBytecode* b = reinterpret_cast<JSFunctionBytecode*>(gp);
-      for (int i = 0; i < b->cpool_count; i++) JS_MarkValue(rt, b->cpool[i], mark_func);
+      for (int i = 0; i < b->cpool_count; i++) mark_value(rt, b->cpool[i], mark_func);
       if (b->realm) mark_func(rt, &b->realm->header);
       break;
     }
     case JS_GC_OBJ_TYPE_VAR_REF: {
       JSVarRef* var_ref = reinterpret_cast<JSVarRef*>(gp);
       js_assert(var_ref->is_detached);
-      JS_MarkValue(rt, *var_ref->pvalue, mark_func);
+      mark_value(rt, *var_ref->pvalue, mark_func);
       break;
     }
     case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: {
       JSAsyncFunctionRecord* s = reinterpret_cast<JSAsyncFunctionRecord*>(gp);
       if (s->is_active) async_func_mark(rt, &s->func_state, mark_func);
-      JS_MarkValue(rt, s->resolving_funcs[0], mark_func);
-      JS_MarkValue(rt, s->resolving_funcs[1], mark_func);
+      mark_value(rt, s->resolving_funcs[0], mark_func);
+      mark_value(rt, s->resolving_funcs[1], mark_func);
       break;
     }
     case JS_GC_OBJ_TYPE_SHAPE: {
@@ -556,12 +561,12 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
 
 void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func) {
   JSStackFrame* sf = &s->frame;
-  JS_MarkValue(rt, sf->cur_func, mark_func);
-  JS_MarkValue(rt, s->this_val, mark_func);
+  mark_value(rt, sf->cur_func, mark_func);
+  mark_value(rt, s->this_val, mark_func);
   // A running frame's slots are not marked: it cannot be part of a
   // removable cycle.
   if (sf->cur_sp) {
-    for (JSValue* sp = sf->arg_buf; sp < sf->cur_sp; sp++) JS_MarkValue(rt, *sp, mark_func);
+    for (JSValue* sp = sf->arg_buf; sp < sf->cur_sp; sp++) mark_value(rt, *sp, mark_func);
   }
 }
 
@@ -620,7 +625,7 @@ static void js_array_finalizer(JSRuntime* rt, JSValue val) {
 
 static void js_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSObject* p = obj_of(val);
-  for (uint32_t i = 0; i < p->u.array.count; i++) JS_MarkValue(rt, p->u.array.u.values[i], mark_func);
+  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
 }
 
 static void js_object_data_finalizer(JSRuntime* rt, JSValue val) {
@@ -630,7 +635,7 @@ static void js_object_data_finalizer(JSRuntime* rt, JSValue val) {
 }
 
 static void js_object_data_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  JS_MarkValue(rt, obj_of(val)->u.object_data, mark_func);
+  mark_value(rt, obj_of(val)->u.object_data, mark_func);
 }
 
 static void js_c_function_finalizer(JSRuntime*, JSValue val) {
@@ -686,9 +691,9 @@ static void js_bound_function_finalizer(JSRuntime* rt, JSValue val) {
 static void js_bound_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSBoundFunction* bf = obj_of(val)->u.bound_function;
   if (!bf) return;
-  JS_MarkValue(rt, bf->func_obj, mark_func);
-  JS_MarkValue(rt, bf->this_val, mark_func);
-  for (int i = 0; i < bf->argc; i++) JS_MarkValue(rt, bf->argv[i], mark_func);
+  mark_value(rt, bf->func_obj, mark_func);
+  mark_value(rt, bf->this_val, mark_func);
+  for (int i = 0; i < bf->argc; i++) mark_value(rt, bf->argv[i], mark_func);
 }
 
 static void js_c_function_data_finalizer(JSRuntime* rt, JSValue val) {
@@ -701,7 +706,7 @@ static void js_c_function_data_finalizer(JSRuntime* rt, JSValue val) {
 static void js_c_function_data_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSDataFunctionRecord* s = obj_of(val)->u.c_function_data_record;
   if (!s) return;
-  for (int i = 0; i < s->data_len; i++) JS_MarkValue(rt, s->data[i], mark_func);
+  for (int i = 0; i < s->data_len; i++) mark_value(rt, s->data[i], mark_func);
 }
 
 static void js_for_in_iterator_finalizer(JSRuntime* rt, JSValue val) {
@@ -713,7 +718,7 @@ static void js_for_in_iterator_finalizer(JSRuntime* rt, JSValue val) {
 
 static void js_for_in_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSForInIterator* it = obj_of(val)->u.for_in_iterator;
-  if (it) JS_MarkValue(rt, it->obj, mark_func);
+  if (it) mark_value(rt, it->obj, mark_func);
 }
 
 static void js_regexp_finalizer(JSRuntime* rt, JSValue val) {
@@ -804,8 +809,8 @@ static void js_map_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func)
   list_head* el;
   list_for_each(el, &s->records) {
     JSMapRecord* mr = list_entry(el, JSMapRecord, link);
-    if (!s->is_weak) JS_MarkValue(rt, mr->key, mark_func);
-    JS_MarkValue(rt, mr->value, mark_func);
+    if (!s->is_weak) mark_value(rt, mr->key, mark_func);
+    mark_value(rt, mr->value, mark_func);
   }
 }
 
@@ -820,7 +825,7 @@ static void js_map_iterator_finalizer(JSRuntime* rt, JSValue val) {
 
 static void js_map_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSMapIteratorData* it = obj_of(val)->u.map_iterator_data;
-  if (it) JS_MarkValue(rt, it->map, mark_func);
+  if (it) mark_value(rt, it->map, mark_func);
 }
 
 static void js_array_iterator_finalizer(JSRuntime* rt, JSValue val) {
@@ -832,7 +837,7 @@ static void js_array_iterator_finalizer(JSRuntime* rt, JSValue val) {
 
 static void js_array_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSArrayIteratorData* it = obj_of(val)->u.array_iterator_data;
-  if (it) JS_MarkValue(rt, it->iterated, mark_func);
+  if (it) mark_value(rt, it->iterated, mark_func);
 }
 
 static void js_regexp_string_iterator_finalizer(JSRuntime* rt, JSValue val) {
@@ -846,8 +851,8 @@ static void js_regexp_string_iterator_finalizer(JSRuntime* rt, JSValue val) {
 static void js_regexp_string_iterator_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSRegExpStringIteratorData* it = obj_of(val)->u.regexp_string_iterator_data;
   if (!it) return;
-  JS_MarkValue(rt, it->iterating_regexp, mark_func);
-  JS_MarkValue(rt, it->iterated_string, mark_func);
+  mark_value(rt, it->iterating_regexp, mark_func);
+  mark_value(rt, it->iterated_string, mark_func);
 }
 
 static void js_generator_finalizer(JSRuntime* rt, JSValue val) {
@@ -874,8 +879,8 @@ void js_proxy_finalizer(JSRuntime* rt, JSValue val) {
 void js_proxy_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSProxyData* s = obj_of(val)->u.proxy_data;
   if (!s) return;
-  JS_MarkValue(rt, s->target, mark_func);
-  JS_MarkValue(rt, s->handler, mark_func);
+  mark_value(rt, s->target, mark_func);
+  mark_value(rt, s->handler, mark_func);
 }
 
 void js_async_function_resumer_finalizer(JSRuntime* rt, JSValue val) {

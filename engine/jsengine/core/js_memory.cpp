@@ -110,6 +110,20 @@ void js_block_cache_drain(JSRuntime* rt) {
 
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
 
+// Hands out a kept block of class k (there is one), charged as a new block.
+static void* take_kept_block(JSRuntime* rt, int k) {
+  JSBlockCache* c = &rt->block_cache;
+  JSMallocState* s = &rt->malloc_state;
+  void* p = c->head[k];
+  size_t usable = block_class_usable(k);
+  BLOCK_UNPOISON(p, usable);
+  c->head[k] = *static_cast<void**>(p);
+  c->count[k]--;
+  s->malloc_count++;
+  s->malloc_size += usable + MALLOC_OVERHEAD;
+  return p;
+}
+
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
   JSBlockCache* c = &rt->block_cache;
   if (c->on && size != 0) {
@@ -118,14 +132,7 @@ void* js_malloc_rt(JSRuntime* rt, size_t size) {
       // the same limit test as the default allocator's
       JSMallocState* s = &rt->malloc_state;
       if (size > s->malloc_limit || s->malloc_size > s->malloc_limit - size) return nullptr;
-      void* p = c->head[k];
-      size_t usable = block_class_usable(k);
-      BLOCK_UNPOISON(p, usable);
-      c->head[k] = *static_cast<void**>(p);
-      c->count[k]--;
-      s->malloc_count++;
-      s->malloc_size += usable + MALLOC_OVERHEAD;
-      return p;
+      return take_kept_block(rt, k);
     }
   }
   return rt->mf.js_malloc(&rt->malloc_state, size);
@@ -151,6 +158,23 @@ void js_free_rt(JSRuntime* rt, void* ptr) {
 }
 
 void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
+  JSBlockCache* c = &rt->block_cache;
+  if (c->on && ptr && size != 0) {
+    // A small block moving to another class takes a kept block of that
+    // class when there is one: the C allocator would copy it as well, and
+    // the figures and the limit read as for its reallocation.
+    size_t usable = malloc_usable_size(ptr);
+    int k = block_class_of_request(size);
+    if (k >= 0 && c->head[k] && block_class_of_usable(usable) >= 0 && size > usable) {
+      JSMallocState* s = &rt->malloc_state;
+      size_t extra = size - usable;
+      if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
+      void* p = take_kept_block(rt, k);
+      memcpy(p, ptr, usable);
+      js_free_rt(rt, ptr);
+      return p;
+    }
+  }
   return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
 }
 

@@ -1,6 +1,7 @@
 // Object creation and class data: new objects from shapes, the class
 // union's opaque and object data, prototypes and the object tests.
 #include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   js_trigger_gc(ctx->rt, sizeof(JSObject));
@@ -40,7 +41,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
       p->u.array.marker = 0;
       // the length property is always the first one
       JSProperty* pr;
-      if (sh == ctx->array_shape) {
+      if (sh == ctx->array_shape || sh == ctx->regexp_result_shape) {
         pr = &p->prop[0];
       } else {
         pr = add_property(ctx, p, JS_ATOM_length, JS_PROP_WRITABLE | JS_PROP_LENGTH);
@@ -384,7 +385,8 @@ JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
   if (JS_IsUndefined(ctor)) {
     proto = JS_DupValue(ctx, ctx->class_proto[class_id]);
   } else {
-    proto = JS_GetProperty(ctx, ctor, JS_ATOM_prototype);
+    alignas(8) static const uint8_t site[8] = {};
+    proto = js_prop_cache_read(ctx, site, ctor, JS_ATOM_prototype);
     if (JS_IsException(proto)) return proto;
     if (!JS_IsObject(proto)) {
       JS_FreeValue(ctx, proto);

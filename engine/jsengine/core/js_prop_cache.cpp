@@ -84,6 +84,13 @@ static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JS
   set[0] = e;
 }
 
+JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, JSAtom atom) {
+  const uint8_t* pc = static_cast<const uint8_t*>(site);
+  JSValue val;
+  if (prop_cache_get(ctx->rt, pc, obj, atom, &val) || js_prop_cache_get_miss(ctx->rt, pc, obj, atom, &val)) return val;
+  return JS_GetProperty(ctx, obj, atom);
+}
+
 bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
@@ -128,10 +135,61 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
   }
 }
 
+// A receiver the general routine would add a property to directly.
+static bool can_add(const JSObject* p) { return p->class_id == JS_CLASS_OBJECT && !p->is_exotic && p->extensible; }
+
+// The new own property atom of p with the value val, as the general routine
+// adds it; false (val left) when it cannot be made.
+static bool add_own(JSContext* ctx, JSObject* p, JSAtom atom, JSValue val) {
+  JSProperty* pr = add_property(ctx, p, atom, JS_PROP_C_W_E);
+  if (!pr) {
+    JS_FreeValue(ctx, JS_GetException(ctx));  // the general routine tries again and throws
+    return false;
+  }
+  pr->value = val;
+  return true;
+}
+
+// A write of atom that the receiver p (without that own property) would
+// take as a new property: walks the prototypes as the general routine does
+// and remembers the walk.
+static bool add_miss(JSContext* ctx, const uint8_t* pc, JSObject* p, JSAtom atom, JSValue val) {
+  if (!can_add(p)) return false;
+  JSPropCacheEntry e{};
+  e.atom = atom;
+  e.found = JS_PROP_CACHE_ADD;
+  e.ids[0] = p->shape->id;
+  int depth = 1;
+  for (JSObject* q = p->shape->proto; q; q = q->shape->proto) {
+    if (!prop_cache_plain(q, atom)) return false;
+    if (depth < JS_PROP_CACHE_DEPTH) e.ids[depth] = q->shape->id;
+    depth++;
+    int slot = own_slot(q, atom);
+    if (slot >= 0) {
+      // a writable data property is shadowed; anything else is the
+      // general routine's (a setter, a read-only or lazy property)
+      uint32_t flags = get_shape_prop(q->shape)[slot].flags;
+      if ((flags & (JS_PROP_TMASK | JS_PROP_WRITABLE)) != JS_PROP_WRITABLE) return false;
+      e.found |= JS_PROP_CACHE_FOUND;
+      e.slot = static_cast<uint32_t>(slot);
+      break;
+    }
+  }
+  bool room = depth <= JS_PROP_CACHE_DEPTH;
+  e.depth = static_cast<uint8_t>(room ? depth : 0);
+  if (!add_own(ctx, p, atom, val)) return false;
+  if (room) remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), e);
+  return true;
+}
+
 bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->persistent) return false;
+  // a remembered addition: the same shapes on the way
+  const JSPropCacheEntry* ae = prop_cache_find(prop_cache_set(ctx->rt, pc), p, atom);
+  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p, atom)))
+    return add_own(ctx, p, atom, val);
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
     remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), *se);
@@ -139,7 +197,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
     return true;
   }
   int slot = own_slot(p, atom);
-  if (slot < 0) return false;
+  if (slot < 0) return add_miss(ctx, pc, p, atom, val);
   if ((get_shape_prop(p->shape)[slot].flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE)
     return false;
   JSPropCacheEntry e{};

@@ -46,6 +46,10 @@
 #define JS_PROP_CACHE_FOUND 1
 // ... and it is the receiver's own writable data property
 #define JS_PROP_CACHE_WRITABLE 2
+// A write there adds an own property to the receiver (a plain extensible
+// object): nothing on the way has the key, or the object that ends the
+// lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
+#define JS_PROP_CACHE_ADD 4
 
 struct JSPropCacheEntry {
   JSAtom atom;      // JS_ATOM_NULL for a free entry
@@ -167,10 +171,17 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
   return &g->prop[e->slot].value;
 }
 
+// A named read from native code through the table: site is the address of
+// a static object of the reading place's own, standing for an instruction.
+// The answer is the general routine's.
+JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, JSAtom atom);
+
 // The misses: each walks the chain as the remembered paths would, and
 // remembers the walk for the next time when it was one. A read gives true
 // with the value; a write true when done (val consumed); false leaves the
-// work to the general routine.
+// work to the general routine. A write that adds a property to a plain
+// object is remembered too: the next one with the same shapes on the way
+// adds it without looking again.
 bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval);
 bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val);
 // The slot of a global variable as prop_cache_global_slot gives it,

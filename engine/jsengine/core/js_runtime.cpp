@@ -292,6 +292,7 @@ static void js_dump_atom_text(JSRuntime* rt, JSAtomStruct* p) {
 void JS_FreeRuntime(JSRuntime* rt) {
   list_head *el, *el1;
 
+  js_regexp_hints_free(rt);
   JS_ClearRuntime(rt);
 
   // Object leaks: the decrement pass leaves only the references that come
@@ -475,6 +476,7 @@ void JS_FreeContext(JSContext* ctx) {
 
   if (ctx->array_shape) js_free_shape(rt, ctx->array_shape);
   if (ctx->arguments_shape) js_free_shape(rt, ctx->arguments_shape);
+  if (ctx->regexp_result_shape) js_free_shape(rt, ctx->regexp_result_shape);
   for (auto& row : ctx->mapped_arguments_shapes)
     for (JSShape* sh : row)
       if (sh) js_free_shape(rt, sh);

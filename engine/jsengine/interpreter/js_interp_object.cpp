@@ -3,6 +3,7 @@
 // operations they share with the built-ins: function names and home
 // objects, private brands, the copy of own data properties, spreading into
 // arrays, apply, instanceof and typeof.
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 static JSValue obj_value(JSObject* p) { return JS_MKPTR(JS_TAG_OBJECT, p); }
@@ -752,7 +753,8 @@ int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->class_id == JS_CLASS_BOUND_FUNCTION) return js_instanceof(ctx, val, p->u.bound_function->func_obj);
   if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return 0;
-  JSValue proto = JS_GetProperty(ctx, obj, JS_ATOM_prototype);
+  alignas(8) static const uint8_t site[8] = {};
+  JSValue proto = js_prop_cache_read(ctx, site, obj, JS_ATOM_prototype);
   if (JS_IsException(proto)) return -1;
   if (!JS_IsObject(proto)) {
     JS_FreeValue(ctx, proto);
@@ -807,11 +809,34 @@ int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
   return ret;
 }
 
+// Whether the ordinary instanceof test of val against obj reads only data:
+// obj a script function whose own prototype is a data property, val a
+// primitive or an object whose prototype chain holds no proxy and no stored
+// object.
+static bool ordinary_test_runs_no_code(JSValueConst val, JSValueConst obj) {
+  JSObject* f = JS_VALUE_GET_OBJ(obj);
+  if (f->class_id != JS_CLASS_BYTECODE_FUNCTION) return false;
+  JSShapeProperty* prs = find_own_property1(f, JS_ATOM_prototype);
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+  if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return true;
+  for (JSObject* p = JS_VALUE_GET_OBJ(val); p; p = p->shape->proto)
+    if (p->class_id == JS_CLASS_PROXY || p->persistent) return false;
+  return true;
+}
+
 int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) goto invalid;
   {
-    JSValue method = JS_GetProperty(ctx, obj, JS_ATOM_Symbol_hasInstance);
+    alignas(8) static const uint8_t site[8] = {};
+    JSValue method = js_prop_cache_read(ctx, site, obj, JS_ATOM_Symbol_hasInstance);
     if (JS_IsException(method)) return -1;
+    if (js_is_cfunction(ctx, method, reinterpret_cast<const void*>(js_function_hasInstance), 0) &&
+        ordinary_test_runs_no_code(val, obj)) {
+      // the built-in method would answer the ordinary test, and nothing it
+      // reads runs code that could see its frame
+      JS_FreeValue(ctx, method);
+      return js_ordinary_instanceof(ctx, val, obj);
+    }
     if (!JS_IsUndefined(method) && !JS_IsNull(method)) {
       JSValue ret = JS_CallFree(ctx, method, obj, 1, &val);
       return JS_ToBoolFree(ctx, ret);

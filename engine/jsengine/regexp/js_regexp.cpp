@@ -626,15 +626,7 @@ int total_capture_count(REParseState* s) {
 
 // ---- code analyses ---------------------------------------------------------------------------
 
-inline int instruction_size(const uint8_t* bc, int pos) {
-  int op = bc[pos];
-  int len = regex_opcode_size[op];
-  if (op == REOP_class16)
-    len += static_cast<int>(get_u16(bc + pos + 1)) * 4;
-  else if (op == REOP_class32)
-    len += static_cast<int>(get_u16(bc + pos + 1)) * 8;
-  return len;
-}
+inline int instruction_size(const uint8_t* bc, int pos) { return regex_instruction_size(bc, pos); }
 
 // The characters one run of a simple atom consumes: an atom of character
 // matchers and zero-width tests only; -1 for any other atom.
@@ -1269,6 +1261,16 @@ error:
 }
 
 int regex_get_flags(const uint8_t* bc_buf) { return bc_buf[0]; }
+
+int regex_instruction_size(const uint8_t* code, int pos) {
+  int op = code[pos];
+  int len = regex_opcode_size[op];
+  if (op == REOP_class16)
+    len += static_cast<int>(get_u16(code + pos + 1)) * 4;
+  else if (op == REOP_class32)
+    len += static_cast<int>(get_u16(code + pos + 1)) * 8;
+  return len;
+}
 
 int regex_get_capture_count(const uint8_t* bc_buf) { return bc_buf[1]; }
 

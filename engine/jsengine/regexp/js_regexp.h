@@ -71,6 +71,8 @@ enum {
 // The size of each instruction, the opcode byte included (the class
 // instructions without their interval tables).
 extern const uint8_t regex_opcode_size[REOP_COUNT];
+// The size of the instruction at code + pos, its class table included.
+int regex_instruction_size(const uint8_t* code, int pos);
 
 // Compiles a pattern (plen bytes followed by a zero byte; UTF-8 with
 // REGEX_UNICODE, otherwise CESU-8). Returns the program, allocated with
@@ -95,8 +97,31 @@ const char* regex_get_group_names(const uint8_t* bc_buf);
 // 8-bit, 1 for 16-bit) from character index cindex (at most clen). capture
 // receives 2 x capture count positions (pointers into cbuf; null for a group
 // that did not take part). Returns one of REGEX_EXEC_*.
+// hints, when given, is what regex_scan_hints found for the program: the
+// run then tries matches only where they can be.
+struct RegexHints;
 int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
-               void* opaque);
+               void* opaque, const RegexHints* hints = nullptr);
+
+// What a program tells about where its matches can be.
+#define REGEX_NEEDLE_MAX 16
+struct RegexHints {
+  // A searching program whose every match consumes a first character the
+  // analysis can name: bit u of units for a unit u below 256, high for
+  // every unit from 256 up. A search skips the positions where no match
+  // can start.
+  bool units_known;
+  bool high;
+  uint8_t units[32];
+  // Code units that every match holds in a row (case sensitive; none when
+  // needle_len is 0): a run over text without them after its start index
+  // cannot match.
+  uint8_t needle_len;
+  uint16_t needle[REGEX_NEEDLE_MAX];
+};
+// Fills *out from a compiled program (its work space allocated with
+// lre_realloc); false when it tells nothing.
+bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque);
 
 // Reads one escape after a backslash (*pp points at the letter): the code
 // point, -1 for a malformed \x, \u or octal form, -2 when the letter is not a

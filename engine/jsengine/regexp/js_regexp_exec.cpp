@@ -39,12 +39,17 @@ struct REExecContext {
   bool ignore_case;
   bool is_unicode;
   void* opaque;
+  const RegexHints* hints;  // where matches can be, or null
   size_t state_size;
-  uint8_t* state_stack;
+  uint8_t* state_stack;  // the run's own buffer at first, then the heap
+  uint8_t* local_stack;
   size_t state_stack_len;
   size_t state_stack_size;
   int polls_left;  // polls before the next call to the runtime
 };
+
+// The room for states on the native stack: most runs never need more.
+constexpr size_t LOCAL_STATE_BYTES = 2048;
 
 // The executor counts its polls itself and hands the runtime this many at
 // once: a poll is a jump or a backtrack, as in the interpreter.
@@ -120,7 +125,17 @@ inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
 bool class16_has(const uint8_t* pc, uint32_t c) {
   uint32_t n = get_u16(pc);
   const uint8_t* t = pc + 2;
-  if (n == 0 || c < get_u16(t)) return false;
+  if (n <= 8) {
+    // few intervals: in order, which is cheaper than halving
+    for (uint32_t i = 0; i < n; i++, t += 4) {
+      if (c < get_u16(t)) return false;
+      uint32_t high = get_u16(t + 2);
+      if (c <= high) return true;
+      if (i == n - 1 && high == 0xFFFF) return true;  // the last interval runs beyond every code point
+    }
+    return false;
+  }
+  if (c < get_u16(t)) return false;
   uint32_t last_high = get_u16(t + 4 * n - 2);
   if (c >= 0xFFFF && last_high == 0xFFFF) return true;  // the last interval runs beyond every code point
   if (c > last_high) return false;
@@ -247,8 +262,15 @@ int push_state(REExecContext* s, const uint8_t** capture, const intptr_t* stack,
   if (s->state_stack_len + 1 > s->state_stack_size) {
     size_t new_size = s->state_stack_size + s->state_stack_size / 2;
     if (new_size < 8) new_size = 8;
-    void* p = lre_realloc(s->opaque, s->state_stack, new_size * s->state_size);
-    if (!p) return -1;
+    void* p;
+    if (s->state_stack == s->local_stack) {
+      p = lre_realloc(s->opaque, nullptr, new_size * s->state_size);
+      if (!p) return -1;
+      memcpy(p, s->state_stack, s->state_stack_len * s->state_size);
+    } else {
+      p = lre_realloc(s->opaque, s->state_stack, new_size * s->state_size);
+      if (!p) return -1;
+    }
     s->state_stack = static_cast<uint8_t*>(p);
     s->state_stack_size = new_size;
   }
@@ -527,10 +549,20 @@ bool is_search_prelude(const uint8_t* pc) {
          get_u32(pc + 7) == static_cast<uint32_t>(-11);
 }
 
+// Whether a match can start with the unit at cptr (before the end).
+inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
+  uint32_t u = unit_at(cptr, type);
+  return u < 256 ? (first->units[u >> 3] >> (u & 7)) & 1 : first->high;
+}
+
 // The prelude run directly: the body tried at each position in turn, each
 // try from no captures and an empty state stack, as the prelude's state
 // would restore them. A body that starts with a literal character skips the
-// positions where that character is not (when case matters).
+// positions where that character is not (when case matters); with the
+// first units of the program known, the positions where no match can start
+// are skipped, and so is the end of the text, since every such match
+// consumes a character. Skipped positions are stepped over as the prelude
+// steps (by code points when reading them).
 int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* body,
                 const uint8_t* cptr) {
   int first = -1;
@@ -538,6 +570,7 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
     uint32_t c = get_u16(body + 3);
     if (s->cbuf_type == 0 ? c < 0x100 : !is_hi_surrogate(c) && !is_lo_surrogate(c)) first = static_cast<int>(c);
   }
+  const RegexHints* units = first < 0 && s->hints && s->hints->units_known ? s->hints : nullptr;
   for (;;) {
     if (first >= 0 && cptr < s->cbuf_end) {
       if (s->cbuf_type == 0) {
@@ -546,6 +579,13 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
       } else {
         while (cptr < s->cbuf_end && unit16(cptr) != static_cast<uint32_t>(first)) cptr += 2;
       }
+    } else if (units) {
+      if (s->cbuf_type == 0) {
+        while (cptr < s->cbuf_end && !may_start_at(units, cptr, 0)) cptr++;
+      } else {
+        while (cptr < s->cbuf_end && !may_start_at(units, cptr, 1)) read_char(&cptr, s->cbuf_end, s->cbuf_type);
+      }
+      if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
     }
     for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
     int ret = exec_backtrack(s, capture, stack, body, cptr);
@@ -556,10 +596,319 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
   }
 }
 
+// ---- where matches can be ------------------------------------------------------------------
+
+inline int instruction_size(const uint8_t* code, int pos) { return regex_instruction_size(code, pos); }
+
+constexpr int HINT_CODE_MAX = 4096;  // longer programs get no hints
+
+struct HintScan {
+  const uint8_t* code;  // the instructions (after a search prelude)
+  int len;
+  bool ignore_case;
+  bool is_unicode;
+  int budget;                         // instructions the first-unit walk may look at
+  uint8_t seen[HINT_CODE_MAX / 8];    // positions the first-unit walk went through
+  uint8_t start[HINT_CODE_MAX / 8];   // instruction starts
+  uint8_t target[HINT_CODE_MAX / 8];  // instructions entered other than from the one before
+  int16_t body_end[HINT_CODE_MAX];    // the end of a greedy body, at the body's REOP_match; else -1
+  uint8_t reached[HINT_CODE_MAX / 8];  // is_required's work
+  int16_t todo[HINT_CODE_MAX];
+  RegexHints* out;
+};
+
+inline bool bit_of(const uint8_t* set, int pos) { return (set[pos >> 3] >> (pos & 7)) & 1; }
+inline void set_bit(uint8_t* set, int pos) { set[pos >> 3] |= static_cast<uint8_t>(1u << (pos & 7)); }
+
+inline void add_unit(RegexHints* out, uint32_t c) { set_bit(out->units, static_cast<int>(c)); }
+
+// A character matcher of value val (canonical under the i flag).
+void add_first_char(HintScan* w, uint32_t val) {
+  if (!w->ignore_case) {
+    if (val < 256)
+      add_unit(w->out, val);
+    else
+      w->out->high = true;
+    return;
+  }
+  // Canonical forms never take a character from outside ASCII into it;
+  // from 256 up anything may fold anywhere, so those units all stay.
+  w->out->high = true;
+  if (val < 128) {
+    for (uint32_t c = 0; c < 128; c++)
+      if (regex_canonicalize_char(c, w->is_unicode) == val) add_unit(w->out, c);
+  } else {
+    for (uint32_t c = 128; c < 256; c++) add_unit(w->out, c);
+  }
+}
+
+// A class matcher; pc points at its interval count.
+void add_first_class(HintScan* w, const uint8_t* pc, bool wide) {
+  uint32_t n = get_u16(pc);
+  if (w->ignore_case) {
+    w->out->high = true;
+    for (uint32_t c = 0; c < 256; c++) {
+      uint32_t k = regex_canonicalize_char(c, w->is_unicode);
+      if (wide ? class32_has(pc, k) : class16_has(pc, k)) add_unit(w->out, c);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t lo = wide ? get_u32(pc + 2 + 8 * i) : get_u16(pc + 2 + 4 * i);
+    uint32_t hi = wide ? get_u32(pc + 6 + 8 * i) : get_u16(pc + 4 + 4 * i);
+    for (uint32_t c = lo; c <= hi && c < 256; c++) add_unit(w->out, c);
+    if (hi >= 256) w->out->high = true;
+  }
+}
+
+// Walks every path from pos to its first character matcher, adding what it
+// matches; false when a path reaches anything else that may start a match
+// (the end of the program, a wildcard, a back reference, a step back) or
+// the walk grows too long.
+bool walk_first(HintScan* w, int pos) {
+  for (;;) {
+    if (pos < 0 || pos >= w->len || !bit_of(w->start, pos) || --w->budget < 0) return false;
+    if (bit_of(w->seen, pos)) return true;
+    set_bit(w->seen, pos);
+    const uint8_t* pc = w->code + pos;
+    int op = pc[0];
+    int next = pos + instruction_size(w->code, pos);
+    switch (op) {
+      case REOP_char16:
+        add_first_char(w, get_u16(pc + 1));
+        return true;
+      case REOP_char32:
+        add_first_char(w, get_u32(pc + 1));
+        return true;
+      case REOP_class16:
+      case REOP_class32:
+        add_first_class(w, pc + 1, op == REOP_class32);
+        return true;
+      case REOP_line_start:
+      case REOP_line_end:
+      case REOP_word_boundary:
+      case REOP_not_word_boundary:
+      case REOP_capture_start:
+      case REOP_capture_end:
+      case REOP_capture_reset:
+      case REOP_push_count:
+      case REOP_pop:
+      case REOP_push_position:
+        // zero-width: what follows starts the match
+        pos = next;
+        break;
+      case REOP_goto:
+        pos = next + static_cast<int32_t>(get_u32(pc + 1));
+        break;
+      case REOP_fork_jump_first:
+      case REOP_fork_next_first:
+      case REOP_count_loop:
+      case REOP_jump_if_advanced:
+        // both ways (the last two may also stop the match, which only
+        // makes the set larger than needed)
+        if (!walk_first(w, next + static_cast<int32_t>(get_u32(pc + 1)))) return false;
+        pos = next;
+        break;
+      case REOP_lookahead:
+      case REOP_negative_lookahead:
+        // the assertion consumes nothing: the match goes on after it
+        pos = next + static_cast<int32_t>(get_u32(pc + 1));
+        break;
+      case REOP_greedy_simple_repeat: {
+        int body = pos + 17;
+        if (!walk_first(w, body)) return false;
+        if (get_u32(pc + 5) != 0) return true;  // at least one run of the body
+        pos = body + static_cast<int>(get_u32(pc + 1));
+        break;
+      }
+      case REOP_match:
+        if (w->body_end[pos] < 0) return false;  // a match that may be empty
+        pos = w->body_end[pos];
+        break;
+      default:
+        return false;
+    }
+  }
+}
+
+// The instructions that may follow the one at pos, as far as where
+// characters are consumed goes: lookaround bodies are stepped over, and -2
+// stands for the end of a match. Returns their count (0 to 2).
+int successors(const HintScan* w, int pos, int* succ) {
+  const uint8_t* pc = w->code + pos;
+  int next = pos + instruction_size(w->code, pos);
+  int jump = next + (regex_opcode_size[pc[0]] == 5 ? static_cast<int32_t>(get_u32(pc + 1)) : 0);
+  switch (pc[0]) {
+    case REOP_goto:
+    case REOP_jump_if_advanced:
+    case REOP_lookahead:
+    case REOP_negative_lookahead:
+      succ[0] = jump;
+      return 1;
+    case REOP_fork_jump_first:
+    case REOP_fork_next_first:
+    case REOP_count_loop:
+      succ[0] = next;
+      succ[1] = jump;
+      return 2;
+    case REOP_greedy_simple_repeat:
+      succ[0] = pos + 17;
+      succ[1] = pos + 17 + static_cast<int>(get_u32(pc + 1));
+      return 2;
+    case REOP_match:
+      succ[0] = w->body_end[pos] >= 0 ? w->body_end[pos] : -2;
+      return 1;
+    default:
+      succ[0] = next;
+      return 1;
+  }
+}
+
+// Whether every way from the start to the end of a match goes through the
+// instruction at blocked (which the start reaches).
+bool is_required(HintScan* w, int blocked) {
+  uint8_t* reached = w->reached;
+  int16_t* todo = w->todo;
+  memset(reached, 0, static_cast<size_t>(w->len + 7) / 8);
+  int n = 0;
+  bool blocked_reached = false;
+  todo[n++] = 0;
+  set_bit(reached, 0);
+  while (n > 0) {
+    int pos = todo[--n];
+    if (pos == blocked) {
+      blocked_reached = true;
+      continue;
+    }
+    int succ[2];
+    int k = successors(w, pos, succ);
+    for (int i = 0; i < k; i++) {
+      if (succ[i] == -2) return false;
+      if (succ[i] < 0 || succ[i] >= w->len || !bit_of(w->start, succ[i])) return false;
+      if (!bit_of(reached, succ[i])) {
+        set_bit(reached, succ[i]);
+        todo[n++] = static_cast<int16_t>(succ[i]);
+      }
+    }
+  }
+  return blocked_reached;
+}
+
+// The longest run of literal units that every match holds, into out.
+void find_needle(HintScan* w) {
+  if (w->ignore_case) return;
+  int best_pos = -1, best_len = 0;
+  for (int pos = 0; pos < w->len; pos += instruction_size(w->code, pos)) {
+    int len = 0;
+    for (int p = pos; p < w->len && w->code[p] == REOP_char16 && (p == pos || !bit_of(w->target, p)) &&
+                      len < REGEX_NEEDLE_MAX;
+         p += 3) {
+      uint32_t c = get_u16(w->code + p + 1);
+      if (w->is_unicode && c >= 0xD800 && c < 0xE000) break;  // may pair with its neighbour
+      len++;
+    }
+    if (len > best_len && is_required(w, pos)) {
+      best_pos = pos;
+      best_len = len;
+    }
+  }
+  for (int i = 0; i < best_len; i++) w->out->needle[i] = static_cast<uint16_t>(get_u16(w->code + best_pos + 3 * i + 1));
+  w->out->needle_len = static_cast<uint8_t>(best_len);
+}
+
+// Whether the needle of h occurs in the text from cptr on.
+bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr) {
+  size_t n = h->needle_len;
+  if (s->cbuf_type == 0) {
+    uint8_t bytes[REGEX_NEEDLE_MAX];
+    for (size_t i = 0; i < n; i++) {
+      if (h->needle[i] > 0xFF) return false;  // 8-bit text holds no such unit
+      bytes[i] = static_cast<uint8_t>(h->needle[i]);
+    }
+    // its first unit by memchr, then the rest
+    const uint8_t* end = s->cbuf_end - (n - 1);
+    for (const uint8_t* p = cptr; p < end; p++) {
+      p = static_cast<const uint8_t*>(memchr(p, bytes[0], static_cast<size_t>(end - p)));
+      if (!p) return false;
+      if (memcmp(p + 1, bytes + 1, n - 1) == 0) return true;
+    }
+    return false;
+  }
+  size_t units = static_cast<size_t>(s->cbuf_end - cptr) / 2;
+  for (size_t i = 0; i + n <= units; i++) {
+    size_t k = 0;
+    while (k < n && unit16(cptr + 2 * (i + k)) == h->needle[k]) k++;
+    if (k == n) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
+  memset(out, 0, sizeof(*out));
+  const uint8_t* code = bc_buf + REGEX_HEADER_LEN;
+  int len = static_cast<int>(get_u32(bc_buf + 3));
+  bool search = len >= SEARCH_PRELUDE_LEN && is_search_prelude(code);
+  if (search) {
+    code += SEARCH_PRELUDE_LEN;
+    len -= SEARCH_PRELUDE_LEN;
+  }
+  if (len <= 0 || len > HINT_CODE_MAX) return false;
+  HintScan* w = static_cast<HintScan*>(lre_realloc(opaque, nullptr, sizeof(HintScan)));
+  if (!w) return false;
+  // only the first len positions of each table are used
+  size_t bits = static_cast<size_t>(len + 7) / 8;
+  memset(w->seen, 0, bits);
+  memset(w->start, 0, bits);
+  memset(w->target, 0, bits);
+  w->code = code;
+  w->len = len;
+  int flags = regex_get_flags(bc_buf);
+  w->ignore_case = (flags & REGEX_IGNORE_CASE) != 0;
+  w->is_unicode = (flags & REGEX_UNICODE) != 0;
+  w->budget = 512;
+  w->out = out;
+  bool sound = true;
+  for (int pos = 0; pos < len; pos++) w->body_end[pos] = -1;
+  for (int pos = 0; pos < len && sound; pos += instruction_size(code, pos)) {
+    if (code[pos] == REOP_invalid || code[pos] >= REOP_COUNT || pos + instruction_size(code, pos) > len) {
+      sound = false;
+      break;
+    }
+    set_bit(w->start, pos);
+  }
+  for (int pos = 0; pos < len && sound; pos += instruction_size(code, pos)) {
+    if (code[pos] == REOP_greedy_simple_repeat) {
+      int end = pos + 17 + static_cast<int>(get_u32(code + pos + 1));
+      if (end < pos + 18 || end > len || code[end - 1] != REOP_match) {
+        sound = false;
+        break;
+      }
+      w->body_end[end - 1] = static_cast<int16_t>(end);
+    }
+  }
+  for (int pos = 0; pos < len && sound; pos += instruction_size(code, pos)) {
+    int succ[2];
+    int k = successors(w, pos, succ);
+    for (int i = 0; i < k; i++)
+      if (succ[i] >= 0 && succ[i] < len && succ[i] != pos + instruction_size(code, pos)) set_bit(w->target, succ[i]);
+  }
+  if (sound) {
+    if (search && walk_first(w, 0)) {
+      out->units_known = true;
+    } else {
+      memset(out->units, 0, sizeof(out->units));
+      out->high = false;
+    }
+    find_needle(w);
+  }
+  lre_realloc(opaque, w, 0);
+  return out->units_known || out->needle_len > 0;
+}
+
 int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
-               void* opaque) {
+               void* opaque, const RegexHints* hints) {
   REExecContext s_s;
   REExecContext* s = &s_s;
   int re_flags = regex_get_flags(bc_buf);
@@ -573,11 +922,14 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   s->cbuf_type = cbuf_type;
   if (s->cbuf_type == 1 && s->is_unicode) s->cbuf_type = 2;
   s->opaque = opaque;
+  s->hints = hints;
   s->state_size = sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count +
                   sizeof(intptr_t) * s->stack_size_max;
-  s->state_stack = nullptr;
+  alignas(REExecState) uint8_t local_stack[LOCAL_STATE_BYTES];
+  s->local_stack = local_stack;
+  s->state_stack = local_stack;
   s->state_stack_len = 0;
-  s->state_stack_size = 0;
+  s->state_stack_size = LOCAL_STATE_BYTES / s->state_size;
 
   for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
   if (cindex < 0 || cindex > clen) return REGEX_EXEC_NO_MATCH;
@@ -592,11 +944,13 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   const uint8_t* pc = bc_buf + REGEX_HEADER_LEN;
   const uint8_t* cptr = cbuf + (static_cast<size_t>(cindex) << cbuf_type);
   int ret;
-  if (is_search_prelude(pc)) {
+  if (hints && hints->needle_len && !has_needle(s, hints, cptr)) {
+    ret = REGEX_EXEC_NO_MATCH;
+  } else if (is_search_prelude(pc)) {
     ret = exec_search(s, const_cast<const uint8_t**>(capture), stack, pc + SEARCH_PRELUDE_LEN, cptr);
   } else {
     ret = exec_backtrack(s, const_cast<const uint8_t**>(capture), stack, pc, cptr);
   }
-  lre_realloc(opaque, s->state_stack, 0);
+  if (s->state_stack != local_stack) lre_realloc(opaque, s->state_stack, 0);
   return ret;
 }
