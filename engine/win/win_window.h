@@ -117,7 +117,11 @@ struct window_params {
   tool::handle<html::view> parent;
   bool rtl = false;
   bool direct_composition = false;
-  bool host_marker = false;  // wParam 0xC0DADEFA at creation
+  // wParam 0xC0DADEFA at creation, or the engine API's creation flag 0x400.
+  bool host_marker = false;
+  // The engine API's creation flag 0x20, kept for the window's consumers;
+  // nothing on this platform changes with it.
+  bool glassy = false;
   // What a frame or dialog window's creation reads (mswin::frame::create):
   // the title, the rectangle (nulls read as 0; used only when both width
   // and height are positive, then of the client area when
