@@ -1251,6 +1251,18 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_GETICON:
       return w ? reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small) : 0;
+    case WM_RBUTTONUP: {
+      // A right click nobody took asks for the context menu at the
+      // pointer, in screen coordinates.
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(h, &p);
+      SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYUP:
+      // The menu key asks for it from the keyboard: no position (-1, -1).
+      if (wp == VK_APPS) SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
+      return 0;
     case WM_SETTEXT:
       return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT:
