@@ -1047,6 +1047,18 @@ void window::apply_window_attributes() {
   html::sizei limit;
   if (attribute_size(this, d, "window-min-width", "window-min-height", limit)) set_min_size(limit);
   if (attribute_size(this, d, "window-max-width", "window-max-height", limit)) set_max_size(limit);
+  // The size the document asks for is its client area's; the window keeps
+  // its position, and a window a script placed keeps its size too.
+  html::sizei client;
+  if (!placed && handle() && attribute_size(this, d, "window-width", "window-height", client)) {
+    RECT outer{}, inner{};
+    GetWindowRect(handle(), &outer);
+    GetClientRect(handle(), &inner);
+    const int frame_x = (outer.right - outer.left) - (inner.right - inner.left);
+    const int frame_y = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    SetWindowPos(handle(), nullptr, 0, 0, client.x + frame_x, client.y + frame_y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void window::notify_document_ready(html::document* d, bool loaded) {

@@ -231,7 +231,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // "custom-frame") gives the frame type, and "window-min-width" with
   // "window-min-height", "window-max-width" with "window-max-height", each
   // pair given in full, the size limits (CSS lengths, a bare number in
-  // dip, converted to device pixels).
+  // dip, converted to device pixels); "window-width" with "window-height"
+  // the client area's size, unless a script placed the window already (the
+  // position stays).
   void apply_window_attributes();
   // The document's scripts run after the window took its attributes.
   void notify_document_ready(html::document* d, bool loaded) override;

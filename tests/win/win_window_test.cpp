@@ -594,6 +594,7 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
        "a maximum alone"},
       {"custom-frame window-min-width=120", 1, {0, 0}, {0, 0}, "an empty custom frame is transparent; half a pair sets nothing"},
       {"window-frame=other custom-frame=solid", 0, {0, 0}, {0, 0}, "window-frame wins, an unknown name is the default"},
+      {"window-width=150px window-height=90px", 0, {0, 0}, {0, 0}, "the client area's size"},
   };
   for (const Case& c : cases) {
     open(WS_OVERLAPPEDWINDOW, 0, std::string("<html ") + c.attributes + "><body></body></html>");
@@ -602,6 +603,11 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
     html::sizei got;
     EXPECT_EQ(w->get_min_size(got) ? got : html::sizei(0, 0), c.min) << c.why;
     EXPECT_EQ(w->get_max_size(got) ? got : html::sizei(0, 0), c.max) << c.why;
+    RECT client{};
+    GetClientRect(h, &client);
+    const bool sized = std::string(c.attributes).find("window-width") != std::string::npos;
+    EXPECT_EQ(client.right, sized ? 150 : 200) << c.why;
+    EXPECT_EQ(client.bottom, sized ? 90 : 100) << c.why;
     DestroyWindow(h);
   }
 }
