@@ -164,6 +164,12 @@ class event : public tool::resource, public tool::weakable {
   tool::handle<element> current_target;
   tool::ustring ns;
   event_proxy* proxy;
+  // The phases of the event (1 sinking, 2 bubbling) that the window's
+  // script handlers were offered, for the code in `window_code`: the
+  // dispatch offers every element of the path, the window hears each phase
+  // once. A copy starts afresh.
+  uint32_t window_code = 0xFFFFFFFFu;
+  uint32_t window_phases = 0;
 };
 
 class event_mouse : public event {

@@ -528,6 +528,7 @@ void window::reset() {
   updates.clear();
   // the document's script context ends with the window: it lets go of the
   // script objects its nodes hold, which would otherwise keep the document
+  handlers = nullptr;
   if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the

@@ -6,6 +6,8 @@
 #include "engine/html/html_style.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xevent.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 
@@ -13,11 +15,75 @@ namespace dvjs {
 
 namespace {
 template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) { return tool::slice<char16_t>(s, uint32_t(N - 1)); }
+
+// The live script context of a document; null without one.
+context* script_context_of(html::document* d) {
+  context* c = d ? dynamic_cast<context*>(d->script_context.get()) : nullptr;
+  return c && c->has_engine_context() ? c : nullptr;
+}
 } // namespace
 
 xview::xview() = default;
 
 xview::~xview() = default;
+
+bool xview::get_expando(html::script_context*, html::script_value& out) {
+  if (!JS_IsObject(script_object.value())) return false;
+  out.set(uint64_t(JS_DupValueRT(xruntime::current().rt, script_object.value())));
+  return true;
+}
+
+bool xview::handle_window_event(html::element* e, html::event& evt) {
+  if (!handlers || handlers->subscriptions.size() == 0 || !e) return false;
+  // The dispatch offers the event to every element of its path: the window
+  // hears each phase once, before the first of them.
+  if (evt.window_code != evt.event_code()) {
+    evt.window_code = evt.event_code();
+    evt.window_phases = 0;
+  }
+  const uint32_t phase = evt.is_sinking() ? 1 : 2;
+  if (evt.window_phases & phase) return false;
+  evt.window_phases |= phase;
+  context* c = script_context_of(e->get_document());
+  if (!c) return false;
+  tool::handle<xview> self(this);
+  return dvjs::dispatch_to_scripts(*c, this, evt);
+}
+
+bool xview::element_on_gesture(html::element* e, html::event_gesture& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_gesture(e, evt);
+}
+bool xview::element_on_exchange(html::element* e, html::event_exchange& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_exchange(e, evt);
+}
+bool xview::element_on_command(html::element* e, html::event_command& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_command(e, evt);
+}
+bool xview::element_on_behavior_event(html::element* e, html::event_behavior& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_behavior_event(e, evt);
+}
+bool xview::element_on_scroll(html::element* e, html::event_scroll& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_scroll(e, evt);
+}
+bool xview::element_on_focus(html::element* e, html::event_focus& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_focus(e, evt);
+}
+bool xview::element_on_key(html::element* e, html::event_key& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_key(e, evt);
+}
+bool xview::element_on_mouse(html::element* e, html::event_mouse& evt) {
+  return handle_window_event(e, evt) || html::view::element_on_mouse(e, evt);
+}
+
+bool xview::on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) {
+  // Element events reach the window's handlers through the element path;
+  // here only the window's own events, which name no target.
+  if (evt.target || !handlers || handlers->subscriptions.size() == 0) return false;
+  context* c = script_context_of(doc());
+  if (!c) return false;
+  tool::handle<xview> self(this);
+  return dvjs::dispatch_to_scripts(*c, this, evt);
+}
 
 bool xview::send_window_event(tool::slice<char16_t> name, int reason) {
   html::event_behavior evt{name};

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "engine/html/html_event_target.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_value.h"
@@ -25,10 +26,43 @@ namespace dvjs {
 
 class xcontext;
 
-class xview : public html::view {
+class xview : public html::view, public html::event_target {
  public:
   xview();
   ~xview() override;
+
+  // --- the script window's subscriptions ---------------------------------------------------------
+  // The window is an event target of its own: the script Window's handlers
+  // live in its handler list (html::event_target::handlers), in the script
+  // context of the window's document. The window's script object is its
+  // expando.
+  bool get_expando(html::script_context* ctx, html::script_value& out) override;
+  // Offers an element event to the window's handlers before the element's
+  // behaviors get it: once per phase of each event (the first element the
+  // phase reaches), in the script context of the element's document. True
+  // when a handler handled it: the behaviors then do not get it.
+  bool handle_window_event(html::element* e, html::event& evt);
+  bool element_on_gesture(html::element* e, html::event_gesture& evt) override;
+  bool element_on_exchange(html::element* e, html::event_exchange& evt) override;
+  bool element_on_command(html::element* e, html::event_command& evt) override;
+  bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override;
+  bool element_on_scroll(html::element* e, html::event_scroll& evt) override;
+  bool element_on_focus(html::element* e, html::event_focus& evt) override;
+  bool element_on_key(html::element* e, html::event_key& evt) override;
+  bool element_on_mouse(html::element* e, html::event_mouse& evt) override;
+  // The view's own handler: the window events (which name no target) go to
+  // the window's handlers; whether one handled it.
+  bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override;
+
+  // --- component life cycle (xview_components.cpp) -------------------------------------------
+  // An element with a script object leaves its document: its window-level
+  // subscriptions (made with onGlobalEvent) go, then its script object's
+  // "componentWillUnmount" is called with the object as `this`. A thrown
+  // exception is reported and stops nothing.
+  virtual void call_component_will_unmount(xcontext& c, html::element* e);
+  // An element's script component was attached: "componentDidMount" is
+  // called with the object as `this` and the flag as its one argument.
+  virtual void call_component_did_mount(xcontext& c, html::element* e, bool flag);
 
   // --- window events ------------------------------------------------------------------------
   // Stores the new client size, then on_size_changed.
@@ -70,7 +104,8 @@ class xview : public html::view {
   // left alone). Script failures are reported and go no further.
   void notify_document_ready(html::document* d, bool loaded) override;
   // A document that another replaces lets go of its script context (the
-  // context and the document hold each other), as a closing window's does.
+  // context and the document hold each other), as a closing window's does;
+  // the window's script handlers, functions of that context, go first.
   void set_doc(html::document* d) override;
   // Evaluates the text in the document's script context under the file
   // name, as a module or global code; an exception is reported.

@@ -17,7 +17,12 @@ void xview::eval_in_document(html::document* d, tool::slice<char> text, tool::sl
 
 void xview::set_doc(html::document* d) {
   html::document* old = doc();
-  if (old && old != d) old->script_context.release();
+  if (old && old != d) {
+    // The window's script handlers are functions of the old document's
+    // context, and would keep it alive.
+    handlers = nullptr;
+    old->script_context.release();
+  }
   html::view::set_doc(d);
 }
 

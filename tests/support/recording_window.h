@@ -45,7 +45,7 @@ class recording_window : public mswin::window {
       events.push_back(tool::to_utf8(evt.event_name()).c_str());
       reasons.push_back(evt.reason);
     }
-    return false;
+    return mswin::window::on_behavior_event(v, e, evt);
   }
   // Hits come from the table: nothing here lays out.
   html::element* find_element_at(html::pointi at, bool popups) override { return table.at(at, doc()); }

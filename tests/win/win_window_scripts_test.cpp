@@ -14,6 +14,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xregistry.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/recording_window.h"
 
 namespace {
@@ -83,6 +84,121 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   }
   html::set_init_script(tool::string());
   dvjs::set_registration(dvjs::registration_slot::tokenizer, nullptr);
+}
+
+// Loads the markup into a new recording window.
+tool::handle<dravin_test::recording_window> window_with(const std::string& markup, HWND& h) {
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"scripts");
+  tool::handle<dravin_test::recording_window> w(
+      static_cast<dravin_test::recording_window*>(mswin::window_from_hwnd(h).ptr()));
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/w.htm"), html::REQUEST_DOCUMENT));
+  rq->data = tool::array<unsigned char>(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
+  EXPECT_TRUE(w->load_document_from_request(rq));
+  return w;
+}
+
+// A window subscription to the named events, calling the global function.
+void subscribe_window(dvjs::xview* w, const char* function, const char16_t* name) {
+  JSContext* ctx = dvjs::document_context(w->doc());
+  ASSERT_NE(ctx, nullptr);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue fn = JS_GetPropertyStr(ctx, global, function);
+  JS_FreeValue(ctx, global);
+  if (!w->handlers) w->handlers = new html::event_handler_list();
+  // The subscription holds the reference the read gave.
+  w->handlers->subscriptions.push(
+      new html::subscription(uint64_t(fn), tool::slice<char16_t>(name, uint32_t(std::char_traits<char16_t>::length(name))),
+                             tool::slice<char16_t>()));
+}
+
+// The script window's handlers hear an element's event before the
+// element's behaviors, once per phase; one that handles it keeps it from
+// them. The window's own events reach them too. One press per window.
+TEST(WindowHandlers, SeeElementEventsFirstAndTheWindowsOwn) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
+  // What the element's behavior hears of the press: the phases.
+  struct pressed : dravin_test::recording_behavior {
+    using recording_behavior::recording_behavior;
+    bool is_persistent() const override { return true; }
+  };
+  struct Case {
+    bool subscribed, taking;
+    const char* seen;
+    dravin_test::event_log phases;
+    const char* why;
+  } cases[] = {
+      {false, false, "", {"+", "-"}, "without window handlers the behavior hears both phases"},
+      {true, true, "mousedown", {"+"}, "once, bubbling; the handled phase never reaches the behavior"},
+      {true, false, "mousedown", {"+", "-"}, "a handler that does not handle leaves the event to the behaviors"},
+  };
+  for (const Case& c : cases) {
+    HWND h = nullptr;
+    tool::handle<dravin_test::recording_window> w = window_with(
+        std::string("<html><body><p id=a>x</p><script>globalThis.seen = []; globalThis.taking = ") +
+            (c.taking ? "true" : "false") +
+            ";globalThis.onWindow = function(evt) { seen.push(evt.type); return taking; };</script></body></html>",
+        h);
+    html::element* a = w->doc()->find_by_id(tool::ustring(u"a"));
+    ASSERT_NE(a, nullptr);
+    w->table.hits.push_back({a, html::recti(0, 0, 100, 50)});
+    dravin_test::event_log log, phases;
+    tool::handle<pressed> b(new pressed("a", &log, html::EVENT_GROUP_MOUSE));
+    b->next = a->behaviors;
+    a->behaviors = b.ptr();
+    b->on_event = [&](html::event& e) {
+      if (e.event_code() == 4) phases.push_back(e.is_sinking() ? "+" : "-");
+    };
+    if (c.subscribed) subscribe_window(w, "onWindow", u"mousedown");
+    w->on_mouse(4, 1, 0, html::pointi(5, 5), 4);
+    EXPECT_EQ(eval(w, "seen.join()"), c.seen) << c.why;
+    EXPECT_EQ(phases, c.phases) << c.why;
+    if (c.subscribed) {
+      // The window's own events.
+      subscribe_window(w, "onWindow", u"size");
+      // (a completion value that is an object would stay referenced)
+      eval(w, "seen = []; 0");
+      w->on_size(html::sizei(180, 90));
+      EXPECT_EQ(eval(w, "seen.join()"), "size") << c.why;
+    }
+    DestroyWindow(h);
+  }
+}
+
+// Components hear their mounting and unmounting; a throwing method is
+// reported and stops nothing, and the element's window-level subscriptions
+// go when it leaves.
+TEST(WindowHandlers, ComponentLifeCycleCalls) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
+  HWND h = nullptr;
+  tool::handle<dravin_test::recording_window> w = window_with(
+      "<html><body><p id=a>x</p><p id=b>y</p><script>globalThis.seen = [];"
+      "const a = document.$('#a');"
+      "a.componentDidMount = function(flag) { seen.push('mount:' + flag + ':' + (this === a)); };"
+      "a.componentWillUnmount = function() { seen.push('unmount'); throw new Error('boom'); };"
+      "document.$('#b').componentDidMount = 5;</script></body></html>",
+      h);
+  html::element* a = w->doc()->find_by_id(tool::ustring(u"a"));
+  html::element* b = w->doc()->find_by_id(tool::ustring(u"b"));
+  html::element* body = a->parent_element();
+  ASSERT_TRUE(a && b && body);
+  if (!w->global_handlers) w->global_handlers = new html::event_handler_list();
+  for (html::element* owner : {a, b}) {
+    tool::handle<html::subscription> s(new html::subscription());
+    s->owner = owner;
+    w->global_handlers->subscriptions.push(s);
+  }
+  dvjs::xcontext c(w->doc());
+  w->call_component_did_mount(c, a, true);
+  w->call_component_did_mount(c, b, false);  // not a function: reported
+  w->call_component_did_mount(c, body, true);  // no method at all: nothing
+  w->call_component_will_unmount(c, a);
+  EXPECT_EQ(eval(w, "seen.join()"), "mount:true:true,unmount");
+  ASSERT_EQ(w->global_handlers->subscriptions.size(), 1);
+  EXPECT_EQ(w->global_handlers->subscriptions[0]->owner.ptr(), b);
+  DestroyWindow(h);
 }
 
 } // namespace
