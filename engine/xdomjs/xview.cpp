@@ -75,6 +75,26 @@ bool xview::element_on_mouse(html::element* e, html::event_mouse& evt) {
   return handle_window_event(e, evt) || html::view::element_on_mouse(e, evt);
 }
 
+void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
+  html::posted_event* p = evt && evt->is_posted() ? static_cast<html::posted_event*>(evt.ptr()) : nullptr;
+  if (!p || p->held.is_void() || p->held.is_undefined()) {
+    html::view::deliver_posted_event(evt);
+    return;
+  }
+  const tool::handle<html::element> target = p->target;
+  context* c = target ? script_context_of(target->get_document()) : nullptr;
+  if (!c) return;
+  tool::handle<xview> self(this);
+  JSContext* ctx = c->xcontext::context;
+  const JSValueConst fn = JSValue(p->held.word());
+  hvalue r(JS_Call(ctx, fn, JS_UNDEFINED, 0, nullptr));
+  if (JS_IsException(r)) {
+    hvalue x(JS_GetException(ctx));
+    c->report_exception(x);
+  }
+  c->schedule_pending_jobs();
+}
+
 bool xview::on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) {
   // Element events reach the window's handlers through the element path;
   // here only the window's own events, which name no target.

@@ -53,6 +53,11 @@ class xview : public html::view, public html::event_target {
   // The view's own handler: the window events (which name no target) go to
   // the window's handlers; whether one handled it.
   bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override;
+  // A posted event that holds a script function calls it, in the script
+  // context of its target's document, when the target still belongs to one
+  // (an exception is reported and goes no further); any other is sent as
+  // the view sends it.
+  void deliver_posted_event(tool::handle<html::event_behavior> evt) override;
 
   // --- component life cycle (xview_components.cpp) -------------------------------------------
   // An element with a script object leaves its document: its window-level

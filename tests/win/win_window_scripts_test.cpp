@@ -201,4 +201,37 @@ TEST(WindowHandlers, ComponentLifeCycleCalls) {
   DestroyWindow(h);
 }
 
+// A posted event that holds a script function calls it in its target's
+// document; a throwing one is reported; one without a target in a document
+// calls nothing.
+TEST(WindowHandlers, PostedFunctionsRunInTheTargetsDocument) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
+  HWND h = nullptr;
+  tool::handle<dravin_test::recording_window> w = window_with(
+      "<html><body><p id=a>x</p><script>globalThis.calls = 0;"
+      "globalThis.later = function() { calls++; };"
+      "globalThis.failing = function() { calls += 10; throw new Error('posted'); };</script></body></html>",
+      h);
+  html::element* a = w->doc()->find_by_id(tool::ustring(u"a"));
+  ASSERT_NE(a, nullptr);
+  JSContext* ctx = dvjs::document_context(w->doc());
+  auto posted = [&](const char* fn, html::element* target) {
+    html::event_behavior base(target, target, 0x90, 0);
+    tool::handle<html::posted_event> p(new html::posted_event(base));
+    JSValue global = JS_GetGlobalObject(ctx);
+    p->held.set(uint64_t(JS_GetPropertyStr(ctx, global, fn)));
+    JS_FreeValue(ctx, global);
+    return tool::handle<html::event_behavior>(p.ptr());
+  };
+  w->deliver_posted_event(posted("later", a));
+  EXPECT_EQ(eval(w, "calls"), "1");
+  w->deliver_posted_event(posted("failing", a));
+  EXPECT_EQ(eval(w, "calls"), "11") << "called; its exception was reported";
+  tool::handle<html::element> loose = html::create_element(html::tag::T_DIV);
+  w->deliver_posted_event(posted("later", loose));
+  EXPECT_EQ(eval(w, "calls"), "11") << "a target outside every document";
+  DestroyWindow(h);
+}
+
 } // namespace
