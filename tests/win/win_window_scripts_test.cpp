@@ -86,8 +86,10 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   dvjs::set_registration(dvjs::registration_slot::tokenizer, nullptr);
 }
 
-// Loads the markup into a new recording window.
+// Loads the markup into a new recording window (of the no-display mode).
 tool::handle<dravin_test::recording_window> window_with(const std::string& markup, HWND& h) {
+  platform::set_headless(true);
+  dravin_test::use_recording_application();
   h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"scripts");
   tool::handle<dravin_test::recording_window> w(
       static_cast<dravin_test::recording_window*>(mswin::window_from_hwnd(h).ptr()));
@@ -116,8 +118,6 @@ void subscribe_window(dvjs::xview* w, const char* function, const char16_t* name
 // element's behaviors, once per phase; one that handles it keeps it from
 // them. The window's own events reach them too. One press per window.
 TEST(WindowHandlers, SeeElementEventsFirstAndTheWindowsOwn) {
-  platform::set_headless(true);
-  dravin_test::use_recording_application();
   // What the element's behavior hears of the press: the phases.
   struct pressed : dravin_test::recording_behavior {
     using recording_behavior::recording_behavior;
@@ -170,8 +170,6 @@ TEST(WindowHandlers, SeeElementEventsFirstAndTheWindowsOwn) {
 // reported and stops nothing, and the element's window-level subscriptions
 // go when it leaves.
 TEST(WindowHandlers, ComponentLifeCycleCalls) {
-  platform::set_headless(true);
-  dravin_test::use_recording_application();
   HWND h = nullptr;
   tool::handle<dravin_test::recording_window> w = window_with(
       "<html><body><p id=a>x</p><p id=b>y</p><script>globalThis.seen = [];"
@@ -205,8 +203,6 @@ TEST(WindowHandlers, ComponentLifeCycleCalls) {
 // document; a throwing one is reported; one without a target in a document
 // calls nothing.
 TEST(WindowHandlers, PostedFunctionsRunInTheTargetsDocument) {
-  platform::set_headless(true);
-  dravin_test::use_recording_application();
   HWND h = nullptr;
   tool::handle<dravin_test::recording_window> w = window_with(
       "<html><body><p id=a>x</p><script>globalThis.calls = 0;"
