@@ -414,6 +414,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // WM_IME_COMPOSITION (the committed text, then the text being composed
   // with its caret, read from the window's input context) and
   // WM_IME_ENDCOMPOSITION (an open composition ends with empty text).
+  // Commits the text being composed as it stands (a click, or the input
+  // context going elsewhere, ends the composition).
+  void complete_composition();
   void on_ime_start_composition();
   void on_ime_composition(LPARAM what);
   void on_ime_end_composition();

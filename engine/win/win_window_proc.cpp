@@ -134,7 +134,8 @@ bool window::mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp) {
 }
 
 bool window::on_mouse_down(uint32_t button, WPARAM wp, LPARAM lp) {
-  composing = false;
+  // A click completes the composition in progress: its text is committed.
+  complete_composition();
   if (GetFocus() != handle()) {
     // The click chooses the focus: the window's own initial focus waits.
     const tool::int_v was = focus_by_mouse;
@@ -227,6 +228,16 @@ tool::ustring composition_string(HIMC c, DWORD which) {
 }
 
 } // namespace
+
+void window::complete_composition() {
+  if (composing) {
+    if (HIMC c = ImmGetContext(handle())) {
+      ImmNotifyIME(c, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+      ImmReleaseContext(handle(), c);
+    }
+  }
+  composing = false;
+}
 
 void window::on_ime_start_composition() {
   composing = false;
@@ -463,7 +474,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       *handled = false;
       return 0;
     case WM_IME_SETCONTEXT:
-      w->composing = false;
+      w->complete_composition();
       // The input method never draws its own composition window here.
       DefWindowProcW(h, m, wp, LPARAM(uintptr_t(lp) & 0x7FFFFFFF));
       *handled = true;

@@ -1921,6 +1921,20 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
   return LONG(n);
 }
 
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
+  HWND h = reinterpret_cast<HWND>(context);
+  rec_ref w = find(h);
+  if (!w || action != NI_COMPOSITIONSTR || index != CPS_COMPLETE || !w->composing) return FALSE;
+  const u16 text = w->composition;
+  // The method's own preedit is dropped: the text is committed here.
+  if (w->xic) {
+    if (char* dropped = Xutf8ResetIC(w->xic)) XFree(dropped);
+  }
+  if (!text.empty()) platform::ime_commit(h, text.data(), text.size());
+  platform::ime_end_composition(h);
+  return TRUE;
+}
+
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w || !form) return FALSE;

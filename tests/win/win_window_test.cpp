@@ -506,6 +506,17 @@ TEST_F(WindowProc, CompositionAndInputLanguage) {
   EXPECT_EQ(keys[2].text, u"");
   EXPECT_FALSE(w->composing);
 
+  // A click completes a composition: the text composed so far is committed.
+  keys.clear();
+  platform::ime_update_composition(h, 0, 0, u"ab", 2, 2);
+  dravin_test::pump_until([&] { return keys.size() >= 2; });
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  dravin_test::pump_until([&] { return keys.size() >= 3; });
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[2].code, 4u) << "compositionend";
+  EXPECT_EQ(keys[2].text, u"ab");
+  EXPECT_FALSE(w->composing);
+
   bool handled = true;
   step(WM_INPUTLANGCHANGE, 0, 0x040C, &handled);  // French (France)
   EXPECT_FALSE(handled);
