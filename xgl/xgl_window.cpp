@@ -165,6 +165,35 @@ void window::on_detach(uintptr_t h) {
   mswin::window::on_detach(h);
 }
 
+void window::release_device() {
+  _graphics = nullptr;
+  _device = nullptr;
+}
+
+void window::reset() {
+  mswin::window::reset();
+  release_device();
+}
+
+void window::set_layered(bool on) {
+  const bool raster = must_use_raster();
+  mswin::window::set_layered(on);
+  if (raster != must_use_raster() && !painting) release_device();
+  update_media();
+}
+
+void window::set_frame_type(int type) {
+  const bool raster = must_use_raster();
+  mswin::window::set_frame_type(type);
+  if (raster != must_use_raster() && !painting) release_device();
+}
+
+void window::on_resolution_change(int dpi) {
+  mswin::window::on_resolution_change(dpi);
+  ensure_device();
+  on_size(get_client_size());
+}
+
 void window::analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
                                tool::slice<tool::handle<html::node>> content) {
   analyze_element_text(this, e, flow, content);

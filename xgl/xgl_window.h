@@ -84,6 +84,22 @@ class window : public mswin::window, public window_host {
   // The native window goes: the device and its context (whose GL surface
   // lies over the native window) go first.
   void on_detach(uintptr_t h) override;
+  // The device and its window context go; the next frame makes a device
+  // again, of the kind the window then needs.
+  void release_device() override;
+  void discard_device() { release_device(); }
+  // A closing window's document goes, then its device.
+  void reset() override;
+  // Layering and the frame type decide whether the window must draw
+  // through raster: the device is made again for the next frame. A
+  // layering change also re-evaluates the media (the window's
+  // transparency is one of its values).
+  void set_layered(bool on) override;
+  void set_frame_type(int type) override;
+  // The window's resolution changed: the view takes it, the window makes
+  // sure it has its device, and the size handling runs again with the
+  // current client size.
+  void on_resolution_change(int dpi) override;
 
   // --- text -------------------------------------------------------------------------------------
   // A text block's flow analysed and shaped by this back end

@@ -1,7 +1,12 @@
-// api_create_window: a native engine window made from the host's creation
-// flags. The window kind and styles follow the flags; the native window is
-// made without the visible style (a window command shows it), and the
-// host's message delegate sees every message before the engine does.
+// api_create_window: a top-level (or child) engine window made from the
+// host's creation flags through the application's frame windows. The
+// window kind and styles follow the flags; the native window is made
+// without the visible style (a window command shows it). The host's message
+// delegate is part of the creation parameters, so it hears every message
+// from the creation on, after the engine, and its answer wins when it
+// handled one.
+#include <new>
+
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/html/html_window.h"
@@ -50,32 +55,49 @@ creation_styles styles_of(uint32_t flags) {
 DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
                              DV_HWINDOW parent) {
   // The application object (and with it the back end) is made on first use.
-  if (!engine_app()) return nullptr;
+  mswin::application* a = engine_app();
+  if (!a) return nullptr;
   const creation_styles s = styles_of(flags);
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
-  if (frame) {
-    x = frame->left;
-    y = frame->top;
-    width = frame->right - frame->left;
-    height = frame->bottom - frame->top;
+  mswin::window_params p;
+  p.style = s.style;
+  p.ex_style = s.ex_style;
+  const bool child = (flags & DV_WINDOW_CHILD) != 0;
+  p.type = child ? html::WINDOW_CHILD : (flags & DV_WINDOW_TOOL) ? html::WINDOW_TOOL : html::WINDOW_FRAME;
+  if (frame && frame->right > frame->left && frame->bottom > frame->top) {
+    p.x = frame->left;
+    p.y = frame->top;
+    p.width = frame->right - frame->left;
+    p.height = frame->bottom - frame->top;
   }
-  // A parent that is an engine window is named by its own native handle.
-  HWND parent_handle = static_cast<HWND>(parent);
-  if (const tool::handle<html::view> p = view_of_window(parent))
-    parent_handle = reinterpret_cast<HWND>(p->get_hwnd());
-  HWND h = mswin::create_window(s.ex_style, s.style, x, y, width, height, parent_handle, u"");
-  if (!h) return nullptr;
-  const tool::handle<mswin::window> w = mswin::window_from_hwnd(h);
-  if (!w) return nullptr;
-  w->delegate = reinterpret_cast<mswin::window::message_delegate>(delegate);
-  w->delegate_param = delegate_param;
+  // A parent that is an engine window is named by its own native handle
+  // and becomes the parent view.
+  p.parent_hwnd = static_cast<HWND>(parent);
+  if (const tool::handle<html::view> pv = view_of_window(parent)) {
+    p.parent = pv;
+    p.parent_hwnd = reinterpret_cast<HWND>(pv->get_hwnd());
+  }
+  // The window is made with its delegate in place, so the delegate hears
+  // the messages of the creation itself.
+  p.delegate = reinterpret_cast<mswin::window_delegate>(delegate);
+  p.delegate_param = delegate_param;
+  if (!child) {
+    p.host_marker = (flags & DV_WINDOW_OWNS_VM) != 0;
+    p.main_window = (flags & DV_WINDOW_MAIN) != 0;
+    p.glassy = (flags & DV_WINDOW_GLASSY) != 0;
+  }
+  tool::handle<mswin::window> w;
+  try {
+    w = a->create_frame_window(p);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (!w || !w->get_hwnd()) return nullptr;
   if (flags & DV_WINDOW_ENABLE_DEBUG) w->set_debug_mode(true);
-  if (!(flags & DV_WINDOW_CHILD)) {
+  if (!child) {
     if (flags & DV_WINDOW_TOOL) w->set_window_type(html::WINDOW_TOOL);
-    if (flags & DV_WINDOW_MAIN) w->set_main_window(true);
     if (flags & DV_WINDOW_ALPHA) w->set_layered(true);
   }
-  return static_cast<DV_HWINDOW>(h);
+  return static_cast<DV_HWINDOW>(reinterpret_cast<HWND>(w->get_hwnd()));
 }
 
 } // namespace dravin::api

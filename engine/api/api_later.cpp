@@ -2,8 +2,7 @@
 // build yet: element style, geometry, popups and states, selection, HTML
 // insertion and tree editing, element requests, scrolling and sizes,
 // element script calls and values, nodes, rendering into host surfaces,
-// script globals, the graphics and request
-// tables. Each answers its failure: an element or node entry reports a
+// the graphics and request tables. Each answers its failure: an element or node entry reports a
 // handle that names nothing as such (QXDOM_BAD_HANDLE) and otherwise
 // QXDOM_FAILED; window entries QXDOM_BAD_WINDOW for an unknown window;
 // boolean entries FALSE; entries that hand out an object null.
@@ -26,14 +25,6 @@ int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0
 int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
 const void* api_get_request_api(void) { return nullptr; }
-int32_t api_set_global_asset(vom_asset_t*) { return 0; }
-int32_t api_release_global_asset(vom_asset_t*) { return 0; }
-int32_t api_set_variable(DV_HWINDOW w, const char*, const dv_value*) { return view_of_window(w) ? QXDOM_FAILED : QXDOM_BAD_WINDOW; }
-int32_t api_get_variable(DV_HWINDOW w, const char*, dv_value*) { return view_of_window(w) ? QXDOM_FAILED : QXDOM_BAD_WINDOW; }
-int32_t api_element_unwrap(const dv_value*, DV_HELEMENT*) { return QXDOM_FAILED; }
-int32_t api_element_wrap(dv_value*, DV_HELEMENT) { return QXDOM_FAILED; }
-int32_t api_node_unwrap(const dv_value*, DV_HNODE*) { return QXDOM_FAILED; }
-int32_t api_node_wrap(dv_value*, DV_HNODE) { return QXDOM_FAILED; }
 int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return QXDOM_FAILED; }
 int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
 int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }

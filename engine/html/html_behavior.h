@@ -132,6 +132,12 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
     return false;
   }
   virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
+  // A call whose parameters only the behavior and its caller understand,
+  // handed through unchanged; true when the behavior took it.
+  virtual bool forward_call(view& v, element* e, void* params) { return false; }
+  // Whether the behavior makes its element take the focus (as a tab stop
+  // and on a click), whatever the element's own kind says.
+  virtual bool is_focusable(const element* e) const { return false; }
   // The behavior draws a layer of its element (background, content,
   // foreground, outline) in place of the default; true when it did.
   virtual bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }

@@ -251,7 +251,12 @@ bool element::on_request(view* v, event_behavior& evt) {
 
 // Focusable by state, or by a "tabindex" attribute; never while disabled.
 bool element::is_focusable(view* v) const {
-  return ((state & STATE_FOCUSABLE) != 0 || attributes.exists(ATTR_TABINDEX)) && !state.is_disabled();
+  if (state.is_disabled()) return false;
+  if ((state & STATE_FOCUSABLE) != 0 || attributes.exists(ATTR_TABINDEX)) return true;
+  // A behavior may make an element of any kind a focus target.
+  for (const ctl* b = behaviors.ptr(); b; b = b->next.ptr())
+    if (b->is_focusable(this)) return true;
+  return false;
 }
 
 } // namespace html

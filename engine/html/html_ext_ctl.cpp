@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gool/gool_cursor.h"
+#include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
@@ -164,6 +165,34 @@ bool ext_ctl::on_data_arrived(view& v, element* e, request* rq) {
   r.status = uint32_t(rq->status);
   r.url = url.c_str();
   return call(e, DV_HANDLE_DATA_ARRIVED, &r) != 0;
+}
+
+bool ext_ctl::forward_call(view& v, element* e, void* params) {
+  if (!is_subscribed(DV_HANDLE_FORWARDED_CALL)) return false;
+  return call(e, DV_HANDLE_FORWARDED_CALL, params) != 0;
+}
+
+bool ext_ctl::draw_layer(element* e, uint32_t layer, gool::graphics* gx, gool::geom::point_t<int> at) {
+  if (!is_subscribed(DV_HANDLE_DRAW) || !e) return false;
+  const gool::geom::size_t<int> box = e->dim();
+  dv_draw_params r{};
+  r.layer = layer;
+  r.graphics = gx ? gx->handle() : 0;
+  r.area = dv_rect{at.x, at.y, at.x + box.x, at.y + box.y};
+  return call(e, DV_HANDLE_DRAW, &r) != 0;
+}
+
+bool ext_ctl::draw_background(view*, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  return draw_layer(e, DV_DRAW_BACKGROUND, gx, at);
+}
+bool ext_ctl::draw_content(view*, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  return draw_layer(e, DV_DRAW_CONTENT, gx, at);
+}
+bool ext_ctl::draw_foreground(view*, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  return draw_layer(e, DV_DRAW_FOREGROUND, gx, at);
+}
+bool ext_ctl::draw_outline(view*, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  return draw_layer(e, DV_DRAW_OUTLINE, gx, at);
 }
 
 void ext_ctl::on_size(view& v, element* e) { call(e, DV_HANDLE_SIZE, nullptr); }

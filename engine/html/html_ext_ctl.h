@@ -58,7 +58,18 @@ class ext_ctl : public ctl {
   element* get_content_root(element* e) override { return e; }
   // Whether the element takes the focus for the host: it asked for focus
   // events.
-  bool is_focusable() const { return is_subscribed(0x4); }
+  bool is_focusable(const element* e) const override { return is_subscribed(0x4); }
+  // Handed to the procedure as they are (group 0x800) when it asked for
+  // forwarded calls.
+  bool forward_call(view& v, element* e, void* params) override;
+  // The four layers go to the procedure (group 0x40, layers 0 background,
+  // 1 content, 2 foreground, 3 outline) with the graphics' handle and the
+  // element's box at the drawing origin; its answer says whether it drew
+  // the layer in place of the engine.
+  bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  bool draw_outline(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
 
   // --- the object model -------------------------------------------------------------------
   // The passport and the asset the procedure gives for the handler (group
@@ -72,6 +83,7 @@ class ext_ctl : public ctl {
 
  private:
   uint32_t call(element* e, uint32_t group, void* record);
+  bool draw_layer(element* e, uint32_t layer, gool::graphics* gx, gool::geom::point_t<int> at);
   tool::string _name;
 };
 

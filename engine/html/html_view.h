@@ -838,6 +838,33 @@ class view : public iwindow,
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
   // Escape, Enter, Tab and access keys, when nothing handled the key.
   virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
+  // The input method's composition, as key events of the focus element
+  // (the document without one): 5 "compositionstart"; then, for text being
+  // composed (kind 0), 3 "compositionupdate" and, for the committed text
+  // (kind 1), 4 "compositionend", each carrying the text, the target clause
+  // (first, last; (0, 0) for none) and the caret (undefined when absent).
+  // False without a document; else whether an element handled the event.
+  virtual bool on_composition_start();
+  virtual bool on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last,
+                              tool::int_v caret);
+  // The keyboard's input language changed (a locale name such as "fr-FR"):
+  // kept, and the document hears "inputlangchange" (behavior event 25).
+  virtual void on_input_language_change(const tool::ustring& locale);
+  tool::ustring input_language;
+  bool on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
+                            tool::int_v caret);
+
+  // --- context menus (html_view_context_menu.cpp) --------------------------------------------
+  // The context menu at a client point: the element there (the document
+  // when nothing is) hears "contextmenu" with the point as data ("x", "y");
+  // when that gives the event a menu element (its style's "context-menu"
+  // names one, or a handler set the source), the menu hears
+  // "contextmenusetup" and is shown at the point. True when a menu was
+  // shown or a handler took the request.
+  virtual bool exec_command(pointi at);
+  // Shows the menu element as a popup at the client point, for the owner
+  // element; a view without popup windows shows none (false).
+  virtual bool show_context_menu(element* menu, element* owner, pointi at) { return false; }
   // The element that takes keys for the element (the focus element when
   // null): its nearest focusable ancestor's "current" descendant.
   element* get_key_target(element* e);

@@ -28,6 +28,7 @@ enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2 };
 enum : uint32_t { KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_PAD_ENTER = 335 };
 inline constexpr uint32_t CLICK_METHOD = 0;
 inline constexpr uint32_t ACCESS_KEY_EVENT = 146;
+inline constexpr uint32_t INPUT_LANGUAGE_CHANGE_EVENT = 25;
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
 bool displayed(view* v, element* e) { return is_displayed(v, e); }
@@ -94,6 +95,47 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
   if (alt && cmd == KEY_DOWN) alt_key_handled = handled;
   if (alt && cmd == KEY_CHAR) return alt_key_handled || handled;
   return handled;
+}
+
+namespace {
+
+// The key event codes of a composition.
+enum : uint32_t { COMPOSITION_UPDATE = 3, COMPOSITION_END = 4, COMPOSITION_START = 5 };
+
+} // namespace
+
+bool view::on_composition_start() {
+  return on_composition_event(COMPOSITION_START, tool::slice<char16_t>(), 0, 0, tool::int_v());
+}
+
+bool view::on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last, tool::int_v caret) {
+  return on_composition_event(kind == 1 ? COMPOSITION_END : COMPOSITION_UPDATE, text, clause_first, clause_last, caret);
+}
+
+bool view::on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
+                                tool::int_v caret) {
+  if (!doc()) return false;
+  tool::handle<view> self(this);
+  event_scope scope(this, nullptr, false, true);
+  tool::handle<element> target = focus_element;
+  if (!target || target->get_view() != this) target = doc();
+  // The text lives for the dispatch only: the record points into a copy.
+  const tool::ustring chars(text);
+  event_key evt(target, code, 0, current_key_state);
+  evt.composition.chars = chars.chars();
+  evt.composition.range[0] = clause_first;
+  evt.composition.range[1] = clause_last;
+  if (caret.is_defined()) evt.composition.cursor = event_int(caret.val());
+  event_dispatcher<event_key> d(this);
+  return d.run(target, evt, true);
+}
+
+void view::on_input_language_change(const tool::ustring& locale) {
+  input_language = locale;
+  document* d = doc();
+  if (!d) return;
+  event_behavior evt(d, d, INPUT_LANGUAGE_CHANGE_EVENT, 0);
+  send_event(evt);
 }
 
 bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {

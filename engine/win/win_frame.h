@@ -172,9 +172,15 @@ template <class T> void frame<T>::create(const window_params& p) {
 template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_CREATE) {
     const CREATESTRUCTW* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    if (T* w = cs ? static_cast<T*>(cs->lpCreateParams) : nullptr) {
-      w->attach(uintptr_t(h));
-      w->reset_ppi();
+    frame<T>* w = cs ? static_cast<frame<T>*>(static_cast<T*>(cs->lpCreateParams)) : nullptr;
+    if (!w) return 0;
+    w->attach(uintptr_t(h));
+    w->reset_ppi();
+    // The host's hook hears the creation too.
+    if (w->delegate) {
+      int32_t hook_handled = 0;
+      const LRESULT hr = LRESULT(w->delegate(h, m, wp, lp, w->delegate_param, &hook_handled));
+      if (hook_handled) return hr;
     }
     return 0;
   }

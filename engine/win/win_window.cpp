@@ -1,5 +1,7 @@
 #include "engine/win/win_window.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 
 #include "engine/html/html_document.h"
@@ -7,6 +9,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_key_codes.h"
+#include "engine/html/html_length.h"
 #include "engine/html/html_style.h"
 #include "engine/html/html_style_record.h"
 #include "engine/tool/tl_debug_output.h"
@@ -76,6 +79,52 @@ bool attribute_flag(html::element* e, const char* name, bool def) {
   tool::string v;
   for (char16_t c : e->attributes.get(sym).chars()) v += char(c >= 'A' && c <= 'Z' ? c + 32 : c < 0x80 ? c : '?');
   return !(v == "false" || v == "no" || v == "off" || v == "0");
+}
+
+// A root attribute's text; false when the root has none.
+bool root_attribute(html::element* e, const char* name, tool::ustring& out) {
+  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
+  if (!e->attributes.exists(sym)) return false;
+  out = e->attributes.get(sym);
+  return true;
+}
+
+// "window-frame": "default" 0, "transparent" 1, "solid" 2,
+// "solid-with-shadow" 3, "extended" 4; any other text 0.
+int frame_type_of(const tool::ustring& t) {
+  static const char16_t* const names[] = {u"default", u"transparent", u"solid", u"solid-with-shadow", u"extended"};
+  for (int i = 0; i < 5; ++i)
+    if (t == names[i]) return i;
+  return 0;
+}
+
+// "custom-frame": "false" or "none" 0, "solid" and "glassy" 2,
+// "solid-with-shadow" 3; any other text, the empty one too, 1.
+int custom_frame_type_of(const tool::ustring& t) {
+  if (t == u"false" || t == u"none") return 0;
+  if (t == u"solid" || t == u"glassy") return 2;
+  if (t == u"solid-with-shadow") return 3;
+  return 1;
+}
+
+// A size from two root attributes given both (CSS lengths, a bare number
+// in dip) in device pixels, percentages of the work area; false unless both
+// are given and positive.
+bool attribute_size(html::view* v, html::element* e, const char* width_name, const char* height_name,
+                    html::sizei& out) {
+  tool::ustring w, h;
+  if (!root_attribute(e, width_name, w) || !root_attribute(e, height_name, h)) return false;
+  html::length_v lw, lh;
+  lw.parse(w.chars(), 2);
+  lh.parse(h.chars(), 2);
+  if (lw.is_undefined() || lh.is_undefined()) return false;
+  const html::recti screen = v->get_screen_box();
+  const html::length_v font(16.0, html::unit_type::px);
+  const int x = lw.pixels_int(font, screen.width(), screen.height(), false, v);
+  const int y = lh.pixels_int(font, screen.width(), screen.height(), true, v);
+  if (x <= 0 || y <= 0) return false;
+  out = html::sizei(x, y);
+  return true;
 }
 
 } // namespace
@@ -1037,13 +1086,72 @@ void window::on_paint() {
   // paint of the thread fires the timers that are overdue.
   html::view::fire_overdue_timers_of_thread();
   HWND h = handle();
+  tool::handle<window> self(this);
+  // Animations step with the frames they are seen in.
+  if (has_animations()) on_animation_timer();
+  // Paints may come faster than timer messages, which wait for an empty
+  // queue: every 16th paint of the thread fires what is overdue.
+  html::view::fire_overdue_timers_of_thread();
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(h, &ps);
   // A paint that arrives while a frame is being drawn (a nested message
-  // loop) leaves the area to the frame under way.
-  if (!painting)
+  // loop) leaves the area to the frame under way; a closing window paints
+  // nothing more.
+  const bool is_closing = closing.is_defined() && closing.val();
+  if (!painting && !is_closing)
     paint_invalid(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(h, &ps);
+}
+
+void window::print_client(uintptr_t dc) {
+  if (painting || (closing.is_defined() && closing.val())) return;
+  RECT r{};
+  GetClientRect(handle(), &r);
+  render_to_dc(dc, html::recti(r.left, r.top, r.right, r.bottom));
+}
+
+bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
+  if (!menu || !handle()) return false;
+  // The menu is as wide as its content asks, and as tall as it lays out at
+  // that width.
+  const int width = std::max(1, menu->max_content_width(this));
+  const int height = std::max(1, menu->set_width(this, width));
+  POINT p{at.x, at.y};
+  client_to_screen(handle(), p, true);
+  return create_popup_window(menu, owner, html::recti(html::pointi(p.x, p.y), html::sizei(width, height)), 0, 0,
+                             false) != nullptr;
+}
+
+void window::apply_window_attributes() {
+  html::document* d = doc();
+  if (!d || is_child) return;
+  const uint16_t type = get_window_type();
+  if (type != html::WINDOW_FRAME && type != html::WINDOW_DIALOG && type != html::WINDOW_TOOL &&
+      type != html::WINDOW_POPUP)
+    return;
+  tool::ustring frame;
+  if (root_attribute(d, "window-frame", frame)) set_frame_type(frame_type_of(frame));
+  else if (root_attribute(d, "custom-frame", frame)) set_frame_type(custom_frame_type_of(frame));
+  html::sizei limit;
+  if (attribute_size(this, d, "window-min-width", "window-min-height", limit)) set_min_size(limit);
+  if (attribute_size(this, d, "window-max-width", "window-max-height", limit)) set_max_size(limit);
+  // The size the document asks for is its client area's; the window keeps
+  // its position, and a window a script placed keeps its size too.
+  html::sizei client;
+  if (!placed && handle() && attribute_size(this, d, "window-width", "window-height", client)) {
+    RECT outer{}, inner{};
+    GetWindowRect(handle(), &outer);
+    GetClientRect(handle(), &inner);
+    const int frame_x = (outer.right - outer.left) - (inner.right - inner.left);
+    const int frame_y = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    SetWindowPos(handle(), nullptr, 0, 0, client.x + frame_x, client.y + frame_y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void window::notify_document_ready(html::document* d, bool loaded) {
+  if (d && d == doc()) apply_window_attributes();
+  dvjs::xview::notify_document_ready(d, loaded);
 }
 
 bool window::render(uintptr_t dc, const html::recti& r) {

@@ -118,7 +118,11 @@ struct window_params {
   tool::handle<html::view> parent;
   bool rtl = false;
   bool direct_composition = false;
-  bool host_marker = false;  // wParam 0xC0DADEFA at creation
+  // wParam 0xC0DADEFA at creation, or the engine API's creation flag 0x400.
+  bool host_marker = false;
+  // The engine API's creation flag 0x20, kept for the window's consumers;
+  // nothing on this platform changes with it.
+  bool glassy = false;
   // What a frame or dialog window's creation reads (mswin::frame::create):
   // the title, the rectangle (nulls read as 0; used only when both width
   // and height are positive, then of the client area when
@@ -227,6 +231,17 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The window's first rectangle once its document loaded: its rectangle
   // now (the document's size attributes are read by the view).
   virtual html::recti calc_window_box();
+  // The root element's window attributes, read for frame, dialog, tool
+  // and popup windows once their document is ready: "window-frame" (else
+  // "custom-frame") gives the frame type, and "window-min-width" with
+  // "window-min-height", "window-max-width" with "window-max-height", each
+  // pair given in full, the size limits (CSS lengths, a bare number in
+  // dip, converted to device pixels); "window-width" with "window-height"
+  // the client area's size, unless a script placed the window already (the
+  // position stays).
+  void apply_window_attributes();
+  // The document's scripts run after the window took its attributes.
+  void notify_document_ready(html::document* d, bool loaded) override;
   bool placed = false;
   // Drags the data set out of the window (html::drop_target::do_drag)
   // with the view's dragging flag set for the call.
@@ -363,9 +378,26 @@ class window : public dvjs::xview, public html::drop_target<window> {
   tool::array<tool::handle<popup>> popups;
 
   // --- painting -----------------------------------------------------------------------------------
-  // WM_PAINT: unless a frame is being drawn already, the paint rectangle
-  // goes through the window's paint routing (html::iwindow::paint_invalid).
+  // WM_PAINT: a running animation takes its step first, and every 16th
+  // paint of the thread fires the overdue timers of its views; then,
+  // unless the window is closing or a frame is being drawn already, the
+  // paint rectangle goes through the window's paint routing
+  // (html::iwindow::paint_invalid).
   virtual void on_paint();
+  // Draws the document into a device context the caller gives (what
+  // WM_PRINTCLIENT asks for): the window's render with the same arguments.
+  virtual bool render_to_dc(uintptr_t dc, const html::recti& r) { return render(dc, r); }
+  // Drawing outside WM_PAINT, and of one element into a host's graphics,
+  // belongs to back ends with windows of their own render targets; these
+  // windows answer false.
+  virtual bool render_now(html::element* e, bool layer) { return false; }
+  virtual bool render_element_to(html::element* e, gool::graphics* gx) { return false; }
+  // WM_PRINTCLIENT: the client area into the device context, unless the
+  // window's painting is suspended (closing or a frame under way).
+  void print_client(uintptr_t dc);
+  // The context menu shown in a popup window at the client point, as wide
+  // as its content asks and as tall as it is then laid out.
+  bool show_context_menu(html::element* menu, html::element* owner, html::pointi at) override;
   // Paints the area with the document's background over the class's white:
   // what a window without a back end shows. The back ends' windows paint
   // the document itself.
@@ -373,6 +405,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
   // A window without a back end has no graphics.
   gool::graphics* get_graphics() override { return nullptr; }
+  // Lets the back end's drawing device go (made again when next needed);
+  // a window without a back end has none.
+  virtual void release_device() {}
   // The popup object of a new popup window (the back ends make their own
   // kind); null when none can be made.
   virtual popup* create_popup(uint16_t kind_word);
@@ -394,6 +429,29 @@ class window : public dvjs::xview, public html::drop_target<window> {
   virtual bool on_sizing(int edge, html::recti& r);
   // The document's close request; false when a handler refused it.
   bool ask_close(bool by_window);
+  // WM_MOVING: the rectangle the user is moving the window to; true when
+  // the rule changed it (this window has none).
+  virtual bool on_moving(html::recti& r) { return false; }
+  // WM_NCCALCSIZE of a top-level window: a frame of type 4 ("extended")
+  // takes its whole rectangle as client area (handled when `calc` is set);
+  // answers 0.
+  LRESULT on_nc_calc_size(WPARAM calc, LPARAM params, bool* handled);
+  // WM_GETOBJECT: the window offers no accessibility objects, so the
+  // default procedure answers (not handled, 0).
+  LRESULT on_get_object(WPARAM wp, LPARAM lp, bool* handled);
+  // WM_INPUTLANGCHANGE: the locale's name (lParam's low word) goes to the
+  // view.
+  void on_input_language_message(LPARAM lp);
+  // The input method's messages: WM_IME_STARTCOMPOSITION,
+  // WM_IME_COMPOSITION (the committed text, then the text being composed
+  // with its caret, read from the window's input context) and
+  // WM_IME_ENDCOMPOSITION (an open composition ends with empty text).
+  // Commits the text being composed as it stands (a click, or the input
+  // context going elsewhere, ends the composition).
+  void complete_composition();
+  void on_ime_start_composition();
+  void on_ime_composition(LPARAM what);
+  void on_ime_end_composition();
 
   // --- fields -----------------------------------------------------------------------------------------
   uintptr_t idle_timer_id = 0;

@@ -1,5 +1,6 @@
 // The message step of engine windows: window messages become view calls
 // and engine events.
+#include <algorithm>
 #include <new>
 
 #include "engine/html/html_document.h"
@@ -8,6 +9,7 @@
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_window.h"
+#include "platform/nls/nls.h"
 
 namespace mswin {
 
@@ -132,7 +134,8 @@ bool window::mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp) {
 }
 
 bool window::on_mouse_down(uint32_t button, WPARAM wp, LPARAM lp) {
-  composing = false;
+  // A click completes the composition in progress: its text is committed.
+  complete_composition();
   if (GetFocus() != handle()) {
     // The click chooses the focus: the window's own initial focus waits.
     const tool::int_v was = focus_by_mouse;
@@ -190,6 +193,84 @@ LRESULT window::on_nc_hit_test(WPARAM wp, LPARAM lp, bool* handled) {
   const LRESULT code = DefWindowProcW(h, WM_NCHITTEST, wp, lp);
   if (!is_resizable() && is_sizing_border_hit(code)) return HTBORDER;
   return code;
+}
+
+LRESULT window::on_nc_calc_size(WPARAM calc, LPARAM, bool* handled) {
+  // A frame of type 4 keeps its whole rectangle as client area.
+  *handled = calc && get_frame_type() == 4;
+  return 0;
+}
+
+LRESULT window::on_get_object(WPARAM, LPARAM, bool* handled) {
+  *handled = false;
+  return 0;
+}
+
+void window::on_input_language_message(LPARAM lp) {
+  char16_t name[86] = {};  // the longest locale name and its end
+  const int n = GetLocaleInfoW(LCID(LOWORD(uintptr_t(lp))), LOCALE_SNAME, name, 86);
+  tool::mutex_guard g(&lock);
+  on_input_language_change(tool::ustring(tool::slice<char16_t>(name, uint32_t(n > 1 ? n - 1 : 0))));
+}
+
+namespace {
+
+// A string of the window's input context (GCS_COMPSTR or GCS_RESULTSTR);
+// empty when there is none.
+tool::ustring composition_string(HIMC c, DWORD which) {
+  const LONG bytes = c ? ImmGetCompositionStringW(c, which, nullptr, 0) : 0;
+  if (bytes <= 0) return tool::ustring();
+  tool::array<char16_t> units;
+  units.size(int(bytes / 2));
+  const LONG got = ImmGetCompositionStringW(c, which, units.head(), DWORD(bytes));
+  if (got <= 0) return tool::ustring();
+  return tool::ustring(tool::slice<char16_t>(units.head(), uint32_t(std::min<LONG>(got, bytes) / 2)));
+}
+
+} // namespace
+
+void window::complete_composition() {
+  if (composing) {
+    if (HIMC c = ImmGetContext(handle())) {
+      ImmNotifyIME(c, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+      ImmReleaseContext(handle(), c);
+    }
+  }
+  composing = false;
+}
+
+void window::on_ime_start_composition() {
+  composing = false;
+  on_composition_start();
+}
+
+void window::on_ime_composition(LPARAM what) {
+  HWND h = handle();
+  HIMC c = ImmGetContext(h);
+  if (!c) return;
+  if (uintptr_t(what) & GCS_RESULTSTR) {
+    const tool::ustring result = composition_string(c, GCS_RESULTSTR);
+    if (result.length()) {
+      on_composition(1, result.chars(), 0, 0, tool::int_v());
+      composing = false;
+    }
+  }
+  if (uintptr_t(what) & GCS_COMPSTR) {
+    const tool::ustring text = composition_string(c, GCS_COMPSTR);
+    if (text.length()) {
+      const LONG caret = ImmGetCompositionStringW(c, GCS_CURSORPOS, nullptr, 0);
+      composing = true;
+      // No layout here tells converted clauses apart: there is no clause.
+      const bool caret_inside = caret >= 0 && caret <= LONG(text.length());
+      on_composition(0, text.chars(), 0, 0, caret_inside ? tool::int_v(int(caret)) : tool::int_v());
+    }
+  }
+  ImmReleaseContext(h, c);
+}
+
+void window::on_ime_end_composition() {
+  if (composing) on_composition(0, tool::slice<char16_t>(), 0, 0, tool::int_v());
+  composing = false;
 }
 
 LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
@@ -305,8 +386,29 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     case WM_NCCALCSIZE:
       if (w->is_child_type()) return 0;
-      // A frame of type 4 keeps its whole rectangle as client area.
-      *handled = wp && w->frame_type == 4;
+      return w->on_nc_calc_size(wp, lp, handled);
+    case WM_GETOBJECT:
+      return w->on_get_object(wp, lp, handled);
+    case WM_INPUTLANGCHANGE:
+      w->on_input_language_message(lp);
+      return 0;
+    case WM_CONTEXTMENU: {
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ScreenToClient(h, &p);
+      *handled = w->exec_command(html::pointi(p.x, p.y));
+      return 0;
+    }
+    case WM_STYLECHANGED:
+      // Only windows that keep a render target of their own drop it when
+      // the layered style changes; these windows draw onto their surface
+      // afresh every frame.
+      return 0;
+    case WM_COMMAND:
+      // Native menu commands come from a system menu bar, which these
+      // windows do not have.
+      return 0;
+    case WM_PRINTCLIENT:
+      w->print_client(uintptr_t(wp));
       return 0;
     case WM_NCHITTEST:
       return w->on_nc_hit_test(wp, lp, handled);
@@ -360,22 +462,19 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp) | KS_ALT, tool::int_v());
       return 0;
     case WM_IME_STARTCOMPOSITION:
-      w->composing = false;
+      w->on_ime_start_composition();
       *handled = true;
       return 0;
     case WM_IME_COMPOSITION:
-      // The composed text reaches the view as characters when it is
-      // committed; until then only the state is kept.
-      if (uintptr_t(lp) & GCS_RESULTSTR) w->composing = false;
-      if (uintptr_t(lp) & GCS_COMPSTR) w->composing = true;
+      w->on_ime_composition(lp);
       *handled = true;
       return 0;
     case WM_IME_ENDCOMPOSITION:
-      w->composing = false;
+      w->on_ime_end_composition();
       *handled = false;
       return 0;
     case WM_IME_SETCONTEXT:
-      w->composing = false;
+      w->complete_composition();
       // The input method never draws its own composition window here.
       DefWindowProcW(h, m, wp, LPARAM(uintptr_t(lp) & 0x7FFFFFFF));
       *handled = true;
@@ -428,8 +527,13 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       if (reinterpret_cast<HWND>(lp) != h) w->html::view::set_capture(nullptr);
       *handled = true;
       return 0;
-    case WM_MOVING:
+    case WM_MOVING: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      if (!r) return 0;
+      html::recti rc(html::pointi(r->left, r->top), html::sizei(r->right - r->left, r->bottom - r->top));
+      if (w->on_moving(rc)) *r = RECT{rc.left(), rc.top(), rc.right(), rc.bottom()};
       return 0;
+    }
     case WM_ENTERSIZEMOVE:
       // The loop's start is heard before its first step, as a modal size
       // loop would deliver it while it waits for the pointer.

@@ -17,6 +17,13 @@
 
 namespace dvjs {
 
+const vom_passport_t* passport_of(vom_asset_t* a) {
+  TOOL_ASSERT(a && "ptr");
+  TOOL_ASSERT(a->isa && "ptr->isa");
+  TOOL_ASSERT(a->isa->asset_get_passport && "ptr->isa->asset_get_passport");
+  return a && a->isa && a->isa->asset_get_passport ? a->isa->asset_get_passport(a) : nullptr;
+}
+
 namespace {
 
 JSClassID asset_class_id = 0;
@@ -31,13 +38,6 @@ constexpr JSAtom atom_tagged_int = 1u << 31;
 constexpr int frame_arguments = 16;
 
 bool name_matches(uint64_t name, JSAtom key) { return uint32_t(name) == key && (name >> 32) == 0; }
-
-const vom_passport_t* passport_of(vom_asset_t* a) {
-  TOOL_ASSERT(a && "ptr");
-  TOOL_ASSERT(a->isa && "ptr->isa");
-  TOOL_ASSERT(a->isa->asset_get_passport && "ptr->isa->asset_get_passport");
-  return a && a->isa && a->isa->asset_get_passport ? a->isa->asset_get_passport(a) : nullptr;
-}
 
 // The asset, or a pending TypeError "Asset expected".
 vom_asset_t* asset_or_throw(JSContext* ctx, JSValueConst v) {

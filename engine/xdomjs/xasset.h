@@ -46,6 +46,9 @@ void init_asset_class(JSContext* ctx);
 JSValue asset_to_js(JSContext* ctx, vom_asset_t* a);
 // The asset of an Asset object, or null.
 vom_asset_t* asset_of(JSValueConst v);
+// The asset's passport through its class table; a missing asset, table or
+// passport entry is reported and answers null.
+const vom_passport_t* passport_of(vom_asset_t* a);
 
 // The API table a native library's entry point receives; the engine's C
 // interface installs it (until then libraries get null).

@@ -229,6 +229,36 @@ bool call_view_function(html::view* v, tool::slice<char> name, int argc, const t
   return v && call_document_function(v->doc(), name, argc, argv, out);
 }
 
+bool set_view_variable(html::view* v, tool::slice<char> name, const tool::value& val) {
+  JSContext* ctx = v ? document_context(v->doc()) : nullptr;
+  if (!ctx || !name.length) return false;
+  const tool::string n(name);
+  hvalue global(JS_GetGlobalObject(ctx));
+  if (JS_SetPropertyStr(ctx, global, n.c_str(), to_js<tool::value>(ctx, val)) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return false;
+  }
+  return true;
+}
+
+bool get_view_variable(html::view* v, tool::slice<char> name, tool::value& out) {
+  JSContext* ctx = v ? document_context(v->doc()) : nullptr;
+  if (!ctx || !name.length) return false;
+  const tool::string n(name);
+  hvalue global(JS_GetGlobalObject(ctx));
+  const JSAtom atom = JS_NewAtom(ctx, n.c_str());
+  const int has = JS_HasProperty(ctx, global, atom);
+  hvalue got(has > 0 ? JS_GetProperty(ctx, global, atom) : JS_UNDEFINED);
+  JS_FreeAtom(ctx, atom);
+  if (has < 0 || JS_IsException(got)) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return false;
+  }
+  if (has == 0) return false;
+  out = from_js<tool::value>(ctx, got);
+  return true;
+}
+
 bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
                          tool::value* out) {
   if (!e) return false;

@@ -59,6 +59,12 @@ bool call_document_function(html::document* d, tool::slice<char> name, int argc,
 bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out);
 bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv,
                         tool::value* out);
+// The view's global variables: a property of the global object of the
+// document's script context, written as the script value of `v`, and read
+// back as an engine value. False without a document or script context;
+// the read is false too when the global object has no such property.
+bool set_view_variable(html::view* v, tool::slice<char> name, const tool::value& val);
+bool get_view_variable(html::view* v, tool::slice<char> name, tool::value& out);
 // Calls the element's method `name` with the element's script object as
 // receiver.
 bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,

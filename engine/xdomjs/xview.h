@@ -107,6 +107,13 @@ class xview : public html::view {
   // for a registered one); a platform window starts watching what some
   // names stand for ("spacechange").
   virtual void note_subscribed_name(const tool::ustring& name) {}
+  // A queued event that holds a script function (a held value) calls it
+  // in the script context of its target's document, with the target's
+  // script object as `this`, and goes no further; an exception is
+  // reported. Any other queued event, one holding a function whose target
+  // is in no document that runs scripts included, is sent as the view
+  // sends it.
+  void deliver_posted_event(tool::handle<html::event_behavior> evt) override;
 
   // --- element script classes and aspects (xview_classes.cpp) ---------------------------------
   // A restyled element of a document that binds classes: the class its
@@ -137,7 +144,8 @@ class xview : public html::view {
   // painting layers, "onsizechange", "onsizechanging",
   // "onvisibilitychange", "oncontentchange" (either spelling).
   void scan_script_methods(xcontext& c, html::element* e);
-  // "componentDidMount" (true after a class was bound), then the scan.
+  // "componentDidMount" (true after a class was bound; a value there that
+  // is no function fails as a call and is reported), then the scan.
   void mount_element(context& c, html::element* e, bool bound);
   // The element's window subscriptions go, "componentWillUnmount", the scan.
   void unmount_element(context& c, html::element* e);

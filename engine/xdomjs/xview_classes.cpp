@@ -101,12 +101,15 @@ void set_flag(html::element* e, uint32_t bit, bool on) {
   else e->flags.bits &= ~bit;
 }
 
-// Calls a method of the object when it is a function; false when it is
-// none. An exception stays pending (exec_exception).
-bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSValueConst* argv) {
+// Calls a method of the object when it is a function (with `any_value`,
+// whenever it is defined: a value that is no function then fails as a
+// call); false when it was not called. An exception stays pending
+// (exec_exception).
+bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSValueConst* argv,
+                 bool any_value = false) {
   hvalue fn(JS_GetPropertyStr(c, obj, name));
   if (JS_IsException(fn)) throw exec_exception();
-  if (!JS_IsFunction(c, fn)) return false;
+  if (any_value ? JS_IsUndefined(fn) : !JS_IsFunction(c, fn)) return false;
   hvalue r(JS_Call(c, fn, obj, argc, argv));
   if (JS_IsException(r)) throw exec_exception();
   c.schedule_pending_jobs();
@@ -279,8 +282,10 @@ void xview::mount_element(context& c, html::element* e, bool bound) {
   const JSValueConst obj = object_of(e);
   if (JS_IsObject(obj)) {
     try {
+      // a value there that is no function fails as a call and is reported;
+      // a missing method is no error
       JSValueConst args[1] = {JS_NewBool(c, bound)};
-      call_method(c, obj, "componentDidMount", 1, args);
+      call_method(c, obj, "componentDidMount", 1, args, true);
     } catch (const exec_exception&) {
       c.report_pending_exception();
     }

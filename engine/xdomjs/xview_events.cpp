@@ -58,6 +58,23 @@ bool xview::dispatch_to_window(html::event& evt) {
   return dispatch_to_window_scripts(*c, global_handlers.ptr(), self.value(), evt);
 }
 
+void xview::deliver_posted_event(tool::handle<html::event_behavior> evt) {
+  html::posted_event* p = evt && evt->is_posted() ? static_cast<html::posted_event*>(evt.ptr()) : nullptr;
+  const bool holds_value = p && !p->held.is_void() && !p->held.is_undefined();
+  const tool::handle<html::element> target = holds_value ? p->target : nullptr;
+  context* c = target ? live_context(target->get_document()) : nullptr;
+  if (!c) {
+    html::view::deliver_posted_event(evt);
+    return;
+  }
+  const tool::handle<html::view> hold(this);
+  const hvalue self(element_object(c->xcontext::context, target));
+  hvalue r(JS_IsException(self) ? JS_EXCEPTION
+                                : JS_Call(c->xcontext::context, JSValue(p->held.word()), self, 0, nullptr));
+  if (JS_IsException(r)) c->report_pending_exception();
+  c->schedule_pending_jobs();
+}
+
 // --- the element hooks ---------------------------------------------------------------------------
 
 bool xview::element_on_gesture(html::element* e, html::event_gesture& evt) {

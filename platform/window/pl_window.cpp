@@ -1299,6 +1299,18 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_GETICON:
       return w ? reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small) : 0;
+    case WM_RBUTTONUP: {
+      // A right click nobody took asks for the context menu at the
+      // pointer, in screen coordinates.
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(h, &p);
+      SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYUP:
+      // The menu key asks for it from the keyboard: no position (-1, -1).
+      if (wp == VK_APPS) SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
+      return 0;
     case WM_SETTEXT:
       return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
     case WM_GETTEXT:
@@ -1955,6 +1967,20 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
   DWORD n = std::min<DWORD>(need, DWORD(bytes - bytes % sizeof(char16_t)));
   std::memcpy(out, text->data(), n);
   return LONG(n);
+}
+
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
+  HWND h = reinterpret_cast<HWND>(context);
+  rec_ref w = find(h);
+  if (!w || action != NI_COMPOSITIONSTR || index != CPS_COMPLETE || !w->composing) return FALSE;
+  const u16 text = w->composition;
+  // The method's own preedit is dropped: the text is committed here.
+  if (w->xic) {
+    if (char* dropped = Xutf8ResetIC(w->xic)) XFree(dropped);
+  }
+  if (!text.empty()) platform::ime_commit(h, text.data(), text.size());
+  platform::ime_end_composition(h);
+  return TRUE;
 }
 
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {

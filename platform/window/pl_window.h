@@ -348,6 +348,12 @@ BOOL ImmReleaseContext(HWND window, HIMC context);
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes);
 // Where the caret is, for a method that shows its own composition window.
 BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
+// NI_COMPOSITIONSTR with CPS_COMPLETE: the text being composed is
+// committed as it stands (as the method would commit it) and the
+// composition ends; the method forgets its own. FALSE for another action,
+// an unknown context, or when nothing is being composed.
+constexpr DWORD NI_COMPOSITIONSTR = 0x0015, CPS_COMPLETE = 0x0001;
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value);
 
 // --- scroll bars ----------------------------------------------------------------------------------------
 // A window's native scroll bars keep their range, page and position only:

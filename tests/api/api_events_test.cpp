@@ -10,6 +10,7 @@
 #include "engine/html/html_ext_ctl.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/support/api_fixture.h"
+#include "tests/support/recording_graphics.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ struct recorder {
   uint32_t subscribe = 0;  // 0: decline the subscription request
   bool handle_events = false;
   void* asset = nullptr;
+  std::vector<dv_draw_params> draws;
+  std::vector<void*> forwarded;
   std::vector<uint32_t> groups() const {
     std::vector<uint32_t> g;
     for (const call_rec& c : calls) g.push_back(c.group);
@@ -36,6 +39,8 @@ struct recorder {
 uint32_t record_proc(void* tag, DV_HELEMENT e, uint32_t group, void* params) {
   auto* r = static_cast<recorder*>(tag);
   r->calls.push_back({e, group, params ? *static_cast<uint32_t*>(params) : 0});
+  if (group == DV_HANDLE_DRAW) r->draws.push_back(*static_cast<dv_draw_params*>(params));
+  if (group == DV_HANDLE_FORWARDED_CALL) r->forwarded.push_back(params);
   if (group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) {
     if (!r->subscribe) return 0;
     *static_cast<uint32_t*>(params) = r->subscribe;
@@ -61,7 +66,7 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   EXPECT_EQ(r.calls[1].e, a);
   html::ext_ctl* x = static_cast<html::ext_ctl*>(p.element(a)->behaviors.ptr());
   EXPECT_EQ(x->subscriptions, 0xFFFFu);
-  EXPECT_TRUE(x->is_focusable());
+  EXPECT_TRUE(x->is_focusable(p.element(a)));
   EXPECT_EQ(x->get_content_root(p.element(a)), p.element(a));
 
   // Two attaches of one pair make two handlers; one detach takes the first.
@@ -174,7 +179,7 @@ TEST(ApiEvents, MethodCallsAndValues) {
   bool empty = false;
   quiet.calls.clear();
   EXPECT_FALSE(narrow.is_empty(p.element(a), empty));
-  EXPECT_FALSE(narrow.is_focusable());
+  EXPECT_FALSE(narrow.is_focusable(p.element(a)));
   EXPECT_TRUE(quiet.calls.empty());
 }
 
@@ -196,6 +201,75 @@ TEST(ApiEvents, TraverseAndFireChecks) {
   EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), QXDOM_OK);
   EXPECT_EQ(handled, 0);  // posted: not handled yet
   EXPECT_FALSE(p.v->posted.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApiEvents, DrawLayersGoToTheProcedureOnlyWhenAsked) {
+  api_page p("<html><body><p id=a style='width:40px;height:10px'>x</p></body></html>");
+  const DV_HELEMENT a = p.find("#a");
+  html::element* e = p.element(a);
+  dravin_test::recording_graphics gx;
+  recorder r;
+  r.handle_events = true;
+  // Without the draw group the engine draws every layer itself.
+  html::ext_ctl mouse_only(record_proc, &r, DV_HANDLE_MOUSE);
+  EXPECT_FALSE(mouse_only.draw_background(p.v, e, &gx, {3, 4}));
+  EXPECT_TRUE(r.calls.empty());
+
+  html::ext_ctl x(record_proc, &r, DV_HANDLE_DRAW);
+  EXPECT_TRUE(x.draw_background(p.v, e, &gx, {3, 4}));
+  EXPECT_TRUE(x.draw_content(p.v, e, &gx, {3, 4}));
+  EXPECT_TRUE(x.draw_foreground(p.v, e, &gx, {3, 4}));
+  EXPECT_TRUE(x.draw_outline(p.v, e, &gx, {3, 4}));
+  ASSERT_EQ(r.draws.size(), 4u);
+  const uint32_t layers[4] = {DV_DRAW_BACKGROUND, DV_DRAW_CONTENT, DV_DRAW_FOREGROUND, DV_DRAW_OUTLINE};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.draws[i].layer, layers[i]);
+    EXPECT_EQ(r.draws[i].graphics, gx.handle());
+    EXPECT_EQ(r.calls[i].e, a);
+    // The area is the element's box at the drawing origin.
+    EXPECT_EQ(r.draws[i].area.left, 3);
+    EXPECT_EQ(r.draws[i].area.top, 4);
+    EXPECT_EQ(r.draws[i].area.right - r.draws[i].area.left, e->dim().x);
+    EXPECT_EQ(r.draws[i].area.bottom - r.draws[i].area.top, e->dim().y);
+  }
+  // A procedure that does not draw leaves the layer to the engine.
+  r.handle_events = false;
+  EXPECT_FALSE(x.draw_content(p.v, e, &gx, {0, 0}));
+}
+
+TEST(ApiEvents, ForwardedCallsAndFocusability) {
+  api_page p("<html><body><p id=a>x</p><p id=b>y</p></body></html>");
+  const DV_HELEMENT a = p.find("#a"), b = p.find("#b");
+  recorder r;
+  r.handle_events = true;
+  int payload = 5;
+  html::ext_ctl without(record_proc, &r, DV_HANDLE_MOUSE);
+  EXPECT_FALSE(without.forward_call(*p.v, p.element(a), &payload));
+  EXPECT_TRUE(r.forwarded.empty());
+  html::ext_ctl with(record_proc, &r, DV_HANDLE_FORWARDED_CALL);
+  EXPECT_TRUE(with.forward_call(*p.v, p.element(a), &payload));
+  ASSERT_EQ(r.forwarded.size(), 1u);
+  EXPECT_EQ(r.forwarded[0], &payload);  // the caller's pointer, unchanged
+
+  // A paragraph is no focus target of its own; a handler that asks for
+  // focus events makes it one, but not when it is disabled.
+  EXPECT_FALSE(p.element(a)->is_focusable(p.v));
+  recorder focus;
+  focus.subscribe = DV_HANDLE_FOCUS;
+  p.api->api_attach_event_handler(a, record_proc, &focus);
+  p.api->api_attach_event_handler(b, record_proc, &focus);
+  p.element(b)->set_state(p.v, html::STATE_DISABLED);
+  EXPECT_TRUE(p.element(a)->is_focusable(p.v));
+  EXPECT_FALSE(p.element(b)->is_focusable(p.v));
+  recorder keys;
+  keys.subscribe = DV_HANDLE_KEY;
+  const DV_HELEMENT c = p.find("body");
+  p.api->api_attach_event_handler(c, record_proc, &keys);
+  EXPECT_FALSE(p.element(c)->is_focusable(p.v));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/files.h"
@@ -80,11 +81,33 @@ TEST_F(ApiWindowsOnX11, CreationFlagsGiveTheStyles) {
   }
 }
 
+// Flags that only mark the creation parameters, and a parent that is an
+// engine window becoming the parent view.
+TEST_F(ApiWindowsOnX11, CreationMarksAndParent) {
+  DV_HWINDOW owner = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_OWNS_VM | DV_WINDOW_GLASSY, nullptr, nullptr,
+                                        nullptr, owner);
+  DV_HWINDOW plain = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner && w && plain);
+  const tool::handle<mswin::window> marked = mswin::window_from_hwnd(static_cast<HWND>(w));
+  const tool::handle<mswin::window> unmarked = mswin::window_from_hwnd(static_cast<HWND>(plain));
+  ASSERT_TRUE(marked && unmarked);
+  EXPECT_TRUE(marked->params.host_marker);
+  EXPECT_TRUE(marked->params.glassy);
+  EXPECT_FALSE(unmarked->params.host_marker);
+  EXPECT_FALSE(unmarked->params.glassy);
+  EXPECT_EQ(marked->params.parent.ptr(), mswin::window_from_hwnd(static_cast<HWND>(owner)).ptr());
+  EXPECT_EQ(GetWindow(static_cast<HWND>(w), GW_OWNER), static_cast<HWND>(owner));
+  for (DV_HWINDOW x : {w, plain, owner}) api->api_window_command(x, DV_WINDOW_SET_STATE, 0, 1);
+}
+
 TEST_F(ApiWindowsOnX11, DelegateAndWindowProcedure) {
   delegate_log log;
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, &recording_delegate, &log, nullptr);
   ASSERT_NE(w, nullptr);
   HWND h = static_cast<HWND>(w);
+  // The delegate was there while the window was made.
+  EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), uint32_t(WM_CREATE)), log.messages.end());
   // The delegate sees messages first and may take them.
   EXPECT_EQ(SendMessageW(h, WM_USER + 5, 0, 0), 42);
   SendMessageW(h, WM_USER + 6, 0, 0);

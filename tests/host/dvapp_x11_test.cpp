@@ -86,7 +86,7 @@ class DvappOnX11 : public ::testing::Test {
     return -1;
   }
 
-  // The engine's top-level window (class "N-CORAL-CHILD"), or 0.
+  // The engine's top-level window (a frame class "N-CORAL-FRAME..."), or 0.
   static Window engine_window() {
     Window root_ret, parent, *children = nullptr;
     unsigned n = 0;
@@ -95,7 +95,7 @@ class DvappOnX11 : public ::testing::Test {
     for (unsigned i = 0; i < n && !found; ++i) {
       XClassHint hint{};
       if (XGetClassHint(own, children[i], &hint)) {
-        if (hint.res_name && std::string(hint.res_name) == "N-CORAL-CHILD") found = children[i];
+        if (hint.res_name && std::string(hint.res_name).rfind("N-CORAL-FRAME", 0) == 0) found = children[i];
         XFree(hint.res_name);
         XFree(hint.res_class);
       }

@@ -1,7 +1,8 @@
 // Script classes and aspects named by styles ("prototype", "aspect"): the
 // mount and unmount log while restyling swaps the class and adds, repeats
 // and removes aspects, names resolved as global paths or module exports
-// (never run as code), and the method scan behind the element hooks.
+// (never run as code), the method scan behind the element hooks, and the
+// life-cycle methods of an element's own object.
 // Runs in the no-display process of the window tests.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/html/html_document.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_window.h"
 
 namespace {
@@ -115,6 +117,40 @@ TEST_F(WindowClasses, RemovalUnmountsAndReturnRemounts) {
   host->flush_updates();
   host->doc()->find_by_id(tool::ustring(u"a"))->ensure_style_for(host, nullptr);
   EXPECT_EQ(eval_in(host, "log.join()"), "mount One false");
+}
+
+// The life-cycle methods of an element's own object: leaving the document
+// drops the element's window-level subscriptions and calls
+// componentWillUnmount once, what it throws is reported and the element
+// still goes; coming back calls componentDidMount with false and the object
+// as `this`; a componentDidMount that is no function fails as a call and
+// is reported, where a missing one is no error.
+TEST_F(WindowClasses, LifeCycleMethodsOfAnElementsObject) {
+  eval_in(host, "globalThis.a = document.$('#a'); globalThis.body = document.$('body');"
+                "console.reportException = (e) => { log.push('reported ' + e.name); return '' };"
+                "a.componentDidMount = function (flag) { log.push('mount ' + flag + ' ' + (this === a)) };"
+                "a.componentWillUnmount = function () { log.push('unmount'); throw new Error('boom') };"
+                "a.onGlobalEvent('ping', () => 0); body.onGlobalEvent('ping', () => 0); 0");
+  html::element* a = host->doc()->find_by_id(tool::ustring(u"a"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(host->global_handlers);
+  ASSERT_EQ(host->global_handlers->subscriptions.size(), 2);
+  EXPECT_EQ(eval_in(host, "log.length = 0; body.removeChild(a); log.join(', ')"), "unmount, reported Error");
+  EXPECT_FALSE(a->is_connected()) << "the throw stopped nothing";
+  ASSERT_EQ(host->global_handlers->subscriptions.size(), 1) << "the element's window subscription went with it";
+  EXPECT_NE(host->global_handlers->subscriptions[0]->owner.ptr(), a);
+  eval_in(host, "log.length = 0; body.appendChild(a); 0");
+  host->flush_updates();
+  a->ensure_style_for(host, nullptr);
+  EXPECT_EQ(eval_in(host, "log.join(', ')"), "mount false true");
+  auto* c = dynamic_cast<dvjs::context*>(host->doc()->script_context.get());
+  ASSERT_NE(c, nullptr);
+  html::element* body = a->parent_element();
+  eval_in(host, "log.length = 0; 0");
+  host->mount_element(*c, body, true);  // no method: nothing
+  EXPECT_EQ(eval_in(host, "body.componentDidMount = 5; log.join(', ')"), "");
+  host->mount_element(*c, body, true);
+  EXPECT_EQ(eval_in(host, "log.join(', ')"), "reported TypeError");
 }
 
 TEST_F(WindowClasses, FailuresAreReported) {

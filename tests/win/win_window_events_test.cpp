@@ -1,7 +1,9 @@
 // Window events as scripts see them: the subscription names of "on" and
 // "addEventListener" with their namespaces and phases, "off", raising
 // events in one window or in all of them, the limit of nested dispatches,
-// the class-level "on ..." methods of a Window subclass, and the errors.
+// the class-level "on ..." methods of a Window subclass, where an element's
+// event meets the window's subscriptions, queued events that hold a script
+// function, and the errors.
 // Runs in the no-display process of the window tests.
 #include <gtest/gtest.h>
 
@@ -186,6 +188,80 @@ TEST_F(WindowEvents, ElementScriptsComeBeforeBehaviors) {
   host->element_on_behavior_event(p, change);
   EXPECT_EQ(eval(host, "trail.join()"), "cc") << "a listener asks for content changes";
   p->behaviors = b->next;
+}
+
+// An element's event meets the window's subscriptions in the window's two
+// offers: the sinking ones before the event sinks to the element, the
+// others after it bubbled back, each once. A handled event reaches no later
+// subscription; the element's behaviors, which come in between, still hear
+// it and decide by its handled flag.
+TEST_F(WindowEvents, ElementEventsMeetTheWindowBeforeSinkingAndAfterBubbling) {
+  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  ASSERT_NE(p, nullptr);
+  dravin_test::event_log ignored;
+  tool::handle<dravin_test::recording_behavior> b(
+      new dravin_test::recording_behavior("behavior", &ignored, html::EVENT_GROUP_MOUSE));
+  b->next = p->behaviors;
+  p->behaviors = b.ptr();
+  // the behavior writes into the script's trail, so one trail tells the order
+  b->on_event = [&](html::event& e) {
+    if (e.event_code() != 4) return;
+    const std::string entry =
+        std::string("behavior") + (e.is_sinking() ? "+" : "-") + (e.is_handled() ? ":handled" : "");
+    eval(host, "log('" + entry + "'); 0");
+  };
+  const struct {
+    const char* subscriptions;
+    const char* trail;
+    bool handled;
+    const char* why;
+  } cases[] = {
+      {"", "behavior+ behavior-", false, "without window subscriptions the behavior hears both phases"},
+      {"w.on('mousedown', () => log('window'))", "behavior+ behavior- window", false,
+       "a plain subscription hears the press once, after it bubbled back"},
+      {"w.on('~mousedown', () => log('window~'))", "window~ behavior+ behavior-", false,
+       "a sinking one hears it once, before it sinks"},
+      {"w.on('mousedown', () => log('late')); w.on('~mousedown', () => { log('window~'); return true })",
+       "window~ behavior+:handled behavior-:handled", true,
+       "what the sinking offer handled no later subscription hears; the behavior sees the flag"},
+  };
+  for (const auto& c : cases) {
+    host->global_handlers = nullptr;
+    eval(host, std::string("trail = []; (() => { const w = Window.this; ") + c.subscriptions + " })(); 0");
+    html::event_mouse press(p, 4, html::pointi(1, 1), 1, 0, 4);
+    EXPECT_EQ(host->dispatch_mouse_event(p, press), c.handled) << c.why;
+    EXPECT_EQ(eval(host, "trail.join(' ')"), c.trail) << c.why;
+  }
+  p->behaviors = b->next;
+}
+
+// A queued event that holds a script function calls it in its target's
+// document with the target's object as `this`, once; what it throws is
+// reported. A target in no document calls nothing.
+TEST_F(WindowEvents, PostedFunctionsRunInTheTargetsDocument) {
+  eval(host, "globalThis.calls = 0; globalThis.later = function () { calls++; log('this', this === document.$('#p')) };"
+             "globalThis.failing = function () { calls += 10; throw new Error('posted') };"
+             "console.reportException = (e) => { log('reported', e.message); return '' }; 0");
+  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  ASSERT_NE(p, nullptr);
+  JSContext* ctx = dvjs::document_context(host->doc());
+  ASSERT_NE(ctx, nullptr);
+  auto posted = [&](const char* fn, html::element* target) {
+    tool::handle<html::posted_event> e(new html::posted_event(html::event_behavior(target, target, 0x90, 0)));
+    JSValue global = JS_GetGlobalObject(ctx);
+    e->held.set(uint64_t(JS_GetPropertyStr(ctx, global, fn)));  // the holder takes the reference
+    JS_FreeValue(ctx, global);
+    return tool::handle<html::event_behavior>(e.ptr());
+  };
+  eval(host, "trail = []; 0");
+  host->deliver_posted_event(posted("later", p));
+  EXPECT_EQ(eval(host, "calls + ' ' + trail.join(' ')"), "1 this:true");
+  eval(host, "trail = []; 0");
+  host->deliver_posted_event(posted("failing", p));
+  EXPECT_EQ(eval(host, "calls + ' ' + trail.join(' ')"), "11 reported:posted") << "called; its exception reported";
+  tool::handle<html::element> loose = html::create_element(html::tag::T_DIV);
+  host->deliver_posted_event(posted("later", loose));
+  EXPECT_EQ(eval(host, "calls"), "11") << "a target outside every document";
 }
 
 // A replaced document's scripts are gone: the window must not call them.

@@ -4,7 +4,9 @@
 // window layer is forced into its no-display mode before the first window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/html/html_document.h"
@@ -404,6 +406,222 @@ TEST_F(WindowProc, PostedWindowEventsCoalesce) {
 } // namespace
 
 namespace {
+
+// Messages of the table whose effect is fixed: accessibility objects are
+// none, an extended frame keeps its whole rectangle, printing draws.
+TEST_F(WindowProc, FixedAnswersOfFramesObjectsAndPrinting) {
+  open(WS_OVERLAPPEDWINDOW);
+  struct Case {
+    int frame_type;
+    UINT msg;
+    WPARAM wp;
+    bool handled;
+    const char* why;
+  } cases[] = {
+      {0, WM_GETOBJECT, 0, false, "no accessibility objects: the default procedure answers"},
+      {4, WM_NCCALCSIZE, TRUE, true, "an extended frame is all client area"},
+      {4, WM_NCCALCSIZE, FALSE, false, "without the calc flag the default runs"},
+      {0, WM_NCCALCSIZE, TRUE, false, "a standard frame keeps its frame"},
+      {0, WM_STYLECHANGED, WPARAM(GWL_EXSTYLE), false, "no render target of its own to drop"},
+      {0, WM_COMMAND, 7, false, "no native menu bar"},
+  };
+  for (const Case& c : cases) {
+    w->set_frame_type(c.frame_type);
+    bool handled = !c.handled;
+    EXPECT_EQ(step(c.msg, c.wp, 0, &handled), 0) << c.why;
+    EXPECT_EQ(handled, c.handled) << c.why;
+  }
+  w->set_frame_type(0);
+  // WM_PRINTCLIENT draws the client area (this window paints its
+  // background), but not while a frame is under way.
+  w->take_invalid_area();
+  bool handled = true;
+  step(WM_PRINTCLIENT, 0, 0, &handled);
+  EXPECT_FALSE(handled);
+  EXPECT_FALSE(w->render_now(doc, false));
+  EXPECT_FALSE(w->render_element_to(doc, nullptr));
+}
+
+// A recorder that stays when the document's styles are resolved again.
+struct kept_recorder : dravin_test::recording_behavior {
+  using recording_behavior::recording_behavior;
+  bool is_persistent() const override { return true; }
+};
+dravin_test::recording_behavior* kept_recorder_on(html::element* e, dravin_test::event_log* log, uint32_t mask) {
+  tool::handle<kept_recorder> b(new kept_recorder("doc", log, mask));
+  b->next = e->behaviors;
+  e->behaviors = b.ptr();
+  return b;
+}
+
+// The input method's composition and the keyboard's language reach the
+// focus element (here the document) as key and behavior events.
+TEST_F(WindowProc, CompositionAndInputLanguage) {
+  open(WS_OVERLAPPEDWINDOW);
+  dravin_test::event_log log;
+  struct seen {
+    uint32_t code;
+    std::u16string text;
+    int cursor;
+  };
+  std::vector<seen> keys;
+  std::vector<uint32_t> behavior_codes;
+  dravin_test::recording_behavior* b =
+      kept_recorder_on(doc, &log, html::EVENT_GROUP_KEY | html::EVENT_GROUP_BEHAVIOR);
+  b->on_event = [&](html::event& e) {
+    if (e.is_sinking()) return;
+    if (auto* k = dynamic_cast<html::event_key*>(&e)) {
+      // Characters the commit types come too; only the composition counts.
+      if (k->event_code() >= 3 && k->event_code() <= 5)
+        keys.push_back({k->event_code(), std::u16string(k->composition.chars.start, k->composition.chars.length),
+                      k->composition.cursor.is_defined() ? k->composition.cursor.val() : -1});
+    } else {
+      behavior_codes.push_back(e.event_code());
+    }
+  };
+  platform::ime_update_composition(h, 0, 0, u"ni", 2, 1);
+  dravin_test::pump_until([&] { return keys.size() >= 2; });
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].code, 5u) << "compositionstart";
+  EXPECT_EQ(keys[1].code, 3u) << "compositionupdate";
+  EXPECT_EQ(keys[1].text, u"ni");
+  EXPECT_EQ(keys[1].cursor, 1);
+  EXPECT_TRUE(w->composing);
+  // The committed text ends the composition; the end message then sends
+  // nothing more.
+  platform::ime_commit(h, u"\u4f60", 1);
+  platform::ime_end_composition(h);
+  dravin_test::pump_until([&] { return keys.size() >= 3 && !w->composing; });
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[2].code, 4u) << "compositionend";
+  EXPECT_EQ(keys[2].text, u"\u4f60");
+  // A composition given up ends with an empty update.
+  keys.clear();
+  platform::ime_update_composition(h, 0, 0, u"x", 1, 1);
+  dravin_test::pump_until([&] { return keys.size() >= 2; });
+  platform::ime_end_composition(h);
+  dravin_test::pump_until([&] { return keys.size() >= 3; });
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[2].code, 3u);
+  EXPECT_EQ(keys[2].text, u"");
+  EXPECT_FALSE(w->composing);
+
+  // A click completes a composition: the text composed so far is committed.
+  keys.clear();
+  platform::ime_update_composition(h, 0, 0, u"ab", 2, 2);
+  dravin_test::pump_until([&] { return keys.size() >= 2; });
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  dravin_test::pump_until([&] { return keys.size() >= 3; });
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[2].code, 4u) << "compositionend";
+  EXPECT_EQ(keys[2].text, u"ab");
+  EXPECT_FALSE(w->composing);
+
+  bool handled = true;
+  step(WM_INPUTLANGCHANGE, 0, 0x040C, &handled);  // French (France)
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(w->input_language, tool::ustring(u"fr-FR"));
+  ASSERT_FALSE(behavior_codes.empty());
+  EXPECT_EQ(behavior_codes.back(), 25u) << "inputlangchange";
+}
+
+// A right click nobody takes asks for the context menu; the element there
+// hears "contextmenu" at the point, and the menu a handler names for it
+// (as the element's style would) is set up and shown in a popup window.
+TEST_F(WindowProc, ContextMenuRequests) {
+  open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=t></div><menu id=m><li>one</li></menu></body></html>");
+  ShowWindow(h, SW_SHOWNORMAL);
+  html::element* t = doc->find_by_id(tool::ustring(u"t"));
+  html::element* m = doc->find_by_id(tool::ustring(u"m"));
+  ASSERT_TRUE(t && m);
+  dravin_test::event_log log;
+  std::vector<std::string> seen;
+  html::element* give_menu = nullptr;
+  dravin_test::recording_behavior* b = kept_recorder_on(doc, &log, html::EVENT_GROUP_BEHAVIOR);
+  b->on_event = [&](html::event& e) {
+    if (e.is_sinking()) return;
+    auto& be = static_cast<html::event_behavior&>(e);
+    seen.push_back(std::to_string(be.event_code()) + "@" +
+                   std::to_string(be.data.get_item(tool::value(tool::ustring(u"x"))).to_int()));
+    if (be.event_code() == 16 && give_menu) be.source = give_menu;
+  };
+  // Nothing takes it: the document hears the request, no menu.
+  bool handled = true;
+  POINT at{30, 40};
+  ClientToScreen(h, &at);
+  step(WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y), &handled);
+  EXPECT_FALSE(handled);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "16@30") << "the point in client coordinates";
+  EXPECT_EQ(w->popups.size(), 0);
+  // A right click that the document leaves alone reaches the same request;
+  // a menu named for the element there is set up and shown.
+  seen.clear();
+  w->table.hits.push_back({t, html::recti(0, 0, 100, 50)});
+  give_menu = m;
+  send(WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "16@30");
+  EXPECT_EQ(seen[1], "15@30") << "the menu is set up";
+  EXPECT_EQ(w->popups.size(), 1) << "and shown";
+  w->close_all_popups();
+  // A handler that takes the request without a menu: handled, none shown.
+  seen.clear();
+  give_menu = nullptr;
+  b->answer = true;
+  handled = false;
+  step(WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y), &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(w->popups.size(), 0);
+}
+
+// Every 16th paint fires the overdue timers of the thread's views; a
+// closing window paints nothing.
+TEST_F(WindowProc, PaintsFireOverdueTimers) {
+  open(WS_OVERLAPPEDWINDOW);
+  w->set_element_timer(doc, 10, 1234, 0, html::API_TIMER);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  w->timer_ticks.clear();
+  for (int i = 0; i < 16; ++i) {
+    InvalidateRect(h, nullptr, FALSE);
+    bool handled = false;
+    step(WM_PAINT, 0, 0, &handled);
+  }
+  EXPECT_EQ(w->timer_ticks.size(), 1u) << "sixteen paints fire the overdue timer once";
+}
+
+// The root's window attributes: the frame type and the size limits, each
+// pair given in full.
+TEST_F(WindowProc, WindowAttributesOfTheRoot) {
+  struct Case {
+    const char* attributes;
+    int frame_type;
+    html::sizei min, max;
+    const char* why;
+  } cases[] = {
+      {"window-frame=extended window-min-width=120 window-min-height=80px", 4, {120, 80}, {0, 0},
+       "a bare number counts in dip (96 dpi here)"},
+      {"window-frame=solid-with-shadow window-max-width=300px window-max-height=200px", 3, {0, 0}, {300, 200},
+       "a maximum alone"},
+      {"custom-frame window-min-width=120", 1, {0, 0}, {0, 0}, "an empty custom frame is transparent; half a pair sets nothing"},
+      {"window-frame=other custom-frame=solid", 0, {0, 0}, {0, 0}, "window-frame wins, an unknown name is the default"},
+      {"window-width=150px window-height=90px", 0, {0, 0}, {0, 0}, "the client area's size"},
+  };
+  for (const Case& c : cases) {
+    open(WS_OVERLAPPEDWINDOW, 0, std::string("<html ") + c.attributes + "><body></body></html>");
+    w->notify_document_ready(doc, true);
+    EXPECT_EQ(w->get_frame_type(), c.frame_type) << c.why;
+    html::sizei got;
+    EXPECT_EQ(w->get_min_size(got) ? got : html::sizei(0, 0), c.min) << c.why;
+    EXPECT_EQ(w->get_max_size(got) ? got : html::sizei(0, 0), c.max) << c.why;
+    RECT client{};
+    GetClientRect(h, &client);
+    const bool sized = std::string(c.attributes).find("window-width") != std::string::npos;
+    EXPECT_EQ(client.right, sized ? 150 : 200) << c.why;
+    EXPECT_EQ(client.bottom, sized ? 90 : 100) << c.why;
+    DestroyWindow(h);
+  }
+}
 
 class Popups : public WindowProc {
  protected:
