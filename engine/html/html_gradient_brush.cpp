@@ -98,11 +98,18 @@ void make_linear_brush(tool::handle<gool::brush>& out, view* v, const rect& r, e
     const float dy = px_y(v, e, g.end.y, r);
     extent_axis(x1, w, g.start.x, px_x(v, e, g.start.x, r), dx, start.x, end.x);
     extent_axis(y1, h, g.start.y, px_y(v, e, g.start.y, r), dy, start.y, end.y);
-  } else if (g.start.x.is_defined() && g.start.y.is_defined()) {
+  } else if ((g.start.x.is_defined() && g.start.y.is_defined()) || (!start_given && g.angle.is_undefined())) {
+    // Without a start or an angle the gradient runs from the middle of the
+    // top edge down, as one written "to bottom".
+    length_pair_v from = g.start;
+    if (!start_given) {
+      from.x.set_percent(50);
+      from.y.set_percent(0);
+    }
     // Both ends lie on pixel centres (half a pixel in), so the line still
     // passes through the centre: moving only the mirrored end would tilt a
     // gradient whose start lies on a centre line.
-    start = pointf(x1 + px_x(v, e, g.start.x, r) + 0.5f, y1 + px_y(v, e, g.start.y, r) + 0.5f);
+    start = pointf(x1 + px_x(v, e, from.x, r) + 0.5f, y1 + px_y(v, e, from.y, r) + 0.5f);
     const pointf m(x1 + w / 2 + 0.5f, y1 + h / 2 + 0.5f);
     end = pointf(2 * m.x - start.x, 2 * m.y - start.y);
   }

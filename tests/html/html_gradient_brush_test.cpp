@@ -58,6 +58,8 @@ TEST_F(GradientBrushTest, LinearGeometry) {
        "start 100% with an extent of 50 on 200 pixels starts at x1 + 200 - 50 + 0.5"},
       {"0%", "0px", "-40px", "0px", NAN, false, {50.5f, 19.5f}, {10.5f, 19.5f},
        "a negative extent from a percentage runs backwards from its far end"},
+      {"", "", "", "", NAN, false, {110.5f, 20.5f}, {110.5f, 120.5f},
+       "neither a start nor an angle: from the top edge's middle down, as \"to bottom\""},
       {"", "", "", "", 0, false, {10, 70}, {210, 70}, "angle 0 without a start: left to right through the centre"},
       {"", "", "", "", 0, true, {210, 70}, {10, 70}, "the left-to-right mapping exchanges the ends"},
       {"", "", "", "", pi / 2, false, {110, 20}, {110, 120}, "a quarter turn runs downwards"},
