@@ -1,6 +1,7 @@
 // Text painting in pixels on the vector back end: a page of paragraphs
 // laid out in DejaVu Sans and painted off screen, its glyphs, inline
-// backgrounds and a selection read back from the surface.
+// backgrounds, a selection, mixed writing directions and a picture in the
+// text read back from the surface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/html/html_text_block.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
 
@@ -39,10 +41,13 @@ struct text_page {
   tool::handle<html::document> doc;
   test::xgl_surface surface{300, 120};
 
-  explicit text_page(const std::string& body) {
+  // `folder`, when given, is where the page stands and its resources are
+  // loaded from.
+  explicit text_page(const std::string& body, const std::string& folder = "") {
     v->set_app(xgl::app_instance());
+    if (!folder.empty()) v->fixture_folder = tool::ustring(tool::string(folder.c_str()));
     doc = dravin_test::parse("<html><body style='margin:0; font: 20px \"DejaVu Sans\"'>" + body + "</body></html>",
-                             v);
+                             v, folder.empty() ? "file:///test.htm" : "file://" + folder + "/page.htm");
     v->set_doc(doc);
   }
   ~text_page() {
@@ -170,6 +175,36 @@ TEST(TextPaint, MixedDirectionsReadAsWritten) {
       }
     EXPECT_EQ(right > left, r.heavy_right) << r.why << " " << png;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A picture inside running text, with spaces on both sides, is drawn at
+// its place in the line, between the words around it.
+TEST(TextPaint, PictureBetweenWords) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<p style='margin:0; color: rgb(200,0,0)'>ab <img src='wide.png' style='width:40px; height:20px'> cd</p>",
+                 dravin_test::source_dir() + "/tests/html/data/images");
+  page.paint();
+  const std::string png = page.surface.write_png("text_picture");
+  auto picture = [](gool::argb c) { return c.r == 40 && c.g == 120 && c.b == 200; };
+  EXPECT_GT(page.count(0, 30, picture), 40 * 20 * 9 / 10) << png;
+  // Red words on both sides of it.
+  int left = 300, right = -1;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (picture(page.surface.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+  int red_before = 0, red_after = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (reddish(page.surface.pixel(x, y))) {
+        if (x < left) ++red_before;
+        else if (x > right) ++red_after;
+      }
+  EXPECT_GT(red_before, 10) << png;
+  EXPECT_GT(red_after, 10) << png;
 }
 
 } // namespace
