@@ -1,5 +1,7 @@
 #include "xgl/xgl_bidi_levels.h"
 
+#include <utility>
+
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
@@ -32,13 +34,102 @@ dir class_of(uint32_t cp) {
 
 bool neutral(dir d) { return d == B || d == S || d == WS || d == ON; }
 
+// Paired brackets: opening, closing.
+constexpr char16_t bracket_pairs[][2] = {
+    {u'(', u')'},         {u'[', u']'},         {u'{', u'}'},         {0x2045, 0x2046}, {0x207D, 0x207E},
+    {0x208D, 0x208E},     {0x2329, 0x232A},     {0x2768, 0x2769},     {0x276A, 0x276B}, {0x27E6, 0x27E7},
+    {0x27E8, 0x27E9},     {0x2983, 0x2984},     {0x3008, 0x3009},     {0x300A, 0x300B}, {0x300C, 0x300D},
+    {0x300E, 0x300F},     {0x3010, 0x3011},     {0xFF08, 0xFF09},     {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D},
+};
+
+// The pair's index with `c` opening (`opening` true) or closing it; -1
+// for any other character.
+int bracket_of(char16_t c, bool& opening) {
+  for (int i = 0; i < int(sizeof bracket_pairs / sizeof bracket_pairs[0]); ++i) {
+    if (bracket_pairs[i][0] == c || bracket_pairs[i][1] == c) {
+      opening = bracket_pairs[i][0] == c;
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The strong direction a resolved class counts as inside and around
+// brackets (numbers as right to left); ON for the others.
+dir bracket_strong(dir d) { return d == L ? L : (d == R || d == EN || d == AN) ? R : ON; }
+
 // The strong direction a neighbour of neutrals shows: numbers read as
 // right to left.
 dir strong_of(dir d) { return d == L ? L : R; }
 
+// Brackets of the stretch t[a, b) that pair up (at most 63 open at
+// once), as a pair of a whole paragraph would: both take the stretch's
+// direction `e` when text of it stands inside; when only text of the
+// other direction does, they take that one if it also comes before the
+// opening bracket. Marks after a bracket so changed follow it.
+void resolve_brackets(const char16_t* text, const dir* kept, dir* t, uint32_t a, uint32_t b, dir sos, dir e) {
+  struct open_bracket {
+    int pair;
+    uint32_t at;
+  };
+  open_bracket stack[63];
+  int depth = 0;
+  tool::array<uint32_t> pairs;  // opening and closing positions, in turn
+  for (uint32_t i = a; i < b; ++i) {
+    bool opening = false;
+    const int k = t[i] == ON ? bracket_of(text[i], opening) : -1;
+    if (k < 0) continue;
+    if (opening) {
+      if (depth == 63) break;
+      stack[depth++] = open_bracket{k, i};
+      continue;
+    }
+    for (int d = depth - 1; d >= 0; --d) {
+      if (stack[d].pair != k) continue;
+      pairs.push(stack[d].at);
+      pairs.push(i);
+      depth = d;
+      break;
+    }
+  }
+  // By the opening bracket's place.
+  const int n = pairs.size() / 2;
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0 && pairs[2 * j] < pairs[2 * (j - 1)]; --j) {
+      std::swap(pairs[2 * j], pairs[2 * (j - 1)]);
+      std::swap(pairs[2 * j + 1], pairs[2 * (j - 1) + 1]);
+    }
+  for (int i = 0; i < n; ++i) {
+    const uint32_t open = pairs[2 * i], close = pairs[2 * i + 1];
+    bool same = false, other = false;
+    for (uint32_t k = open + 1; k < close; ++k) {
+      const dir d = bracket_strong(t[k]);
+      same = same || d == e;
+      other = other || (d != ON && d != e);
+    }
+    if (!same && !other) continue;
+    dir to = e;
+    if (!same) {
+      dir before = sos;
+      for (uint32_t k = open; k-- > a;)
+        if (bracket_strong(t[k]) != ON) {
+          before = bracket_strong(t[k]);
+          break;
+        }
+      if (before != e) to = before;
+    }
+    for (const uint32_t at : {open, close}) {
+      t[at] = to;
+      for (uint32_t k = at + 1; k < b && kept[k] == NSM; ++k) t[k] = to;
+    }
+  }
+}
+
 // Resolves the classes t[a, b) of one stretch at embedding level `level`,
-// with `sos` and `eos` the directions at its ends.
-void resolve_stretch(dir* t, uint32_t a, uint32_t b, dir sos, dir eos) {
+// with `sos` and `eos` the directions at its ends; `kept` holds the
+// classes before resolution.
+void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, uint32_t b, dir sos, dir eos,
+                     dir e) {
   // Marks take the class before them.
   dir prev = sos;
   for (uint32_t i = a; i < b; ++i) {
@@ -80,6 +171,7 @@ void resolve_stretch(dir* t, uint32_t a, uint32_t b, dir sos, dir eos) {
     if (t[i] == L || t[i] == R) strong = t[i];
     else if (t[i] == EN && strong == L) t[i] = L;
   }
+  resolve_brackets(text, kept, t, a, b, sos, e);
   // Neutrals between two sides of one direction take it; the others are
   // left to the stretch's level (marked ON here).
   for (uint32_t i = a; i < b;) {
@@ -123,8 +215,8 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
     const uint8_t after = b < n ? embedding[b] : paragraph;
     const dir sos = ((before > level ? before : level) & 1) ? R : L;
     const dir eos = ((after > level ? after : level) & 1) ? R : L;
-    resolve_stretch(t, a, b, sos, eos);
     const bool odd = (level & 1) != 0;
+    resolve_stretch(text.start, kept.head(), t, a, b, sos, eos, odd ? R : L);
     for (uint32_t i = a; i < b; ++i) {
       uint8_t l = level;
       if (t[i] == ON) t[i] = odd ? R : L;

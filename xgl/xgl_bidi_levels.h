@@ -17,6 +17,10 @@
 //     between two numbers of a kind and terminators next to European
 //     digits join the number, other separators and terminators are
 //     neutral;
+//   - paired brackets ("()", "[]", "{}" and a few others; at most 63
+//     open at once) take the stretch's direction when text of it stands
+//     between them, otherwise the other direction when text of that one
+//     stands between them and before the opening bracket;
 //   - neutrals (spaces, punctuation, symbols, the position of an inline
 //     object) between two characters of the same direction take that
 //     direction (numbers count as right to left), others the stretch's;
