@@ -159,7 +159,9 @@ void gradient_line_for_angle(float angle, const rect& r, pointf& start, pointf& 
   const pointf m(float(r.p1.x + r.p2.x) / 2, float(r.p1.y + r.p2.y) / 2);
   // The projection is scale-free: a unit direction serves.
   const pointf d(std::cos(angle), std::sin(angle));
-  const pointf corner = angle < 0 ? pointf(float(r.p1.x), float(r.p2.y)) : pointf(float(r.p2.x), float(r.p2.y));
+  // The corner the direction points into reaches farthest along it: the
+  // gradient line then spans the whole rectangle, whatever the quadrant.
+  const pointf corner(d.x >= 0 ? float(r.p2.x) : float(r.p1.x), d.y >= 0 ? float(r.p2.y) : float(r.p1.y));
   const pointf w(corner.x - m.x, corner.y - m.y);
   const float t = dot(w, d) / dot(d, d);
   const pointf p(d.x * t, d.y * t);
