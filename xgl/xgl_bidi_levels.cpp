@@ -32,6 +32,22 @@ dir class_of(uint32_t cp) {
   return ON;
 }
 
+// The class of a code point, ASCII from a table made once.
+dir class_at(uint32_t cp) {
+  static const struct ascii_classes {
+    dir of[128];
+    ascii_classes() {
+      for (uint32_t c = 0; c < 128; ++c) of[c] = class_of(c);
+    }
+  } ascii;
+  return cp < 128 ? ascii.of[cp] : class_of(cp);
+}
+
+// Below the Hebrew block no character is right to left or an Arabic
+// number: left-to-right text of such characters resolves to level 0 as
+// it stands.
+constexpr char16_t first_right_to_left = 0x0590;
+
 bool neutral(dir d) { return d == B || d == S || d == WS || d == ON; }
 
 // Paired brackets: opening, closing.
@@ -195,6 +211,12 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
   const uint32_t n = text.length;
   TOOL_ASSERT(embedding.length >= n && out.length >= n);
   if (embedding.length < n || out.length < n || !n) return;
+  bool plain = paragraph == 0;
+  for (uint32_t i = 0; plain && i < n; ++i) plain = embedding[i] == 0 && text[i] < first_right_to_left;
+  if (plain) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = 0;
+    return;
+  }
   tool::array<dir> kept, work;  // the classes before and during resolution
   kept.size(int(n));
   work.size(int(n));
@@ -202,7 +224,7 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
   dir* t = work.head();
   for (tool::slice<char16_t> rest = text; rest.length;) {
     const uint32_t at = n - rest.length;
-    const dir d = class_of(tool::utf16_decode(rest));
+    const dir d = class_at(tool::utf16_decode(rest));
     for (uint32_t i = at; i < n - rest.length; ++i) t[i] = d;
   }
   for (uint32_t i = 0; i < n; ++i) kept[int(i)] = t[i];
