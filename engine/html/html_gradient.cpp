@@ -251,7 +251,7 @@ bool parse_radial_shape(const tool::value& param, int& shape, int& size, length_
   if (lengths && keyword >= 0) return false;
   int new_shape = 0, new_size = size;
   length_pair_v new_radii = radii, new_center = center;
-  if (kind == 1 && lengths == 1) {
+  if (kind != 2 && lengths == 1) {
     new_radii = length_pair_v(length_v(*radius[0]), length_v(*radius[0]));
   } else if (kind != 1 && lengths == 2) {
     new_radii = length_pair_v(length_v(*radius[0]), length_v(*radius[1]));

@@ -152,7 +152,7 @@ bool parse_gradient(tool::handle<gradient>& out, const tool::value& v);
 bool parse_gradient_point(const tool::value& param, length_pair_v& out);
 // The ending shape and an optional "at" centre. Before "at", in any
 // order: "circle" or "ellipse", a size keyword, or radii (one for a
-// circle, two for an ellipse, whose word may be left out); a shape word
+// circle, two for an ellipse, either word may be left out); a shape word
 // or a size keyword alone reaches with its keyword (the farthest corner
 // when none is written), and the shape is an ellipse unless "circle" is
 // written. After "at", one or two of "left", "right", "top", "bottom",

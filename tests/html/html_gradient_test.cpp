@@ -83,6 +83,8 @@ TEST_F(GradientReading, RadialShapesSizesAndCentres) {
        "an ellipse's radii and centre"},
       {"radial-gradient(10px 20px, red, blue)", "radial shape 2 size 3 at 10px 20px radii - -; 2 stops",
        "lengths alone stay the centre of the point form"},
+      {"radial-gradient(30px at left, red, blue)", "radial shape 0 size 3 at 0% 50% radii 30px 30px; 2 stops",
+       "one radius before \"at\" is a circle's"},
       {"radial-gradient(circle 10px 20px, red, blue)", "radial shape 2 size 3 at - - radii - -; 0 stops",
        "a circle has one radius: refused, no stops stored"},
       {"radial-gradient(circle at, red, blue)", "radial shape 2 size 3 at - - radii - -; 0 stops",
