@@ -7,6 +7,7 @@
 #include "engine/tool/tl_unicode.h"
 #include "engine/tool/tl_ustring.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_bidi_levels.h"
 #include "xgl/xgl_graphics.h"
 
 namespace xgl {
@@ -156,6 +157,28 @@ void text_analysis::mark_breaks() {
   }
 }
 
+bool text_analysis::resolve_levels() {
+  const int n = _text.size();
+  tool::array<uint8_t> embedding(n), levels(n);
+  if (embedding.size() != n || levels.size() != n) return false;
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
+    const text_run& r = _runs[i].run;
+    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = uint8_t(r.level());
+  }
+  resolve_bidi_levels(_text, embedding, _rtl ? 1 : 0, levels.target());
+  // A run splits where the level changes inside it.
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
+    const uint32_t start = _runs[i].run.start, end = start + _runs[i].run.length;
+    _runs[i].run.set_level(levels[int(start)]);
+    for (uint32_t p = start + 1; p < end; ++p) {
+      if (levels[int(p)] == levels[int(p - 1)]) continue;
+      i = split(i, p);
+      _runs[i].run.set_level(levels[int(p)]);
+    }
+  }
+  return true;
+}
+
 void text_analysis::choose_fonts() {
   const text_style& own = _source.paragraph_style();
   const tool::ustring language = _source.language();
@@ -232,6 +255,7 @@ bool text_analysis::analyze(text_flow_data& flow) {
   isolate_controls();
   mark_breaks();
   if (_breaks.size() != _text.size()) return false;
+  if (!resolve_levels()) return false;
   choose_fonts();
   flow.breakpoints.swap(_breaks);
   flow.runs.size(_runs.size());

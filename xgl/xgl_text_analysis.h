@@ -2,7 +2,8 @@
 // fills a text flow record (gool_text_flow.h) from a paragraph's inline
 // content: collects the text and its runs, splits control characters into
 // zero-width runs of their own, marks the line-break properties of every
-// position, picks a font for every run (splitting off the characters the
+// position, gives every run its bidi level (splitting runs where the
+// level changes), picks a font for every run (splitting off the characters the
 // run's font lacks into runs of a fallback font) and shapes the runs into
 // glyphs with HarfBuzz. xgl::draw_glyph_run draws a shaped piece with its
 // text shadows.
@@ -92,6 +93,10 @@ class text_analysis {
   // The parts of analyze, exposed for their own tests.
   void isolate_controls();
   void mark_breaks();
+  // The runs' levels: each starts at its style's direction and resolves
+  // by its characters (xgl_bidi_levels.h); a run splits where its level
+  // changes. False when memory ran out.
+  bool resolve_levels();
 
  private:
   struct run_link {

@@ -178,8 +178,10 @@ bool parse_radial_size_keyword(const tool::value& v, int& out) {
   return true;
 }
 
-bool parse_gradient_point(const tool::value& param, length_pair_v& out) {
-  const tool::slice<tool::value> items = items_of(param);
+namespace {
+
+// A point from one or two items; "to" only where `allow_to` says so.
+bool read_point(tool::slice<tool::value> items, bool allow_to, length_pair_v& out) {
   if (items.length > 2) return false;
   bool to = false;
   uint32_t first = 0;     // where the first coordinate is
@@ -188,7 +190,7 @@ bool parse_gradient_point(const tool::value& param, length_pair_v& out) {
   for (uint32_t i = 0; i < items.length; ++i) {
     const tool::value& item = items[i];
     if (is_word(item, u"to")) {
-      if (i != 0) return false;
+      if (i != 0 || !allow_to) return false;
       to = true;
       first = 1;
     } else if (is_word(item, u"left")) {
@@ -213,35 +215,62 @@ bool parse_gradient_point(const tool::value& param, length_pair_v& out) {
   return true;
 }
 
+} // namespace
+
+bool parse_gradient_point(const tool::value& param, length_pair_v& out) {
+  return read_point(items_of(param), true, out);
+}
+
 bool parse_radial_shape(const tool::value& param, int& shape, int& size, length_pair_v& center,
                         length_pair_v& radii) {
   const tool::slice<tool::value> items = items_of(param);
   const uint32_t n = items.length;
-  uint32_t index = 0;
-  if (n >= 2 && is_word(items[0], u"circle")) {
-    if (is_length(items[1])) {
-      shape = 0;
-      radii = length_pair_v(length_v(items[1]), length_v(items[1]));
-      index = 2;
-    } else if (items[1].is_string()) {
-      if (!parse_radial_size_keyword(items[1], size)) return false;
-      shape = 1;
-      index = 2;
-    }
-  } else if (n >= 2 && is_word(items[0], u"ellipse")) {
-    if (n >= 3 && is_length(items[1]) && is_length(items[2])) {
-      shape = 0;
-      radii = length_pair_v(length_v(items[1]), length_v(items[2]));
-      index = 3;
-    } else if (items[1].is_string()) {
-      if (!parse_radial_size_keyword(items[1], size)) return false;
-      shape = 2;
-      index = 2;
+  // The items before "at" give the ending shape, in any order: a shape
+  // word, a size keyword or up to two radii; those after it the centre.
+  uint32_t at = 0;
+  while (at < n && !is_word(items[at], u"at")) ++at;
+  int kind = 0;  // 1 circle, 2 ellipse, 0 not written
+  int keyword = -1;
+  uint32_t lengths = 0;
+  const tool::value* radius[2] = {nullptr, nullptr};
+  for (uint32_t i = 0; i < at; ++i) {
+    const tool::value& item = items[i];
+    int code;
+    if ((is_word(item, u"circle") || is_word(item, u"ellipse")) && !kind) {
+      kind = is_word(item, u"circle") ? 1 : 2;
+    } else if (is_length(item) && lengths < 2) {
+      radius[lengths++] = &item;
+    } else if (item.is_string() && keyword < 0 && parse_radial_size_keyword(item, code)) {
+      keyword = code;
+    } else {
+      return false;
     }
   }
-  if (index + 2 < n && is_word(items[index], u"at") && is_length(items[index + 1]) && is_length(items[index + 2]))
-    center = length_pair_v(length_v(items[index + 1]), length_v(items[index + 2]));
-  return index != 0;
+  // Radii alone are the centre of the point form, not a shape.
+  if (at == n && !kind && keyword < 0) return false;
+  if (lengths && keyword >= 0) return false;
+  int new_shape = 0, new_size = size;
+  length_pair_v new_radii = radii, new_center = center;
+  if (kind != 2 && lengths == 1) {
+    new_radii = length_pair_v(length_v(*radius[0]), length_v(*radius[0]));
+  } else if (kind != 1 && lengths == 2) {
+    new_radii = length_pair_v(length_v(*radius[0]), length_v(*radius[1]));
+  } else if (!lengths) {
+    // A shape without a size reaches the farthest corner.
+    new_shape = kind == 1 ? 1 : 2;
+    new_size = keyword >= 0 ? keyword : 3;
+  } else {
+    return false;
+  }
+  if (at < n) {
+    const tool::slice<tool::value> rest(items.start + at + 1, n - at - 1);
+    if (!rest.length || !read_point(rest, false, new_center)) return false;
+  }
+  shape = new_shape;
+  size = new_size;
+  radii = new_radii;
+  center = new_center;
+  return true;
 }
 
 bool parse_radial_size(const tool::value& param, int& shape, int& size, length_pair_v& radii) {
@@ -275,7 +304,8 @@ bool parse_gradient(tool::handle<gradient>& out, const tool::value& v) {
   if (!v.is_function()) return false;
   const tool::function_value* f = v.get_function();
   const int n = f->params.size();
-  if (n < 3) return false;
+  // Two stops make the smallest gradient.
+  if (n < 2) return false;
   auto param = [f, n](int i) { return i < n ? f->params.value(i) : tool::value(); };
   int index = 0;
   tool::handle<gradient> g;

@@ -139,7 +139,7 @@ gradient* shared_null_gradient();
 // end point and an optional angle, "radial-gradient" an optional shape
 // (with an "at" centre) or a centre followed by an optional size; every
 // parameter after them is a colour stop, a colour or a [colour,
-// percentage] pair. A function needs three parameters at least. A stop that
+// percentage] pair. A function needs two parameters at least. A stop that
 // is neither ends the reading with false, the gradient with the stops
 // before it already stored in `out`. Any other value: false, `out`
 // unchanged.
@@ -150,10 +150,16 @@ bool parse_gradient(tool::handle<gradient>& out, const tool::value& v);
 // keywords, since the point is where the gradient starts. Coordinates not
 // given are 50%.
 bool parse_gradient_point(const tool::value& param, length_pair_v& out);
-// "circle" or "ellipse" with their radii or a size keyword, then an
-// optional "at x y" centre; false when no shape was read.
-bool parse_radial_shape(const tool::value& param, int& shape, int& size, length_pair_v& center,
-                        length_pair_v& radii);
+// The ending shape and an optional "at" centre. Before "at", in any
+// order: "circle" or "ellipse", a size keyword, or radii (one for a
+// circle, two for an ellipse, either word may be left out); a shape word
+// or a size keyword alone reaches with its keyword (the farthest corner
+// when none is written), and the shape is an ellipse unless "circle" is
+// written. After "at", one or two of "left", "right", "top", "bottom",
+// "center" and lengths, read as a point without "to". A parameter that
+// starts with "at" keeps the ellipse to the farthest corner. False when
+// nothing of a shape was read (radii alone are the point form's centre)
+// or an item fits none of these, the outputs then unchanged.
 // At most two items: a shape keyword and a size keyword, or one or two
 // radius lengths.
 bool parse_radial_size(const tool::value& param, int& shape, int& size, length_pair_v& radii);

@@ -98,11 +98,18 @@ void make_linear_brush(tool::handle<gool::brush>& out, view* v, const rect& r, e
     const float dy = px_y(v, e, g.end.y, r);
     extent_axis(x1, w, g.start.x, px_x(v, e, g.start.x, r), dx, start.x, end.x);
     extent_axis(y1, h, g.start.y, px_y(v, e, g.start.y, r), dy, start.y, end.y);
-  } else if (g.start.x.is_defined() && g.start.y.is_defined()) {
+  } else if ((g.start.x.is_defined() && g.start.y.is_defined()) || (!start_given && g.angle.is_undefined())) {
+    // Without a start or an angle the gradient runs from the middle of the
+    // top edge down, as one written "to bottom".
+    length_pair_v from = g.start;
+    if (!start_given) {
+      from.x.set_percent(50);
+      from.y.set_percent(0);
+    }
     // Both ends lie on pixel centres (half a pixel in), so the line still
     // passes through the centre: moving only the mirrored end would tilt a
     // gradient whose start lies on a centre line.
-    start = pointf(x1 + px_x(v, e, g.start.x, r) + 0.5f, y1 + px_y(v, e, g.start.y, r) + 0.5f);
+    start = pointf(x1 + px_x(v, e, from.x, r) + 0.5f, y1 + px_y(v, e, from.y, r) + 0.5f);
     const pointf m(x1 + w / 2 + 0.5f, y1 + h / 2 + 0.5f);
     end = pointf(2 * m.x - start.x, 2 * m.y - start.y);
   }
@@ -152,7 +159,9 @@ void gradient_line_for_angle(float angle, const rect& r, pointf& start, pointf& 
   const pointf m(float(r.p1.x + r.p2.x) / 2, float(r.p1.y + r.p2.y) / 2);
   // The projection is scale-free: a unit direction serves.
   const pointf d(std::cos(angle), std::sin(angle));
-  const pointf corner = angle < 0 ? pointf(float(r.p1.x), float(r.p2.y)) : pointf(float(r.p2.x), float(r.p2.y));
+  // The corner the direction points into reaches farthest along it: the
+  // gradient line then spans the whole rectangle, whatever the quadrant.
+  const pointf corner(d.x >= 0 ? float(r.p2.x) : float(r.p1.x), d.y >= 0 ? float(r.p2.y) : float(r.p1.y));
   const pointf w(corner.x - m.x, corner.y - m.y);
   const float t = dot(w, d) / dot(d, d);
   const pointf p(d.x * t, d.y * t);

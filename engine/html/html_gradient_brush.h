@@ -7,7 +7,8 @@
 // size, horizontal ones against its width and vertical ones against its
 // height. Under the "left-to-right" mapping (the horizontal code 3 of the
 // style's `mapping`) a linear gradient runs the other way and a radial
-// gradient's centre is mirrored in the rectangle.
+// gradient's centre is mirrored in the rectangle. A linear gradient with
+// neither a start nor an angle runs from the top edge down.
 #pragma once
 
 #include "engine/gool/gool_brush.h"

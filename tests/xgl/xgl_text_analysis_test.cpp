@@ -163,10 +163,36 @@ TEST(XglTextAnalysis, RunsControlsObjectsAndEmptyParagraphs) {
   ASSERT_TRUE(xgl::analyze_text(empty, f));
   EXPECT_TRUE(f.is_placeholder());
   EXPECT_EQ(f.glyph_indices.size(), 1);
-  plain_source rtl({{u"ab"}});
-  rtl.styles[0].rtl = true;
-  ASSERT_TRUE(xgl::analyze_text(rtl, f));
-  EXPECT_TRUE(f.runs[0].is_rtl());
+}
+
+// Runs take their levels from their direction and their characters, and
+// split where the level changes; each piece is shaped in its own direction.
+TEST(XglTextAnalysis, RunsSplitAtLevelChanges) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct row {
+    std::vector<piece> pieces;
+    bool rtl;
+    const char* runs;  // start+length:level
+    const char* why;
+  } rows[] = {
+      {{{u"ab"}}, true, "0+2:2", "Latin in a right-to-left paragraph is not right to left"},
+      {{{u"ab \u05D0\u05D1"}}, false, "0+3:0 3+2:1", "Hebrew after Latin is split off, right to left"},
+      {{{u"\u05D0 ab"}}, true, "0+2:1 2+2:2", "Latin after Hebrew in a right-to-left paragraph"},
+      {{{u"a"}, {u"\tb", 1}}, true, "0+1:2 1+1:1 2+1:2", "a tab sits at the paragraph's level"},
+  };
+  for (const row& r : rows) {
+    plain_source src(r.pieces);
+    src.styles[0].rtl = src.styles[1].rtl = r.rtl;
+    text_flow_data f;
+    ASSERT_TRUE(xgl::analyze_text(src, f));
+    std::string runs;
+    for (const gool::tflow::text_run& run : f.runs) {
+      if (!runs.empty()) runs += " ";
+      runs += std::to_string(run.start) + "+" + std::to_string(run.length) + ":" + std::to_string(run.level());
+      EXPECT_GE(run.glyph_count, 1u) << r.why;
+    }
+    EXPECT_EQ(runs, r.runs) << r.why;
+  }
 }
 
 // A mark and its base are one cluster: both code units map to its glyph.

@@ -1,8 +1,10 @@
 // Text painting in pixels on the vector back end: a page of paragraphs
 // laid out in DejaVu Sans and painted off screen, its glyphs, inline
-// backgrounds and a selection read back from the surface.
+// backgrounds, a selection, mixed writing directions and a picture in the
+// text read back from the surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "engine/html/html_text_block.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
 
@@ -38,10 +41,13 @@ struct text_page {
   tool::handle<html::document> doc;
   test::xgl_surface surface{300, 120};
 
-  explicit text_page(const std::string& body) {
+  // `folder`, when given, is where the page stands and its resources are
+  // loaded from.
+  explicit text_page(const std::string& body, const std::string& folder = "") {
     v->set_app(xgl::app_instance());
+    if (!folder.empty()) v->fixture_folder = tool::ustring(tool::string(folder.c_str()));
     doc = dravin_test::parse("<html><body style='margin:0; font: 20px \"DejaVu Sans\"'>" + body + "</body></html>",
-                             v);
+                             v, folder.empty() ? "file:///test.htm" : "file://" + folder + "/page.htm");
     v->set_doc(doc);
   }
   ~text_page() {
@@ -108,6 +114,97 @@ TEST(TextPaint, SubpixelTextOnlyWhereTheGraphicsAsksForIt) {
   page.surface.gfx->use_cleartype_text();
   page.paint();
   EXPECT_GT(page.count(0, 30, fringed), 20) << page.surface.write_png("text_subpixel");
+}
+
+} // namespace
+
+namespace {
+
+// Mixed scripts read as they are written, whatever the paragraph's
+// direction: runs in the order a reader takes them, glyphs of a word in
+// its own script's direction (each case was checked against Chromium's
+// rendering of the same paragraph).
+TEST(TextPaint, MixedDirectionsReadAsWritten) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct row {
+    const char* paragraph;
+    bool red_left;     // the red run stands left of the blue one
+    bool heavy_right;  // the blue word's big letters stand on its right
+    const char* why;
+  } rows[] = {
+      {"<p style='margin:0; direction:rtl'><span style='color:red'>ab</span>"
+       "<span style='color:blue'>iiiiiiMMMM</span></p>",
+       true, true, "Latin in a right-to-left paragraph reads left to right"},
+      {"<p style='margin:0'><span style='color:red'>\u05D5\u05D5</span>"
+       "<span style='color:blue'>\u05D9\u05D9\u05D9\u05D9\u05D9\u05D9\u05E9\u05E9\u05E9\u05E9</span></p>",
+       false, false, "Hebrew in a left-to-right paragraph reads right to left"},
+      {"<p style='margin:0; direction:rtl'><span style='color:red'>\u05D5\u05D5\u05D5\u05D5</span> "
+       "<span style='color:blue'>iiiiiiMMMM</span></p>",
+       false, true, "Hebrew first, then Latin, in a right-to-left paragraph"},
+  };
+  int case_number = 0;
+  for (const row& r : rows) {
+    text_page page(r.paragraph);
+    page.paint();
+    const std::string png = page.surface.write_png("text_mixed_" + std::to_string(++case_number));
+    // Centres of the red and the blue ink; the blue word's small letters
+    // come first, so its ink is heavier on the side where it ends.
+    double red_x = 0, blue_x = 0;
+    int red_n = 0, blue_n = 0, blue_min = 300, blue_max = -1;
+    auto is_red = [](gool::argb c) { return c.r > 150 && c.g < 100 && c.b < 100; };
+    auto is_blue = [](gool::argb c) { return c.b > 150 && c.r < 100 && c.g < 100; };
+    for (int y = 0; y < 26; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const gool::argb c = page.surface.pixel(x, y);
+        if (is_red(c)) red_x += x, ++red_n;
+        if (is_blue(c)) {
+          blue_x += x, ++blue_n;
+          blue_min = std::min(blue_min, x);
+          blue_max = std::max(blue_max, x);
+        }
+      }
+    ASSERT_GT(red_n, 10) << r.why << " " << png;
+    ASSERT_GT(blue_n, 10) << r.why << " " << png;
+    EXPECT_EQ(red_x / red_n < blue_x / blue_n, r.red_left) << r.why << " " << png;
+    const int quarter = (blue_max - blue_min + 1) / 4;
+    int left = 0, right = 0;
+    for (int y = 0; y < 26; ++y)
+      for (int k = 0; k < quarter; ++k) {
+        left += is_blue(page.surface.pixel(blue_min + k, y));
+        right += is_blue(page.surface.pixel(blue_max - k, y));
+      }
+    EXPECT_EQ(right > left, r.heavy_right) << r.why << " " << png;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A picture inside running text, with spaces on both sides, is drawn at
+// its place in the line, between the words around it.
+TEST(TextPaint, PictureBetweenWords) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<p style='margin:0; color: rgb(200,0,0)'>ab <img src='wide.png' style='width:40px; height:20px'> cd</p>",
+                 dravin_test::source_dir() + "/tests/html/data/images");
+  page.paint();
+  const std::string png = page.surface.write_png("text_picture");
+  auto picture = [](gool::argb c) { return c.r == 40 && c.g == 120 && c.b == 200; };
+  EXPECT_GT(page.count(0, 30, picture), 40 * 20 * 9 / 10) << png;
+  // Red words on both sides of it.
+  int left = 300, right = -1;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (picture(page.surface.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+  int red_before = 0, red_after = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (reddish(page.surface.pixel(x, y))) {
+        if (x < left) ++red_before;
+        else if (x > right) ++red_after;
+      }
+  EXPECT_GT(red_before, 10) << png;
+  EXPECT_GT(red_after, 10) << png;
 }
 
 } // namespace
