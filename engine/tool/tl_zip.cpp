@@ -283,7 +283,7 @@ class entry_stream {
 
   // Up to n decoded bytes; 0 at the end, negative on damage.
   int read(uint8_t* out, uint32_t n) {
-    if (_failed) return zip_data_error;
+    if (_failed) return damage();
     if (_info.method == 0) {
       const uint32_t k = uint32_t(tool::min<uint64_t>(n, _left));
       if (!k) return 0;
@@ -319,9 +319,10 @@ class entry_stream {
 
   // UNZ_OK when everything was read and matches the recorded size and CRC.
   int close() {
-    if (_failed) return zip_data_error;
-    if (_produced != _info.uncompressed || (_info.method == 8 && !_ended)) return zip_data_error;
-    return _crc == _info.crc ? UNZ_OK : zip_crc_error;
+    if (_failed) return damage();
+    if (_produced != _info.uncompressed || (_info.method == 8 && !_ended)) return damage();
+    if (_crc == _info.crc) return UNZ_OK;
+    return _encrypted ? zip_bad_password : zip_crc_error;
   }
 
  private:
@@ -339,8 +340,11 @@ class entry_stream {
   }
   int fail() {
     _failed = true;
-    return zip_data_error;
+    return damage();
   }
+  // One wrong password in 256 passes the header's check byte and decrypts
+  // to noise: an encrypted entry that decodes badly names the password.
+  int damage() const { return _encrypted ? zip_bad_password : zip_data_error; }
 
   zip_reader& _r;
   const entry_info& _info;

@@ -121,6 +121,11 @@ TEST(Zip, RefusedArchives) {
       {"Zip.openFile(dir + '/secret.zip')", "throw: TypeError: bad zip archive: entry \"s.txt\": missing or wrong password"},
       {"Zip.openFile(dir + '/secret.zip', 'wrong')",
        "throw: TypeError: bad zip archive: entry \"s.txt\": missing or wrong password"},
+      // a wrong password that passes the one-byte check decrypts to noise:
+      // among many, some do, and each is still named a wrong password
+      {"const seen = new Set(); for (let i = 0; i < 3000; ++i) try { Zip.openFile(dir + '/secret.zip', 'w' + i) }"
+       " catch (e) { seen.add(e.message) } [...seen].join('|')",
+       "bad zip archive: entry \"s.txt\": missing or wrong password"},
       {"Zip.openFile(dir + '/liar.zip')", "throw: TypeError: bad zip archive: entry \"zeros\": damaged or truncated data"},
       {"Zip.openFile(dir + '/huge.zip')",
        "throw: TypeError: bad zip archive: entries declare more than " + std::to_string(tool::zip_max_inflated_total) +
