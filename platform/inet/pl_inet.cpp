@@ -381,7 +381,10 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   std::string host = r->host;
   if (host.find(':') != std::string::npos && host[0] != '[') host = "[" + host + "]";
   std::string url = std::string(secure ? "https://" : "http://") + host;
-  if (r->port) url += ":" + std::to_string(r->port);
+  if (r->port) {
+    url += ':';
+    url += std::to_string(r->port);
+  }
   if (r->object[0] != '/') url += "/";
   url += r->object;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
