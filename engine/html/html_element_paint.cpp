@@ -500,6 +500,10 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   if (s.is_collapsed()) return nullptr;
   const layout_data& d = *ldata;
   const point inner = at + content_scroll_offset();
+  // The floats of the element's context are drawn over its in-flow
+  // children, so they are asked first.
+  if (d.floats)
+    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -512,8 +516,6 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
     const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
     if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
-  if (d.floats)
-    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 
