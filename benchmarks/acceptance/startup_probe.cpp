@@ -103,19 +103,12 @@ long tree_pss_kb(pid_t root) {
 
 // Whether the window's part of the screen shows more than one colour.
 bool painted(Display* d, Window w) {
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || a.width <= 0 || a.height <= 0) return false;
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  const int width = std::min(a.width, DisplayWidth(d, 0) - x), height = std::min(a.height, DisplayHeight(d, 0) - y);
-  if (width <= 0 || height <= 0) return false;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  XImage* img = dravin_test::window_screen_image(d, w);
   if (!img) return false;
   const unsigned long first = XGetPixel(img, 0, 0) & 0xFFFFFF;
   bool other = false;
-  for (int row = 0; row < height && !other; ++row)
-    for (int col = 0; col < width && !other; ++col) other = (XGetPixel(img, col, row) & 0xFFFFFF) != first;
+  for (int row = 0; row < img->height && !other; ++row)
+    for (int col = 0; col < img->width && !other; ++col) other = (XGetPixel(img, col, row) & 0xFFFFFF) != first;
   XDestroyImage(img);
   return other;
 }

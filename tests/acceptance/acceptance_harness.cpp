@@ -164,21 +164,13 @@ bool dvapp_run::wait_shown(std::chrono::milliseconds limit) {
 }
 
 rgb_picture dvapp_run::capture() {
-  Display* d = acceptance_display::get().own;
   rgb_picture p;
-  XWindowAttributes a{};
-  if (!window_ || !XGetWindowAttributes(d, window_, &a) || a.width <= 0) return p;
   // Read from the screen: what the server shows there.
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  const int w = std::min(a.width, DisplayWidth(d, 0) - x), h = std::min(a.height, DisplayHeight(d, 0) - y);
-  if (w <= 0 || h <= 0) return p;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  XImage* img = window_screen_image(acceptance_display::get().own, window_);
   if (!img) return p;
-  p = rgb_picture(w, h);
-  for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) {
+  p = rgb_picture(img->width, img->height);
+  for (int row = 0; row < p.height; ++row)
+    for (int col = 0; col < p.width; ++col) {
       const unsigned long px = XGetPixel(img, col, row);
       uint8_t* o = p.at(col, row);
       o[0] = uint8_t(px >> 16);

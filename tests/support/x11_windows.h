@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <string>
 
 namespace dravin_test {
@@ -28,6 +29,20 @@ inline Window find_engine_window(Display* d, bool shown_only = false) {
   }
   if (children) XFree(children);
   return found;
+}
+
+// What the screen shows of the window (the part inside the screen), read
+// from the root window as a ZPixmap; null when nothing of it can be read.
+// The caller destroys it with XDestroyImage.
+inline XImage* window_screen_image(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!w || !XGetWindowAttributes(d, w, &a) || a.width <= 0 || a.height <= 0) return nullptr;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  const int width = std::min(a.width, DisplayWidth(d, 0) - x), height = std::min(a.height, DisplayHeight(d, 0) - y);
+  if (width <= 0 || height <= 0) return nullptr;
+  return XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
 }
 
 } // namespace dravin_test
