@@ -29,4 +29,4 @@ element* view::find_element_at(pointi at, bool popups) {
   return d->find_element_at(this, at - d->view_position(this), mode, 1);
 }
 
-} // namespace html
+}  // namespace html

@@ -17,7 +17,8 @@ struct page_case {
 class BrowserPeer : public ::testing::TestWithParam<page_case> {};
 
 TEST_P(BrowserPeer, PageMatchesTheBrowser) {
-  if (!dravin_test::acceptance_display::get().ok()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+  if (!dravin_test::acceptance_display::get().ok())
+    GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
   const page_case& c = GetParam();
   dravin_test::dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path(c.folder), c.name));
   ASSERT_TRUE(app.start(c.page));
@@ -28,9 +29,8 @@ TEST_P(BrowserPeer, PageMatchesTheBrowser) {
   EXPECT_FALSE(app.sanitizer_reported()) << app.errors();
 
   std::string missing;
-  const dravin_test::rgb_picture browser =
-      dravin_test::browser_picture(dravin_test::source_path(std::string(c.folder) + "/" + c.page), got.width,
-                                   got.height, &missing);
+  const dravin_test::rgb_picture browser = dravin_test::browser_picture(
+      dravin_test::source_path(std::string(c.folder) + "/" + c.page), got.width, got.height, &missing);
   if (!browser.ok()) GTEST_SKIP() << missing;
   EXPECT_TRUE(dravin_test::matches_browser(got, browser, c.name));
 }
@@ -44,4 +44,4 @@ INSTANTIATE_TEST_SUITE_P(Pages, BrowserPeer,
                                            page_case{"tests/acceptance/pages", "images.htm", "images"}),
                          [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
 
-} // namespace
+}  // namespace

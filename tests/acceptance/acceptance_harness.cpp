@@ -51,7 +51,7 @@ std::string keep_pictures(const std::string& name, const rgb_picture& got, const
   return " (see " + base + "-got.png, -expected.png and -difference.png)";
 }
 
-} // namespace
+}  // namespace
 
 std::string source_path(const std::string& relative) {
   const char* root = std::getenv("DRAVIN_SOURCE_DIR");
@@ -156,7 +156,8 @@ bool dvapp_run::wait_shown(std::chrono::milliseconds limit) {
       XGetWindowAttributes(d, window_, &a);
       width_ = a.width;
       height_ = a.height;
-      return !settled_picture(std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now())).rgb.empty();
+      return !settled_picture(std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()))
+                  .rgb.empty();
     }
     pause_ms(25);
   }
@@ -319,4 +320,4 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
                                        << keep_pictures(name + "-browser", got, browser, d);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -123,4 +123,4 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
 // build tree when they do not match.
 ::testing::AssertionResult matches_browser(const rgb_picture& got, const rgb_picture& browser, const std::string& name);
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -21,7 +21,8 @@ using dravin_test::rgb_picture;
 class Samples : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!dravin_test::acceptance_display::get().ok()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (!dravin_test::acceptance_display::get().ok())
+      GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
     if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   }
   static std::string copy_of(const std::string& sample) {
@@ -107,4 +108,4 @@ TEST_F(Samples, JsxAppAddsAndTogglesItems) {
   expect_clean_close(app);
 }
 
-} // namespace
+}  // namespace

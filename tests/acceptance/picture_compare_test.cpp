@@ -35,7 +35,8 @@ TEST(PictureCompare, EqualAndNearlyEqualPicturesMatch) {
   EXPECT_EQ(d.differing, 0);
   // Every channel moved by the tolerance's own levels still matches.
   rgb_picture near = ref;
-  for (uint8_t& c : near.rgb) c = uint8_t(c < 128 ? c + dravin_test::same_engine.levels : c - dravin_test::same_engine.levels);
+  for (uint8_t& c : near.rgb)
+    c = uint8_t(c < 128 ? c + dravin_test::same_engine.levels : c - dravin_test::same_engine.levels);
   d = compare_pictures(near, ref, dravin_test::same_engine);
   EXPECT_TRUE(d.matches) << d.describe();
   EXPECT_EQ(d.differing, 0);
@@ -91,4 +92,4 @@ TEST(PictureCompare, PngRoundTrip) {
   ::rmdir(dir.c_str());
 }
 
-} // namespace
+}  // namespace

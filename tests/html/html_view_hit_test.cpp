@@ -83,4 +83,4 @@ TEST_F(ViewHit, WithoutADocumentNothingIsHit) {
   EXPECT_EQ(v->find_element_at(html::pointi(15, 15), true), nullptr);
 }
 
-} // namespace
+}  // namespace

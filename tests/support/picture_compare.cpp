@@ -115,4 +115,4 @@ std::string picture_difference::describe() const {
   return text;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

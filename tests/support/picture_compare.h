@@ -40,9 +40,9 @@ rgb_picture read_png(const std::string& path);
 bool write_png(const std::string& path, const rgb_picture& p);
 
 struct picture_tolerance {
-  int levels = 0;         // the largest difference of a channel that still counts as equal
-  double max_share = 0;   // the largest share (0 to 1) of differing pixels of a match
-  bool smoothing = false; // compare the 3 x 3 means of the pixels
+  int levels = 0;          // the largest difference of a channel that still counts as equal
+  double max_share = 0;    // the largest share (0 to 1) of differing pixels of a match
+  bool smoothing = false;  // compare the 3 x 3 means of the pixels
 };
 
 // Each pixel the mean of its 3 x 3 neighbourhood (the edges repeated).
@@ -50,13 +50,13 @@ rgb_picture smoothed(const rgb_picture& p);
 
 struct picture_difference {
   bool same_size = false;
-  long differing = 0;     // pixels with a channel off by more than the levels
-  double share = 1;       // differing / all pixels (1 when the sizes differ)
+  long differing = 0;  // pixels with a channel off by more than the levels
+  double share = 1;    // differing / all pixels (1 when the sizes differ)
   bool matches = false;
-  rgb_picture marks;      // the difference picture (empty when the sizes differ)
+  rgb_picture marks;             // the difference picture (empty when the sizes differ)
   std::string describe() const;  // "N pixels (S%) differ ..." for a failure message
 };
 
 picture_difference compare_pictures(const rgb_picture& got, const rgb_picture& expected, picture_tolerance t);
 
-} // namespace dravin_test
+}  // namespace dravin_test

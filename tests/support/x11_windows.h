@@ -45,4 +45,4 @@ inline XImage* window_screen_image(Display* d, Window w) {
   return XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test
