@@ -185,10 +185,13 @@ rgb_picture dvapp_run::capture() {
 rgb_picture dvapp_run::settled_picture(std::chrono::milliseconds limit) {
   const auto end = clock_type::now() + limit;
   rgb_picture last;
+  int same = 0;
   while (clock_type::now() < end) {
     rgb_picture now = capture();
-    // Painted (not one colour all over) and the same as a moment ago.
-    if (now.ok() && !now.uniform() && now == last) return now;
+    // Painted (not one colour all over) and the same over three captures
+    // 150 ms apart: pictures still loading would change it.
+    same = now.ok() && !now.uniform() && now == last ? same + 1 : 0;
+    if (same == 2) return now;
     last = std::move(now);
     pause_ms(150);
   }
