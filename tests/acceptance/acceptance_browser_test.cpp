@@ -25,8 +25,7 @@ TEST_P(BrowserPeer, PageMatchesTheBrowser) {
   ASSERT_TRUE(app.wait_shown()) << app.errors();
   const dravin_test::rgb_picture got = app.settled_picture();
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(app.close(), 0) << app.errors();
-  EXPECT_FALSE(app.sanitizer_reported()) << app.errors();
+  EXPECT_TRUE(app.closes_cleanly());
 
   std::string missing;
   const dravin_test::rgb_picture browser = dravin_test::browser_picture(

@@ -269,6 +269,14 @@ bool dvapp_run::sanitizer_reported() const {
   return false;
 }
 
+::testing::AssertionResult dvapp_run::closes_cleanly() {
+  const int status = close();
+  if (status != 0) return ::testing::AssertionFailure() << "dvapp ended with " << status << "\n" << errors();
+  if (group_alive()) return ::testing::AssertionFailure() << "a process of dvapp's group is left";
+  if (sanitizer_reported()) return ::testing::AssertionFailure() << "a sanitizer reported:\n" << errors();
+  return ::testing::AssertionSuccess();
+}
+
 // --- the browser ------------------------------------------------------------------------------
 
 rgb_picture browser_picture(const std::string& page, int width, int height, std::string* missing) {

@@ -96,6 +96,9 @@ class dvapp_run {
   // reported there.
   std::string errors() const;
   bool sanitizer_reported() const;
+  // Closes the window and checks what a person closing it expects: exit
+  // status 0, no process of the group left, no sanitizer report.
+  ::testing::AssertionResult closes_cleanly();
 
   Window window() const { return window_; }
   int width() const { return width_; }
