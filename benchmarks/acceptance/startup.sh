@@ -8,8 +8,9 @@
 # 96 dpi; both see only the DejaVu faces of fonts-dejavu-core.
 #
 # Builds dvapp and the probe in Release (build/rel, or $BUILD), runs each
-# program ROUNDS times (default 5) per page, alternating, and prints the
-# medians and the dvapp / Chromium ratios (the goal: 0.1 or less for each).
+# program ROUNDS times (default 5) per page, alternating (dvapp with its
+# default back end and with the raster one), and prints the medians and the
+# dvapp / Chromium ratios (the goal: 0.1 or less for each).
 # JOBS=N builds with N jobs (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,18 +58,30 @@ export DISPLAY=":$display"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-10s %-9s %12s %14s\n' page program "first paint" "peak PSS"
+# dvapp runs twice a round: as it starts by default, asking for OpenGL, and
+# with the raster switch "dravin-gfx=skia". Without a GPU (as under Xvfb)
+# Mesa's software rasteriser draws the OpenGL frames.
+printf '%-10s %-15s %12s %14s\n' page program "first paint" "peak PSS"
 for page in "$root/samples/showcase/index.htm" "$root/benchmarks/acceptance/article/index.htm"; do
   name=$(basename "$(dirname "$page")")
-  : > "$work/dvapp" ; : > "$work/chromium"
+  : > "$work/dvapp" ; : > "$work/raster" ; : > "$work/chromium"
   for _ in $(seq "$rounds"); do
     "$probe" dvapp "$page" >> "$work/dvapp" || echo "startup.sh: dvapp did not paint $name" >&2
+    "$probe" dvapp "$page" dravin-gfx=skia >> "$work/raster" || echo "startup.sh: dvapp (raster) did not paint $name" >&2
     "$probe" chromium "$page" 640 480 >> "$work/chromium" || echo "startup.sh: chromium made no picture of $name" >&2
   done
-  dv_ms=$(cut -d' ' -f1 "$work/dvapp" | median); dv_kb=$(cut -d' ' -f2 "$work/dvapp" | median)
   ch_ms=$(cut -d' ' -f1 "$work/chromium" | median); ch_kb=$(cut -d' ' -f2 "$work/chromium" | median)
-  printf '%-10s %-9s %9.1f ms %10d KiB\n' "$name" dvapp "$dv_ms" "${dv_kb%.*}"
-  printf '%-10s %-9s %9.1f ms %10d KiB\n' "$name" chromium "$ch_ms" "${ch_kb%.*}"
-  awk -v a="$dv_ms" -v b="$ch_ms" -v c="$dv_kb" -v d="$ch_kb" -v n="$name" \
-      'BEGIN { printf "%-10s ratio dvapp/chromium: first paint %.3f, peak memory %.3f (goal 0.1 or less each)\n", n, a / b, c / d }'
+  for run in dvapp raster; do
+    label=dvapp; [ "$run" = raster ] && label="dvapp (raster)"
+    ms=$(cut -d' ' -f1 "$work/$run" | median); kb=$(cut -d' ' -f2 "$work/$run" | median)
+    printf '%-10s %-15s %9.1f ms %10d KiB\n' "$name" "$label" "$ms" "${kb%.*}"
+    eval "${run}_ms=\$ms ${run}_kb=\$kb"
+  done
+  printf '%-10s %-15s %9.1f ms %10d KiB\n' "$name" chromium "$ch_ms" "${ch_kb%.*}"
+  for run in dvapp raster; do
+    label=dvapp; [ "$run" = raster ] && label="dvapp (raster)"
+    eval "ms=\$${run}_ms kb=\$${run}_kb"
+    awk -v a="$ms" -v b="$ch_ms" -v c="$kb" -v d="$ch_kb" -v n="$name" -v l="$label" \
+        'BEGIN { printf "%-10s ratio %s/chromium: first paint %.3f, peak memory %.3f (goal 0.1 or less each)\n", n, l, a / b, c / d }'
+  done
 done

@@ -1,10 +1,12 @@
 // One measured start of a program on a page, for benchmarks/acceptance/
 // startup.sh:
 //
-//   startup_probe dvapp PAGE            dvapp (this build's) on the page, on
-//                                       the X server of $DISPLAY: from exec
-//                                       to the first capture of its window
-//                                       that is not one colour all over
+//   startup_probe dvapp PAGE [ARG...]   dvapp (this build's) on the page,
+//                                       with the further arguments (a
+//                                       back-end switch), on the X server of
+//                                       $DISPLAY: from exec to the first
+//                                       capture of its window that is not
+//                                       one colour all over
 //   startup_probe chromium PAGE W H     headless Chromium: from exec to its
 //                                       screenshot of the page (W x H)
 //                                       written whole
@@ -126,7 +128,7 @@ bool png_written(const std::string& path) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: startup_probe dvapp PAGE | startup_probe chromium PAGE WIDTH HEIGHT\n");
+  std::fprintf(stderr, "usage: startup_probe dvapp PAGE [ARG...] | startup_probe chromium PAGE WIDTH HEIGHT\n");
   return 2;
 }
 
@@ -145,7 +147,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "startup_probe: no display\n");
       return 1;
     }
-    const pid_t pid = spawn({DVAPP_PATH, page});
+    std::vector<std::string> args = {DVAPP_PATH, page};
+    for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
+    const pid_t pid = spawn(args);
     if (pid < 0) return 1;
     auto stop_at = limit;
     while (steady::now() < stop_at) {
