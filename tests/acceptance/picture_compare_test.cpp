@@ -1,6 +1,7 @@
 // The comparer of the acceptance tests: equal pictures and small level
 // changes match, a changed 20 x 20 block in a window-sized picture fails
-// the same-engine tolerance and is marked in the difference picture, and
+// the same-engine tolerance and is marked in the difference picture, a box
+// of 120 x 80 in the wrong colours fails even the browser's tolerance, and
 // pictures of other sizes never match.
 #include "tests/support/picture_compare.h"
 
@@ -71,6 +72,25 @@ TEST(PictureCompare, OneChangedBlockFails) {
   EXPECT_EQ(out[0], out[1]) << "outside the block the picture is grey";
   // The browser's looser tolerance lets one block pass.
   EXPECT_TRUE(compare_pictures(changed, ref, dravin_test::browser_peer).matches);
+}
+
+// One 120 x 80 box (3% of the window) far from the expected colours, as a
+// box left out or drawn elsewhere leaves it: the smoothed comparison with
+// the browser's wide margin still sees it.
+TEST(PictureCompare, AMissingBoxFailsTheBrowserTolerance) {
+  const rgb_picture ref = window_picture();
+  ASSERT_TRUE(ref.ok());
+  rgb_picture missing = ref;
+  for (int y = 250; y < 330; ++y)
+    for (int x = 100; x < 220; ++x) {
+      uint8_t* o = missing.at(x, y);
+      const uint8_t* r = ref.at(x, y);
+      const bool dark = int(r[0]) + r[1] + r[2] < 384;
+      o[0] = o[1] = o[2] = dark ? 255 : 0;
+    }
+  const dravin_test::picture_difference d = compare_pictures(missing, ref, dravin_test::browser_peer);
+  EXPECT_FALSE(d.matches) << d.describe();
+  EXPECT_GT(d.share, dravin_test::browser_peer.max_share);
 }
 
 TEST(PictureCompare, PicturesOfOtherSizesNeverMatch) {
