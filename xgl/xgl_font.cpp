@@ -36,6 +36,8 @@ uint16_t font::glyph_index(uint32_t code_point) const { return _face ? _face->gl
 namespace {
 // Shaping positions are 26.6 fixed-point pixels.
 constexpr float unit = 1.0f / 64;
+// tan(12 degrees): the lean of an italic drawn from an upright face.
+constexpr double oblique_slant = 0.21255656167002213;
 } // namespace
 
 hb_font_t* font::hb_font() const {
@@ -111,6 +113,9 @@ cairo_scaled_font_t* font::scaled_font() const {
   if (_scaled || !_face) return _scaled;
   cairo_matrix_t fm, ctm;
   cairo_matrix_init_scale(&fm, size, size);
+  // An italic request that found only an upright face leans that face by
+  // 12 degrees; shaping and advances stay the upright ones.
+  if (italic && !_face->italic()) fm.xy = -double(size) * oblique_slant;
   cairo_matrix_init_identity(&ctm);
   cairo_font_options_t* o = cairo_font_options_create();
   cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);

@@ -59,7 +59,8 @@ class font : public gool::font {
   // Prepared with a typeface (or not yet).
   const tool::handle<typeface>& face() const { return _face; }
   void set_face(typeface* t);
-  // The cairo font of the typeface at the size (made on first use).
+  // The cairo font of the typeface at the size (made on first use); an
+  // italic font whose typeface is upright draws it slanted.
   cairo_scaled_font_t* scaled_font() const;
 
  private:

@@ -512,6 +512,10 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   // The stacking context's items over the content come first.
   if (!d.zctx.is_empty())
     if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
+  // The floats of the element's context are drawn over its in-flow
+  // children, so they are asked first.
+  if (d.floats)
+    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -524,8 +528,6 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
     const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
     if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
-  if (d.floats)
-    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
   // Then those of negative z-index, which lie under the content.
   if (!d.zctx.is_empty())
     if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;

@@ -909,10 +909,13 @@ class view : public iwindow,
   // The same placement, for a flow that has no use for the line span.
   void place_float(element* f, int y, element* e, bool right);
 
-  // The element at a point of the view (`popups`: the view's popup windows
-  // are looked at too); null when nothing is there. The layout answers
-  // it: without one nothing is hit.
-  virtual element* find_element_at(pointi at, bool popups) { return nullptr; }
+  // The element at a point of the view's client area (`popups`: the
+  // view's popup windows are looked at too); null when nothing is there
+  // (html_view_hit.cpp). The lifted elements of kind 0 lie above the
+  // document, newest first; while an element holds the mouse capture it is
+  // asked alone and answers for the whole view; otherwise the document's
+  // layout decides.
+  virtual element* find_element_at(pointi at, bool popups);
 
   // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
   // The platform window's mouse entry: tracks the pointer's arrival and

@@ -1,11 +1,14 @@
 // The registration slots and the two orders a context runs them in.
 #include "engine/xdomjs/xregistry.h"
 
+#include "engine/html/html_trust.h"
+#include "engine/jsengine/storage/js_storage.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xbjson.h"
 #include "engine/xdomjs/xconsole.h"
+#include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
@@ -33,6 +36,15 @@ using rs = registration_slot;
 
 // "@sys": which groups it exports is the module's own affair.
 void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
+
+// Storage files are for the documents the engine trusts, as "@sys" is.
+int storage_trusted(JSContext* ctx) { return html::is_trusted_url(xcontext(ctx).document_url().chars()) ? 1 : 0; }
+
+// "@storage": every context gets the module; `open` asks the trust check.
+void register_storage_module(JSContext* ctx) {
+  js_storage_set_trust_check(&storage_trusted);
+  js_storage_module_create(ctx, "@storage");
+}
 constexpr int slot_count = int(rs::count);
 
 struct slot_def {
@@ -81,7 +93,7 @@ slot_def slots[slot_count] = {
     {"Clipboard", nullptr},
     {"Audio", nullptr},
     {"@sys", &register_sys_module},
-    {"@storage", nullptr},
+    {"@storage", &register_storage_module},
 };
 
 const registration_slot document_slots[] = {

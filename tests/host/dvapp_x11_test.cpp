@@ -27,6 +27,7 @@
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
 #include "tests/support/x11_requests.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;
@@ -86,23 +87,8 @@ class DvappOnX11 : public ::testing::Test {
     return -1;
   }
 
-  // The engine's top-level window (a frame class "N-CORAL-FRAME..."), or 0.
-  static Window engine_window() {
-    Window root_ret, parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      XClassHint hint{};
-      if (XGetClassHint(own, children[i], &hint)) {
-        if (hint.res_name && std::string(hint.res_name).rfind("N-CORAL-FRAME", 0) == 0) found = children[i];
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  // The engine's top-level window, or 0.
+  static Window engine_window() { return dravin_test::find_engine_window(own); }
   static bool viewable(Window w) {
     XWindowAttributes a{};
     return w && XGetWindowAttributes(own, w, &a) && a.map_state == IsViewable;

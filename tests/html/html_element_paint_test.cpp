@@ -141,6 +141,17 @@ TEST_F(ElementPaintTest, NestedFloatIsPaintedAtItsPlaceInTheOwner) {
   EXPECT_EQ(fc->find_element(&f.v, {65, 45}, 0), inner);
 }
 
+// The owner draws its floats over its in-flow children, so a point where
+// a float lies over a child finds the float: here one inside the block,
+// placed at 75 in the owner, over the block's own box at (0, 70).
+TEST_F(ElementPaintTest, AFloatOverAnInFlowChildIsHitFirst) {
+  html::element* inner = f.box(block, "inner", 20, 10, 0);
+  paint(inner, 5).float_value = tool::value(1);
+  f.owner->get_floats(&f.v, false)->place_left(&f.v, 75, inner);
+  EXPECT_EQ(f.owner->find_element_at(&f.v, {5, 80}, 0, 0), inner);
+  EXPECT_EQ(f.owner->find_element_at(&f.v, {100, 80}, 0, 0), block) << "beside the float the child answers";
+}
+
 TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
   html::style& s = paint(block, 2);
   s.outline_width = dravin_test::len("2px");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xjsx.h"
 #include "engine/xdomjs/xregistry.h"
+#include "tests/support/files.h"
 #include "tests/support/xdomjs_fixture.h"
 #include "tests/support/xdomjs_page.h"
 
@@ -120,7 +124,8 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     EXPECT_EQ(log,
               "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
               "Duration,"
-              "Asset,Console,Window,Request,Response,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,")
+              "Asset,Console,Window,Request,Response,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,"
+              "@storage,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on
@@ -128,6 +133,31 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     EXPECT_EQ(p.eval("typeof console.log"), "function");
   }
   for (int i = 0; i < 3; ++i) dvjs::set_registration(filled[i], saved[i]);
+}
+
+// A local document keeps objects in a storage file across openings; a
+// document from the network gets the module but may not open files.
+TEST(GlobalScope, StorageFilesAreForTrustedDocuments) {
+  const std::string dir = dravin_test::temp_dir("xglobal_storage");
+  const std::string db = dir + "/notes.db";
+  const std::string use = "import('@storage').then(({open}) => {"
+                          " try { const s = open('" + db + "'); if (!s.root) s.root = {notes: []}; s.root.notes.push('n');"
+                          " globalThis.got = s.root.notes.length + ''; s.close(); }"
+                          " catch (e) { globalThis.got = e.message; } }, (e) => { globalThis.got = 'import: ' + e; });";
+  for (const char* want : {"1", "2"}) {
+    page p("<html><body></body></html>");
+    p.eval(use.c_str());
+    while (dvjs::run_pending_jobs(JS_GetRuntime(*p.c)) > 0) {
+    }
+    EXPECT_EQ(p.eval("globalThis.got"), want) << "the second document finds the first one's note";
+  }
+  page remote("<html><body></body></html>", "https://example.invalid/index.htm");
+  remote.eval(use.c_str());
+  while (dvjs::run_pending_jobs(JS_GetRuntime(*remote.c)) > 0) {
+  }
+  EXPECT_EQ(remote.eval("globalThis.got"), "storage files are not available to an untrusted document");
+  std::remove(db.c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST(GlobalScope, RuntimeGlobalsReachContextsMadeAfterThem) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -102,6 +105,71 @@ TEST(XglApplicationFonts, MemoryFontsPickTheNearestStyle) {
   ASSERT_TRUE(f);
   EXPECT_EQ(narrow(f->family_name()), "DejaVu Sans");
   EXPECT_TRUE(f->has_glyph('A'));
+}
+
+// The columns of a glyph's ink in the top and the bottom quarter of its
+// rows, drawn at (20, 60) into a 100 x 100 white picture.
+struct ink_lean {
+  double top = 0, bottom = 0;  // mean ink column of the band
+};
+ink_lean glyph_lean(xgl::font& f, char32_t c) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_scaled_font(cr, f.scaled_font());
+  cairo_glyph_t g{f.glyph_index(c), 20, 60};
+  cairo_show_glyphs(cr, &g, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  int first = 100, last = -1;
+  auto dark = [&](int x, int y) {
+    const uint32_t px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                          y * cairo_image_surface_get_stride(s))[x];
+    return (px & 0xFF) < 128;
+  };
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (dark(x, y)) first = std::min(first, y), last = std::max(last, y);
+  ink_lean out;
+  const int band = (last - first + 1) / 4;
+  auto mean = [&](int y1, int y2) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (dark(x, y)) sum += x, ++n;
+    return n ? sum / n : 0;
+  };
+  if (band > 0) out = ink_lean{mean(first, first + band), mean(last + 1 - band, last + 1)};
+  cairo_surface_destroy(s);
+  return out;
+}
+
+// A family with an upright face only still draws italic text: the face
+// leans; the upright request and the advances are untouched.
+TEST(XglApplicationFonts, ItalicFromAnUprightFaceLeans) {
+  const std::string file = font_file("DejaVu Sans");
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const std::vector<uint8_t> bytes = read_file(file);
+  const tool::ustring fam = w("Upright Only");
+  ASSERT_TRUE(app()->add_memory_font(fam, 400, false, tool::slice<uint8_t>(bytes.data(), uint32_t(bytes.size()))));
+  tool::handle<xgl::font> upright = app()->make_font(fam, 48, 400, false, 1, nullptr);
+  tool::handle<xgl::font> italic = app()->make_font(fam, 48, 400, true, 1, nullptr);
+  ASSERT_TRUE(upright && italic && upright->face() && italic->face());
+  EXPECT_FALSE(italic->face()->italic()) << "the family has no italic face";
+  const ink_lean straight = glyph_lean(*upright, U'l'), leaning = glyph_lean(*italic, U'l');
+  EXPECT_NEAR(straight.top, straight.bottom, 0.5) << "an upright l stands straight";
+  // The l is about 36 pixels high: its top quarter sits some 6 pixels
+  // right of its bottom quarter at 12 degrees.
+  EXPECT_GT(leaning.top - leaning.bottom, 4.0);
+  EXPECT_LT(leaning.top - leaning.bottom, 9.0);
+  float wu = 0, hu = 0, wi = 0, hi = 0;
+  // The shaping font is the upright one: the same ink boxes.
+  ASSERT_TRUE(upright->glyph_size(upright->glyph_index(U'l'), wu, hu));
+  ASSERT_TRUE(italic->glyph_size(italic->glyph_index(U'l'), wi, hi));
+  EXPECT_EQ(wu, wi);
 }
 
 TEST(XglApplicationFonts, FontCacheSharesAndPurges) {

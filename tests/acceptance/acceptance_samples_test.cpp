@@ -1,0 +1,111 @@
+// The samples as a person uses them: dvapp started on a copy of each under
+// a private X server paints its window, which matches the stored
+// reference; input through xdotool changes the app's state, seen in its
+// caption and its window; closing the window ends dvapp with exit status 0,
+// no process left and no sanitizer report.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/acceptance/acceptance_harness.h"
+#include "tests/support/files.h"
+#include "tests/support/programs.h"
+
+namespace {
+
+using dravin_test::dvapp_run;
+using dravin_test::matches_reference;
+using dravin_test::rgb_picture;
+
+class Samples : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dravin_test::acceptance_display::get().ok())
+      GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  }
+  static std::string copy_of(const std::string& sample) {
+    return dravin_test::copy_to_temp(dravin_test::source_path("samples/" + sample), "sample_" + sample);
+  }
+};
+
+TEST_F(Samples, ShowcasePaintsItsPage) {
+  dvapp_run app(copy_of("showcase"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << "the window was not shown and painted\n" << app.errors();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "showcase"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// A click reads readme.txt of the sample's folder into the window; another
+// writes log.txt there.
+TEST_F(Samples, FilesReadsAndWritesItsFolder) {
+  const std::string folder = copy_of("files");
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("files: ready")) << app.caption();
+  const rgb_picture before = app.settled_picture();
+  EXPECT_TRUE(matches_reference(before, "files"));
+
+  const std::string readme = dravin_test::read_text_file(folder + "/readme.txt");
+  app.click(80, 65);
+  EXPECT_TRUE(app.wait_caption("files: read readme.txt, " + std::to_string(readme.size()) + " bytes")) << app.caption();
+  EXPECT_TRUE(matches_reference(app.changed_picture(before), "files-read"));
+
+  app.click(214, 65);
+  EXPECT_TRUE(app.wait_caption("files: wrote log.txt, 1 lines")) << app.caption();
+  EXPECT_EQ(dravin_test::read_text_file(folder + "/log.txt"), "entry 1\n");
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// Two notes typed and added, the window closed: the next start shows both.
+TEST_F(Samples, NotesKeepsItsNotesAcrossRuns) {
+  dvapp_run app(copy_of("notes"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("notes: 0")) << app.caption();
+  app.type("buy milk");
+  app.key("Return");
+  EXPECT_TRUE(app.wait_caption("notes: 1")) << app.caption();
+  app.type("call Ann");
+  app.click(508, 65);  // "add"
+  EXPECT_TRUE(app.wait_caption("notes: 2")) << app.caption();
+  const rgb_picture two = app.settled_picture();
+  EXPECT_TRUE(matches_reference(two, "notes"));
+  EXPECT_TRUE(app.closes_cleanly());
+
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  EXPECT_TRUE(app.wait_caption("notes: 2")) << "the notes were not kept: " << app.caption();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "notes")) << "the second run shows the same two notes";
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The reactor renders the list: an entry typed and added shows as a new
+// item, a click on an item marks it done.
+TEST_F(Samples, JsxAppAddsAndTogglesItems) {
+  // The sample patches its body with a class component; without the
+  // reactor's element builder and components its body stays empty. This
+  // line goes when they are in the build, and the run then writes the
+  // three references (DRAVIN_UPDATE_REFERENCES=1) to be looked at.
+  GTEST_SKIP() << "the reactor and its components are not in this build: jsx-app cannot render";
+  dvapp_run app(copy_of("jsx-app"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("to-do: 1 left of 2")) << app.caption() << "\n" << app.errors();
+  const rgb_picture two = app.settled_picture();
+  EXPECT_TRUE(matches_reference(two, "jsx-app"));
+  app.type("walk");
+  app.click(508, 65);  // "add"
+  EXPECT_TRUE(app.wait_caption("to-do: 2 left of 3")) << app.caption();
+  const rgb_picture three = app.changed_picture(two);
+  EXPECT_TRUE(matches_reference(three, "jsx-app-added"));
+  app.click(100, 140);  // the second item, "run them"
+  EXPECT_TRUE(app.wait_caption("to-do: 1 left of 3")) << app.caption();
+  EXPECT_TRUE(matches_reference(app.changed_picture(three), "jsx-app-toggled"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+}  // namespace
