@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/display/pl_display.h"
+#include "xgl/xgl_gl_renderer.h"
 
 namespace xgl {
 
@@ -172,6 +173,9 @@ bool gl_window_context::create_native_context() {
     _height = sz.y;
     glViewport(0, 0, _width, _height);
   }
+  // Without a current context the renderer string is not there; the
+  // display's device and driver still tell.
+  _software = gl_context_is_software(_display);
   return true;
 }
 
@@ -323,6 +327,8 @@ void gl_window_context::make_current(void* context) {
 }
 
 tool::handle<window_context> make_gl_window_context(window_host* window, const surface_params& p) {
+  // Where EGL lists only software devices the driver is not even loaded.
+  if (!p.accept_software && !gl_hardware_device_possible()) return nullptr;
   tool::handle<window_context> c = new gl_window_context(window, p);
   if (!c->usable()) return nullptr;
   return c;
