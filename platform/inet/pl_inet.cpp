@@ -1,15 +1,14 @@
 #include "platform/inet/pl_inet.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "platform/base/pl_system_library.h"
 #include "platform/base/pl_text.h"
 
 namespace {
@@ -39,31 +38,24 @@ struct curl_library {
 
 const curl_library* libcurl() {
   static const curl_library* bound = []() -> const curl_library* {
-    void* lib = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib) return nullptr;
+    platform::system_library lib("libcurl.so.4");
     static curl_library l;
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      void* f = ::dlsym(lib, name);
-      if (!f) ok = false;
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(f);
-    };
-    bind(l.global_init, "curl_global_init");
-    bind(l.easy_init, "curl_easy_init");
-    bind(l.easy_setopt, "curl_easy_setopt");
-    bind(l.easy_getinfo, "curl_easy_getinfo");
-    bind(l.easy_pause, "curl_easy_pause");
-    bind(l.easy_cleanup, "curl_easy_cleanup");
-    bind(l.multi_init, "curl_multi_init");
-    bind(l.multi_add_handle, "curl_multi_add_handle");
-    bind(l.multi_remove_handle, "curl_multi_remove_handle");
-    bind(l.multi_perform, "curl_multi_perform");
-    bind(l.multi_info_read, "curl_multi_info_read");
-    bind(l.multi_poll, "curl_multi_poll");
-    bind(l.multi_cleanup, "curl_multi_cleanup");
-    bind(l.slist_append, "curl_slist_append");
-    bind(l.slist_free_all, "curl_slist_free_all");
-    if (!ok || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;  // the library stays loaded
+    lib.bind(l.global_init, "curl_global_init");
+    lib.bind(l.easy_init, "curl_easy_init");
+    lib.bind(l.easy_setopt, "curl_easy_setopt");
+    lib.bind(l.easy_getinfo, "curl_easy_getinfo");
+    lib.bind(l.easy_pause, "curl_easy_pause");
+    lib.bind(l.easy_cleanup, "curl_easy_cleanup");
+    lib.bind(l.multi_init, "curl_multi_init");
+    lib.bind(l.multi_add_handle, "curl_multi_add_handle");
+    lib.bind(l.multi_remove_handle, "curl_multi_remove_handle");
+    lib.bind(l.multi_perform, "curl_multi_perform");
+    lib.bind(l.multi_info_read, "curl_multi_info_read");
+    lib.bind(l.multi_poll, "curl_multi_poll");
+    lib.bind(l.multi_cleanup, "curl_multi_cleanup");
+    lib.bind(l.slist_append, "curl_slist_append");
+    lib.bind(l.slist_free_all, "curl_slist_free_all");
+    if (!lib.ok() || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return &l;
   }();
   return bound;
