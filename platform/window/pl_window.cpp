@@ -324,25 +324,29 @@ LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp) {
 void intern_atoms(Display* d) {
   registry& r = reg();
   if (r.wm_protocols) return;
-  r.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  r.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  r.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
-  r.utf8_string = XInternAtom(d, "UTF8_STRING", False);
-  r.net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
-  r.state_max_vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-  r.state_max_horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-  r.state_above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-  r.state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
-  r.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-  r.net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
-  r.net_wm_window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-  r.type_normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  r.type_dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  r.type_utility = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
-  r.type_popup = XInternAtom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-  r.state_attention = XInternAtom(d, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
-  r.net_wm_desktop = XInternAtom(d, "_NET_WM_DESKTOP", False);
-  r.net_current_desktop = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+  // One round trip for them all.
+  const platform::detail::atom_slot table[] = {
+      {&r.wm_protocols, "WM_PROTOCOLS"},
+      {&r.wm_delete, "WM_DELETE_WINDOW"},
+      {&r.net_wm_name, "_NET_WM_NAME"},
+      {&r.utf8_string, "UTF8_STRING"},
+      {&r.net_wm_state, "_NET_WM_STATE"},
+      {&r.state_max_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&r.state_max_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&r.state_above, "_NET_WM_STATE_ABOVE"},
+      {&r.state_hidden, "_NET_WM_STATE_HIDDEN"},
+      {&r.motif_wm_hints, "_MOTIF_WM_HINTS"},
+      {&r.net_wm_icon, "_NET_WM_ICON"},
+      {&r.net_wm_window_type, "_NET_WM_WINDOW_TYPE"},
+      {&r.type_normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&r.type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&r.type_utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&r.type_popup, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&r.state_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+      {&r.net_wm_desktop, "_NET_WM_DESKTOP"},
+      {&r.net_current_desktop, "_NET_CURRENT_DESKTOP"},
+  };
+  platform::detail::intern_atoms(d, table);
 }
 
 // What kind of window the desktop is told a top-level window is: a tool
