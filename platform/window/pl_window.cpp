@@ -130,6 +130,7 @@ struct window_rec {
   Colormap colormap = 0;
   HICON icon_big = nullptr, icon_small = nullptr;
   XIC xic = nullptr;  // the input method's context of the window
+  bool wants_xic = false;  // a context is made when the window first takes the keyboard
   // the input method's composition: its text and caret; the last result
   u16 composition, result;
   int composition_caret = 0;
@@ -544,6 +545,16 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
                        w->xwin, nullptr);
 }
 
+// Opening the input method reads the locale's compose tables, milliseconds
+// that a window's first frame need not wait for: a window's context is made
+// when it first takes the keyboard focus or a key, by the thread that reads
+// X events.
+void ensure_input_context(HWND h, window_rec* w) {
+  if (!w->wants_xic || w->xic || !w->xwin || reg().x_owner != my_queue().id) return;
+  w->wants_xic = false;
+  if (Display* d = display_for_windows()) create_input_context(d, h, w);
+}
+
 void create_x_window(Display* d, window_rec* w) {
   intern_atoms(d);
   Window parent_x = DefaultRootWindow(d);
@@ -576,7 +587,7 @@ void create_x_window(Display* d, window_rec* w) {
   int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
   w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0, depth,
                           InputOutput, visual, mask, &a);
-  if (!(w->style & WS_POPUP)) create_input_context(d, reinterpret_cast<HWND>(w), w);
+  w->wants_xic = !(w->style & WS_POPUP);
   if (!(w->style & WS_CHILD)) {
     Atom protocols[] = {reg().wm_delete};
     XSetWMProtocols(d, w->xwin, protocols, 1);
@@ -699,6 +710,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   KeySym sym = 0;
   u16 text;
   rec_ref w = find(h);
+  if (press && w) ensure_input_context(h, w);
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -2151,6 +2163,7 @@ HWND SetFocus(HWND h) {
     call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
   }
   if (rec_ref n = find(h)) {
+    ensure_input_context(h, n);
     if (n->xic) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
