@@ -5,6 +5,7 @@
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_string_t.h"
+#include "xgl/xgl_gl_library.h"
 
 namespace xgl {
 
@@ -30,7 +31,7 @@ using query_display_attrib_fn = EGLBoolean (*)(EGLDisplay, EGLint, EGLAttrib*);
 using display_driver_name_fn = const char* (*)(EGLDisplay);
 
 query_device_string_fn device_string() {
-  return reinterpret_cast<query_device_string_fn>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+  return reinterpret_cast<query_device_string_fn>(egl_lib().eglGetProcAddress("eglQueryDeviceStringEXT"));
 }
 
 } // namespace
@@ -54,12 +55,14 @@ bool devices_all_software(tool::slice<const char*> device_extensions) {
 
 bool gl_hardware_device_possible() {
   static const bool possible = [] {
+    // Without EGL no GL context is made at all.
+    if (!egl_lib().ok) return false;
     // The client extensions come from the EGL vendor libraries alone; no
     // display is made and no driver loaded.
-    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const char* client = egl_lib().eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!has_extension(client, "EGL_EXT_device_enumeration") || !has_extension(client, "EGL_EXT_device_query"))
       return true;
-    auto query_devices = reinterpret_cast<query_devices_fn>(eglGetProcAddress("eglQueryDevicesEXT"));
+    auto query_devices = reinterpret_cast<query_devices_fn>(egl_lib().eglGetProcAddress("eglQueryDevicesEXT"));
     const query_device_string_fn query_string = device_string();
     EGLint count = 0;
     if (!query_devices || !query_string || !query_devices(0, nullptr, &count) || count < 1) return true;
@@ -74,17 +77,18 @@ bool gl_hardware_device_possible() {
 }
 
 bool gl_context_is_software(EGLDisplay display) {
-  auto display_attrib = reinterpret_cast<query_display_attrib_fn>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+  auto display_attrib =
+      reinterpret_cast<query_display_attrib_fn>(egl_lib().eglGetProcAddress("eglQueryDisplayAttribEXT"));
   const query_device_string_fn query_string = device_string();
   EGLAttrib device = 0;
   if (display_attrib && query_string && display_attrib(display, EGL_DEVICE_EXT, &device) && device &&
       has_extension(query_string(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS), software_device))
     return true;
-  if (has_extension(eglQueryString(display, EGL_EXTENSIONS), "EGL_MESA_query_driver")) {
-    auto driver_name = reinterpret_cast<display_driver_name_fn>(eglGetProcAddress("eglGetDisplayDriverName"));
+  if (has_extension(egl_lib().eglQueryString(display, EGL_EXTENSIONS), "EGL_MESA_query_driver")) {
+    auto driver_name = reinterpret_cast<display_driver_name_fn>(egl_lib().eglGetProcAddress("eglGetDisplayDriverName"));
     if (driver_name && software_renderer_name(driver_name(display))) return true;
   }
-  return software_renderer_name(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  return software_renderer_name(reinterpret_cast<const char*>(gl_lib().glGetString(GL_RENDERER)));
 }
 
 } // namespace xgl

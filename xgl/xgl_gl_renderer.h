@@ -14,7 +14,8 @@
 //   "EGL_MESA_device_software" no GL on this machine can be drawn by a GPU.
 //   Where the list cannot be had (no client extensions, no such functions,
 //   no device listed) a GPU cannot be ruled out and the answer is true.
-//   Taken once per process.
+//   Taken once per process. Without EGL (xgl_gl_library.h) the answer is
+//   false: no GL context can be made.
 // - gl_context_is_software: on an initialised display, the display's own
 //   device (EGL_EXT_device_query), the driver's name (EGL_MESA_query_driver)
 //   and, when a context of it is current, the renderer string (GL_RENDERER)
