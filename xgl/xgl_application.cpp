@@ -106,7 +106,7 @@ application* app_instance() {
 mswin::application* application_factory() { return app_instance(); }
 
 application::application() {
-  font_manager::instance();
+  font_manager::preload();
   // This back end analyses text, so elements of inline content become
   // text blocks whose flows it fills.
   html::tflow::set_text_flow_analyzer(analyze_element_text);
@@ -218,7 +218,8 @@ void application::get_system_font(const tool::ustring&, tool::ustring& family, f
                                   bool& italic) {
   if (!_system_family.length()) {
     // The desktop's interface font: fontconfig's match of its default
-    // family at its default size.
+    // family at its default size, once the configuration is loaded.
+    font_manager::instance();
     FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);

@@ -17,8 +17,12 @@ const backend_device::factories& backend_device::platform_factories() {
   return f;
 }
 
-backend_device::backend_device(window_host* window, int requested_kind, const factories& f)
-    : _requested(requested_kind), _window(window), _transparent(window->is_transparent()), _factories(f) {}
+backend_device::backend_device(window_host* window, int requested_kind, bool accept_software, const factories& f)
+    : _requested(requested_kind),
+      _window(window),
+      _transparent(window->is_transparent()),
+      _accept_software(accept_software),
+      _factories(f) {}
 
 void backend_device::activate() {
   if (_context) _context->set_active(true);
@@ -28,13 +32,15 @@ bool backend_device::try_kind(const context_factory& make, int kind, const surfa
   // Every attempt replaces the context: a failed one leaves none.
   _context = make ? make(_window, p) : tool::handle<window_context>();
   if (_context && !_context->usable()) _context = nullptr;
+  if (_context && kind != 4 && !p.accept_software && _context->software_rendered()) _context = nullptr;
   if (!_context) return false;
   _kind = kind;
   return true;
 }
 
 bool backend_device::create_context() {
-  const surface_params p;
+  surface_params p;
+  p.accept_software = _accept_software;
   int k = _requested;
   if (k == 8 || k == 9) {
     if (try_kind(_factories.d3d12, 8, p)) return true;

@@ -12,6 +12,13 @@
 // factories come in a table: this platform's has OpenGL (over EGL) and
 // raster, so the other GPU kinds fall to OpenGL, and OpenGL to raster where
 // EGL makes no context; tests give tables of their own.
+//
+// A GPU kind's context that a software rasteriser draws
+// (window_context::software_rendered) gives no GPU and draws slower than
+// raster: it counts as no context, and the choice goes on to the next kind,
+// unless the device was made accepting software. The surface parameters
+// carry that acceptance to the factories, so that one which can tell
+// beforehand that only software would draw answers nothing at once.
 #pragma once
 
 #include <functional>
@@ -34,7 +41,8 @@ class backend_device : public tool::resource {
   using draw_fn = std::function<bool(graphics* gfx)>;
   using draw_element_fn = std::function<bool(graphics* gfx, tool::resource* element)>;
 
-  backend_device(window_host* window, int requested_kind, const factories& f = platform_factories());
+  backend_device(window_host* window, int requested_kind, bool accept_software = false,
+                 const factories& f = platform_factories());
   ~backend_device() override = default;
 
   void activate();
@@ -58,6 +66,8 @@ class backend_device : public tool::resource {
   // One frame drawn for an element into the back buffer, not presented.
   bool paint_element(tool::resource* element, const draw_element_fn& draw, const gool::recti& area);
 
+  bool accepts_software() const { return _accept_software; }
+
   int client_width() const { return _window->get_client_size().x; }
   int client_height() const { return _window->get_client_size().y; }
   uintptr_t native_window() const { return _window->get_native_window(); }
@@ -77,6 +87,7 @@ class backend_device : public tool::resource {
   tool::handle<window_context> _context;
   window_host* _window;
   bool _transparent;
+  bool _accept_software;
   factories _factories;
 };
 

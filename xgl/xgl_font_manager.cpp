@@ -38,13 +38,27 @@ tool::string family_of(FcPattern* p) {
 
 } // namespace
 
-font_manager::font_manager() { FcInit(); }
-font_manager::~font_manager() = default;
+font_manager::font_manager() : _loader([] { FcInit(); }) {}
+font_manager::~font_manager() { configured(); }
 
-font_manager* font_manager::instance() {
+void font_manager::configured() {
+  std::call_once(_loaded, [this] {
+    if (_loader.joinable()) _loader.join();
+  });
+}
+
+tool::handle<font_manager>& font_manager::process_manager() {
   static tool::handle<font_manager> one = new font_manager();
   return one;
 }
+
+font_manager* font_manager::instance() {
+  font_manager* one = process_manager();
+  one->configured();
+  return one;
+}
+
+void font_manager::preload() { process_manager(); }
 
 tool::handle<typeface> font_manager::face_of(void* pattern) {
   FcPattern* p = static_cast<FcPattern*>(pattern);

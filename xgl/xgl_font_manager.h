@@ -10,8 +10,15 @@
 // manager. Weights are on the 100-900 scale.
 //
 // One manager serves the process (font_manager::instance); it is used on the
-// UI thread only.
+// UI thread only. Loading the system's configuration reads and parses tens
+// of files, so it runs on a thread of its own from the moment the manager is
+// made (font_manager::preload, early in start-up) while the program goes on;
+// instance() waits for it to end, so every question sees it loaded. A
+// manager made and dropped without a question still waits for its loader.
 #pragma once
+
+#include <mutex>
+#include <thread>
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -26,8 +33,11 @@ class font_manager : public tool::resource {
   font_manager();
   ~font_manager() override;
 
-  // The process's manager, made on first use.
+  // The process's manager, made on first use, its configuration loaded.
   static font_manager* instance();
+  // Makes the process's manager, which starts loading the configuration,
+  // and returns at once.
+  static void preload();
 
   // Whether a font of the family is installed.
   bool has_family(const tool::string& family);
@@ -54,6 +64,12 @@ class font_manager : public tool::resource {
   // The face of a font pattern fontconfig gave, from the face cache.
   tool::handle<typeface> face_of(void* pattern);
 
+  // Waits, once, for the loader of the configuration.
+  void configured();
+  static tool::handle<font_manager>& process_manager();
+
+  std::thread _loader;
+  std::once_flag _loaded;
   tool::hash_table<tool::string, tool::handle<typeface>> _faces{64};
   tool::array<tool::string> _families;
   bool _families_read = false;

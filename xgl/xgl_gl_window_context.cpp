@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/display/pl_display.h"
+#include "xgl/xgl_gl_library.h"
+#include "xgl/xgl_gl_renderer.h"
 
 namespace xgl {
 
@@ -30,7 +32,7 @@ struct gl_functions {
   bool ok = false;
 
   gl_functions() {
-    auto get = [](const char* name) { return eglGetProcAddress(name); };
+    auto get = [](const char* name) { return egl_lib().eglGetProcAddress(name); };
     gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
     delete_framebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
     bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
@@ -55,12 +57,13 @@ const gl_functions& gl() {
 // An EGL display of a platform, initialised once for the process's life
 // with the desktop GL API bound; EGL_NO_DISPLAY when EGL cannot give one.
 EGLDisplay initialised_display(EGLenum platform, void* native) {
-  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  auto get_display =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl_lib().eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!get_display) return EGL_NO_DISPLAY;
   EGLDisplay out = get_display(platform, native, nullptr);
   EGLint major = 0, minor = 0;
-  if (out == EGL_NO_DISPLAY || !eglInitialize(out, &major, &minor)) return EGL_NO_DISPLAY;
-  if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_DISPLAY;
+  if (out == EGL_NO_DISPLAY || !egl_lib().eglInitialize(out, &major, &minor)) return EGL_NO_DISPLAY;
+  if (!egl_lib().eglBindAPI(EGL_OPENGL_API)) return EGL_NO_DISPLAY;
   return out;
 }
 
@@ -114,21 +117,22 @@ bool gl_window_context::create_window_context(unsigned long x_window) {
   EGLint attrs[17];
   config_attributes(EGL_WINDOW_BIT, params.sample_count, attrs);
   EGLint count = 0;
-  if (!eglChooseConfig(d, attrs, nullptr, 0, &count) || count < 1) return false;
+  if (!egl_lib().eglChooseConfig(d, attrs, nullptr, 0, &count) || count < 1) return false;
   tool::array<EGLConfig> configs;
   configs.size(count);
-  if (!eglChooseConfig(d, attrs, configs.head(), count, &count)) return false;
+  if (!egl_lib().eglChooseConfig(d, attrs, configs.head(), count, &count)) return false;
   EGLConfig chosen = nullptr;
   for (int i = 0; i < count && !chosen; ++i) {
     EGLint id = 0;
-    if (eglGetConfigAttrib(d, configs[i], EGL_NATIVE_VISUAL_ID, &id) && VisualID(id) == visual) chosen = configs[i];
+    if (egl_lib().eglGetConfigAttrib(d, configs[i], EGL_NATIVE_VISUAL_ID, &id) && VisualID(id) == visual)
+      chosen = configs[i];
   }
   if (!chosen) return false;
-  const EGLSurface surface = eglCreateWindowSurface(d, chosen, EGLNativeWindowType(x_window), nullptr);
+  const EGLSurface surface = egl_lib().eglCreateWindowSurface(d, chosen, EGLNativeWindowType(x_window), nullptr);
   if (surface == EGL_NO_SURFACE) return false;
-  const EGLContext context = eglCreateContext(d, chosen, EGL_NO_CONTEXT, nullptr);
+  const EGLContext context = egl_lib().eglCreateContext(d, chosen, EGL_NO_CONTEXT, nullptr);
   if (context == EGL_NO_CONTEXT) {
-    eglDestroySurface(d, surface);
+    egl_lib().eglDestroySurface(d, surface);
     return false;
   }
   _display = d;
@@ -144,13 +148,13 @@ bool gl_window_context::create_offscreen_context() {
   EGLint attrs[17];
   config_attributes(EGL_PBUFFER_BIT, params.sample_count, attrs);
   EGLint found = 0;
-  if (!eglChooseConfig(_display, attrs, &_config, 1, &found) || found < 1) return false;
-  _context = eglCreateContext(_display, _config, EGL_NO_CONTEXT, nullptr);
+  if (!egl_lib().eglChooseConfig(_display, attrs, &_config, 1, &found) || found < 1) return false;
+  _context = egl_lib().eglCreateContext(_display, _config, EGL_NO_CONTEXT, nullptr);
   return _context != EGL_NO_CONTEXT;
 }
 
 bool gl_window_context::make_current() {
-  return _context != EGL_NO_CONTEXT && eglMakeCurrent(_display, _surface, _surface, _context);
+  return _context != EGL_NO_CONTEXT && egl_lib().eglMakeCurrent(_display, _surface, _surface, _context);
 }
 
 bool gl_window_context::create_native_context() {
@@ -161,17 +165,20 @@ bool gl_window_context::create_native_context() {
   if (make_current()) {
     // The interval applies to the surface the frames are swapped on.
     _swap_interval = params.disable_vsync ? 0 : 1;
-    eglSwapInterval(_display, _swap_interval);
+    egl_lib().eglSwapInterval(_display, _swap_interval);
     EGLint stencil = 0, got_samples = 0;
-    eglGetConfigAttrib(_display, _config, EGL_STENCIL_SIZE, &stencil);
-    eglGetConfigAttrib(_display, _config, EGL_SAMPLES, &got_samples);
+    egl_lib().eglGetConfigAttrib(_display, _config, EGL_STENCIL_SIZE, &stencil);
+    egl_lib().eglGetConfigAttrib(_display, _config, EGL_SAMPLES, &got_samples);
     stencil_bits = stencil;
     sample_count = got_samples > 1 ? got_samples : 1;
     const gool::geom::size_t<int> sz = _window ? _window->get_client_size() : gool::geom::size_t<int>();
     _width = sz.x;
     _height = sz.y;
-    glViewport(0, 0, _width, _height);
+    gl_lib().glViewport(0, 0, _width, _height);
   }
+  // Without a current context the renderer string is not there; the
+  // display's device and driver still tell.
+  _software = gl_context_is_software(_display);
   return true;
 }
 
@@ -190,9 +197,9 @@ bool gl_window_context::create_context() {
 
 void gl_window_context::destroy_native_context() {
   if (_context == EGL_NO_CONTEXT && _surface == EGL_NO_SURFACE) return;
-  eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  if (_context != EGL_NO_CONTEXT) eglDestroyContext(_display, _context);
-  if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
+  egl_lib().eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (_context != EGL_NO_CONTEXT) egl_lib().eglDestroyContext(_display, _context);
+  if (_surface != EGL_NO_SURFACE) egl_lib().eglDestroySurface(_display, _surface);
   _context = EGL_NO_CONTEXT;
   _surface = EGL_NO_SURFACE;
 }
@@ -206,7 +213,7 @@ void gl_window_context::drop_frame() {
 void gl_window_context::drop_context() {
   drop_frame();
   if (make_current()) {
-    if (_texture) glDeleteTextures(1, &_texture);
+    if (_texture) gl_lib().glDeleteTextures(1, &_texture);
     if (_read_fbo) gl().delete_framebuffers(1, &_read_fbo);
     if (_draw_fbo) gl().delete_framebuffers(1, &_draw_fbo);
     if (_draw_rb) gl().delete_renderbuffers(1, &_draw_rb);
@@ -256,25 +263,25 @@ void gl_window_context::present() {
   cairo_surface_flush(_frame);
   const gl_functions& f = gl();
   if (!_texture) {
-    glGenTextures(1, &_texture);
+    gl_lib().glGenTextures(1, &_texture);
     f.gen_framebuffers(1, &_read_fbo);
   }
-  glBindTexture(GL_TEXTURE_2D, _texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_lib().glBindTexture(GL_TEXTURE_2D, _texture);
+  gl_lib().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_lib().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_lib().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // cairo's premultiplied ARGB32 is b, g, r, a in memory on this machine.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_BGRA, GL_UNSIGNED_BYTE, _pixels.head());
+  gl_lib().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_BGRA, GL_UNSIGNED_BYTE, _pixels.head());
   f.bind_framebuffer(GL_READ_FRAMEBUFFER, _read_fbo);
   f.framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture, 0);
   if (_surface != EGL_NO_SURFACE) {
     // The window surface's back buffer, then the swap shows it.
     f.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, _width, _height);
+    gl_lib().glViewport(0, 0, _width, _height);
     // The image's first row is the top: turned over onto GL's bottom-up rows.
     f.blit_framebuffer(0, 0, _width, _height, 0, _height, _width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     f.bind_framebuffer(GL_FRAMEBUFFER, 0);
-    eglSwapBuffers(_display, _surface);
+    egl_lib().eglSwapBuffers(_display, _surface);
     return;
   }
   if (!_draw_fbo) {
@@ -289,15 +296,15 @@ void gl_window_context::present() {
   }
   f.bind_framebuffer(GL_DRAW_FRAMEBUFFER, _draw_fbo);
   f.framebuffer_renderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _draw_rb);
-  glViewport(0, 0, _width, _height);
+  gl_lib().glViewport(0, 0, _width, _height);
   f.blit_framebuffer(0, 0, _width, _height, 0, _height, _width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   // No window surface: the frame is read back and shown by the window.
   f.bind_framebuffer(GL_READ_FRAMEBUFFER, _draw_fbo);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl_lib().glPixelStorei(GL_PACK_ALIGNMENT, 4);
   tool::array<uint8_t> bottom_up, shown;
   bottom_up.size(_pixels.size());
   shown.size(_pixels.size());
-  glReadPixels(0, 0, _width, _height, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.head());
+  gl_lib().glReadPixels(0, 0, _width, _height, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.head());
   f.bind_framebuffer(GL_FRAMEBUFFER, 0);
   const int stride = _width * 4;
   for (int y = 0; y < _height; ++y)
@@ -309,20 +316,24 @@ void gl_window_context::present() {
 
 void* gl_window_context::create_shared_context() {
   if (_context == EGL_NO_CONTEXT) return nullptr;
-  const EGLContext c = eglCreateContext(_display, _config, _context, nullptr);
+  const EGLContext c = egl_lib().eglCreateContext(_display, _config, _context, nullptr);
   return c == EGL_NO_CONTEXT ? nullptr : c;
 }
 
 void gl_window_context::delete_shared_context(void* context) {
-  if (context) eglDestroyContext(_display, static_cast<EGLContext>(context));
+  if (context) egl_lib().eglDestroyContext(_display, static_cast<EGLContext>(context));
 }
 
 void gl_window_context::make_current(void* context) {
   if (_display == EGL_NO_DISPLAY) return;
-  eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? static_cast<EGLContext>(context) : EGL_NO_CONTEXT);
+  egl_lib().eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                           context ? static_cast<EGLContext>(context) : EGL_NO_CONTEXT);
 }
 
 tool::handle<window_context> make_gl_window_context(window_host* window, const surface_params& p) {
+  // Where EGL lists only software devices the driver is not even loaded.
+  if (!p.accept_software && !gl_hardware_device_possible()) return nullptr;
+  if (!egl_lib().ok || !gl_lib().ok) return nullptr;
   tool::handle<window_context> c = new gl_window_context(window, p);
   if (!c->usable()) return nullptr;
   return c;

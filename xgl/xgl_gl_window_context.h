@@ -12,7 +12,8 @@
 // show. The configuration asks for the parameters' sample count rounded up
 // to a power of two; when no configuration has that many samples the count
 // is halved and the context made again, down to one sample. The swap
-// interval is 0 when the parameters disable vertical sync, else 1.
+// interval is 0 when the parameters disable vertical sync, else 1. Each
+// context made notes whether a software rasteriser draws it.
 //
 // Shared contexts (for WebGL) share the window context's objects: made on
 // the same display and configuration with the window's context as the
@@ -35,6 +36,9 @@ class gl_window_context final : public window_context {
   cairo_surface_t* acquire_surface() override;
   void present() override;
   bool usable() override { return _context != EGL_NO_CONTEXT; }
+  // The display's device, its driver or the GL renderer is a software
+  // rasteriser (xgl_gl_renderer.h).
+  bool software_rendered() override { return _software; }
   // A non-empty size keeps the GL context; an empty one makes it again.
   void set_size(int width, int height) override;
   void set_active(bool active) override;
@@ -78,11 +82,14 @@ class gl_window_context final : public window_context {
   int _made = 0;
   // The window got no window surface: frames are read back.
   bool _offscreen = false;
+  bool _software = false;
   tool::array<uint8_t> _pixels;
   cairo_surface_t* _frame = nullptr;
 };
 
-// A GL context for the window when EGL can make one, else nothing.
+// A GL context for the window when EGL can make one, else nothing; nothing
+// at once, without loading a driver, when the parameters do not accept a
+// software rasteriser and EGL lists no device but software ones.
 tool::handle<window_context> make_gl_window_context(window_host* window, const surface_params& p);
 
 } // namespace xgl

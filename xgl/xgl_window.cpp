@@ -63,7 +63,10 @@ void copy_frame_to_window(HWND h, const uint8_t* pixels, int width, int height, 
   cairo_surface_flush(target);
 }
 
-window::window(const mswin::window_params& p) : mswin::window(p) { _preferred = initial_backend_kind(p); }
+window::window(const mswin::window_params& p) : mswin::window(p) {
+  _preferred = initial_backend_kind(p);
+  _accept_software = mswin::gfx_opengl_forced;
+}
 
 window::~window() {
   _graphics = nullptr;
@@ -90,7 +93,7 @@ bool window::must_use_raster() {
 
 bool window::ensure_device() {
   if (_device) return true;
-  _device = new backend_device(this, must_use_raster() ? 4 : _preferred);
+  _device = new backend_device(this, must_use_raster() ? 4 : _preferred, _accept_software);
   // A device whose context could not be made stays: its frames answer
   // false until it is dropped or replaced.
   _device->create_context();
@@ -129,7 +132,7 @@ bool window::render_window(uintptr_t, const html::recti&) {
 
 bool window::render_element(html::element* e, bool flag) {
   if (!_device || !_device->is_gpu()) {
-    _device = new backend_device(this, _preferred);
+    _device = new backend_device(this, _preferred, _accept_software);
     if (!_device->create_context()) return false;
   }
   tool::handle<window> self(this);

@@ -21,9 +21,12 @@
 // 9 any GPU kind. The kind a window prefers is fixed at construction: 4
 // before the version code 288 and for every window type but tool, frame,
 // popup and dialog windows (so child windows always paint through
-// raster), else the process-wide setting (mswin::gfx_backend_mode). The
-// device is made lazily, with kind 4 when the window must use raster
-// (frame type 1, layered, or a preferred kind of 4 or 1), and kept until
+// raster), else the process-wide setting (mswin::gfx_backend_mode). So is
+// whether its GPU kinds accept a software rasteriser: only when OpenGL was
+// forced (mswin::gfx_opengl_forced); otherwise such a context falls to
+// raster (see backend_device). The device is made lazily, with kind 4 when
+// the window must use raster (frame type 1, layered, or a preferred kind
+// of 4 or 1), and kept until
 // the transparency option changes or render_element replaces it. A device
 // whose context could not be made stays: every paint through it answers
 // false and the kind queries answer 0 and "{unknown}".
@@ -164,6 +167,7 @@ class window : public mswin::window, public window_host {
   tool::handle<graphics> _graphics;
   tool::int_v _transparency;
   int _preferred = 4;
+  bool _accept_software = false;
   tool::handle<backend_device> _device;
 };
 

@@ -63,6 +63,11 @@ struct surface_params {
   int color_type = 6;  // 32-bit BGRA
   int sample_count = 1;
   bool disable_vsync = false;
+  // A GPU kind may be drawn by a software rasteriser. Without it a factory
+  // that can tell beforehand that only software would draw answers nothing,
+  // and the backend device refuses a context that answers
+  // software_rendered.
+  bool accept_software = false;
 };
 
 class window_context : public tool::resource, public gl_host {
@@ -82,6 +87,8 @@ class window_context : public tool::resource, public gl_host {
   virtual bool presents_on_host() { return false; }
   virtual void replace_params(const surface_params& p) = 0;
   virtual bool gpu_backed() { return true; }
+  // A GPU kind whose frames a software rasteriser draws (no GPU at all).
+  virtual bool software_rendered() { return false; }
   virtual bool native_handle(uintptr_t& out) { return false; }
   virtual bool native_info(void* out) { return false; }
 

@@ -1,22 +1,28 @@
 // dvapp against a headless browser (chromium --headless) on one simple
 // styled page (blocks, text, borders, backgrounds), in the same run:
 //
-// - start to first paint: dvapp from exec until a pixel of the page's
-//   colour (the root's background, the part of the page dvapp paints
-//   today) shows on the private X server (polled with Xlib);
-//   chromium from exec until its screenshot file exists;
+// - start to first paint: dvapp from exec until a pixel of a coloured
+//   block (the page's top bar) shows on the private X server (the screen
+//   is read through shared memory where the server offers it, so that the
+//   polling holds the server up as little as it can); chromium from exec
+//   until its screenshot file exists;
 // - peak memory: the largest total resident size of each program's process
-//   tree, sampled from /proc every 5 ms alike.
+//   tree (found through each process's list of children), sampled from
+//   /proc alike, every 2 ms together with the test for the end.
 //
 // Prints both figures of both programs and the ratios (chromium / dvapp;
-// the goal is 10 or more for both). Without chromium only dvapp's figures
-// are printed. Xvfb must be installed.
+// the goal is 10 or more for both), and where the screen at dvapp's first
+// paint was written (a PPM file, to look at). Without chromium only
+// dvapp's figures are printed. Xvfb must be installed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,30 +70,34 @@ pid_t spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-// Total resident kilobytes of the process and all its descendants.
+long status_kb(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+  return 0;
+}
+
+// Total resident kilobytes of the process and all its descendants, walked
+// down through the children each of its threads started.
 long tree_rss_kb(pid_t root) {
-  std::map<pid_t, pid_t> parent;
-  std::map<pid_t, long> rss;
-  DIR* d = opendir("/proc");
-  if (!d) return 0;
-  while (dirent* e = readdir(d)) {
-    const pid_t pid = pid_t(std::atoi(e->d_name));
-    if (pid <= 0) continue;
-    std::ifstream status("/proc/" + std::string(e->d_name) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("PPid:", 0) == 0) parent[pid] = pid_t(std::atoi(line.c_str() + 5));
-      if (line.rfind("VmRSS:", 0) == 0) rss[pid] = std::atol(line.c_str() + 6);
-    }
-  }
-  closedir(d);
   long total = 0;
-  for (const auto& [pid, kb] : rss) {
-    for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0)
-      if (p == root) {
-        total += kb;
-        break;
-      }
+  std::vector<pid_t> todo{root};
+  while (!todo.empty()) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    total += status_kb(pid, "VmRSS:");
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(tasks.c_str());
+    if (!d) continue;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream children(tasks + "/" + e->d_name + "/children");
+      pid_t child = 0;
+      while (children >> child) todo.push_back(child);
+    }
+    closedir(d);
   }
   return total;
 }
@@ -98,15 +108,68 @@ struct result {
   long peak_kb = 0;
 };
 
-bool block_colour_shown(Display* dpy) {
-  const int w = DisplayWidth(dpy, 0), h = DisplayHeight(dpy, 0);
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+// The top bar's background: a coloured block of the page.
+constexpr unsigned long block_colour = 0x203040;
+
+// The whole screen, read into shared memory when the server has MIT-SHM,
+// else with a plain XGetImage each time.
+class screen_reader {
+ public:
+  explicit screen_reader(Display* dpy) : _dpy(dpy), _w(DisplayWidth(dpy, 0)), _h(DisplayHeight(dpy, 0)) {
+    if (!XShmQueryExtension(dpy)) return;
+    _shm = XShmCreateImage(dpy, DefaultVisual(dpy, 0), unsigned(DefaultDepth(dpy, 0)), ZPixmap, nullptr, &_info,
+                           unsigned(_w), unsigned(_h));
+    if (!_shm) return;
+    _info.shmid = shmget(IPC_PRIVATE, size_t(_shm->bytes_per_line) * size_t(_h), IPC_CREAT | 0600);
+    _info.shmaddr = _shm->data = static_cast<char*>(shmat(_info.shmid, nullptr, 0));
+    _info.readOnly = False;
+    if (_info.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(dpy, &_info)) {
+      XDestroyImage(_shm);
+      _shm = nullptr;
+    }
+    shmctl(_info.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+  }
+  ~screen_reader() {
+    if (_plain) XDestroyImage(_plain);
+    if (!_shm) return;
+    XShmDetach(_dpy, &_info);
+    XDestroyImage(_shm);
+    shmdt(_info.shmaddr);
+  }
+  // The screen now; null when it cannot be read. Valid until the next call.
+  XImage* read() {
+    if (_shm) return XShmGetImage(_dpy, DefaultRootWindow(_dpy), _shm, 0, 0, AllPlanes) ? _shm : nullptr;
+    if (_plain) XDestroyImage(_plain);
+    _plain = XGetImage(_dpy, DefaultRootWindow(_dpy), 0, 0, unsigned(_w), unsigned(_h), AllPlanes, ZPixmap);
+    return _plain;
+  }
+
+ private:
+  Display* _dpy;
+  int _w, _h;
+  XShmSegmentInfo _info{};
+  XImage* _shm = nullptr;
+  XImage* _plain = nullptr;
+};
+
+bool shows_colour(XImage* img, unsigned long rgb) {
   if (!img) return false;
-  bool found = false;
-  for (int y = 0; y < h && !found; y += 2)
-    for (int x = 0; x < w && !found; x += 2) found = (XGetPixel(img, x, y) & 0xFFFFFF) == 0x2080C0;
-  XDestroyImage(img);
-  return found;
+  for (int y = 0; y < img->height; y += 2)
+    for (int x = 0; x < img->width; x += 2)
+      if ((XGetPixel(img, x, y) & 0xFFFFFF) == rgb) return true;
+  return false;
+}
+
+// The screen as a binary PPM file.
+void write_ppm(XImage* img, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << img->width << " " << img->height << "\n255\n";
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const char rgb[3] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF)};
+      out.write(rgb, 3);
+    }
 }
 
 // Runs until done() or the time limit, sampling the tree's memory.
@@ -120,7 +183,7 @@ template <class F> result watch(pid_t pid, F done, std::chrono::seconds limit) {
       r.ms = std::chrono::duration<double, std::milli>(steady::now() - start).count();
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // A last memory sample, then the program goes.
   r.peak_kb = std::max(r.peak_kb, tree_rss_kb(pid));
@@ -162,10 +225,22 @@ int main() {
   }
   setenv("DISPLAY", ":77", 1);
 
-  const pid_t dv = spawn({DVAPP_PATH, page_path});
-  const result mine = watch(dv, [&] { return block_colour_shown(dpy); }, std::chrono::seconds(30));
+  const std::string frame_path = dir + "/first_paint.ppm";
+  result mine;
+  {
+    // The reader lets go of its shared memory before the display closes.
+    screen_reader screen(dpy);
+    const pid_t dv = spawn({DVAPP_PATH, page_path});
+    mine = watch(dv, [&] {
+      XImage* img = screen.read();
+      if (!shows_colour(img, block_colour)) return false;
+      write_ppm(img, frame_path);
+      return true;
+    }, std::chrono::seconds(30));
+  }
   std::printf("dvapp: first paint %.1f ms, peak memory %ld KiB%s\n", mine.ms, mine.peak_kb,
               mine.ok ? "" : " (the page never showed)");
+  if (mine.ok) std::printf("dvapp: the screen at the first paint is %s\n", frame_path.c_str());
 
   std::string chromium = find_program("chromium");
   if (chromium.empty()) chromium = find_program("chromium-browser");

@@ -9,6 +9,7 @@
 #include "engine/tool/tl_base64.h"
 #include "engine/tool/tl_streams.h"
 #include "engine/tool/tl_ustring.h"
+#include "platform/base/pl_system_library.h"
 
 namespace http {
 
@@ -67,10 +68,19 @@ bool websocket_connection::get_interface(tool::slice<char> name, void** out) {
 }
 
 tool::string websocket_connection::accept_key(tool::slice<char> k) {
+  // The crypto library is loaded at the first handshake, not at program
+  // start; without it there is no key, and no server's answer matches.
+  static const auto sha1 = [] {
+    decltype(&::mbedtls_sha1_ret) f = nullptr;
+    platform::system_library("libmbedcrypto.so.7").bind(f, "mbedtls_sha1_ret");
+    return f;
+  }();
+  if (!sha1) return tool::string();
   tool::string text(k);
   text += tool::make_slice("258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
   unsigned char digest[20];
-  mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(text.c_str()), size_t(text.length()), digest);
+  if (sha1(reinterpret_cast<const unsigned char*>(text.c_str()), size_t(text.length()), digest) != 0)
+    return tool::string();
   return base64_of(tool::slice<unsigned char>(digest, 20));
 }
 

@@ -63,7 +63,8 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   void on_closed() override;
   void on_error(int32_t code) override;
 
-  // The Sec-WebSocket-Accept value of a key.
+  // The Sec-WebSocket-Accept value of a key; empty where the crypto library
+  // (libmbedcrypto) cannot be loaded.
   static tool::string accept_key(tool::slice<char> key);
 
   tool::url url;

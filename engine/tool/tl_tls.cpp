@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/tool/tl_array.h"
+#include "platform/base/pl_system_library.h"
 
 namespace tool {
 
@@ -34,6 +35,40 @@ struct write_op {
   array<unsigned char> bytes;
   write_op* next = nullptr;
 };
+
+// The library's functions, bound when the first stream is initialised
+// (libmbedtls brings its certificate and crypto libraries with it). Each
+// slot has the name and type of the function it holds.
+// clang-format off
+#define TL_TLS_FUNCTIONS(F)                                                                                      \
+  F(mbedtls_ctr_drbg_free) F(mbedtls_ctr_drbg_init) F(mbedtls_ctr_drbg_random) F(mbedtls_ctr_drbg_seed)          \
+  F(mbedtls_entropy_free) F(mbedtls_entropy_func) F(mbedtls_entropy_init) F(mbedtls_pk_free) F(mbedtls_pk_init)  \
+  F(mbedtls_pk_parse_keyfile) F(mbedtls_ssl_close_notify) F(mbedtls_ssl_conf_authmode)                           \
+  F(mbedtls_ssl_conf_ca_chain) F(mbedtls_ssl_conf_min_version) F(mbedtls_ssl_conf_own_cert)                      \
+  F(mbedtls_ssl_conf_rng) F(mbedtls_ssl_conf_verify) F(mbedtls_ssl_config_defaults) F(mbedtls_ssl_config_free)   \
+  F(mbedtls_ssl_config_init) F(mbedtls_ssl_free) F(mbedtls_ssl_handshake) F(mbedtls_ssl_init)                    \
+  F(mbedtls_ssl_read) F(mbedtls_ssl_set_bio) F(mbedtls_ssl_set_hostname) F(mbedtls_ssl_setup)                    \
+  F(mbedtls_ssl_write) F(mbedtls_x509_crt_free) F(mbedtls_x509_crt_init) F(mbedtls_x509_crt_parse_file)
+// clang-format on
+
+#define TL_TLS_SLOT(name) decltype(&::name) name = nullptr;
+#define TL_TLS_BIND(name) lib.bind(t.name, #name);
+
+struct tls_library {
+  TL_TLS_FUNCTIONS(TL_TLS_SLOT)
+  bool ok = false;
+};
+
+const tls_library& mbed() {
+  static const tls_library lib_table = [] {
+    tls_library t;
+    platform::system_library lib("libmbedtls.so.14");
+    TL_TLS_FUNCTIONS(TL_TLS_BIND)
+    t.ok = lib.ok();
+    return t;
+  }();
+  return lib_table;
+}
 
 } // namespace
 
@@ -70,23 +105,23 @@ struct tls_session {
   unsigned char plain[16384];
 
   tls_session() {
-    mbedtls_ssl_init(&ssl);
-    mbedtls_ssl_config_init(&conf);
-    mbedtls_x509_crt_init(&ca);
-    mbedtls_x509_crt_init(&own_cert);
-    mbedtls_pk_init(&own_key);
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
+    mbed().mbedtls_ssl_init(&ssl);
+    mbed().mbedtls_ssl_config_init(&conf);
+    mbed().mbedtls_x509_crt_init(&ca);
+    mbed().mbedtls_x509_crt_init(&own_cert);
+    mbed().mbedtls_pk_init(&own_key);
+    mbed().mbedtls_entropy_init(&entropy);
+    mbed().mbedtls_ctr_drbg_init(&drbg);
     std::memset(&tcp_connect, 0, sizeof tcp_connect);
   }
   ~tls_session() {
-    mbedtls_ssl_free(&ssl);
-    mbedtls_ssl_config_free(&conf);
-    mbedtls_x509_crt_free(&ca);
-    mbedtls_x509_crt_free(&own_cert);
-    mbedtls_pk_free(&own_key);
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
+    mbed().mbedtls_ssl_free(&ssl);
+    mbed().mbedtls_ssl_config_free(&conf);
+    mbed().mbedtls_x509_crt_free(&ca);
+    mbed().mbedtls_x509_crt_free(&own_cert);
+    mbed().mbedtls_pk_free(&own_key);
+    mbed().mbedtls_ctr_drbg_free(&drbg);
+    mbed().mbedtls_entropy_free(&entropy);
   }
   tls_session(const tls_session&) = delete;
   tls_session& operator=(const tls_session&) = delete;
@@ -130,35 +165,37 @@ int accept_any_authority(void*, mbedtls_x509_crt*, int, uint32_t* flags) {
 
 int setup(tls_session* ss, bool server, const tls_settings* settings) {
   static const unsigned char personal[] = "dravin-tls";
-  if (mbedtls_ctr_drbg_seed(&ss->drbg, mbedtls_entropy_func, &ss->entropy, personal, sizeof personal - 1) != 0)
+  const tls_library& m = mbed();
+  if (m.mbedtls_ctr_drbg_seed(&ss->drbg, m.mbedtls_entropy_func, &ss->entropy, personal, sizeof personal - 1) != 0)
     return UV_EIO;
-  if (mbedtls_ssl_config_defaults(&ss->conf, server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
+  if (mbed().mbedtls_ssl_config_defaults(&ss->conf, server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
                                   MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT) != 0)
     return UV_EINVAL;
-  mbedtls_ssl_conf_min_version(&ss->conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-  mbedtls_ssl_conf_rng(&ss->conf, mbedtls_ctr_drbg_random, &ss->drbg);
+  mbed().mbedtls_ssl_conf_min_version(&ss->conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+  mbed().mbedtls_ssl_conf_rng(&ss->conf, mbed().mbedtls_ctr_drbg_random, &ss->drbg);
   if (server) {
     if (!settings || settings->cert_file.length() == 0 || settings->key_file.length() == 0) return UV_EINVAL;
-    int r = mbedtls_x509_crt_parse_file(&ss->own_cert, settings->cert_file.c_str());
+    int r = mbed().mbedtls_x509_crt_parse_file(&ss->own_cert, settings->cert_file.c_str());
     if (r != 0) return file_error_code(r);
-    r = mbedtls_pk_parse_keyfile(&ss->own_key, settings->key_file.c_str(), nullptr);
+    r = mbed().mbedtls_pk_parse_keyfile(&ss->own_key, settings->key_file.c_str(), nullptr);
     if (r != 0) return file_error_code(r);
-    if (mbedtls_ssl_conf_own_cert(&ss->conf, &ss->own_cert, &ss->own_key) != 0) return UV_EINVAL;
-    mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_NONE);
+    if (mbed().mbedtls_ssl_conf_own_cert(&ss->conf, &ss->own_cert, &ss->own_key) != 0) return UV_EINVAL;
+    mbed().mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_NONE);
   } else {
     const char* bundle =
         (settings && settings->ca_file.length() > 0) ? settings->ca_file.c_str() : system_ca_bundle;
     // A bundle may hold certificates this library cannot read (a positive
     // result counts them); the ones it could read still serve.
-    const int r = mbedtls_x509_crt_parse_file(&ss->ca, bundle);
+    const int r = mbed().mbedtls_x509_crt_parse_file(&ss->ca, bundle);
     if (r < 0) return file_error_code(r);
     if (ss->ca.version == 0) return UV_EINVAL;  // nothing usable in the file
-    mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca, nullptr);
-    mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_REQUIRED);
-    if (settings && settings->accept_unknown_authority) mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
+    mbed().mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca, nullptr);
+    mbed().mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_REQUIRED);
+    if (settings && settings->accept_unknown_authority)
+      mbed().mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
   }
-  if (mbedtls_ssl_setup(&ss->ssl, &ss->conf) != 0) return UV_EINVAL;
-  mbedtls_ssl_set_bio(&ss->ssl, ss, bio_send, bio_recv, nullptr);
+  if (mbed().mbedtls_ssl_setup(&ss->ssl, &ss->conf) != 0) return UV_EINVAL;
+  mbed().mbedtls_ssl_set_bio(&ss->ssl, ss, bio_send, bio_recv, nullptr);
   ss->started = true;
   return 0;
 }
@@ -192,7 +229,7 @@ void flush(tls_stream* s) {
 bool encrypt(tls_session* ss, const unsigned char* data, size_t len) {
   size_t done = 0;
   while (done < len) {
-    const int r = mbedtls_ssl_write(&ss->ssl, data + done, len - done);
+    const int r = mbed().mbedtls_ssl_write(&ss->ssl, data + done, len - done);
     if (r <= 0) return false;  // no partial progress is possible with the buffered transport
     done += size_t(r);
   }
@@ -276,7 +313,7 @@ void process(tls_stream* s) {
   for (;;) {
     if (ss->closing || ss->failed || ss->read_ended) break;
     if (!ss->handshake_done) {
-      const int r = mbedtls_ssl_handshake(&ss->ssl);
+      const int r = mbed().mbedtls_ssl_handshake(&ss->ssl);
       flush(s);
       if (r == 0) {
         ss->handshake_done = true;
@@ -295,7 +332,7 @@ void process(tls_stream* s) {
       break;
     }
     if (!ss->read_cb) break;  // decrypted once a reader is installed
-    const int n = mbedtls_ssl_read(&ss->ssl, ss->plain, sizeof ss->plain);
+    const int n = mbed().mbedtls_ssl_read(&ss->ssl, ss->plain, sizeof ss->plain);
     flush(s);
     if (n > 0) {
       const uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(ss->plain), unsigned(n));
@@ -373,6 +410,7 @@ void on_tcp_closed(uv_handle_t* h) {
 
 int tls_stream_init(uv_loop_t* loop, tls_stream* s) {
   s->session = nullptr;
+  if (!mbed().ok) return UV_ENOSYS;
   const int r = uv_tcp_init(loop, &s->tcp);
   if (r < 0) return r;
   s->tcp.data = s;
@@ -386,7 +424,7 @@ int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int p
   if (!host || !*host || port < 0 || port > 65535) return -1;
   int r = setup(ss, false, s->settings);
   if (r < 0) return r;
-  if (mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) return -1;
+  if (mbed().mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) return -1;
 
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
@@ -453,7 +491,7 @@ int tls_stream_close(tls_stream* s, tls_close_cb cb) {
   if (ss->handshake_done && !ss->failed) {
     // Best effort: the close alert goes out only when the socket takes it
     // at once.
-    mbedtls_ssl_close_notify(&ss->ssl);
+    mbed().mbedtls_ssl_close_notify(&ss->ssl);
     if (ss->outgoing.size()) {
       const uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(ss->outgoing.head()), unsigned(ss->outgoing.size()));
       uv_try_write(reinterpret_cast<uv_stream_t*>(&s->tcp), &b, 1);

@@ -19,6 +19,9 @@
 // Status codes are libuv's: UV_EPROTO for a failed handshake or a damaged
 // record, UV_EOF for the end of the peer's stream, UV_EINVAL or UV_ENOENT for
 // settings that cannot be loaded, UV_ECANCELED for work cut off by a close.
+//
+// The TLS library (mbedtls) is loaded when the first stream is initialised,
+// not at program start; where it is missing no stream is made.
 #pragma once
 
 #include <uv.h>
@@ -67,7 +70,8 @@ struct tls_stream {
 };
 
 // Initialises the TCP handle on the loop and an empty session. 0, or the
-// TCP initialisation's error.
+// TCP initialisation's error; UV_ENOSYS, with nothing initialised, where
+// the TLS library cannot be loaded.
 int tls_stream_init(uv_loop_t* loop, tls_stream* s);
 
 // Starts a client session for host (UTF-8 text, also the name the

@@ -8,6 +8,7 @@
 namespace mswin {
 
 int gfx_backend_mode = 9;
+bool gfx_opengl_forced = false;
 bool uses_platform_themes = true;
 
 namespace {
@@ -94,8 +95,10 @@ void parse_gfx_switches() {
     tool::slice<char16_t> arg = tool::trim(tool::make_slice(args[i]));
     for (const switch_rec& s : switches) {
       if (arg != tool::make_slice(s.text)) continue;
-      if (s.mode) gfx_backend_mode = s.mode;
-      else uses_platform_themes = false;
+      if (s.mode) {
+        gfx_backend_mode = s.mode;
+        gfx_opengl_forced = s.mode == 5;
+      } else uses_platform_themes = false;
       break;
     }
   }

@@ -7,7 +7,10 @@
 // case-sensitively with "dravin-gfx=d2d-warp" (mode 2), "dravin-gfx=d2d"
 // (3), "dravin-gfx=skia" (4), "dravin-gfx=skia-opengl" (5) and
 // "ux-theming" (platform themes off); the last mode switch wins and
-// nothing undoes "ux-theming". Modes 2 and 3 ask for the Direct2D
+// nothing undoes "ux-theming". A last mode switch "dravin-gfx=skia-opengl"
+// also forces OpenGL: the windows keep their GL context even when a
+// software rasteriser draws it, where mode 5 set any other way (the
+// engine's option, a script) lets such a window fall to raster. Modes 2 and 3 ask for the Direct2D
 // application, every other mode for the vector back end's; this platform
 // has no Direct2D, so those requests fall back to the vector back end.
 //
@@ -21,6 +24,9 @@ namespace mswin {
 
 // The back-end mode: 9 until a switch or the engine option sets it.
 extern int gfx_backend_mode;
+// OpenGL was named on the command line: GPU kinds accept a software
+// rasteriser. False until a switch or a test sets it.
+extern bool gfx_opengl_forced;
 // The media variable "uses-platform-themes" of new views.
 extern bool uses_platform_themes;
 

@@ -8,9 +8,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pl_system_library.h"
 #include "platform/base/pl_text.h"
 
 namespace {
+
+// libcurl is loaded and bound when the first root handle is opened, not
+// linked: a program that never goes to the network does not load it and
+// the thirty-odd libraries behind it (TLS, Kerberos, LDAP, SSH,
+// compression) when it starts. Null when the library or one of its
+// functions is missing; initialised once when bound.
+struct curl_library {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_pause) easy_pause;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_multi_init) multi_init;
+  decltype(&::curl_multi_add_handle) multi_add_handle;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle;
+  decltype(&::curl_multi_perform) multi_perform;
+  decltype(&::curl_multi_info_read) multi_info_read;
+  decltype(&::curl_multi_poll) multi_poll;
+  decltype(&::curl_multi_cleanup) multi_cleanup;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+const curl_library* libcurl() {
+  static const curl_library* bound = []() -> const curl_library* {
+    platform::system_library lib("libcurl.so.4");
+    static curl_library l;
+    lib.bind(l.global_init, "curl_global_init");
+    lib.bind(l.easy_init, "curl_easy_init");
+    lib.bind(l.easy_setopt, "curl_easy_setopt");
+    lib.bind(l.easy_getinfo, "curl_easy_getinfo");
+    lib.bind(l.easy_pause, "curl_easy_pause");
+    lib.bind(l.easy_cleanup, "curl_easy_cleanup");
+    lib.bind(l.multi_init, "curl_multi_init");
+    lib.bind(l.multi_add_handle, "curl_multi_add_handle");
+    lib.bind(l.multi_remove_handle, "curl_multi_remove_handle");
+    lib.bind(l.multi_perform, "curl_multi_perform");
+    lib.bind(l.multi_info_read, "curl_multi_info_read");
+    lib.bind(l.multi_poll, "curl_multi_poll");
+    lib.bind(l.multi_cleanup, "curl_multi_cleanup");
+    lib.bind(l.slist_append, "curl_slist_append");
+    lib.bind(l.slist_free_all, "curl_slist_free_all");
+    if (!lib.ok() || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &l;
+  }();
+  return bound;
+}
 
 constexpr uint32_t handle_magic = 0x494E4554u;  // "INET"
 
@@ -82,10 +131,10 @@ struct request_handle : inet_handle {
   std::chrono::steady_clock::time_point last_activity;
 
   void end_transfer() {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    if (header_list) curl_slist_free_all(header_list);
+    if (multi && easy) libcurl()->multi_remove_handle(multi, easy);
+    if (easy) libcurl()->easy_cleanup(easy);
+    if (multi) libcurl()->multi_cleanup(multi);
+    if (header_list) libcurl()->slist_free_all(header_list);
     easy = nullptr;
     multi = nullptr;
     header_list = nullptr;
@@ -96,10 +145,6 @@ struct request_handle : inet_handle {
 std::mutex ca_lock;
 std::string ca_file;
 
-void curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 template <class T> T* as(HINTERNET h, int kind) {
   inet_handle* p = static_cast<inet_handle*>(h);
@@ -193,7 +238,7 @@ DWORD error_of(request_handle* r, CURLcode c) {
       return ERROR_INTERNET_TIMEOUT;
     case CURLE_PEER_FAILED_VERIFICATION: {
       long verify = 0;
-      if (r->easy) curl_easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+      if (r->easy) libcurl()->easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
       // The X.509 results of an issuer that is missing or not trusted.
       switch (verify) {
         case 2:   // unable to get issuer certificate
@@ -232,9 +277,9 @@ DWORD error_of(request_handle* r, CURLcode c) {
 // little for the socket. False when the receive time-out has passed.
 bool step(request_handle* r) {
   int running = 0;
-  curl_multi_perform(r->multi, &running);
+  libcurl()->multi_perform(r->multi, &running);
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(r->multi, &left))
+  while (CURLMsg* m = libcurl()->multi_info_read(r->multi, &left))
     if (m->msg == CURLMSG_DONE) {
       r->transfer_done = true;
       r->result = m->data.result;
@@ -244,7 +289,7 @@ bool step(request_handle* r) {
     r->transfer_done = true;
     return true;
   }
-  curl_multi_poll(r->multi, nullptr, 0, 50, nullptr);
+  libcurl()->multi_poll(r->multi, nullptr, 0, 50, nullptr);
   const auto idle = std::chrono::steady_clock::now() - r->last_activity;
   return !r->headers_done || idle < std::chrono::milliseconds(r->receive_timeout);
 }
@@ -303,7 +348,10 @@ HWND GetDesktopWindow() { return nullptr; }
 DWORD InternetErrorDlg(HWND, HINTERNET, DWORD, DWORD, void**) { return ERROR_CANCELLED; }
 
 HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char*, const char*, DWORD) {
-  curl_once();
+  if (!libcurl()) {
+    SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
   root_handle* r = new root_handle();
   r->agent = agent ? agent : "";
   r->access = access_type;
@@ -370,8 +418,8 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   r->buffer.clear();
   r->buffer_from = 0;
 
-  r->easy = curl_easy_init();
-  r->multi = curl_multi_init();
+  r->easy = libcurl()->easy_init();
+  r->multi = libcurl()->multi_init();
   if (!r->easy || !r->multi) {
     SetLastError(ERROR_INTERNET_OUT_OF_HANDLES);
     return FALSE;
@@ -379,7 +427,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   CURL* e = r->easy;
   const bool secure = (r->flags & INTERNET_FLAG_SECURE) != 0;
   std::string host = r->host;
-  if (host.find(':') != std::string::npos && host[0] != '[') host = "[" + host + "]";
+  if (host.find(':') != std::string::npos && host[0] != '[') host = std::string("[").append(host).append("]");
   std::string url = std::string(secure ? "https://" : "http://") + host;
   if (r->port) {
     url += ':';
@@ -387,29 +435,29 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   }
   if (r->object[0] != '/') url += "/";
   url += r->object;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
+  libcurl()->easy_setopt(e, CURLOPT_URL, url.c_str());
+  libcurl()->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  libcurl()->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  libcurl()->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl()->easy_setopt(e, CURLOPT_HTTP_VERSION,
                    r->version == "HTTP/1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r->connect_timeout));
-  if (!r->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
-  if (!r->referrer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, r->referrer.c_str());
-  if (!r->user.empty()) curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
-  if (!r->password.empty()) curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
+  libcurl()->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r->connect_timeout));
+  if (!r->agent.empty()) libcurl()->easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
+  if (!r->referrer.empty()) libcurl()->easy_setopt(e, CURLOPT_REFERER, r->referrer.c_str());
+  if (!r->user.empty()) libcurl()->easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
+  if (!r->password.empty()) libcurl()->easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
   {
     std::lock_guard<std::mutex> g(ca_lock);
-    if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
+    if (!ca_file.empty()) libcurl()->easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
   }
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, (r->security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) ? 0L : 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, (r->security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) ? 0L : 2L);
-  if (r->decoding) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, (r->security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) ? 0L : 1L);
+  libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, (r->security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) ? 0L : 2L);
+  if (r->decoding) libcurl()->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (r->proxy.set && (r->proxy.flags & PROXY_TYPE_PROXY)) {
     const std::string p = proxy_for(r->proxy.server, secure);
-    curl_easy_setopt(e, CURLOPT_PROXY, p.c_str());
+    libcurl()->easy_setopt(e, CURLOPT_PROXY, p.c_str());
   } else if (r->proxy.set || r->direct) {
-    curl_easy_setopt(e, CURLOPT_PROXY, "");  // direct: no proxy from the environment either
+    libcurl()->easy_setopt(e, CURLOPT_PROXY, "");  // direct: no proxy from the environment either
   }
 
   // The header block; Accept from the accept types unless the block has one.
@@ -424,30 +472,30 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
     at = end + 1;
     if (line.empty() || line.find(':') == std::string::npos) continue;
     if (same_name(trim(line.substr(0, line.find(':'))), "Accept")) has_accept = true;
-    r->header_list = curl_slist_append(r->header_list, line.c_str());
+    r->header_list = libcurl()->slist_append(r->header_list, line.c_str());
   }
   if (!has_accept && !r->accept.empty())
-    r->header_list = curl_slist_append(r->header_list, ("Accept: " + r->accept).c_str());
-  r->header_list = curl_slist_append(r->header_list, "Expect:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
+    r->header_list = libcurl()->slist_append(r->header_list, ("Accept: " + r->accept).c_str());
+  r->header_list = libcurl()->slist_append(r->header_list, "Expect:");
+  libcurl()->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
 
   r->body.assign(static_cast<const char*>(optional), optional ? optional_length : 0);
   if (r->verb == "GET" && r->body.empty()) {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    libcurl()->easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else if (r->verb == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    libcurl()->easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else {
     if (r->verb == "POST" || !r->body.empty()) {
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r->body.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+      libcurl()->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r->body.size()));
+      libcurl()->easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
     }
-    if (r->verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+    if (r->verb != "POST") libcurl()->easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-  curl_multi_add_handle(r->multi, e);
+  libcurl()->easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  libcurl()->easy_setopt(e, CURLOPT_HEADERDATA, r);
+  libcurl()->easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  libcurl()->easy_setopt(e, CURLOPT_WRITEDATA, r);
+  libcurl()->multi_add_handle(r->multi, e);
 
   const auto started = std::chrono::steady_clock::now();
   r->last_activity = started;
@@ -456,8 +504,8 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
     // Until the headers come, the receive time-out counts from the moment
     // the connection stood (the connect time-out is libcurl's).
     curl_off_t connected_us = 0;
-    curl_easy_getinfo(e, CURLINFO_APPCONNECT_TIME_T, &connected_us);
-    if (!connected_us) curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected_us);
+    libcurl()->easy_getinfo(e, CURLINFO_APPCONNECT_TIME_T, &connected_us);
+    if (!connected_us) libcurl()->easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected_us);
     if (!r->headers_done && !r->transfer_done && connected_us > 0 &&
         std::chrono::steady_clock::now() - started - std::chrono::microseconds(connected_us) >
             std::chrono::milliseconds(r->receive_timeout)) {
@@ -486,7 +534,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read) 
   while (!r->buffered() && !r->transfer_done && r->multi) {
     if (r->paused) {
       r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+      libcurl()->easy_pause(r->easy, CURLPAUSE_CONT);
       continue;
     }
     if (!step(r)) {
@@ -505,7 +553,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read) 
     }
     if (r->paused && r->buffered() < platform::inet_body_buffer_limit) {
       r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
+      libcurl()->easy_pause(r->easy, CURLPAUSE_CONT);
     }
     *read = DWORD(n);
     return TRUE;

@@ -1,7 +1,10 @@
 // The Internet area of the platform layer: the WinINet calls the engine's
 // default HTTP client makes (a root handle, a connection to a server, one
 // HTTP request on it, header queries and a blocking body reader), under
-// their Windows names, implemented over libcurl.
+// their Windows names, implemented over libcurl. The library is loaded
+// when the first root handle is opened, so that a program that never goes
+// to the network does not load it; where it cannot be loaded InternetOpenA
+// answers null with ERROR_INTERNET_INTERNAL_ERROR.
 //
 // One libcurl easy handle serves each request handle. HttpSendRequestA runs
 // the exchange until the response headers have arrived; InternetReadFile

@@ -214,21 +214,12 @@ void fill_names(std::u16string* out, const icu::UnicodeString* names, int32_t co
 
 std::shared_ptr<facts> build(const locale_row& row) {
   auto f = std::make_shared<facts>();
+  if (!name_facts(row, *f)) return nullptr;
   const bool invariant = row.lcid == LOCALE_INVARIANT;
-  f->name = to_u16(row.name);
-
-  UErrorCode st = U_ZERO_ERROR;
-  char icu_name[ULOC_FULLNAME_CAPACITY] = {0};
-  int32_t parsed = 0;
-  uloc_forLanguageTag(invariant ? "en-US" : row.name, icu_name, sizeof icu_name, &parsed, &st);
-  if (U_FAILURE(st)) return nullptr;
-  f->icu_name = icu_name;
-  const icu::Locale loc(icu_name);
-  f->iso639 = invariant ? u"iv" : to_u16(loc.getLanguage());
-  f->iso3166 = invariant ? u"IV" : to_u16(loc.getCountry());
+  const icu::Locale loc(f->icu_name.c_str());
 
   // Numbers.
-  st = U_ZERO_ERROR;
+  UErrorCode st = U_ZERO_ERROR;
   const icu::DecimalFormatSymbols sym(loc, st);
   if (U_FAILURE(st)) return nullptr;
   f->decimal = to_u16(sym.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
@@ -344,6 +335,21 @@ int put_text(const std::u16string& s, char16_t* out, int cch) {
 
 } // namespace
 
+bool name_facts(const locale_row& row, facts& f) {
+  const bool invariant = row.lcid == LOCALE_INVARIANT;
+  f.name = to_u16(row.name);
+  UErrorCode st = U_ZERO_ERROR;
+  char icu_name[ULOC_FULLNAME_CAPACITY] = {0};
+  int32_t parsed = 0;
+  uloc_forLanguageTag(invariant ? "en-US" : row.name, icu_name, sizeof icu_name, &parsed, &st);
+  if (U_FAILURE(st)) return false;
+  f.icu_name = icu_name;
+  const icu::Locale loc(icu_name);
+  f.iso639 = invariant ? u"iv" : to_u16(loc.getLanguage());
+  f.iso3166 = invariant ? u"IV" : to_u16(loc.getCountry());
+  return true;
+}
+
 unsigned grouping_number(const std::u16string& text) {
   unsigned g = 0;
   unsigned last = 0;
@@ -383,10 +389,21 @@ std::shared_ptr<const facts> facts_of(uint32_t lcid) {
 
 int GetLocaleInfoW(uint32_t Locale, uint32_t LCType, char16_t* lpLCData, int cchData) {
   if (cchData < 0) return 0;
-  const std::shared_ptr<const platform::nls::facts> f = platform::nls::facts_of(Locale);
-  if (!f) return 0;
   const bool number = (LCType & LOCALE_RETURN_NUMBER) != 0;
   const uint32_t item = LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER);
+  if (!number && (item == LOCALE_SISO639LANGNAME || item == LOCALE_SISO3166CTRYNAME || item == LOCALE_SNAME)) {
+    // The names need none of the number and calendar data the other facts
+    // load: a program asking only for its language does not load them.
+    const platform::nls::locale_row* row = platform::nls::find_lcid(Locale);
+    platform::nls::facts names;
+    if (!row || !platform::nls::name_facts(*row, names)) return 0;
+    const std::u16string& text = item == LOCALE_SNAME             ? names.name
+                                 : item == LOCALE_SISO639LANGNAME ? names.iso639
+                                                                  : names.iso3166;
+    return platform::nls::put_text(text, lpLCData, cchData);
+  }
+  const std::shared_ptr<const platform::nls::facts> f = platform::nls::facts_of(Locale);
+  if (!f) return 0;
 
   int value = -1;  // numeric items
   const std::u16string* text = nullptr;

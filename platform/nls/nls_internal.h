@@ -47,6 +47,9 @@ struct facts {
 
 // The facts of an identifier, or null when the identifier is unknown.
 std::shared_ptr<const facts> facts_of(uint32_t lcid);
+// Only the naming facts of a row (name, iso639, iso3166, icu_name), which
+// need no locale data; false when ICU cannot read the name.
+bool name_facts(const locale_row& row, facts& f);
 
 // Reads a grouping text ("3;2;0") into the grouping number of a format
 // record (32).

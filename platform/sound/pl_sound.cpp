@@ -1,14 +1,13 @@
 // PlaySoundW over ALSA, loaded at first use.
 #include "platform/sound/pl_sound.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <type_traits>
+
+#include "platform/base/pl_system_library.h"
 
 namespace platform::sound {
 
@@ -48,23 +47,16 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 // The library, bound once; null when it or one of its functions is missing.
 const alsa_library* alsa() {
   static const alsa_library* bound = []() -> const alsa_library* {
-    void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return nullptr;
+    platform::system_library lib("libasound.so.2");
     static alsa_library a;
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      void* f = ::dlsym(lib, name);
-      if (!f) ok = false;
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(f);
-    };
-    bind(a.open, "snd_pcm_open");
-    bind(a.set_params, "snd_pcm_set_params");
-    bind(a.writei, "snd_pcm_writei");
-    bind(a.recover, "snd_pcm_recover");
-    bind(a.drain, "snd_pcm_drain");
-    bind(a.close, "snd_pcm_close");
-    bind(a.set_error_handler, "snd_lib_error_set_handler");
-    if (!ok) return nullptr;  // the library stays loaded: modules are never freed
+    lib.bind(a.open, "snd_pcm_open");
+    lib.bind(a.set_params, "snd_pcm_set_params");
+    lib.bind(a.writei, "snd_pcm_writei");
+    lib.bind(a.recover, "snd_pcm_recover");
+    lib.bind(a.drain, "snd_pcm_drain");
+    lib.bind(a.close, "snd_pcm_close");
+    lib.bind(a.set_error_handler, "snd_lib_error_set_handler");
+    if (!lib.ok()) return nullptr;
     // The library's own messages would go to standard error; failures are
     // answered through PlaySoundW's result instead.
     a.set_error_handler(&quiet);

@@ -49,22 +49,25 @@ atoms_t& atoms(Display* d) {
   static bool made = false;
   if (!made) {
     made = true;
-    a.aware = XInternAtom(d, "XdndAware", False);
-    a.enter = XInternAtom(d, "XdndEnter", False);
-    a.position = XInternAtom(d, "XdndPosition", False);
-    a.status = XInternAtom(d, "XdndStatus", False);
-    a.leave = XInternAtom(d, "XdndLeave", False);
-    a.drop = XInternAtom(d, "XdndDrop", False);
-    a.finished = XInternAtom(d, "XdndFinished", False);
-    a.selection = XInternAtom(d, "XdndSelection", False);
-    a.type_list = XInternAtom(d, "XdndTypeList", False);
-    a.copy = XInternAtom(d, "XdndActionCopy", False);
-    a.move = XInternAtom(d, "XdndActionMove", False);
-    a.link = XInternAtom(d, "XdndActionLink", False);
-    a.ask = XInternAtom(d, "XdndActionAsk", False);
-    a.targets = XInternAtom(d, "TARGETS", False);
-    a.incr = XInternAtom(d, "INCR", False);
-    a.property = XInternAtom(d, "DRAVIN_DROP", False);
+    const platform::detail::atom_slot table[] = {
+        {&a.aware, "XdndAware"},
+        {&a.enter, "XdndEnter"},
+        {&a.position, "XdndPosition"},
+        {&a.status, "XdndStatus"},
+        {&a.leave, "XdndLeave"},
+        {&a.drop, "XdndDrop"},
+        {&a.finished, "XdndFinished"},
+        {&a.selection, "XdndSelection"},
+        {&a.type_list, "XdndTypeList"},
+        {&a.copy, "XdndActionCopy"},
+        {&a.move, "XdndActionMove"},
+        {&a.link, "XdndActionLink"},
+        {&a.ask, "XdndActionAsk"},
+        {&a.targets, "TARGETS"},
+        {&a.incr, "INCR"},
+        {&a.property, "DRAVIN_DROP"},
+    };
+    platform::detail::intern_atoms(d, table);
   }
   return a;
 }

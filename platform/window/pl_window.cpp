@@ -130,6 +130,7 @@ struct window_rec {
   Colormap colormap = 0;
   HICON icon_big = nullptr, icon_small = nullptr;
   XIC xic = nullptr;  // the input method's context of the window
+  bool wants_xic = false;  // a context is made when the window first takes the keyboard
   // the input method's composition: its text and caret; the last result
   u16 composition, result;
   int composition_caret = 0;
@@ -324,25 +325,29 @@ LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp) {
 void intern_atoms(Display* d) {
   registry& r = reg();
   if (r.wm_protocols) return;
-  r.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  r.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  r.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
-  r.utf8_string = XInternAtom(d, "UTF8_STRING", False);
-  r.net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
-  r.state_max_vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-  r.state_max_horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-  r.state_above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-  r.state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
-  r.motif_wm_hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-  r.net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
-  r.net_wm_window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-  r.type_normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  r.type_dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  r.type_utility = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
-  r.type_popup = XInternAtom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-  r.state_attention = XInternAtom(d, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
-  r.net_wm_desktop = XInternAtom(d, "_NET_WM_DESKTOP", False);
-  r.net_current_desktop = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+  // One round trip for them all.
+  const platform::detail::atom_slot table[] = {
+      {&r.wm_protocols, "WM_PROTOCOLS"},
+      {&r.wm_delete, "WM_DELETE_WINDOW"},
+      {&r.net_wm_name, "_NET_WM_NAME"},
+      {&r.utf8_string, "UTF8_STRING"},
+      {&r.net_wm_state, "_NET_WM_STATE"},
+      {&r.state_max_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&r.state_max_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&r.state_above, "_NET_WM_STATE_ABOVE"},
+      {&r.state_hidden, "_NET_WM_STATE_HIDDEN"},
+      {&r.motif_wm_hints, "_MOTIF_WM_HINTS"},
+      {&r.net_wm_icon, "_NET_WM_ICON"},
+      {&r.net_wm_window_type, "_NET_WM_WINDOW_TYPE"},
+      {&r.type_normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&r.type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&r.type_utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&r.type_popup, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&r.state_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+      {&r.net_wm_desktop, "_NET_WM_DESKTOP"},
+      {&r.net_current_desktop, "_NET_CURRENT_DESKTOP"},
+  };
+  platform::detail::intern_atoms(d, table);
 }
 
 // What kind of window the desktop is told a top-level window is: a tool
@@ -540,6 +545,16 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
                        w->xwin, nullptr);
 }
 
+// Opening the input method reads the locale's compose tables, milliseconds
+// that a window's first frame need not wait for: a window's context is made
+// when it first takes the keyboard focus or a key, by the thread that reads
+// X events.
+void ensure_input_context(HWND h, window_rec* w) {
+  if (!w->wants_xic || w->xic || !w->xwin || reg().x_owner != my_queue().id) return;
+  w->wants_xic = false;
+  if (Display* d = display_for_windows()) create_input_context(d, h, w);
+}
+
 void create_x_window(Display* d, window_rec* w) {
   intern_atoms(d);
   Window parent_x = DefaultRootWindow(d);
@@ -572,7 +587,7 @@ void create_x_window(Display* d, window_rec* w) {
   int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
   w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0, depth,
                           InputOutput, visual, mask, &a);
-  if (!(w->style & WS_POPUP)) create_input_context(d, reinterpret_cast<HWND>(w), w);
+  w->wants_xic = !(w->style & WS_POPUP);
   if (!(w->style & WS_CHILD)) {
     Atom protocols[] = {reg().wm_delete};
     XSetWMProtocols(d, w->xwin, protocols, 1);
@@ -695,6 +710,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   KeySym sym = 0;
   u16 text;
   rec_ref w = find(h);
+  if (press && w) ensure_input_context(h, w);
   if (press && w && w->xic) {
     // through the input method: text comes as UTF-8, and text committed
     // without a key of its own comes with no key symbol
@@ -2147,6 +2163,7 @@ HWND SetFocus(HWND h) {
     call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
   }
   if (rec_ref n = find(h)) {
+    ensure_input_context(h, n);
     if (n->xic) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (Display* d = display_for_windows(); d && n->xwin && n->visible) {

@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
+
 #include "platform/base/pl_types.h"
 
 namespace platform::detail {
@@ -22,5 +24,20 @@ bool drag_drop_event(XEvent& e);
 WPARAM mk_from_state(unsigned state);
 // A window going away: its drop target goes with it.
 void forget_drop_target(HWND h);
+
+// One atom the layer needs and where it is kept.
+struct atom_slot {
+  Atom* slot;
+  const char* name;
+};
+// Interns every atom of the table in one round trip to the server (the
+// atoms are made where missing).
+template <size_t N> void intern_atoms(Display* d, const atom_slot (&table)[N]) {
+  char* names[N];
+  Atom atoms[N] = {};
+  for (size_t i = 0; i < N; ++i) names[i] = const_cast<char*>(table[i].name);
+  XInternAtoms(d, names, int(N), False, atoms);
+  for (size_t i = 0; i < N; ++i) *table[i].slot = atoms[i];
+}
 
 }  // namespace platform::detail

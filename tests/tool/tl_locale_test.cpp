@@ -489,6 +489,15 @@ TEST(Nls, LocaleItems) {
   // The sort bits of an identifier play no part.
   ASSERT_GT(GetLocaleInfoW(0x10407, LOCALE_SISO639LANGNAME, out, 64), 0);
   EXPECT_EQ(std::u16string(out), u"de");
+  // The naming items, answered without the locale's other data, agree
+  // with it: the country, the invariant locale's own codes, and no
+  // number form.
+  ASSERT_GT(GetLocaleInfoW(0x0407, LOCALE_SISO3166CTRYNAME, out, 64), 0);
+  EXPECT_EQ(std::u16string(out), u"DE");
+  ASSERT_GT(GetLocaleInfoW(LOCALE_INVARIANT, LOCALE_SISO3166CTRYNAME, out, 64), 0);
+  EXPECT_EQ(std::u16string(out), u"IV");
+  EXPECT_EQ(GetLocaleInfoW(0x0409, LOCALE_SNAME | LOCALE_RETURN_NUMBER, out, 64), 0);
+  EXPECT_EQ(GetLocaleInfoW(0x7777, LOCALE_SNAME, out, 64), 0);  // no such locale
 }
 
 TEST(Nls, DateAndTimeChecks) {

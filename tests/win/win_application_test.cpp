@@ -56,6 +56,7 @@ TEST(Switches, WholeTrimmedCaseSensitiveLastWins) {
     const char16_t* line;
     int mode;
     bool themes;
+    bool gl_forced = false;
   } cases[] = {
       {u"prog \" dravin-gfx=d2d \"", 3, true},            // trimmed
       {u"prog DRAVIN-GFX=D2D", 9, true},                  // case-sensitive
@@ -63,20 +64,25 @@ TEST(Switches, WholeTrimmedCaseSensitiveLastWins) {
       {u"prog dravin-gfx=d2d dravin-gfx=skia", 4, true},
       {u"prog dravin-gfx=d2d-warpx", 9, true},  // the whole text, not a prefix
       {u"prog dravin-gfx=d2d-warp", 2, true},
-      {u"prog dravin-gfx=skia-opengl", 5, true},
+      {u"prog dravin-gfx=skia-opengl", 5, true, true},  // OpenGL named: forced
+      {u"prog dravin-gfx=skia-opengl dravin-gfx=skia", 4, true},  // and undone by a later mode
       {u"prog ux-theming dravin-gfx=skia", 4, false},
       {u"dravin-gfx=skia", 4, true},  // the program path is tested too
   };
   for (const Case& c : cases) {
     mswin::gfx_backend_mode = 9;
+    mswin::gfx_opengl_forced = false;
     mswin::uses_platform_themes = true;
     platform::set_command_line(c.line);
     mswin::parse_gfx_switches();
-    EXPECT_EQ(mswin::gfx_backend_mode, c.mode) << std::string(c.line, c.line + std::u16string(c.line).size());
-    EXPECT_EQ(mswin::uses_platform_themes, c.themes);
+    const std::string line(c.line, c.line + std::u16string(c.line).size());
+    EXPECT_EQ(mswin::gfx_backend_mode, c.mode) << line;
+    EXPECT_EQ(mswin::uses_platform_themes, c.themes) << line;
+    EXPECT_EQ(mswin::gfx_opengl_forced, c.gl_forced) << line;
   }
   platform::set_command_line(nullptr);
   mswin::gfx_backend_mode = 9;
+  mswin::gfx_opengl_forced = false;
   mswin::uses_platform_themes = true;
 }
 

@@ -1,7 +1,8 @@
 // Window devices of the vector back end over a window in memory: the choice
-// of context by kind with factories that fail, raster frames as the window
-// receives them (plain and layered, resized, refused), and OpenGL frames on
-// surfaceless EGL.
+// of context by kind with factories that fail or whose contexts a software
+// rasteriser draws, raster frames as the window receives them (plain and
+// layered, resized, refused), OpenGL frames on surfaceless EGL, and the
+// names that tell a software rasteriser.
 #include "xgl/xgl_backend_device.h"
 
 #include <GL/gl.h>
@@ -12,6 +13,7 @@
 
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
+#include "xgl/xgl_gl_renderer.h"
 #include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_graphics.h"
 
@@ -47,15 +49,18 @@ class memory_window : public xgl::window_host {
   }
 };
 
-// A GPU-backed context that draws nowhere, for the choice alone.
+// A GPU-backed context that draws nowhere, for the choice alone; a software
+// rasteriser may stand behind it.
 class fake_context : public xgl::window_context {
  public:
-  fake_context() : window_context(xgl::surface_params()) {}
+  explicit fake_context(bool software = false) : window_context(xgl::surface_params()), software(software) {}
   cairo_surface_t* acquire_surface() override { return nullptr; }
   void present() override {}
   bool usable() override { return true; }
   void set_size(int w, int h) override {}
   void replace_params(const xgl::surface_params& p) override {}
+  bool software_rendered() override { return software; }
+  bool software;
 };
 
 TEST(XglBackendDevice, ContextChoice) {
@@ -67,6 +72,8 @@ TEST(XglBackendDevice, ContextChoice) {
     const char* tried;
     int kind;
     const char* why;
+    unsigned software = 0;  // the kinds whose contexts a software rasteriser draws
+    bool accept_software = false;
   } rows[] = {
       {9, RASTER, false, "d3d12 vulkan opengl raster", 4, "every GPU kind fails: raster"},
       {9, VULKAN | RASTER, false, "d3d12 vulkan", 6, "without Direct3D 12, Vulkan"},
@@ -80,13 +87,24 @@ TEST(XglBackendDevice, ContextChoice) {
       {7, RASTER, false, "", 0, "a kind without contexts"},
       {0, RASTER, false, "", 0, "nor kind 0"},
       {9, 0, false, "d3d12 vulkan opengl raster", 0, "nothing works"},
+      // A GPU kind drawn by software counts as none, whichever kind it is.
+      {9, GL | RASTER, false, "d3d12 vulkan opengl raster", 4, "software OpenGL: raster", GL},
+      {5, GL | RASTER, false, "opengl raster", 4, "OpenGL asked for, software only: raster", GL},
+      {9, VULKAN | GL | RASTER, false, "d3d12 vulkan opengl", 5, "software Vulkan: on to OpenGL", VULKAN},
+      {5, GL, false, "opengl raster", 0, "software OpenGL and no raster: nothing", GL},
+      // Accepted, it is kept like any other context.
+      {5, GL | RASTER, false, "opengl", 5, "software accepted: OpenGL kept", GL, true},
+      {9, VULKAN | RASTER, false, "d3d12 vulkan", 6, "and so is Vulkan", VULKAN, true},
   };
   for (const row& r : rows) {
     std::string tried;
+    bool told = true;  // every factory was told whether software is accepted
     auto factory = [&](const char* name, unsigned bit) -> xgl::context_factory {
-      return [&tried, &r, name, bit](xgl::window_host*, const xgl::surface_params&) {
+      return [&tried, &told, &r, name, bit](xgl::window_host*, const xgl::surface_params& p) {
         tried += tried.empty() ? name : std::string(" ") + name;
-        return (r.working & bit) ? tool::handle<xgl::window_context>(new fake_context) : nullptr;
+        told = told && p.accept_software == r.accept_software;
+        return (r.working & bit) ? tool::handle<xgl::window_context>(new fake_context((r.software & bit) != 0))
+                                 : nullptr;
       };
     };
     xgl::backend_device::factories f;
@@ -98,9 +116,10 @@ TEST(XglBackendDevice, ContextChoice) {
     memory_window w;
     tool::handle<tool::resource> gpu = new tool::resource;
     if (r.host_gpu) w.gpu = gpu;
-    tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, r.requested, f);
+    tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, r.requested, r.accept_software, f);
     EXPECT_EQ(d->create_context(), r.kind != 0) << r.why;
     EXPECT_EQ(tried, r.tried) << r.why;
+    EXPECT_TRUE(told) << r.why;
     EXPECT_EQ(d->kind(), r.kind) << r.why;
     EXPECT_EQ(d->has_context(), r.kind != 0) << r.why;
   }
@@ -192,11 +211,17 @@ namespace {
 // turned over into the framebuffer and read back the right way up; the
 // sample count rounded up and halved until a configuration has it; sizes
 // that keep or remake the context; shared contexts that see its objects.
+xgl::surface_params accepting_software() {
+  xgl::surface_params p;
+  p.accept_software = true;
+  return p;
+}
+
 TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
   memory_window w;
-  if (!xgl::make_gl_window_context(&w, xgl::surface_params()))
+  if (!xgl::make_gl_window_context(&w, accepting_software()))
     GTEST_SKIP() << "EGL makes no OpenGL context here (libegl1, libgl1-mesa-dri)";
-  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9);
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9, true);
   ASSERT_TRUE(d->create_context());
   EXPECT_EQ(d->kind(), 5);  // no Direct3D 12 or Vulkan here: OpenGL
   EXPECT_TRUE(d->is_gpu());
@@ -239,7 +264,7 @@ TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
       {64, true, 0, "more samples than any configuration: halved until one has them"},
   };
   for (const row& r : rows) {
-    xgl::surface_params p;
+    xgl::surface_params p = accepting_software();
     p.sample_count = r.asked;
     p.disable_vsync = r.vsync_off;
     tool::handle<xgl::window_context> c = xgl::make_gl_window_context(&w, p);
@@ -253,6 +278,64 @@ TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
     }
     EXPECT_EQ(g->swap_interval(), r.interval) << r.why;
   }
+}
+
+} // namespace
+
+namespace {
+
+// The names that tell a software rasteriser from a GPU's driver.
+TEST(XglGlRenderer, SoftwareNames) {
+  struct row {
+    const char* name;
+    bool software;
+  } names[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},  // Mesa's renderer string
+      {"swrast", true},                              // its driver names
+      {"kms_swrast", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},                 // the old one, any case
+      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},  // layered over software
+      {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},  // LLVM but a GPU
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"iris", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const row& r : names) EXPECT_EQ(xgl::software_renderer_name(r.name), r.software) << (r.name ? r.name : "null");
+
+  struct list_row {
+    std::vector<const char*> devices;
+    bool all_software;
+    const char* why;
+  } lists[] = {
+      {{"EGL_MESA_device_software EGL_EXT_device_drm_render_node"}, true, "Mesa's software device alone"},
+      {{"EGL_EXT_device_drm EGL_EXT_device_drm_render_node", "EGL_MESA_device_software"}, false, "a GPU beside it"},
+      {{"EGL_MESA_device_softwarex"}, false, "a whole name, not a prefix"},
+      {{"EGL_MESA_device_software", nullptr}, false, "a device whose extensions are unknown"},
+      {{}, false, "no device listed: nothing is known"},
+  };
+  for (const list_row& r : lists)
+    EXPECT_EQ(xgl::devices_all_software(tool::slice<const char*>(r.devices.data(), uint32_t(r.devices.size()))),
+              r.all_software)
+        << r.why;
+}
+
+// On this machine's EGL: a device that does not accept software falls to
+// raster exactly when the GL context is drawn by a software rasteriser, and
+// where EGL lists only software devices the factory answers nothing before
+// making a context.
+TEST(XglGlWindowContext, SoftwareFallsToRaster) {
+  memory_window w;
+  tool::handle<xgl::window_context> any = xgl::make_gl_window_context(&w, accepting_software());
+  if (!any) GTEST_SKIP() << "EGL makes no OpenGL context here (libegl1, libgl1-mesa-dri)";
+  if (!xgl::gl_hardware_device_possible()) {
+    EXPECT_TRUE(any->software_rendered()) << "only software devices, yet a GPU draws";
+    EXPECT_FALSE(xgl::make_gl_window_context(&w, xgl::surface_params()));
+  }
+  tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, 9);
+  ASSERT_TRUE(d->create_context());
+  EXPECT_EQ(d->kind(), any->software_rendered() ? 4 : 5);
 }
 
 } // namespace

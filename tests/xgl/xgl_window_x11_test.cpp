@@ -62,17 +62,24 @@ class XglWindowOnX11 : public ::testing::Test {
     if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
     saved_mode = mswin::gfx_backend_mode;
   }
+  static xgl::surface_params accepting_software() {
+    xgl::surface_params p;
+    p.accept_software = true;
+    return p;
+  }
   void TearDown() override {
     if (h && IsWindow(h)) DestroyWindow(h);
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
     doc = nullptr;
     w = nullptr;
     mswin::gfx_backend_mode = saved_mode;
+    mswin::gfx_opengl_forced = false;
   }
-  // A shown window of the process-wide back-end setting `mode`, with the
-  // page, painted before the test looks.
-  void open(int mode, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
+  // A shown window of the process-wide back-end setting `mode` (OpenGL
+  // forced or not), with the page, painted before the test looks.
+  void open(int mode, bool gl_forced = false, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
     mswin::gfx_backend_mode = mode;
+    mswin::gfx_opengl_forced = gl_forced;
     h = mswin::create_window(ex_style, style, X0, Y0, W, H, nullptr, u"boxes");
     ASSERT_NE(h, nullptr);
     w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
@@ -99,7 +106,8 @@ class XglWindowOnX11 : public ::testing::Test {
 };
 
 // The boxes reach the screen where the layout put them, through the raster
-// context and through OpenGL (swapped onto the window).
+// context and through OpenGL (forced, as Xvfb's GL is software: swapped
+// onto the window).
 TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   struct row {
     int mode;
@@ -108,7 +116,7 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     const char* why;
   } rows[] = {
       {4, 4, "skia-raster", "raster asked for"},
-      {5, 5, "skia-opengl", "OpenGL: cairo draws, GL shows"},
+      {5, 5, "skia-opengl", "OpenGL forced: cairo draws, GL shows"},
   };
   struct probe {
     int x, y;
@@ -119,7 +127,7 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    open(r.mode);
+    open(r.mode, r.mode == 5);
     if (r.kind == 5 && w->backend_kind() == 4) {
       // Without EGL the OpenGL choice falls to raster; the page still shows.
       std::fprintf(stderr, "no EGL context here: the OpenGL row paints through raster\n");
@@ -158,7 +166,9 @@ class counting_gpu_device : public xgl::host_gpu_device {
 };
 
 // The kind a window asks its device for: raster whenever something forces
-// it, no context at all for a kind this platform cannot make.
+// it, no context at all for a kind this platform cannot make. Xvfb offers
+// GL only through a software rasteriser, so the GPU kinds give raster
+// unless OpenGL is forced.
 TEST_F(XglWindowOnX11, DeviceKinds) {
   struct row {
     int mode;
@@ -167,16 +177,20 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     bool gpu_preferred;
     int kind;  // -1: 5, or 4 without EGL
     const char* why;
+    bool gl_forced = false;
   } rows[] = {
       {4, WS_OVERLAPPEDWINDOW, 0, 0, false, 4, "raster asked for"},
-      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "any GPU kind: no Direct3D 12 nor Vulkan here, so OpenGL"},
+      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12 nor Vulkan, software GL: raster"},
+      {5, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "OpenGL asked for (as dvapp asks), software only: raster"},
+      {5, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "OpenGL forced: kept on the software rasteriser", true},
       {9, WS_POPUP, WS_EX_LAYERED, 0, true, 4, "a layered window is forced to raster"},
-      {5, WS_POPUP, 0, 1, true, 4, "so is a window of frame type 1 (transparent)"},
+      {5, WS_POPUP, 0, 1, true, 4, "so is a window of frame type 1 (transparent)", true},
       {7, WS_OVERLAPPEDWINDOW, 0, 0, true, 0, "Metal is only a name: no context"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     mswin::gfx_backend_mode = r.mode;
+    mswin::gfx_opengl_forced = r.gl_forced;
     h = mswin::create_window(r.ex_style, r.style, X0, Y0, W, H, nullptr, u"kinds");
     ASSERT_NE(h, nullptr);
     tool::handle<xgl::window> x = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
@@ -222,11 +236,11 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
 // Drawing one element goes through a device of the preferred kind: the
 // raster device that layering forced on the window is replaced first.
 TEST_F(XglWindowOnX11, RenderElementTakesThePreferredKind) {
-  open(5);
+  open(5, true);
   w->set_layered(true);
   w->set_transparency(tool::int_v(1));  // drops the device made for the first paint
   EXPECT_EQ(w->backend_kind(), 4);
-  const bool gl = !xgl::make_gl_window_context(w.ptr(), xgl::surface_params()).is_null();
+  const bool gl = !xgl::make_gl_window_context(w.ptr(), accepting_software()).is_null();
   EXPECT_EQ(w->render_element(doc->find_by_id(tool::ustring(u"green")), true), gl);
   EXPECT_EQ(w->backend_kind(), gl ? 5 : 0);
   w->set_layered(false);
