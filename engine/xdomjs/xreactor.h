@@ -46,6 +46,7 @@
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xsignal.h"
 
 namespace html {
 class style_bag;
@@ -177,6 +178,22 @@ class vnode_builder {
 // expanded; null, undefined and false dropped) to the list; true when the
 // kid was an array or a non-empty fragment.
 bool append_kid_items(xcontext& c, const hvalue& kid, tool::array<hvalue>& list, int depth = 0);
+// What a render installs as the context's signal-tracking frame for its
+// duration (the previous one comes back however it ends).
+struct render_scope {
+  xcontext& c;
+  render_frame frame;
+  void* previous;
+  explicit render_scope(xcontext& ctx) : c(ctx), previous(ctx.set_observer(&frame)) {}
+  ~render_scope() { c.set_observer(previous); }
+  render_scope(const render_scope&) = delete;
+  render_scope& operator=(const render_scope&) = delete;
+};
+// A component host just rendered for its call-site node: its script object
+// gets "Symbol.factory" and "Symbol.props", and, when the frame recorded
+// signals, "Symbol.kids" while the element observes each of them. The
+// frame's list is emptied.
+void note_component_host(xcontext& c, html::element* e, const hvalue& call_site, render_frame& frame);
 // Rebuilds a kept element's attributes, states, style and handlers from
 // the node.
 void reapply_attributes(xcontext& c, html::element* e, const hvalue& node);

@@ -130,16 +130,6 @@ bool starts_with(tool::slice<char> s, const char* prefix, size_t n) {
   return s.length >= n && tool::slice<char>(s.start, uint32_t(n)) == tool::slice<char>(prefix, uint32_t(n));
 }
 
-// The render step's signal-tracking frame: installed for its duration,
-// the previous one restored however the step ends.
-struct frame_scope {
-  xcontext& c;
-  render_frame frame;
-  void* previous;
-  explicit frame_scope(xcontext& ctx) : c(ctx), previous(ctx.set_observer(&frame)) {}
-  ~frame_scope() { c.set_observer(previous); }
-};
-
 }  // namespace
 
 vnode_builder::vnode_builder(xcontext& c, const hvalue& n, html::node* p) : context(&c), node(n) {
@@ -265,7 +255,7 @@ tool::handle<html::element> vnode_builder::render(bool prepend) {
   xcontext& c = *context;
   html::view* v = c.get_view();
   const hvalue call_site = node;
-  frame_scope scope(c);
+  render_scope scope(c);
   node = render_component(c, node, element, parent);
   if (!is_vnode(c, node)) return nullptr;
   bool fragment_mode = false;
@@ -297,20 +287,7 @@ tool::handle<html::element> vnode_builder::render(bool prepend) {
       element->append_children(kids, v);
     kids.clear();
   }
-  if (rendering && !fragment_mode) {
-    hvalue obj(element_object(c, element));
-    if (JS_IsObject(obj)) {
-      const binding_atoms& a = c.atoms();
-      JS_SetProperty(c, obj, a.symbol_factory, vnode_tag(c, call_site).detach());
-      const hvalue props = vnode_atts(c, call_site);
-      JS_SetProperty(c, obj, a.symbol_props, props.is_void() ? JS_UNDEFINED : JS_DupValue(c, props));
-      if (scope.frame.signals.size()) {
-        const hvalue k = vnode_kids(c, call_site);
-        JS_SetProperty(c, obj, a.symbol_kids, k.is_void() ? JS_UNDEFINED : JS_DupValue(c, k));
-        for (const tool::handle<signal>& s : scope.frame.signals) s->add_observing_element(element);
-      }
-    }
-  }
+  if (rendering && !fragment_mode) note_component_host(c, element, call_site, scope.frame);
   scope.frame.signals.clear();
   if (fragment_mode) return nullptr;
   return element;
@@ -385,6 +362,22 @@ void vnode_builder::apply_to_element(html::element* e) {
   }
   for (const html::attribute_bag::item& it : attributes.items) html::set_attr(element, it.name, it.value, v);
   if (JS_IsObject(style)) apply_style_object(c, element, style);
+}
+
+void note_component_host(xcontext& c, html::element* e, const hvalue& call_site, render_frame& frame) {
+  hvalue obj(element_object(c, e));
+  if (JS_IsObject(obj)) {
+    const binding_atoms& a = c.atoms();
+    JS_SetProperty(c, obj, a.symbol_factory, vnode_tag(c, call_site).detach());
+    const hvalue props = vnode_atts(c, call_site);
+    JS_SetProperty(c, obj, a.symbol_props, props.is_void() ? JS_UNDEFINED : JS_DupValue(c, props));
+    if (frame.signals.size()) {
+      const hvalue k = vnode_kids(c, call_site);
+      JS_SetProperty(c, obj, a.symbol_kids, k.is_void() ? JS_UNDEFINED : JS_DupValue(c, k));
+      for (const tool::handle<signal>& s : frame.signals) s->add_observing_element(e);
+    }
+  }
+  frame.signals.clear();
 }
 
 void reapply_attributes(xcontext& c, html::element* e, const hvalue& node) {

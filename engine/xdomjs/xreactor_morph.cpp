@@ -5,6 +5,7 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_element_edits.h"
 #include "engine/html/html_names.h"
+#include "engine/html/html_style_record.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
@@ -155,8 +156,12 @@ node_handle vnode_morpher::morph_node(html::node* dst, const hvalue& item, bool 
   hvalue resolved = item;
   if (kind_of(c, item) == 1 && dst->is_element()) {
     tool::handle<html::element> host(static_cast<html::element*>(dst));
+    render_scope scope(c);
     resolved = render_component(c, item, host, dst->parent_element());
     if (!is_defined(resolved)) return node_handle();
+    // a component rendered in place is a host like one the render step makes
+    if (!JS_IsString(vnode_tag(c, item)) && is_vnode(c, resolved) && host.ptr() == dst)
+      note_component_host(c, host, item, scope.frame);
   }
   html::view* v = c.get_view();
   if (kind_of(c, resolved) == 1 && dst->is_element()) {
@@ -216,6 +221,23 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
   html::view* v = c.get_view();
   tool::array<hvalue> list = morph_kids(c, item, target);
   int count = 0;
+  // Removed children tell the view once, when the level is done: the
+  // siblings after the first of them are restyled then, not after each.
+  struct removals {
+    html::view* v;
+    html::element* target;
+    int first = -1;
+    void remove(html::node* n) {
+      const tool::handle<html::node> keep(n);
+      const int at = n->index;
+      n->detach(true, nullptr);
+      if (first < 0 || at < first) first = at;
+      if (v && n->is_element()) v->notify_element_detached(static_cast<html::element*>(n));
+    }
+    ~removals() {
+      if (first >= 0) html::note_children_removed(target, first, v);
+    }
+  } removed{v, target};
   auto child_at = [&](int i) -> html::node* {
     return i < target->children.size() ? target->children[i].ptr() : nullptr;
   };
@@ -225,7 +247,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
     const hvalue cur = j < list.size() ? list[j] : hvalue();
     if (!dst && cur.is_void()) break;
     if (cur.is_void()) {  // a surplus child
-      dst->detach(true, v);
+      removed.remove(dst);
       --i;
       continue;
     }
@@ -238,6 +260,21 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
       continue;
     }
     if (dst) {
+      // the next child is the item's: this one is out of place, not every
+      // child after it. Wanted later, it goes to the end, where the items
+      // still to come reach it; else it goes. (One row moved or removed
+      // then costs one edit instead of moving each row behind it.)
+      if (i + 1 < target->children.size() && is_same_node(target->children[i + 1], cur)) {
+        bool wanted = false;
+        for (int k = j + 1; k < list.size() && !wanted; ++k) wanted = is_same_node(dst, list[k]);
+        if (!in_place(target, i, dst)) return;
+        if (wanted)
+          target->insert_child(target->children.size(), dst, v);
+        else
+          removed.remove(dst);
+        --i;
+        continue;
+      }
       html::node* q = nullptr;
       for (int k = i + 1; k < target->children.size() && !q; ++k)
         if (is_same_node(target->children[k], cur)) q = target->children[k];
@@ -361,7 +398,12 @@ tool::handle<html::node> create_morph_node(xcontext& c, const hvalue& item, html
 
 html::element* morph_target(xcontext& c, html::element* e) {
   html::view* v = c.get_view();
-  if (v) e->ensure_style_for(v, nullptr);
+  // The style names the behaviors that may hold the content. An element
+  // whose style was only reset (a sibling went, its place changed) keeps
+  // the behaviors its last style attached, so it is resolved again only
+  // when it never was; the view resolves the others when it lays them out.
+  if (v && e->c_style.ptr() == html::null_style() && (!e->prev_style || e->prev_style.ptr() == html::null_style()))
+    e->ensure_style_for(v, nullptr);
   const uint32_t mode = (e->flags.layout_bits & html::LF_CONTENT_MODE_MASK) >> html::LF_CONTENT_MODE_SHIFT;
   if (mode == 1) return nullptr;
   if (mode == 2) return e;

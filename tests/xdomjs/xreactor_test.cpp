@@ -191,8 +191,13 @@ std::string name_of(html::node* n) {
   return html::tag::symbol_name(e->tag).c_str();
 }
 
-// "kept:...;made:...;gone:..." of the root's children across a patch.
-std::string change_log(const std::vector<tool::handle<html::node>>& before, html::element* root) {
+// "kept:...;made:...;gone:...;edits:N" of the root's children across a
+// patch; N counts the insertions and moves the view heard of (each one
+// note of children added to the root).
+std::string change_log(const std::vector<tool::handle<html::node>>& before, html::element* root,
+                       const dravin_test::test_view& v) {
+  int edits = 0;
+  for (const auto& n : v.notes) edits += n.e == root && (n.kind & html::CHANGE_CHILDREN_ADDED) ? 1 : 0;
   std::string kept, made, gone;
   for (const tool::handle<html::node>& n : root->children) {
     bool old = false;
@@ -204,7 +209,7 @@ std::string change_log(const std::vector<tool::handle<html::node>>& before, html
     for (const tool::handle<html::node>& n : root->children) still = still || b.ptr() == n.ptr();
     if (!still) gone += name_of(b) + ",";
   }
-  return "kept:" + kept + ";made:" + made + ";gone:" + gone;
+  return "kept:" + kept + ";made:" + made + ";gone:" + gone + ";edits:" + std::to_string(edits);
 }
 
 TEST(Reactor, MorphTable) {
@@ -218,54 +223,65 @@ TEST(Reactor, MorphTable) {
       {"<li key=a>a</li><li key=b>b</li><li key=c>c</li>",
        "r.patch(<div id='r'><li key='c'>c</li><li key='a'>a</li><li key='b'>b</li></div>)",
        "<div id=\"r\"><li key=\"c\">c</li><li key=\"a\">a</li><li key=\"b\">b</li></div>",
-       "kept:c,a,b,;made:;gone:", "a keyed reorder moves c; nothing made or removed"},
+       "kept:c,a,b,;made:;gone:;edits:1", "a keyed reorder moves c; nothing made or removed"},
       {"<li key=a>a</li><li key=c>c</li>",
        "r.patch(<div id='r'><li key='a'>a</li><li key='b'>b</li><li key='c'>c</li></div>)",
        "<div id=\"r\"><li key=\"a\">a</li><li key=\"b\">b</li><li key=\"c\">c</li></div>",
-       "kept:a,c,;made:b,;gone:", "a middle insert makes one"},
+       "kept:a,c,;made:b,;gone:;edits:1", "a middle insert makes one"},
       {"<li key=a>a</li><li key=x>x</li>", "r.patch(<div id='r'><li key='a'>a</li><li key='n'>n</li></div>)",
-       "<div id=\"r\"><li key=\"a\">a</li><li key=\"n\">n</li></div>", "kept:a,;made:n,;gone:x,",
+       "<div id=\"r\"><li key=\"a\">a</li><li key=\"n\">n</li></div>", "kept:a,;made:n,;gone:x,;edits:1",
        "a vanished key is replaced by the new item at its place"},
       {"<li key=a>a</li><li key=x>x</li>", "r.patch(<div id='r'><li key='a'>a</li></div>)",
-       "<div id=\"r\"><li key=\"a\">a</li></div>", "kept:a,;made:;gone:x,", "a vanished key at the end is removed"},
-      {"x", "r.patch(<div id='r'>y</div>)", "<div id=\"r\">y</div>",
-       "kept:'y',;made:;gone:", "a text node is kept and its characters set"},
+       "<div id=\"r\"><li key=\"a\">a</li></div>", "kept:a,;made:;gone:x,;edits:0",
+       "a vanished key at the end is removed"},
+      {"x", "r.patch(<div id='r'>y</div>)", "<div id=\"r\">y</div>", "kept:'y',;made:;gone:;edits:0",
+       "a text node is kept and its characters set"},
       {"<input type=text>", "r.patch(<div id='r'><input type='checkbox'/></div>)",
-       "<div id=\"r\"><input type=\"checkbox\"/></div>", "kept:;made:input,;gone:input,", "INPUT types differ"},
+       "<div id=\"r\"><input type=\"checkbox\"/></div>", "kept:;made:input,;gone:input,;edits:1", "INPUT types differ"},
       {"<input/>", "r.patch(<div id='r'><input type='checkbox'/></div>)",
-       "<div id=\"r\"><input type=\"checkbox\"/></div>", "kept:input,;made:;gone:", "an INPUT without type matches"},
+       "<div id=\"r\"><input type=\"checkbox\"/></div>", "kept:input,;made:;gone:;edits:0",
+       "an INPUT without type matches"},
       {"<button value=1>b</button>", "r.patch(<div id='r'><button value='2'>b</button></div>)",
-       "<div id=\"r\"><button value=\"2\">b</button></div>", "kept:;made:2,;gone:1,", "BUTTON values are keys"},
+       "<div id=\"r\"><button value=\"2\">b</button></div>", "kept:;made:2,;gone:1,;edits:1", "BUTTON values are keys"},
       {"<option value=1>b</option>", "r.patch(<div id='r'><option value='2'>b</option></div>)",
-       "<div id=\"r\"><option value=\"2\">b</option></div>", "kept:;made:2,;gone:1,", "OPTION values are keys"},
+       "<div id=\"r\"><option value=\"2\">b</option></div>", "kept:;made:2,;gone:1,;edits:1", "OPTION values are keys"},
       {"<div value=1>b</div>", "r.patch(<div id='r'><div value='2'>b</div></div>)",
-       "<div id=\"r\"><div value=\"2\">b</div></div>", "kept:2,;made:;gone:", "a DIV's value is no key"},
+       "<div id=\"r\"><div value=\"2\">b</div></div>", "kept:2,;made:;gone:;edits:0", "a DIV's value is no key"},
       {"<p>1</p>", "r.patch(<div id='q' class='z'><p>2</p></div>, true)", "<div id=\"r\"><p>2</p></div>",
-       "kept:p,;made:;gone:", "children only: the root's attributes stay"},
+       "kept:p,;made:;gone:;edits:0", "children only: the root's attributes stay"},
       {"<p>1</p><p>2</p>", "r.patch([<b key='1'/>, <b key='2'/>])",
-       "<div id=\"r\"><b key=\"1\"></b><b key=\"2\"></b></div>", "kept:;made:1,2,;gone:p,p,",
+       "<div id=\"r\"><b key=\"1\"></b><b key=\"2\"></b></div>", "kept:;made:1,2,;gone:p,p,;edits:2",
        "an array replaces the children"},
-      {"<p>1</p>", "String(r.patch(5) === r)", "<div id=\"r\"><p>1</p></div>",
-       "kept:p,;made:;gone:", "a value of no node leaves the element alone"},
-      {"<p>1</p>", "r.patch(5, true)", "<div id=\"r\"></div>", "kept:;made:;gone:p,",
+      {"<p>1</p>", "String(r.patch(5) === r)", "<div id=\"r\"><p>1</p></div>", "kept:p,;made:;gone:;edits:0",
+       "a value of no node leaves the element alone"},
+      {"<p>1</p>", "r.patch(5, true)", "<div id=\"r\"></div>", "kept:;made:;gone:p,;edits:0",
        "children only with no kids removes them"},
       {"<li key=a>a</li><li key=b>b</li><li key=c>c</li>",
        "class Bad { render() { throw new Error('bad') } }"
        "r.patch(<div id='r'><li key='a'>a</li><Bad/><li key='b'>b</li><li key='c'>c</li></div>)",
        "<div id=\"r\"><li key=\"a\">a</li><li key=\"b\">b</li><li key=\"c\">c</li></div>",
-       "kept:a,b,c,;made:;gone:", "a failing component makes no node: its siblings are kept"},
+       "kept:a,b,c,;made:;gone:;edits:0", "a failing component makes no node: its siblings are kept"},
+      {"<li key=a>a</li><li key=b>b</li><li key=c>c</li><li key=d>d</li>",
+       "r.patch(<div id='r'><li key='b'>b</li><li key='c'>c</li><li key='d'>d</li><li key='a'>a</li></div>)",
+       "<div id=\"r\"><li key=\"b\">b</li><li key=\"c\">c</li><li key=\"d\">d</li><li key=\"a\">a</li></div>",
+       "kept:b,c,d,a,;made:;gone:;edits:1", "a row moved to the end is one move, not one per row after it"},
+      {"<li key=a>a</li><li key=b>b</li><li key=c>c</li><li key=d>d</li>",
+       "r.patch(<div id='r'><li key='a'>a</li><li key='c'>c</li><li key='d'>d</li></div>)",
+       "<div id=\"r\"><li key=\"a\">a</li><li key=\"c\">c</li><li key=\"d\">d</li></div>",
+       "kept:a,c,d,;made:;gone:b,;edits:0", "a row removed from the middle moves nothing"},
       {"<li key=a>a</li>", "var k = [1]; k.push(k); r.patch(<div id='r'>{k}</div>)",
-       "<div id=\"r\"><li key=\"a\">a</li></div>",
-       "kept:a,;made:;gone:", "a self-holding kids array fails and the tree is kept"},
+       "<div id=\"r\"><li key=\"a\">a</li></div>", "kept:a,;made:;gone:;edits:0",
+       "a self-holding kids array fails and the tree is kept"},
   };
   for (const row& r : rows) {
     reactor_page p(std::string("<html><body><div id=\"r\">") + r.children + "</div></body></html>");
     p.bind("r=#r");
     html::element* root = p.find("#r");
     const auto before = kids_of(root);
+    p.v->notes.clear();
     p.eval(r.patch);
     EXPECT_EQ(p.outer("#r"), r.outer) << r.why;
-    EXPECT_EQ(change_log(before, root), r.log) << r.why;
+    EXPECT_EQ(change_log(before, root, *p.v), r.log) << r.why;
   }
 }
 
