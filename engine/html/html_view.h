@@ -894,6 +894,10 @@ class view : public iwindow,
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
   virtual int popup_window_count() { return 0; }
+  // The most recently added child window whose owner element is `e`: a
+  // popup window anchored at it, or a child view showing it as its
+  // document; null when there is none.
+  virtual iwindow* window_of_element(element* e);
   // Device pixels of a length in device-independent pixels.
   int dips_to_pixels(int dips) { return dips * get_ppi().x / 96; }
 

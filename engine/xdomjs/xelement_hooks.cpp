@@ -1,17 +1,20 @@
 // The exotic hooks of `Element` objects: a name the object does not have
 // as its own property is looked up among its behaviors (the class name of
 // a behavior's script passport gives that behavior's object) and its
-// running animations (by name); the in-operator answers true for "on"
+// running animations (by name), and "window" is the element's own window
+// when it has one; the in-operator answers true for "on"
 // followed by any known event name; the first definition of a size-change
 // or visibility-change handler property marks the element for those
 // notifications.
 #include "engine/html/html_animation.h"
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_event_handlers.h"
+#include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xwindow.h"
 
 namespace dvjs {
 
@@ -42,11 +45,19 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
     const dravin::om::passport* pp = b->asset_get_passport();
     if (pp && pp->name == uint64_t(prop)) return found(ctx, desc, asset_value_of(ctx, html::ctl::get_asset(b)));
   }
-  if (!e->animations) return 0;
-  const tool::string name = atom_name(ctx, prop).text;
-  for (html::animation* a = e->animations.ptr(); a; a = a->next.ptr())
-    if (name == a->name()) return found(ctx, desc, asset_value_of(ctx, a->get_asset()));
-  return 0;
+  if (e->animations) {
+    const tool::string name = atom_name(ctx, prop).text;
+    for (html::animation* a = e->animations.ptr(); a; a = a->next.ptr())
+      if (name == a->name()) return found(ctx, desc, asset_value_of(ctx, a->get_asset()));
+  }
+  // the element's own window (a popup anchored at it, a child view of its
+  // document) before the view's window that the prototype gives
+  html::view* v = c.get_view();
+  if (prop != c.atoms().window || !v) return 0;
+  html::iwindow* w = v->window_of_element(e);
+  if (!w) return 0;
+  if (auto* wv = dynamic_cast<html::view*>(w)) return found(ctx, desc, view_to_js(ctx, wv));
+  return found(ctx, desc, w->asset_get_passport() ? asset_to_js(ctx, w->as_asset()) : JS_NULL);
 }
 
 bool is_named(tool::slice<char> name, const char* a, const char* b) {

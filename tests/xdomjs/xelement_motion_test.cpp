@@ -8,6 +8,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_easing.h"
+#include "engine/html/html_window.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
 #include "tests/support/script_page.h"
@@ -192,6 +193,28 @@ TEST(ElementHooks, InOperatorAndHandlerMarks) {
   EXPECT_TRUE(r->flags.bits & html::EF_WANTS_SIZE_CHANGE);
   p.eval("r.onVisibilityChange = () => 0;");
   EXPECT_TRUE(r->flags.bits & html::EF_WANTS_VISUAL_STATE_CHANGE);
+}
+
+// A view whose one popup window is anchored at `owner`.
+class owning_view : public dravin_test::test_view {
+ public:
+  html::iwindow* window_of_element(html::element* e) override {
+    return e && e == owner ? popup.ptr() : nullptr;
+  }
+  html::element* owner = nullptr;
+  tool::handle<html::popup> popup{new html::popup(html::WINDOW_POPUP)};
+};
+
+// "window" on an element that owns a window is that window, found by the
+// hook (so the in-operator sees it too); other elements reach the
+// prototype's accessor, which gives the view's window (none here).
+TEST(ElementHooks, OwnWindow) {
+  auto* v = new owning_view();
+  script_page p(v, "<html><body><div id=\"r\"></div><div id=\"o\"></div></body></html>");
+  p.bind("r=#r o=#o");
+  v->owner = p.find("#r");
+  EXPECT_EQ(p.eval("[typeof r.window, r.window === null, 'window' in r, o.window === null].join()"),
+            "object,false,true,true");
 }
 
 }  // namespace
