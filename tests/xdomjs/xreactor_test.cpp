@@ -297,13 +297,19 @@ TEST(Reactor, MorphKeepsObjectsAndInstances) {
                    "[r.lastElementChild === x, r.firstElementChild === item, item instanceof Item,"
                    " r.innerHTML].join()"),
             "true,true,true,<li key=\"i\">2</li><li key=\"x\">x</li>");
-  // two classes of one definition match the element; the instance is renewed
-  EXPECT_EQ(p.eval("function mk() { return class C { render() { return <li>c</li> } } }"
-                   "var C1 = mk(), C2 = mk();"
-                   "r.patch(<div id='r'><C1/></div>); var el = r.firstElementChild, inst1 = el;"
-                   "r.patch(<div id='r'><C2/></div>);"
+  // two classes of one definition match the element, which stays; its
+  // instance is renewed (an instance of C1 is none of C2)
+  p.eval("function mk() { return class C { render() { return <li>c</li> } } }"
+         "var C1 = mk(), C2 = mk(); r.patch(<div id='r'><C1/></div>); var inst1 = r.firstElementChild;");
+  const tool::handle<html::node> host(p.find("#r")->children[0]);
+  EXPECT_EQ(p.eval("r.patch(<div id='r'><C2/></div>);"
                    "[r.firstElementChild === inst1, r.firstElementChild instanceof C2].join()"),
             "false,true");
+  ASSERT_EQ(p.find("#r")->children.size(), 1);
+  EXPECT_EQ(p.find("#r")->children[0].ptr(), host.ptr());
+  // another definition does not match: a new element takes the place
+  p.eval("class D { render() { return <li>d</li> } } r.patch(<div id='r'><D/></div>);");
+  EXPECT_NE(p.find("#r")->children[0].ptr(), host.ptr());
 }
 
 class refusing_text : public html::morph_options {
@@ -439,10 +445,13 @@ TEST(Reactor, PatchErrorsReachComponentDidCatch) {
 
 TEST(Reactor, ReactorElements) {
   reactor_page p(
-      "<html><body><reactor id=\"m\" type=\"Clock\" interval=\"1000\" src=\"clock.js\"></reactor>"
+      "<html><body><reactor id=\"m\" type=\"Clock\" interval=\"1000\" step=\"{2 * 3}\" label='a\"&lt;b'"
+      " src=\"clock.js\"></reactor>"
       "<reactor id=\"c\"><b>bold</b></reactor><reactor id=\"gone\" src=\"none.js\"></reactor></body></html>");
   p.v->resources["file:///app/clock.js"] =
-      "globalThis.Clock = function Clock(props) { return <time>{props.interval}</time>; }; export const ok = 1;";
+      "globalThis.Clock = function Clock(props) {"
+      "  return <time>{[props.interval, typeof props.interval, props.step, props.label].join()}</time>; };"
+      "export const ok = 1;";
   html::behavior::init_reactor();
   // loading: the behavior posts 241 and mounts when it comes back
   html::element* m = p.find("#m");
@@ -453,9 +462,12 @@ TEST(Reactor, ReactorElements) {
   EXPECT_EQ(p.v->posted.size(), 1u);  // attached twice, queued once
   EXPECT_TRUE(p.find("#m"));
   p.drain();
-  // the generated text passed interval as text and the call-site id on
+  // the generated text passed interval as text, the braced step as a
+  // script expression, the label escaped for markup (JSX attribute strings
+  // take no entities, so the component sees the entities), and the id on
   EXPECT_FALSE(p.find("reactor#m")) << p.lines();
-  EXPECT_NE(p.outer("body").find("<time id=\"m\">1000</time>"), std::string::npos) << p.outer("body");
+  EXPECT_NE(p.outer("body").find("<time id=\"m\">1000,string,6,a&amp;quot;&amp;lt;b</time>"), std::string::npos)
+      << p.outer("body");
   // ready: mounted inside attach; no type: its content replaces it
   p.d->set_state(html::STATE_READY);
   ASSERT_TRUE(p.find("#c")->attach_behavior(p.v, tool::make_slice("reactor")));
