@@ -269,6 +269,11 @@ TEST(Reactor, MorphTable) {
        "r.patch(<div id='r'><li key='a'>a</li><li key='c'>c</li><li key='d'>d</li></div>)",
        "<div id=\"r\"><li key=\"a\">a</li><li key=\"c\">c</li><li key=\"d\">d</li></div>",
        "kept:a,c,d,;made:;gone:b,;edits:0", "a row removed from the middle moves nothing"},
+      {"<p id=p1>1</p><p id=p2>2</p>",
+       "r.patch(<div id='r'><p id='p1' title={() => { r.append(r.firstElementChild); return 't'; }}>1</p>"
+       "<p id='p2'>2</p></div>)",
+       "<div id=\"r\"><p id=\"p2\">2</p><p id=\"p1\" title=\"t\">1</p></div>", "kept:p2,p1,;made:;gone:;edits:1",
+       "a script the morph runs moves the child it works on: that level stops, nothing is lost"},
       {"<li key=a>a</li>", "var k = [1]; k.push(k); r.patch(<div id='r'>{k}</div>)",
        "<div id=\"r\"><li key=\"a\">a</li></div>", "kept:a,;made:;gone:;edits:0",
        "a self-holding kids array fails and the tree is kept"},
@@ -399,6 +404,8 @@ TEST(Reactor, ComponentLifecycle) {
   EXPECT_EQ(p.eval("log = []; var el = r.firstElementChild; el.patch(<B/>); log.join('|')"), "unmount A|render B");
   p.drain();
   EXPECT_EQ(p.eval("log.join('|')"), "unmount A|render B|mounted");
+  // the host keeps the id its call site gave it, though <B/> has none
+  EXPECT_EQ(p.outer("#r"), "<div id=\"r\"><p id=\"x\">b</p></div>");
 }
 
 TEST(Reactor, RenderErrors) {
