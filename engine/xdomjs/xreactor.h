@@ -94,6 +94,37 @@ class morph_options {
   uint32_t children_only = 0;
 };
 
+// An element tree read as the source of a morph: what a morph of element
+// trees (an editor's, which records each change as it goes) asks of the
+// tree it copies from. Non-elements have no children, tag 0 and no key.
+struct dom_morph_source {
+  // The child at the index; null past the end and for non-elements.
+  static node* child_at(dvjs::xcontext& c, node* n, int index);
+  static int child_count(dvjs::xcontext& c, node* n);
+  // 1 for an element, 3 for any other node.
+  static int node_type(dvjs::xcontext& c, node* n);
+  static symbol_v tag(dvjs::xcontext& c, node* n);
+  // The characters of a text node.
+  static tool::ustring text(dvjs::xcontext& c, node* n);
+  // The identity key: "id", else "key", else "value" for BUTTON and
+  // OPTION, else "name"; false (and `out` left empty) when there is none.
+  static bool key(dvjs::xcontext& c, node* n, tool::ustring& out);
+  // The identity of a source node: the node itself.
+  static node* identity(node* source) { return source; }
+  // The node that stands for a source node in the target: the source node
+  // itself, moved.
+  static tool::handle<node> new_node(dvjs::xcontext& c, node* source) { return tool::handle<node>(source); }
+  // Takes the source's child at the index out of it, not finalized.
+  static void remove_child(dvjs::xcontext& c, node* source, int index);
+  // Gives the target the source's attributes when the lists differ (a
+  // non-element's list is empty): what the source lacks is removed, the
+  // rest set; with `keep_id` the target's "id" is left alone. True when
+  // the lists differed.
+  static bool copy_attributes(dvjs::xcontext& c, node* source, element* target, bool keep_id);
+  // States are not copied from a source tree: always false.
+  static bool copy_states(dvjs::xcontext& c, node* source, element* target) { return false; }
+};
+
 namespace behavior {
 // Adds the "reactor" behavior's factory to the behavior registry.
 void init_reactor();

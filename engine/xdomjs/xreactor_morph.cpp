@@ -58,17 +58,21 @@ key_text item_key(xcontext& c, const hvalue& item) {
   return key_of_attributes(c, vnode_atts(c, item), item_tag(c, item));
 }
 
-key_text element_key(const html::element* e) {
-  key_text k;
+bool key_attribute(const html::element* e, tool::ustring& out) {
   for (int sym : {int(html::ATTR_ID), int(html::ATTR_KEY), int(html::ATTR_VALUE), int(html::ATTR_NAME)}) {
     if (sym == html::ATTR_VALUE && !valued_by_value(e->tag)) continue;
     const int i = e->attributes.find(html::symbol_v(sym));
     if (i >= 0) {
-      k.defined = true;
-      k.text = e->attributes.items[i].value;
-      return k;
+      out = e->attributes.items[i].value;
+      return true;
     }
   }
+  return false;
+}
+
+key_text element_key(const html::element* e) {
+  key_text k;
+  k.defined = key_attribute(e, k.text);
   return k;
 }
 
@@ -333,6 +337,69 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
     }
   }
 }
+
+}  // namespace dvjs
+
+namespace html {
+
+namespace {
+element* as_element(node* n) { return n && n->is_element() ? static_cast<element*>(n) : nullptr; }
+}  // namespace
+
+node* dom_morph_source::child_at(dvjs::xcontext&, node* n, int index) {
+  element* e = as_element(n);
+  return e && index >= 0 && index < e->children.size() ? e->children[index].ptr() : nullptr;
+}
+
+int dom_morph_source::child_count(dvjs::xcontext&, node* n) {
+  element* e = as_element(n);
+  return e ? e->children.size() : 0;
+}
+
+int dom_morph_source::node_type(dvjs::xcontext&, node* n) { return as_element(n) ? 1 : 3; }
+
+symbol_v dom_morph_source::tag(dvjs::xcontext&, node* n) {
+  element* e = as_element(n);
+  return e ? symbol_v(e->tag.val()) : symbol_v(0);
+}
+
+tool::ustring dom_morph_source::text(dvjs::xcontext&, node* n) {
+  return n && !n->is_element() ? tool::ustring(n->get_text()) : tool::ustring();
+}
+
+bool dom_morph_source::key(dvjs::xcontext&, node* n, tool::ustring& out) {
+  element* e = as_element(n);
+  return e && dvjs::key_attribute(e, out);
+}
+
+void dom_morph_source::remove_child(dvjs::xcontext&, node* source, int index) {
+  element* e = as_element(source);
+  if (!e || index < 0 || index >= e->children.size()) return;
+  const tool::handle<node> keep(e->children[index]);
+  keep->detach(false, nullptr);
+}
+
+bool dom_morph_source::copy_attributes(dvjs::xcontext& c, node* source, element* target, bool keep_id) {
+  static const attribute_bag none;
+  element* from = as_element(source);
+  const attribute_bag& list = from ? from->attributes : none;
+  if (!target || list == target->attributes) return false;
+  view* v = c.get_view();
+  for (int i = target->attributes.size() - 1; i >= 0; --i) {
+    const symbol_v sym = target->attributes.items[i].name;
+    if (keep_id && sym._v == ATTR_ID) continue;
+    if (!list.exists(sym)) remove_attr(target, sym, v);
+  }
+  for (const attribute_bag::item& it : list.items) {
+    if (keep_id && it.name._v == ATTR_ID) continue;
+    set_attr(target, it.name, it.value, v);
+  }
+  return true;
+}
+
+}  // namespace html
+
+namespace dvjs {
 
 tool::handle<html::node> morph_element(xcontext& c, html::element* e, const hvalue& node,
                                        html::morph_options& options) {

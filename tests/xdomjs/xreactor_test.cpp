@@ -356,6 +356,52 @@ TEST(Reactor, KidLists) {
       "JSX: component renders itself without end");
 }
 
+// The element tree read as a morph's source, for morphs of element trees.
+TEST(Reactor, DomMorphSource) {
+  reactor_page p(
+      "<html><body><div id=\"s\" class=\"c\">t<button value=\"1\" name=\"n\">b</button><i name=\"m\"></i></div>"
+      "<div id=\"t\" title=\"x\" class=\"c\"></div></body></html>");
+  dvjs::xcontext& c = *p.c;
+  using src = html::dom_morph_source;
+  html::element* s = p.find("#s");
+  html::node* text = src::child_at(c, s, 0);
+  html::node* button = src::child_at(c, s, 1);
+  ASSERT_TRUE(text && button);
+  EXPECT_EQ(src::child_at(c, s, 3), nullptr);  // past the end
+  EXPECT_EQ(src::child_at(c, text, 0), nullptr);
+  EXPECT_EQ(src::child_count(c, s), 3);
+  EXPECT_EQ(src::child_count(c, text), 0);
+  EXPECT_EQ(src::node_type(c, s) * 10 + src::node_type(c, text), 13);
+  EXPECT_EQ(src::tag(c, button)._v, html::tag::T_BUTTON);
+  EXPECT_EQ(src::tag(c, text)._v, 0u);
+  EXPECT_EQ(tool::to_utf8(src::text(c, text).chars()), tool::string("t"));
+  // a BUTTON's value is its key before its name; an I's name is
+  tool::ustring key;
+  EXPECT_TRUE(src::key(c, button, key));
+  EXPECT_EQ(tool::to_utf8(key.chars()), tool::string("1"));
+  EXPECT_TRUE(src::key(c, src::child_at(c, s, 2), key));
+  EXPECT_EQ(tool::to_utf8(key.chars()), tool::string("m"));
+  EXPECT_FALSE(src::key(c, text, key));
+  EXPECT_EQ(src::identity(button), button);
+  EXPECT_EQ(src::new_node(c, button).ptr(), button);
+  // attributes: the target takes the source's list, its id kept on request
+  html::element* t = p.find("#t");
+  EXPECT_TRUE(src::copy_attributes(c, s, t, true));
+  EXPECT_EQ(p.outer("#t"), "<div id=\"t\" class=\"c\"></div>");
+  EXPECT_TRUE(src::copy_attributes(c, s, t, false));
+  EXPECT_FALSE(p.find("#t"));
+  EXPECT_FALSE(src::copy_attributes(c, s, t, false));  // the lists are equal now
+  EXPECT_TRUE(src::copy_attributes(c, text, t, false));  // a text has no attributes
+  EXPECT_EQ(t->attributes.size(), 0);
+  EXPECT_FALSE(src::copy_states(c, s, t));
+  // a removed child leaves its source and stays whole
+  const tool::handle<html::node> kept(button);
+  src::remove_child(c, s, 1);
+  EXPECT_EQ(src::child_count(c, s), 2);
+  EXPECT_NE(src::child_at(c, s, 1), kept.ptr());
+  EXPECT_EQ(static_cast<html::element*>(kept.ptr())->children.size(), 1);
+}
+
 // --- components ----------------------------------------------------------------------------------------
 
 TEST(Reactor, ComponentLifecycle) {
