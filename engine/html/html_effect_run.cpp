@@ -2,6 +2,7 @@
 
 #include "engine/html/html_easing.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -34,6 +35,8 @@ tool::handle<animation> run_with_effect(view* v, element* e, change_callback cha
                                         int direction) {
   (void)direction;  // the direction would orient the effect's picture
   if (!effect || !v || !e) {
+    // the change's edits reach the view as one change of the element
+    view_stack_guard batch(v, e);
     if (change) change(v, e);
     return nullptr;
   }
