@@ -261,6 +261,12 @@ TEST(Reactor, MorphTable) {
        "r.patch(<div id='r'><li key='a'>a</li><Bad/><li key='b'>b</li><li key='c'>c</li></div>)",
        "<div id=\"r\"><li key=\"a\">a</li><li key=\"b\">b</li><li key=\"c\">c</li></div>",
        "kept:a,b,c,;made:;gone:;edits:0", "a failing component makes no node: its siblings are kept"},
+      {"<li key=b>b</li>",
+       "class Flaky { render() { if (globalThis.fail) throw new Error('x'); return <li>f</li>; } }"
+       "r.patch(<div id='r'><Flaky/><li key='b'>b</li></div>); globalThis.fail = true;"
+       "r.patch(<div id='r'><Flaky/><li key='b'>b</li></div>)",
+       "<div id=\"r\"><li>f</li><li key=\"b\">b</li></div>", "kept:b,;made:li,;gone:;edits:1",
+       "a component that fails on its next render keeps its element as it was"},
       {"<li key=a>a</li><li key=b>b</li><li key=c>c</li><li key=d>d</li>",
        "r.patch(<div id='r'><li key='b'>b</li><li key='c'>c</li><li key='d'>d</li><li key='a'>a</li></div>)",
        "<div id=\"r\"><li key=\"b\">b</li><li key=\"c\">c</li><li key=\"d\">d</li><li key=\"a\">a</li></div>",
