@@ -142,6 +142,8 @@ TEST(ElementPopups, Placements) {
       {"r.popup(b, {animationDuration: 0.25})", 0, 0, 0, -1, 250, "seconds to milliseconds"},
       {"r.popup(b, {animationDuration: NaN})", 0, 0, 0, -1, -1, "NaN is no duration"},
       {"r.popup(b, {animationDuration: 1e30})", 0, 0, 0, -1, int(0xFFFFFFFDu), "a huge one saturates"},
+      {"r.popup(b, {x: 1e12, y: -1e12})", 0xFFFF0007u, 2147483647, -2147483647 - 1, -1, -1,
+       "a point beyond the int range saturates"},
       {"b.popupAt(5, 6)", 0xFFFF0007u, 5, 6, -1, -1, "popupAt without placement"},
       {"b.popupFor(r)", 0x00070001u, 0, 0, -1, -1, "popupFor without placement"},
       {"b.popupFor(r, 3)", 0x00000003u, 0, 0, -1, -1, "popupFor with the first only"},
