@@ -537,6 +537,12 @@ TEST(Reactor, ReactorElements) {
   ASSERT_TRUE(p.find("#gone")->attach_behavior(p.v, tool::make_slice("reactor")));
   EXPECT_TRUE(p.find("#gone"));
   EXPECT_NE(p.lines().find("reactor: module 'file:///app/none.js' not found"), std::string::npos) << p.lines();
+  // the behavior takes 241 only
+  html::element* gone = p.find("#gone");
+  html::event_behavior other(gone, gone, 240, 0);
+  EXPECT_FALSE(p.v->send_event(other));
+  html::event_behavior mount(gone, gone, dvjs::REACTOR_MOUNT_EVENT, 0);
+  EXPECT_TRUE(p.v->send_event(mount));
 }
 
 // An element removed before its deferred mount (it still knows its
