@@ -72,6 +72,9 @@ class animation : public virtual tool::resource {
   // true when it did. The base draws nothing.
   virtual bool draw(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
   virtual bool draw_content(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  // The script context that started it is closing: the script functions
+  // it holds (steps, end callbacks) go; the base holds none.
+  virtual void release_script_values() {}
   // The image to show as the element's foreground (background) image.
   virtual gool::image* fore_image() { return nullptr; }
   virtual gool::image* back_image() { return nullptr; }

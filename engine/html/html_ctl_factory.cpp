@@ -1,5 +1,6 @@
 #include "engine/html/html_ctl_factory.h"
 
+#include "engine/html/html_behavior.h"
 #include "engine/tool/tl_hash.h"
 
 namespace html {
@@ -13,10 +14,23 @@ registry_t& registry() {
   return *r;
 }
 
+// Elements reach the registry's behaviors through the behavior factories
+// their styles consult.
+class registry_factory : public behavior_factory {
+ public:
+  tool::handle<ctl> create(element* e, tool::slice<char> name) override {
+    ctl_factory* f = ctl_factory::find(name);
+    return tool::handle<ctl>(f ? f->create(e) : nullptr);
+  }
+};
+
 } // namespace
 
 void ctl_factory::add(ctl_factory* f) {
   if (!f) return;
+  static registry_factory bridge;
+  static const bool bridged = (register_behavior_factory(&bridge), true);
+  (void)bridged;
   registry()[f->name()] = f;
 }
 

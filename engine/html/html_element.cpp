@@ -129,6 +129,8 @@ void element::release_context(void* reason) {
   const tool::array<tool::handle<node>> list = children;
   for (const tool::handle<node>& c : list) c->release_context(reason);
   for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
+  // as do the functions of animations scripts started
+  for (animation* a = animations.ptr(); a; a = a->next.ptr()) a->release_script_values();
 }
 
 void element::note_subscription(int32_t group, int32_t code) {

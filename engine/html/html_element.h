@@ -205,6 +205,16 @@ enum layout_flag : uint32_t {
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
   LF_LISTED_FLOAT = 0x8,
+  // The reactor's marks (the first word has no bit left): the element
+  // stands for a component use; the reactor made it as a host (it started
+  // with the tag OBJECT).
+  LF_COMPONENT_HOST = 0x1000000,
+  LF_REACTOR_HOST = 0x2000000,
+  // Two bits of the element's content mode for morphs: 1 no content (the
+  // children are never morphed), 2 its own content; 0 lets its behavior
+  // name the element holding its content.
+  LF_CONTENT_MODE_MASK = 0xC000000,
+  LF_CONTENT_MODE_SHIFT = 26,
 };
 
 // The element's flag block: six words.

@@ -44,6 +44,11 @@ bool swap_with(element* a, element* b, view* v);
 // Takes every child out of the element, each with its parent link cleared.
 void clear_children(element* e, view* v);
 
+// Children of `p` were taken out at `from` and before without a view: the
+// view hears of it as a detach would tell it - the children from `from`
+// on are restyled with their subtrees and `p` is laid out again.
+void note_children_removed(element* p, int from, view* v);
+
 // Whether the node is one of the element's children (not merely linked to
 // it, as a removed node stays linked to its document).
 bool is_child_of(const node* n, const element* e);

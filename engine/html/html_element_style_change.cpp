@@ -59,6 +59,8 @@ void element::style_behavior_names(tool::array<tool::string>& out) const {
 }
 
 bool element::attach_behavior(view* v, tool::slice<char> name) {
+  // a behavior may take the element out of the tree as it attaches
+  const tool::handle<element> hold(this);
   tool::handle<ctl> b = create_behavior(this, name);
   if (!b) return false;
   if (v && !b->attach(*v, this)) return false;

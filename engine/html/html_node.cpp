@@ -2,6 +2,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_element_edits.h"
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_node_model.h"
@@ -132,6 +133,18 @@ void node::set_owner(element* o) {
   owner = o;
 }
 
+void note_children_removed(element* p, int from, view* v) {
+  if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
+  // The following siblings have their new indexes (remove_child gave
+  // them); their styles may depend on their position, so each is
+  // restyled with its subtree; the parent is laid out again.
+  for (int i = tool::max(from, 0); i < p->children.size(); ++i) {
+    node* sibling = p->children[i];
+    if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
+  }
+  p->drop_layout(v);
+}
+
 bool node::detach(bool clear_link, view* v) {
   tool::handle<element> p(parent);
   if (!p) return false;
@@ -142,16 +155,7 @@ bool node::detach(bool clear_link, view* v) {
   if (was_connected) p->remove_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
-    if (v && v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) {
-      // The following siblings have their new indexes (remove_child gave
-      // them); their styles may depend on their position, so each is
-      // restyled with its subtree; the parent is laid out again.
-      for (int i = tool::max(index, 0); i < p->children.size(); ++i) {
-        node* sibling = p->children[i];
-        if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
-      }
-      p->drop_layout(v);
-    }
+    if (v) note_children_removed(p, index, v);
   }
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();

@@ -1,6 +1,7 @@
 #include "engine/html/html_text.h"
 
 #include "engine/html/html_element.h"
+#include "engine/html/html_view.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_debug_output.h"
 
@@ -20,6 +21,12 @@ bool text::is_insignificant() const {
 void text::set_text(tool::slice<char16_t> t, view* v) {
   chars = t;
   if (char_origins.size()) char_origins.size(chars.size());
+  // the parent lays its text out again, as for any change of its content
+  element* p = parent_element();
+  if (v && p && v->absorb_change(p, CHANGE_CONTENT)) {
+    v->add_to_update(p, UPDATE_RELAYOUT);
+    v->note_children_changed(p, CHANGE_CONTENT);
+  }
 }
 
 bool text::set_char_origin(int32_t i, const char_origin& origin) {

@@ -148,6 +148,14 @@ tool::array<tool::handle<view>> view::child_views(bool all) {
   return out;
 }
 
+iwindow* view::window_of_element(element* e) {
+  if (!e) return nullptr;
+  iwindow* found = nullptr;
+  for (const tool::handle<view>& v : child_views(true))
+    if (v->doc() == e) found = v.ptr();
+  return found;
+}
+
 void view::close_child_views() {
   for (const tool::handle<view>& v : child_views(is_main_window())) v->destroy_window();
 }

@@ -507,6 +507,39 @@ class view : public iwindow,
   virtual bool popup_anchored_at(element* e) { return false; }
   // Shows (true) or closes the element's popup.
   virtual bool update_popup_of(element* e, bool show) { return false; }
+  // A script's request to show an element as a popup: kind 2; placement
+  // (high 16 bits: the popup's point number, or 0xFFFF for `point`; low
+  // 16 bits: the anchor's point number); the point in device pixels; the
+  // flag 1; animation fields left undefined for the "popup-animation"
+  // style to fill.
+  struct popup_request {
+    uint16_t kind = 2;
+    uint32_t placement = 0;
+    pointi point;
+    int flag = 1;
+    tool::int_v animation_type;
+    tool::int_v animation_heading;
+    tool::int_v animation_axis;
+    tool::uint_v animation_duration;
+  };
+  // Shows the popup anchored at the element: the popup's owner becomes the
+  // anchor and its popup is shown (update_popup_of).
+  virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
+  // A script's request to lift an element into a window of its own:
+  // position (device pixels), size (none when not `has_size`), window
+  // kind 1..5 and alignment.
+  struct take_off_request {
+    pointi position;
+    sizei size;
+    bool has_size = false;
+    int window_kind = 1;
+    int alignment = 7;
+  };
+  // Lifts the element out of the flow; a view without windows of its own
+  // for elements answers false.
+  virtual bool take_off(element* e, const take_off_request& rq) { return false; }
+  // Puts a lifted element back into its place.
+  virtual bool land(element* e) { return false; }
   // Closes the popups owned by elements inside the element.
   virtual void close_popups_of(element* e) {}
   // Enables or disables the popup window whose element this is, if any.
@@ -950,6 +983,10 @@ class view : public iwindow,
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
   virtual int popup_window_count() { return 0; }
+  // The most recently added child window whose owner element is `e`: a
+  // popup window anchored at it, or a child view showing it as its
+  // document; null when there is none.
+  virtual iwindow* window_of_element(element* e);
   // Device pixels of a length in device-independent pixels.
   int dips_to_pixels(int dips) { return dips * get_ppi().x / 96; }
 

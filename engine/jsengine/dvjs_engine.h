@@ -560,6 +560,16 @@ void JS_NewGlobalCConstructor2(JSContext* ctx, JSValue func_obj, const char* nam
 void JS_SetConstructor(JSContext* ctx, JSValueConst func_obj, JSValueConst proto);
 void JS_SetConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst proto, int proto_flags, int ctor_flags);
 JS_BOOL JS_IsSameFunction(JSContext* ctx, JSValueConst a, JSValueConst b);
+/* The instanceof operator: 1 when val is an instance of ctor, 0 when not,
+   -1 with an exception pending (ctor neither callable nor carrying
+   Symbol.hasInstance). */
+int JS_IsInstanceOf(JSContext* ctx, JSValueConst val, JSValueConst ctor);
+/* Copies the own enumerable properties of source (string and symbol keys,
+   in own-key order) that excluded (an object, or undefined) does not have
+   into target: written with setprop, else defined as data properties.
+   0, or -1 with an exception pending. */
+int JS_CopyOwnDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,
+                             JS_BOOL setprop);
 JS_BOOL JS_SameValue(JSContext* ctx, JSValueConst a, JSValueConst b);
 /* Makes the runtime's JSX builder a native function named "JSX" of length
    3 (tag, attributes object, children array); the runtime keeps the only

@@ -252,6 +252,12 @@ popup* window::popup_of_element(html::element* e) {
   return nullptr;
 }
 
+html::iwindow* window::window_of_element(html::element* e) {
+  for (int i = popups.size() - 1; i >= 0 && e; --i)
+    if (popups[i]->get_anchor() == e) return popups[i].ptr();
+  return html::view::window_of_element(e);
+}
+
 popup* window::find_popup_by_hwnd(HWND h) {
   for (const tool::handle<popup>& p : popups)
     if (p->handle() == h) return p->kind() == POPUP_KIND_DETACHED ? nullptr : p.ptr();

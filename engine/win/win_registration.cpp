@@ -3,6 +3,7 @@
 #include "engine/html/html_ctl_factory.h"
 #include "engine/html/html_names.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/xdomjs/xreactor.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {
@@ -73,7 +74,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"output", output, nullptr},
     {"video", video, nullptr},
     {"pager and page boxes", pager, nullptr},
-    {"reactor", reactor, nullptr},
+    {"reactor", reactor, html::behavior::init_reactor},
     {"WebGL", webgl, nullptr},
 };
 

@@ -371,6 +371,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void close_other_popups(popup* keep);
   html::element* popup_window_root_of(html::element* e) override;
   int popup_window_count() override { return popups.size(); }
+  // The newest popup anchored at the element, else a child view's window.
+  html::iwindow* window_of_element(html::element* e) override;
   void close_popups_of(html::element* e) override { close_all_popups(); }
   // The thread hook's look at a message: mouse input over a popup goes to
   // this window; a press outside every popup closes them all.

@@ -18,6 +18,9 @@
 
 namespace dvjs {
 
+// The exotic hooks of Element objects (xelement_hooks.cpp).
+extern const JSClassExoticMethods element_exotic;
+
 namespace {
 
 // Accessors of the element classes are configurable, writable and
@@ -138,7 +141,7 @@ const JSCFunctionListEntry template_funcs[] = {
     DVJS_GET("content", template_content),
 };
 
-const JSClassDef element_def = {"Element", element_finalizer, nullptr, nullptr, nullptr};
+const JSClassDef element_def = {"Element", element_finalizer, nullptr, nullptr, &element_exotic};
 const JSClassDef svg_def = {"SVGElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef template_def = {"HTMLTemplateElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef fragment_def = {"DocumentFragment", element_finalizer, nullptr, nullptr, nullptr};

@@ -2,6 +2,7 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_edits.h"
+#include "engine/html/html_element_extras.h"
 #include "engine/html/html_fragment.h"
 #include "engine/html/html_istream.h"
 #include "engine/html/html_ostream.h"
@@ -10,10 +11,9 @@
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/html/html_element_extras.h"
 #include "engine/xdomjs/xelement_members.h"
-#include "engine/xdomjs/xjsx.h"
 #include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/xreactor.h"
 
 namespace dvjs {
 
@@ -105,37 +105,27 @@ html::element* insertion_child(html::element* content, const optional_int& index
   return content->child_element(index.val());
 }
 
-// The nodes among the items of a script array, in index order; virtual
-// nodes and every other item are skipped.
-tool::array<tool::handle<html::node>> array_nodes(xcontext& c, JSValueConst arr) {
-  tool::array<tool::handle<html::node>> out;
-  hvalue length_value(JS_GetPropertyStr(c, arr, "length"));
-  uint32_t length = 0;
-  if (JS_ToUint32(c, &length, length_value.value()) < 0) {
-    JS_FreeValue(c, JS_GetException(c));
-    return out;
-  }
-  for (uint32_t i = 0; i < length; ++i) {
-    hvalue item(JS_GetPropertyUint32(c, arr, i));
-    if (is_vnode(item.value())) continue;
-    if (html::node* n = node_of(c, item.value())) out.push(n);
-  }
-  return out;
-}
-
 } // namespace
 
 bool element_append(xcontext& c, element_ref self, hvalue content, optional_int index) {
   html::element* ce = editable_content(c, self);
   const JSValueConst v = content.value();
   html::view* view = c.get_view();
-  // A virtual node is built by the reactor's element builder, which this
-  // build does not have yet: it inserts nothing.
-  if (is_vnode(v)) return true;
-  const tool::handle<html::element> before(insertion_child(ce, index));
+  if (is_vnode(c, v)) {
+    html::view_stack_guard batch(view, ce);
+    const tool::handle<html::element> made = build_vnode(c, content, ce, false);
+    if (!made) return true;
+    const tool::handle<html::element> before(insertion_child(ce, index));
+    if (before)
+      ce->insert_child(before->index, made, view);
+    else
+      ce->append_child(made, view);
+    return true;
+  }
   if (JS_IsArray(c, v) > 0) {
     html::view_stack_guard batch(view, ce);
-    tool::array<tool::handle<html::node>> nodes = array_nodes(c, v);
+    tool::array<tool::handle<html::node>> nodes = content_items(c, v, ce);
+    const tool::handle<html::element> before(insertion_child(ce, index));
     for (const tool::handle<html::node>& n : nodes)
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
     bool before_moves = false;
@@ -145,6 +135,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     else ce->insert_children(before->index, nodes, view);
     return true;
   }
+  const tool::handle<html::element> before(insertion_child(ce, index));
   if (html::node* n = node_of(c, v)) {
     if (before && before.ptr() != n) element_insert_before(c, element_ref{ce}, n, before);
     else element_append_child(c, element_ref{ce}, n);

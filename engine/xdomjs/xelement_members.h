@@ -106,13 +106,21 @@ tool::ustring element_get_inner_text(xcontext& c, element_ref self);
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);
 bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string where, tool::string html);
 // Content from a script value at the end of the content element, or before
-// its element child at `index` when there is one: an array's node items in
-// order (other items skipped), a node, or else the value's text parsed as
-// markup at the end (the index not used; the parser's answer). A virtual
-// node inserts nothing until the reactor's builder exists. "operation
+// its element child at `index` when there is one: a virtual node built by
+// the reactor, an array's items in order (virtual nodes built, nodes
+// taken, other items skipped), a node, or else the value's text parsed as
+// markup at the end (the index not used; the parser's answer). "operation
 // disabled" without a content element.
 bool element_append(xcontext& c, element_ref self, hvalue content, optional_int index);
 JSValue fragment_no_markup(xcontext& c, element_ref self);
+
+// --- content from script values (xelement_content.cpp) ---------------------------------------
+// The element the reactor builds for a virtual node with `context` as its
+// parent of the build; null when it builds none.
+tool::handle<html::element> build_vnode(xcontext& c, const hvalue& node, html::element* context, bool prepend);
+// The items of an array as nodes: virtual nodes built with `context`,
+// nodes taken; every other item skipped.
+tool::array<tool::handle<html::node>> content_items(xcontext& c, JSValueConst arr, html::element* context);
 html::element* template_content(xcontext& c, element_ref self);
 html::element* svg_create_rect(xcontext& c, element_ref self);
 

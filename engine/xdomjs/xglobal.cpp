@@ -4,23 +4,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/gool/gool_names.h"
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
-#include "engine/xdomjs/xjsx.h"
-#include "engine/xdomjs/xlocale.h"
-#include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xlocale.h"
 #include "engine/xdomjs/xprintf.h"
+#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xregistry.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xtimers.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xelement_members.h"
+#include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {

@@ -4,6 +4,7 @@
 #include "engine/html/html_trust.h"
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/tool/tl_assert.h"
+#include "engine/xdomjs/uv/sys_module.h"
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xbjson.h"
@@ -15,18 +16,18 @@
 #include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xgraphics.h"
-#include "engine/xdomjs/xlength.h"
 #include "engine/xdomjs/xiterator.h"
+#include "engine/xdomjs/xlength.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xzip.h"
-#include "engine/xdomjs/uv/sys_module.h"
 
 namespace dvjs {
 
@@ -88,7 +89,7 @@ slot_def slots[slot_count] = {
     {"BJSON", &init_bjson_class},
     {"NativeFunctor", &init_native_functor_class},
     {"navigator", nullptr},
-    {"Reactor", &init_signal_class},  // the Reactor object registers Signal first
+    {"Reactor", &init_reactor},  // the Reactor object registers Signal first
     {"CSS", nullptr},
     {"Clipboard", nullptr},
     {"Audio", nullptr},

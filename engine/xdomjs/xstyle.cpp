@@ -471,6 +471,10 @@ void init_style(JSContext* ctx) {
 
 JSValue style_object_of(JSContext* ctx, html::element* e) { return wrap_resource(ctx, class_ids::style, e); }
 
+void apply_style_object(xcontext& c, html::element* e, const hvalue& declarations) {
+  style_set(c, style_target_ref{e}, declarations);
+}
+
 } // namespace dvjs
 
 // --- computed styles -------------------------------------------------------------------------------

@@ -58,6 +58,7 @@
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_value.h"
+#include "engine/xdomjs/xjs_handles.h"
 
 namespace html {
 class view;
@@ -72,6 +73,10 @@ void init_style(JSContext* ctx);
 
 // A new Style object over the element; null for no element.
 JSValue style_object_of(JSContext* ctx, html::element* e);
+
+// Applies an object's properties to the element's run-time style, as the
+// Style member `set` does.
+void apply_style_object(xcontext& c, html::element* e, const hvalue& declarations);
 
 // A CSS property name with every ASCII capital written as "-" and its
 // small letter.

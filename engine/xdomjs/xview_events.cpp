@@ -2,11 +2,13 @@
 // first word, and the window's own subscriptions.
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
-#include "engine/html/html_events.h"
 #include "engine/html/html_event_target.h"
+#include "engine/html/html_events.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xevent.h"
+#include "engine/xdomjs/xreactor.h"
+#include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow.h"
 
@@ -38,6 +40,13 @@ bool xview::handle_script_event(html::element* e, html::event& evt) {
   if (evt.event_group() == html::EVENT_GROUP_BEHAVIOR) {
     auto& b = static_cast<html::event_behavior&>(evt);
     if (b.event_code() == CONTENT_CHANGE && !(e->flags.bits & html::EF_WANTS_CONTENT_CHANGE)) return false;
+    // the reactor's notifications: a component update re-renders, an error
+    // is offered to componentDidCatch on its way up
+    if (!b.is_sinking()) {
+      if (b.event_code() == COMPONENT_UPDATE_EVENT && b.target == e) return update_component(*c, e, b.reason);
+      if (b.event_code() == COMPONENT_ERROR_EVENT && deliver_component_error(*c, e, b.data, b.get_source()))
+        return true;
+    }
   }
   return e->dispatch_to_scripts(*c, evt);
 }

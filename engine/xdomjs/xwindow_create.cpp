@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/html/html_application.h"
-#include "engine/html/html_monitor.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_monitor.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_url.h"
 #include "engine/html/html_window.h"
@@ -12,8 +12,8 @@
 #include "engine/tool/tl_url.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xjs_errors.h"
-#include "engine/xdomjs/xjsx.h"
 #include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow.h"
 
@@ -157,7 +157,7 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
     rq->data = tool::array<unsigned char>(
         tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.c_str()), uint32_t(text.length())));
     p.data = rq->data;
-  } else if (!is_vnode(markup)) {
+  } else if (!is_vnode(c, markup)) {
     if (url.is_empty()) throw om::type_error("either url or html are required");
     if (parent && parent->doc()) {
       url = html::combine_url(parent->doc()->get_url().src.chars(), escape_keeping_spaces(url).chars());

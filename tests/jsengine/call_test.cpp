@@ -3,6 +3,7 @@
 // tests of the embedding API, iterator results, the JSON walks and the
 // small tests of the built-ins.
 #include <math.h>
+#include <string.h>
 
 #include "tests/jsengine/js_test_support.h"
 
@@ -448,6 +449,33 @@ TEST_F(Calls, SmallTestsOfTheBuiltIns) {
   EXPECT_TRUE(JS_IsException(js_throw_type_error(ctx, JS_UNDEFINED, 0, nullptr)));
   EXPECT_EQ(take_error(ctx), "TypeError: invalid property access");
   for (JSValue v : {obj, re, counter, sym, wrapper}) JS_FreeValue(ctx, v);
+}
+
+// The embedding API's instanceof and copy of own data properties: an
+// invalid right operand throws, Symbol.hasInstance is honoured, excluded
+// keys and non-enumerable properties are not copied.
+TEST_F(Calls, InstanceOfAndCopyingDataProperties) {
+  const char* src_text =
+      "class A {} class B extends A {}"
+      "var odd = { [Symbol.hasInstance](v) { return v === 1 } };"
+      "var src = {a: 1, b: 2}; Object.defineProperty(src, 'hidden', {value: 3});"
+      "[new B(), A, odd, src, {b: 0}]";
+  JSValue r = JS_Eval(ctx, src_text, strlen(src_text), "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(r));
+  JSValue b = JS_GetPropertyUint32(ctx, r, 0), a = JS_GetPropertyUint32(ctx, r, 1);
+  JSValue odd = JS_GetPropertyUint32(ctx, r, 2), src = JS_GetPropertyUint32(ctx, r, 3);
+  JSValue excluded = JS_GetPropertyUint32(ctx, r, 4);
+  EXPECT_EQ(JS_IsInstanceOf(ctx, b, a), 1);
+  EXPECT_EQ(JS_IsInstanceOf(ctx, a, a), 0);
+  EXPECT_EQ(JS_IsInstanceOf(ctx, JS_NewInt32(ctx, 1), odd), 1);
+  EXPECT_EQ(JS_IsInstanceOf(ctx, b, JS_NewInt32(ctx, 5)), -1);
+  EXPECT_EQ(take_error(ctx), "TypeError: invalid 'instanceof' right operand");
+  JSValue target = JS_NewObject(ctx);
+  EXPECT_EQ(JS_CopyOwnDataProperties(ctx, target, src, excluded, 0), 0);
+  EXPECT_EQ(get(target, "a"), "1");
+  EXPECT_EQ(get(target, "b"), "undefined");
+  EXPECT_EQ(get(target, "hidden"), "undefined");
+  for (JSValue v : {r, b, a, odd, src, excluded, target}) JS_FreeValue(ctx, v);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 namespace dravin_test {
 
-script_page::script_page(const std::string& markup, const std::string& url) {
-  v = new test_view();
+script_page::script_page(const std::string& markup, const std::string& url)
+    : script_page(new test_view(), markup, url) {}
+
+script_page::script_page(test_view* view, const std::string& markup, const std::string& url) {
+  v = view;
   v->media[tool::ustring(u"screen")] = tool::value(true);
   d = parse(markup, v, url);
   v->set_doc(d);

@@ -17,6 +17,8 @@ namespace dravin_test {
 struct script_page {
   explicit script_page(const std::string& markup = "<html><body></body></html>",
                        const std::string& url = "file:///app/index.htm");
+  // The same over a view of the test's own (a test_view subclass).
+  script_page(test_view* view, const std::string& markup, const std::string& url = "file:///app/index.htm");
   ~script_page();
   script_page(const script_page&) = delete;
   script_page& operator=(const script_page&) = delete;

@@ -74,6 +74,19 @@ class test_view : public html::headless_view {
   using html::headless_view::post_functor;
   bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
   bool update_popup_of(html::element* e, bool show) override;
+  // Records the request (and answers true).
+  bool show_popup(html::element* popup, html::element* anchor, const popup_request& rq) override {
+    shown_popups.push_back(shown_popup{popup, anchor, rq});
+    return true;
+  }
+  bool take_off(html::element* e, const take_off_request& rq) override {
+    take_offs.push_back(taken_off{e, rq});
+    return true;
+  }
+  bool land(html::element* e) override {
+    landings.push_back(e);
+    return true;
+  }
   void enable_popup_window_of(html::element* e, bool enable) override;
   bool restyle_now(html::element* e) override;
   // The screen position of the client area: `client_origin`.
@@ -142,6 +155,18 @@ class test_view : public html::headless_view {
   std::vector<tool::handle<html::event>> posted;
   std::vector<std::function<void()>> tasks;
   std::set<html::element*> anchored;
+  struct shown_popup {
+    html::element* popup;
+    html::element* anchor;
+    popup_request rq;
+  };
+  std::vector<shown_popup> shown_popups;
+  struct taken_off {
+    html::element* e;
+    take_off_request rq;
+  };
+  std::vector<taken_off> take_offs;
+  std::vector<html::element*> landings;
   std::vector<call> popup_updates;   // update_popup_of (kind: 1 show, 0 close)
   std::vector<call> popup_windows;   // enable_popup_window_of (kind: 1 enable)
   std::vector<html::element*> restyles;

@@ -671,6 +671,17 @@ TEST_F(Popups, OutsidePressesCloseAndPopupInputGoesToTheOwner) {
   EXPECT_EQ(w->popup_window_count(), 0);
 }
 
+// An element's own window is the newest popup anchored at it.
+TEST_F(Popups, AnElementsWindowIsThePopupAnchoredAtIt) {
+  html::element* pe = doc->find_by_id(tool::ustring(u"p"));
+  html::element* q = doc->find_by_id(tool::ustring(u"q"));
+  EXPECT_EQ(w->window_of_element(pe), nullptr);  // #p is shown, not anchored at
+  mswin::popup* first = w->create_popup_window(q, pe, html::recti(0, 0, 10, 10), 1, 0, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(w->window_of_element(pe), first);
+  EXPECT_EQ(w->window_of_element(q), nullptr);
+}
+
 TEST_F(Popups, WheelKeepsScreenPointsAndPopupsAnswerWhois) {
   const MSG m = filtered(ph, WM_MOUSEWHEEL, MAKELPARAM(60, 70));
   EXPECT_EQ(m.hwnd, h);

@@ -15,7 +15,7 @@
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xidle.h"
-#include "engine/xdomjs/xjsx.h"
+#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xregistry.h"
 #include "tests/support/files.h"
 #include "tests/support/xdomjs_fixture.h"
@@ -309,10 +309,10 @@ TEST(GlobalScope, LocationListenersAndVirtualNodes) {
   }
   JSContext* ctx = p.c->xcontext::context;
   JSValue v = JS_Eval(ctx, "<p/>", 4, "t.js", JS_EVAL_TYPE_GLOBAL);
-  EXPECT_TRUE(dvjs::is_vnode(v));  // the engine's marker, not an opaque pointer
+  EXPECT_TRUE(dvjs::is_vnode(ctx, v));  // the engine's marker, not an opaque pointer
   JS_FreeValue(ctx, v);
   JSValue plain = JS_Eval(ctx, "['p', {}, []]", 13, "t.js", JS_EVAL_TYPE_GLOBAL);
-  EXPECT_FALSE(dvjs::is_vnode(plain));
+  EXPECT_FALSE(dvjs::is_vnode(ctx, plain));
   JS_FreeValue(ctx, plain);
 }
 

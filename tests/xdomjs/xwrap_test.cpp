@@ -85,6 +85,7 @@ class Wrappers : public ::testing::Test {
     dvjs::class_spec el{&element_stand_in_id, &element_def};
     el.ctor = dvjs::js_constructor<&element_stand_in_id>;
     JS_FreeValue(host.context, dvjs::register_class(host.context, el));
+    saved_element_id = dvjs::class_ids::element;
     dvjs::class_ids::element = element_stand_in_id;
 
     tool::handle<probe> p(new probe());
@@ -96,7 +97,13 @@ class Wrappers : public ::testing::Test {
     JS_SetPropertyStr(host.context, global, "el", JS_DupValue(host.context, eo));
     host.eval("var gone = new Element();");
   }
-  void TearDown() override { element->script_object.clear(); }
+  void TearDown() override {
+    element->script_object.clear();
+    // later tests register the real class, with its hooks
+    dvjs::class_ids::element = saved_element_id;
+  }
+
+  JSClassID saved_element_id = 0;
 
   dravin_test::dom_fixture dom;
   dravin_test::test_host host;

@@ -824,6 +824,13 @@ static bool ordinary_test_runs_no_code(JSValueConst val, JSValueConst obj) {
   return true;
 }
 
+int JS_IsInstanceOf(JSContext* ctx, JSValueConst val, JSValueConst ctor) { return js_instanceof(ctx, val, ctor); }
+
+int JS_CopyOwnDataProperties(JSContext* ctx, JSValueConst target, JSValueConst source, JSValueConst excluded,
+                             JS_BOOL setprop) {
+  return JS_CopyDataProperties(ctx, target, source, excluded, setprop != 0);
+}
+
 int js_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) goto invalid;
   {
