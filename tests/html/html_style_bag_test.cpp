@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/html_applied_style_list.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_context.h"
@@ -123,6 +125,76 @@ TEST_F(StyleBagCascade, CopyFromABaseSet) {
   EXPECT_TRUE(derived.get_const(v, tool::make_slice(u"C")));
   EXPECT_FALSE(derived.find_mixin(tool::ustring(u"M")));  // mixins and keyframes stay behind
   EXPECT_FALSE(derived.find_keyframes(tool::ustring(u"K")));
+}
+
+// A copied set tests the attributes its copied rules test, with where
+// they are tested: a change of one restyles an element of the copy.
+TEST_F(StyleBagCascade, CopyBringsTheTestedAttributes) {
+  tool::handle<html::style_bag> base = new html::style_bag;
+  read_into(base, doc, u"p[title] { color: red } div[lang] p { color: blue }", "base.css");
+  html::style_bag derived;
+  read_into(&derived, doc, u"[hreflang] { color: green }", "own.css");
+  derived.copy_from(*base);
+  const int title = gool::symbol_of("title").val(), lang = gool::symbol_of("lang").val();
+  EXPECT_TRUE(derived.uses_attribute(title));
+  EXPECT_TRUE(derived.uses_attribute(lang));
+  EXPECT_FALSE(derived.uses_attribute(gool::symbol_of("hreflang").val()));  // its own rules went
+  bool reach = true;
+  EXPECT_TRUE(derived.attribute_dependency(title, reach));
+  EXPECT_FALSE(reach);
+  EXPECT_TRUE(derived.attribute_dependency(lang, reach));
+  EXPECT_TRUE(reach);  // tested on an ancestor
+}
+
+// The combined table of a bag and its sets answers as the walk through
+// them, after each kind of change of any bag of the tree: a rule added to
+// a nested set after the table was built, a set added, a set replaced by a
+// copy, rules removed by source, a set cleared.
+TEST_F(StyleBagCascade, AttributeTableAnswersAsTheWalk) {
+  tool::handle<html::style_bag> top = new html::style_bag;
+  tool::handle<html::style_bag> inner = new html::style_bag;
+  tool::handle<html::style_bag> deeper = new html::style_bag;
+  read_into(top, doc, u"p[title] { color: red }", "top.css");
+  top->add_set(tool::string("inner"), inner);
+  inner->add_set(tool::string("deeper"), deeper);
+  const char* names[] = {"title", "lang", "data-k", "href", "alt", "name"};
+  auto same_answers = [&](const char* why) {
+    for (const char* n : names) {
+      const int symbol = gool::symbol_of(n).val();
+      bool fast_reach = false, walk_reach = false;
+      const bool fast = top->attribute_dependency(symbol, fast_reach);
+      const bool walk = top->attribute_dependency_walk(symbol, walk_reach);
+      EXPECT_EQ(fast, walk) << why << ": " << n;
+      if (fast && walk) {
+        EXPECT_EQ(fast_reach, walk_reach) << why << ": " << n;
+      }
+    }
+  };
+  const struct {
+    const char* why;
+    std::function<void()> change;
+  } steps[] = {
+      {"as read", [] {}},
+      {"a rule added deep down", [&] { read_into(deeper, doc, u"div[lang] b { color: red }", "deep.css"); }},
+      {"a set added", [&] {
+         tool::handle<html::style_bag> more = new html::style_bag;
+         read_into(more, doc, u"[data-k] { color: red }", "more.css");
+         inner->add_set(tool::string("more"), more);
+       }},
+      {"a set replaced by a copy", [&] {
+         tool::handle<html::style_bag> copy = new html::style_bag;
+         tool::handle<html::style_bag> base = new html::style_bag;
+         read_into(base, doc, u"a[href] { color: red }", "base.css");
+         copy->copy_from(*base);
+         top->add_set(tool::string("inner"), copy);
+       }},
+      {"rules removed by source", [&] { top->remove_rules_from(tool::string("top.css")); }},
+      {"a set cleared", [&] { top->clear(); }},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    same_answers(s.why);
+  }
 }
 
 TEST_F(StyleBagCascade, PartStyles) {
