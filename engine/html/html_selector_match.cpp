@@ -1,4 +1,5 @@
 // Matching compiled selectors against elements, and the order of rules.
+#include "engine/html/html_class_words.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_media_condition.h"
@@ -25,8 +26,8 @@ bool element_position(const element* e, int& index, int& count) {
   if (!p) return false;
   p->number_children();
   const element* last = p->last_element_child();
-  index = e->flags.element_index;
-  count = last ? last->flags.element_index + 1 : 0;
+  index = e->numbered_element_index();
+  count = last ? last->numbered_element_index() + 1 : 0;
   return index >= 0 && index < count;
 }
 
