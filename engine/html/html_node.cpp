@@ -8,7 +8,7 @@
 
 namespace html {
 
-node::node() : index(-1), uid(new_node_id()), visit_mark(0) {}
+node::node() : slot(-1), uid(new_node_id()), visit_mark(0) {}
 
 // The fields are left as the storage holds them.
 node::node(tool::reclass_t)
@@ -48,16 +48,18 @@ node* node::next_sibling() const {
   element* p = parent;
   if (!p) return nullptr;
   p->number_children();
-  if (index < 0 || index >= p->children.size() - 1) return nullptr;
-  return p->children[index + 1];
+  const int at = index();
+  if (at < 0 || at >= p->children.size() - 1) return nullptr;
+  return p->children[at + 1];
 }
 
 node* node::prev_sibling() const {
   element* p = parent;
   if (!p) return nullptr;
   p->number_children();
-  if (index <= 0 || index > p->children.size()) return nullptr;
-  return p->children[index - 1];
+  const int at = index();
+  if (at <= 0 || at > p->children.size()) return nullptr;
+  return p->children[at - 1];
 }
 
 // A walk up the parents, not a call per level: deep trees stay cheap.
@@ -88,18 +90,30 @@ tool::ustring node::get_theme() {
   return p ? p->get_theme() : tool::ustring();
 }
 
+// --- place in the parent ---------------------------------------------------------------------
+int32_t node::index() const {
+  if (slot < 0) return slot;
+  const element* p = parent.ptr();
+  return p ? slot - p->children.base() : slot;
+}
+
+void node::set_index(int32_t at) {
+  const element* p = parent.ptr();
+  slot = at < 0 || !p ? at : p->children.base() + at;
+}
+
 // --- tree editing ----------------------------------------------------------------------------
 void node::attach(element* p, int32_t at) {
   parent = p;
   drop_owner();
-  index = at;
+  set_index(at);
   note_float_geometry_change();
 }
 
 bool node::is_connected() const {
   element* p = parent;
   if (!p) return false;
-  return !(index == -1 && p->is_document());
+  return !(slot == -1 && p->is_document());
 }
 
 void node::remove_from(element* p) {
@@ -107,7 +121,7 @@ void node::remove_from(element* p) {
   if (p && p == parent_element()) {
     parent = nullptr;
     owner = nullptr;
-    index = -1;
+    slot = -1;
   } else {
     owner = nullptr;
   }
@@ -117,7 +131,7 @@ node* node::unlink() {
   note_float_geometry_change();
   parent = nullptr;
   owner = nullptr;
-  index = -1;
+  slot = -1;
   return this;
 }
 
@@ -146,7 +160,7 @@ bool node::detach(bool clear_link, view* v) {
       // The following siblings have their new indexes (remove_child gave
       // them); their styles may depend on their position, so each is
       // restyled with its subtree; the parent is laid out again.
-      for (int i = tool::max(index, 0); i < p->children.size(); ++i) {
+      for (int i = tool::max(index(), 0); i < p->children.size(); ++i) {
         node* sibling = p->children[i];
         if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
       }
@@ -187,7 +201,7 @@ bool node::is_inside(const node* n, bool include_self) const {
 }
 
 // --- positions -------------------------------------------------------------------------------
-bookmark node::this_position(bool after) const { return bookmark(parent_element(), index, after); }
+bookmark node::this_position(bool after) const { return bookmark(parent_element(), index(), after); }
 
 void node::normalize_position(bookmark& bm) const {
   if (!bm.after) return;
@@ -199,7 +213,7 @@ int node::element_index() const {
   element* p = parent;
   if (!p) return 0;
   p->number_children();
-  return is_element() ? static_cast<const element*>(this)->flags.element_index : 0;
+  return is_element() ? static_cast<const element*>(this)->flags.element_slot - p->children.element_base() : 0;
 }
 
 bool node::is_same_structure(const node* n) const { return node_match(this, n); }
