@@ -30,13 +30,18 @@ bool class_words::contains(tool::slice<char16_t> name, uint32_t name_hash) const
   return false;
 }
 
-bool class_list_contains(const element* e, tool::slice<char16_t> name) {
-  if (!e || !name.length) return false;
-  const int at = e->attributes.find(ATTR_CLASS);
-  if (at < 0) return false;
+const class_words* class_words_of(const element* e) {
+  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
+  if (at < 0) return nullptr;
   const tool::ustring& value = e->attributes.items[at].value;
   if (!e->class_cache || !e->class_cache->is_of(value)) e->class_cache = new class_words(value);
-  return e->class_cache->contains(name, class_words::hash_of(name));
+  return e->class_cache.ptr();
+}
+
+bool class_list_contains(const element* e, tool::slice<char16_t> name) {
+  if (!name.length) return false;
+  const class_words* words = class_words_of(e);
+  return words && words->contains(name, class_words::hash_of(name));
 }
 
 } // namespace html

@@ -36,11 +36,18 @@ class class_words : public tool::resource {
   // Whether one of the words equals `name` (a name's hash from hash_of).
   bool contains(tool::slice<char16_t> name, uint32_t name_hash) const;
 
+  // The characters of one of the words.
+  tool::slice<char16_t> text_of(const word& w) const { return tool::slice<char16_t>(source.c_str() + w.start, w.length); }
+
   static uint32_t hash_of(tool::slice<char16_t> text);
 
   tool::ustring source;
   tool::array<word> words;
 };
+
+// The split of the element's "class" attribute (made again when its value
+// changed since the last one); null without the attribute.
+const class_words* class_words_of(const element* e);
 
 // Whether the element's "class" attribute has the word `name` (an empty
 // name never matches); splits the attribute when its value changed since

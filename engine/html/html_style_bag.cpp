@@ -49,7 +49,20 @@ void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_p
   }
 }
 
-void style_bag::sort_rules() { html::sort_rules(rules); }
+void style_bag::sort_rules() {
+  note_bag_changed();
+  html::sort_rules(rules);
+}
+
+const rule_index& style_bag::rules_index() const {
+  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  if (indexed_generation != now || indexed_count != rules.size()) {
+    indexed.build(rules);
+    indexed_generation = now;
+    indexed_count = rules.size();
+  }
+  return indexed;
+}
 
 namespace {
 bool starts_with(const tool::string& s, const tool::string& prefix) {

@@ -10,6 +10,9 @@
 //     it or any of its named sets (at any depth) tests, rebuilt on demand
 //     after any bag changed: most attribute changes are answered by that
 //     one table instead of a walk through every set;
+//   - an index of its rules by the tag, id or class they require
+//     (html_rule_index.h), rebuilt on demand after the rules changed, so
+//     that matching an element tries only the rules that can apply;
 //   - three tables of named definitions: constants (@const; the first
 //     definition of a name stays), mixins (@mixin; likewise) and keyframe
 //     sets (@keyframes; a later one replaces an earlier one);
@@ -26,6 +29,7 @@
 #include <cstdint>
 
 #include "engine/html/html_css_definitions.h"
+#include "engine/html/html_rule_index.h"
 #include "engine/html/html_style_def.h"
 #include "engine/html/html_style_pool.h"
 #include "engine/tool/eval/tl_eval_names.h"
@@ -93,6 +97,8 @@ class style_bag : public tool::resource,
   int next_rule_number() { return ++rule_counter; }
   // Puts the rules in cascade order (style_def::less).
   void sort_rules();
+  // The index of the rules, rebuilt when any bag changed since.
+  const rule_index& rules_index() const;
   // Drops the rules, then the constants, whose sheet URL starts with the
   // prefix (a style source about to be reloaded or dropped); answers how
   // many rules went.
@@ -187,6 +193,11 @@ class style_bag : public tool::resource,
   // as of the bag generation `tested_within_generation` (bags.cpp).
   mutable tool::hash_table<int, bool> tested_within{32};
   mutable uint32_t tested_within_generation = 0;
+  // The rules by what they require, as of `indexed_generation` and
+  // `indexed_count` rules.
+  mutable rule_index indexed;
+  mutable uint32_t indexed_generation = 0;
+  mutable int indexed_count = -1;
   tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
   tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};

@@ -344,3 +344,62 @@ TEST_F(StyleBagCascade, CascadeOrderEndToEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// The rules that match each element of a document, by their positions:
+// tried one by one, or only those the bag's index names for the element.
+std::vector<int> matching_rules(html::style_bag& bag, html::element* e, bool indexed) {
+  std::vector<int> out;
+  tool::array<int> picked;
+  if (indexed) {
+    bag.rules_index().candidates(e, picked);
+  } else {
+    for (int i = 0; i < bag.rules.size(); ++i) picked.push(i);
+  }
+  for (int at : picked)
+    if (bag.rules[at]->matches(e, nullptr)) out.push_back(at);
+  return out;
+}
+
+void every_element(html::element* root, const std::function<void(html::element*)>& f) {
+  f(root);
+  for (int i = 0; i < root->children.size(); ++i)
+    if (root->children[i]->is_element()) every_element(static_cast<html::element*>(root->children[i].ptr()), f);
+}
+
+} // namespace
+
+// The index of a bag's rules by tag, id and class names, for every element
+// of a document, the same rules in the same order as trying each rule:
+// rules keyed by each kind, a class named twice on the element, a class
+// that differs only in case, the universal selector, a rule of a
+// pseudo-element (matched on its owner), a state, compound keys (a tag with
+// a class files under the tag), an attribute without a key. After rules
+// are added and sorted the index follows.
+TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<div id=top class='a a B'><p class=b>t</p><span id=s class='c a'>u</span><q>v</q>"
+      "<section lang=en><p id=top2 class=A>w</p></section></div>");
+  html::style_bag bag;
+  read_into(&bag, doc,
+            u"p { color: red } .a { color: blue } #s { color: green } * { margin: 0 } q::before { content: 'x' }"
+            u" :focus { color: gray } span.c { color: navy } div > .b { color: teal } [lang] p { color: olive }"
+            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }",
+            "index.css");
+  ASSERT_GT(bag.rules.size(), 12);
+  const auto same_answers = [&](const char* why) {
+    int matched = 0;
+    every_element(doc, [&](html::element* e) {
+      const std::vector<int> all = matching_rules(bag, e, false);
+      EXPECT_EQ(matching_rules(bag, e, true), all) << why << ": " << e->to_string().c_str();
+      matched += int(all.size());
+    });
+    EXPECT_GT(matched, 10) << why;  // the fixture reaches the rules
+  };
+  same_answers("as read");
+  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px }", "more.css");
+  same_answers("rules added");
+  bag.sort_rules();
+  same_answers("sorted");
+}
