@@ -224,6 +224,14 @@ struct element_flags {
 
 class class_words;
 
+// The state bits element::effective_state works out rather than takes from
+// the stored state; each other bit of the effective state is the stored
+// one.
+inline constexpr uint64_t effective_state_bits =
+    uint64_t(STATE_ANIMATING) | uint64_t(STATE_EMPTY) | uint64_t(STATE_DISABLED) | uint64_t(STATE_READ_ONLY) |
+    uint64_t(STATE_FOCUSABLE) | uint64_t(STATE_WINDOW_ROOT) | uint64_t(STATE_BLUR_BEHIND) | uint64_t(STATE_ROOT) |
+    uint64_t(STATE_HAS_CHILD) | uint64_t(STATE_HAS_CHILDREN) | uint64_t(STATE_NODE);
+
 class element : public node,
                 public tool::weakable,
                 public style_provider,
@@ -767,7 +775,8 @@ class element : public node,
   // The stored state with what the tree, the attributes and the window
   // add: animating, empty, the parent's disabled and read-only (cached
   // until EF_INHERITED_STATE_VALID is cleared), focusable, window-root and
-  // blur-behind, root, has-child, has-children and node.
+  // blur-behind, root, has-child, has-children and node. Every other bit
+  // is the stored one (see effective_state_bits).
   ui_state effective_state();
   // Resolves c_style and cascaded_style: the parent first, then a
   // sibling's style when one may be shared (unless no_share), else the

@@ -166,8 +166,11 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
     if (required_state & STATE_ROOT) {
       if (ctx.scope ? ctx.scope != e : !is_document_root(e)) return false;
     }
-    const ui_state have = e->get_state();
     const ui_state want = required_state & ~STATE_ROOT;
+    // A stored bit the element lacks fails the test before the derived
+    // bits are worked out.
+    if (!ctx.any_state && (uint64_t(want) & ~effective_state_bits & ~uint64_t(e->state))) return false;
+    const ui_state have = e->get_state();
     if (ctx.any_state) {
       if (want && !(have & want & any_state_mask)) return false;
     } else if ((have & want) != want) {
