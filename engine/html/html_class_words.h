@@ -36,9 +36,6 @@ class class_words : public tool::resource {
   // Whether one of the words equals `name` (a name's hash from hash_of).
   bool contains(tool::slice<char16_t> name, uint32_t name_hash) const;
 
-  // The characters of one of the words.
-  tool::slice<char16_t> text_of(const word& w) const { return tool::slice<char16_t>(source.c_str() + w.start, w.length); }
-
   static uint32_t hash_of(tool::slice<char16_t> text);
 
   tool::ustring source;

@@ -42,7 +42,7 @@ void rule_index::build(tool::slice<tool::handle<style_def>> rules) {
     } else if (r->id.length()) {
       file(by_id, r->id, int(i));
     } else if (const attribute_condition* c = class_condition(*r)) {
-      file(by_class, c->value, int(i));
+      file(by_class, class_words::hash_of(c->value.chars()), int(i));
     } else {
       for_all.push(int(i));
     }
@@ -65,9 +65,10 @@ void rule_index::candidates(const element* e, tool::array<int>& out) const {
   if (by_class.size())
     if (const class_words* words = class_words_of(e))
       for (const class_words::word& w : words->words)
-        if (by_class.find(tool::ustring(words->text_of(w)), bucket)) add_bucket(bucket, out);
+        if (by_class.find(w.hash, bucket)) add_bucket(bucket, out);
   tool::quick_sort(out.head(), out.size(), [](int a, int b) { return a < b; });
-  // A class named twice ("a a") brings its rules twice.
+  // A class named twice ("a a"), or two words of one hash, bring their
+  // rules twice.
   int kept = 0;
   for (int i = 0; i < out.size(); ++i)
     if (!kept || out[kept - 1] != out[i]) out[kept++] = out[i];

@@ -43,7 +43,10 @@ class rule_index {
   // Each key names a bucket: the rules under it, ascending.
   tool::hash_table<int, int> by_tag{64};
   tool::hash_table<tool::ustring, int> by_id{16};
-  tool::hash_table<tool::ustring, int> by_class{64};
+  // Classes by the hash of the word (class_words::hash_of): a rule of
+  // another class with the same hash is one more candidate, which its
+  // match then refuses.
+  tool::hash_table<uint32_t, int> by_class{64};
   tool::array<tool::array<int>> buckets;
   tool::array<int> for_all;
 };
