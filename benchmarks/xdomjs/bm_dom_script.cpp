@@ -49,7 +49,13 @@ function run() {
   function keep(name, t) {
     if (!(name in times) || t < times[name]) times[name] = t;
   }
+  // A profile of one operation ("--only NAME") runs it alone, with the
+  // elements that query needs.
+  function skipped(name) {
+    return typeof only === 'string' && only !== name && !(name === 'create' && only === 'query');
+  }
   function time(name, rounds, setup, body) {
+    if (skipped(name)) return;
     for (var r = 0; r < rounds; r++) {
       if (setup) setup();
       var t0 = Date.now();
@@ -122,13 +128,13 @@ std::map<std::string, std::string> parse_times(const std::string& text) {
   return out;
 }
 
-std::string run_ours() {
+std::string run_ours(const std::string& only) {
   tool::handle<html::headless_view> v = new html::headless_view;
   tool::handle<html::document> d = dravin_bench::parse_markup(v, kPage, "file:///bench/index.htm");
   v->set_doc(d);
   dvjs::context* c = dvjs::create_context(v, d);
   JSContext* ctx = c->xcontext::context;
-  const std::string code = std::string(kScript) + "\nrun()";
+  const std::string code = (only.empty() ? std::string() : "var only = '" + only + "';\n") + kScript + "\nrun()";
   JSValue r = JS_Eval(ctx, code.c_str(), code.size(), "<bench>", JS_EVAL_TYPE_GLOBAL);
   std::string out;
   if (JS_IsException(r)) {
@@ -200,13 +206,21 @@ double load_average() {
 
 }  // namespace
 
-// "--no-peer" leaves Chromium out (to profile our side alone).
+// "--no-peer" leaves Chromium out (to profile our side alone); "--only
+// NAME" (create, query, markup or attrs) runs one operation of ours alone.
 int main(int argc, char** argv) {
-  const bool no_peer = argc > 1 && std::string(argv[1]) == "--no-peer";
+  bool no_peer = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-peer") no_peer = true;
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+  }
+  if (!only.empty()) no_peer = true;
   html::names_init(true);
   html::stock_style_bag();
   std::printf("load average before: %.2f\n", load_average());
-  const std::map<std::string, std::string> ours = parse_times(run_ours());
+  const std::map<std::string, std::string> ours = parse_times(run_ours(only));
   const std::string chromium = no_peer ? std::string() : find_chromium();
   std::map<std::string, std::string> peer;
   if (no_peer)

@@ -96,7 +96,7 @@ bool calc_env::get_state(tool::slice<char16_t> name, tool::value& out) {
   }
   if (n == u"index") {
     if (element* p = element_->parent_element()) p->number_children();
-    out = tool::value(int(element_->flags.element_index) + 1);
+    out = tool::value(int(element_->numbered_element_index()) + 1);
     return true;
   }
   ui_state mask = 0;

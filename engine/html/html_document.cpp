@@ -37,11 +37,10 @@ document::document(const document& src)
   script_host = src.script_host;
   ldata = new block::layout_data;
   attributes = src.attributes;
-  children.size(src.children.size());
   for (int i = 0; i < src.children.size(); ++i) {
     tool::handle<node> c = src.children[i]->clone();
     c->attach(this, i);
-    children[i] = c;
+    children.push(c);
   }
   flags.bits &= ~EF_CHILDREN_NUMBERED;
   // Of the source's state only the bits that do not depend on the view stay.

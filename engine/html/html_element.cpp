@@ -2,6 +2,7 @@
 
 #include "engine/html/html_animation.h"
 #include "engine/html/html_behavior.h"
+#include "engine/html/html_class_words.h"
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
@@ -71,7 +72,8 @@ element::element(tool::reclass_t, tag_id t)
       popup_owner(tool::reclass),
       optional_word(tool::reclass),
       airborn(tool::reclass),
-      explicit_event_parent(tool::reclass) {
+      explicit_event_parent(tool::reclass),
+      class_cache(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();
   positioned_parent = nullptr;
@@ -126,7 +128,7 @@ void element::release_context(void* reason) {
       if (list[i]->owner.ptr() == this) list.remove(i);
   }
   // the subtree's objects belong to the same context
-  const tool::array<tool::handle<node>> list = children;
+  const tool::array<tool::handle<node>> list = children.copy();
   for (const tool::handle<node>& c : list) c->release_context(reason);
   for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
   // as do the functions of animations scripts started
@@ -327,12 +329,18 @@ void element::number_children() const {
 
 void element::renumber_children() {
   flags.bits |= EF_CHILDREN_NUMBERED;
+  children.set_bases(0, 0);
   int32_t elements = 0;
   for (int i = 0; i < children.size(); ++i) {
     node* c = children[i];
-    c->index = i;
-    if (c->is_element()) static_cast<element*>(c)->flags.element_index = elements++;
+    c->slot = i;
+    if (c->is_element()) static_cast<element*>(c)->flags.element_slot = elements++;
   }
+}
+
+int32_t element::numbered_element_index() const {
+  const element* p = parent_element();
+  return p ? flags.element_slot - p->children.element_base() : flags.element_slot;
 }
 
 element* element::first_element_child() const {
@@ -351,9 +359,9 @@ element* element::last_element_child() const {
 element* element::next_element_sibling() const {
   const element* p = parent_element();
   if (!p) return nullptr;
-  p->number_children();
-  if (index < 0) return nullptr;
-  for (int i = index + 1; i < p->children.size(); ++i)
+  const int at = index();
+  if (at < 0) return nullptr;
+  for (int i = at + 1; i < p->children.size(); ++i)
     if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
   return nullptr;
 }
@@ -361,9 +369,9 @@ element* element::next_element_sibling() const {
 element* element::prev_element_sibling() const {
   const element* p = parent_element();
   if (!p) return nullptr;
-  p->number_children();
-  if (index < 0) return nullptr;
-  for (int i = tool::min(index, p->children.size()) - 1; i >= 0; --i)
+  const int at = index();
+  if (at < 0) return nullptr;
+  for (int i = tool::min(at, p->children.size()) - 1; i >= 0; --i)
     if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
   return nullptr;
 }
@@ -389,15 +397,15 @@ bool element::has_children_of_type(int t) const { return count_of_type(this, t, 
 bool element::is_first_of_type() const {
   const element* p = parent_element();
   if (!p) return false;
-  p->number_children();
-  return index >= 0 && count_of_type(p, tag.val(), 0, index, 1) == 0;
+  const int at = index();
+  return at >= 0 && count_of_type(p, tag.val(), 0, at, 1) == 0;
 }
 
 bool element::is_last_of_type() const {
   const element* p = parent_element();
   if (!p) return false;
-  p->number_children();
-  return index >= 0 && count_of_type(p, tag.val(), index + 1, p->children.size(), 1) == 0;
+  const int at = index();
+  return at >= 0 && count_of_type(p, tag.val(), at + 1, p->children.size(), 1) == 0;
 }
 
 bool element::is_only_of_type() const { return is_first_of_type() && is_last_of_type(); }
@@ -410,20 +418,6 @@ int element::pseudo_kind() const {
     case tag::T_SHADE: return 0x8000000;
     default: return 0;
   }
-}
-
-bool class_list_contains(const element* e, tool::slice<char16_t> name) {
-  if (!e || !name.length) return false;
-  const tool::ustring classes = e->attributes.get(ATTR_CLASS);
-  tool::slice<char16_t> rest = classes.chars();
-  while (rest.length) {
-    while (rest.length && tool::is_space(rest[0])) rest.advance();
-    uint32_t n = 0;
-    while (n < rest.length && !tool::is_space(rest.start[n])) ++n;
-    if (tool::slice<char16_t>(rest.start, n) == name) return true;
-    rest = tool::slice<char16_t>(rest.start + n, rest.length - n);
-  }
-  return false;
 }
 
 node* element::first_significant_child() const {
@@ -507,8 +501,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
       if (old == this) {
         // Moving within this list: the slot shifts when the node stood
         // before it.
-        number_children();
-        const int from = children.get_index(n.ptr());
+        const int from = n->index();
         if (from >= 0 && from < at) --at;
       }
       old->detach_child(n, false, nullptr);
@@ -521,14 +514,15 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   }
   // The children from the first inserted one on have new places (a node
   // taken from this list left the ones after it numbered).
-  for (int i = lowest; i < children.size(); ++i) children[i]->index = i;
+  const int32_t base = children.base();
+  for (int i = lowest; i < children.size(); ++i) children[i]->slot = base + i;
   flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
   notify_children_added(this, v);
   return true;
 }
 
 void element::remove_children(view* v) {
-  const tool::array<tool::handle<node>> list = children;
+  const tool::array<tool::handle<node>> list = children.copy();
   for (int i = list.size() - 1; i >= 0; --i) detach_child(list[i], false, v);
 }
 
@@ -542,24 +536,35 @@ void element::remove_child(node* child) {
     return;
   }
   const tool::handle<node> keep(child);
-  int i = child->index;
+  int i = child->index();
   if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
   if (i >= 0) {
-    // The followers move down one slot each, their handles moved rather
-    // than copied (no reference count is touched), and take their new
-    // indexes on the way; numbered element indexes stay current.
+    // The shorter side of the list is renumbered: the followers move down
+    // one place each, or the children before it keep their places against
+    // bases one higher (taking out the first child renumbers nothing).
+    // Numbered element indexes stay current.
     const bool renumber = child->is_element() && (flags.bits & EF_CHILDREN_NUMBERED);
-    tool::handle<node>* slots = children.head();
     const int n = children.size();
-    for (int j = i; j + 1 < n; ++j) {
-      slots[j] = std::move(slots[j + 1]);
-      node* c = slots[j].ptr();
-      c->index = j;
-      if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_index;
+    if (i < n - 1 - i) {
+      for (int j = 0; j < i; ++j) {
+        node* c = children[j];
+        ++c->slot;
+        if (renumber && c->is_element()) ++static_cast<element*>(c)->flags.element_slot;
+      }
+      children.set_bases(children.base() + 1, children.element_base() + (renumber ? 1 : 0));
+    } else {
+      for (int j = i + 1; j < n; ++j) {
+        node* c = children[j];
+        --c->slot;
+        if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_slot;
+      }
     }
-    children.pop();
+    children.remove(i);
+    // Slot numbers stay far from overflowing however long a list serves as
+    // a queue.
+    if (children.base() >= max_child_base) renumber_children();
   }
-  child->index = -1;
+  child->slot = -1;
 }
 
 // --- attaching ---------------------------------------------------------------------------------
@@ -764,7 +769,7 @@ namespace {
 
 tool::string element_line(const element& e, const char* prefix) {
   tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", e.node_name().c_str(),
-                                           e.flags.element_index);
+                                           e.numbered_element_index());
   const tool::string id(e.attributes.get(ATTR_ID));
   if (id.length()) line += tool::string::format(" #%s", id.c_str()).chars();
   const tool::string cls(e.attributes.get(ATTR_CLASS));

@@ -27,6 +27,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_airborn.h"
 #include "engine/html/html_attributes.h"
+#include "engine/html/html_child_list.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_node.h"
 #include "engine/html/html_style.h"
@@ -221,14 +222,25 @@ enum layout_flag : uint32_t {
 struct element_flags {
   uint32_t bits;
   uint32_t layout_bits;
-  // The element's position among the element children of its parent.
-  int32_t element_index;
+  // The element's slot number among the element children of its parent,
+  // from which element_index() follows (html_child_list.h).
+  int32_t element_slot;
   // The element's position in its layout parent's list of layout
   // children.
   int32_t layout_index;
   // Words of the layout services.
   uint32_t layout_words[2];
 };
+
+class class_words;
+
+// The state bits element::effective_state works out rather than takes from
+// the stored state; each other bit of the effective state is the stored
+// one.
+inline constexpr uint64_t effective_state_bits =
+    uint64_t(STATE_ANIMATING) | uint64_t(STATE_EMPTY) | uint64_t(STATE_DISABLED) | uint64_t(STATE_READ_ONLY) |
+    uint64_t(STATE_FOCUSABLE) | uint64_t(STATE_WINDOW_ROOT) | uint64_t(STATE_BLUR_BEHIND) | uint64_t(STATE_ROOT) |
+    uint64_t(STATE_HAS_CHILD) | uint64_t(STATE_HAS_CHILDREN) | uint64_t(STATE_NODE);
 
 class element : public node,
                 public tool::weakable,
@@ -525,11 +537,16 @@ class element : public node,
   node* last_child() const override;
 
   // --- children ------------------------------------------------------------------------
-  // Makes every child's index and element_index current (nothing when they
-  // are, or for a synthetic element).
+  // Makes every element child's element_index current (nothing when they
+  // are, or for a synthetic element); indexes follow from the slots at
+  // every moment.
   void number_children() const;
-  // Rewrites both numbers of every child, whatever the flag says.
+  // Rewrites both numbers of every child from zero (the bases too),
+  // whatever the flag says.
   void renumber_children();
+  // The element's place among its parent's element children as last
+  // numbered (number_children on the parent makes it current).
+  int32_t numbered_element_index() const;
   element* first_element_child() const;
   element* last_element_child() const;
   element* next_element_sibling() const;
@@ -601,7 +618,8 @@ class element : public node,
   // Asks a child to detach itself.
   virtual void detach_child(node* child, bool clear_link, view* v);
   // Removes the child's entry (its parent must be this element), renumbers
-  // the following children and sets the child's index to -1. The child's
+  // the shorter side of the list (html_child_list.h) and sets the child's
+  // index to -1. The child's
   // parent link stays (detach decides what it becomes).
   void remove_child(node* child);
 
@@ -767,7 +785,8 @@ class element : public node,
   // The stored state with what the tree, the attributes and the window
   // add: animating, empty, the parent's disabled and read-only (cached
   // until EF_INHERITED_STATE_VALID is cleared), focusable, window-root and
-  // blur-behind, root, has-child, has-children and node.
+  // blur-behind, root, has-child, has-children and node. Every other bit
+  // is the stored one (see effective_state_bits).
   ui_state effective_state();
   // Resolves c_style and cascaded_style: the parent first, then a
   // sibling's style when one may be shared (unless no_share), else the
@@ -1421,7 +1440,7 @@ class element : public node,
   tool::ustring theme_cache;
   element_flags flags;
   tool::weak_handle<element> positioned_parent;
-  tool::array<tool::handle<node>> children;
+  child_list children;
   tool::handle<layout_data> ldata;
   tool::handle<style> c_style;
   tool::handle<style> cascaded_style;
@@ -1444,6 +1463,9 @@ class element : public node,
   tool::handle<airborn_ctx> airborn;
   // The element set_event_parent made the element's event parent.
   tool::weak_handle<element> explicit_event_parent;
+  // The split of the "class" value the selectors last tested
+  // (html_class_words.h).
+  mutable tool::handle<class_words> class_cache;
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1473,10 +1495,6 @@ node* common_ancestor(node* a, node* b);
 // The deepest element on both parent chains (a's parent when b is a), or
 // null; an ancestor that is no element gives the node's document.
 element* common_parent(node* a, node* b);
-
-// Whether the element's class list (its "class" attribute split at white
-// space) holds the name.
-bool class_list_contains(const element* e, tool::slice<char16_t> name);
 
 // Whether a box at `r` (graphics coordinates) can show inside the
 // graphics' clip rectangle (a dirty area). Clip frames are kept in the

@@ -122,8 +122,8 @@ node* element::unlink_child(node* child) {
     TOOL_REPORT("child->parent == this");
     return child;
   }
-  if (child->index >= 0 && child->index < children.size()) remove_child(child);
-  child->index = -1;
+  if (child->index() >= 0 && child->index() < children.size()) remove_child(child);
+  child->slot = -1;
   return child;
 }
 
@@ -133,7 +133,7 @@ bool element::replace_child(node* child, node* n, view* v) {
     return false;
   }
   const tool::handle<node> keep(child);
-  const int32_t at = child->index;
+  const int32_t at = child->index();
   child->detach(false, v);
   return insert_child(at, n, v);
 }

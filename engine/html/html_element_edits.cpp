@@ -55,14 +55,14 @@ bool remove_attr(element* e, symbol_v name, view* v) {
 }
 
 bool is_child_of(const node* n, const element* e) {
-  return n && e && n->parent_element() == e && n->index >= 0 && n->index < e->children.size() &&
-         e->children[n->index].ptr() == n;
+  return n && e && n->parent_element() == e && n->index() >= 0 && n->index() < e->children.size() &&
+         e->children[n->index()].ptr() == n;
 }
 
 bool replace_child(element* p, node* old_child, node* n, view* v) {
   if (!p || !n || !is_child_of(old_child, p)) return false;
   const tool::handle<node> keep_old(old_child), keep_new(n);
-  const int at = old_child->index;
+  const int at = old_child->index();
   old_child->detach(true, v);
   return p->insert_child(at, n, v);
 }
@@ -79,7 +79,7 @@ bool swap_with(element* a, element* b, view* v) {
   tool::handle<element> pa(a->parent_element()), pb(b->parent_element());
   if (pa && !is_child_of(a, pa)) pa = nullptr;
   if (pb && !is_child_of(b, pb)) pb = nullptr;
-  const int ia = a->index, ib = b->index;
+  const int ia = a->index(), ib = b->index();
   // the later of two siblings goes first, so the earlier index stays valid
   if (pa == pb && ia > ib) {
     a->detach(false, v);
@@ -105,7 +105,7 @@ bool swap_with(element* a, element* b, view* v) {
 
 void clear_children(element* e, view* v) {
   if (!e) return;
-  const tool::array<tool::handle<node>> list = e->children;
+  const tool::array<tool::handle<node>> list = e->children.copy();
   for (int i = list.size() - 1; i >= 0; --i) list[i]->detach(true, v);
 }
 

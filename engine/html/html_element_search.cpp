@@ -13,8 +13,8 @@ element* element::next_element_child(const element* el) const {
   if (!el || el->parent_element() != this) TOOL_REPORT("el->parent == this");
   if (!el) return nullptr;
   number_children();
-  if (el->index == -1) return nullptr;
-  for (int i = el->index + 1; i < children.size(); ++i)
+  if (el->index() == -1) return nullptr;
+  for (int i = el->index() + 1; i < children.size(); ++i)
     if (children[i]->is_element()) return static_cast<element*>(children[i].ptr());
   return nullptr;
 }
@@ -23,8 +23,8 @@ element* element::prev_element_child(const element* el) const {
   if (!el || el->parent_element() != this) TOOL_REPORT("el->parent == this");
   if (!el) return nullptr;
   number_children();
-  if (el->index >= children.size()) return nullptr;
-  for (int i = el->index - 1; i >= 0; --i)
+  if (el->index() >= children.size()) return nullptr;
+  for (int i = el->index() - 1; i >= 0; --i)
     if (children[i]->is_element()) return static_cast<element*>(children[i].ptr());
   return nullptr;
 }
@@ -32,7 +32,7 @@ element* element::prev_element_child(const element* el) const {
 int element::element_count() const {
   number_children();
   const element* last = last_element_child();
-  return last ? tool::max(0, last->flags.element_index) + 1 : 0;
+  return last ? tool::max(0, last->numbered_element_index()) + 1 : 0;
 }
 
 element* element::child_element(int n) const {
@@ -41,7 +41,7 @@ element* element::child_element(int n) const {
   // The n-th element child is at index n or later.
   for (int i = n; i < children.size(); ++i) {
     node* c = children[i];
-    if (c->is_element() && static_cast<element*>(c)->flags.element_index == n) return static_cast<element*>(c);
+    if (c->is_element() && static_cast<element*>(c)->numbered_element_index() == n) return static_cast<element*>(c);
   }
   return nullptr;
 }

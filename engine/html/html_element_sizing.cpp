@@ -62,7 +62,7 @@ void after_height(view* v, element* e) {
 } // namespace
 
 void element::debug_line(const char* message) const {
-  tool::string line = tool::string::format("%s <%s[%d]", message, node_name().c_str(), int(index));
+  tool::string line = tool::string::format("%s <%s[%d]", message, node_name().c_str(), int(index()));
   const tool::ustring id = attributes.get(ATTR_ID);
   if (id.length()) line += tool::string::format(" #%s", tool::string(id).c_str());
   const tool::ustring cls = attributes.get(ATTR_CLASS);

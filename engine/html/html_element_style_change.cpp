@@ -154,7 +154,7 @@ void element::update_pseudo_elements(view* v, style* s) {
           *held = create_element(tag_id(sl.tag));
           (*held)->parent = this;
           (*held)->set_owner(this);
-          (*held)->index = index_outside;
+          (*held)->slot = index_outside;
         } else if (!sl.counts) {
           continue;
         }

@@ -63,8 +63,8 @@ document_fragment::document_fragment() : detached_element(tag_id(tag::T_FRAGMENT
 document_fragment::~document_fragment() = default;
 
 bool document_fragment::take_children(tool::array<tool::handle<node>>& out) {
-  out = children;
-  const tool::array<tool::handle<node>> list = std::move(children);
+  const tool::array<tool::handle<node>> list = children.take();
+  out = list;
   for (const tool::handle<node>& c : list) c->unlink();
   return true;
 }
@@ -80,14 +80,14 @@ tool::handle<document_fragment> make_template_content(element* e) {
   tool::handle<document_fragment> f = new document_fragment;
   f->parent = e;
   f->owner = e;
-  f->index = index_outside;
+  f->slot = index_outside;
   f->children = std::move(e->children);
   note_float_geometry_change();
   for (int i = 0; i < f->children.size(); ++i) {
     node* c = f->children[i];
     c->parent = f.ptr();
     c->owner = f.ptr();
-    c->index = i;
+    c->set_index(i);
   }
   e->flags.bits &= ~EF_CHILDREN_NUMBERED;
   f->flags.bits &= ~EF_CHILDREN_NUMBERED;

@@ -58,7 +58,7 @@ layout_data* make(view* v, element* e, int flow) {
 // of their element and are the wrapper's content at the same time.
 tool::handle<element> make_wrapper(node_list run) {
   tool::handle<element> w = create_element(tag_id(tag::T_TEXT));
-  w->index = index_outside;
+  w->slot = index_outside;
   for (uint32_t i = 0; i < run.length; ++i) w->children.push(run[i]);
   if (w->ldata.ptr() != element::null_layout_data()) w->ldata->valid = 0;
   return w;

@@ -9,7 +9,7 @@
 
 namespace html {
 
-node::node() : index(-1), uid(new_node_id()), visit_mark(0) {}
+node::node() : slot(-1), uid(new_node_id()), visit_mark(0) {}
 
 // The fields are left as the storage holds them.
 node::node(tool::reclass_t)
@@ -49,16 +49,18 @@ node* node::next_sibling() const {
   element* p = parent;
   if (!p) return nullptr;
   p->number_children();
-  if (index < 0 || index >= p->children.size() - 1) return nullptr;
-  return p->children[index + 1];
+  const int at = index();
+  if (at < 0 || at >= p->children.size() - 1) return nullptr;
+  return p->children[at + 1];
 }
 
 node* node::prev_sibling() const {
   element* p = parent;
   if (!p) return nullptr;
   p->number_children();
-  if (index <= 0 || index > p->children.size()) return nullptr;
-  return p->children[index - 1];
+  const int at = index();
+  if (at <= 0 || at > p->children.size()) return nullptr;
+  return p->children[at - 1];
 }
 
 // A walk up the parents, not a call per level: deep trees stay cheap.
@@ -89,18 +91,30 @@ tool::ustring node::get_theme() {
   return p ? p->get_theme() : tool::ustring();
 }
 
+// --- place in the parent ---------------------------------------------------------------------
+int32_t node::index() const {
+  if (slot < 0) return slot;
+  const element* p = parent.ptr();
+  return p ? slot - p->children.base() : slot;
+}
+
+void node::set_index(int32_t at) {
+  const element* p = parent.ptr();
+  slot = at < 0 || !p ? at : p->children.base() + at;
+}
+
 // --- tree editing ----------------------------------------------------------------------------
 void node::attach(element* p, int32_t at) {
   parent = p;
   drop_owner();
-  index = at;
+  set_index(at);
   note_float_geometry_change();
 }
 
 bool node::is_connected() const {
   element* p = parent;
   if (!p) return false;
-  return !(index == -1 && p->is_document());
+  return !(slot == -1 && p->is_document());
 }
 
 void node::remove_from(element* p) {
@@ -108,7 +122,7 @@ void node::remove_from(element* p) {
   if (p && p == parent_element()) {
     parent = nullptr;
     owner = nullptr;
-    index = -1;
+    slot = -1;
   } else {
     owner = nullptr;
   }
@@ -118,7 +132,7 @@ node* node::unlink() {
   note_float_geometry_change();
   parent = nullptr;
   owner = nullptr;
-  index = -1;
+  slot = -1;
   return this;
 }
 
@@ -155,7 +169,7 @@ bool node::detach(bool clear_link, view* v) {
   if (was_connected) p->remove_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
-    if (v) note_children_removed(p, index, v);
+    if (v) note_children_removed(p, index(), v);
   }
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();
@@ -191,7 +205,7 @@ bool node::is_inside(const node* n, bool include_self) const {
 }
 
 // --- positions -------------------------------------------------------------------------------
-bookmark node::this_position(bool after) const { return bookmark(parent_element(), index, after); }
+bookmark node::this_position(bool after) const { return bookmark(parent_element(), index(), after); }
 
 void node::normalize_position(bookmark& bm) const {
   if (!bm.after) return;
@@ -203,7 +217,7 @@ int node::element_index() const {
   element* p = parent;
   if (!p) return 0;
   p->number_children();
-  return is_element() ? static_cast<const element*>(this)->flags.element_index : 0;
+  return is_element() ? static_cast<const element*>(this)->flags.element_slot - p->children.element_base() : 0;
 }
 
 bool node::is_same_structure(const node* n) const { return node_match(this, n); }

@@ -2,7 +2,8 @@
 // text and comment nodes, documents and fragments.
 //
 // A node knows its place in the tree: its parent (the element whose child
-// list holds it), its index in that list (-1 while it is in none; -2 for a
+// list holds it), its index in that list (kept as a slot number that the
+// list turns into the index, html_child_list.h; -1 while it is in none; -2 for a
 // node that hangs off an element without being one of its children, such
 // as a template's content or a document's popup), and optionally an owner,
 // a synthetic element that lays the node out in place of its parent. It
@@ -152,6 +153,14 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual tool::ustring get_lang();
   virtual tool::ustring get_theme();
 
+  // --- place in the parent ------------------------------------------------------------
+  // The node's position in its parent's child list; -1 while it is in none,
+  // index_outside while it hangs off an element outside the list.
+  int32_t index() const;
+  // Records the node's position in its parent's child list (a negative one
+  // as it stands).
+  void set_index(int32_t at);
+
   // --- tree editing --------------------------------------------------------------------
   // Links the node into a parent at an index (the caller has put it into
   // the parent's child list there); clears the owner.
@@ -251,7 +260,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // --- fields --------------------------------------------------------------------------
   tool::weak_handle<element> parent;
   tool::weak_handle<element> owner;
-  int32_t index;
+  // The node's slot number in its parent's child list, from which index()
+  // follows (html_child_list.h); -1 and index_outside stand as they are.
+  int32_t slot;
   script_value script_object;
   int32_t uid;
   // The marker of the traversal that last visited the node.

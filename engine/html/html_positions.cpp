@@ -21,7 +21,7 @@ void bookmark::path(tool::array<int>& out, const html::node* stop) const {
   for (int i = chain.size() - 1; i >= 0; --i) {
     const html::node* n = chain[i];
     if (const element* p = n->parent_element()) p->number_children();
-    out.push(2 * n->index);
+    out.push(2 * n->index());
   }
   out.push(2 * pos.val() + int(after));
 }

@@ -1,4 +1,5 @@
 // Matching compiled selectors against elements, and the order of rules.
+#include "engine/html/html_class_words.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_media_condition.h"
@@ -25,8 +26,8 @@ bool element_position(const element* e, int& index, int& count) {
   if (!p) return false;
   p->number_children();
   const element* last = p->last_element_child();
-  index = e->flags.element_index;
-  count = last ? last->flags.element_index + 1 : 0;
+  index = e->numbered_element_index();
+  count = last ? last->numbered_element_index() + 1 : 0;
   return index >= 0 && index < count;
 }
 
@@ -165,8 +166,11 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
     if (required_state & STATE_ROOT) {
       if (ctx.scope ? ctx.scope != e : !is_document_root(e)) return false;
     }
-    const ui_state have = e->get_state();
     const ui_state want = required_state & ~STATE_ROOT;
+    // A stored bit the element lacks fails the test before the derived
+    // bits are worked out.
+    if (!ctx.any_state && (uint64_t(want) & ~effective_state_bits & ~uint64_t(e->state))) return false;
+    const ui_state have = e->get_state();
     if (ctx.any_state) {
       if (want && !(have & want & any_state_mask)) return false;
     } else if ((have & want) != want) {

@@ -36,13 +36,23 @@ template <class F> void each_descendant(element* root, F&& take) {
   path.push(level{root, 0});
   while (path.size()) {
     level& at = path.last();
-    if (at.next >= at.e->children.size()) {
+    const int count = at.e->children.size();
+    if (at.next >= count) {
       path.pop();
       continue;
     }
-    node* n = at.e->children[at.next++].ptr();
-    if (!n->is_element()) continue;
-    element* e = static_cast<element*>(n);
+    // The places of this list from `next` up to the next element, read
+    // without a bounds test each; the list is read again after `take`.
+    const tool::handle<node>* kids = at.e->children.head();
+    element* e = nullptr;
+    while (at.next < count) {
+      node* n = kids[at.next++].ptr();
+      if (n->is_element()) {
+        e = static_cast<element*>(n);
+        break;
+      }
+    }
+    if (!e) continue;
     if (!take(e)) return;
     if (e->children.size()) path.push(level{e, 0});
   }
@@ -52,10 +62,15 @@ template <class F> void each_descendant(element* root, F&& take) {
 
 void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
   if (!root || is_empty()) return;
+  // Plain pointers first, which grow without touching reference counts;
+  // the handles are made once, into a list of the right size.
+  tool::array<element*> found;
   each_descendant(root, [&](element* e) {
-    if (matches(e, scope)) out.push(e);
+    if (matches(e, scope)) found.push(e);
     return true;
   });
+  out.reserve(out.size() + found.size());
+  for (element* e : found) out.push(e);
 }
 
 element* selector_list::find_first(element* root, node* scope) const {

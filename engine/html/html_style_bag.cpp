@@ -2,14 +2,28 @@
 // records.
 #include "engine/html/html_style_bag.h"
 
+#include <atomic>
+
 #include "engine/html/html_style_record.h"
 
 namespace html {
 
 // --- rules ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Counts the changes of every bag's rules and sets; a combined table
+// built at another count is rebuilt before it answers. Starts at 1, so
+// that a bag's table (built at 0) is stale until first built.
+std::atomic<uint32_t> bag_generation{1};
+
+void note_bag_changed() { bag_generation.fetch_add(1, std::memory_order_relaxed); }
+
+} // namespace
+
 void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props) {
   if (!rule) return;
+  note_bag_changed();
   rule->order = next_rule_number();
   rule->order_key = order_key;
   rule->properties = props;
@@ -35,7 +49,20 @@ void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_p
   }
 }
 
-void style_bag::sort_rules() { html::sort_rules(rules); }
+void style_bag::sort_rules() {
+  note_bag_changed();
+  html::sort_rules(rules);
+}
+
+const rule_index& style_bag::rules_index() const {
+  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  if (indexed_generation != now || indexed_count != rules.size()) {
+    indexed.build(rules);
+    indexed_generation = now;
+    indexed_count = rules.size();
+  }
+  return indexed;
+}
 
 namespace {
 bool starts_with(const tool::string& s, const tool::string& prefix) {
@@ -47,6 +74,7 @@ bool starts_with(const tool::string& s, const tool::string& prefix) {
 } // namespace
 
 int style_bag::remove_rules_from(const tool::string& url_prefix) {
+  note_bag_changed();
   int removed = 0;
   for (int i = rules.size() - 1; i >= 0; --i)
     if (rules[i] && starts_with(rules[i]->sheet_url, url_prefix)) {
@@ -62,7 +90,20 @@ int style_bag::remove_rules_from(const tool::string& url_prefix) {
 
 void style_bag::copy_from(const style_bag& base) {
   if (&base == this) return;
+  note_bag_changed();
   rules = base.rules;
+  // The attributes the copied rules test come with them.
+  selector_attributes.clear();
+  descendant_attributes.clear();
+  for (int i = 0; i < base.selector_attributes.size(); ++i) {
+    int symbol = 0;
+    if (base.selector_attributes.key_at(i, symbol)) selector_attributes[symbol] = base.selector_attributes.values()[i];
+  }
+  for (int i = 0; i < base.descendant_attributes.size(); ++i) {
+    int symbol = 0;
+    if (base.descendant_attributes.key_at(i, symbol))
+      descendant_attributes[symbol] = base.descendant_attributes.values()[i];
+  }
   sets.clear();
   for (int i = 0; i < base.sets.size(); ++i) {
     tool::string name;
@@ -81,6 +122,29 @@ bool style_bag::uses_attribute(int symbol) const {
 }
 
 bool style_bag::attribute_dependency(int symbol, bool& reaches_descendants) const {
+  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  if (tested_within_generation != now) {
+    // Every attribute of this bag and of the sets within it, at any depth.
+    tested_within.clear();
+    tool::array<const style_bag*> pending;
+    pending.push(this);
+    for (int guard = 0; pending.size() && guard < 100000; ++guard) {
+      const style_bag* b = pending.pop();
+      for (int i = 0; i < b->selector_attributes.size(); ++i) {
+        int key = 0;
+        if (b->selector_attributes.key_at(i, key) && b->selector_attributes.values()[i]) tested_within[key] = true;
+      }
+      for (const tool::handle<style_bag>& set : b->sets.values())
+        if (set) pending.push(set.ptr());
+    }
+    tested_within_generation = now;
+  }
+  bool tested = false;
+  if (!tested_within.find(symbol, tested) || !tested) return false;
+  return attribute_dependency_walk(symbol, reaches_descendants);
+}
+
+bool style_bag::attribute_dependency_walk(int symbol, bool& reaches_descendants) const {
   if (uses_attribute(symbol)) {
     bool reach = false;
     reaches_descendants = descendant_attributes.find(symbol, reach) && reach;
@@ -88,7 +152,7 @@ bool style_bag::attribute_dependency(int symbol, bool& reaches_descendants) cons
   }
   const tool::array<tool::handle<style_bag>>& nested = sets.values();
   for (int i = nested.size() - 1; i >= 0; --i)
-    if (nested[i] && nested[i]->attribute_dependency(symbol, reaches_descendants)) return true;
+    if (nested[i] && nested[i]->attribute_dependency_walk(symbol, reaches_descendants)) return true;
   return false;
 }
 
@@ -162,6 +226,7 @@ tool::handle<mixin> style_bag::find_mixin(const tool::ustring& name) const {
 
 void style_bag::add_set(const tool::string& name, style_bag* set) {
   if (!TOOL_ASSERT(name.length()) || !set) return;
+  note_bag_changed();
   sets[name] = set;
   set->parent = this;
 }
@@ -201,6 +266,7 @@ tool::handle<style> style_bag::shared_style(const style* tmpl, bool force) {
 void style_bag::dump_styles() const { dump_style_pool(pool); }
 
 void style_bag::clear() {
+  note_bag_changed();
   sheets.clear();
   rules.clear();
   sets.clear();

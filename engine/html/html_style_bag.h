@@ -6,7 +6,13 @@
 //     rule set, in the order they were added, numbered by the bag's rule
 //     counter (the first rule of a bag is 1);
 //   - the attribute symbols any selector of its rules tests, so that a
-//     change of another attribute needs no restyle;
+//     change of another attribute needs no restyle, and the symbols that
+//     it or any of its named sets (at any depth) tests, rebuilt on demand
+//     after any bag changed: most attribute changes are answered by that
+//     one table instead of a walk through every set;
+//   - an index of its rules by the tag, id or class they require
+//     (html_rule_index.h), rebuilt on demand after the rules changed, so
+//     that matching an element tries only the rules that can apply;
 //   - three tables of named definitions: constants (@const; the first
 //     definition of a name stays), mixins (@mixin; likewise) and keyframe
 //     sets (@keyframes; a later one replaces an earlier one);
@@ -23,6 +29,7 @@
 #include <cstdint>
 
 #include "engine/html/html_css_definitions.h"
+#include "engine/html/html_rule_index.h"
 #include "engine/html/html_style_def.h"
 #include "engine/html/html_style_pool.h"
 #include "engine/tool/eval/tl_eval_names.h"
@@ -90,12 +97,15 @@ class style_bag : public tool::resource,
   int next_rule_number() { return ++rule_counter; }
   // Puts the rules in cascade order (style_def::less).
   void sort_rules();
+  // The index of the rules, rebuilt when any bag changed since.
+  const rule_index& rules_index() const;
   // Drops the rules, then the constants, whose sheet URL starts with the
   // prefix (a style source about to be reloaded or dropped); answers how
   // many rules went.
   int remove_rules_from(const tool::string& url_prefix);
-  // Becomes a copy of a base set: its rules, named sets, constants and
-  // flag, one level above it. Keyframes and mixins stay this bag's own.
+  // Becomes a copy of a base set: its rules (with the attributes they
+  // test), named sets, constants and flag, one level above it. Keyframes
+  // and mixins stay this bag's own.
   void copy_from(const style_bag& base);
   // Whether some selector of the bag tests the attribute.
   bool uses_attribute(int symbol) const;
@@ -103,6 +113,9 @@ class style_bag : public tool::resource,
   // first) tests the attribute, and whether one tests it left of its
   // rightmost compound, so that a change reaches further elements.
   bool attribute_dependency(int symbol, bool& reaches_descendants) const;
+  // The same answer found by walking the bag and its sets, without the
+  // combined table.
+  bool attribute_dependency_walk(int symbol, bool& reaches_descendants) const;
 
   // --- definitions ---------------------------------------------------------------------
   // A constant of one value, or of several (spread where used). Nothing
@@ -176,6 +189,15 @@ class style_bag : public tool::resource,
   tool::hash_table<int, bool> selector_attributes{32};
   // The attributes tested left of a rightmost compound.
   tool::hash_table<int, bool> descendant_attributes{32};
+  // Every attribute some selector of this bag or of a set within it tests,
+  // as of the bag generation `tested_within_generation` (bags.cpp).
+  mutable tool::hash_table<int, bool> tested_within{32};
+  mutable uint32_t tested_within_generation = 0;
+  // The rules by what they require, as of `indexed_generation` and
+  // `indexed_count` rules.
+  mutable rule_index indexed;
+  mutable uint32_t indexed_generation = 0;
+  mutable int indexed_count = -1;
   tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
   tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};

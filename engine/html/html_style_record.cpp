@@ -159,6 +159,40 @@ uint32_t para_style::hash() const { return style_field::part_hash(*this, 0xBA2Au
 uint32_t rect_style::hash() const { return style_field::part_hash(*this, 0x2EC7u); }
 
 // --- named values ----------------------------------------------------------------------------------
+namespace {
+
+uint32_t hash_of_entries(tool::slice<named_value_map::entry> entries) {
+  uint32_t h = uint32_t(entries.length) + 1;
+  for (const named_value_map::entry& e : entries)
+    h = tool::hash_combine(tool::hash_combine(h, uint32_t(e.name._v)), e.value.hash());
+  return h ? h : 1;
+}
+
+} // namespace
+
+named_value_map::named_value_map(const named_value_map& o) : cached_hash(o.cached_hash) { entries.share(o.entries); }
+
+named_value_map& named_value_map::operator=(const named_value_map& o) {
+  if (&o == this) return *this;
+  // Sharing, not copying: a copy into a shared block would write it.
+  entries.share(o.entries);
+  cached_hash = o.cached_hash;
+  reversed = tool::array<entry>();
+  reversed_hash = 0;
+  return *this;
+}
+
+void named_value_map::will_change() {
+  reversed = tool::array<entry>();
+  reversed_hash = 0;
+  cached_hash = 0;
+  const tool::array<entry>::block* b = entries.get_block();
+  if (b && b->ref_count > 1) {
+    tool::array<entry> own{tool::slice<entry>(entries)};
+    entries = std::move(own);
+  }
+}
+
 bool named_value_map::find(gool::symbol name, tool::value& out) const {
   for (const entry& e : entries) {
     if (e.name == name) {
@@ -170,7 +204,7 @@ bool named_value_map::find(gool::symbol name, tool::value& out) const {
 }
 
 void named_value_map::set(gool::symbol name, const tool::value& v) {
-  cached_hash = 0;
+  will_change();
   for (entry& e : entries) {
     if (e.name == name) {
       e.value = v;
@@ -185,29 +219,42 @@ void named_value_map::merge(const named_value_map& src) {
   const int n = src.entries.size();
   if (entries.size() == 0) {
     // Every record takes its parent's variables into an empty map: the
-    // source's names are unique, so each is appended, last first, with no
-    // search and one allocation.
-    entries.reserve(n);
-    for (int i = n - 1; i >= 0; --i) entries.push(src.entries[i]);
-  } else {
-    for (int i = n - 1; i >= 0; --i) set(src.entries[i].name, src.entries[i].value);
+    // source's names are unique, so the result is the source's entries
+    // reversed, made once and shared by every map merged from it.
+    if (!n) return;
+    if (src.reversed.size() != n) {
+      tool::array<entry> r;
+      r.reserve(n);
+      for (int i = n - 1; i >= 0; --i) r.push(src.entries[i]);
+      src.reversed = std::move(r);
+      src.reversed_hash = hash_of_entries(src.reversed);
+    }
+    reversed = tool::array<entry>();
+    reversed_hash = 0;
+    entries.share(src.reversed);
+    cached_hash = src.reversed_hash;
+    return;
   }
+  for (int i = n - 1; i >= 0; --i) set(src.entries[i].name, src.entries[i].value);
   cached_hash = 0;
+}
+
+void named_value_map::clear() {
+  will_change();
+  entries.clear();
 }
 
 bool named_value_map::operator==(const named_value_map& o) const {
   if (cached_hash && o.cached_hash && cached_hash != o.cached_hash) return false;
   if (entries.size() != o.entries.size()) return false;
+  if (entries.get_block() == o.entries.get_block()) return true;
   for (int i = 0; i < entries.size(); ++i)
     if (!(entries[i].name == o.entries[i].name) || !(entries[i].value == o.entries[i].value)) return false;
   return true;
 }
 
 uint32_t named_value_map::hash() const {
-  if (cached_hash) return cached_hash;
-  uint32_t h = uint32_t(entries.size()) + 1;
-  for (const entry& e : entries) h = tool::hash_combine(tool::hash_combine(h, uint32_t(e.name._v)), e.value.hash());
-  cached_hash = h ? h : 1;
+  if (!cached_hash) cached_hash = hash_of_entries(entries);
   return cached_hash;
 }
 

@@ -104,12 +104,23 @@ struct image_layer {
 // Values by name symbol, in the order they were first set, with a cached
 // hash (0 while not computed). Names are unique: set and merge keep them
 // so, and nothing else adds entries.
+//
+// Maps share their entries: a copy holds the same block, and a map merged
+// into an empty one holds the source's reversed entries, made once per
+// source and kept with it (every record takes its parent's variables that
+// way, so siblings hold one block). A shared block is never written: a map
+// that changes takes a block of its own first. `entries` is read-only to
+// everyone else.
 class named_value_map {
  public:
   struct entry {
     gool::symbol name;
     tool::value value;
   };
+
+  named_value_map() = default;
+  named_value_map(const named_value_map& o);
+  named_value_map& operator=(const named_value_map& o);
 
   bool is_empty() const { return entries.size() == 0; }
   int size() const { return entries.size(); }
@@ -120,12 +131,9 @@ class named_value_map {
   // The source's entries from the last to the first: a present name gets
   // the source's value, any other is appended; clears the cached hash.
   void merge(const named_value_map& src);
-  void clear() {
-    entries.clear();
-    cached_hash = 0;
-  }
-  // Unequal at once when both hashes are cached and differ; otherwise the
-  // entries are compared in order.
+  void clear();
+  // Unequal at once when both hashes are cached and differ; equal at once
+  // when both hold one block; otherwise the entries are compared in order.
   bool operator==(const named_value_map& o) const;
   bool operator!=(const named_value_map& o) const { return !(*this == o); }
   // Computed once and cached.
@@ -133,6 +141,15 @@ class named_value_map {
 
   tool::array<entry> entries;
   mutable uint32_t cached_hash = 0;
+
+ private:
+  // Takes a block of its own when the entries are shared, and drops the
+  // reversed copy: the map is about to change.
+  void will_change();
+
+  // The entries from the last to the first, for maps merged from this one.
+  mutable tool::array<entry> reversed;
+  mutable uint32_t reversed_hash = 0;
 };
 
 // --- the three parts --------------------------------------------------------------------------

@@ -16,7 +16,10 @@ element* set_parent(const element* e) { return e->parent_element(); }
 // --- the bag's matching ----------------------------------------------------------------------------
 int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bool outer) {
   int matched = 0;
-  for (const tool::handle<style_def>& r : rules) {
+  tool::array<int> picked;
+  rules_index().candidates(e, picked);
+  for (const int at : picked) {
+    const tool::handle<style_def>& r = rules[at];
     if (!r->matches(e, scope)) continue;
     ++matched;
     ++r->hits;

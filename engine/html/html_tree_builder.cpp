@@ -422,7 +422,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
       }
       if (p) {
         p->number_children();
-        p->insert_child(child->index, t, nullptr);
+        p->insert_child(child->index(), t, nullptr);
       } else {
         current->append_child(t, nullptr);
       }
@@ -552,7 +552,7 @@ bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& 
   int kind = UPDATE_RESTYLE;
   if (mode >= replace_element) {
     parent->number_children();
-    b.insert_index = mode == insert_after ? e->index + 1 : e->index;
+    b.insert_index = mode == insert_after ? e->index() + 1 : e->index();
   }
   switch (mode) {
     case replace_content:

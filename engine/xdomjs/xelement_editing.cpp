@@ -28,7 +28,7 @@ node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::n
   const node_handle keep(n);
   if (ref && html::is_child_of(ref, self) && ref != n) {
     n->detach(false, nullptr);
-    ce->insert_child(ref->index + shift, n, c.get_view());
+    ce->insert_child(ref->index() + shift, n, c.get_view());
   } else {
     ce->append_child(n, c.get_view());
   }
@@ -107,7 +107,7 @@ bool element_wrap_nodes(xcontext& c, element_ref self, html::node* first, html::
   e->request_relayout(v);
   if (!wrapper || !first || !last) refuse("wrong parameters");
   if (!html::is_child_of(first, e) || !html::is_child_of(last, e)) refuse("nodes shall belong to the element");
-  int i = first->index, j = last->index;
+  int i = first->index(), j = last->index();
   if (j < i) std::swap(i, j);
   tool::array<node_handle> range;
   for (int k = i; k <= j; ++k) range.push(e->children[k]);
@@ -127,9 +127,9 @@ bool element_unwrap(xcontext& c, element_ref self) {
   html::element* e = self;
   const tool::handle<html::element> p(e->parent_element());
   if (!p || !html::is_child_of(e, p)) refuse("operation disabled");
-  const int at = e->index < 0 ? 0 : e->index;
+  const int at = e->index() < 0 ? 0 : e->index();
   const tool::handle<html::element> keep(e);
-  tool::array<node_handle> kids = e->children;
+  tool::array<node_handle> kids = e->children.copy();
   for (const node_handle& n : kids) n->unlink();
   e->children.clear();
   e->detach(true, c.get_view());

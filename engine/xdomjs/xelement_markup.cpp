@@ -78,7 +78,7 @@ void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
   if (v)
     for (html::ctl* b = ce->behaviors.ptr(); b; b = b->next.ptr())
       if (b->set_text(*v, self, text.chars())) return;
-  const tool::array<tool::handle<html::node>> old = ce->children;
+  const tool::array<tool::handle<html::node>> old = ce->children.copy();
   for (const tool::handle<html::node>& n : old) n->unlink();
   ce->children.clear();
   ce->append_child(new html::text(text.chars()), v);
@@ -117,7 +117,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     if (!made) return true;
     const tool::handle<html::element> before(insertion_child(ce, index));
     if (before)
-      ce->insert_child(before->index, made, view);
+      ce->insert_child(before->index(), made, view);
     else
       ce->append_child(made, view);
     return true;
@@ -132,7 +132,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     for (const tool::handle<html::node>& n : nodes) before_moves = before_moves || n.ptr() == before.ptr();
     for (const tool::handle<html::node>& n : nodes) n->detach(false, nullptr);
     if (!before || before_moves) ce->append_children(nodes, view);
-    else ce->insert_children(before->index, nodes, view);
+    else ce->insert_children(before->index(), nodes, view);
     return true;
   }
   const tool::handle<html::element> before(insertion_child(ce, index));

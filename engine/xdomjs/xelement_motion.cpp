@@ -282,7 +282,7 @@ JSValue element_popup(xcontext& c, element_ref self, hvalue what, hvalue options
       if (html::document* d = c.get_document()) {
         d->out_of_flow_roots.push(popup);
         popup->parent = d;
-        popup->index = html::index_outside;
+        popup->set_index(html::index_outside);
       }
       popup->parent = self.e;
       if (!JS_IsObject(opts)) opts = vnode_atts(c, what);

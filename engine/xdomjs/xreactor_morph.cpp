@@ -233,7 +233,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
     int first = -1;
     void remove(html::node* n) {
       const tool::handle<html::node> keep(n);
-      const int at = n->index;
+      const int at = n->index();
       n->detach(true, nullptr);
       if (first < 0 || at < first) first = at;
       if (v && n->is_element()) v->notify_element_detached(static_cast<html::element*>(n));

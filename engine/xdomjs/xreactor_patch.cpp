@@ -179,9 +179,9 @@ bool load_reactor_element(html::view* v, tool::handle<html::element> e) {
     if (!made) return false;
     if (!html::is_child_of(e, parent)) return false;
     if (content_mode) {
-      const int at = e->index;
+      const int at = e->index();
       e->detach(true, nullptr);
-      const tool::array<tool::handle<html::node>> kids = made->children;
+      const tool::array<tool::handle<html::node>> kids = made->children.copy();
       for (const tool::handle<html::node>& k : kids) k->detach(true, nullptr);
       parent->insert_children(at, kids, v);
     } else {

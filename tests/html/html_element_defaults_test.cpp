@@ -67,8 +67,8 @@ TEST_F(ElementDefaults, ChildListEdits) {
   element* list = el("list");
   tool::handle<element> two = el("two");
   EXPECT_EQ(list->unlink_child(two), two.ptr());
-  EXPECT_EQ(two->index, -1);
-  EXPECT_EQ(el("three")->index, 1);
+  EXPECT_EQ(two->index(), -1);
+  EXPECT_EQ(el("three")->index(), 1);
   EXPECT_EQ(two->parent_element(), list);  // the link stays
   // Unlinking again leaves the list alone.
   EXPECT_EQ(list->unlink_child(two), two.ptr());
@@ -79,7 +79,7 @@ TEST_F(ElementDefaults, ChildListEdits) {
   EXPECT_TRUE(list->replace_child(one, fresh, v));
   ASSERT_EQ(list->children.size(), 2);
   EXPECT_EQ(list->children[0].ptr(), fresh.ptr());
-  EXPECT_EQ(one->index, -1);
+  EXPECT_EQ(one->index(), -1);
   dravin_test::report_recorder reports;
   EXPECT_FALSE(list->replace_child(one, fresh, v));
   EXPECT_TRUE(reports.only("child->parent == this"));

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_block.h"
+#include "engine/html/html_class_words.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_fragment.h"
 #include "engine/html/html_text.h"
@@ -101,10 +103,10 @@ TEST(ElementEdits, ElementIndexIsRefreshedLazily) {
   element* e2 = f.el("e2");
   for (node* n : {t1, static_cast<node*>(e1), t2, static_cast<node*>(e2)}) root->append_child(n, nullptr);
   EXPECT_EQ(root->first_element_child(), e1);  // numbers the list
-  EXPECT_EQ(e1->index, 1);
-  EXPECT_EQ(e2->index, 3);
-  EXPECT_EQ(e1->flags.element_index, 0);
-  EXPECT_EQ(e2->flags.element_index, 1);
+  EXPECT_EQ(e1->index(), 1);
+  EXPECT_EQ(e2->index(), 3);
+  EXPECT_EQ(e1->numbered_element_index(), 0);
+  EXPECT_EQ(e2->numbered_element_index(), 1);
   EXPECT_EQ(e1->next_element_sibling(), e2);
   EXPECT_EQ(e2->prev_element_sibling(), e1);
   EXPECT_EQ(t1->next_sibling(), e1);
@@ -113,13 +115,13 @@ TEST(ElementEdits, ElementIndexIsRefreshedLazily) {
   // An element moved to the front: numbers are stale until asked for.
   root->insert_child(0, e2, nullptr);
   EXPECT_EQ(root->first_element_child(), e2);
-  EXPECT_EQ(e2->flags.element_index, 0);
-  EXPECT_EQ(e1->flags.element_index, 1);
-  EXPECT_EQ(e1->index, 2);
+  EXPECT_EQ(e2->numbered_element_index(), 0);
+  EXPECT_EQ(e1->numbered_element_index(), 1);
+  EXPECT_EQ(e1->index(), 2);
   EXPECT_EQ(check_tree(root), "");
   // A detached node has no siblings even while its index is stale.
   e1->detach(true, nullptr);
-  e1->index = 1;
+  e1->set_index(1);
   EXPECT_EQ(e1->next_sibling(), nullptr);
   EXPECT_EQ(e1->prev_sibling(), nullptr);
 }
@@ -148,14 +150,142 @@ TEST(ElementEdits, RemovalKeepsTheFollowersNumbered) {
     s.removed->detach(true, nullptr);
     EXPECT_EQ(f.kids(root), s.kids);
     EXPECT_TRUE(root->flags.bits & html::EF_CHILDREN_NUMBERED) << s.kids;
-    EXPECT_EQ(e2->index, s.e2_index) << s.kids;
-    EXPECT_EQ(e2->flags.element_index, s.e2_element_index) << s.kids;
-    EXPECT_EQ(e3->flags.element_index, s.e3_element_index) << s.kids;
+    EXPECT_EQ(e2->index(), s.e2_index) << s.kids;
+    EXPECT_EQ(e2->numbered_element_index(), s.e2_element_index) << s.kids;
+    EXPECT_EQ(e3->numbered_element_index(), s.e3_element_index) << s.kids;
     EXPECT_EQ(check_tree(root), "") << s.kids;
   }
   root->append_child(e1, nullptr);
-  EXPECT_EQ(e1->index, 2);
+  EXPECT_EQ(e1->index(), 2);
   EXPECT_EQ(root->last_element_child()->element_index(), 2);
+  EXPECT_EQ(check_tree(root), "");
+}
+
+// The positions a child list derives from slot numbers against the list's
+// bases, checked against a plain model of the lists (a vector per parent)
+// after every edit of a long pseudo-random sequence: appends, inserts at
+// the front, middle and end, removals from either side, moves within a
+// list and between lists, elements and texts mixed. Each step compares
+// every index and, while the list is numbered, every element index with
+// the model before anything asks the list to number itself.
+TEST(ElementEdits, ChildPositionsFollowThePlainModel) {
+  dravin_test::dom_fixture f;
+  element* parents[] = {f.el("P"), f.el("Q")};
+  std::vector<node*> pool;
+  for (int i = 0; i < 14; ++i)
+    pool.push_back(i % 3 == 2 ? static_cast<node*>(f.tx("t" + std::to_string(i)))
+                              : static_cast<node*>(f.el("e" + std::to_string(i))));
+  std::vector<node*> model[2];
+  auto owner_of = [&](node* n) -> int {
+    for (int p = 0; p < 2; ++p)
+      for (node* c : model[p])
+        if (c == n) return p;
+    return -1;
+  };
+  auto take_out = [&](node* n) {
+    for (auto& m : model)
+      for (size_t i = 0; i < m.size(); ++i)
+        if (m[i] == n) {
+          m.erase(m.begin() + long(i));
+          return;
+        }
+  };
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 600; ++step) {
+    node* n = pool[next(uint32_t(pool.size()))];
+    const int to = int(next(2));
+    element* p = parents[to];
+    const uint32_t kind = next(6);
+    std::string what;
+    if (kind == 0 && owner_of(n) >= 0) {
+      what = "detach";
+      take_out(n);
+      n->detach(true, nullptr);
+    } else if (kind == 1 && !model[to].empty()) {
+      // the first child out, as a queue is emptied
+      what = "first out";
+      node* first = model[to].front();
+      take_out(first);
+      first->detach(true, nullptr);
+    } else if (kind == 2) {
+      what = "append";
+      take_out(n);
+      model[to].push_back(n);
+      p->append_child(n, nullptr);
+    } else {
+      // an insert at the front, the end or between (a node of this list
+      // that stood before the slot lands one place earlier)
+      const int at = int(next(uint32_t(model[to].size() + 1)));
+      what = "insert at " + std::to_string(at);
+      int from = -1;
+      if (owner_of(n) == to)
+        for (size_t i = 0; i < model[to].size(); ++i)
+          if (model[to][i] == n) from = int(i);
+      take_out(n);
+      const int lands = from >= 0 && from < at ? at - 1 : at;
+      model[to].insert(model[to].begin() + lands, n);
+      p->insert_child(at, n, nullptr);
+    }
+    if (step % 7 == 3) parents[to]->number_children();
+    for (int q = 0; q < 2; ++q) {
+      const element* e = parents[q];
+      ASSERT_EQ(e->children.size(), int(model[q].size())) << step << " " << what;
+      int elements = 0;
+      const bool numbered = e->flags.bits & html::EF_CHILDREN_NUMBERED;
+      for (size_t i = 0; i < model[q].size(); ++i) {
+        node* c = model[q][i];
+        ASSERT_EQ(e->children[int(i)].ptr(), c) << step << " " << what;
+        ASSERT_EQ(c->index(), int(i)) << step << " " << what << " " << f.name_of(c);
+        if (!c->is_element()) continue;
+        if (numbered) {
+          ASSERT_EQ(static_cast<element*>(c)->numbered_element_index(), elements) << step << " " << what;
+        }
+        ++elements;
+      }
+    }
+    for (node* c : pool) {
+      if (owner_of(c) < 0) {
+        ASSERT_EQ(c->index(), -1) << step << " " << what;
+      }
+    }
+  }
+  for (element* p : parents) EXPECT_EQ(check_tree(p), "");
+}
+
+// A list taken from the front moves its bases instead of renumbering; at
+// the highest base it renumbers from zero, positions unchanged.
+TEST(ElementEdits, FrontRemovalsMoveTheBase) {
+  dravin_test::dom_fixture f;
+  element* root = f.el("R");
+  std::vector<element*> kids;
+  for (int i = 0; i < 6; ++i) {
+    kids.push_back(f.el("k" + std::to_string(i)));
+    root->append_child(kids.back(), nullptr);
+  }
+  root->number_children();
+  kids[0]->detach(true, nullptr);
+  EXPECT_EQ(root->children.base(), 1);
+  EXPECT_EQ(root->children.element_base(), 1);
+  EXPECT_EQ(kids[1]->index(), 0);
+  EXPECT_EQ(kids[5]->numbered_element_index(), 4);
+  // Near the limit: the slots move with the bases, as a long-lived queue
+  // would have them.
+  const int32_t high = html::max_child_base - 1;
+  root->children.set_bases(high, high);
+  for (int i = 0; i < root->children.size(); ++i) {
+    root->children[i]->slot = high + i;
+    static_cast<element*>(root->children[i].ptr())->flags.element_slot = high + i;
+  }
+  kids[1]->detach(true, nullptr);
+  EXPECT_EQ(root->children.base(), 0);  // renumbered from zero
+  EXPECT_EQ(kids[2]->slot, 0);
+  EXPECT_EQ(kids[2]->index(), 0);
+  EXPECT_EQ(kids[5]->index(), 3);
+  EXPECT_EQ(kids[5]->numbered_element_index(), 3);
   EXPECT_EQ(check_tree(root), "");
 }
 
@@ -171,7 +301,7 @@ TEST(ElementEdits, SyntheticElementKeepsStaleIndexes) {
   wrapper->children.push(t2);  // a wrapper lists what it lays out
   t2->set_owner(wrapper);
   wrapper->number_children();
-  EXPECT_EQ(t2->index, 1);  // still its place in p
+  EXPECT_EQ(t2->index(), 1);  // still its place in p
   EXPECT_FALSE(wrapper->flags.bits & html::EF_CHILDREN_NUMBERED);
   wrapper->children.clear();
 }
@@ -197,7 +327,7 @@ TEST(ElementEdits, CallersErrorsAreReported) {
     EXPECT_TRUE(rec.only(r.report)) << r.why;
   }
   EXPECT_EQ(f.kids(q), "t");
-  EXPECT_EQ(t->index, 0);
+  EXPECT_EQ(t->index(), 0);
   EXPECT_EQ(p->parent_element(), nullptr);
 }
 
@@ -213,7 +343,7 @@ TEST(ElementEdits, WeakParentReadsNullOnceParentDies) {
     EXPECT_EQ(kid->_ref_cntr, 2);
   }
   EXPECT_EQ(kid->parent_element(), nullptr);
-  EXPECT_EQ(kid->index, -1);
+  EXPECT_EQ(kid->index(), -1);
   EXPECT_EQ(kid->_ref_cntr, 1);
   EXPECT_FALSE(kid->is_connected());
 }
@@ -231,7 +361,7 @@ TEST(ElementEdits, NodeRemovedFromADocumentKeepsIt) {
   EXPECT_EQ(p->get_document(), d.ptr());
   EXPECT_TRUE(p->detach(false, nullptr));
   EXPECT_EQ(p->parent_element(), d.ptr());
-  EXPECT_EQ(p->index, -1);
+  EXPECT_EQ(p->index(), -1);
   EXPECT_FALSE(p->is_connected());
   EXPECT_EQ(p->get_document(), d.ptr());
   EXPECT_EQ(f.kids(body), "");

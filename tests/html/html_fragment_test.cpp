@@ -28,7 +28,7 @@ TEST(Fragment, Kinds) {
   EXPECT_TRUE(f->class_name() == tool::make_slice("document_fragment"));
   tool::handle<element> host = new element(html::tag::T_DIV);
   f->parent = host.ptr();
-  f->index = 0;
+  f->set_index(0);
   EXPECT_FALSE(f->is_connected());  // even with a parent
 }
 
@@ -79,8 +79,8 @@ TEST(DetachedElement, RemovalRenumbersAtOnce) {
   for (element* e : {a, b, c}) d->append_child(e, nullptr);
   d->detach_child(b, true, nullptr);
   EXPECT_EQ(f.kids(d), "a c");
-  EXPECT_EQ(c->index, 1);
-  EXPECT_EQ(b->index, -1);
+  EXPECT_EQ(c->index(), 1);
+  EXPECT_EQ(b->index(), -1);
   EXPECT_EQ(b->parent_element(), nullptr);
   EXPECT_EQ(check_tree(d), "");
   a->set_state(html::STATE_CHECKED);
@@ -107,9 +107,9 @@ TEST(Fragment, TemplateContent) {
   EXPECT_EQ(f.kids(content), "p t");
   EXPECT_EQ(content->parent_element(), tpl);
   EXPECT_EQ(content->owner.ptr(), tpl);
-  EXPECT_EQ(content->index, -2);
+  EXPECT_EQ(content->index(), -2);
   EXPECT_FALSE(content->is_connected());
-  EXPECT_EQ(content->children[1]->index, 1);
+  EXPECT_EQ(content->children[1]->index(), 1);
   EXPECT_EQ(content->children[1]->layout_parent(), content.ptr());
   EXPECT_EQ(html::fragment_of(tpl), content.ptr());
   EXPECT_EQ(check_tree(content), "");

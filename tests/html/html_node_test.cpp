@@ -30,7 +30,7 @@ struct plain_node : node {
 TEST(Node, FreshNodesAndTheirIds) {
   html::names_init(true);
   tool::handle<node> a = new plain_node, b = new html::text(tool::slice<char16_t>());
-  EXPECT_EQ(a->index, -1);
+  EXPECT_EQ(a->index(), -1);
   EXPECT_EQ(a->parent_element(), nullptr);
   EXPECT_EQ(a->layout_parent(), nullptr);
   EXPECT_TRUE(a->script_object.is_void());
@@ -61,16 +61,16 @@ TEST(Node, RemoveFromAndUnlink) {
   t->set_owner(wrapper);
   t->remove_from(other);
   EXPECT_EQ(t->parent_element(), p);
-  EXPECT_EQ(t->index, 0);
+  EXPECT_EQ(t->index(), 0);
   EXPECT_EQ(t->owner.ptr(), nullptr);
   t->remove_from(p);
   EXPECT_EQ(t->parent_element(), nullptr);
-  EXPECT_EQ(t->index, -1);
+  EXPECT_EQ(t->index(), -1);
   p->children.clear();
   p->append_child(t, nullptr);
   EXPECT_EQ(t->unlink(), t);
   EXPECT_EQ(t->parent_element(), nullptr);
-  EXPECT_EQ(t->index, -1);
+  EXPECT_EQ(t->index(), -1);
 }
 
 // A node wrapped by a synthetic element is laid out by it: its layout

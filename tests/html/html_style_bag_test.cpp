@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/html_applied_style_list.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_context.h"
@@ -123,6 +125,76 @@ TEST_F(StyleBagCascade, CopyFromABaseSet) {
   EXPECT_TRUE(derived.get_const(v, tool::make_slice(u"C")));
   EXPECT_FALSE(derived.find_mixin(tool::ustring(u"M")));  // mixins and keyframes stay behind
   EXPECT_FALSE(derived.find_keyframes(tool::ustring(u"K")));
+}
+
+// A copied set tests the attributes its copied rules test, with where
+// they are tested: a change of one restyles an element of the copy.
+TEST_F(StyleBagCascade, CopyBringsTheTestedAttributes) {
+  tool::handle<html::style_bag> base = new html::style_bag;
+  read_into(base, doc, u"p[title] { color: red } div[lang] p { color: blue }", "base.css");
+  html::style_bag derived;
+  read_into(&derived, doc, u"[hreflang] { color: green }", "own.css");
+  derived.copy_from(*base);
+  const int title = gool::symbol_of("title").val(), lang = gool::symbol_of("lang").val();
+  EXPECT_TRUE(derived.uses_attribute(title));
+  EXPECT_TRUE(derived.uses_attribute(lang));
+  EXPECT_FALSE(derived.uses_attribute(gool::symbol_of("hreflang").val()));  // its own rules went
+  bool reach = true;
+  EXPECT_TRUE(derived.attribute_dependency(title, reach));
+  EXPECT_FALSE(reach);
+  EXPECT_TRUE(derived.attribute_dependency(lang, reach));
+  EXPECT_TRUE(reach);  // tested on an ancestor
+}
+
+// The combined table of a bag and its sets answers as the walk through
+// them, after each kind of change of any bag of the tree: a rule added to
+// a nested set after the table was built, a set added, a set replaced by a
+// copy, rules removed by source, a set cleared.
+TEST_F(StyleBagCascade, AttributeTableAnswersAsTheWalk) {
+  tool::handle<html::style_bag> top = new html::style_bag;
+  tool::handle<html::style_bag> inner = new html::style_bag;
+  tool::handle<html::style_bag> deeper = new html::style_bag;
+  read_into(top, doc, u"p[title] { color: red }", "top.css");
+  top->add_set(tool::string("inner"), inner);
+  inner->add_set(tool::string("deeper"), deeper);
+  const char* names[] = {"title", "lang", "data-k", "href", "alt", "name"};
+  auto same_answers = [&](const char* why) {
+    for (const char* n : names) {
+      const int symbol = gool::symbol_of(n).val();
+      bool fast_reach = false, walk_reach = false;
+      const bool fast = top->attribute_dependency(symbol, fast_reach);
+      const bool walk = top->attribute_dependency_walk(symbol, walk_reach);
+      EXPECT_EQ(fast, walk) << why << ": " << n;
+      if (fast && walk) {
+        EXPECT_EQ(fast_reach, walk_reach) << why << ": " << n;
+      }
+    }
+  };
+  const struct {
+    const char* why;
+    std::function<void()> change;
+  } steps[] = {
+      {"as read", [] {}},
+      {"a rule added deep down", [&] { read_into(deeper, doc, u"div[lang] b { color: red }", "deep.css"); }},
+      {"a set added", [&] {
+         tool::handle<html::style_bag> more = new html::style_bag;
+         read_into(more, doc, u"[data-k] { color: red }", "more.css");
+         inner->add_set(tool::string("more"), more);
+       }},
+      {"a set replaced by a copy", [&] {
+         tool::handle<html::style_bag> copy = new html::style_bag;
+         tool::handle<html::style_bag> base = new html::style_bag;
+         read_into(base, doc, u"a[href] { color: red }", "base.css");
+         copy->copy_from(*base);
+         top->add_set(tool::string("inner"), copy);
+       }},
+      {"rules removed by source", [&] { top->remove_rules_from(tool::string("top.css")); }},
+      {"a set cleared", [&] { top->clear(); }},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    same_answers(s.why);
+  }
 }
 
 TEST_F(StyleBagCascade, PartStyles) {
@@ -272,3 +344,62 @@ TEST_F(StyleBagCascade, CascadeOrderEndToEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// The rules that match each element of a document, by their positions:
+// tried one by one, or only those the bag's index names for the element.
+std::vector<int> matching_rules(html::style_bag& bag, html::element* e, bool indexed) {
+  std::vector<int> out;
+  tool::array<int> picked;
+  if (indexed) {
+    bag.rules_index().candidates(e, picked);
+  } else {
+    for (int i = 0; i < bag.rules.size(); ++i) picked.push(i);
+  }
+  for (int at : picked)
+    if (bag.rules[at]->matches(e, nullptr)) out.push_back(at);
+  return out;
+}
+
+void every_element(html::element* root, const std::function<void(html::element*)>& f) {
+  f(root);
+  for (int i = 0; i < root->children.size(); ++i)
+    if (root->children[i]->is_element()) every_element(static_cast<html::element*>(root->children[i].ptr()), f);
+}
+
+} // namespace
+
+// The index of a bag's rules by tag, id and class names, for every element
+// of a document, the same rules in the same order as trying each rule:
+// rules keyed by each kind, a class named twice on the element, a class
+// that differs only in case, the universal selector, a rule of a
+// pseudo-element (matched on its owner), a state, compound keys (a tag with
+// a class files under the tag), an attribute without a key. After rules
+// are added and sorted the index follows.
+TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<div id=top class='a a B'><p class=b>t</p><span id=s class='c a'>u</span><q>v</q>"
+      "<section lang=en><p id=top2 class=A>w</p></section></div>");
+  html::style_bag bag;
+  read_into(&bag, doc,
+            u"p { color: red } .a { color: blue } #s { color: green } * { margin: 0 } q::before { content: 'x' }"
+            u" :focus { color: gray } span.c { color: navy } div > .b { color: teal } [lang] p { color: olive }"
+            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }",
+            "index.css");
+  ASSERT_GT(bag.rules.size(), 12);
+  const auto same_answers = [&](const char* why) {
+    int matched = 0;
+    every_element(doc, [&](html::element* e) {
+      const std::vector<int> all = matching_rules(bag, e, false);
+      EXPECT_EQ(matching_rules(bag, e, true), all) << why << ": " << e->to_string().c_str();
+      matched += int(all.size());
+    });
+    EXPECT_GT(matched, 10) << why;  // the fixture reaches the rules
+  };
+  same_answers("as read");
+  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px }", "more.css");
+  same_answers("rules added");
+  bag.sort_rules();
+  same_answers("sorted");
+}

@@ -305,6 +305,60 @@ TEST_F(NamedValueMap, MergeAndCompare) {
   EXPECT_TRUE(e == a);
 }
 
+// Maps that share entries (a copy, an assignment, merges into empty maps
+// from one source) each change alone: every write below goes to one map,
+// and every map is then checked against what it was given, by its entries
+// and by a hash computed afresh; merged siblings share one block until one
+// changes, and the source's reversed copy follows the source's changes.
+TEST_F(NamedValueMap, SharedEntriesChangeOneMapAtATime) {
+  const gool::symbol x = gool::symbol_of("x"), y = gool::symbol_of("y"), z = gool::symbol_of("z");
+  const auto text = [](const html::named_value_map& m) {
+    std::string out;
+    for (const html::named_value_map::entry& e : m.entries)
+      out += std::string(gool::symbol_name(e.name).c_str()) + "=" + std::to_string(e.value.get_int()) + " ";
+    return out;
+  };
+  const auto rehashed = [](const html::named_value_map& m) {
+    html::named_value_map fresh;
+    for (const html::named_value_map::entry& e : m.entries) fresh.set(e.name, e.value);
+    return fresh.hash();
+  };
+  html::named_value_map parent;
+  parent.set(x, tool::value(1));
+  parent.set(y, tool::value(2));
+  html::named_value_map a, b;
+  a.merge(parent);
+  b.merge(parent);
+  EXPECT_EQ(a.entries.get_block(), b.entries.get_block());  // siblings share
+  EXPECT_TRUE(a == b);
+  html::named_value_map copy(a), assigned;
+  assigned = b;
+  a.set(x, tool::value(10));  // one sibling changes
+  b.merge(html::named_value_map());
+  assigned.set(z, tool::value(3));
+  parent.set(y, tool::value(20));  // the source changes after the merges
+  html::named_value_map late;
+  late.merge(parent);
+  copy.clear();
+  const struct {
+    const char* why;
+    const html::named_value_map& m;
+    const char* entries;
+  } cases[] = {
+      {"changed sibling", a, "y=2 x=10 "},
+      {"other sibling", b, "y=2 x=1 "},
+      {"assigned, then grown", assigned, "y=2 x=1 z=3 "},
+      {"source", parent, "x=1 y=20 "},
+      {"merged after the source changed", late, "y=20 x=1 "},
+      {"copy, cleared", copy, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(c.m), c.entries) << c.why;
+    EXPECT_EQ(c.m.hash(), rehashed(c.m)) << c.why;
+  }
+  EXPECT_FALSE(a == b);
+}
+
 TEST_F(StyleRecord, RecordsMadeAfterOthersWereDroppedStartUnset) {
   // The allocator hands out the blocks of dropped records again: a new
   // record must not show anything of the one that lived there before.

@@ -63,12 +63,12 @@ std::string check_tree(const html::element* root) {
       const html::node* c = e->children[i];
       const std::string where = e->to_string().c_str() + std::string(" child ") + std::to_string(i);
       if (c->parent_element() != e) return where + ": parent is not the list's owner";
-      if (c->index != i) return where + ": index " + std::to_string(c->index);
+      if (c->index() != i) return where + ": index " + std::to_string(c->index());
       if (!seen.insert(c).second) return where + ": in two lists, or a loop";
       if (!c->is_element()) continue;
       const html::element* ce = static_cast<const html::element*>(c);
-      if (!e->is_synthetic() && ce->flags.element_index != elements)
-        return where + ": element_index " + std::to_string(ce->flags.element_index);
+      if (!e->is_synthetic() && ce->numbered_element_index() != elements)
+        return where + ": element_index " + std::to_string(ce->numbered_element_index());
       ++elements;
       pending.push_back(ce);
     }

@@ -55,7 +55,7 @@ gool::geom::rect_t<int> text_block_stand_in::caret_rect(html::view*, const html:
   if (!n) return gool::geom::rect_t<int>();
   n->parent_element()->number_children();
   const int x = bm.node->is_text() ? bm.linear_pos() * 10 : 0;
-  return gool::geom::rect_t<int>(x, n->index * 10, x + 1, n->index * 10 + 10);
+  return gool::geom::rect_t<int>(x, n->index() * 10, x + 1, n->index() * 10 + 10);
 }
 
 } // namespace dravin_test

@@ -1,0 +1,125 @@
+// html::child_list: the children of an element, strong handles to the nodes
+// in document order.
+//
+// The list is one pointer, null until it first holds something, to a heap
+// block: a header and `allocated` handle places, the live ones `size`
+// places from `front` on. Room is kept before the first child as well as
+// after the last, and an edit moves the shorter side of the list: taking
+// the first child out or putting one in front moves nothing. Handles are
+// relocated bitwise (a handle is one pointer, and nothing points at it), so
+// moving them never touches a reference count. Emptying the list keeps its
+// block.
+//
+// Numbering: a child does not store its position, which every edit in
+// front of it would change, but a slot number from which the position
+// follows, `position = slot - base()` (node::index). Taking out the first
+// child moves the base instead of renumbering every follower; an element's
+// edits (html_element.cpp) renumber whichever side of an edit is shorter.
+// Element children number their places among the element children the
+// same way against `element_base()`. Both bases live in the block and are
+// zero for a list that never had one.
+//
+// Access out of range reports and yields a spare null handle, as the
+// engine's arrays do.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+
+namespace html {
+
+class node;
+
+// The base at which an element renumbers its list from zero (a list taken
+// from the front for ever keeps its slot numbers within 32 bits).
+inline constexpr int32_t max_child_base = 1 << 30;
+
+class child_list {
+ public:
+  using handle = tool::handle<node>;
+
+  child_list() : _data(nullptr) {}
+  // Over storage that already holds a live list (in-place re-classing of
+  // its element): the block pointer stays as it is.
+  explicit child_list(tool::reclass_t) {}
+  child_list(const child_list&) = delete;
+  child_list& operator=(const child_list&) = delete;
+  child_list(child_list&& l) noexcept : _data(l._data) { l._data = nullptr; }
+  child_list& operator=(child_list&& l) noexcept;
+  ~child_list();
+
+  // --- size and access ----------------------------------------------------------------
+  int size() const { return _data ? int(_data->size) : 0; }
+  int length() const { return size(); }
+  handle* head() const { return _data ? places(_data) + _data->front : nullptr; }
+  handle* begin() const { return head(); }
+  handle* end() const { return _data ? places(_data) + _data->front + _data->size : nullptr; }
+  handle& operator[](int i) {
+    if (__builtin_expect(TOOL_ASSERT(i >= 0 && i < size()), 1)) return head()[i];
+    return tool::spare_element<handle>();
+  }
+  const handle& operator[](int i) const {
+    if (__builtin_expect(TOOL_ASSERT(i >= 0 && i < size()), 1)) return head()[i];
+    return tool::spare_element<handle>();
+  }
+  handle& first() { return (*this)[0]; }
+  const handle& first() const { return (*this)[0]; }
+  handle& last() { return (*this)[size() - 1]; }
+  const handle& last() const { return (*this)[size() - 1]; }
+  operator tool::slice<handle>() const { return size() ? tool::slice<handle>(head(), uint32_t(size())) : tool::slice<handle>(); }
+  // A copy of the handles, for a walk that edits the list.
+  tool::array<handle> copy() const { return tool::array<handle>(tool::slice<handle>(*this)); }
+  // The position of the first handle to n, or -1.
+  int get_index(const node* n) const;
+
+  // --- edits (the nodes' slots are the caller's) ---------------------------------------
+  // Appends n (null handles are kept as they are).
+  void push(const handle& n) { insert(size(), n); }
+  void push(tool::slice<handle> nodes);
+  // Inserts n at `at` (limited to the list), moving the shorter side.
+  void insert(int at, const handle& n);
+  // Takes out the handle at `at` and answers it, moving the shorter side.
+  handle remove(int at);
+  // Moves every handle out into an array, leaving the list empty.
+  tool::array<handle> take();
+  // Removes the last handle.
+  void pop() { remove(size() - 1); }
+  // Releases every handle; the block stays, its bases back at zero.
+  void clear();
+  // Holds the nodes of `nodes` in their order in place of its own.
+  child_list& operator=(tool::slice<handle> nodes);
+
+  // --- numbering ----------------------------------------------------------------------
+  int32_t base() const { return _data ? _data->base : 0; }
+  int32_t element_base() const { return _data ? _data->element_base : 0; }
+  // Moves the bases (a list without a block has them at zero).
+  void set_bases(int32_t b, int32_t eb) {
+    if (_data) {
+      _data->base = b;
+      _data->element_base = eb;
+    }
+  }
+
+ private:
+  struct block {
+    uint32_t front;
+    uint32_t size;
+    uint32_t allocated;
+    int32_t base;
+    int32_t element_base;
+    uint32_t spare[3];
+  };
+  static_assert(sizeof(block) % alignof(handle) == 0);
+  static_assert(sizeof(handle) == sizeof(void*), "handles are relocated bitwise");
+  static handle* places(block* b) { return reinterpret_cast<handle*>(b + 1); }
+  // Makes room for one more place at the front (at_front) or at the end.
+  bool make_room(bool at_front);
+  void release_all();
+
+  block* _data;
+};
+
+} // namespace html

@@ -1,0 +1,47 @@
+#include "engine/html/html_class_words.h"
+
+#include "engine/html/html_element.h"
+#include "engine/tool/tl_unicode.h"
+
+namespace html {
+
+uint32_t class_words::hash_of(tool::slice<char16_t> text) {
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < text.length; ++i) h = (h ^ uint32_t(text.start[i])) * 16777619u;
+  return h;
+}
+
+class_words::class_words(const tool::ustring& value) : source(value) {
+  const tool::slice<char16_t> text = source.chars();
+  uint32_t i = 0;
+  while (i < text.length) {
+    while (i < text.length && tool::is_space(text.start[i])) ++i;
+    const uint32_t start = i;
+    while (i < text.length && !tool::is_space(text.start[i])) ++i;
+    if (i > start) words.push(word{hash_of(tool::slice<char16_t>(text.start + start, i - start)), start, i - start});
+  }
+}
+
+bool class_words::contains(tool::slice<char16_t> name, uint32_t name_hash) const {
+  const char16_t* text = source.c_str();
+  for (const word& w : words)
+    if (w.hash == name_hash && w.length == name.length && tool::slice<char16_t>(text + w.start, w.length) == name)
+      return true;
+  return false;
+}
+
+const class_words* class_words_of(const element* e) {
+  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
+  if (at < 0) return nullptr;
+  const tool::ustring& value = e->attributes.items[at].value;
+  if (!e->class_cache || !e->class_cache->is_of(value)) e->class_cache = new class_words(value);
+  return e->class_cache.ptr();
+}
+
+bool class_list_contains(const element* e, tool::slice<char16_t> name) {
+  if (!name.length) return false;
+  const class_words* words = class_words_of(e);
+  return words && words->contains(name, class_words::hash_of(name));
+}
+
+} // namespace html

@@ -1,0 +1,78 @@
+#include "engine/html/html_rule_index.h"
+
+#include "engine/html/html_class_words.h"
+#include "engine/html/html_element.h"
+#include "engine/tool/tl_sort.h"
+
+namespace html {
+
+namespace {
+
+// The class a rule's rightmost compound asks for, or null.
+const attribute_condition* class_condition(const style_def& r) {
+  for (const attribute_condition& c : r.conditions)
+    if (c.attribute == ATTR_CLASS && c.op == '~' && c.value.length()) return &c;
+  return nullptr;
+}
+
+} // namespace
+
+template <class K> void rule_index::file(tool::hash_table<K, int>& table, const K& key, int i) {
+  int bucket = -1;
+  if (!table.find(key, bucket)) {
+    bucket = buckets.size();
+    buckets.push(tool::array<int>());
+    table[key] = bucket;
+  }
+  buckets[bucket].push(i);
+}
+
+void rule_index::build(tool::slice<tool::handle<style_def>> rules) {
+  by_tag.clear();
+  by_id.clear();
+  by_class.clear();
+  buckets.clear();
+  for_all.clear();
+  for (uint32_t i = 0; i < rules.length; ++i) {
+    const style_def* r = rules[i].ptr();
+    if (!r || r->pseudo_element.is_defined()) {
+      for_all.push(int(i));
+    } else if (r->tag > 0) {
+      file(by_tag, r->tag, int(i));
+    } else if (r->id.length()) {
+      file(by_id, r->id, int(i));
+    } else if (const attribute_condition* c = class_condition(*r)) {
+      file(by_class, class_words::hash_of(c->value.chars()), int(i));
+    } else {
+      for_all.push(int(i));
+    }
+  }
+}
+
+void rule_index::add_bucket(int bucket, tool::array<int>& out) const {
+  if (bucket >= 0 && bucket < buckets.size()) out.push(tool::slice<int>(buckets[bucket]));
+}
+
+void rule_index::candidates(const element* e, tool::array<int>& out) const {
+  out.clear();
+  out.push(tool::slice<int>(for_all));
+  int bucket = -1;
+  if (by_tag.size() && by_tag.find(e->tag.val(), bucket)) add_bucket(bucket, out);
+  if (by_id.size()) {
+    const int at = e->attributes.find(ATTR_ID);
+    if (at >= 0 && by_id.find(e->attributes.items[at].value, bucket)) add_bucket(bucket, out);
+  }
+  if (by_class.size())
+    if (const class_words* words = class_words_of(e))
+      for (const class_words::word& w : words->words)
+        if (by_class.find(w.hash, bucket)) add_bucket(bucket, out);
+  tool::quick_sort(out.head(), out.size(), [](int a, int b) { return a < b; });
+  // A class named twice ("a a"), or two words of one hash, bring their
+  // rules twice.
+  int kept = 0;
+  for (int i = 0; i < out.size(); ++i)
+    if (!kept || out[kept - 1] != out[i]) out[kept++] = out[i];
+  out.size(kept);
+}
+
+} // namespace html
