@@ -243,7 +243,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // "resizeable" or "window-resizable" says false. Cached in the setting.
   bool is_resizable() override;
   // Stores the setting; the window's sizing frame follows it.
-  void set_resizable(bool on) override;
+  bool set_resizable_flag(bool on) override;
   // The switches are style bits of the native window (the topmost one an
   // extended bit the desktop is told of as "kept above").
   bool is_topmost() override;
@@ -364,13 +364,13 @@ class window : public dvjs::xview, public html::drop_target<window> {
 
   // --- painting -----------------------------------------------------------------------------------
   // WM_PAINT: unless a frame is being drawn already, the paint rectangle
-  // goes through the window's paint routing (html::iwindow::paint_invalid).
+  // goes through the window's paint routing (html::iwindow::paint_window).
   virtual void on_paint();
   // Paints the area with the document's background over the class's white:
   // what a window without a back end shows. The back ends' windows paint
   // the document itself.
-  bool render(uintptr_t dc, const html::recti& r) override;
-  bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
+  bool render_window(uintptr_t dc, const html::recti& r) override;
+  bool render_layered(uintptr_t dc, const html::recti& r) override { return render_window(dc, r); }
   // A window without a back end has no graphics.
   gool::graphics* get_graphics() override { return nullptr; }
   // The popup object of a new popup window (the back ends make their own
