@@ -142,7 +142,7 @@ class block : public element {
 
   // The record of the block flows: the layout children in layout order.
   class layout_data : public html::layout_data {
-    TOOL_CLASS_ID("html::block::layout_data", html::layout_data)
+    TOOL_CLASS_ID("layout_data", html::layout_data)
 
    public:
     layout_data() = default;
@@ -265,7 +265,7 @@ class block : public element {
 // the children's gaps, edges and heights ("*" lengths absorb the free
 // height). html::document derives from it.
 class block_vertical : public block {
-  TOOL_CLASS_ID("html::block_vertical", block)
+  TOOL_CLASS_ID("block_vertical", block)
 
  public:
   explicit block_vertical(tag_id t) : block(t) {}

@@ -39,7 +39,7 @@
 namespace html {
 
 class document : public block_vertical {
-  TOOL_CLASS_ID("html::document", block_vertical)
+  TOOL_CLASS_ID("document", block_vertical)
 
  public:
   // A document of the URL whose root element has the tag (HTML, or SVG for
@@ -283,12 +283,13 @@ tool::string sequential_id_text(int32_t counter);
 
 // A document whose root is SVG.
 class svg_document : public document {
-  TOOL_CLASS_ID("html::svg_document", document)
+  TOOL_CLASS_ID("svg_document", document)
 
  public:
   explicit svg_document(const tool::string& url) : document(url, tag_id(tag::T_SVG)) {}
   svg_document(const svg_document& src) : document(src) {}
   tool::handle<node> clone() const override;
+  element* enclosing_block() const override { return const_cast<svg_document*>(this); }
 };
 
 } // namespace html

@@ -27,6 +27,8 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/html_airborn.h"
 #include "engine/html/html_attributes.h"
+#include "engine/html/html_event_target.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_node.h"
 #include "engine/html/html_style.h"
@@ -34,13 +36,11 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_layout_data.h"
 
 namespace gool {
 class graphics;
 struct affine_mtx;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -220,11 +220,7 @@ struct element_flags {
   uint32_t layout_words[2];
 };
 
-class element : public node,
-                public tool::weakable,
-                public style_provider,
-                public state_provider,
-                public event_target {
+class element : public node, public tool::weakable, public style_provider, public state_provider, public event_target {
   TOOL_CLASS_ID("html::element", node)
 
  public:
@@ -404,8 +400,8 @@ class element : public node,
   virtual element* containing_layout(view* v);
   // The nearest of the element and its ancestors that is a laid-out block
   // container (a valid layout of a non-empty size), a popup, or has no
-  // parent.
-  element* enclosing_block() const;
+  // parent. An SVG document is its own.
+  virtual element* enclosing_block() const;
 
   // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
   // The first block container, collapsed element or element without a
@@ -450,6 +446,16 @@ class element : public node,
   style* get_current_style(view* v);
   // Scrolls both ways; the vertical answer.
   bool set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag);
+  // The row and column of the layout grid (the row model's cells, row by
+  // row) that hold the item; false when none does. An element without
+  // rows asks no cell.
+  bool find_item_cell(const element* item, int& row, int& column) const;
+  // A query that no element answers: 0.
+  using node::query_a;
+  virtual int query_a(view* v, int what, intptr_t param) { return 0; }
+  // A block container's outline rectangle; any other element's pieces of
+  // text (node::box_rect).
+  gool::geom::rect_t<int> box_rect(view* v) const override;
   // The element's scroll geometry changed along one axis; the table
   // layouts react.
   virtual void h_scroll_changed(view* v) {}
@@ -792,8 +798,7 @@ class element : public node,
   // Applies a change to the runtime style map (made when missing, unless
   // existing_only) and requests the update the map recorded; false when
   // the change answered false or there was no map to change.
-  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
-                           bool existing_only);
+  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param, bool existing_only);
   // The style set in force: the element's own holder or, the first time,
   // the parent's (remembered; "none" through a shared empty holder).
   html::style_set_holder* style_set_in_force();
@@ -1481,4 +1486,4 @@ bool is_atomic_tag(tag_id t);
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);
 
-} // namespace html
+}  // namespace html

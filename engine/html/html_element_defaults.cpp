@@ -148,4 +148,16 @@ bool element::set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag,
   return set_scroll_y(v, pos.y, v_flag);
 }
 
+bool element::find_item_cell(const element* item, int& row, int& column) const {
+  const int rows = row_count(), columns = column_count();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      if (row_cell(r, c) == item) {
+        row = r;
+        column = c;
+        return true;
+      }
+  return false;
+}
+
 } // namespace html

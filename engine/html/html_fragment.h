@@ -47,6 +47,8 @@ class document_fragment : public detached_element {
   bool is_document_fragment() const override { return true; }
   bool is_fragment_root() const override { return true; }
   bool is_connected() const override { return false; }
+  // Inserting a fragment inserts its children.
+  bool passes_children() const override { return true; }
   // Hands the children to the caller, each unlinked (no parent, no owner,
   // index -1); the fragment is left empty.
   bool take_children(tool::array<tool::handle<node>>& out) override;

@@ -85,10 +85,11 @@ struct edge_maxima {
 };
 
 class layout_data : public tool::resource {
+  TOOL_CLASS_ID("layout_data", tool::resource)
+
  public:
   layout_data() = default;
   ~layout_data() override = default;
-  tool::slice<char> class_name() const override { return tool::make_slice("layout_data"); }
 
   // The element lets go of the record (it is destroyed, or a new layout
   // object replaces its record): the record drops what it holds for it.

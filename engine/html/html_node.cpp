@@ -5,6 +5,7 @@
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_node_model.h"
+#include "engine/html/html_style_def.h"
 
 namespace html {
 
@@ -236,5 +237,11 @@ bool node::is_equal_node(const node* n) const {
   }
   return true;
 }
+
+bool node::set_char_marks(int32_t at, const mark_set& marks) { return false; }
+
+mark_set node::char_marks(int32_t at) const { return mark_set(); }
+
+bool node::char_has_mark(int32_t at, tool::slice<char> name) const { return false; }
 
 } // namespace html

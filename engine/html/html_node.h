@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/html/html_bookmark.h"
 #include "engine/html/html_script.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
@@ -42,6 +43,7 @@ class view;
 class style;
 class ostream;
 struct emit_marks;
+class mark_set;
 
 // Node kinds as node_type answers them.
 enum node_kind : int {
@@ -129,9 +131,30 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual bool has_children() const { return false; }
   // The child list (a copy of the handles); empty for nodes without one.
   virtual void get_children(tool::array<tool::handle<node>>& out) const { out.clear(); }
-  // Fragments only: hands out the children, unlinked.
+  // Whether inserting the node inserts its children in its place (a
+  // fragment's), and the handing out of those children, unlinked.
+  virtual bool passes_children() const { return false; }
   virtual bool take_children(tool::array<tool::handle<node>>& out) { return false; }
   virtual bool contains(const node* n) const { return false; }
+  // A query that no node answers; callers that ask it get false.
+  virtual bool query_a(int what) { return false; }
+
+  // --- character marks -----------------------------------------------------------------
+  // Only text keeps marks: one set of span-class codes per character.
+  // Storing answers true when the index is inside the text and the set
+  // differs from the one stored; reading outside the text answers the
+  // empty set; the name test interns the name.
+  virtual bool set_char_marks(int32_t at, const mark_set& marks);
+  virtual mark_set char_marks(int32_t at) const;
+  virtual bool char_has_mark(int32_t at, tool::slice<char> name) const;
+
+  // --- geometry ------------------------------------------------------------------------
+  // The rectangle the node covers in the text block that lays it out (in
+  // that block's box coordinates): the union of the placed pieces of its
+  // text between its start and end positions; empty when the node is not
+  // shown or not laid out as text. Block containers answer their outline
+  // rectangle in their own box coordinates.
+  virtual gool::geom::rect_t<int> box_rect(view* v) const;
 
   // --- navigation ----------------------------------------------------------------------
   virtual node* first_child() const { return nullptr; }
@@ -258,11 +281,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   uint32_t visit_mark;
 };
 
-} // namespace html
+}  // namespace html
 
-template <> struct sh::kind_for<html::node> {
-  static constexpr uint32_t value = sh::KIND_NODE;
-};
+template <> struct sh::kind_for<html::node> { static constexpr uint32_t value = sh::KIND_NODE; };
 
 namespace html {
 
@@ -271,5 +292,4 @@ namespace html {
 // life; 0 for null.
 inline uint32_t handle_of(node* n) { return n ? n->handle() : 0; }
 
-} // namespace html
-
+}  // namespace html

@@ -327,4 +327,4 @@ class popup : public iwindow {
   bool replacing = false;
 };
 
-} // namespace html
+}  // namespace html
