@@ -319,11 +319,20 @@ class element : public node, public tool::weakable, public style_provider, publi
   // layout owner, else the parent.
   element* event_parent() const;
   // The wheel (bubbling, not handled): the behaviors first; then, unless
-  // Ctrl is held, an element showing a scrollbar scrolls by 18% of its
-  // viewport per notch within its content (a vertical wheel scrolls an
-  // element that scrolls only horizontally), telling itself with "scroll"
-  // events. False lets the wheel go on to the ancestors; a popup keeps it.
+  // Ctrl is held, an element showing a scrollbar scrolls by its wheel step
+  // per notch (the scroll manner's "wheel-step", 18% of its viewport by
+  // default; a vertical wheel scrolls an element that scrolls only
+  // horizontally). Animated (the vertical "wheel-animation", on by
+  // default) the deltas in dips feed the element's scroll animator, or
+  // start one; otherwise the element moves at once within its content,
+  // telling itself with "scroll" events. False lets the wheel go on to the
+  // ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
+  // An animated scroll by a delta (dips; a velocity for the flings of
+  // sources 2, 3 and 5): offered to the behaviors first, else a scroll
+  // animation in inertia mode on each axis the delta moves. True when a
+  // behavior took it or an axis moves.
+  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
   // Loads the context menu the style names by URL (relative to the
   // document), synchronously through the view, parses it and makes its
   // first element the event's element; false without a document or when
