@@ -413,19 +413,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual element* enclosing_block() const;
 
   // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
-  // The first block container, collapsed element or element without a
-  // parent walking up from the parent (from the layout parent with
-  // `by_owner`); null when the walk ends first.
-  element* nearest_block_container(bool by_owner) const;
-  // The first block-level ancestor for the view (parent links), or the
-  // topmost; null without a parent.
-  element* nearest_block_level(view* v) const;
-  // The first block-level ancestor by parent links (find_parent) or by
-  // layout parents (find_owner); null when none is.
-  element* find_parent(view* v) const;
-  element* find_owner(view* v) const;
-  // The element's document.
-  document* containing_document() const { return get_document(); }
+  // The element's document (a document answers the one that hosts it).
+  virtual document* containing_document() const { return get_document(); }
   // "tag#id.class" as diagnostics name an element.
   tool::string debug_name() const;
   // Position relative; a popup element (it has a parent and shows as a
@@ -435,6 +424,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   // Out of the flow (position absolute or fixed) with both left and top, or
   // both right and bottom, set to lengths other than auto.
   bool has_position_offsets(view* v) const;
+  // The vertical box lengths of the element's style for the view
+  // (style::vertical_extent).
+  int vertical_extent(view* v) const;
   // The root of the formatting context the element's content flows in: the
   // nearest of the element and its ancestors (atomic ones passed over) that
   // is a table cell, a popup, floats, is the document or the body, or
@@ -513,6 +505,9 @@ class element : public node, public tool::weakable, public style_provider, publi
 
   // --- content -------------------------------------------------------------------------
   tool::ustring get_text() const override;
+  // The children give way to one text node: with a view as an edit the
+  // view hears of; without one at once, nothing told and nothing queued.
+  void set_text(tool::slice<char16_t> text, view* v) override;
   void append_text(tool::array<char16_t>& out, bool as_shown) const override;
   // Appends the text the element shows in the view: its subtree's text as
   // shown (a text block: its ::before, its flow, its ::after).
@@ -548,6 +543,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   // element; null past the ends or for a child without a place.
   element* next_element_child(const element* el) const;
   element* prev_element_child(const element* el) const;
+  // The child laid out before `child`: its previous element sibling here;
+  // a table row answers from its table.
+  virtual element* preceding_child(const element* child) const { return prev_element_child(child); }
   // The number of element children.
   int element_count() const;
   // The element child whose element index is n, or null.
@@ -1225,7 +1223,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool row_y_range(int row, gool::geom::range_t<int>& out) const { return false; }
   virtual bool row_at(view* v, int y, int& row) { return false; }
   virtual bool first_row(view* v, int unused, int& row) const { return false; }
-  virtual element* row_cell(int row, int column) const { return nullptr; }
+  virtual element* item_at(int row, int column) const { return nullptr; }
   // The columns of the same model: their number, the elements of one, and
   // its horizontal extent in view coordinates (false without a view or
   // for a column outside the model). A block is one column.

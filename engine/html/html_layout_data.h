@@ -106,8 +106,8 @@ class layout_data : public tool::resource {
   virtual void add_child(view* v, element* parent, element* child);
   // The layout neighbours of a child; a plain record answers the child's
   // element siblings.
-  virtual element* next_layout_child(element* child) const;
-  virtual element* prev_layout_child(element* child) const;
+  virtual element* next_child(element* child) const;
+  virtual element* prev_child(element* child) const;
 
   // --- edge sums ----------------------------------------------------------------------
   // The box (pos, dim) is the rectangle of the declared size: the outer

@@ -68,7 +68,7 @@ document* node::get_document() const {
   return nullptr;
 }
 
-document* node::owner_document() const {
+document* node::owning_document() const {
   for (const node* n = this; n; n = n->layout_parent())
     if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
   return nullptr;

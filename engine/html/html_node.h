@@ -167,7 +167,7 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   document* get_document() const;
   document* document_ptr() const { return get_document(); }
   // The document through the layout chain (owner before parent).
-  document* owner_document() const;
+  document* owning_document() const;
   // The view that shows the node's document, or null (a document answers
   // its own view).
   virtual view* get_view() const;
@@ -213,6 +213,17 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   bool is_descendant_of(const node* n, bool include_self) const;
   // The same walk through layout parents.
   bool is_inside(const node* n, bool include_self) const;
+  // The first block container, collapsed element or element without a
+  // parent walking up from the parent (from the layout parent with
+  // `by_owner`); null when the walk ends first.
+  element* nearest_block_container(bool by_owner) const;
+  // The first block-level ancestor for the view (parent links), or the
+  // topmost; null without a parent.
+  element* nearest_block_level(view* v) const;
+  // The first block-level ancestor by parent links (find_parent) or by
+  // layout parents (find_owner); null when none is.
+  element* find_parent(view* v) const;
+  element* find_owner(view* v) const;
 
   // --- positions -----------------------------------------------------------------------
   // (parent, index, after) of the node itself.
@@ -258,7 +269,7 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   element* text_block_container() const;
   // The text block the node's text is laid out in: text_block_container,
   // and a text block itself.
-  virtual element* enclosing_text_block() const { return text_block_container(); }
+  virtual element* nearest_text_block() const { return text_block_container(); }
 
   // --- markup and diagnostics ----------------------------------------------------------
   // Writes the node's outer markup (html_emit.h); marks may be null.

@@ -356,6 +356,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   bool has_animation() const;
   // The larger of overflow-x and overflow-y.
   int larger_overflow() const;
+  // The top and bottom border widths, paddings and margins counted where
+  // they are lengths in pixels that are not negative (others count 0).
+  int vertical_extent() const;
   // The box-sizing code of an axis: the declared "box-sizing" when set;
   // otherwise 1 when that axis scrolls (overflow 2-5), else 0.
   int box_sizing_code(bool horizontal) const {

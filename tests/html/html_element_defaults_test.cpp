@@ -197,4 +197,62 @@ TEST_F(ElementDefaults, IdentitiesAndInertQueries) {
   EXPECT_NE(el("vert")->type_id(), el("grid")->type_id());
 }
 
+// Which document holds a node, which hosts a document, and the layout
+// neighbours a block's record answers.
+TEST_F(ElementDefaults, DocumentsAndNeighbours) {
+  EXPECT_EQ(doc->containing_document(), nullptr);  // a root document
+  EXPECT_EQ(doc->owning_document(), doc.ptr());
+  tool::handle<html::document> inner = new html::document(tool::string("inner.htm"), html::tag_id(html::tag::T_HTML));
+  ASSERT_TRUE(el("grid")->append_child(inner, v));
+  EXPECT_EQ(inner->containing_document(), doc.ptr());  // the frame's document
+  EXPECT_EQ(inner->owning_document(), inner.ptr());
+  EXPECT_EQ(el("g1")->containing_document(), doc.ptr());
+  // A text node asks through its parents.
+  html::node* text = el("bold")->first_child();
+  EXPECT_EQ(text->nearest_block_container(false), el("para2"));
+  EXPECT_EQ(text->nearest_text_block(), el("para2"));
+  EXPECT_EQ(text->find_parent(v), el("para2"));
+  EXPECT_EQ(el("list")->preceding_child(el("one")), nullptr);
+  EXPECT_EQ(el("list")->preceding_child(el("two")), el("one"));
+  // The vertical layout's record answers its layout children in order.
+  element* vert = el("vert");
+  html::layout_data* ld = vert->ldata.ptr();
+  element* first = vert->first_element_child();
+  ASSERT_TRUE(ld && first);
+  EXPECT_EQ(ld->next_child(first), nullptr);
+  EXPECT_EQ(ld->prev_child(first), nullptr);
+  EXPECT_EQ(el("list")->ldata->next_child(el("one")), el("two"));
+}
+
+// Only lengths already in pixels count in the vertical extent.
+TEST_F(ElementDefaults, VerticalExtent) {
+  tool::handle<html::style> s = new html::style;
+  s->border_width[1].set_px(2);
+  s->border_width[3].set_px(3);
+  s->padding[1].set_px(5);
+  s->padding[3].set_percent(10);  // resolved later: not counted
+  s->margin[1].set_px(-4);        // negative: not counted
+  s->margin[3].set_px(7);
+  s->border_width[0].set_px(100);  // horizontal: not counted
+  EXPECT_EQ(s->vertical_extent(), 17);
+  EXPECT_EQ(el("para2")->vertical_extent(v), 10);  // padding 5 above and below
+}
+
+// Without a view the text replaces the children at once.
+TEST_F(ElementDefaults, SetTextWithoutView) {
+  element* list = el("list");
+  const tool::handle<element> old = el("one");
+  list->set_text(tool::make_slice(u"new"), nullptr);
+  ASSERT_EQ(list->children.size(), 1);
+  EXPECT_TRUE(list->children[0]->is_text());
+  EXPECT_EQ(list->children[0]->parent_element(), list);
+  EXPECT_EQ(std::u16string(list->get_text().c_str()), u"new");
+  EXPECT_EQ(old->parent_element(), nullptr);
+  EXPECT_EQ(old->index, -1);
+  // With the view the same through the edits the view hears of.
+  el("grid")->set_text(tool::make_slice(u"g"), v);
+  ASSERT_EQ(el("grid")->children.size(), 1);
+  EXPECT_EQ(std::u16string(el("grid")->get_text().c_str()), u"g");
+}
+
 }  // namespace
