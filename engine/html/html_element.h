@@ -438,7 +438,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   element* find_table_cell() const;
   // Takes the child out of the child list without telling anyone (the
   // following children are renumbered); its index becomes -1, its parent
-  // and owner links stay. The child must be this element's.
+  // and owner links stay (detach decides what they become). The child must
+  // be this element's; the caller holds it, as the list may have held the
+  // last reference.
   node* unlink_child(node* child);
   // Puts the new node where the old child was (the old child removed with
   // every notification); the insertion's answer.
@@ -601,12 +603,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
-  // Asks a child to detach itself.
-  virtual void detach_child(node* child, bool clear_link, view* v);
-  // Removes the child's entry (its parent must be this element), renumbers
-  // the following children and sets the child's index to -1. The child's
-  // parent link stays (detach decides what it becomes).
-  void remove_child(node* child);
+  // Asks a child to detach itself, with every notification.
+  virtual void remove_child(node* child, bool clear_link, view* v);
 
   // --- selector predicates ---------------------------------------------------------------
   // Counted over the element children, tags compared as symbols.

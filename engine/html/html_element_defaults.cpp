@@ -119,17 +119,6 @@ bool element::owns_wheel(view* v) const {
   return true;
 }
 
-node* element::unlink_child(node* child) {
-  if (!child) return child;
-  if (child->parent_element() != this) {
-    TOOL_REPORT("child->parent == this");
-    return child;
-  }
-  if (child->index >= 0 && child->index < children.size()) remove_child(child);
-  child->index = -1;
-  return child;
-}
-
 bool element::replace_child(node* child, node* n, view* v) {
   if (!child || child->parent_element() != this) {
     TOOL_REPORT("child->parent == this");

@@ -25,7 +25,7 @@ class detached_element : public element {
   void attach(element* p, int32_t at) override { node::attach(p, at); }
   bool append_child(node* n, view* v) override;
   bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) override;
-  void detach_child(node* child, bool clear_link, view* v) override;
+  void remove_child(node* child, bool clear_link, view* v) override;
   void request_update(view* v, int kind) override {}
   style* find_shareable_style() const override { return nullptr; }
   int layout_type() const override { return 18; }

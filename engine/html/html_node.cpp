@@ -138,13 +138,13 @@ bool node::detach(bool clear_link, view* v) {
   if (!p) return false;
   // The parent's list may hold the last reference to this node.
   tool::handle<node> keep(this);
-  // remove_child keeps the followers' indexes and element indexes current
+  // unlink_child keeps the followers' indexes and element indexes current
   const bool was_connected = is_connected();
-  if (was_connected) p->remove_child(this);
+  if (was_connected) p->unlink_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
     if (v && v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) {
-      // The following siblings have their new indexes (remove_child gave
+      // The following siblings have their new indexes (unlink_child gave
       // them); their styles may depend on their position, so each is
       // restyled with its subtree; the parent is laid out again.
       for (int i = tool::max(index, 0); i < p->children.size(); ++i) {

@@ -90,7 +90,7 @@ bool text::merge_with_next(view* v) {
     marks.push(more);
   }
   chars.push(t->chars);
-  if (element* p = parent_element()) p->detach_child(t, true, v);
+  if (element* p = parent_element()) p->remove_child(t, true, v);
   return true;
 }
 
