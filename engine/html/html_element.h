@@ -48,6 +48,7 @@ class layout_data;
 struct edge_maxima;
 class floats_ctx;
 struct scroll_geometry;
+class scrollbar;
 class style_prop_map;
 class style_prop_list;
 class applied_style_list;
@@ -341,6 +342,12 @@ class element : public node, public tool::weakable, public style_provider, publi
   // Whether a point of the element's box lies on one of its own
   // scrollbars (those that take room in its box).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
+  // The element's own horizontal (vertical) scrollbar, null when it has
+  // none or an external one takes its place.
+  scrollbar* h_scrollbar() const;
+  scrollbar* v_scrollbar() const;
+  // "aria-live": 2 "assertive", 1 "polite", 0 otherwise.
+  int get_accessible_live_setting() const;
   // Whether a wheel event is the element's to take: the focus is on it or
   // inside it, or else no layout ancestor shows a vertical scrollbar.
   bool owns_wheel(view* v) const;

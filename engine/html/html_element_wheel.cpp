@@ -35,6 +35,18 @@ int clamp(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
 
 } // namespace
 
+scrollbar* element::h_scrollbar() const {
+  if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
+  scrollbar* sb = ldata->sb.hsb();
+  return is_built_in(sb) ? sb : nullptr;
+}
+
+scrollbar* element::v_scrollbar() const {
+  if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
+  scrollbar* sb = ldata->sb.vsb();
+  return is_built_in(sb) ? sb : nullptr;
+}
+
 bool element::is_over_scrollbar(view* v, gool::geom::point_t<int> at) {
   if (!ldata || ldata.ptr() == null_layout_data()) return false;
   const scrollbar* vs = ldata->sb.vsb();
