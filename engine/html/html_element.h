@@ -528,7 +528,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   // block goes on with the nodes of its flow).
   virtual bool visit_nodes(node_visitor& vis);
   bool has_children() const override { return children.size() > 0; }
-  void get_children(tool::array<tool::handle<node>>& out) const override { out = children; }
+  void get_children(tool::slice<tool::handle<node>>& out) const override { out = children; }
   bool contains(const node* n) const override;
   node* first_child() const override;
   node* last_child() const override;

@@ -129,8 +129,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual void append_text(tool::array<char16_t>& out, bool as_shown) const {}
   void append_text_run(tool::array<char16_t>& out, bool as_shown) const { append_text(out, as_shown); }
   virtual bool has_children() const { return false; }
-  // The child list (a copy of the handles); empty for nodes without one.
-  virtual void get_children(tool::array<tool::handle<node>>& out) const { out.clear(); }
+  // The child list as a slice over the node's own list, not a copy: valid
+  // while the list is unchanged; empty for nodes without one.
+  virtual void get_children(tool::slice<tool::handle<node>>& out) const { out = tool::slice<tool::handle<node>>(); }
   // Whether inserting the node inserts its children in its place (a
   // fragment's), and the handing out of those children, unlinked.
   virtual bool passes_children() const { return false; }

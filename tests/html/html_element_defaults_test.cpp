@@ -213,6 +213,13 @@ TEST_F(ElementDefaults, DocumentsAndNeighbours) {
   EXPECT_EQ(text->nearest_text_block(), el("para2"));
   EXPECT_EQ(text->find_parent(v), el("para2"));
   EXPECT_EQ(el("list")->preceding_child(el("one")), nullptr);
+  // The children come as a view of the element's own list.
+  tool::slice<tool::handle<html::node>> kids;
+  el("list")->get_children(kids);
+  EXPECT_EQ(kids.start, el("list")->children.head());
+  EXPECT_EQ(kids.length, 3u);
+  text->get_children(kids);
+  EXPECT_EQ(kids.length, 0u);
   EXPECT_EQ(el("list")->preceding_child(el("two")), el("one"));
   // The vertical layout's record answers its layout children in order.
   element* vert = el("vert");
