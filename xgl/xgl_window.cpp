@@ -114,14 +114,14 @@ bool window::paint_view(graphics* g, const html::recti&) {
   return true;
 }
 
-bool window::render(uintptr_t, const html::recti& r) {
+bool window::render_window(uintptr_t, const html::recti& r) {
   if (!ensure_device()) return false;
   host_frame bracket(_host_device);
   tool::handle<window> self(this);
   return _device->paint([self, r](graphics* g) { return self->paint_view(g, r); }, r);
 }
 
-bool window::render_window(uintptr_t, const html::recti&) {
+bool window::render_layered(uintptr_t, const html::recti&) {
   if (!ensure_device()) return false;
   host_frame bracket(_host_device);
   tool::handle<window> self(this);

@@ -4,7 +4,7 @@
 // mswin::dialog<xgl::window>) inherit everything here.
 //
 // A repaint: the platform's paint handler routes the invalid rectangle to
-// render (render_window for a layered window); the window makes sure it
+// render_window (render_layered for a layered window); the window makes sure it
 // has its device, brackets the frame with the host's GPU device when one
 // was handed over, and lets the device run one frame whose draw function
 // is paint_view: the graphics becomes the window's current graphics for
@@ -67,11 +67,11 @@ class window : public mswin::window, public window_host {
   // --- painting ------------------------------------------------------------------------------
   // The graphics of the frame being painted; null outside painting.
   gool::graphics* get_graphics() override { return _graphics.ptr(); }
-  // One presented frame for the rectangle (render) or the whole client
-  // area (render_window); false when there is no device or the device
+  // One presented frame for the rectangle (render_window) or the whole client
+  // area (render_layered); false when there is no device or the device
   // could not draw.
-  bool render(uintptr_t dc, const html::recti& r) override;
   bool render_window(uintptr_t dc, const html::recti& r) override;
+  bool render_layered(uintptr_t dc, const html::recti& r) override;
   // The frame's drawing: the document painted into the graphics, whose box
   // is the client area; false without a document.
   bool paint_view(graphics* g, const html::recti& r);

@@ -70,14 +70,14 @@ void popup::on_detach(uintptr_t h) {
   html::iwindow::on_detach(h);
 }
 
-bool popup::render(uintptr_t, const html::recti& r) {
+bool popup::render_window(uintptr_t, const html::recti& r) {
   if (!_device) ensure_device();
   if (!_device) return false;
   tool::handle<popup> self(this);
   return _device->paint([self](graphics* g) { return self->paint_root(g); }, r);
 }
 
-bool popup::render_window(uintptr_t, const html::recti&) {
+bool popup::render_layered(uintptr_t, const html::recti&) {
   if (!_device) return false;
   tool::handle<popup> self(this);
   return _device->paint_all([self](graphics* g) { return self->paint_root(g); });

@@ -4,7 +4,7 @@
 // drawn through a backend_device of its own, always of the raster kind.
 //
 // The device is made when the native window is attached and dropped when
-// it is detached; render makes a missing device again, render_window does
+// it is detached; render_window makes a missing device again, render_layered does
 // not. A frame draws only the root: shifted so that its ink box (its
 // border box grown by its outline or its outer box shadows, whichever
 // reaches farther) starts at the popup's top-left corner.
@@ -34,8 +34,8 @@ class popup : public mswin::popup, public window_host {
   // The device as it is (null before attach and after detach).
   backend_device* device() const { return _device.ptr(); }
 
-  bool render(uintptr_t dc, const html::recti& r) override;
   bool render_window(uintptr_t dc, const html::recti& r) override;
+  bool render_layered(uintptr_t dc, const html::recti& r) override;
   void on_attach(uintptr_t h) override;
   void on_detach(uintptr_t h) override;
   // Draws the root into the graphics (see the header note); false without

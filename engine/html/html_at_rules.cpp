@@ -166,7 +166,7 @@ class supports_reader {
 class engine_at_rules : public at_rule_reader {
  public:
   bool read(style_parser& p, tool::slice<char16_t> name, tool::string& key, style_bag* bag) override {
-    if (!bag) bag = p.doc ? &p.doc->style_bag() : nullptr;
+    if (!bag) bag = p.doc ? &p.doc->get_style_bag() : nullptr;
     if (!bag) return false;
     const tool::ustring n(name);
     if (n == u"media") return parse_media(p, bag);

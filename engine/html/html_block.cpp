@@ -30,12 +30,12 @@ void block::layout_data::add_child(view* v, element* parent, element* child) {
   reset_intrinsics();
 }
 
-element* block::layout_data::next_layout_child(element* child) const {
+element* block::layout_data::next_child(element* child) const {
   const int i = child ? child->flags.layout_index + 1 : -1;
   return i >= 0 && i < children.size() ? children[i].ptr() : nullptr;
 }
 
-element* block::layout_data::prev_layout_child(element* child) const {
+element* block::layout_data::prev_child(element* child) const {
   const int i = child ? child->flags.layout_index - 1 : -1;
   return i >= 0 && i < children.size() ? children[i].ptr() : nullptr;
 }
@@ -80,7 +80,7 @@ element* block::layout_child_at(int n) const {
 
 element* block::layout_neighbour(const element* c, bool next) const {
   element* child = const_cast<element*>(c);
-  return next ? block_data().next_layout_child(child) : block_data().prev_layout_child(child);
+  return next ? block_data().next_child(child) : block_data().prev_child(child);
 }
 
 } // namespace html

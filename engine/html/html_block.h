@@ -142,7 +142,7 @@ class block : public element {
 
   // The record of the block flows: the layout children in layout order.
   class layout_data : public html::layout_data {
-    TOOL_CLASS_ID("html::block::layout_data", html::layout_data)
+    TOOL_CLASS_ID("layout_data", html::layout_data)
 
    public:
     layout_data() = default;
@@ -153,8 +153,8 @@ class block : public element {
     // Appends the child, adopts it when it has no parent yet, makes this
     // element its owner and numbers it, then makes its layout object.
     void add_child(view* v, element* parent, element* child) override;
-    element* next_layout_child(element* child) const override;
-    element* prev_layout_child(element* child) const override;
+    element* next_child(element* child) const override;
+    element* prev_child(element* child) const override;
 
     tool::array<tool::handle<element>> children;
     tool::int_v baseline_offset;
@@ -196,7 +196,7 @@ class block : public element {
   // Row 0 when there is one; `row` untouched otherwise.
   bool first_row(view* v, int unused, int& row) const override;
   // The row's child for a column of 0 or less, else null.
-  element* row_cell(int row, int column) const override;
+  element* item_at(int row, int column) const override;
   int column_count() const override { return 1; }
   // Column 0 holds every layout child.
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
@@ -265,7 +265,7 @@ class block : public element {
 // the children's gaps, edges and heights ("*" lengths absorb the free
 // height). html::document derives from it.
 class block_vertical : public block {
-  TOOL_CLASS_ID("html::block_vertical", block)
+  TOOL_CLASS_ID("block_vertical", block)
 
  public:
   explicit block_vertical(tag_id t) : block(t) {}

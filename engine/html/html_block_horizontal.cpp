@@ -328,7 +328,7 @@ bool block_horizontal::first_row(view* v, int x, int& column) const {
   return layout_index_at(v, const_cast<block_horizontal*>(this), gool::geom::point_t<int>(x, dim().y / 2), column);
 }
 
-element* block_horizontal::row_cell(int row, int column) const { return row == 0 ? layout_child_at(column) : nullptr; }
+element* block_horizontal::item_at(int row, int column) const { return row == 0 ? layout_child_at(column) : nullptr; }
 
 int block_horizontal::column_count() const { return layout_child_count(); }
 

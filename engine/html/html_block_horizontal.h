@@ -96,7 +96,7 @@ class block_horizontal : public block {
   // The column of the child under (x, half the height): the first_row
   // slot answers the column of a point across.
   bool first_row(view* v, int x, int& column) const override;
-  element* row_cell(int row, int column) const override;
+  element* item_at(int row, int column) const override;
   int column_count() const override;
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;

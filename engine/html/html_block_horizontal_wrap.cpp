@@ -334,7 +334,7 @@ bool block_horizontal_wrap::row_at(view* v, int y, int& row) {
   return false;
 }
 
-element* block_horizontal_wrap::row_cell(int row, int column) const {
+element* block_horizontal_wrap::item_at(int row, int column) const {
   const layout_data& d = wrap_data();
   if (row < 0 || row >= d.rows.size()) return nullptr;
   return layout_child_at(d.rows[row].first + column);

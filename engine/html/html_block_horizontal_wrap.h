@@ -71,7 +71,7 @@ class block_horizontal_wrap : public block {
   bool row_y_range(int row, gool::geom::range_t<int>& out) const override;
   bool row_at(view* v, int y, int& row) override;
   bool first_row(view* v, int x, int& column) const override { return false; }
-  element* row_cell(int row, int column) const override;
+  element* item_at(int row, int column) const override;
   int column_count() const override;
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;

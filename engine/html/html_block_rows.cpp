@@ -48,7 +48,7 @@ bool block::first_row(view* v, int unused, int& row) const {
   return true;
 }
 
-element* block::row_cell(int row, int column) const { return column <= 0 ? layout_child_at(row) : nullptr; }
+element* block::item_at(int row, int column) const { return column <= 0 ? layout_child_at(row) : nullptr; }
 
 void block::column_elements(int column, tool::array<tool::handle<element>>& out) const {
   if (column == 0) collect_layout_children(out);

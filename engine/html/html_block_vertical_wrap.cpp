@@ -308,7 +308,7 @@ bool block_vertical_wrap::first_row(view* v, int x, int& column) const {
   return true;
 }
 
-element* block_vertical_wrap::row_cell(int row, int column) const {
+element* block_vertical_wrap::item_at(int row, int column) const {
   const layout_data& d = wrap_data();
   if (column < 0 || column >= d.columns.size()) return nullptr;
   return layout_child_at(d.columns[column].first + row);

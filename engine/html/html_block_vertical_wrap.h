@@ -63,7 +63,7 @@ class block_vertical_wrap : public block_vertical {
   bool row_at(view* v, int y, int& row) override;
   // Column 0 when there are layout children.
   bool first_row(view* v, int x, int& column) const override;
-  element* row_cell(int row, int column) const override;
+  element* item_at(int row, int column) const override;
   int column_count() const override { return wrap_data().columns.size(); }
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;

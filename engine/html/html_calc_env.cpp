@@ -60,7 +60,7 @@ calc_env::~calc_env() = default;
 bool calc_env::get_constant(tool::slice<char16_t> name, tool::value& out) {
   document* d = element_ ? element_->get_document() : nullptr;
   if (!d) return false;
-  if (d->style_bag().get_const(out, name) && out.is_defined()) return true;
+  if (d->get_style_bag().get_const(out, name) && out.is_defined()) return true;
   return d->lookup_media_var(tool::string(tool::ustring(name)), out);
 }
 

@@ -25,7 +25,7 @@ tool::slice<char16_t> text_of(selector_source& s) { return s.token_text(); }
 
 style_bag* scope_of(document* doc, style_bag* scope) {
   if (scope) return scope;
-  return doc ? &doc->style_bag() : nullptr;
+  return doc ? &doc->get_style_bag() : nullptr;
 }
 
 tool::value constant_of(document* doc, style_bag* scope, tool::slice<char16_t> name) {

@@ -39,7 +39,7 @@
 namespace html {
 
 class document : public block_vertical {
-  TOOL_CLASS_ID("html::document", block_vertical)
+  TOOL_CLASS_ID("document", block_vertical)
 
  public:
   // A document of the URL whose root element has the tag (HTML, or SVG for
@@ -73,7 +73,7 @@ class document : public block_vertical {
   virtual void set_base_url(const tool::url& u) { base_url = u; }
   // A BODY child with 65 or more child nodes.
   virtual bool has_large_body() const;
-  virtual doc_style_bag& style_bag() { return styles; }
+  virtual doc_style_bag& get_style_bag() { return styles; }
   // Replaces the document's styles by the sheet in `text` (its rules and
   // named sets are dropped first), read from `url` or, when that is empty,
   // from the document's URL (html_style_parser.cpp).
@@ -186,8 +186,9 @@ class document : public block_vertical {
   // A request completed: images, style sheets and cursors go to their
   // handlers; the last outstanding one completes the document.
   void on_data_arrived(html::view* v, html::request* rq) override;
-  // The document that hosts this one (the document of its frame element).
-  document* owning_document() const;
+  // The document that hosts this one (the document of its frame element);
+  // null for a root document.
+  document* containing_document() const override;
 
   // --- language, lookup and entities ----------------------------------------------------------
   // The element's rule first; empty, the view's language (theme).
@@ -283,12 +284,13 @@ tool::string sequential_id_text(int32_t counter);
 
 // A document whose root is SVG.
 class svg_document : public document {
-  TOOL_CLASS_ID("html::svg_document", document)
+  TOOL_CLASS_ID("svg_document", document)
 
  public:
   explicit svg_document(const tool::string& url) : document(url, tag_id(tag::T_SVG)) {}
   svg_document(const svg_document& src) : document(src) {}
   tool::handle<node> clone() const override;
+  element* enclosing_block() const override { return const_cast<svg_document*>(this); }
 };
 
 } // namespace html

@@ -40,7 +40,7 @@ bool document::serve_from_cabinets(const tool::string& url, tool::array<uint8_t>
     if (c->items.find(name, item) && item && !item->folder) out = item->data;
     return true;
   }
-  document* host = owning_document();
+  document* host = containing_document();
   return host && host->serve_from_cabinets(url, out);
 }
 
@@ -53,7 +53,7 @@ tool::string document::map_url_alias(const tool::string& url) const {
   return url;
 }
 
-document* document::owning_document() const {
+document* document::containing_document() const {
   const element* frame = parent_element();
   return frame ? frame->get_document() : nullptr;
 }

@@ -458,7 +458,7 @@ bool element::append_child(node* n, view* v) {
   // A node that is this element or one of its ancestors would close a loop.
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
-  if (element* old = n->parent_element(); old && n->is_connected()) old->detach_child(n, false, nullptr);
+  if (element* old = n->parent_element(); old && n->is_connected()) old->remove_child(n, false, nullptr);
   n->attach(this, children.size());
   children.push(n);
   flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
@@ -504,7 +504,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
         const int from = n->index();
         if (from >= 0 && from < at) --at;
       }
-      old->detach_child(n, false, nullptr);
+      old->remove_child(n, false, nullptr);
     }
     at = tool::limit(at, 0, children.size());
     lowest = tool::min(lowest, at);
@@ -523,17 +523,18 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
 
 void element::remove_children(view* v) {
   const tool::array<tool::handle<node>> list = children.copy();
-  for (int i = list.size() - 1; i >= 0; --i) detach_child(list[i], false, v);
+  for (int i = list.size() - 1; i >= 0; --i) remove_child(list[i], false, v);
 }
 
-void element::detach_child(node* child, bool clear_link, view* v) {
+void element::remove_child(node* child, bool clear_link, view* v) {
   if (child) child->detach(clear_link, v);
 }
 
-void element::remove_child(node* child) {
-  if (!child || child->parent_element() != this) {
+node* element::unlink_child(node* child) {
+  if (!child) return child;
+  if (child->parent_element() != this) {
     TOOL_REPORT("child->parent == this");
-    return;
+    return child;
   }
   const tool::handle<node> keep(child);
   int i = child->index();
@@ -565,6 +566,7 @@ void element::remove_child(node* child) {
     if (children.base() >= max_child_base) renumber_children();
   }
   child->slot = -1;
+  return child;
 }
 
 // --- attaching ---------------------------------------------------------------------------------

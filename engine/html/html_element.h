@@ -28,6 +28,8 @@
 #include "engine/html/html_airborn.h"
 #include "engine/html/html_attributes.h"
 #include "engine/html/html_child_list.h"
+#include "engine/html/html_event_target.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
 #include "engine/html/html_node.h"
 #include "engine/html/html_style.h"
@@ -35,13 +37,11 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_layout_data.h"
 
 namespace gool {
 class graphics;
 struct affine_mtx;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -49,6 +49,7 @@ class layout_data;
 struct edge_maxima;
 class floats_ctx;
 struct scroll_geometry;
+class scrollbar;
 class style_prop_map;
 class style_prop_list;
 class applied_style_list;
@@ -345,11 +346,20 @@ class element : public node,
   // layout owner, else the parent.
   element* event_parent() const;
   // The wheel (bubbling, not handled): the behaviors first; then, unless
-  // Ctrl is held, an element showing a scrollbar scrolls by 18% of its
-  // viewport per notch within its content (a vertical wheel scrolls an
-  // element that scrolls only horizontally), telling itself with "scroll"
-  // events. False lets the wheel go on to the ancestors; a popup keeps it.
+  // Ctrl is held, an element showing a scrollbar scrolls by its wheel step
+  // per notch (the scroll manner's "wheel-step", 18% of its viewport by
+  // default; a vertical wheel scrolls an element that scrolls only
+  // horizontally). Animated (the vertical "wheel-animation", on by
+  // default) the deltas in dips feed the element's scroll animator, or
+  // start one; otherwise the element moves at once within its content,
+  // telling itself with "scroll" events. False lets the wheel go on to the
+  // ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
+  // An animated scroll by a delta (dips; a velocity for the flings of
+  // sources 2, 3 and 5): offered to the behaviors first, else a scroll
+  // animation in inertia mode on each axis the delta moves. True when a
+  // behavior took it or an axis moves.
+  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
   // Loads the context menu the style names by URL (relative to the
   // document), synchronously through the view, parses it and makes its
   // first element the event's element; false without a document or when
@@ -358,6 +368,12 @@ class element : public node,
   // Whether a point of the element's box lies on one of its own
   // scrollbars (those that take room in its box).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
+  // The element's own horizontal (vertical) scrollbar, null when it has
+  // none or an external one takes its place.
+  scrollbar* h_scrollbar() const;
+  scrollbar* v_scrollbar() const;
+  // "aria-live": 2 "assertive", 1 "polite", 0 otherwise.
+  int get_accessible_live_setting() const;
   // Whether a wheel event is the element's to take: the focus is on it or
   // inside it, or else no layout ancestor shows a vertical scrollbar.
   bool owns_wheel(view* v) const;
@@ -426,23 +442,12 @@ class element : public node,
   virtual element* containing_layout(view* v);
   // The nearest of the element and its ancestors that is a laid-out block
   // container (a valid layout of a non-empty size), a popup, or has no
-  // parent.
-  element* enclosing_block() const;
+  // parent. An SVG document is its own.
+  virtual element* enclosing_block() const;
 
   // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
-  // The first block container, collapsed element or element without a
-  // parent walking up from the parent (from the layout parent with
-  // `by_owner`); null when the walk ends first.
-  element* nearest_block_container(bool by_owner) const;
-  // The first block-level ancestor for the view (parent links), or the
-  // topmost; null without a parent.
-  element* nearest_block_level(view* v) const;
-  // The first block-level ancestor by parent links (find_parent) or by
-  // layout parents (find_owner); null when none is.
-  element* find_parent(view* v) const;
-  element* find_owner(view* v) const;
-  // The element's document.
-  document* containing_document() const { return get_document(); }
+  // The element's document (a document answers the one that hosts it).
+  virtual document* containing_document() const { return get_document(); }
   // "tag#id.class" as diagnostics name an element.
   tool::string debug_name() const;
   // Position relative; a popup element (it has a parent and shows as a
@@ -452,6 +457,9 @@ class element : public node,
   // Out of the flow (position absolute or fixed) with both left and top, or
   // both right and bottom, set to lengths other than auto.
   bool has_position_offsets(view* v) const;
+  // The vertical box lengths of the element's style for the view
+  // (style::vertical_extent).
+  int vertical_extent(view* v) const;
   // The root of the formatting context the element's content flows in: the
   // nearest of the element and its ancestors (atomic ones passed over) that
   // is a table cell, a popup, floats, is the document or the body, or
@@ -463,7 +471,9 @@ class element : public node,
   element* find_table_cell() const;
   // Takes the child out of the child list without telling anyone (the
   // following children are renumbered); its index becomes -1, its parent
-  // and owner links stay. The child must be this element's.
+  // and owner links stay (detach decides what they become). The child must
+  // be this element's; the caller holds it, as the list may have held the
+  // last reference.
   node* unlink_child(node* child);
   // Puts the new node where the old child was (the old child removed with
   // every notification); the insertion's answer.
@@ -472,6 +482,16 @@ class element : public node,
   style* get_current_style(view* v);
   // Scrolls both ways; the vertical answer.
   bool set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag);
+  // The row and column of the layout grid (the row model's cells, row by
+  // row) that hold the item; false when none does. An element without
+  // rows asks no cell.
+  bool find_item_cell(const element* item, int& row, int& column) const;
+  // A query that no element answers: 0.
+  using node::query_a;
+  virtual int query_a(view* v, int what, intptr_t param) { return 0; }
+  // A block container's outline rectangle; any other element's pieces of
+  // text (node::box_rect).
+  gool::geom::rect_t<int> box_rect(view* v) const override;
   // The element's scroll geometry changed along one axis; the table
   // layouts react.
   virtual void h_scroll_changed(view* v) {}
@@ -520,6 +540,9 @@ class element : public node,
 
   // --- content -------------------------------------------------------------------------
   tool::ustring get_text() const override;
+  // The children give way to one text node: with a view as an edit the
+  // view hears of; without one at once, nothing told and nothing queued.
+  void set_text(tool::slice<char16_t> text, view* v) override;
   void append_text(tool::array<char16_t>& out, bool as_shown) const override;
   // Appends the text the element shows in the view: its subtree's text as
   // shown (a text block: its ::before, its flow, its ::after).
@@ -531,7 +554,7 @@ class element : public node,
   // block goes on with the nodes of its flow).
   virtual bool visit_nodes(node_visitor& vis);
   bool has_children() const override { return children.size() > 0; }
-  void get_children(tool::array<tool::handle<node>>& out) const override { out = children; }
+  void get_children(tool::slice<tool::handle<node>>& out) const override { out = children; }
   bool contains(const node* n) const override;
   node* first_child() const override;
   node* last_child() const override;
@@ -560,6 +583,9 @@ class element : public node,
   // element; null past the ends or for a child without a place.
   element* next_element_child(const element* el) const;
   element* prev_element_child(const element* el) const;
+  // The child laid out before `child`: its previous element sibling here;
+  // a table row answers from its table.
+  virtual element* preceding_child(const element* child) const { return prev_element_child(child); }
   // The number of element children.
   int element_count() const;
   // The element child whose element index is n, or null.
@@ -615,13 +641,8 @@ class element : public node,
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
-  // Asks a child to detach itself.
-  virtual void detach_child(node* child, bool clear_link, view* v);
-  // Removes the child's entry (its parent must be this element), renumbers
-  // the shorter side of the list (html_child_list.h) and sets the child's
-  // index to -1. The child's
-  // parent link stays (detach decides what it becomes).
-  void remove_child(node* child);
+  // Asks a child to detach itself, with every notification.
+  virtual void remove_child(node* child, bool clear_link, view* v);
 
   // --- selector predicates ---------------------------------------------------------------
   // Counted over the element children, tags compared as symbols.
@@ -821,8 +842,7 @@ class element : public node,
   // Applies a change to the runtime style map (made when missing, unless
   // existing_only) and requests the update the map recorded; false when
   // the change answered false or there was no map to change.
-  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
-                           bool existing_only);
+  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param, bool existing_only);
   // The style set in force: the element's own holder or, the first time,
   // the parent's (remembered; "none" through a shared empty holder).
   html::style_set_holder* style_set_in_force();
@@ -1240,7 +1260,7 @@ class element : public node,
   virtual bool row_y_range(int row, gool::geom::range_t<int>& out) const { return false; }
   virtual bool row_at(view* v, int y, int& row) { return false; }
   virtual bool first_row(view* v, int unused, int& row) const { return false; }
-  virtual element* row_cell(int row, int column) const { return nullptr; }
+  virtual element* item_at(int row, int column) const { return nullptr; }
   // The columns of the same model: their number, the elements of one, and
   // its horizontal extent in view coordinates (false without a view or
   // for a column outside the model). A block is one column.
@@ -1509,4 +1529,4 @@ bool is_atomic_tag(tag_id t);
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);
 
-} // namespace html
+}  // namespace html

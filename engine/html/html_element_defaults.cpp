@@ -6,6 +6,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
+#include "engine/html/html_text.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -27,7 +28,7 @@ bool offset_set(const length_v& l) { return l.is_defined() && !l.is_keyword(LK_A
 
 } // namespace
 
-element* element::nearest_block_container(bool by_owner) const {
+element* node::nearest_block_container(bool by_owner) const {
   for (element* e = by_owner ? layout_parent() : parent_element(); e;) {
     element* up = by_owner ? e->layout_parent() : e->parent_element();
     if (e->is_block_container() || (e->is_styled() && e->c_style->is_collapsed()) || !up) return e;
@@ -36,19 +37,19 @@ element* element::nearest_block_container(bool by_owner) const {
   return nullptr;
 }
 
-element* element::nearest_block_level(view* v) const {
+element* node::nearest_block_level(view* v) const {
   for (element* e = parent_element(); e; e = e->parent_element())
     if (e->is_block_level(v) || !e->parent_element()) return e;
   return nullptr;
 }
 
-element* element::find_parent(view* v) const {
+element* node::find_parent(view* v) const {
   for (element* e = parent_element(); e; e = e->parent_element())
     if (e->is_block_level(v)) return e;
   return nullptr;
 }
 
-element* element::find_owner(view* v) const {
+element* node::find_owner(view* v) const {
   for (element* e = layout_parent(); e; e = e->layout_parent())
     if (e->is_block_level(v)) return e;
   return nullptr;
@@ -70,6 +71,8 @@ bool element::has_position_offsets(view* v) const {
   if (style_code(s.position) <= 1) return false;
   return (offset_set(s.left) && offset_set(s.top)) || (offset_set(s.right) && offset_set(s.bottom));
 }
+
+int element::vertical_extent(view* v) const { return used_style_of(v, this).vertical_extent(); }
 
 element* element::formatting_root(view* v) {
   for (element* e = this; e; e = e->parent_element()) {
@@ -116,17 +119,6 @@ bool element::owns_wheel(view* v) const {
   return true;
 }
 
-node* element::unlink_child(node* child) {
-  if (!child) return child;
-  if (child->parent_element() != this) {
-    TOOL_REPORT("child->parent == this");
-    return child;
-  }
-  if (child->index() >= 0 && child->index() < children.size()) remove_child(child);
-  child->slot = -1;
-  return child;
-}
-
 bool element::replace_child(node* child, node* n, view* v) {
   if (!child || child->parent_element() != this) {
     TOOL_REPORT("child->parent == this");
@@ -138,6 +130,21 @@ bool element::replace_child(node* child, node* n, view* v) {
   return insert_child(at, n, v);
 }
 
+void element::set_text(tool::slice<char16_t> text, view* v) {
+  const tool::handle<node> t = new html::text(text);
+  if (v) {
+    remove_children(v);
+    append_child(t, v);
+    return;
+  }
+  for (const tool::handle<node>& n : children) n->unlink();
+  children.clear();
+  children.push(t);
+  t->parent = this;
+  t->set_index(0);
+  flags.bits &= ~EF_CHILDREN_NUMBERED;
+}
+
 style* element::get_current_style(view* v) {
   reset_style();
   return get_style(v);
@@ -146,6 +153,18 @@ style* element::get_current_style(view* v) {
 bool element::set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag) {
   set_scroll_x(v, pos.x, h_flag);
   return set_scroll_y(v, pos.y, v_flag);
+}
+
+bool element::find_item_cell(const element* item, int& row, int& column) const {
+  const int rows = row_count(), columns = column_count();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      if (item_at(r, c) == item) {
+        row = r;
+        column = c;
+        return true;
+      }
+  return false;
 }
 
 } // namespace html

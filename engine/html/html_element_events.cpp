@@ -98,23 +98,18 @@ bool view::element_on_mouse(element* e, event_mouse& evt) {
   return !e->state.is_disabled() && call_behaviors_mouse(e, evt);
 }
 
-namespace {
-
-// "aria-live": 2 assertive, 1 polite, 0 otherwise.
-int accessible_live_setting(const element* e) {
+int element::get_accessible_live_setting() const {
   static const gool::symbol aria_live("aria-live");
-  const tool::ustring live = e->attributes.get(aria_live);
+  const tool::ustring live = attributes.get(aria_live);
   if (live == u"assertive") return 2;
   if (live == u"polite") return 1;
   return 0;
 }
 
-} // namespace
-
 bool view::element_on_behavior_event(element* e, event_behavior& evt) {
   switch (evt.cmd()) {
     case 21: {  // content-change: a live region announces itself
-      const int live = accessible_live_setting(e);
+      const int live = e->get_accessible_live_setting();
       if (live) post_event(event_behavior(e, e, 28, live), true);
       break;
     }

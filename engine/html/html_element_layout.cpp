@@ -64,8 +64,8 @@ void layout_data::add_child(view* v, element* parent, element* child) {
   TOOL_REPORT("false");
 }
 
-element* layout_data::next_layout_child(element* child) const { return child ? child->next_element_sibling() : nullptr; }
-element* layout_data::prev_layout_child(element* child) const { return child ? child->prev_element_sibling() : nullptr; }
+element* layout_data::next_child(element* child) const { return child ? child->next_element_sibling() : nullptr; }
+element* layout_data::prev_child(element* child) const { return child ? child->prev_element_sibling() : nullptr; }
 
 // --- the layout object -----------------------------------------------------------------------
 bool element::is_styled() const { return c_style.ptr() && c_style.ptr() != null_style(); }

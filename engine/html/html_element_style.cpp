@@ -177,7 +177,7 @@ style* element::find_shareable_style() const {
 tool::handle<style> element::collect_style_rules(view* v, document* d, applied_style_list& list) {
   const tool::handle<style> parent(get_parent_style(v));
   style_bag* master = stock_style_bag();
-  style_bag* bag = d ? &d->style_bag() : nullptr;
+  style_bag* bag = d ? &d->get_style_bag() : nullptr;
 
   tool::handle<style_prop_list> intrinsic = tag::intrinsic_style_of(tag, true);
   if (!intrinsic && !(d && d->is_svg_root())) intrinsic = tag::intrinsic_style_of(tag_id(0), true);
@@ -235,7 +235,7 @@ void element::compute_style(view* v, document* d) {
     n->unshared = true;
     cascaded_style = n;
   } else {
-    cascaded_style = d->style_bag().pool.intern(n.ptr());
+    cascaded_style = d->get_style_bag().pool.intern(n.ptr());
   }
 
   animation* styling = nullptr;
@@ -271,7 +271,7 @@ tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
   if (list.important_count) list.apply_all(&ctx, n, true);
   adjust_style(v, d, n);
   n->inherit_from(&ctx, parent);
-  return d->style_bag().pool.intern(n.ptr());
+  return d->get_style_bag().pool.intern(n.ptr());
 }
 
 // --- the per-tag corrections ------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // The wheel over an element that scrolls: its behaviors first, then the
-// element's own scrolling by a step of its viewport per notch, within its
-// content; and where the element's own scrollbars lie.
+// element's own scrolling by its wheel step per notch, animated through
+// its scroll animator or at once within its content; and where the
+// element's own scrollbars lie.
 #include <utility>
 
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_scroll_animator.h"
 #include "engine/html/html_scroll_ctx.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
@@ -15,8 +17,14 @@ namespace html {
 
 namespace {
 
-// What one notch scrolls: 18% of the viewport along the axis.
-constexpr float WHEEL_STEP = 0.18f;
+// What one notch scrolls unless the scroll manner says otherwise: 18% of
+// the viewport along the axis.
+constexpr float WHEEL_STEP_PERCENT = 18.0f;
+
+// A wheel step in device pixels against the viewport along the axis.
+int step_pixels(view* v, const length_v& step, gool::geom::size_t<int> viewport, bool vertical) {
+  return step.pixels_int(length_v(), viewport.x, viewport.y, vertical, v);
+}
 
 bool scrolls(const tool::int_v& overflow) {
   const int k = style_code(overflow);
@@ -26,6 +34,18 @@ bool scrolls(const tool::int_v& overflow) {
 int clamp(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
 
 } // namespace
+
+scrollbar* element::h_scrollbar() const {
+  if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
+  scrollbar* sb = ldata->sb.hsb();
+  return is_built_in(sb) ? sb : nullptr;
+}
+
+scrollbar* element::v_scrollbar() const {
+  if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
+  scrollbar* sb = ldata->sb.vsb();
+  return is_built_in(sb) ? sb : nullptr;
+}
 
 bool element::is_over_scrollbar(view* v, gool::geom::point_t<int> at) {
   if (!ldata || ldata.ptr() == null_layout_data()) return false;
@@ -48,6 +68,8 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   const scrollbar* hs = ldata->sb.hsb();
   const bool has_v = vs && vs->is_shown(), has_h = hs && hs->is_shown();
   if (!has_v && !has_h) return false;
+  const style& s = used_style_of(v, this);
+  const bool animated = s.scroll_wheel_animation(true);
 
   scroll_geometry g;
   get_scroll_geometry(v, g);
@@ -55,10 +77,11 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   float dx = notches.x / 120.0f, dy = notches.y / 120.0f;
   if (evt.device != 5) {
     // A vertical wheel scrolls an element that scrolls only horizontally.
-    const style& s = used_style_of(v, this);
     if (scrolls(s.overflow_x) && !scrolls(s.overflow_y) && dy != 0 && dx == 0) std::swap(dx, dy);
-    dx *= WHEEL_STEP * float(g.client.x);
-    dy *= WHEEL_STEP * float(g.client.y);
+    length_v step;
+    step.set_percent(WHEEL_STEP_PERCENT);
+    dx *= float(step_pixels(v, s.scroll_wheel_step(false, step), g.client, false));
+    dy *= float(step_pixels(v, s.scroll_wheel_step(true, step), g.client, true));
   }
   if (dx == 0 && dy == 0) return false;
   if (!has_valid_layout()) v->update(false);
@@ -70,6 +93,19 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   gool::geom::rect_t<int> content = g.extent;
   if (content.width() < g.client.x) content = gool::geom::rect_t<int>(0, content.p1.y, g.client.x, content.p2.y);
   if (content.height() < g.client.y) content = gool::geom::rect_t<int>(content.p1.x, 0, content.p2.x, g.client.y);
+
+  if (animated) {
+    // The animator may carry the content a third of the viewport past its
+    // ends; it brings it back when it stops.
+    const gool::geom::size_t<float> d = v->to_dips(dx, dy);
+    const gool::geom::point_t<float> delta(d.x, d.y);
+    if (scroll_animator* a = find_scroll_animator(this))
+      a->add_velocity(v, this, delta);
+    else
+      start_scroll_animation(v, delta, int(evt.device));
+    return true;
+  }
+
   const gool::geom::point_t<int> to(clamp(g.pos.x - int(dx), content.p1.x, content.p2.x - g.client.x),
                                     clamp(g.pos.y - int(dy), content.p1.y, content.p2.y - g.client.y));
   const gool::geom::point_t<int> delta(static_cast<int>(dx), static_cast<int>(dy));
@@ -87,6 +123,17 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   if (moved) v->refresh_area(this, gool::geom::rect_t<int>());
   // A popup keeps its wheel even at the end of its content.
   return moved || is_popup_element(v);
+}
+
+bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source) {
+  if (!v) return false;
+  const tool::handle<element> hold(this);
+  const gool::geom::point_t<int> whole(int(delta.x), int(delta.y));
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (b->on_scroll_animation_request(*v, this, whole, source)) return true;
+  if (delta.x != 0) scroll_inertia_x(v, this, delta.x, source);
+  if (delta.y != 0) scroll_inertia_y(v, this, delta.y, source);
+  return delta.x != 0 || delta.y != 0;
 }
 
 } // namespace html

@@ -23,7 +23,7 @@ bool detached_element::append_child(node* n, view* v) {
   }
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
-  if (element* old = n->parent_element(); old && n->is_connected()) old->remove_child(n);
+  if (element* old = n->parent_element(); old && n->is_connected()) old->unlink_child(n);
   n->attach(this, children.size());
   children.push(n);
   flags.bits &= ~EF_CHILDREN_NUMBERED;
@@ -35,13 +35,13 @@ bool detached_element::insert_children(int32_t at, tool::slice<tool::handle<node
   return element::insert_children(at, nodes, nullptr);
 }
 
-void detached_element::detach_child(node* child, bool clear_link, view* v) {
+void detached_element::remove_child(node* child, bool clear_link, view* v) {
   if (!child || child->parent_element() != this) {
     TOOL_REPORT("child->parent == this");
     return;
   }
   const tool::handle<node> keep(child);
-  remove_child(child);
+  unlink_child(child);
   // Out of the list, the child no longer points at it as its parent.
   child->drop_owner();
   child->parent = clear_link ? nullptr : get_document();

@@ -25,7 +25,7 @@ class detached_element : public element {
   void attach(element* p, int32_t at) override { node::attach(p, at); }
   bool append_child(node* n, view* v) override;
   bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) override;
-  void detach_child(node* child, bool clear_link, view* v) override;
+  void remove_child(node* child, bool clear_link, view* v) override;
   void request_update(view* v, int kind) override {}
   style* find_shareable_style() const override { return nullptr; }
   int layout_type() const override { return 18; }
@@ -47,6 +47,8 @@ class document_fragment : public detached_element {
   bool is_document_fragment() const override { return true; }
   bool is_fragment_root() const override { return true; }
   bool is_connected() const override { return false; }
+  // Inserting a fragment inserts its children.
+  bool passes_children() const override { return true; }
   // Hands the children to the caller, each unlinked (no parent, no owner,
   // index -1); the fragment is left empty.
   bool take_children(tool::array<tool::handle<node>>& out) override;

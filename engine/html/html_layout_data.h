@@ -85,10 +85,11 @@ struct edge_maxima {
 };
 
 class layout_data : public tool::resource {
+  TOOL_CLASS_ID("layout_data", tool::resource)
+
  public:
   layout_data() = default;
   ~layout_data() override = default;
-  tool::slice<char> class_name() const override { return tool::make_slice("layout_data"); }
 
   // The element lets go of the record (it is destroyed, or a new layout
   // object replaces its record): the record drops what it holds for it.
@@ -105,8 +106,8 @@ class layout_data : public tool::resource {
   virtual void add_child(view* v, element* parent, element* child);
   // The layout neighbours of a child; a plain record answers the child's
   // element siblings.
-  virtual element* next_layout_child(element* child) const;
-  virtual element* prev_layout_child(element* child) const;
+  virtual element* next_child(element* child) const;
+  virtual element* prev_child(element* child) const;
 
   // --- edge sums ----------------------------------------------------------------------
   // The box (pos, dim) is the rectangle of the declared size: the outer

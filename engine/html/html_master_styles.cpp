@@ -33,7 +33,7 @@ class builtin_media_vars : public media_var_provider {
 class stock_document : public document {
  public:
   explicit stock_document(const tool::string& url) : document(url, tag::T_HTML), bag(new doc_style_bag(0)) {}
-  doc_style_bag& style_bag() override { return *bag; }
+  doc_style_bag& get_style_bag() override { return *bag; }
   tool::handle<doc_style_bag> bag;
 };
 
@@ -59,7 +59,7 @@ void parse_into(document* d, tool::slice<uint8_t> utf8, const tool::string& url)
 
 // Makes a document the stock one and its bag the process's master bag.
 void install(const tool::handle<document>& d) {
-  set_master_style_bag(d ? &d->style_bag() : nullptr);
+  set_master_style_bag(d ? &d->get_style_bag() : nullptr);
   stock_doc() = d;
 }
 
@@ -93,7 +93,7 @@ media_var_provider* default_media_vars() {
 style_bag* stock_style_bag() {
   tool::mutex_guard guard(&tool::global_mutex());
   document* d = ensure_stock_document();
-  return d ? &d->style_bag() : &empty_bag();
+  return d ? &d->get_style_bag() : &empty_bag();
 }
 
 void set_master_css(tool::slice<uint8_t> utf8, bool append) {

@@ -6,6 +6,7 @@
 #include "engine/html/html_floats_ctx.h"
 #include "engine/html/html_globals.h"
 #include "engine/html/html_node_model.h"
+#include "engine/html/html_style_def.h"
 
 namespace html {
 
@@ -70,7 +71,7 @@ document* node::get_document() const {
   return nullptr;
 }
 
-document* node::owner_document() const {
+document* node::owning_document() const {
   for (const node* n = this; n; n = n->layout_parent())
     if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
   return nullptr;
@@ -164,9 +165,9 @@ bool node::detach(bool clear_link, view* v) {
   if (!p) return false;
   // The parent's list may hold the last reference to this node.
   tool::handle<node> keep(this);
-  // remove_child keeps the followers' indexes and element indexes current
+  // unlink_child keeps the followers' indexes and element indexes current
   const bool was_connected = is_connected();
-  if (was_connected) p->remove_child(this);
+  if (was_connected) p->unlink_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
     if (v) note_children_removed(p, index(), v);
@@ -254,5 +255,11 @@ bool node::is_equal_node(const node* n) const {
   }
   return true;
 }
+
+bool node::set_char_marks(int32_t at, const mark_set& marks) { return false; }
+
+mark_set node::char_marks(int32_t at) const { return mark_set(); }
+
+bool node::char_has_mark(int32_t at, tool::slice<char> name) const { return false; }
 
 } // namespace html

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/html/html_bookmark.h"
 #include "engine/html/html_script.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
@@ -43,6 +44,7 @@ class view;
 class style;
 class ostream;
 struct emit_marks;
+class mark_set;
 
 // Node kinds as node_type answers them.
 enum node_kind : int {
@@ -128,11 +130,33 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual void append_text(tool::array<char16_t>& out, bool as_shown) const {}
   void append_text_run(tool::array<char16_t>& out, bool as_shown) const { append_text(out, as_shown); }
   virtual bool has_children() const { return false; }
-  // The child list (a copy of the handles); empty for nodes without one.
-  virtual void get_children(tool::array<tool::handle<node>>& out) const { out.clear(); }
-  // Fragments only: hands out the children, unlinked.
+  // The child list as a slice over the node's own list, not a copy: valid
+  // while the list is unchanged; empty for nodes without one.
+  virtual void get_children(tool::slice<tool::handle<node>>& out) const { out = tool::slice<tool::handle<node>>(); }
+  // Whether inserting the node inserts its children in its place (a
+  // fragment's), and the handing out of those children, unlinked.
+  virtual bool passes_children() const { return false; }
   virtual bool take_children(tool::array<tool::handle<node>>& out) { return false; }
   virtual bool contains(const node* n) const { return false; }
+  // A query that no node answers; callers that ask it get false.
+  virtual bool query_a(int what) { return false; }
+
+  // --- character marks -----------------------------------------------------------------
+  // Only text keeps marks: one set of span-class codes per character.
+  // Storing answers true when the index is inside the text and the set
+  // differs from the one stored; reading outside the text answers the
+  // empty set; the name test interns the name.
+  virtual bool set_char_marks(int32_t at, const mark_set& marks);
+  virtual mark_set char_marks(int32_t at) const;
+  virtual bool char_has_mark(int32_t at, tool::slice<char> name) const;
+
+  // --- geometry ------------------------------------------------------------------------
+  // The rectangle the node covers in the text block that lays it out (in
+  // that block's box coordinates): the union of the placed pieces of its
+  // text between its start and end positions; empty when the node is not
+  // shown or not laid out as text. Block containers answer their outline
+  // rectangle in their own box coordinates.
+  virtual gool::geom::rect_t<int> box_rect(view* v) const;
 
   // --- navigation ----------------------------------------------------------------------
   virtual node* first_child() const { return nullptr; }
@@ -145,7 +169,7 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   document* get_document() const;
   document* document_ptr() const { return get_document(); }
   // The document through the layout chain (owner before parent).
-  document* owner_document() const;
+  document* owning_document() const;
   // The view that shows the node's document, or null (a document answers
   // its own view).
   virtual view* get_view() const;
@@ -199,6 +223,17 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   bool is_descendant_of(const node* n, bool include_self) const;
   // The same walk through layout parents.
   bool is_inside(const node* n, bool include_self) const;
+  // The first block container, collapsed element or element without a
+  // parent walking up from the parent (from the layout parent with
+  // `by_owner`); null when the walk ends first.
+  element* nearest_block_container(bool by_owner) const;
+  // The first block-level ancestor for the view (parent links), or the
+  // topmost; null without a parent.
+  element* nearest_block_level(view* v) const;
+  // The first block-level ancestor by parent links (find_parent) or by
+  // layout parents (find_owner); null when none is.
+  element* find_parent(view* v) const;
+  element* find_owner(view* v) const;
 
   // --- positions -----------------------------------------------------------------------
   // (parent, index, after) of the node itself.
@@ -244,7 +279,7 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   element* text_block_container() const;
   // The text block the node's text is laid out in: text_block_container,
   // and a text block itself.
-  virtual element* enclosing_text_block() const { return text_block_container(); }
+  virtual element* nearest_text_block() const { return text_block_container(); }
 
   // --- markup and diagnostics ----------------------------------------------------------
   // Writes the node's outer markup (html_emit.h); marks may be null.
@@ -269,11 +304,9 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   uint32_t visit_mark;
 };
 
-} // namespace html
+}  // namespace html
 
-template <> struct sh::kind_for<html::node> {
-  static constexpr uint32_t value = sh::KIND_NODE;
-};
+template <> struct sh::kind_for<html::node> { static constexpr uint32_t value = sh::KIND_NODE; };
 
 namespace html {
 
@@ -282,5 +315,4 @@ namespace html {
 // life; 0 for null.
 inline uint32_t handle_of(node* n) { return n ? n->handle() : 0; }
 
-} // namespace html
-
+}  // namespace html

@@ -24,7 +24,7 @@ uintptr_t print_view::get_hwnd() const {
 }
 
 void print_view::invalidate(const recti& r) {
-  if (view* p = get_parent()) p->refresh(recti());
+  if (view* p = get_parent()) p->invalidate_area(recti());
 }
 
 int print_view::cut_into_pages(int page_height) {

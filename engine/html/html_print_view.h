@@ -119,7 +119,7 @@ class print_view : public print_view_t<view> {
   // Any repaint is the parent view's whole client area.
   void invalidate(const recti& r) override;
   using view::refresh;
-  void refresh(const recti& r) override { invalidate(r); }
+  void invalidate_area(const recti& r) override { invalidate(r); }
   void refresh_area(element* e, const recti& area) override { invalidate(recti()); }
 
   // The base test, then the pages the element's layout recorded.

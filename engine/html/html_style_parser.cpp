@@ -25,7 +25,7 @@ std::atomic<at_rule_reader*> installed_reader{nullptr};
 
 tool::string document_url(document* doc) { return doc ? doc->get_url().src : tool::string(); }
 
-style_bag* document_bag(document* doc) { return doc ? &doc->style_bag() : nullptr; }
+style_bag* document_bag(document* doc) { return doc ? &doc->get_style_bag() : nullptr; }
 
 // Keeps a counter raised for the life of a scope.
 class depth_scope {

@@ -526,6 +526,14 @@ property_getter* get_property_getter() { return the_getter ? the_getter : &engin
 
 int style::larger_overflow() const { return tool::max(overflow_x.val(), overflow_y.val()); }
 
+int style::vertical_extent() const {
+  // Only what is already in pixels counts: the sum is asked before
+  // anything is resolved against a containing size.
+  auto px = [](const length_v& l) { return l.unit == unit_type::px && l.num() >= 0 ? l.num() / 1000 : 0; };
+  return px(border_width[1]) + px(border_width[3]) + px(padding[1]) + px(padding[3]) + px(margin[1]) +
+         px(margin[3]);
+}
+
 
 
 namespace {

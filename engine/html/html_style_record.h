@@ -373,6 +373,9 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   bool has_animation() const;
   // The larger of overflow-x and overflow-y.
   int larger_overflow() const;
+  // The top and bottom border widths, paddings and margins counted where
+  // they are lengths in pixels that are not negative (others count 0).
+  int vertical_extent() const;
   // The box-sizing code of an axis: the declared "box-sizing" when set;
   // otherwise 1 when that axis scrolls (overflow 2-5), else 0.
   int box_sizing_code(bool horizontal) const {
@@ -413,6 +416,14 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   bool may_scroll_x() const;
   bool may_scroll_y() const;
   bool may_scroll() const { return may_scroll_x() || may_scroll_y(); }
+  // Options of the scroll manner of an axis (the "scroll-manner-x" or
+  // "-y" value, a function value of named parameters): whether scrolling
+  // animates ("animation", true when absent), whether the wheel does
+  // ("wheel-animation", by default "animation"), and the wheel's step
+  // ("wheel-step", `def` when absent or not a length).
+  bool scroll_animation(bool vertical) const;
+  bool scroll_wheel_animation(bool vertical) const;
+  length_v scroll_wheel_step(bool vertical, const length_v& def) const;
   // A named value from `named_values`.
   bool find_custom_property(gool::symbol name, tool::value& out) const;
   // Asks the three image references (list-style image, background and

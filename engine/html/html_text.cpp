@@ -21,6 +21,7 @@ bool text::is_insignificant() const {
 void text::set_text(tool::slice<char16_t> t, view* v) {
   chars = t;
   if (char_origins.size()) char_origins.size(chars.size());
+  if (marks.size()) marks.size(chars.size());
   // the parent lays its text out again, as for any change of its content
   element* p = parent_element();
   if (v && p && v->absorb_change(p, CHANGE_CONTENT)) {
@@ -29,17 +30,34 @@ void text::set_text(tool::slice<char16_t> t, view* v) {
   }
 }
 
-bool text::set_char_origin(int32_t i, const char_origin& origin) {
-  char_origins.size(chars.size());
-  if (i < 0 || i >= chars.size() || char_origins[i] == origin) return false;
-  char_origins[i] = origin;
+namespace {
+
+// A per-character record array: sized to the text on the first store; a
+// store inside the text that changes the entry answers true.
+template <class T> bool store_at(tool::array<T>& records, int length, int32_t at, const T& value) {
+  records.size(length);
+  if (at < 0 || at >= length || records[at] == value) return false;
+  records[at] = value;
   return true;
 }
 
-char_origin text::char_origin_at(int32_t i) const {
-  if (i < 0 || i >= char_origins.size()) return char_origin();
-  return char_origins[i];
+template <class T> T read_at(const tool::array<T>& records, int32_t at) {
+  return at < 0 || at >= records.size() ? T() : records[at];
 }
+
+}  // namespace
+
+bool text::set_char_origin(int32_t i, const char_origin& origin) {
+  return store_at(char_origins, chars.size(), i, origin);
+}
+
+char_origin text::char_origin_at(int32_t i) const { return read_at(char_origins, i); }
+
+bool text::set_char_marks(int32_t at, const mark_set& m) { return store_at(marks, chars.size(), at, m); }
+
+mark_set text::char_marks(int32_t at) const { return read_at(marks, at); }
+
+bool text::char_has_mark(int32_t at, tool::slice<char> name) const { return char_marks(at).contains_name(name); }
 
 tool::handle<node> text::split_at(view* v, int32_t at, bool force) {
   element* p = parent_element();
@@ -50,6 +68,10 @@ tool::handle<node> text::split_at(view* v, int32_t at, bool force) {
   if (char_origins.size()) {
     tail->char_origins = char_origins(at, n);
     char_origins.size(at);
+  }
+  if (marks.size()) {
+    tail->marks = marks(at, n);
+    marks.size(at);
   }
   chars.size(at);
   p->number_children();
@@ -68,8 +90,14 @@ bool text::merge_with_next(view* v) {
     more.size(t->chars.size());
     char_origins.push(more);
   }
+  if (marks.size() || t->marks.size()) {
+    marks.size(chars.size());
+    tool::array<mark_set> more = t->marks;
+    more.size(t->chars.size());
+    marks.push(more);
+  }
   chars.push(t->chars);
-  if (element* p = parent_element()) p->detach_child(t, true, v);
+  if (element* p = parent_element()) p->remove_child(t, true, v);
   return true;
 }
 
@@ -109,4 +137,4 @@ void comment::debug_print(const char* prefix) const {
   if (element* p = parent_element()) p->debug_print("");
 }
 
-} // namespace html
+}  // namespace html

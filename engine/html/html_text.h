@@ -6,8 +6,9 @@
 // after it. A text never has children.
 //
 // Editing may record, per character, where it came from (a node and a
-// position): the record array is empty until the first origin is set and
-// then kept at the length of the text.
+// position), and text marking the span classes it carries (a mark set):
+// each record array is empty until its first entry is set and then kept at
+// the length of the text.
 //
 // A comment keeps its text (without "<!--" and "-->") but is never visible,
 // measured or significant, and adds nothing to its element's text.
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/html/html_node.h"
+#include "engine/html/html_style_def.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
@@ -58,6 +60,9 @@ class text : public node {
   bool set_char_origin(int32_t i, const char_origin& origin);
   // The origin at i, or an empty one.
   char_origin char_origin_at(int32_t i) const;
+  bool set_char_marks(int32_t at, const mark_set& m) override;
+  mark_set char_marks(int32_t at) const override;
+  bool char_has_mark(int32_t at, tool::slice<char> name) const override;
 
   // With a parent, and with `force` or 0 < at < L: moves the characters
   // from `at` on into a new text inserted right after this one, and answers
@@ -98,6 +103,7 @@ class text : public node {
 
   tool::array<char16_t> chars;
   tool::array<char_origin> char_origins;
+  tool::array<mark_set> marks;
 };
 
 class comment : public text {

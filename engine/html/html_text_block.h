@@ -82,7 +82,7 @@ class text_block : public element {
   bool is_block_container() const override { return true; }
   bool is_text_block() const override { return true; }
   bool is_horizontal_flow() const override { return true; }
-  element* enclosing_text_block() const override { return const_cast<text_block*>(this); }
+  element* nearest_text_block() const override { return const_cast<text_block*>(this); }
 
   // --- content questions ------------------------------------------------------------------
   // The ::before pseudo-element's text, the flow's (an inline box's own

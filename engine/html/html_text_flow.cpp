@@ -75,7 +75,7 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   if (!is_initializing) TOOL_REPORT("is_initializing");
   nodes.clear();
   nodes.push(content);
-  tool::array<tool::handle<node>> children;
+  tool::slice<tool::handle<node>> children;
   e->get_children(children);
   for (const tool::handle<node>& child : children) child->drop_owner();
   for (const tool::handle<node>& n : nodes) n->set_owner(e);

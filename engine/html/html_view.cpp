@@ -78,7 +78,7 @@ void view::set_doc(document* d) {
   document_ = d;
 }
 
-element* view::get_root() { return doc(); }
+element* view::root_element() { return doc(); }
 
 void view::restyle_root() {
   if (document* d = doc()) d->reset_styles_deep();

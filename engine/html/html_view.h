@@ -200,7 +200,7 @@ class view : public iwindow,
   // Asks for an update of the element: a re-layout that concerns the parent
   // when deep, else a repaint.
   virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
-  using iwindow::refresh;
+  using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
   // Loads the request through the view's loader and returns when it is done;
@@ -261,7 +261,7 @@ class view : public iwindow,
   // The view's root document; null while it shows none.
   virtual document* doc() { return document_; }
   virtual void set_doc(document* d);
-  element* get_root() override;
+  element* root_element() override;
 
   // --- documents ---------------------------------------------------------------------------
   virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
@@ -654,7 +654,7 @@ class view : public iwindow,
 
   // --- the window's view-level operations (html_view_window.cpp) ------------------------------
   // Shown: the animations step at once; hidden: they stop.
-  void on_show(bool shown) override;
+  void on_visibility_change(bool shown) override;
   // One step of the running animations.
   void step_animations() override;
   // Stops every running animator (its timer goes with it).
@@ -722,9 +722,6 @@ class view : public iwindow,
   // Width over height kept while the user drags an edge; undefined: none.
   virtual tool::float_v get_aspect_ratio() { return tool::float_v(); }
   virtual void set_aspect_ratio(tool::float_v r) {}
-  virtual bool is_resizable() { return iwindow::set_resizable(); }
-  using iwindow::set_resizable;
-  virtual void set_resizable(bool on) { set_resizable_flag(on); }
   // Whether the window is on the desktop's current workspace; undefined
   // when nobody can tell.
   virtual tool::byte_v is_on_active_space() { return tool::byte_v(); }

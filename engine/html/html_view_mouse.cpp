@@ -15,6 +15,7 @@
 #include "engine/html/html_event_dispatch.h"
 #include "engine/html/html_events.h"
 #include "engine/html/html_frame_parts.h"
+#include "engine/html/html_scroll_animator.h"
 #include "engine/html/html_timers.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
@@ -168,8 +169,9 @@ void view::check_hover_later(bool force) {
 
 element* view::animated_scroller_of(element* e) {
   if (!accepts_input()) return nullptr;
-  // No element runs a scroll animation of its own here: the input stays
-  // with its target.
+  // While a scroll animation runs, input goes to the element it moves.
+  for (element* p = e; p; p = p->layout_parent())
+    if (find_scroll_animator(p)) return p;
   return e;
 }
 

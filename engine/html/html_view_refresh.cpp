@@ -80,12 +80,12 @@ void view::refresh_area(element* e, const recti& area) {
         r = moved(r, pointi() - c->view_position(this));
       else if (!update_visibility(tool::int_v()))
         return;
-      w->refresh(whole_window ? recti() : r);
+      w->invalidate_area(whole_window ? recti() : r);
       return;
     }
     if (!c->is_displayed(this)) return;
   }
-  if (update_visibility(tool::int_v())) refresh(r);
+  if (update_visibility(tool::int_v())) invalidate_area(r);
 }
 
 } // namespace html

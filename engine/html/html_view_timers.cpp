@@ -12,6 +12,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_event_handlers.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_scroll_ctx.h"
 #include "engine/html/html_timers.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_view.h"
@@ -169,9 +170,9 @@ bool element::on_timer(view* v, timer_def& td) {
       case 3:
       case 8:
       case 9: {
-        // Scrollbar auto-repeat: either scrollbar may take it.
-        if (!ldata || ldata.ptr() == null_layout_data()) return false;
-        const tool::handle<scrollbar> h = ldata->sb.hsb(), vs = ldata->sb.vsb();
+        // Scrollbar auto-repeat: either of the element's own scrollbars
+        // may take it.
+        const tool::handle<scrollbar> h = h_scrollbar(), vs = v_scrollbar();
         const bool by_h = h && h->on_timer(v, this, uint32_t(td.id));
         const bool by_v = vs && vs->on_timer(v, this, uint32_t(td.id));
         return by_h || by_v;

@@ -5,7 +5,7 @@
 
 namespace html {
 
-void view::on_show(bool shown) {
+void view::on_visibility_change(bool shown) {
   if (shown)
     step_animations();
   else

@@ -59,16 +59,16 @@ void iwindow::invalidate(const recti& r) {
   invalid_area |= area;
 }
 
-void iwindow::refresh(const recti& r) { invalidate(r.empty() ? recti(get_client_position(), client_size) : r); }
+void iwindow::invalidate_area(const recti& r) { invalidate(r.empty() ? recti(get_client_position(), client_size) : r); }
 
-bool iwindow::render_rect(const recti& r) {
+bool iwindow::render_window(uintptr_t dc, const recti& r) {
   TOOL_ASSERT(false);
   return false;
 }
 
-bool iwindow::paint_invalid(uintptr_t dc, const recti& r) {
-  if (is_layered()) return render_window(dc, recti(get_client_size()));
-  return render(dc, r);
+bool iwindow::paint_window(uintptr_t dc, const recti& r) {
+  if (is_layered()) return render_layered(dc, recti(get_client_size()));
+  return render_window(dc, r);
 }
 
 recti iwindow::take_invalid_area() {
@@ -90,7 +90,7 @@ void iwindow::attach(uintptr_t h) {
 
 void iwindow::on_size(sizei sz) {
   client_size = sz;
-  refresh(recti());
+  invalidate_area(recti());
 }
 
 bool iwindow::update_visibility(tool::int_v v) {
@@ -98,11 +98,11 @@ bool iwindow::update_visibility(tool::int_v v) {
   const bool was = visible.is_defined() && visible.val() != 0;
   if (was == now) return now;
   visible = now ? 1 : 0;
-  on_show(now);
+  on_visibility_change(now);
   return now;
 }
 
-void iwindow::set_root(element* e) { TOOL_ASSERT(false); }
+void iwindow::set_root_element(element* e) { TOOL_ASSERT(false); }
 
 bool iwindow::set_blur_behind(uint32_t kind) {
   if (kind == blur_behind) return false;
@@ -143,7 +143,7 @@ const dravin::om::passport* popup::asset_get_passport() {
   return &pp;
 }
 
-void popup::set_root(element* e) {
+void popup::set_root_element(element* e) {
   root = e;
   if (e) e->flags.bits |= EF_POPUP_ROOT;
 }

@@ -98,21 +98,21 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // invalid area and asks the platform to repaint it.
   virtual void invalidate(const recti& r);
   // An empty rectangle becomes the whole client area; then invalidate.
-  virtual void refresh(const recti& r);
+  virtual void invalidate_area(const recti& r);
   // The platform repaints what is invalid now.
   virtual void update_window() {}
-  // Every window class that paints supplies it; the interface's own body
-  // is a caller's error.
-  virtual bool render_rect(const recti& r);
   // The platform asks for a repaint of the rectangle (the native drawing
   // context's word with it): a layered window renders its whole client
-  // area (render_window), any other the rectangle (render). The answer is
-  // theirs.
-  bool paint_invalid(uintptr_t dc, const recti& r);
-  // Paint the rectangle, or the whole client area, into the window; false
-  // when nothing could be painted (a window that does not paint).
-  virtual bool render(uintptr_t dc, const recti& r) { return false; }
-  virtual bool render_window(uintptr_t dc, const recti& r) { return false; }
+  // area (render_layered), any other the rectangle (render_window). The
+  // answer is theirs.
+  bool paint_window(uintptr_t dc, const recti& r);
+  // Paint the rectangle into the window. Every window class that paints
+  // supplies it: the interface's own body is a caller's error and answers
+  // false.
+  virtual bool render_window(uintptr_t dc, const recti& r);
+  // Paint the whole client area of a layered window; false when nothing
+  // could be painted (a window that does not paint layered).
+  virtual bool render_layered(uintptr_t dc, const recti& r) { return false; }
   bool is_painting() const { return painting; }
   // Takes the area invalidated since the last call.
   recti take_invalid_area();
@@ -127,25 +127,29 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   virtual void on_attach(uintptr_t h) {}
   virtual void on_detach(uintptr_t h) {}
   virtual void on_size(sizei sz);
-  virtual void on_show(bool shown) {}
+  virtual void on_visibility_change(bool shown) {}
   // The last known visibility made `v` (or what the platform reports when
-  // `v` is undefined); on_show runs only on a change.
+  // `v` is undefined); on_visibility_change runs only on a change.
   bool update_visibility(tool::int_v v);
   virtual bool get_visibility_state() { return true; }
 
   // --- root ------------------------------------------------------------------------------
-  virtual void set_root(element* e);
-  virtual element* get_root() { return nullptr; }
-  virtual void set_anchor(element* e) {}
-  virtual element* get_anchor() { return nullptr; }
+  virtual void set_root_element(element* e);
+  virtual element* root_element() { return nullptr; }
+  virtual void set_anchor_element(element* e) {}
+  virtual element* get_anchor_element() { return nullptr; }
   virtual void set_owner(element* e) {}
   virtual element* get_owner() { return nullptr; }
 
   // --- frame and appearance --------------------------------------------------------------
   bool is_layered() const { return layered.is_defined() && layered.val() != 0; }
   virtual void set_layered(bool on) { layered = on ? 1 : 0; }
-  void set_resizable_flag(bool on) { resizable = on ? 1 : 0; }
-  virtual bool set_resizable() { return resizable.is_defined() && resizable.val() != 0; }
+  // Stores the flag; the native windows also change their frame style and
+  // answer whether they did.
+  virtual bool set_resizable_flag(bool on) {
+    resizable = on ? 1 : 0;
+    return false;
+  }
   virtual int get_frame_type() { return 0; }
   virtual void set_frame_type(int type) {}
   // Stores the kind (see below) and asks for a media update and restyle;
@@ -277,10 +281,10 @@ class popup : public iwindow {
   const dravin::om::passport* asset_get_passport() override;
   bool is_owned_window() const override { return true; }
   // Stores the element and marks it as a popup root.
-  void set_root(element* e) override;
-  element* get_root() override { return root; }
-  void set_anchor(element* e) override { anchor = e; }
-  element* get_anchor() override { return anchor; }
+  void set_root_element(element* e) override;
+  element* root_element() override { return root; }
+  void set_anchor_element(element* e) override { anchor = e; }
+  element* get_anchor_element() override { return anchor; }
   void set_owner(element* e) override { owner = e; }
   element* get_owner() override;
 
@@ -323,4 +327,4 @@ class popup : public iwindow {
   bool replacing = false;
 };
 
-} // namespace html
+}  // namespace html

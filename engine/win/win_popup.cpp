@@ -22,7 +22,7 @@ popup* popup_of(HWND h) { return reinterpret_cast<popup*>(GetWindowLongPtrW(h, G
 
 // Closes the popup through its owner, unless it is one that stays.
 void close_from_procedure(popup* p) {
-  html::element* e = p->get_root();
+  html::element* e = p->root_element();
   if (!e || p->kind() == POPUP_KIND_STICKY) return;
   if (tool::handle<window> w = p->owner) w->update_popup_of(e, false);
 }
@@ -127,11 +127,11 @@ bool popup::start_window_move() {
 void popup::on_paint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(handle(), &ps);
-  paint_invalid(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
+  paint_window(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(handle(), &ps);
 }
 
-bool popup::render(uintptr_t dc, const html::recti& r) {
+bool popup::render_window(uintptr_t dc, const html::recti& r) {
   tool::handle<window> w = owner;
   paint_background(handle(), w, root, RECT{r.left(), r.top(), r.right(), r.bottom()});
   take_invalid_area();
@@ -142,7 +142,7 @@ bool popup::render(uintptr_t dc, const html::recti& r) {
 
 LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   tool::handle<popup> p(popup_of(h));
-  if (!p || !p->get_root()) return DefWindowProcW(h, m, wp, lp);
+  if (!p || !p->root_element()) return DefWindowProcW(h, m, wp, lp);
   switch (m) {
     case WM_DESTROY:
       p->on_destroy();
@@ -185,7 +185,7 @@ LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     default:
       if (m == msg_whois && msg_whois) {
-        if (lp) *reinterpret_cast<html::element**>(lp) = p->get_root();
+        if (lp) *reinterpret_cast<html::element**>(lp) = p->root_element();
         return WHOIS_ANSWER;
       }
       break;
@@ -218,8 +218,8 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
   p->attach(uintptr_t(h));
   p->popup_mode = mode;
   p->owner = this;
-  p->set_root(e);
-  p->set_anchor(anchor);
+  p->set_root_element(e);
+  p->set_anchor_element(anchor);
   popups.push(p);
   TOOL_ASSERT(!screen_box.empty());
   p->placement = screen_box;
@@ -248,13 +248,13 @@ bool window::update_popup_of(html::element* e, bool show) {
 
 popup* window::popup_of_element(html::element* e) {
   for (const tool::handle<popup>& p : popups)
-    if (p->get_root() == e) return p;
+    if (p->root_element() == e) return p;
   return nullptr;
 }
 
 html::iwindow* window::window_of_element(html::element* e) {
   for (int i = popups.size() - 1; i >= 0 && e; --i)
-    if (popups[i]->get_anchor() == e) return popups[i].ptr();
+    if (popups[i]->get_anchor_element() == e) return popups[i].ptr();
   return html::view::window_of_element(e);
 }
 
@@ -271,15 +271,15 @@ void window::forget_popup(popup* p) {
 
 void window::close_all_popups() {
   for (int i = popups.size() - 1; i >= 0; --i)
-    if (i < popups.size()) update_popup_of(popups[i]->get_root(), false);
+    if (i < popups.size()) update_popup_of(popups[i]->root_element(), false);
 }
 
 void window::close_other_popups(popup* keep) {
-  html::element* kept = keep->get_root();
+  html::element* kept = keep->root_element();
   for (int i = popups.size() - 1; i >= 0; --i) {
     if (i >= popups.size() || popups[i].ptr() == keep) continue;
     // A popup that holds the kept one's element (its parent menu) stays.
-    html::element* root = popups[i]->get_root();
+    html::element* root = popups[i]->root_element();
     bool holds = false;
     for (html::element* x = kept; x; x = x->parent_element()) holds |= x == root;
     if (!holds) update_popup_of(root, false);

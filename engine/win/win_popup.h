@@ -60,17 +60,17 @@ class popup : public html::popup {
   bool start_window_move();
   // The size handler hears the client size the window has now.
   void refresh_size() { on_size(get_client_size()); }
-  // Renders the rectangle now (render).
-  bool render_now(uintptr_t dc, const html::recti& r) { return render(dc, r); }
+  // Renders the rectangle now (render_window).
+  bool render_now(uintptr_t dc, const html::recti& r) { return render_window(dc, r); }
   // 2 while a move by the caption runs, else 0.
   int popup_state = 0;
   // WM_PAINT: the paint rectangle goes through the window's paint routing
-  // (html::iwindow::paint_invalid).
+  // (html::iwindow::paint_window).
   virtual void on_paint();
   // Paints the element's background over the area; the back ends draw the
-  // element itself. A layered popup renders through render_window.
-  bool render(uintptr_t dc, const html::recti& r) override;
-  bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
+  // element itself. A layered popup renders through render_layered.
+  bool render_window(uintptr_t dc, const html::recti& r) override;
+  bool render_layered(uintptr_t dc, const html::recti& r) override { return render_window(dc, r); }
 
   // The kind word of the request (low byte the kind) and the popup mode
   // (3 or more: a clicked popup rises above its siblings).

@@ -663,9 +663,9 @@ bool set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
 
 } // namespace
 
-void window::set_resizable(bool on) {
-  set_resizable_flag(on);
-  if (frame_type == 0 || frame_type == 4) set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+bool window::set_resizable_flag(bool on) {
+  html::iwindow::set_resizable_flag(on);
+  return (frame_type == 0 || frame_type == 4) && set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
 }
 
 bool window::set_topmost(bool on) { return set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
@@ -909,7 +909,7 @@ void window::set_scroll_pos(int x, int y) {
   si.nPos = x;
   const bool moved_h = SetScrollInfo(h, SB_HORZ, &si, TRUE) != 0;
   if ((moved_v || moved_h) && doc()) {
-    refresh(html::recti());
+    invalidate_area(html::recti());
     replace_popups();
   }
 }
@@ -1099,7 +1099,7 @@ void window::on_paint() {
   // nothing more.
   const bool is_closing = closing.is_defined() && closing.val();
   if (!painting && !is_closing)
-    paint_invalid(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
+    paint_window(uintptr_t(dc), html::recti(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom));
   EndPaint(h, &ps);
 }
 
@@ -1154,7 +1154,7 @@ void window::notify_document_ready(html::document* d, bool loaded) {
   dvjs::xview::notify_document_ready(d, loaded);
 }
 
-bool window::render(uintptr_t dc, const html::recti& r) {
+bool window::render_window(uintptr_t dc, const html::recti& r) {
   painting = true;
   paint_background(handle(), this, doc(), RECT{r.left(), r.top(), r.right(), r.bottom()});
   take_invalid_area();

@@ -258,7 +258,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // "resizeable" or "window-resizable" says false. Cached in the setting.
   bool is_resizable() override;
   // Stores the setting; the window's sizing frame follows it.
-  void set_resizable(bool on) override;
+  bool set_resizable_flag(bool on) override;
   // The switches are style bits of the native window (the topmost one an
   // extended bit the desktop is told of as "kept above").
   bool is_topmost() override;
@@ -384,11 +384,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // paint of the thread fires the overdue timers of its views; then,
   // unless the window is closing or a frame is being drawn already, the
   // paint rectangle goes through the window's paint routing
-  // (html::iwindow::paint_invalid).
+  // (html::iwindow::paint_window).
   virtual void on_paint();
   // Draws the document into a device context the caller gives (what
   // WM_PRINTCLIENT asks for): the window's render with the same arguments.
-  virtual bool render_to_dc(uintptr_t dc, const html::recti& r) { return render(dc, r); }
+  virtual bool render_to_dc(uintptr_t dc, const html::recti& r) { return render_window(dc, r); }
   // Drawing outside WM_PAINT, and of one element into a host's graphics,
   // belongs to back ends with windows of their own render targets; these
   // windows answer false.
@@ -403,8 +403,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Paints the area with the document's background over the class's white:
   // what a window without a back end shows. The back ends' windows paint
   // the document itself.
-  bool render(uintptr_t dc, const html::recti& r) override;
-  bool render_window(uintptr_t dc, const html::recti& r) override { return render(dc, r); }
+  bool render_window(uintptr_t dc, const html::recti& r) override;
+  bool render_layered(uintptr_t dc, const html::recti& r) override { return render_window(dc, r); }
   // A window without a back end has no graphics.
   gool::graphics* get_graphics() override { return nullptr; }
   // Lets the back end's drawing device go (made again when next needed);

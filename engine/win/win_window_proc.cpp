@@ -70,7 +70,7 @@ void system_refresh(window* w) {
   w->destroy_transient_popups();
   w->reset_ppi();
   accent_colour = gool::argb(0, 0, 0, 0);
-  w->refresh(html::recti());
+  w->invalidate_area(html::recti());
   w->on_size(w->get_client_size());
   w->update_media();
 }
@@ -334,7 +334,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     case WM_ACTIVATE:
       w->on_activate(wp == WA_ACTIVE ? 1 : wp == WA_CLICKACTIVE ? 2 : 0);
-      w->refresh(html::recti());
+      w->invalidate_area(html::recti());
       return 0;
     case WM_SETFOCUS:
       w->on_focus_from(reinterpret_cast<HWND>(wp));

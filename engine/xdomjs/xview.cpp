@@ -57,7 +57,7 @@ void xview::on_move() {
 
 void xview::on_window_state_changed() {
   // the document's styles may ask for the state ([window-state=maximized])
-  if (html::element* root = doc() ? get_root() : nullptr) {
+  if (html::element* root = doc() ? root_element() : nullptr) {
     const char16_t* name = html::window_state_name(get_window_state());
     html::set_attribute(this, root, html::symbol_v(html::ATTR_WINDOW_STATE), tool::ustring(name));
   }
@@ -106,7 +106,7 @@ void xview::on_space_change() {
 void xview::on_resolution_change(int dpi) {
   if (dpi > 0) set_ppi(gool::geom::size_t<int>(dpi, dpi));
   if (html::document* d = doc()) add_to_update(d, html::UPDATE_RESTYLE);
-  refresh(html::recti());
+  invalidate_area(html::recti());
   post_window_event(word(u"resolutionchange"));
 }
 

@@ -133,7 +133,7 @@ void window_set_aspect_ratio(xcontext& c, window_ref self, hvalue ratio) {
 }
 
 bool window_get_resizable(xcontext&, window_ref self) { return self->is_resizable(); }
-void window_set_resizable(xcontext&, window_ref self, bool on) { self->set_resizable(on); }
+void window_set_resizable(xcontext&, window_ref self, bool on) { self->set_resizable_flag(on); }
 bool window_get_minimizable(xcontext&, window_ref self) { return self->is_minimizable(); }
 void window_set_minimizable(xcontext&, window_ref self, bool on) { self->set_minimizable(on); }
 bool window_get_maximizable(xcontext&, window_ref self) { return self->is_maximizable(); }

@@ -146,7 +146,7 @@ TEST_F(AtRules, HostileSheetsEndQuickly) {
   view->resources["file:///b.css"] = "@import url(a.css); b { }";
   read(u"@import url(self.css); @import url(a.css);", bag, "file:///top.css");
   // Into the document's bag: one p from self.css, then b and a once each.
-  EXPECT_EQ(tags(&doc->style_bag()), "p b a ");
+  EXPECT_EQ(tags(&doc->get_style_bag()), "p b a ");
   // Mixins that double at every level stay bounded.
   std::u16string doubling = u"@mixin M0 { width: 1px; height: 1px }";
   for (int i = 1; i < 40; ++i) {

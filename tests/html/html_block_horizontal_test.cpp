@@ -154,8 +154,8 @@ TEST_F(HorizontalFlowTest, OneRowOfColumns) {
   ASSERT_EQ(row.size(), 2);
   EXPECT_EQ(p->row_count(), 1);
   EXPECT_EQ(p->column_count(), 2);
-  EXPECT_EQ(p->row_cell(0, 1), b);
-  EXPECT_EQ(p->row_cell(1, 0), nullptr);
+  EXPECT_EQ(p->item_at(0, 1), b);
+  EXPECT_EQ(p->item_at(1, 0), nullptr);
   int column = -1;
   EXPECT_TRUE(p->first_row(&v, 150, column));
   EXPECT_EQ(column, 1);

@@ -45,7 +45,7 @@ TEST_F(BlockRowsTest, RowsAreTheLayoutChildren) {
       {3, 0, "", "a row past the list: no cell"},
   };
   for (const row& r : rows) {
-    html::element* got = f.owner->row_cell(r.row, r.column);
+    html::element* got = f.owner->item_at(r.row, r.column);
     EXPECT_EQ(got ? f.dom.name_of(got) : std::string(), r.cell) << r.why;
   }
   tool::array<tool::handle<html::element>> out;

@@ -74,9 +74,9 @@ TEST_F(WrapFlowTest, AWideFirstChildStaysAloneAndRowsNavigate) {
   lay_out(p, 250);
   EXPECT_EQ(p->row_count(), 2);
   EXPECT_EQ(p->column_count(), 2);
-  EXPECT_EQ(p->row_cell(1, 1), c);
-  EXPECT_EQ(p->row_cell(0, 1), b);  // the index runs on through the list
-  EXPECT_EQ(p->row_cell(2, 0), nullptr);
+  EXPECT_EQ(p->item_at(1, 1), c);
+  EXPECT_EQ(p->item_at(0, 1), b);  // the index runs on through the list
+  EXPECT_EQ(p->item_at(2, 0), nullptr);
   int row = -1;
   EXPECT_TRUE(p->row_at(&v, 25, row));
   EXPECT_EQ(row, 1);
@@ -132,8 +132,8 @@ TEST_F(WrapFlowTest, ColumnNavigationAndAnEmptyFlow) {
   lay_out(p, 350);
   EXPECT_EQ(p->column_count(), 3);
   EXPECT_EQ(p->row_count(), 4);
-  EXPECT_EQ(p->row_cell(1, 2), c[9]);
-  EXPECT_EQ(p->row_cell(3, 2), nullptr);
+  EXPECT_EQ(p->item_at(1, 2), c[9]);
+  EXPECT_EQ(p->item_at(3, 2), nullptr);
   tool::array<tool::handle<html::element>> row;
   p->row_elements(3, row);
   EXPECT_EQ(row.size(), 2);  // the short column has no fourth child

@@ -9,6 +9,8 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_events.h"
+#include "engine/html/html_scroll_ctx.h"
+#include "engine/html/html_timers.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -281,6 +283,53 @@ TEST_F(ElementEvents, OwnsWheel) {
   v->focus = a;
   EXPECT_TRUE(a->owns_wheel(v));
   v->focus = nullptr;
+}
+
+// The repeat timers of scrollbars (internal ids 3, 8 and 9) go to the
+// element's own scrollbars only; an external one stands in for none.
+TEST_F(ElementEvents, ScrollbarTimers) {
+  struct repeating : scrollbar {
+    explicit repeating(bool external) : external(external) {}
+    bool is_external() const override { return external; }
+    bool on_timer(view*, element*, uint32_t id) override {
+      ++fired;
+      return true;
+    }
+    bool external;
+    int fired = 0;
+  };
+  element* box = el("box");
+  box->ensure_layout(v);
+  ASSERT_TRUE(box->ldata && box->ldata.ptr() != element::null_layout_data());
+  tool::handle<repeating> own = new repeating(false), other = new repeating(true);
+  box->ldata->sb.internals = new scroll_internals;
+  box->ldata->sb.internals->vsb = own.ptr();
+  box->ldata->sb.internals->hsb = other.ptr();
+  EXPECT_EQ(box->v_scrollbar(), own.ptr());
+  EXPECT_EQ(box->h_scrollbar(), nullptr);
+  timer_def td;
+  td.kind = INTERNAL_TIMER;
+  td.id = 8;
+  EXPECT_TRUE(box->on_timer(v, td));
+  EXPECT_EQ(own->fired, 1);
+  EXPECT_EQ(other->fired, 0);
+  box->ldata->sb.internals->vsb = nullptr;
+  EXPECT_FALSE(box->on_timer(v, td));  // nobody repeats
+  EXPECT_EQ(other->fired, 0);
+  box->ldata->sb.internals = nullptr;
+}
+
+// A live region's content change posts its announcement with the setting.
+TEST_F(ElementEvents, LiveSettings) {
+  struct row {
+    const char16_t* value;
+    int setting;
+  } rows[] = {{u"assertive", 2}, {u"polite", 1}, {u"off", 0}, {u"", 0}};
+  static const gool::symbol aria_live("aria-live");
+  for (const row& r : rows) {
+    el("a")->attributes.set(aria_live, tool::ustring(r.value));
+    EXPECT_EQ(el("a")->get_accessible_live_setting(), r.setting);
+  }
 }
 
 } // namespace

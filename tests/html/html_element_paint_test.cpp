@@ -89,7 +89,7 @@ TEST_F(ElementPaintTest, FloatsThatArePositionedInvisibleOrGoneAreNotPainted) {
     s.float_value = tool::value(1);
     if (change == "positioned") s.position = 2;
     if (change == "invisible") s.visibility = 3;
-    if (change == "detached") f.owner->detach_child(left, true, nullptr);
+    if (change == "detached") f.owner->remove_child(left, true, nullptr);
     html::floats_ctx* fc = f.owner->get_floats(&f.v, false);
     fc->draw(&f.v, &g, {0, 0});
     EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 4,0,0,255 140,0,200,20"});

@@ -317,7 +317,7 @@ TEST(ElementEdits, CallersErrorsAreReported) {
     std::function<void()> run;
     const char* report;
   } rows[] = {
-      {"removing a node that is not a child", [&] { p->remove_child(t); }, "child->parent == this"},
+      {"removing a node that is not a child", [&] { p->unlink_child(t); }, "child->parent == this"},
       {"attaching an element to itself", [&] { p->attach(p, 0); }, "p != this"},
       {"an element without a tag", [&] { tool::handle<element> e = new element(html::tag_id()); }, "tag.is_defined()"},
   };

@@ -77,7 +77,7 @@ TEST(DetachedElement, RemovalRenumbersAtOnce) {
   html::detached_element* d = f.keep("d", new html::detached_element(html::tag::T_UL));
   element *a = f.el("a"), *b = f.el("b"), *c = f.el("c");
   for (element* e : {a, b, c}) d->append_child(e, nullptr);
-  d->detach_child(b, true, nullptr);
+  d->remove_child(b, true, nullptr);
   EXPECT_EQ(f.kids(d), "a c");
   EXPECT_EQ(c->index(), 1);
   EXPECT_EQ(b->index(), -1);

@@ -64,7 +64,7 @@ TEST(HeadlessView, IdleTasksAndWindow) {
   EXPECT_EQ(v->get_client_size(), html::sizei(320, 200));
   EXPECT_EQ(v->get_ppi(), (gool::geom::size_t<int>(96, 96)));
   v->invalidations.clear();
-  v->refresh(html::recti());
+  v->invalidate_area(html::recti());
   v->invalidate(html::recti(1, 1, 2, 2));
   ASSERT_EQ(v->invalidations.size(), 2);
   EXPECT_EQ(v->invalidations[0], html::recti(0, 0, 320, 200));

@@ -95,7 +95,7 @@ class StyleParser : public ::testing::Test {
   }
   strings rules() {
     strings lines;
-    for (const auto& r : doc->style_bag().rules) lines.push_back(dump_rule(r));
+    for (const auto& r : doc->get_style_bag().rules) lines.push_back(dump_rule(r));
     return lines;
   }
   void use_reader() { html::set_at_rule_reader(&reader); }
@@ -153,8 +153,8 @@ TEST_F(StyleParser, GoldenSheets) {
       {u"a { color: red; width: 1px", {"a {color: #ff0000ff; width: 1px} @1 \"A\""}},
   };
   for (const golden& g : cases) {
-    doc->style_bag().clear();
-    doc->style_bag().rule_counter = 0;
+    doc->get_style_bag().clear();
+    doc->get_style_bag().rule_counter = 0;
     EXPECT_EQ(parse(g.text), g.expected) << dravin_test::u8(g.text);
     EXPECT_TRUE(last_result);
   }
@@ -162,16 +162,16 @@ TEST_F(StyleParser, GoldenSheets) {
 
 TEST_F(StyleParser, RulesShareOneList) {
   parse(u"a, b { color: red }");
-  const auto& r = doc->style_bag().rules;
+  const auto& r = doc->get_style_bag().rules;
   ASSERT_EQ(r.size(), 2);
   EXPECT_EQ(r[0]->properties.ptr(), r[1]->properties.ptr());
-  EXPECT_EQ(r[0]->properties->bag.ptr(), &doc->style_bag());
+  EXPECT_EQ(r[0]->properties->bag.ptr(), &doc->get_style_bag());
   EXPECT_EQ(std::string(r[0]->sheet_url.c_str()), "t.css");
   EXPECT_EQ(r[1]->line, 1);
 }
 
 TEST_F(StyleParser, MixinsAndConstants) {
-  html::style_bag& bag = doc->style_bag();
+  html::style_bag& bag = doc->get_style_bag();
   tool::handle<html::mixin> m = new html::mixin;
   m->name = tool::ustring(u"m");
   m->parameters.push(tool::ustring(u"w"));
@@ -213,7 +213,7 @@ TEST_F(StyleParser, MixinsAndConstants) {
   };
   EXPECT_EQ(got, expected);
   // Declarations from a mixin never carry the important mark.
-  EXPECT_FALSE(doc->style_bag().rules[0]->has_important());
+  EXPECT_FALSE(doc->get_style_bag().rules[0]->has_important());
 }
 
 TEST_F(StyleParser, OrderKeysAndMedia) {
@@ -222,14 +222,14 @@ TEST_F(StyleParser, OrderKeysAndMedia) {
   EXPECT_EQ(parse(u"a {}", "", "k"), (strings{"a {} @1 \"kA\""}));
   EXPECT_EQ(parse(u"b {}", "width > 100", "z"), (strings{"a {} @1 \"kA\"", "b {} @2 \"zA\" media"}));
   EXPECT_TRUE(last_result);
-  const tool::handle<html::style_def> b = doc->style_bag().rules[1];
+  const tool::handle<html::style_def> b = doc->get_style_bag().rules[1];
   EXPECT_FALSE(html::evaluate_media_condition(b->condition, doc));
   media.vars[tool::ustring(u"width")] = tool::value(200);
   doc->media_changed();
   EXPECT_TRUE(html::evaluate_media_condition(b->condition, doc));
 
   // A media text that does not compile: one message, no rules, false.
-  doc->style_bag().clear();
+  doc->get_style_bag().clear();
   EXPECT_EQ(parse(u"c {}", "width >"), (strings{"2 1 error parsing media section at (t.css(1))"}));
   EXPECT_FALSE(last_result);
   EXPECT_EQ(parse(u"c {}", "width > 1 2"), strings{});
@@ -252,7 +252,7 @@ TEST_F(StyleParser, MediaSectionsThroughTheReader) {
   // section: "e" holds unconditionally.
   EXPECT_EQ(got, (strings{"a {} @1 \"A\"", "b {} @2 \"A\" media", "c {} @3 \"A\" media", "d {} @4 \"A\"",
                           "e {} @5 \"A\"", "2 1 unrecognized css selector at (t.css(4))"}));
-  const auto& r = doc->style_bag().rules;
+  const auto& r = doc->get_style_bag().rules;
   // A nested condition holds only when the enclosing one does.
   EXPECT_TRUE(html::evaluate_media_condition(r[1]->condition, doc));
   EXPECT_FALSE(html::evaluate_media_condition(r[2]->condition, doc));
@@ -274,17 +274,17 @@ TEST_F(StyleParser, Imports) {
   EXPECT_EQ(got, (strings{"a {} @1 \"A\"", "i1 {} @2 \"AA\"", "i2 {} @3 \"BA\"", "b {} @4 \"C\""}));
 
   // A sheet that imports itself stops at the import depth with one message.
-  doc->style_bag().clear();
+  doc->get_style_bag().clear();
   dravin_test::debug_capture out;
   html::parse_style_sheet_text(tool::string(), tool::make_slice(u"@import url(self.css);"), doc,
                                tool::string("file:///app/main.css"), tool::slice<char16_t>());
-  EXPECT_EQ(doc->style_bag().rules.size(), html::style_parser::max_import_depth);
+  EXPECT_EQ(doc->get_style_bag().rules.size(), html::style_parser::max_import_depth);
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0], "2 2 @import nested too deeply at (file:///app/self.css(1))");
 
   // An import the loader cannot give adds nothing and says nothing.
-  doc->style_bag().clear();
-  doc->style_bag().rule_counter = 0;
+  doc->get_style_bag().clear();
+  doc->get_style_bag().rule_counter = 0;
   EXPECT_EQ(parse(u"@import url(missing.css); x {}"), (strings{"x {} @1 \"B\""}));
 }
 
@@ -320,21 +320,21 @@ TEST_F(StyleParser, HostileSheets) {
       {repeat(u"a > ", 30000) + u"b { color: red }", "a long chain of compounds, released link by link"},
   };
   for (const hostile& h : cases) {
-    doc->style_bag().clear();
+    doc->get_style_bag().clear();
     dravin_test::debug_capture out;
     html::parse_style_sheet_text(tool::string(), tool::slice<char16_t>(h.text.data(), uint32_t(h.text.size())), doc,
                                  tool::string("h.css"), tool::slice<char16_t>());
     EXPECT_LE(out.lines.size(), 10000u) << h.why;
   }
   // The deep media sections stop at the bound with a message.
-  doc->style_bag().clear();
+  doc->get_style_bag().clear();
   dravin_test::debug_capture out;
   const std::u16string deep = repeat(u"@media 1 {", 100) + u"a {}";
   html::parse_style_sheet_text(tool::string(), tool::slice<char16_t>(deep.data(), uint32_t(deep.size())), doc,
                                tool::string("h.css"), tool::slice<char16_t>());
   ASSERT_FALSE(out.lines.empty());
   EXPECT_EQ(out.lines[0], "2 2 blocks nested too deeply at (h.css(1))");
-  EXPECT_EQ(doc->style_bag().rules.size(), 0);
+  EXPECT_EQ(doc->get_style_bag().rules.size(), 0);
 }
 
 // A property name the registry has no room for is dropped with a message

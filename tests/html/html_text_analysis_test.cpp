@@ -70,7 +70,7 @@ struct paragraph_fixture {
   }
   // Collects the paragraph: its text and its runs.
   std::string collect(const char16_t* language = u"en") {
-    tool::array<tool::handle<html::node>> content;
+    tool::slice<tool::handle<html::node>> content;
     p->get_children(content);
     analysis = new text_analysis;
     analysis->collect_paragraph(&v, p, content, tool::make_slice(language), paragraph);

@@ -434,7 +434,7 @@ TEST(TextBlockContent, CopiesVisitsAndMarkers) {
   f.want = t.p;
   EXPECT_FALSE(full->visit_nodes(f));
   EXPECT_TRUE(full->is_horizontal_flow());
-  EXPECT_EQ(full->enclosing_text_block(), full);
+  EXPECT_EQ(full->nearest_text_block(), full);
 
   // Refreshing an inline text block repaints its parent first; a block
   // one repaints itself only.

@@ -45,7 +45,7 @@ struct flow_fixture {
   }
   void fill(bool letter_spacing) {
     if (letter_spacing) p->flags.bits |= html::EF_LETTER_SPACING_USED;
-    tool::array<tool::handle<html::node>> content;
+    tool::slice<tool::handle<html::node>> content;
     p->get_children(content);
     flow->is_initializing = true;
     flow->init_content(&v, p, content);
@@ -124,7 +124,7 @@ TEST(TextFlowContent, InitContentGuards) {
   for (const row& r : rows) {
     flow_fixture f;
     f.text(f.p, u"ab");
-    tool::array<tool::handle<html::node>> content;
+    tool::slice<tool::handle<html::node>> content;
     f.p->get_children(content);
     dravin_test::report_recorder rec;
     f.flow->is_initializing = r.initializing;

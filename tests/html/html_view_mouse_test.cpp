@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/html/html_scroll_animator.h"
 #include "tests/support/input_fixture.h"
 
 namespace {
@@ -248,21 +249,25 @@ TEST_F(Mouse, TouchReleaseLeaves) {
   EXPECT_EQ(v->mouse_inside.val(), 0);
 }
 
-// The wheel scrolls an element that shows a scrollbar, 18% of its
-// viewport per notch, never past its content, and lets the wheel go on
-// from an element that cannot scroll.
+// The wheel scrolls an element that shows a scrollbar by its wheel step
+// per notch: at once within its content when its scroll manner turns the
+// wheel's animation off, else through its scroll animator; and it lets the
+// wheel go on from an element that cannot scroll.
 class Wheel : public InputFixture {
  public:
   struct scrolling_view : dravin_test::input_view {
     bool shows_scrollbars() override { return true; }
   };
-  void SetUp() override {
+  void SetUp() override { show_with(""); }
+  // `manner` is added to the scrolling element's style.
+  void show_with(const std::string& manner) {
+    TearDown();
     v = new scrolling_view;
     v->log = &log;
     v->set_client_size(sizei(300, 300));
-    doc = dravin_test::parse(
-        "<div id=sc style='overflow:auto; height:100px; width:100px'><div style='height:300px'></div></div>"
-        "<div id=plain style='height:10px'></div>");
+    doc = dravin_test::parse("<div id=sc style='overflow:auto; height:100px; width:100px; " + manner +
+                             "'><div id=inner style='height:300px'></div></div>"
+                             "<div id=plain style='height:10px'></div>");
     v->set_doc(doc);
     v->layout_document();
   }
@@ -273,10 +278,12 @@ class Wheel : public InputFixture {
   int scroll_y(const char* id) { return el(id)->scroll_pos().y; }
 };
 
-TEST_F(Wheel, ScrollsWithinTheContent) {
+TEST_F(Wheel, ScrollsAtOnceWithinTheContent) {
+  show_with("scroll-manner-y: scroll-manner(wheel-animation: false)");
   ASSERT_TRUE(el("sc")->ldata->sb.vsb() && el("sc")->ldata->sb.vsb()->is_shown());
-  EXPECT_TRUE(wheel("sc", -1));  // one notch down
+  EXPECT_TRUE(wheel("sc", -1));  // one notch down: 18% of 100
   EXPECT_EQ(scroll_y("sc"), 18);
+  EXPECT_EQ(find_scroll_animator(el("sc")), nullptr);
   EXPECT_TRUE(wheel("sc", -20));  // far past the end: held at the content's end
   EXPECT_EQ(scroll_y("sc"), 200);
   EXPECT_FALSE(wheel("sc", -1));  // nothing moves: the wheel goes on
@@ -285,6 +292,61 @@ TEST_F(Wheel, ScrollsWithinTheContent) {
   EXPECT_FALSE(wheel("sc", 1, KEY_STATE_CONTROL));  // Ctrl never scrolls
   EXPECT_EQ(scroll_y("sc"), 182);
   EXPECT_FALSE(wheel("plain", -1));  // no scrollbar
+}
+
+// The options that decide between the two ways and the step size.
+TEST_F(Wheel, ScrollMannerOptions) {
+  struct row {
+    const char* manner;
+    bool animated;
+    int first_notch;  // the position after one notch down, when not animated
+    const char* why;
+  } rows[] = {
+      {"", true, 0, "animated by default"},
+      {"scroll-manner-y: scroll-manner(animation: false)", false, 18, "the wheel follows \"animation\""},
+      {"scroll-manner-y: scroll-manner(animation: false, wheel-animation: true)", true, 0,
+       "\"wheel-animation\" overrides it"},
+      {"scroll-manner-x: scroll-manner(wheel-animation: false)", true, 0, "only the vertical manner counts"},
+      {"scroll-manner-y: scroll-manner(wheel-animation: false, wheel-step: 40px)", false, 40, "a length step"},
+      {"scroll-manner-y: scroll-manner(wheel-animation: false, wheel-step: 50%)", false, 50, "a percent step"},
+      {"scroll-manner-y: scroll-manner(wheel-animation: false, wheel-step: none)", false, 18,
+       "not a length: the default"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show_with(r.manner);
+    EXPECT_TRUE(wheel("sc", -1));
+    EXPECT_EQ(find_scroll_animator(el("sc")) != nullptr, r.animated);
+    EXPECT_EQ(scroll_y("sc"), r.first_notch);
+  }
+}
+
+// Animated, a notch starts the element's scroll animator, which moves the
+// content on the clock; further notches feed the running one; while it
+// runs, input over the content goes to the scrolled element; without
+// overscroll it stops at the end of the content.
+TEST_F(Wheel, AnimatedThroughTheScrollAnimator) {
+  EXPECT_TRUE(wheel("sc", -1));
+  scroll_animator* a = find_scroll_animator(el("sc"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(scroll_y("sc"), 0);  // nothing moves before the first step
+  const float v1 = a->velocity.y;
+  EXPECT_LT(v1, 0.0f);  // downwards: the content moves up
+  EXPECT_EQ(v->animated_scroller_of(el("inner")), el("sc"));
+  EXPECT_EQ(v->animated_scroller_of(el("plain")), el("plain"));
+  EXPECT_TRUE(wheel("sc", -1));
+  EXPECT_EQ(find_scroll_animator(el("sc")), a);  // the same animator, faster
+  EXPECT_LT(a->velocity.y, v1);
+  advance(16);
+  const int after_one = scroll_y("sc");
+  EXPECT_GT(after_one, 0);
+  EXPECT_TRUE(wheel("sc", -20));
+  for (int i = 0; i < 200 && find_scroll_animator(el("sc")); ++i) advance(16);
+  EXPECT_EQ(find_scroll_animator(el("sc")), nullptr);
+  EXPECT_EQ(scroll_y("sc"), 200);  // held at the content's end
+  EXPECT_EQ(v->animated_scroller_of(el("inner")), el("inner"));
+  EXPECT_FALSE(wheel("sc", 1, KEY_STATE_CONTROL));
+  EXPECT_EQ(find_scroll_animator(el("sc")), nullptr);
 }
 
 // Over the element's own scrollbar the cursor is the arrow, whatever its

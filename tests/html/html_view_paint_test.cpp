@@ -80,7 +80,7 @@ TEST_F(ViewPaint, AGivenElementIsDrawnAtItsViewPosition) {
 TEST_F(ViewPaint, NothingToPaintStillSettlesTheWindow) {
   struct showing_view : dravin_test::test_view {
     std::vector<bool> shows;
-    void on_show(bool shown) override { shows.push_back(shown); }
+    void on_visibility_change(bool shown) override { shows.push_back(shown); }
   };
   struct row {
     bool document, graphics;

@@ -17,7 +17,7 @@ class probe_window : public html::iwindow {
  public:
   void on_attach(uintptr_t h) override { log.push_back("attach " + std::to_string(h)); }
   void on_detach(uintptr_t h) override { log.push_back("detach " + std::to_string(h)); }
-  void on_show(bool shown) override { log.push_back(shown ? "shown" : "hidden"); }
+  void on_visibility_change(bool shown) override { log.push_back(shown ? "shown" : "hidden"); }
   void request_media_update() override { log.push_back("media"); }
   std::vector<std::string> log;
 };
@@ -81,8 +81,8 @@ TEST(Window, TypesVisibilityAndRefresh) {
 
   w->on_size(html::sizei(30, 20));
   EXPECT_EQ(w->take_invalid_area(), html::recti(0, 0, 30, 20));
-  w->refresh(html::recti(1, 2, 3, 4));
-  w->refresh(html::recti(5, 5, 6, 6));
+  w->invalidate_area(html::recti(1, 2, 3, 4));
+  w->invalidate_area(html::recti(5, 5, 6, 6));
   EXPECT_EQ(w->take_invalid_area(), html::recti(1, 2, 6, 6));
 
   EXPECT_EQ(html::window_state_of_name(tool::make_slice(u"full-screen")), 5);
@@ -198,7 +198,7 @@ TEST(Window, PopupHitTest) {
   probe->on_event = [&answer](html::event& evt) { evt.data = answer; };
   tool::handle<bordered_popup> p(new bordered_popup());
   p->on_size(html::sizei(100, 50));
-  p->set_root(e);
+  p->set_root_element(e);
   EXPECT_TRUE(e->is_popup_root());
 
   struct row {
@@ -243,7 +243,7 @@ TEST(Window, PopupReplacementSteps) {
   tool::handle<html::popup> p(new html::popup(html::WINDOW_POPUP));
   p->placement = html::recti(10, 10, 110, 60);
   EXPECT_FALSE(p->replace_step(v, html::pointi(0, 0), html::pointi(5, 5)));  // no element yet
-  p->set_root(e);
+  p->set_root_element(e);
   EXPECT_FALSE(p->replace_step(v, html::pointi(0, 0), html::pointi(5, 5)));  // not replacing
   EXPECT_FALSE(p->resize_step(v, html::recti(0, 0, 5, 5)));
   EXPECT_TRUE(moves.empty());

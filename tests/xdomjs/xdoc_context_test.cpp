@@ -324,7 +324,7 @@ TEST(DocumentScripts, ClosingLetsGoOfEverything) {
     // a held node stays alive in the document's fragment
     tool::handle<html::element> held = new html::element(html::tag_id(html::tag::T_DIV));
     EXPECT_EQ(p.c->hold_node(held.ptr()), 1);
-    EXPECT_EQ(held->owner_document(), p.d.ptr());
+    EXPECT_EQ(held->owning_document(), p.d.ptr());
     tool::handle<html::document_fragment> fragment = p.c->held_nodes;
     global.clear();
     p.d->script_context.release();

@@ -49,7 +49,7 @@ struct dejavu_paragraph {
     return t;
   }
   void fill() {
-    tool::array<tool::handle<html::node>> content;
+    tool::slice<tool::handle<html::node>> content;
     p->get_children(content);
     flow->is_initializing = true;
     flow->init_content(&v, p, content);
@@ -84,7 +84,7 @@ TEST(ElementText, WindowsAnalyseAndDrawTheirText) {
   f.text(u"Hi");
   tool::handle<xgl::window> w = new xgl::window(mswin::window_params());
   const html::tflow::text_flow_analyzer was = html::tflow::set_text_flow_analyzer(nullptr);
-  tool::array<tool::handle<html::node>> content;
+  tool::slice<tool::handle<html::node>> content;
   f.p->get_children(content);
   w->analyze_text_flow(f.p, *f.flow, content);
   html::tflow::set_text_flow_analyzer(was);

@@ -209,7 +209,7 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
       counting_gpu_device gpu;
       x->set_host_gpu_device(&gpu);
       dravin_test::report_recorder reports;
-      EXPECT_FALSE(x->render(0, html::recti(0, 0, 10, 10)));
+      EXPECT_FALSE(x->render_window(0, html::recti(0, 0, 10, 10)));
       EXPECT_TRUE(reports.only("surface"));
       EXPECT_EQ(gpu.acquired, 1);
       EXPECT_EQ(gpu.released, 1);
@@ -270,7 +270,7 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   // Before a native window is attached there is no device, and rendering
   // the whole window makes none.
   tool::handle<xgl::popup> bare = new xgl::popup(0);
-  EXPECT_FALSE(bare->render_window(0, html::recti(0, 0, 10, 10)));
+  EXPECT_FALSE(bare->render_layered(0, html::recti(0, 0, 10, 10)));
   EXPECT_EQ(bare->device(), nullptr);
 }
 
