@@ -142,6 +142,17 @@ const script_case invalidation_cases[] = {
      "function D() {} Object.setPrototypeOf(D, { [Symbol.hasInstance]() { return 0; } });"
      "r.push(is(new D(), D)); r.join()",
      "true,true,true,false,true,trap,true,true,false"},
+    // ... one site meeting two constructors and primitives, a prototype
+    // that stops being an object (an error for objects only), a bound
+    // function, a class, an inherited prototype property
+    {"function A() {} function B() {} class K {} var r = []; function is(o, f) { try { return o instanceof f; }"
+     "  catch (e) { return e.name; } } var a = new A(), b = new B();"
+     "for (var i = 0; i < 3; i++) r.push(is(a, A), is(b, A), is(b, B), is(1, A), is(null, B));"
+     "A.prototype = 5; r.push(is(a, A), is('s', A)); A.prototype = B.prototype; r.push(is(b, A));"
+     "var bound = B.bind(null); r.push(is(b, bound), is(new K(), K), is(a, K));"
+     "var F = function () {}; Object.setPrototypeOf(F, Object.assign(Object.create(Function.prototype), { x: 1 }));"
+     "r.push(is(new F(), F)); r.slice(10).join()",
+     "true,false,true,false,false,TypeError,false,true,true,true,false,true"},
 };
 
 TEST_F(PropCache, ChangesReachEveryRememberedProperty) {

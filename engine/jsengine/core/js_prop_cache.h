@@ -137,6 +137,19 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
   return true;
 }
 
+// The slot a remembered read of atom from obj at pc ends at, unread: the
+// data property's value, or a slot holding undefined when the chain has
+// none. Null when nothing matches.
+static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom) {
+  static const JSValue absent = JS_UNDEFINED;
+  if (!prop_cache_is_object(obj)) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  if (!e || !prop_cache_plain(p, atom)) return nullptr;
+  if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return nullptr;
+  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+}
+
 // A remembered write of the own writable data property atom of obj: true
 // when done (val consumed); false leaves val to the caller.
 static inline bool prop_cache_put(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
