@@ -33,7 +33,7 @@
 // as long as the table stays within a twentieth of the memory in use.
 #define JS_GLOBAL_CACHE_SETS 32
 #define JS_PROP_CACHE_MIN_SETS 128
-#define JS_PROP_CACHE_MAX_SETS 1024
+#define JS_PROP_CACHE_MAX_SETS 8192
 // entries written, per property set, between two looks at the clashes
 #define JS_PROP_CACHE_GROW_FILLS 8
 // Entries of the second table, placed by the first shape's identity and the
