@@ -78,6 +78,15 @@ const script_case invalidation_cases[] = {
      "Object.defineProperty(cs[2].prototype, 'init', { get() { return function () { this.k = 'g'; }; } });"
      "for (var k = 0; k < 6; k++) r.push(new cs[k]().k); r.slice(12).join()",
      "0,1,2,3,4,5,0,1,g,3,4,5"},
+    // four classes taking turns at one site (as many as its set holds):
+    // then the third one's prototype gains a getter for the method and the
+    // fourth one's object loses its own property
+    {"var cs = [], r = []; for (var k = 0; k < 4; k++) { var C = new Function('this.k' + k + ' = 0; this.v = ' + k);"
+     "  C.prototype.m = function () { return this.v; }; cs.push(new C()); }"
+     "function rd(o) { return o.m() + ':' + o.v; } for (var n = 0; n < 3; n++) for (var k = 0; k < 4; k++) rd(cs[k]);"
+     "Object.defineProperty(Object.getPrototypeOf(cs[2]), 'm', { get() { return function () { return 'g'; }; } });"
+     "delete cs[3].v; for (var k = 0; k < 4; k++) r.push(rd(cs[k])); r.join()",
+     "0:0,1:1,g:2,undefined:undefined"},
     // a site meeting many shapes writes, then one of them is frozen and
     // another loses the property
     {"'use strict'; var objs = [], r = []; for (var k = 0; k < 6; k++) { var o = {}; o['p' + k] = k; o.v = 0; objs.push(o); }"

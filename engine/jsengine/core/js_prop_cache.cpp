@@ -2,7 +2,7 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 
 // The entries of a table with the given number of property sets.
-static size_t table_entries(uint32_t sets) { return 2 * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
+static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
 
 int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache =
@@ -57,16 +57,19 @@ static int own_slot(JSObject* p, JSAtom atom) {
   return prs ? static_cast<int>(prs - get_shape_prop(p->shape)) : -1;
 }
 
-// The newest entry goes first in the set; the one it displaces moves to
-// the second place, so a site that meets two shapes keeps both.
-static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e) {
+// The newest entry goes first in the set and the others move down one
+// place, the last one out, so a site that meets a few shapes keeps them
+// all. A property lookup goes to the second table as well, unless it was
+// just found there (shared).
+static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared = false) {
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
-  if (set >= rt->prop_cache + 2 * JS_GLOBAL_CACHE_SETS) {
+  const int last = JS_PROP_CACHE_WAYS - 1;
+  if (set >= rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS) {
     // property lookups only: a global variable's entry reads another holder
-    *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
+    if (!shared) *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
     // only property sets grow: when at least a quarter of the entries
     // written push out those of another site
-    if (set[1].atom != JS_ATOM_NULL && set[1].site != e.site) rt->prop_cache_clashes++;
+    if (set[last].atom != JS_ATOM_NULL && set[last].site != e.site) rt->prop_cache_clashes++;
     uint32_t sets = rt->prop_cache_mask + 1;
     if (++rt->prop_cache_fills >= JS_PROP_CACHE_GROW_FILLS * sets) {
       bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
@@ -80,7 +83,7 @@ static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JS
       }
     }
   }
-  set[1] = set[0];
+  for (int k = last; k > 0; k--) set[k] = set[k - 1];
   set[0] = e;
 }
 
@@ -101,7 +104,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
       // the site's own set learns it too (and the table grows when sites
       // crowd their sets)
-      remember(rt, pc, prop_cache_set(rt, pc), *se);
+      remember(rt, pc, prop_cache_set(rt, pc), *se, true);
       return true;
     }
   }
@@ -192,7 +195,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
     return add_own(ctx, p, atom, val);
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
-    remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), *se);
+    remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), *se, true);
     set_value(ctx, &p->prop[se->slot].value, val);
     return true;
   }
