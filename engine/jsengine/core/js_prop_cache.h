@@ -43,6 +43,8 @@
 // constructor shared by many classes, a method called on objects of many
 // kinds) finds its lookups there.
 #define JS_PROP_CACHE_SHARED_BITS 10
+// a full set learns one in this many of its lookups found in the second table
+#define JS_PROP_CACHE_SHARED_LEARN 8
 
 // the lookup ended at a data property (not at the end of the chain)
 #define JS_PROP_CACHE_FOUND 1
