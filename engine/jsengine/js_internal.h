@@ -353,6 +353,7 @@ struct JSRuntime {
   uint32_t prop_cache_fills;            // property entries written, and of them those that
   uint32_t prop_cache_clashes;          // pushed out another site's, since the last count
   struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
+  uint32_t prop_cache_shared_hits;             // lookups a full set found in the shared table
   struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
 
   bf_context_t bf_ctx;
@@ -1371,6 +1372,10 @@ void put_u64(uint8_t* tab, uint64_t val);
 int JS_ToArrayLengthFree(JSContext* ctx, uint32_t* plen, JSValue val, bool is_array_ctor);
 int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags);
 int add_fast_array_element(JSContext* ctx, JSObject* p, JSValue val, int flags);
+// Whether an element written at the end of the fast array p is appended
+// directly: p is extensible and its prototypes are fast arrays or plain
+// objects without index properties (no setter or read-only element there).
+bool js_fast_append_allowed(JSObject* p);
 int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len);
 int convert_fast_array_to_array(JSContext* ctx, JSObject* p);
 int JS_TryGetPropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, JSValue* pval);

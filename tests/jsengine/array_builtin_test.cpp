@@ -46,6 +46,40 @@ TEST_F(ArrayBuiltin, ConstructorAndStatics) {
   run_cases(cases);
 }
 
+// An unshift, or a splice that inserts more than it deletes, moves the
+// elements of a plain fast array towards its end in one block (the array
+// stays fast); every other array takes the writes one by one. Each script
+// runs on an array and on a proxy of one (which only the general writes
+// reach), and both must end alike.
+TEST_F(ArrayBuiltin, GrowingMovesAgreeWithTheWritesOneByOne) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  // a plain array stays fast (before any case below puts index properties
+  // on the prototypes)
+  ASSERT_EQ(value("var a = [1, 2, 3]; a.splice(1, 0, 'x', 'y'); a.unshift(0); shape(a)"), "0|1|2|3|4|5#6:0,1,x,y,2,3");
+  JSValue a = JS_GetPropertyStr(ctx, ctx->global_obj, "a");
+  EXPECT_TRUE(JS_VALUE_GET_OBJ(a)->fast_array);
+  JS_FreeValue(ctx, a);
+  const char* cases[] = {
+      "var r = a.splice(1, 1, 'x', 'y', 'z'); shape(a) + '/' + shape(r)",
+      "a.unshift('u', 'v') + '/' + shape(a)",
+      "a.splice(0, 0, 'x'); a.splice(4, 0, 'e'); a.unshift(0); shape(a)",
+      "a.length = 5; a.splice(1, 0, 'x'); shape(a)",  // holes at the end stay holes
+      "Object.preventExtensions(a); try { a.unshift(0); } catch (e) { r0 = e.name; } r0 + shape(a)",
+      "Object.defineProperty(a, 'length', { writable: false }); try { a.splice(0, 0, 1, 2); } catch (e) { r0 = e.name; }"
+      " r0 + shape(a)",
+      "Object.defineProperty(Array.prototype, 4, { set(v) { log.push(v); }, configurable: true });"
+      " a.splice(0, 0, 'x', 'y'); delete Array.prototype[4]; shape(a) + '/' + log",  // a setter on the way
+      "Object.defineProperty(Object.prototype, 3, { set(v) { log.push(v); }, configurable: true });"
+      " a.unshift('u'); delete Object.prototype[3]; shape(a) + '/' + log",
+  };
+  for (const char* c : cases) {
+    std::string body = std::string("var log = [], r0 = ''; ") + c;
+    std::string plain = value("var a = [1, 2, 3]; " + body);
+    std::string proxied = value("var a = new Proxy([1, 2, 3], {}); " + body);
+    EXPECT_EQ(plain, proxied) << c;
+  }
+}
+
 TEST_F(ArrayBuiltin, BuildingAndChanging) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {

@@ -424,6 +424,14 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "var g = {}; Object.defineProperty(g, 3, { get() { return 'G'; } }); var t = new Int8Array(2); t[1] = 300; "
        "var m = (function (a) { arguments[0] = 'c'; return a; })('x'); [o[0], p[0], p[1], o[1], f[0], g[3], t[1], m].join()",
        "a,a,own,,x,G,44,c"},
+      // int32 sums and differences that overflow become exact floats;
+      // compound additions to a local with floats, mixed numbers and strings
+      {"var a = 2147483647, b = -2147483648; [a + 1, b - 1, a + a, b + b, b - a, 1 - b].join()",
+       "2147483648,-2147483649,4294967294,-4294967296,-4294967295,2147483649"},
+      {"(function () { var s = 0, f = 0.5, m = 1, t = 'x', o = { valueOf() { return 3; } };"
+       "  for (var i = 0; i < 3; i++) { s += 2147483647; f += 0.25; m += 0.5; t += i; o += 1; }"
+       "  return [s, f, m, t, o].join(); })()",
+       "6442450941,1.25,2.5,x012,6"},
       // integer typed arrays: wrapped or clamped stores, reads past the end
       {"var a = new Uint8ClampedArray(3), b = new Int16Array(2), c = new Uint16Array(2), d = new Int8Array(1); "
        "a[0] = 300; a[1] = -5; a[2] = 7; b[0] = 40000; c[0] = -1; c[1] = 65537; d[0] = 200; "
@@ -431,6 +439,46 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "255,0,7,-25536,65535,1,-56,,"},
   };
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+// The instructions that call nothing on their fast paths record their
+// position only before a slow path that may run other code: a callee's
+// backtrace still shows the caller at the line of the instruction that
+// called out. Each case calls out from line 4 of f (the line of "@").
+TEST_F(Interp, CalleesSeeTheLineOfTheInstructionThatCalledOut) {
+  const char* cases[] = {
+      "var o = { get g() { return thrower(); } }; var x = o;\n@ x.g",             // a getter from a read
+      "var o = { set s(v) { thrower(); } };\n@ o.s = 1",                          // a setter from a write
+      "var o = { get k() { return thrower(); } }, key = 'k';\n@ o[key]",          // a getter by computed key
+      "var o = { set k(v) { thrower(); } }, key = 'k';\n@ o[key] = 1",            // a setter by computed key
+      "var v = { valueOf: thrower }, n = 1;\n@ n + v",                            // conversions of the operators
+      "var v = { valueOf: thrower }, n = 1;\n@ n - v",
+      "var v = { valueOf: thrower }, n = 1;\n@ n < v",
+      "var v = { valueOf: thrower }, n = 1;\n@ n == v",
+      "var v = { valueOf: thrower };\n@ ~v",
+      "var v = { valueOf: thrower };\n@ v++",
+      "var v = { valueOf: thrower }, n = 1;\n@ n += v",
+      "var v = { valueOf: thrower };\n@ -v",
+      "var v = { valueOf: thrower };\n@ v | 1",
+      "var v = [1];\n@ v.map(thrower)",                                          // a native callee
+      "\n@ globalGetter",                                                        // a global accessor
+  };
+  JSValue getter = JS_NewCFunction(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+    return JS_ThrowTypeError(c, "from native code");
+  }, "globalGetter", 0);
+  JSAtom name = JS_NewAtom(ctx, "globalGetter");
+  ASSERT_GE(JS_DefinePropertyGetSet(ctx, ctx->global_obj, name, getter, JS_UNDEFINED, JS_PROP_CONFIGURABLE), 0);
+  JS_FreeAtom(ctx, name);
+  for (const char* c : cases) {
+    std::string body = c;
+    body.replace(body.find('@'), 1, "  return ");
+    std::string src = "function thrower() { throw new Error('x'); }\nfunction f() {\n  " + body +
+                      ";\n}\ntry { f(); } catch (e) { print(e.stack); }";
+    std::string stack = run(src);
+    size_t at = stack.find("at f (test.js:");
+    ASSERT_NE(at, std::string::npos) << src << "\n" << stack;
+    EXPECT_EQ(stack.substr(at, 16), "at f (test.js:4)") << src << "\n" << stack;
+  }
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ const script_case invalidation_cases[] = {
      "Object.defineProperty(cs[2].prototype, 'init', { get() { return function () { this.k = 'g'; }; } });"
      "for (var k = 0; k < 6; k++) r.push(new cs[k]().k); r.slice(12).join()",
      "0,1,2,3,4,5,0,1,g,3,4,5"},
+    // four classes taking turns at one site (as many as its set holds):
+    // then the third one's prototype gains a getter for the method and the
+    // fourth one's object loses its own property
+    {"var cs = [], r = []; for (var k = 0; k < 4; k++) { var C = new Function('this.k' + k + ' = 0; this.v = ' + k);"
+     "  C.prototype.m = function () { return this.v; }; cs.push(new C()); }"
+     "function rd(o) { return o.m() + ':' + o.v; } for (var n = 0; n < 3; n++) for (var k = 0; k < 4; k++) rd(cs[k]);"
+     "Object.defineProperty(Object.getPrototypeOf(cs[2]), 'm', { get() { return function () { return 'g'; }; } });"
+     "delete cs[3].v; for (var k = 0; k < 4; k++) r.push(rd(cs[k])); r.join()",
+     "0:0,1:1,g:2,undefined:undefined"},
     // a site meeting many shapes writes, then one of them is frozen and
     // another loses the property
     {"'use strict'; var objs = [], r = []; for (var k = 0; k < 6; k++) { var o = {}; o['p' + k] = k; o.v = 0; objs.push(o); }"
@@ -142,6 +151,17 @@ const script_case invalidation_cases[] = {
      "function D() {} Object.setPrototypeOf(D, { [Symbol.hasInstance]() { return 0; } });"
      "r.push(is(new D(), D)); r.join()",
      "true,true,true,false,true,trap,true,true,false"},
+    // ... one site meeting two constructors and primitives, a prototype
+    // that stops being an object (an error for objects only), a bound
+    // function, a class, an inherited prototype property
+    {"function A() {} function B() {} class K {} var r = []; function is(o, f) { try { return o instanceof f; }"
+     "  catch (e) { return e.name; } } var a = new A(), b = new B();"
+     "for (var i = 0; i < 3; i++) r.push(is(a, A), is(b, A), is(b, B), is(1, A), is(null, B));"
+     "A.prototype = 5; r.push(is(a, A), is('s', A)); A.prototype = B.prototype; r.push(is(b, A));"
+     "var bound = B.bind(null); r.push(is(b, bound), is(new K(), K), is(a, K));"
+     "var F = function () {}; Object.setPrototypeOf(F, Object.assign(Object.create(Function.prototype), { x: 1 }));"
+     "r.push(is(new F(), F)); r.slice(10).join()",
+     "true,false,true,false,false,TypeError,false,true,true,true,false,true"},
 };
 
 TEST_F(PropCache, ChangesReachEveryRememberedProperty) {

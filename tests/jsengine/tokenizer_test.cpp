@@ -156,6 +156,8 @@ TEST_F(tokenizer_fixture, identifiers_and_escapes) {
   EXPECT_EQ(tokens("$x _y \\u{62}z"), (strings{"id:$x", "id:_y", "id:bz\\"}));
   EXPECT_EQ(tokens("caf\xC3\xA9 \xE2\x80\x8Cx"), (strings{"id:caf\xC3\xA9", "error:SyntaxError: unexpected character @1"}));
   EXPECT_EQ(tokens("\\x"), (strings{"\\", "id:x"}));
+  // names read straight from the source, ended by punctuation and by the end
+  EXPECT_EQ(tokens("ab9.c_$(x)y"), (strings{"id:ab9", ".", "id:c_$", "(", "id:x", ")", "id:y"}));
   // names longer than the fixed buffer
   std::string longname(300, 'n');
   EXPECT_EQ(tokens(longname + " " + longname + "\xC3\xA9"),

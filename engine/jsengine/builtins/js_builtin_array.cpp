@@ -91,6 +91,30 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
   return 0;
 }
 
+// Before a move towards the end that writes every index from the length
+// of a fast array up to new_len - 1 (unshift, a splice inserting more than
+// it deletes): those writes would each append to the array, with nothing
+// able to see the ones in between, so the elements are made at once
+// (undefined, every one written over by the move) and the move stays one
+// block of the element vector. Written one by one from the top down, they
+// would turn the array into a sparse one. Anything but a plain fast array
+// whose length is its element count is left to the writes.
+static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t len, int64_t new_len) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id != JS_CLASS_ARRAY || p->persistent || !js_fast_append_allowed(p)) return 0;
+  JSValue plen = p->prop[0].value;
+  if (new_len <= len || new_len > INT32_MAX || p->u.array.count != len || JS_VALUE_GET_TAG(plen) != JS_TAG_INT ||
+      JS_VALUE_GET_INT(plen) != len || !(get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE))
+    return 0;
+  uint32_t n = static_cast<uint32_t>(new_len);
+  if (n > p->u.array.u1.size && expand_fast_array(ctx, p, n)) return -1;
+  for (uint32_t i = p->u.array.count; i < n; i++) p->u.array.u.values[i] = JS_UNDEFINED;
+  p->u.array.count = n;
+  p->prop[0].value = JS_NewUint32(ctx, n);
+  return 0;
+}
+
 static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_ARRAY);
   if (JS_IsException(obj)) return obj;
@@ -323,6 +347,7 @@ static JSValue js_array_push(JSContext* ctx, JSValueConst this_val, int argc, JS
   }
   from = len;
   if (unshift && argc > 0) {
+    if (len > 0 && grow_fast_array_for_move(ctx, obj, len, new_len)) goto fail;
     if (js_array_copy_range(ctx, obj, argc, 0, len, -1)) goto fail;
     from = 0;
   }
@@ -457,6 +482,8 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
   if (splice) {
     int64_t new_len = len + item_count - del_count;
     if (item_count != del_count) {
+      if (del_count < item_count && len - (k0 + del_count) > 0 && grow_fast_array_for_move(ctx, obj, len, new_len))
+        goto fail;
       if (js_array_copy_range(ctx, obj, k0 + item_count, k0 + del_count, len - (k0 + del_count),
                               del_count < item_count ? -1 : +1))
         goto fail;

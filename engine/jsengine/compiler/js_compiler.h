@@ -435,6 +435,9 @@ struct JSFunctionDef {
 
 // A growable buffer that allocates through the context's runtime.
 void js_dbuf_init(JSContext* ctx, DynBuf* s);
+// Gives an empty or small buffer room for size bytes at once (a pass
+// that knows about how much it writes); a failure leaves it as it was.
+void js_dbuf_reserve(DynBuf* s, size_t size);
 JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
                                    const char* filename, int line_num);
 void js_free_function_def(JSContext* ctx, JSFunctionDef* fd);

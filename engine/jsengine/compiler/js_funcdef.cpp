@@ -10,6 +10,14 @@ static void* js_dbuf_realloc_rt(void* opaque, void* ptr, size_t size) {
 
 void js_dbuf_init(JSContext* ctx, DynBuf* s) { dbuf_init2(s, ctx->rt, js_dbuf_realloc_rt); }
 
+void js_dbuf_reserve(DynBuf* s, size_t size) {
+  if (size <= s->allocated_size || s->error) return;
+  uint8_t* buf = static_cast<uint8_t*>(s->realloc_func(s->opaque, s->buf, size));
+  if (!buf) return;  // the appends grow it as usual (and fail there)
+  s->buf = buf;
+  s->allocated_size = size;
+}
+
 JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool is_eval, bool is_func_expr,
                                    const char* filename, int line_num) {
   JSFunctionDef* fd = static_cast<JSFunctionDef*>(js_mallocz(ctx, sizeof(*fd)));

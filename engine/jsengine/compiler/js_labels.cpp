@@ -400,6 +400,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
   st.ctx = ctx;
   st.s = s;
   js_dbuf_init(ctx, &st.out);
+  js_dbuf_reserve(&st.out, static_cast<size_t>(bc_len));
   st.line_num = s->line_num;
   DynBuf* bc = &st.out;
 

@@ -1039,6 +1039,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
   int bc_len = static_cast<int>(s->byte_code.size);
   DynBuf bc_out;
   js_dbuf_init(ctx, &bc_out);
+  js_dbuf_reserve(&bc_out, static_cast<size_t>(bc_len));
   ResolveOutput out = {&bc_out, false};
   CodeContext cc;
   cc.bc_buf = bc_buf;

@@ -136,7 +136,25 @@ static int ident_realloc(JSContext* ctx, char** pbuf, size_t* psize, char* stati
   return 0;
 }
 
+// Letters, digits, "$" and "_": the characters of identifiers in ASCII.
+static bool ascii_ident_char(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+}
+
 static JSAtom parse_ident(JSParseState* s, const uint8_t** pp, bool* pident_has_escape, int c, bool is_private) {
+  if (!is_private && !*pident_has_escape && c < 128) {
+    // An identifier written in ASCII without escapes is its own source
+    // text, just before *pp: its atom comes from there directly. Anything
+    // else after it (an escape, a non-ASCII character, JSX's "-") takes
+    // the general way from the start.
+    const uint8_t* start = *pp - 1;
+    const uint8_t* q = *pp;
+    while (ascii_ident_char(*q)) q++;
+    if (*q != '\\' && *q < 128 && !(s->jsx_mode && *q == '-')) {
+      *pp = q;
+      return JS_NewAtomLen(s->ctx, reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+    }
+  }
   char ident_buf[128];
   char* buf = ident_buf;
   size_t ident_size = sizeof(ident_buf);

@@ -153,6 +153,12 @@ void js_free_rt(JSRuntime* rt, void* ptr) {
       BLOCK_POISON(ptr, usable);
       return;
     }
+    // the default allocator's release, with the size already read
+    JSMallocState* s = &rt->malloc_state;
+    s->malloc_count--;
+    s->malloc_size -= usable + MALLOC_OVERHEAD;
+    free(ptr);
+    return;
   }
   rt->mf.js_free(&rt->malloc_state, ptr);
 }

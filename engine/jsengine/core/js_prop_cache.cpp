@@ -2,7 +2,7 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 
 // The entries of a table with the given number of property sets.
-static size_t table_entries(uint32_t sets) { return 2 * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
+static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
 
 int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache =
@@ -10,6 +10,7 @@ int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache_mask = JS_PROP_CACHE_MIN_SETS - 1;
   rt->prop_cache_fills = 0;
   rt->prop_cache_clashes = 0;
+  rt->prop_cache_shared_hits = 0;
   rt->prop_cache_shared =
       static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) << JS_PROP_CACHE_SHARED_BITS));
   return rt->prop_cache && rt->prop_cache_shared ? 0 : -1;
@@ -51,22 +52,39 @@ static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom at
   return e->atom == atom && e->ids[0] == p->shape->id ? e : nullptr;
 }
 
+static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared = false);
+
+// A site whose lookup was found in the second table learns it when its set
+// has room, and otherwise once in JS_PROP_CACHE_SHARED_LEARN times: a site
+// meeting more shapes than its set holds would only push its own entries
+// around, while one whose set is full of shapes it no longer meets still
+// learns the new one before long.
+static void learn_shared(JSRuntime* rt, const uint8_t* pc, const JSPropCacheEntry* se) {
+  JSPropCacheEntry* set = prop_cache_set(rt, pc);
+  if (set[JS_PROP_CACHE_WAYS - 1].atom == JS_ATOM_NULL ||
+      ++rt->prop_cache_shared_hits % JS_PROP_CACHE_SHARED_LEARN == 0)
+    remember(rt, pc, set, *se, true);
+}
+
 // The slot of atom among the own properties of p, or -1.
 static int own_slot(JSObject* p, JSAtom atom) {
   JSShapeProperty* prs = find_own_property1(p, atom);
   return prs ? static_cast<int>(prs - get_shape_prop(p->shape)) : -1;
 }
 
-// The newest entry goes first in the set; the one it displaces moves to
-// the second place, so a site that meets two shapes keeps both.
-static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e) {
+// The newest entry goes first in the set and the others move down one
+// place, the last one out, so a site that meets a few shapes keeps them
+// all. A property lookup goes to the second table as well, unless it was
+// just found there (shared).
+static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared) {
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
-  if (set >= rt->prop_cache + 2 * JS_GLOBAL_CACHE_SETS) {
+  const int last = JS_PROP_CACHE_WAYS - 1;
+  if (set >= rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS) {
     // property lookups only: a global variable's entry reads another holder
-    *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
+    if (!shared) *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
     // only property sets grow: when at least a quarter of the entries
     // written push out those of another site
-    if (set[1].atom != JS_ATOM_NULL && set[1].site != e.site) rt->prop_cache_clashes++;
+    if (set[last].atom != JS_ATOM_NULL && set[last].site != e.site) rt->prop_cache_clashes++;
     uint32_t sets = rt->prop_cache_mask + 1;
     if (++rt->prop_cache_fills >= JS_PROP_CACHE_GROW_FILLS * sets) {
       bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
@@ -80,7 +98,7 @@ static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JS
       }
     }
   }
-  set[1] = set[0];
+  for (int k = last; k > 0; k--) set[k] = set[k - 1];
   set[0] = e;
 }
 
@@ -99,9 +117,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
     JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p, atom) : p;
     if (holder) {
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
-      // the site's own set learns it too (and the table grows when sites
-      // crowd their sets)
-      remember(rt, pc, prop_cache_set(rt, pc), *se);
+      learn_shared(rt, pc, se);
       return true;
     }
   }
@@ -192,7 +208,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
     return add_own(ctx, p, atom, val);
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
-    remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), *se);
+    learn_shared(ctx->rt, pc, se);
     set_value(ctx, &p->prop[se->slot].value, val);
     return true;
   }

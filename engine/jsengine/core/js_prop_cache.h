@@ -10,9 +10,9 @@
 // holds no reference: a freed shape's identity is never handed out again.
 //
 // The table is the runtime's, bounded in size and placed by the address of
-// the instruction's operand, so each instruction has its own set of two
-// entries (one shape, or two at a site that meets two) and the bytecode
-// stays as it is. Sites that share a set by chance only miss more often:
+// the instruction's operand, so each instruction has its own set of
+// JS_PROP_CACHE_WAYS entries (one shape, or up to that many at a site that
+// meets several, newest first) and the bytecode stays as it is. Sites that share a set by chance only miss more often:
 // an entry is checked against the key and the shapes, never trusted for its
 // place.
 //
@@ -25,7 +25,9 @@
 
 // objects on the way: the receiver and up to this many prototypes minus one
 #define JS_PROP_CACHE_DEPTH 5
-// Sets of the table, two entries each: a fixed number for global
+// entries of one set: the shapes a site keeps at once
+#define JS_PROP_CACHE_WAYS 4
+// Sets of the table, JS_PROP_CACHE_WAYS entries each: a fixed number for global
 // variables, then those for properties. The property sets start few, so
 // that a small program pays little memory, and double (up to the most)
 // when many of the entries written push out those of another site, which
@@ -33,7 +35,7 @@
 // as long as the table stays within a twentieth of the memory in use.
 #define JS_GLOBAL_CACHE_SETS 32
 #define JS_PROP_CACHE_MIN_SETS 128
-#define JS_PROP_CACHE_MAX_SETS 1024
+#define JS_PROP_CACHE_MAX_SETS 4096
 // entries written, per property set, between two looks at the clashes
 #define JS_PROP_CACHE_GROW_FILLS 8
 // Entries of the second table, placed by the first shape's identity and the
@@ -41,6 +43,8 @@
 // constructor shared by many classes, a method called on objects of many
 // kinds) finds its lookups there.
 #define JS_PROP_CACHE_SHARED_BITS 10
+// a full set learns one in this many of its lookups found in the second table
+#define JS_PROP_CACHE_SHARED_LEARN 8
 
 // the lookup ended at a data property (not at the end of the chain)
 #define JS_PROP_CACHE_FOUND 1
@@ -89,12 +93,12 @@ static inline uintptr_t prop_cache_hash(const uint8_t* pc) {
 
 // The set of the instruction whose operand is at pc.
 static inline JSPropCacheEntry* prop_cache_set(JSRuntime* rt, const uint8_t* pc) {
-  return &rt->prop_cache[(JS_GLOBAL_CACHE_SETS + (prop_cache_hash(pc) & rt->prop_cache_mask)) * 2];
+  return &rt->prop_cache[(JS_GLOBAL_CACHE_SETS + (prop_cache_hash(pc) & rt->prop_cache_mask)) * JS_PROP_CACHE_WAYS];
 }
 
 // The set of the global variable instruction whose operand is at pc.
 static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8_t* pc) {
-  return &rt->prop_cache[(prop_cache_hash(pc) & (JS_GLOBAL_CACHE_SETS - 1)) * 2];
+  return &rt->prop_cache[(prop_cache_hash(pc) & (JS_GLOBAL_CACHE_SETS - 1)) * JS_PROP_CACHE_WAYS];
 }
 
 // An object word: bits 63..48 hold the object tag.
@@ -103,8 +107,8 @@ static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS
 // The entry of the set whose first shape is p's, or null.
 static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
   uint32_t id = p->shape->id;
-  if (set[0].ids[0] == id && set[0].atom == atom) return &set[0];
-  if (set[1].ids[0] == id && set[1].atom == atom) return &set[1];
+  for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
+    if (set[k].ids[0] == id && set[k].atom == atom) return &set[k];
   return nullptr;
 }
 
@@ -135,6 +139,19 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, p->prop[e->slot].value) : JS_UNDEFINED;
   return true;
+}
+
+// The slot a remembered read of atom from obj at pc ends at, unread: the
+// data property's value, or a slot holding undefined when the chain has
+// none. Null when nothing matches.
+static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom) {
+  static const JSValue absent = JS_UNDEFINED;
+  if (!prop_cache_is_object(obj)) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  if (!e || !prop_cache_plain(p, atom)) return nullptr;
+  if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return nullptr;
+  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
 }
 
 // A remembered write of the own writable data property atom of obj: true

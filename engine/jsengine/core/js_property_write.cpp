@@ -271,7 +271,7 @@ int JS_SetPropertyStr(JSContext* ctx, JSValueConst this_obj, const char* prop, J
 
 // Whether appending at the end of a fast array can skip the general
 // creation: no prototype may intercept an integer key.
-static bool js_fast_append_allowed(JSObject* p) {
+bool js_fast_append_allowed(JSObject* p) {
   if (!p->fast_array || !p->extensible) return false;
   for (JSObject* p1 = p->shape->proto; p1; p1 = p1->shape->proto) {
     if (p1->class_id == JS_CLASS_ARRAY) {

@@ -7,16 +7,77 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
-// every instruction's code starts at a label of its own (threaded dispatch)
-#define CASE(op) \
-  case op:       \
-  lbl_##op
+// The frame's running position (cur_pc) is what backtraces, line look-ups
+// and the stack inspection of native callees read. It has to be current
+// only when something outside the dispatch loop can look: a call, a getter,
+// a conversion that may run script code, a native routine or host hook.
+// Errors raised by this frame itself get their backtrace when they leave it
+// (the exception label stores the position first). So an instruction that
+// calls nothing never stores it, and the hot instructions whose fast paths
+// call nothing store it on their slow paths only (SAVE_PC); every other
+// instruction stores it on entry.
+static constexpr bool op_saves_own_pc(int op) {
+  switch (op) {
+    // pushes and stack moves
+    case OP_push_i32: case OP_push_const: case OP_undefined: case OP_null: case OP_push_false: case OP_push_true:
+    case OP_push_minus1: case OP_push_0: case OP_push_1: case OP_push_2: case OP_push_3: case OP_push_4:
+    case OP_push_5: case OP_push_6: case OP_push_7: case OP_push_i8: case OP_push_i16: case OP_push_const8:
+    case OP_drop: case OP_nip: case OP_nip1: case OP_dup: case OP_dup1: case OP_dup2: case OP_dup3:
+    case OP_insert2: case OP_insert3: case OP_insert4: case OP_perm3: case OP_perm4: case OP_perm5:
+    case OP_swap: case OP_swap2: case OP_rot3l: case OP_rot3r: case OP_rot4l: case OP_rot5l: case OP_nop:
+    // locals, arguments and closure variables without checks
+    case OP_get_loc: case OP_put_loc: case OP_set_loc: case OP_get_arg: case OP_put_arg: case OP_set_arg:
+    case OP_get_var_ref: case OP_put_var_ref: case OP_set_var_ref: case OP_set_loc_uninitialized:
+    case OP_get_loc8: case OP_put_loc8: case OP_set_loc8:
+    case OP_get_loc0: case OP_get_loc1: case OP_get_loc2: case OP_get_loc3:
+    case OP_put_loc0: case OP_put_loc1: case OP_put_loc2: case OP_put_loc3:
+    case OP_set_loc0: case OP_set_loc1: case OP_set_loc2: case OP_set_loc3:
+    case OP_get_arg0: case OP_get_arg1: case OP_get_arg2: case OP_get_arg3:
+    case OP_put_arg0: case OP_put_arg1: case OP_put_arg2: case OP_put_arg3:
+    case OP_set_arg0: case OP_set_arg1: case OP_set_arg2: case OP_set_arg3:
+    case OP_get_var_ref0: case OP_get_var_ref1: case OP_get_var_ref2: case OP_get_var_ref3:
+    case OP_put_var_ref0: case OP_put_var_ref1: case OP_put_var_ref2: case OP_put_var_ref3:
+    case OP_set_var_ref0: case OP_set_var_ref1: case OP_set_var_ref2: case OP_set_var_ref3:
+    // jumps (the interrupt poll stores it) and tests that convert nothing
+    case OP_if_false: case OP_if_true: case OP_goto: case OP_if_false8: case OP_if_true8: case OP_goto8:
+    case OP_goto16: case OP_lnot: case OP_is_undefined_or_null: case OP_is_undefined: case OP_is_null:
+    // fast paths inline, SAVE_PC before their slow paths
+    case OP_get_var: case OP_get_var_undef: case OP_put_var:
+    case OP_get_field: case OP_get_field2: case OP_put_field: case OP_get_length:
+    case OP_get_array_el: case OP_get_array_el2: case OP_put_array_el:
+    case OP_add: case OP_sub: case OP_mul: case OP_div: case OP_mod: case OP_math_mod:
+    case OP_and: case OP_xor: case OP_or: case OP_shl: case OP_sar: case OP_shr:
+    case OP_lt: case OP_lte: case OP_gt: case OP_gte: case OP_eq: case OP_neq: case OP_strict_eq: case OP_strict_neq:
+    case OP_neg: case OP_plus: case OP_inc: case OP_dec: case OP_post_inc: case OP_post_dec:
+    case OP_inc_loc: case OP_dec_loc: case OP_add_loc: case OP_not:
+      return true;
+    default:
+      return false;
+  }
+}
+#define SAVE_PC (sf->cur_pc = pc)
+// Every instruction's code starts at a label of its own (threaded
+// dispatch). The second case value (never an opcode) only takes the colon
+// that follows the macro.
+#define CASE(op)                            \
+  case op:                                  \
+  lbl_##op:                                 \
+  if (!op_saves_own_pc(op)) SAVE_PC;        \
+  [[fallthrough]];                          \
+  case (op) + 256
 // the end of an instruction: straight on to the next one
 #define BREAK                     \
   do {                            \
     opcode = *pc++;               \
-    sf->cur_pc = pc;              \
     goto* dispatch_table[opcode]; \
+  } while (0)
+// the interrupt poll of a jump; the handler may look at the frame
+#define POLL_INTERRUPTS()                                      \
+  do {                                                         \
+    if (--ctx->interrupt_counter <= 0) {                       \
+      SAVE_PC;                                                 \
+      if (__js_poll_interrupts(ctx)) goto exception;           \
+    }                                                          \
   } while (0)
 
 // The boolean result of a comparison on top of its two operands. When the
@@ -30,18 +91,18 @@
     int next_op_ = *pc;                                                              \
     if (next_op_ == OP_if_false8 || next_op_ == OP_if_true8) {                       \
       sp -= 2;                                                                       \
-      sf->cur_pc = ++pc;                                                             \
+      ++pc;                                                                          \
       pc += res_ == (next_op_ == OP_if_true8) ? static_cast<int8_t>(*pc) : 1;        \
     } else if (next_op_ == OP_if_false || next_op_ == OP_if_true) {                  \
       sp -= 2;                                                                       \
-      sf->cur_pc = ++pc;                                                             \
+      ++pc;                                                                          \
       pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;                  \
     } else {                                                                         \
       sp[-2] = JS_NewBool(ctx, res_);                                                \
       sp--;                                                                          \
       BREAK;                                                                         \
     }                                                                                \
-    if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception; \
+    POLL_INTERRUPTS();                                                               \
     BREAK;                                                                           \
   } while (0)
 
@@ -205,6 +266,40 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
       break;
   }
   return true;
+}
+
+// The answer of `v instanceof target` when it reads only data: target a
+// script function whose Symbol.hasInstance is the built-in one and whose
+// "prototype" is a data property holding an object, and v a primitive or
+// an object whose prototype chain holds no proxy and no stored object. The
+// two reads are remembered at the instruction (pc), each by its key. -1
+// when anything else may be involved (the general routine then answers,
+// from the start); a read not remembered yet is remembered for next time.
+static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueConst v, JSValueConst target) {
+  if (!prop_cache_is_object(target) || JS_VALUE_GET_OBJ(target)->class_id != JS_CLASS_BYTECODE_FUNCTION) return -1;
+  JSRuntime* rt = ctx->rt;
+  const JSValue* handler = prop_cache_peek(rt, pc, target, JS_ATOM_Symbol_hasInstance);
+  const JSValue* proto_slot = prop_cache_peek(rt, pc, target, JS_ATOM_prototype);
+  if (!handler || !proto_slot) {
+    JSValue val;
+    if (!handler && js_prop_cache_get_miss(rt, pc, target, JS_ATOM_Symbol_hasInstance, &val)) JS_FreeValue(ctx, val);
+    if (!proto_slot && js_prop_cache_get_miss(rt, pc, target, JS_ATOM_prototype, &val)) JS_FreeValue(ctx, val);
+    return -1;
+  }
+  if (!prop_cache_is_object(*handler)) return -1;
+  const JSObject* h = JS_VALUE_GET_OBJ(*handler);
+  if (h->class_id != JS_CLASS_C_FUNCTION || h->u.cfunc.magic != 0 ||
+      h->u.cfunc.c_function.generic != js_function_hasInstance)
+    return -1;
+  if (!prop_cache_is_object(v)) return 0;
+  if (!prop_cache_is_object(*proto_slot)) return -1;  // the general routine throws
+  JSObject* proto = JS_VALUE_GET_OBJ(*proto_slot);
+  for (JSObject* p = JS_VALUE_GET_OBJ(v);;) {
+    if (p->class_id == JS_CLASS_PROXY || p->persistent) return -1;
+    p = p->shape->proto;
+    if (!p) return 0;
+    if (p == proto) return 1;
+  }
 }
 
 // ToInt32 of a number word when it is cheap: an integer, or a finite float
@@ -831,7 +926,7 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         JSValue* pv = prop_cache_global_slot(ctx, pc, atom, false);
         if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, false);
-        JSValue val = pv ? JS_DupValue(ctx, *pv) : js_op_global_get(ctx, atom, opcode == OP_get_var);
+        JSValue val = pv ? JS_DupValue(ctx, *pv) : (SAVE_PC, js_op_global_get(ctx, atom, opcode == OP_get_var));
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -842,10 +937,12 @@ restart:
         JSValue* pv = prop_cache_global_slot(ctx, pc, atom, true);
         if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, true);
         int ret = 0;
-        if (pv)
+        if (pv) {
           slot_store(ctx, pv, sp[-1]);
-        else
+        } else {
+          SAVE_PC;
           ret = JS_SetGlobalVar(ctx, atom, sp[-1], 0);
+        }
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
@@ -919,6 +1016,7 @@ restart:
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
         if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
+          SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
@@ -931,6 +1029,7 @@ restart:
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
         if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
+          SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
@@ -943,6 +1042,7 @@ restart:
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
           val = JS_NewInt32(ctx, JS_VALUE_GET_STRING(sp[-1])->len);
         } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val)) {
+          SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], JS_ATOM_length, sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
@@ -953,8 +1053,10 @@ restart:
       CASE(OP_put_field): {
         int ret = 1;
         JSAtom atom = bc_read_u32(pc);
-        if (!prop_cache_put(ctx, pc, sp[-2], atom, sp[-1]) && !js_prop_cache_put_miss(ctx, pc, sp[-2], atom, sp[-1]))
+        if (!prop_cache_put(ctx, pc, sp[-2], atom, sp[-1]) && !js_prop_cache_put_miss(ctx, pc, sp[-2], atom, sp[-1])) {
+          SAVE_PC;
           ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
+        }
         pc += 4;
         JS_FreeValue(ctx, sp[-2]);
         sp -= 2;
@@ -1003,6 +1105,7 @@ restart:
           BREAK;
         }
         // the key passes to the read
+        SAVE_PC;
         val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
         JS_FreeValue(ctx, sp[-2]);
         sp--;
@@ -1021,6 +1124,7 @@ restart:
           sp[-1] = val;
           BREAK;
         }
+        SAVE_PC;
         val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
         sp[-1] = val;
         if (JS_IsException(val)) goto exception;
@@ -1042,6 +1146,7 @@ restart:
           sp -= 3;
           BREAK;
         }
+        SAVE_PC;
         int ret = JS_SetPropertyValue(ctx, sp[-3], sp[-2], sp[-1], JS_PROP_THROW_STRICT);
         JS_FreeValue(ctx, sp[-3]);
         sp -= 3;
@@ -1413,7 +1518,7 @@ restart:
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
         if (res == (opcode == OP_if_true)) pc += bc_read_i32(pc);
         else pc += 4;
-        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        POLL_INTERRUPTS();
         BREAK;
       }
       CASE(OP_if_false8):
@@ -1422,20 +1527,20 @@ restart:
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
         if (res == (opcode == OP_if_true8)) pc += static_cast<int8_t>(*pc);
         else pc += 1;
-        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        POLL_INTERRUPTS();
         BREAK;
       }
       CASE(OP_goto):
         pc += bc_read_i32(pc);
-        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        POLL_INTERRUPTS();
         BREAK;
       CASE(OP_goto8):
         pc += static_cast<int8_t>(*pc);
-        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        POLL_INTERRUPTS();
         BREAK;
       CASE(OP_goto16):
         pc += bc_read_i16(pc);
-        if (--ctx->interrupt_counter <= 0 && __js_poll_interrupts(ctx)) goto exception;
+        POLL_INTERRUPTS();
         BREAK;
       CASE(OP_catch): {
         int32_t diff = bc_read_i32(pc);
@@ -1577,11 +1682,11 @@ restart:
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) + JS_VALUE_GET_INT(op2);
-          if (r == static_cast<int32_t>(r)) {
-            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
-            sp--;
-            BREAK;
-          }
+          // beyond int32 the exact result is a float, in every mode
+          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(ctx, static_cast<int32_t>(r))
+                                                : __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp--;
+          BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
           sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + JS_VALUE_GET_FLOAT64(op2));
           sp--;
@@ -1597,6 +1702,7 @@ restart:
           if (JS_IsException(sp[-1])) goto exception;
           BREAK;
         }
+        SAVE_PC;
         if (js_operator_add(ctx, sp) < 0) goto exception;
         sp--;
         BREAK;
@@ -1605,11 +1711,11 @@ restart:
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) - JS_VALUE_GET_INT(op2);
-          if (r == static_cast<int32_t>(r)) {
-            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
-            sp--;
-            BREAK;
-          }
+          // beyond int32 the exact result is a float, in every mode
+          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(ctx, static_cast<int32_t>(r))
+                                                : __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp--;
+          BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
           sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) - JS_VALUE_GET_FLOAT64(op2));
           sp--;
@@ -1680,6 +1786,7 @@ restart:
       }
       CASE(OP_pow):
       binary_arith_slow:
+        SAVE_PC;
         if (js_operator_arith(ctx, sp, opcode) < 0) goto exception;
         sp--;
         BREAK;
@@ -1736,6 +1843,7 @@ restart:
           sp--;
           BREAK;
         }
+        SAVE_PC;
         if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
         sp--;
         BREAK;
@@ -1754,6 +1862,7 @@ restart:
           sp--;
           BREAK;
         }
+        SAVE_PC;
         if (js_operator_ushr(ctx, sp) < 0) goto exception;
         sp--;
         BREAK;
@@ -1776,6 +1885,7 @@ restart:
       COMPARE_CASE(OP_gte, >=)
 #undef COMPARE_CASE
       compare_slow:
+        SAVE_PC;
         if (js_operator_compare(ctx, sp, opcode) < 0) goto exception;
         sp--;
         BREAK;
@@ -1809,6 +1919,7 @@ restart:
           BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
         }
       loose_eq_slow:
+        SAVE_PC;
         if (js_operator_loose_eq(ctx, sp, opcode == OP_neq) < 0) goto exception;
         sp--;
         BREAK;
@@ -1839,6 +1950,7 @@ restart:
           BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
         }
       strict_eq_slow:
+        SAVE_PC;
         js_strict_eq_slow(ctx, sp, opcode == OP_strict_neq);
         sp--;
         BREAK;
@@ -1884,6 +1996,7 @@ restart:
           BREAK;
         }
       unary_arith_slow:
+        SAVE_PC;
         if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
         BREAK;
       CASE(OP_post_inc):
@@ -1899,6 +2012,7 @@ restart:
           *sp++ = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + step);
           BREAK;
         }
+        SAVE_PC;
         if (js_operator_post_step(ctx, sp, opcode) < 0) goto exception;
         sp++;
         BREAK;
@@ -1918,6 +2032,7 @@ restart:
             BREAK;
           }
         }
+        SAVE_PC;
         *sp++ = JS_DupValue(ctx, op1);
         if (js_operator_unary(ctx, sp, opcode == OP_inc_loc ? OP_inc : OP_dec) < 0) goto exception;
         slot_store(ctx, &var_buf[idx], *--sp);
@@ -1935,6 +2050,13 @@ restart:
             BREAK;
           }
         }
+        if (MIXED_NUMBERS(*pv, op2)) {
+          // numbers (an int32 sum that overflowed included): the float sum
+          *pv = __JS_NewFloat64(ctx, v_number(*pv) + v_number(op2));
+          sp--;
+          BREAK;
+        }
+        SAVE_PC;
         if (JS_VALUE_GET_TAG(*pv) == JS_TAG_STRING) {
           op2 = JS_ToPrimitiveFree(ctx, op2, HINT_NONE);
           if (JS_IsException(op2)) {
@@ -1985,6 +2107,7 @@ restart:
           sp[-1] = JS_NewInt32(ctx, ~v);
           BREAK;
         }
+        SAVE_PC;
         if (js_operator_not(ctx, sp) < 0) goto exception;
         BREAK;
       }
@@ -2035,7 +2158,8 @@ restart:
         sp--;
         BREAK;
       CASE(OP_instanceof): {
-        int ret = js_instanceof(ctx, sp[-2], sp[-1]);
+        int ret = instanceof_fast(ctx, pc, sp[-2], sp[-1]);
+        if (ret < 0) ret = js_instanceof(ctx, sp[-2], sp[-1]);
         if (ret < 0) goto exception;
         JS_FreeValue(ctx, sp[-2]);
         JS_FreeValue(ctx, sp[-1]);
