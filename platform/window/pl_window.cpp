@@ -1659,10 +1659,12 @@ LRESULT SendMessageTimeoutW(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT, UINT tim
     target->sent.push_back(s);
   }
   wake(*target);
-  int64_t deadline = now_ms() + int64_t(timeout_ms);
+  // The whole time-out is waited: a deadline in whole milliseconds could
+  // give up to one early.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::unique_lock<std::mutex> g(target->lock);
   while (!s->done) {
-    if (now_ms() >= deadline) {
+    if (std::chrono::steady_clock::now() >= deadline) {
       // Withdrawn when not taken yet; when it is running the answer is
       // dropped on arrival (the record is shared).
       auto it = std::find(target->sent.begin(), target->sent.end(), s);
