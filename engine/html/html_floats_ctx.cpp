@@ -40,14 +40,13 @@ uint64_t geometry_epoch = 1;
 // put the bottom above it.
 int reach_of(const gool::geom::rect_t<int>& b) { return tool::max(b.top(), b.bottom()); }
 
-// The first entry whose reach is at least y (beyond y when `beyond`):
-// every entry before it lies wholly above y. The reaches never decrease.
-template <class List> int first_reaching(const List& list, int y, bool beyond) {
+// The first entry whose reach is at least y: every entry before it lies
+// wholly above y. The reaches never decrease.
+template <class List> int first_reaching(const List& list, int y) {
   int lo = 0, hi = list.size();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    const int r = list[mid].reach;
-    if (beyond ? r > y : r >= y) hi = mid;
+    if (list[mid].reach >= y) hi = mid;
     else lo = mid + 1;
   }
   return lo;
@@ -253,7 +252,7 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
   for (const tool::array<float_at>* list : {&left_at, &right_at}) {
     const bool right = list == &right_at;
     const bool ordered = list->size() > 0 && list->last().in_order;
-    for (int i = first_reaching(*list, y1, false); i < list->size(); ++i) {
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
       const rect& b = (*list)[i].box;
       if (ordered && b.top() > y2) break;
       if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
@@ -268,11 +267,12 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
   if (is_empty()) return y1;
   tool::array<int> edges;
   refresh_offsets();
-  // A float that reaches no further than y1 gives no edge below it.
+  // A float whose bottom is y1 still narrows the band, so one row below it
+  // is a place to try; only floats that end above y1 give no edge.
   for (const tool::array<float_at>* list : {&left_at, &right_at})
-    for (int i = first_reaching(*list, y1, true); i < list->size(); ++i) {
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
       const rect& b = (*list)[i].box;
-      if (b.bottom() > y1) edges.push(b.bottom());
+      if (b.bottom() >= y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }
   if (edges.size() == 0) return y1;
