@@ -85,7 +85,7 @@ int element::set_width(view* v, int w) {
     return ldata->dim.y;
   }
   const style& s = used_style_of(v, this);
-  if (s.larger_overflow() > 0 && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
+  if (s.layout().overflows() && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
     ldata->dim.x = w;
     flags.bits |= EF_DELAYED_MEASUREMENT;
     if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
@@ -185,7 +185,7 @@ bool element::align_content_vertically(view* v) {
   ensure_layout(v);
   const int gap = ldata->layout_dim.y - ldata->dim_min.y.val();
   if (gap <= 0 && overflow_code(s.overflow_y) >= 2) return true;
-  switch (s.vertical_content_alignment(1)) {
+  switch (s.layout().valign) {
     case 2: ldata->scroll_pos.y = -gap / 2; break;
     case 3: ldata->scroll_pos.y = -gap; break;
     default: ldata->scroll_pos.y = 0; break;

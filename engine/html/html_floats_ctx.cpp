@@ -210,7 +210,7 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   const rect local = local_outer_box(f);
   const int w = local.width(), h = local.height();
   tool::array<tool::handle<element>>& own = right ? right_floats : left_floats;
-  const style& s = used_style_of(v, f);
+  const layout_values& s = used_style_of(v, f).layout();
   refresh_offsets();
   // Only the float's own side is cleared, and only against the float placed
   // there last.

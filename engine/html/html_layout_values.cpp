@@ -89,6 +89,7 @@ void layout_values::build(const style& s) {
   sizing_x = code8(s.box_sizing_code(true));
   sizing_y = code8(s.box_sizing_code(false));
   halign = code8(s.horizontal_content_alignment());
+  valign = code8(s.vertical_content_alignment(1));
   flow = code8(style_code(s.flow.code));
   white_space = code8(style_code(s.white_space));
   for (int side = 0; side < 4; ++side)

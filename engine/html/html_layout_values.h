@@ -13,8 +13,8 @@
 //   unit and payload still answer the keyword and unit tests, but a pixel
 //   value is read from the record's length (length_of).
 // - the codes layout branches on: display, visibility, position, float,
-//   clear, both overflows, both box-sizing codes, the horizontal content
-//   alignment, the flow code, white-space, the sides without a border
+//   clear, both overflows, both box-sizing codes, the horizontal and
+//   vertical content alignments, the flow code, white-space, the sides without a border
 //   style, the side mapping and the zoom.
 //
 // The values are a copy: a record edited in place must be refreshed
@@ -96,6 +96,12 @@ struct alignas(64) layout_values {
   bool maps_left_to_right() const { return flags & MAPS_LTR; }
   // float_code, and the side after the side mapping.
   int float_side() const { return float_code != 0 && maps_left_to_right() ? 3 - float_code : float_code; }
+  // As style::has_clear_left and has_clear_right: the clear bit of the
+  // side after the side mapping.
+  bool has_clear_left() const { return (clear & (maps_left_to_right() ? 2 : 1)) != 0; }
+  bool has_clear_right() const { return (clear & (maps_left_to_right() ? 1 : 2)) != 0; }
+  // Either axis scrolls or clips (style::larger_overflow() > 0).
+  bool overflows() const { return overflow_x > 0 || overflow_y > 0; }
 
   // Fills every field from the record.
   void build(const style& s);
@@ -118,6 +124,7 @@ struct alignas(64) layout_values {
   int8_t sizing_x;  // style::box_sizing_code(true)
   int8_t sizing_y;
   int8_t halign;    // style::horizontal_content_alignment
+  int8_t valign;    // style::vertical_content_alignment(1)
   int8_t flow;      // the flow code
   int8_t white_space;
   uint8_t no_border;  // bit per side: no border style

@@ -100,6 +100,7 @@ TEST_P(RelayoutInPlace, TellsTheParentOnlyWhenTheOuterSizeMayMove) {
   const relayout_case& c = GetParam();
   child->c_style->height = len(c.height);
   child->c_style->margin[1] = len(c.margin_top);
+  child->c_style->refresh_layout();
   child->ldata->dim = c.size;
   child->relayout_in_place(&v);
   EXPECT_EQ(resize_requests(), c.requests) << c.why;

@@ -34,6 +34,7 @@ struct FloatsCtxTest : ::testing::Test {
     html::style& st = *f->c_style;
     if (s.clear) st.clear = s.clear;
     if (s.mirrored) st.mapping = 3;
+    st.refresh_layout();
     s.side == 'l' ? ctx->place_left(&fx.v, s.y, f) : ctx->place_right(&fx.v, s.y, f);
     floats.push_back(f);
     return f;

@@ -199,6 +199,7 @@ TEST(TextBlock, VerticalAlignmentMovesTheContent) {
     text_block_fixture f;
     f.t.style().vertical_align = r.align;
     f.t.style().display = r.display;
+    f.t.style().refresh_layout();
     text_block::layout_data& d = f.flow();
     d.dim_min.y = r.content;
     d.scroll_pos.y = 7;
