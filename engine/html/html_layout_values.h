@@ -102,6 +102,9 @@ struct alignas(64) layout_values {
   bool has_clear_right() const { return (clear & (maps_left_to_right() ? 1 : 2)) != 0; }
   // Either axis scrolls or clips (style::larger_overflow() > 0).
   bool overflows() const { return overflow_x > 0 || overflow_y > 0; }
+  // Either axis may scroll (style::may_scroll).
+  bool may_scroll() const { return scrolls(overflow_x) || scrolls(overflow_y); }
+  static bool scrolls(int overflow) { return overflow == 2 || overflow == 3 || overflow == 5; }
 
   // Fills every field from the record.
   void build(const style& s);
