@@ -18,9 +18,8 @@ bool overlaps(int a_low, int a_high, int b_low, int b_high) {
 
 // Display none, or visibility collapse or none; "hidden" still takes room.
 bool is_invisible(view* v, const element* e) {
-  const style& s = used_style_of(v, e);
-  const int vis = style_code(s.visibility);
-  return style_code(s.display) == 0 || vis == 2 || vis == 3;
+  const layout_values& s = used_style_of(v, e).layout();
+  return s.display == 0 || s.visibility == 2 || s.visibility == 3;
 }
 
 // Deletes the first entry equal to e: its index, or -1 when there is none.

@@ -294,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatClearance, ::testing::ValuesIn(clearances))
 TEST_F(FloatsCtxTest, InvisibleFloatIsRemovedAndNotPositioned) {
   html::element* f = place({'l', 50, 40, 0});
   f->c_style->display = 0;
+  f->c_style->refresh_layout();
   f->set_pos({-7, -7});
   ctx->place_left(&fx.v, 12, f);
   EXPECT_TRUE(ctx->is_empty());
