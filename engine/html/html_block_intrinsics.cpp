@@ -12,34 +12,39 @@ namespace html {
 namespace {
 
 // A length that needs no container to be measured in pixels.
-bool definite(const length_v& l) {
+bool definite(const short_length& l) {
   return l.is_defined() && l.unit != unit_type::keyword && l.unit != unit_type::sp && l.unit != unit_type::pr &&
          l.unit != unit_type::expression;
 }
 
-int px_x(view* v, element* e, const length_v& l) { return pixel_width(v, e, l); }
-
 } // namespace
 
 int min_width_bound(view* v, element* e) {
-  const style& s = used_style_of(v, e);
-  int w = definite(s.width) ? px_x(v, e, s.width) : e->min_content_width(v);
+  const style& rec = used_style_of(v, e);
+  const layout_values& s = rec.layout();
+  using L = layout_values;
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH);
+  int w = definite(width) ? pixel_reader(v, e).width(width, rec, L::WIDTH) : e->min_content_width(v);
   w = tool::max(w, e->ldata->inner_width_extra());
-  if (definite(s.min_width)) w = tool::max(w, px_x(v, e, s.min_width));
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e).width(min_width, rec, L::MIN_WIDTH));
   return w;
 }
 
 int max_width_bound(view* v, element* e) {
-  const style& s = used_style_of(v, e);
-  int w = definite(s.width) ? px_x(v, e, s.width) : e->max_content_width(v);
-  if (definite(s.max_width)) w = tool::min(w, px_x(v, e, s.max_width));
+  const style& rec = used_style_of(v, e);
+  const layout_values& s = rec.layout();
+  using L = layout_values;
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
+                     max_width = s.length(L::MAX_WIDTH);
+  int w = definite(width) ? pixel_reader(v, e).width(width, rec, L::WIDTH) : e->max_content_width(v);
+  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e).width(max_width, rec, L::MAX_WIDTH));
   w = tool::max(w, e->ldata->inner_width_extra());
-  if (definite(s.min_width)) w = tool::max(w, px_x(v, e, s.min_width));
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e).width(min_width, rec, L::MIN_WIDTH));
   return w;
 }
 
 void block::calc_intrinsic_widths(view* v) {
-  const style& s = used_style_of(v, this);
+  const layout_values& s = used_style_of(v, this).layout();
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return;
   if (d.dim_min.x.is_defined() && d.dim_max.x.is_defined()) return;
@@ -59,7 +64,7 @@ void block::calc_intrinsic_widths(view* v) {
     }
     element* c = d.children[i].ptr();
     c->ensure_layout(v);
-    if (used_style_of(v, c).is_collapsed()) continue;
+    if (used_style_of(v, c).layout().is_collapsed()) continue;
     c->measure_horizontal_edges(v, gool::geom::size_t<int>());
     if (c->is_out_of_flow(v)) continue;
     const int extra = c->ldata->outer_left() + c->ldata->outer_right();
@@ -73,7 +78,7 @@ void block::calc_intrinsic_widths(view* v) {
   mx = tool::max(mx, mn);
 
   int extra = 0;
-  if (s.box_sizing_code(true) != 0 || s.box_sizing_code(false) != 0) {
+  if (s.sizing(true) != 0 || s.sizing(false) != 0) {
     const element* p = parent_element();
     const gool::geom::size_t<int> base = p ? p->dim() : v ? v->get_client_size() : gool::geom::size_t<int>();
     measure_horizontal_edges(v, base);

@@ -18,10 +18,11 @@ enum : int { V_COLLAPSE = 2 };
 
 // The vertical "*" weights of a child: its height, top and bottom outer
 // paddings, margins and borders.
-int vertical_weights(const style& s) {
-  int w = s.height.flex_weight();
+int vertical_weights(const layout_values& s) {
+  int w = s.length(layout_values::HEIGHT).flex_weight();
   for (int side : {1, 3})
-    w += s.outer_padding_ref(side).flex_weight() + s.margin[side].flex_weight() + s.border_width[side].flex_weight();
+    w += s.outer_padding(side).flex_weight() + s.margin(side).flex_weight() +
+         s.length(layout_values::BORDER + side).flex_weight();
   return w;
 }
 
@@ -58,7 +59,7 @@ int line_break_height(view* v, element* e) {
 } // namespace
 
 int block::layout_width(view* v, int width) {
-  const style& s = used_style_of(v, this);
+  const layout_values& s = used_style_of(v, this).layout();
   layout_data& d = block_data();
   if (&d != ldata.ptr()) return 0;
   const bool changed = d.notified_dim.x != width;
@@ -85,7 +86,7 @@ int block::layout_width(view* v, int width) {
   }
 
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
-  if (style_code(s.overflow_x) >= 2) cw = tool::max(cw, d.dim_min.x.val());
+  if (s.overflow_x >= 2) cw = tool::max(cw, d.dim_min.x.val());
   int mw = d.dim_min.x.val();
   before_layout(v, width);
 
@@ -97,7 +98,7 @@ int block::layout_width(view* v, int width) {
   margin_run run;
   const bfc_scope scope(v, this);
   if (d.floats) d.floats->reset(v);
-  const int halign = s.horizontal_content_alignment();
+  const int halign = s.halign;
   const gool::geom::size_t<int> zero;
 
   for (int i = 0; i < n && i < d.children.size(); ++i) {
@@ -106,7 +107,8 @@ int block::layout_width(view* v, int width) {
     // Making the layout may resolve the child's style anew: read it after.
     c->ensure_layout(v);
     const style& cs = used_style_of(v, c);
-    if (cs.is_collapsed()) continue;
+    const layout_values& cv = cs.layout();
+    if (cv.is_collapsed()) continue;
     if (c->ldata.ptr() == null_layout_data()) continue;
     html::layout_data& cl = *c->ldata;
 
@@ -123,21 +125,21 @@ int block::layout_width(view* v, int width) {
     }
 
     const int w = calc_used_width(v, c, cs, gool::geom::size_t<int>(cw, ch), tool::int_v());
-    const int position = style_code(cs.position);
+    const int position = cv.position;
     if (position >= 1) c->register_positioned(v);
     if (position >= 2) {
       // Out of the flow: placed where it would have started, taking no room.
       c->set_pos(gool::geom::point_t<int>(cl.outer_left(), y + cl.outer_top()));
       continue;
     }
-    if (style_code(cs.visibility) == V_COLLAPSE) {
+    if (cv.visibility == V_COLLAPSE) {
       c->set_width(v, w);
       cl.dim.y = 0;
       continue;
     }
     if (c->is_in_popup()) continue;
 
-    flex += vertical_weights(cs);
+    flex += vertical_weights(cv);
     // calc_used_width measured the vertical edges already, from the same
     // style (they take no container).
     const gap_record gap = collapse_margins(v, this, prev, c);
@@ -151,16 +153,16 @@ int block::layout_width(view* v, int width) {
       run.open = false;
       y += gap_pixels(gap);
     }
-    if (style_code(cs.clear) != 0 && v && v->bfc_root) {
+    if (cv.clear != 0 && v && v->bfc_root) {
       // Clearance only ever moves a box down: floats that end above the pen
       // leave it where it is.
-      if (floats_ctx* f = v->bfc_root->get_floats(v, false)) y = tool::max(y, f->clearance(v, this, style_code(cs.clear)));
+      if (floats_ctx* f = v->bfc_root->get_floats(v, false)) y = tool::max(y, f->clearance(v, this, cv.clear));
     }
     y += cl.offset_y();
     c->set_pos_y(y);
 
     int free = cw - w - cl.outer_left() - cl.outer_right();
-    if (free < 0 && style_code(s.overflow_x) == -1) free = 0;
+    if (free < 0 && s.overflow_x == -1) free = 0;
     switch (halign) {
       case 1: c->set_pos_x(cl.outer_left() + x0); break;
       case 2: c->set_pos_x(cl.outer_left() + x0 + free / 2); break;
@@ -192,7 +194,7 @@ int block::layout_width(view* v, int width) {
     if (flex == 0) c->set_height(v, h);
     else cl.dim.y = h;
   }
-  if (prev && !used_style_of(v, prev).is_collapsed()) {
+  if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
     if (run.open) y = run.base_y + (plain_gap(gap) ? run.value() : 0);
     else y += gap_pixels(gap);

@@ -18,7 +18,7 @@ enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_LIST_ITEM = 5, D_T
 enum : int { P_FIXED = 3 };
 constexpr int no_limit = 0x7fffffff;
 
-bool is_percent(const length_v& l) { return l.unit == unit_type::pr; }
+bool is_percent(const short_length& l) { return l.unit == unit_type::pr; }
 
 // The child's min-content and max-content widths, measured only when a
 // rule needs them. While `deferring`, a missing width is not measured: the
@@ -56,23 +56,26 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   // Making the layout may have resolved the child's style anew: the record
   // the caller held may be gone.
   const style& cs = c->c_style.ptr() == &given ? given : used_style_of(v, c);
+  const layout_values& cv = cs.layout();
   html::layout_data& d = *c->ldata;
   const edge_maxima hm = c->measure_horizontal_edges(v, container);
   c->measure_vertical_edges(v, container);
-  if (style_code(cs.position) == P_FIXED)
+  if (cv.position == P_FIXED)
     if (document* doc = c->get_document()) container = doc->dim();
 
-  const int display = style_code(cs.display);
-  const bool floated = c->float_kind(v) != 0;
+  const int display = cv.display;
+  const bool floated = cv.float_code != 0;
   const int room = container.x - d.outer_left() - d.outer_right();
-  auto px = [&](const length_v& l) { return pixel_width(v, c, l, container); };
+  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, c).width(l, cs, slot, container); };
   lazy_intrinsics in{v, c};
-  const tool::int_v behavior = cs.width.is_keyword(LK_AUTO) || cs.min_width.is_keyword(LK_AUTO) ||
-                                       cs.max_width.is_keyword(LK_AUTO)
+  const short_length width = cv.length(layout_values::WIDTH);
+  const short_length mn = cv.length(layout_values::MIN_WIDTH);
+  const short_length mx = cv.length(layout_values::MAX_WIDTH);
+  const tool::int_v behavior = width.is_keyword(LK_AUTO) || mn.is_keyword(LK_AUTO) || mx.is_keyword(LK_AUTO)
                                    ? c->behavior_width(v)
                                    : tool::int_v();
 
-  int flex = cs.width.flex_weight();
+  int flex = width.flex_weight();
   int lo = d.inner_width_extra();
   int w = 0;
   int hi = no_limit;
@@ -83,12 +86,11 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
       in.deferring = false;
       d.dim.x = w;
     }
-    const length_v& width = cs.width;
     if (width.is_undefined() || width.is_keyword(LK_AUTO)) {
       if (width.is_keyword(LK_AUTO) && behavior.is_defined()) {
         w = behavior._v;
         if (display == D_BLOCK || display == D_LIST_ITEM) hi = behavior._v, lo = 0, w = 0, flex = 1000;
-      } else if (style_code(cs.position) > 1 || floated || display == D_INLINE_BLOCK || display == D_INLINE) {
+      } else if (cv.position > 1 || floated || display == D_INLINE_BLOCK || display == D_INLINE) {
         w = in.max();
         hi = tool::max(w, room);
       } else if (display == D_BLOCK || display == D_LIST_ITEM) {
@@ -117,30 +119,28 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
       if (floated) hi = in.max() - d.outer_left() - d.outer_right();
       w = 0;
     } else {
-      w = px(width);
+      w = px(width, layout_values::WIDTH);
     }
   }
   d.dim.x = saved_width;
   in.deferring = false;
 
-  const length_v& mn = cs.min_width;
   if (mn.is_undefined()) {
-    if (style_code(cs.overflow_x) == -1) lo = in.min();
+    if (cv.overflow_x == -1) lo = in.min();
   } else {
     if (mn.is_keyword(LK_AUTO) && behavior.is_defined()) lo = behavior._v;
     else if (mn.is_keyword(LK_AUTO) || mn.is_keyword(LK_MIN_CONTENT)) lo = in.min();
     else if (mn.is_keyword(LK_MAX_CONTENT)) lo = in.max();
-    else if (!is_percent(mn) || container.x != 0) lo = px(mn);
+    else if (!is_percent(mn) || container.x != 0) lo = px(mn, layout_values::MIN_WIDTH);
     TOOL_ASSERT(lo < 20000 && "min_w < 20000");
   }
 
   // "none" is no limit, as an undefined max-width is.
-  const length_v& mx = cs.max_width;
   if (mx.is_undefined() || mx.is_none()) {
     if (floated) hi = tool::min(tool::max(w, in.max()), room);
   } else if (mx.is_keyword(LK_AUTO)) {
     if (behavior.is_defined()) hi = behavior._v;
-    else if (display != D_TABLE && !floated && cs.margin[0].unit != unit_type::sp && cs.margin[2].unit != unit_type::sp)
+    else if (display != D_TABLE && !floated && !cv.margin(0).is_share() && !cv.margin(2).is_share())
       hi = room;
     else hi = in.max();
   } else if (mx.is_keyword(LK_MAX_CONTENT)) {
@@ -148,7 +148,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   } else if (mx.is_keyword(LK_MIN_CONTENT)) {
     hi = in.min();
   } else if (!is_percent(mx) || container.x != 0) {
-    hi = px(mx);
+    hi = px(mx, layout_values::MAX_WIDTH);
   }
 
   w = lo >= hi ? lo : tool::limit(w, lo, hi);
@@ -165,17 +165,17 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   // while it is in use.
   static thread_local flex_distribution fd;
   fd.clear();
-  auto edge = [&](int pixels_now, const length_v& l, int max_at) {
+  auto edge = [&](int pixels_now, const short_length& l, int max_at) {
     if (!edges_flex) return fd.add(pixels_now, tool::int_v(), 0);
     return fd.add(pixels_now, hm.at[max_at], l.flex_weight());
   };
-  edge(d.margin.left, cs.margin[0], edge_maxima::MARGIN_1);
-  edge(d.outer_border.left, cs.border_width[0], edge_maxima::OUTER_BORDER_1);
-  edge(d.outer_padding.left, cs.outer_padding_ref(0), edge_maxima::OUTER_PADDING_1);
+  edge(d.margin.left, cv.margin(0), edge_maxima::MARGIN_1);
+  edge(d.outer_border.left, cv.length(layout_values::BORDER + 0), edge_maxima::OUTER_BORDER_1);
+  edge(d.outer_padding.left, cv.outer_padding(0), edge_maxima::OUTER_PADDING_1);
   fd.add(w, hi == no_limit ? tool::int_v() : tool::int_v(hi), flex);
-  edge(d.outer_padding.right, cs.outer_padding_ref(2), edge_maxima::OUTER_PADDING_2);
-  edge(d.outer_border.right, cs.border_width[2], edge_maxima::OUTER_BORDER_2);
-  edge(d.margin.right, cs.margin[2], edge_maxima::MARGIN_2);
+  edge(d.outer_padding.right, cv.outer_padding(2), edge_maxima::OUTER_PADDING_2);
+  edge(d.outer_border.right, cv.length(layout_values::BORDER + 2), edge_maxima::OUTER_BORDER_2);
+  edge(d.margin.right, cv.margin(2), edge_maxima::MARGIN_2);
   if (fd.total_weight != 0) {
     fd.distribute(available.is_defined() ? available._v : container.x, false);
     d.margin.left = fd.value_at(0);

@@ -33,8 +33,28 @@ inline tool::int_v declared_max(pixel_reader& r, const length_v& l, gool::geom::
   return hi.is_defined() ? tool::int_v(px(r, hi, container)) : tool::int_v();
 }
 
+// One edge length of the packed layout values: a whole one has no bounds
+// and is measured from the copy; any other is the record's length of the
+// slot.
+struct edge_reader {
+  pixel_reader& r;
+  const style& s;
+  gool::geom::size_t<int> container;
+  bool horizontal;
+
+  int used(const short_length& l, int slot) const {
+    if (l.whole) return l.is_undefined() ? 0 : r.width(l, s, slot, container);
+    return used_px(r, length_of(s, slot), container, horizontal);
+  }
+  tool::int_v maximum(const short_length& l, int slot) const {
+    if (l.whole) return tool::int_v();
+    return declared_max(r, length_of(s, slot), container);
+  }
+};
+
 edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container, bool horizontal) {
   const style& s = used_style_of(v, e);
+  const layout_values& lv = s.layout();
   layout_data& d = *e->ldata;
   const int a = horizontal ? 0 : 1;  // first side: left or top
   const int b = horizontal ? 2 : 3;  // second side: right or bottom
@@ -48,49 +68,47 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
     return which == 0 ? f.top : f.bottom;
   };
   pixel_reader reader(v, e);
-  auto used = [&](const length_v& l) { return used_px(reader, l, container, horizontal); };
-  auto maxof = [&](const length_v& l) { return declared_max(reader, l, container); };
+  const edge_reader edges{reader, s, container, horizontal};
+  using L = layout_values;
 
   edge_maxima m;
-  side(d.margin, 0) = used(s.margin[a]);
-  side(d.margin, 1) = used(s.margin[b]);
-  m.at[edge_maxima::MARGIN_1] = maxof(s.margin[a]);
-  m.at[edge_maxima::MARGIN_2] = maxof(s.margin[b]);
+  const short_length ma = lv.margin(a), mb = lv.margin(b);
+  side(d.margin, 0) = edges.used(ma, L::MARGIN + a);
+  side(d.margin, 1) = edges.used(mb, L::MARGIN + b);
+  m.at[edge_maxima::MARGIN_1] = edges.maximum(ma, L::MARGIN + a);
+  m.at[edge_maxima::MARGIN_2] = edges.maximum(mb, L::MARGIN + b);
 
-  const int mode = s.box_sizing_code(horizontal);
+  const int mode = lv.sizing(horizontal);
   const tool::int_v zero(0);
+  const short_length pa = lv.declared_padding(a), pb = lv.declared_padding(b);
   if (mode != 0) {
-    side(d.inner_padding, 0) = used(s.padding[a]);
-    side(d.inner_padding, 1) = used(s.padding[b]);
+    side(d.inner_padding, 0) = edges.used(pa, L::PADDING + a);
+    side(d.inner_padding, 1) = edges.used(pb, L::PADDING + b);
     side(d.outer_padding, 0) = side(d.outer_padding, 1) = 0;
-    m.at[edge_maxima::INNER_PADDING_1] = maxof(s.padding[a]);
-    m.at[edge_maxima::INNER_PADDING_2] = maxof(s.padding[b]);
+    m.at[edge_maxima::INNER_PADDING_1] = edges.maximum(pa, L::PADDING + a);
+    m.at[edge_maxima::INNER_PADDING_2] = edges.maximum(pb, L::PADDING + b);
     m.at[edge_maxima::OUTER_PADDING_1] = m.at[edge_maxima::OUTER_PADDING_2] = zero;
   } else {
-    side(d.outer_padding, 0) = used(s.padding[a]);
-    side(d.outer_padding, 1) = used(s.padding[b]);
+    side(d.outer_padding, 0) = edges.used(pa, L::PADDING + a);
+    side(d.outer_padding, 1) = edges.used(pb, L::PADDING + b);
     side(d.inner_padding, 0) = side(d.inner_padding, 1) = 0;
-    m.at[edge_maxima::OUTER_PADDING_1] = maxof(s.padding[a]);
-    m.at[edge_maxima::OUTER_PADDING_2] = maxof(s.padding[b]);
+    m.at[edge_maxima::OUTER_PADDING_1] = edges.maximum(pa, L::PADDING + a);
+    m.at[edge_maxima::OUTER_PADDING_2] = edges.maximum(pb, L::PADDING + b);
     m.at[edge_maxima::INNER_PADDING_1] = m.at[edge_maxima::INNER_PADDING_2] = zero;
   }
-  if (mode < 2) {
-    const length_v &ba = s.used_border_width_ref(a), &bb = s.used_border_width_ref(b);
-    side16(d.outer_border, 0) = border16(used(ba));
-    side16(d.outer_border, 1) = border16(used(bb));
-    side16(d.inner_border, 0) = side16(d.inner_border, 1) = 0;
-    m.at[edge_maxima::OUTER_BORDER_1] = maxof(ba);
-    m.at[edge_maxima::OUTER_BORDER_2] = maxof(bb);
-    m.at[edge_maxima::INNER_BORDER_1] = m.at[edge_maxima::INNER_BORDER_2] = zero;
-  } else {
-    const length_v &ba = s.inner_border_width_ref(a), &bb = s.inner_border_width_ref(b);
-    side16(d.inner_border, 0) = border16(used(ba));
-    side16(d.inner_border, 1) = border16(used(bb));
-    side16(d.outer_border, 0) = side16(d.outer_border, 1) = 0;
-    m.at[edge_maxima::INNER_BORDER_1] = maxof(ba);
-    m.at[edge_maxima::INNER_BORDER_2] = maxof(bb);
-    m.at[edge_maxima::OUTER_BORDER_1] = m.at[edge_maxima::OUTER_BORDER_2] = zero;
-  }
+  // Below box-sizing code 2 the border lies outside the declared size,
+  // from 2 on inside it.
+  const short_length ba = lv.declared_border(a), bb = lv.declared_border(b);
+  frame4<int16_t>& used_side = mode < 2 ? d.outer_border : d.inner_border;
+  frame4<int16_t>& other_side = mode < 2 ? d.inner_border : d.outer_border;
+  side16(used_side, 0) = border16(edges.used(ba, L::BORDER + a));
+  side16(used_side, 1) = border16(edges.used(bb, L::BORDER + b));
+  side16(other_side, 0) = side16(other_side, 1) = 0;
+  const int at = mode < 2 ? edge_maxima::OUTER_BORDER_1 : edge_maxima::INNER_BORDER_1;
+  const int zero_at = mode < 2 ? edge_maxima::INNER_BORDER_1 : edge_maxima::OUTER_BORDER_1;
+  m.at[at] = edges.maximum(ba, L::BORDER + a);
+  m.at[at + 1] = edges.maximum(bb, L::BORDER + b);
+  m.at[zero_at] = m.at[zero_at + 1] = zero;
   return m;
 }
 

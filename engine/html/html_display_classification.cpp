@@ -34,9 +34,7 @@ bool tag_block_level(const element* e) {
 
 // The element's own visibility as the walks test it: a visible style, or
 // a popup whatever its style says.
-bool shown(view* v, const element* e) {
-  return style_code(used_style_of(v, e).visibility) == 0 || e->state.is_popup();
-}
+bool shown(view* v, const element* e) { return used_style_of(v, e).layout().visibility == 0 || e->state.is_popup(); }
 
 bool opaque(view* v, const element* e) {
   if (!shown(v, e)) return false;
@@ -44,7 +42,7 @@ bool opaque(view* v, const element* e) {
   return !o.is_defined() || o._v != 0;
 }
 
-bool displayed(view* v, const element* e) { return !used_style_of(v, e).is_collapsed(); }
+bool displayed(view* v, const element* e) { return !used_style_of(v, e).layout().is_collapsed(); }
 
 // The walk from the element up through owners and parents: true when the
 // test holds at every element before the ancestor, a popup or (for the
@@ -66,34 +64,30 @@ template <class Test> bool holds_up_to(view* v, const element* from, const eleme
 element* element::current_layer_root() { return layer_root; }
 void element::set_current_layer_root(element* e) { layer_root = e; }
 
-int element::float_kind(view* v) const { return float_code(used_style_of(v, this)); }
+int element::float_kind(view* v) const { return used_style_of(v, this).layout().float_code; }
 
-int element::float_side(view* v) const {
-  const style& s = used_style_of(v, this);
-  const int side = float_code(s);
-  return side != 0 && s.maps_left_to_right() ? 3 - side : side;
-}
+int element::float_side(view* v) const { return used_style_of(v, this).layout().float_side(); }
 
 bool element::is_out_of_flow(view* v) const {
   // A lifted element is out of the flow unless its record says the flow
   // keeps its place (kind 3).
   if (airborn && airborn->kind != 3) return true;
-  const int p = style_code(used_style_of(v, this).position);
+  const int p = used_style_of(v, this).layout().position;
   return p >= 2 && p <= 4;
 }
 
 bool element::flows_inline(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
-  return style_code(used_style_of(v, this).display) == D_INLINE && float_kind(v) == 0 && !is_out_of_flow(v);
+  return used_style_of(v, this).layout().display == D_INLINE && float_kind(v) == 0 && !is_out_of_flow(v);
 }
 
 style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
 
 bool element::is_inline_level(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
-  const style& s = used_style_of(v, this);
-  switch (style_code(s.display)) {
-    case D_INLINE: return style_code(s.position) <= 1;
+  const layout_values& s = used_style_of(v, this).layout();
+  switch (s.display) {
+    case D_INLINE: return s.position <= 1;
     case D_INLINE_BLOCK:
     case D_INLINE_TABLE: return true;
     default: return false;
@@ -102,7 +96,7 @@ bool element::is_inline_level(view* v) const {
 
 bool element::is_block_level(view* v) const {
   if (!styled_for(v, this)) return tag_block_level(this);
-  switch (style_code(used_style_of(v, this).display)) {
+  switch (used_style_of(v, this).layout().display) {
     case D_BLOCK:
     case D_TABLE:
     case D_TABLE_CELL:
@@ -122,8 +116,8 @@ bool element::has_element_parent() const {
 }
 
 bool element::is_block_box(view* v) const {
-  const style& s = used_style_of(v, this);
-  if (!s.is_collapsed() && style_code(s.display) != D_INLINE) return true;
+  const layout_values& s = used_style_of(v, this).layout();
+  if (!s.is_collapsed() && s.display != D_INLINE) return true;
   return float_kind(v) != 0 || is_out_of_flow(v);
 }
 
@@ -162,16 +156,16 @@ bool element::is_formatting_root(view* v) const {
     case tag::T_FRAGMENT: return true;
     default: break;
   }
-  const style& s = used_style_of(v, this);
-  if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) > 0) return true;
-  if (float_kind(v) != 0) return true;
-  if (style_code(s.display) == D_INLINE_BLOCK) return true;
+  const layout_values& s = used_style_of(v, this).layout();
+  if (tool::max(int(s.overflow_x), int(s.overflow_y)) > 0) return true;
+  if (s.float_code != 0) return true;
+  if (s.display == D_INLINE_BLOCK) return true;
   if (state.is_popup()) return true;
-  if (style_code(s.position) > 0) return true;
+  if (s.position > 0) return true;
   if (is_table_cell()) return true;
   const element* lp = layout_parent();
   if (!lp) return false;
-  const int flow = style_code(used_style_of(v, lp).flow.code);
+  const int flow = used_style_of(v, lp).layout().flow;
   return flow != 0 && flow != 10;
 }
 

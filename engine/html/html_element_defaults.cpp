@@ -78,9 +78,9 @@ element* element::formatting_root(view* v) {
   for (element* e = this; e; e = e->parent_element()) {
     e->ensure_layout(v);
     if (is_atomic(e)) continue;
-    const style& s = used_style_of(v, e);
-    if (e->is_table_cell() || e->state.is_popup() || float_code(s) != 0 || e->is_document() || e->is_body() ||
-        s.larger_overflow() > 0)
+    const layout_values& s = used_style_of(v, e).layout();
+    if (e->is_table_cell() || e->state.is_popup() || s.float_code != 0 || e->is_document() || e->is_body() ||
+        s.overflows())
       return e;
   }
   return nullptr;

@@ -233,45 +233,50 @@ tool::int_v element::max_width_limit(view* v, int reference) {
 }
 
 tool::int_v element::max_height_limit(view* v, gool::geom::size_t<int> reference) {
-  const style& s = used_style_of(v, this);
+  const style& rec = used_style_of(v, this);
+  const layout_values& s = rec.layout();
   ensure_layout(v);
   tool::int_v r;
   const int_v_pair& mn = ldata->dim_min;
   const int_v_pair& mx = ldata->dim_max;
+  using L = layout_values;
+  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).height(l, rec, slot, reference); };
+  const short_length height = s.length(L::HEIGHT), max_height = s.length(L::MAX_HEIGHT),
+                     min_height = s.length(L::MIN_HEIGHT);
   if (size_overrides && size_overrides->height.is_defined()) {
     r = size_overrides->height;
-  } else if (s.height.is_defined()) {
+  } else if (height.is_defined()) {
     int h = 0;
-    if (s.height.is_keyword(LK_AUTO)) {
+    if (height.is_keyword(LK_AUTO)) {
       if (intrinsic_height_of(v, h)) r = h;
-    } else if (s.height.is_keyword(LK_MIN_CONTENT)) {
+    } else if (height.is_keyword(LK_MIN_CONTENT)) {
       r = mn.y;
-    } else if (s.height.is_keyword(LK_MAX_CONTENT)) {
+    } else if (height.is_keyword(LK_MAX_CONTENT)) {
       r = mx.y;
-    } else if (s.height.unit != unit_type::sp) {
-      r = px_y(v, this, s.height, reference);
+    } else if (!height.is_share()) {
+      r = px(height, L::HEIGHT);
     }
   }
-  if (s.max_height.is_defined()) {
+  if (max_height.is_defined()) {
     int m;
-    if (s.max_height.is_keyword(LK_MIN_CONTENT)) m = mn.y.val();
-    else if (s.max_height.is_keyword(LK_MAX_CONTENT)) m = mx.y.val();
-    else if (s.max_height.unit == unit_type::sp) return r;
-    else m = px_y(v, this, s.max_height, reference);  // "auto" counts 0
+    if (max_height.is_keyword(LK_MIN_CONTENT)) m = mn.y.val();
+    else if (max_height.is_keyword(LK_MAX_CONTENT)) m = mx.y.val();
+    else if (max_height.is_share()) return r;
+    else m = px(max_height, L::MAX_HEIGHT);  // "auto" counts 0
     r = tool::max(r.val(), m);
   }
-  if (r.is_defined() && s.min_height.is_defined()) {
+  if (r.is_defined() && min_height.is_defined()) {
     int m = 0;
-    if (s.min_height.is_keyword(LK_AUTO)) {
+    if (min_height.is_keyword(LK_AUTO)) {
       if (!intrinsic_height_of(v, m)) return r;
-    } else if (s.min_height.is_keyword(LK_MIN_CONTENT)) {
+    } else if (min_height.is_keyword(LK_MIN_CONTENT)) {
       m = mn.y.val();
-    } else if (s.min_height.is_keyword(LK_MAX_CONTENT)) {
+    } else if (min_height.is_keyword(LK_MAX_CONTENT)) {
       m = mx.y.val();
-    } else if (s.min_height.unit == unit_type::sp) {
+    } else if (min_height.is_share()) {
       return r;
     } else {
-      m = px_y(v, this, s.min_height, reference);
+      m = px(min_height, L::MIN_HEIGHT);
     }
     r = tool::max(r._v, m);
   }

@@ -23,8 +23,6 @@ constexpr uint32_t state_change_event = 149;
 // Widths beyond this are reported: a layout usually went wrong.
 constexpr int huge_width = 10000;
 
-int overflow_code(const tool::int_v& o) { return style_code(o); }
-
 // Tells the behaviors of an element of a size change, once per turn of the
 // view's task queue.
 class size_change_notifier : public tool::functor {
@@ -54,8 +52,7 @@ int cell_content(int w, int pad_a, int pad_b, int border_a, int border_b, bool c
 // the size notification.
 void after_height(view* v, element* e) {
   if (e->ldata->zctx_has_items()) e->ldata->zctx.invalidate();
-  const style& s = used_style_of(v, e);
-  if (s.may_scroll() || e->ldata->sb.has_external_scrollbars()) e->update_scrollbars(v);
+  if (used_style_of(v, e).layout().may_scroll() || e->ldata->sb.has_external_scrollbars()) e->update_scrollbars(v);
   if (!(e->ldata->notified_dim == e->ldata->layout_dim)) element::notify_size_change(v, e);
 }
 
@@ -85,7 +82,7 @@ int element::set_width(view* v, int w) {
     return ldata->dim.y;
   }
   const style& s = used_style_of(v, this);
-  if (s.larger_overflow() > 0 && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
+  if (s.layout().overflows() && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
     ldata->dim.x = w;
     flags.bits |= EF_DELAYED_MEASUREMENT;
     if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
@@ -181,11 +178,11 @@ bool element::store_outer_height(view* v, int h, bool collapsed) {
 }
 
 bool element::align_content_vertically(view* v) {
-  const style& s = used_style_of(v, this);
+  const layout_values& s = used_style_of(v, this).layout();
   ensure_layout(v);
   const int gap = ldata->layout_dim.y - ldata->dim_min.y.val();
-  if (gap <= 0 && overflow_code(s.overflow_y) >= 2) return true;
-  switch (s.vertical_content_alignment(1)) {
+  if (gap <= 0 && s.overflow_y >= 2) return true;
+  switch (s.valign) {
     case 2: ldata->scroll_pos.y = -gap / 2; break;
     case 3: ldata->scroll_pos.y = -gap; break;
     default: ldata->scroll_pos.y = 0; break;
@@ -199,9 +196,9 @@ int element::client_width(view* v) {
 }
 
 bool element::align_overflow_horizontally(view* v) {
-  const style& s = used_style_of(v, this);
+  const layout_values& s = used_style_of(v, this).layout();
   ensure_layout(v);
-  if (overflow_code(s.overflow_x) >= 2) {
+  if (s.overflow_x >= 2) {
     ldata->scroll_pos.x = 0;
     return false;
   }
@@ -212,7 +209,7 @@ bool element::align_overflow_horizontally(view* v) {
     return false;
   }
   const int gap = client - content;
-  switch (s.horizontal_content_alignment()) {
+  switch (s.halign) {
     case 1: ldata->scroll_pos.x = 0; break;
     case 2: ldata->scroll_pos.x = -gap / 2; break;
     case 3: ldata->scroll_pos.x = -gap; break;

@@ -230,6 +230,9 @@ void element::compute_style(view* v, document* d) {
   adjust_style(v, d, n);
   if (list.flags & 1) n->para_style::appearance = tool::int_v();
   n->inherit_from(&ctx, parent);
+  // Layout reads the packed copy of the record's layout values; it is made
+  // now, while the fields are still in the cache.
+  n->refresh_layout();
 
   if (n->unshared || runtime_style || list.has_unshared) {
     n->unshared = true;
@@ -249,6 +252,7 @@ void element::compute_style(view* v, document* d) {
     c_style->assign(*cascaded_style);
     c_style->animated = true;
     if (animation* first = animations) first->apply_style(v, this, c_style);
+    c_style->refresh_layout();
   } else {
     c_style = cascaded_style;
   }

@@ -13,12 +13,6 @@
 
 namespace html {
 
-namespace {
-
-bool is_flexible(const length_v& l) { return l.unit == unit_type::sp; }
-
-} // namespace
-
 tool::int_v element::natural_width(view* v) {
   const tool::int_v b = behavior_width(v);
   return b.is_defined() ? b : get_intrinsic_width(v);
@@ -30,12 +24,16 @@ tool::int_v element::natural_height(view* v) {
 }
 
 int element::used_width(view* v, gool::geom::size_t<int> container) {
-  const style& s = used_style_of(v, this);
+  const style& rec = used_style_of(v, this);
+  const layout_values& s = rec.layout();
   ensure_layout(v);
   layout_data* d = ldata.ptr();
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   const int min_w = d->dim_min.x.val(), max_w = d->dim_max.x.val();
-  const auto px = [&](const length_v& l) { return pixel_width(v, this, l, container); };
+  using L = layout_values;
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).width(l, rec, slot, container); };
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
+                     max_width = s.length(L::MAX_WIDTH);
 
   // Shrink to fit: the max-content width when it fits the room the
   // container leaves, never below the min-content width.
@@ -45,53 +43,57 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
 
   if (size_overrides && size_overrides->width.is_defined()) {
     w = size_overrides->width._v;
-  } else if (s.width.is_defined()) {
-    if (s.width.is_keyword(LK_AUTO)) {
+  } else if (width.is_defined()) {
+    if (width.is_keyword(LK_AUTO)) {
       const tool::int_v b = natural_width(v);
       if (b.is_defined()) w = b._v;
-    } else if (s.width.is_keyword(LK_MIN_CONTENT)) {
+    } else if (width.is_keyword(LK_MIN_CONTENT)) {
       w = min_w;
-    } else if (s.width.is_keyword(LK_MAX_CONTENT)) {
+    } else if (width.is_keyword(LK_MAX_CONTENT)) {
       w = max_w;
-    } else if (is_flexible(s.width)) {
+    } else if (width.is_share()) {
       // The flow shares the free width; a float takes no more than its
       // content wants.
-      if (float_kind(v) != 0) hi = max_w;
+      if (s.float_code != 0) hi = max_w;
     } else {
-      w = px(s.width);
+      w = px(width, L::WIDTH);
     }
   }
 
-  if (s.min_width.is_defined()) {
+  if (min_width.is_defined()) {
     tool::int_v b;
-    if (s.min_width.is_keyword(LK_AUTO)) b = natural_width(v);
+    if (min_width.is_keyword(LK_AUTO)) b = natural_width(v);
     if (b.is_defined()) lo = b._v;
-    else if (s.min_width.is_keyword(LK_AUTO) || s.min_width.is_keyword(LK_MIN_CONTENT)) lo = min_w;
-    else if (s.min_width.is_keyword(LK_MAX_CONTENT)) lo = max_w;
-    else lo = px(s.min_width);
+    else if (min_width.is_keyword(LK_AUTO) || min_width.is_keyword(LK_MIN_CONTENT)) lo = min_w;
+    else if (min_width.is_keyword(LK_MAX_CONTENT)) lo = max_w;
+    else lo = px(min_width, L::MIN_WIDTH);
   }
 
   // "none" sets no limit.
-  if (s.max_width.is_defined() && !s.max_width.is_none()) {
-    if (s.max_width.is_keyword(LK_AUTO)) hi = available_width(v);
-    else if (s.max_width.is_keyword(LK_MAX_CONTENT)) hi = max_w;
-    else if (s.max_width.is_keyword(LK_MIN_CONTENT)) hi = min_w;
-    else hi = px(s.max_width);
+  if (max_width.is_defined() && !max_width.is_none()) {
+    if (max_width.is_keyword(LK_AUTO)) hi = available_width(v);
+    else if (max_width.is_keyword(LK_MAX_CONTENT)) hi = max_w;
+    else if (max_width.is_keyword(LK_MIN_CONTENT)) hi = min_w;
+    else hi = px(max_width, L::MAX_WIDTH);
   }
 
-  if (style_code(s.overflow_x) == -1) w = tool::max(w, min_w);
+  if (s.overflow_x == -1) w = tool::max(w, min_w);
   return tool::max(tool::min(w, hi), lo);
 }
 
 int element::used_height(view* v, gool::geom::size_t<int> container) {
-  const style& s = used_style_of(v, this);
+  const style& rec = used_style_of(v, this);
+  const layout_values& s = rec.layout();
   ensure_layout(v);
   layout_data* d = ldata.ptr();
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   if (!d->dim_min.y.is_defined()) layout_width(v, d->dim.x);
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
-  const auto px = [&](const length_v& l) { return pixel_height(v, this, l, container); };
-  const int oy = style_code(s.overflow_y);
+  using L = layout_values;
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).height(l, rec, slot, container); };
+  const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
+                     max_height = s.length(L::MAX_HEIGHT);
+  const int oy = s.overflow_y;
 
   int h = content_h;
   int hi = INT_MAX;
@@ -100,38 +102,38 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
 
   if (size_overrides && size_overrides->height.is_defined()) {
     h = size_overrides->height._v;
-  } else if (s.height.is_defined()) {
+  } else if (height.is_defined()) {
     tool::int_v b;
-    if (s.height.is_keyword(LK_AUTO)) b = natural_height(v);
+    if (height.is_keyword(LK_AUTO)) b = natural_height(v);
     if (b.is_defined()) {
       h = b._v;
-    } else if (s.height.is_keyword(LK_AUTO) || s.height.is_keyword(LK_MIN_CONTENT)) {
+    } else if (height.is_keyword(LK_AUTO) || height.is_keyword(LK_MIN_CONTENT)) {
       h = content_h;
-    } else if (s.height.is_keyword(LK_MAX_CONTENT)) {
+    } else if (height.is_keyword(LK_MAX_CONTENT)) {
       h = max_h;
-    } else if (is_flexible(s.height)) {
+    } else if (height.is_share()) {
       // A box that scrolls measures nothing here: the flow's share of the
       // free height gives it its height.
       h = oy == 0 || oy == -1 ? content_h : 0;
-      if (float_kind(v) != 0) hi = max_h;
+      if (s.float_code != 0) hi = max_h;
     } else {
-      h = px(s.height);
+      h = px(height, L::HEIGHT);
     }
   }
 
-  if (s.min_height.is_defined()) {
+  if (min_height.is_defined()) {
     tool::int_v b;
-    if (s.min_height.is_keyword(LK_AUTO)) b = natural_height(v);
+    if (min_height.is_keyword(LK_AUTO)) b = natural_height(v);
     if (b.is_defined()) lo = b._v;
-    else if (s.min_height.is_keyword(LK_AUTO) || s.min_height.is_keyword(LK_MIN_CONTENT)) lo = content_h;
-    else if (s.min_height.is_keyword(LK_MAX_CONTENT)) lo = max_h;
-    else lo = px(s.min_height);
+    else if (min_height.is_keyword(LK_AUTO) || min_height.is_keyword(LK_MIN_CONTENT)) lo = content_h;
+    else if (min_height.is_keyword(LK_MAX_CONTENT)) lo = max_h;
+    else lo = px(min_height, L::MIN_HEIGHT);
   }
 
-  if (s.max_height.is_defined() && !s.max_height.is_none()) {
-    if (s.max_height.is_keyword(LK_AUTO) || s.max_height.is_keyword(LK_MAX_CONTENT)) hi = max_h;
-    else if (s.max_height.is_keyword(LK_MIN_CONTENT)) hi = content_h;
-    else hi = px(s.max_height);
+  if (max_height.is_defined() && !max_height.is_none()) {
+    if (max_height.is_keyword(LK_AUTO) || max_height.is_keyword(LK_MAX_CONTENT)) hi = max_h;
+    else if (max_height.is_keyword(LK_MIN_CONTENT)) hi = content_h;
+    else hi = px(max_height, L::MAX_HEIGHT);
   }
 
   if (oy == -1) h = tool::max(h, content_h);

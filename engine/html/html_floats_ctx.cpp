@@ -18,9 +18,8 @@ bool overlaps(int a_low, int a_high, int b_low, int b_high) {
 
 // Display none, or visibility collapse or none; "hidden" still takes room.
 bool is_invisible(view* v, const element* e) {
-  const style& s = used_style_of(v, e);
-  const int vis = style_code(s.visibility);
-  return style_code(s.display) == 0 || vis == 2 || vis == 3;
+  const layout_values& s = used_style_of(v, e).layout();
+  return s.display == 0 || s.visibility == 2 || s.visibility == 3;
 }
 
 // Deletes the first entry equal to e: its index, or -1 when there is none.
@@ -40,14 +39,13 @@ uint64_t geometry_epoch = 1;
 // put the bottom above it.
 int reach_of(const gool::geom::rect_t<int>& b) { return tool::max(b.top(), b.bottom()); }
 
-// The first entry whose reach is at least y (beyond y when `beyond`):
-// every entry before it lies wholly above y. The reaches never decrease.
-template <class List> int first_reaching(const List& list, int y, bool beyond) {
+// The first entry whose reach is at least y: every entry before it lies
+// wholly above y. The reaches never decrease.
+template <class List> int first_reaching(const List& list, int y) {
   int lo = 0, hi = list.size();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    const int r = list[mid].reach;
-    if (beyond ? r > y : r >= y) hi = mid;
+    if (list[mid].reach >= y) hi = mid;
     else lo = mid + 1;
   }
   return lo;
@@ -211,7 +209,7 @@ void floats_ctx::place(view* v, int y, element* f, bool right) {
   const rect local = local_outer_box(f);
   const int w = local.width(), h = local.height();
   tool::array<tool::handle<element>>& own = right ? right_floats : left_floats;
-  const style& s = used_style_of(v, f);
+  const layout_values& s = used_style_of(v, f).layout();
   refresh_offsets();
   // Only the float's own side is cleared, and only against the float placed
   // there last.
@@ -253,7 +251,7 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
   for (const tool::array<float_at>* list : {&left_at, &right_at}) {
     const bool right = list == &right_at;
     const bool ordered = list->size() > 0 && list->last().in_order;
-    for (int i = first_reaching(*list, y1, false); i < list->size(); ++i) {
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
       const rect& b = (*list)[i].box;
       if (ordered && b.top() > y2) break;
       if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
@@ -268,11 +266,12 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
   if (is_empty()) return y1;
   tool::array<int> edges;
   refresh_offsets();
-  // A float that reaches no further than y1 gives no edge below it.
+  // A float whose bottom is y1 still narrows the band, so one row below it
+  // is a place to try; only floats that end above y1 give no edge.
   for (const tool::array<float_at>* list : {&left_at, &right_at})
-    for (int i = first_reaching(*list, y1, true); i < list->size(); ++i) {
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
       const rect& b = (*list)[i].box;
-      if (b.bottom() > y1) edges.push(b.bottom());
+      if (b.bottom() >= y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }
   if (edges.size() == 0) return y1;

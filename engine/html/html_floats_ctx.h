@@ -90,7 +90,8 @@ class floats_ctx : public tool::resource {
   range available_range(view* v, int y1, int y2, element* e) const;
   // The first y at which a band as high as [y1, y2] has `width` pixels free
   // (or is not narrowed at all): y1 when nothing is in the way, else one
-  // below a float edge; the highest edge tried when none fits.
+  // below a float edge (a bottom at y1 included, as it still narrows the
+  // band); the highest edge tried when none fits.
   int next_fit_y(view* v, int y1, int y2, int width, element* e) const;
   // The lowest bottom of the floats on the given sides, in e's coordinates:
   // the y below which e starts when it clears them. 0 for an empty context.

@@ -28,12 +28,12 @@ text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
 
 bool node_collapsed(view* v, node* n) {
   if (!n->is_element()) return n->is_comment();
-  return used_style_of(v, static_cast<element*>(n)).is_collapsed();
+  return used_style_of(v, static_cast<element*>(n)).layout().is_collapsed();
 }
 
 bool node_blank(node* n) { return n->is_text() && static_cast<text*>(n)->is_insignificant(); }
 
-int flow_of(const style& s) { return style_code(s.flow.code); }
+int flow_of(const style& s) { return s.layout().flow; }
 
 // Clears the creation guard and marks the element laid out on every exit
 // of create_layout past its start.
@@ -133,14 +133,14 @@ bool is_single_inline_block(node_list run) {
   if (run.length != 1 || !run[0]->is_element()) return false;
   const element* e = static_cast<element*>(run[0].ptr());
   const style* s = e->c_style.ptr();
-  return s && style_code(s->display) == D_INLINE_BLOCK;
+  return s && s->layout().display == D_INLINE_BLOCK;
 }
 
 bool is_table_container(view* v, element* e) {
   if (!e) return false;
-  const style& s = used_style_of(v, e);
-  const int d = style_code(s.display);
-  const int f = flow_of(s);
+  const layout_values& s = used_style_of(v, e).layout();
+  const int d = s.display;
+  const int f = s.flow;
   return d == D_TABLE || d == D_INLINE_TABLE || f == flow_table || f == flow_table_fixed;
 }
 
@@ -163,7 +163,7 @@ void element::resolve_inline_children_styles(view* v) {
   for (int i = 0; i < children.size(); ++i) {
     if (!children[i]->is_element()) continue;
     element* c = static_cast<element*>(children[i].ptr());
-    if (style_code(used_style_of(v, c).display) == D_INLINE) c->resolve_style_tree(v);
+    if (used_style_of(v, c).layout().display == D_INLINE) c->resolve_style_tree(v);
   }
 }
 
@@ -191,7 +191,7 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() && style_code(used_style_of(v, static_cast<element*>(c)).display) == D_CONTENTS)
+        if (c->is_element() && used_style_of(v, static_cast<element*>(c)).layout().display == D_CONTENTS)
           into(v, static_cast<element*>(c), out);
         else
           out.push(c);
@@ -204,10 +204,11 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
 
 void element::create_layout(view* v) {
   const style& s = used_style_of(v, this);
-  int d = style_code(s.display);
+  const layout_values& lv = s.layout();
+  int d = lv.display;
 
   // Elements without a box of their own.
-  if (s.is_collapsed()) {
+  if (lv.is_collapsed()) {
     if (!state.is_popup()) return;
     d = D_BLOCK;
   } else if (d == D_INLINE) {
@@ -219,7 +220,7 @@ void element::create_layout(view* v) {
     return;
   }
 
-  int f = flow_of(s);
+  int f = lv.flow;
   if (flags.bits & EF_CREATING_LAYOUT) return;
   creation_guard guard(this);
 
@@ -258,8 +259,8 @@ void element::create_layout(view* v) {
     case flow_table_row: {
       element* lp = layout_parent();
       if (lp) {
-        const style& ps = used_style_of(v, lp);
-        if (style_code(ps.display) == D_ROW_GROUP || flow_of(ps) == flow_table_body) {
+        const layout_values& ps = used_style_of(v, lp).layout();
+        if (ps.display == D_ROW_GROUP || ps.flow == flow_table_body) {
           make(v, this, f);
           return;
         }
@@ -291,7 +292,7 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   node_list rest(content.head(), content.size());
   const bool stop = f != flow_default && f != flow_text;
   node_list run = take_inline_run(v, rest, stop);
-  const int ws = style_code(s.white_space);
+  const int ws = s.layout().white_space;
   if (run.length > 1 && (ws == 0 || ws == 1) && node_blank(run[0])) {
     run.start += 1;
     run.length -= 1;

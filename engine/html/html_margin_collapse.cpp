@@ -18,42 +18,44 @@ enum : int { D_BLOCK = 3, D_LIST_ITEM = 5 };
 enum : int { TOP = 1, BOTTOM = 3 };
 
 // No border on the side: its style is none, or its width is set and 0.
-bool no_border(view* v, element* e, const style& s, int side) {
-  if (style_code(s.border_style[side]) == 0) return true;
-  const length_v& w = s.border_width[side];
-  return w.is_defined() && pixel_width(v, e, w) == 0;
+bool no_border(view* v, element* e, const style& rec, const layout_values& s, int side) {
+  if (s.has_no_border_style(side)) return true;
+  const short_length w = s.length(layout_values::BORDER + side);
+  return w.is_defined() && pixel_reader(v, e).width(w, rec, layout_values::BORDER + side) == 0;
 }
 
-bool no_outer_padding(view* v, element* e, const style& s, int side) {
-  const length_v& p = s.outer_padding_ref(side);
-  return p.is_undefined() || pixel_width(v, e, p) == 0;
+bool no_outer_padding(view* v, element* e, const style& rec, const layout_values& s, int side) {
+  const short_length p = s.outer_padding(side);
+  return p.is_undefined() || pixel_reader(v, e).width(p, rec, layout_values::PADDING + side) == 0;
 }
 
 // Nothing on the side separates the box's margin from its content.
-bool open_side(view* v, element* e, const style& s, int side) {
-  return style_code(s.overflow_y) <= 0 && e->float_kind(v) == 0 && no_border(v, e, s, side) &&
-         no_outer_padding(v, e, s, side) && style_code(s.position) == 0 && style_code(s.clear) == 0;
+bool open_side(view* v, element* e, const style& rec, int side) {
+  const layout_values& s = rec.layout();
+  return s.overflow_y <= 0 && s.float_code == 0 && no_border(v, e, rec, s, side) &&
+         no_outer_padding(v, e, rec, s, side) && s.position == 0 && s.clear == 0;
 }
 
 bool through_edge(view* v, element* p, int side) {
-  const style& s = used_style_of(v, p);
-  const int d = style_code(s.display);
-  if (!open_side(v, p, s, side) || (d != D_BLOCK && d != D_LIST_ITEM)) return false;
-  if (s.margin[side].unit == unit_type::sp || style_code(s.flow.code) != 0) return false;
+  const style& rec = used_style_of(v, p);
+  const layout_values& s = rec.layout();
+  const int d = s.display;
+  if (!open_side(v, p, rec, side) || (d != D_BLOCK && d != D_LIST_ITEM)) return false;
+  if (s.margin(side).is_share() || s.flow != 0) return false;
   element* parent = p->parent_element();
-  return parent && style_code(used_style_of(v, parent).flow.code) == 0;
+  return parent && used_style_of(v, parent).layout().flow == 0;
 }
 
 bool child_open(view* v, element* c, int side) {
-  const style& s = used_style_of(v, c);
-  const int f = style_code(s.flow.code);
-  return open_side(v, c, s, side) && (f == 0 || f == flow_text);
+  const style& rec = used_style_of(v, c);
+  const int f = rec.layout().flow;
+  return open_side(v, c, rec, side) && (f == 0 || f == flow_text);
 }
 
 void collect(view* v, element* e, int side, int& margin, int& flex) {
-  const style& s = used_style_of(v, e);
+  const layout_values& s = used_style_of(v, e).layout();
   margin = side == TOP ? e->ldata->margin.top : e->ldata->margin.bottom;
-  flex = s.margin[side].flex_weight();
+  flex = s.margin(side).flex_weight();
   if (e->tag.val() == tag::T_BODY || e->is_document()) return;
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
@@ -62,7 +64,7 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
   if (!inner) return;
   const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
   const bool shares = side == TOP ? block::child_top_collapsible(v, inner) : block::child_bottom_collapsible(v, inner);
-  if (!through || !shares || style_code(s.flow.code) != 0 || style_code(used_style_of(v, inner).clear) != 0) return;
+  if (!through || !shares || s.flow != 0 || used_style_of(v, inner).layout().clear != 0) return;
   // The descendant's own pass may not have run yet: its margins are
   // measured here so that the first layout collapses them too.
   inner->measure_vertical_edges(v, gool::geom::size_t<int>());
@@ -97,8 +99,9 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
     if (!a && px > 0 && can_collapse_through_top(v, k) && child_top_collapsible(v, b)) return gap_record();
     if (!b && px > 0 && can_collapse_through_bottom(v, k) && child_bottom_collapsible(v, a)) return gap_record();
     if (a && b) {
-      if (used_style_of(v, b).margin[TOP].is_keyword(LK_AUTO)) px = collapse_margin_pair(px, auto_margin(v, b));
-      if (used_style_of(v, a).margin[BOTTOM].is_keyword(LK_AUTO)) px = collapse_margin_pair(px, auto_margin(v, a));
+      if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO)) px = collapse_margin_pair(px, auto_margin(v, b));
+      if (used_style_of(v, a).layout().margin(BOTTOM).is_keyword(LK_AUTO))
+        px = collapse_margin_pair(px, auto_margin(v, a));
     }
   }
   const length_v& spacing = used_style_of(v, k).border_spacing_y;

@@ -44,11 +44,11 @@ void pixel_reader::ask_zoom() {
   zoom_known = 0;
   element* parent = e ? e->parent_element() : nullptr;
   if (!parent) return;
-  const style& own = used_style_of(v, e);
-  const style& ps = used_style_of(v, parent);
-  if (own.zoom.is_defined() && ps.zoom.is_defined()) {
+  const layout_values& own = used_style_of(v, e).layout();
+  const layout_values& ps = used_style_of(v, parent).layout();
+  if ((own.flags & layout_values::ZOOM_SET) && (ps.flags & layout_values::ZOOM_SET)) {
     zoom_known = 1;
-    zoom = ps.zoom._v;
+    zoom = ps.zoom;
   }
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_layout_values.h"
 #include "engine/html/html_length.h"
 #include "engine/html/html_mul_div.h"
 #include "engine/tool/tl_handle.h"
@@ -106,13 +107,33 @@ class pixel_reader {
     if (quick(l, base, false, f)) return round_to_int(f);
     return slow(l, base, false);
   }
+  // A length of the element's packed layout values (html_layout_values.h):
+  // a whole one is answered from its unit and payload, any other from the
+  // record's length of the slot. The record `s` is the one the values
+  // belong to.
+  int width(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
+    return packed(l, s, slot, base, true);
+  }
+  int height(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
+    return packed(l, s, slot, base, false);
+  }
 
  private:
+  int packed(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base, bool horizontal) {
+    float f;
+    if (l.whole && quick(l.unit, l.value, base, horizontal, f)) return round_to_int(f);
+    const length_v& full = length_of(s, slot);
+    if (quick(full, base, horizontal, f)) return round_to_int(f);
+    return slow(full, base, horizontal);
+  }
+  bool quick(const length_v& l, gool::geom::size_t<int> base, bool horizontal, float& out) {
+    return quick(l.unit, l.num(), base, horizontal, out);
+  }
   // pixels::eval for the lengths it answers without an object, in the
   // same arithmetic; false for every other length.
-  bool quick(const length_v& l, gool::geom::size_t<int> base, bool horizontal, float& out) {
-    const double number = double(l.num());
-    switch (l.unit) {
+  bool quick(unit_type unit, int32_t num, gool::geom::size_t<int> base, bool horizontal, float& out) {
+    const double number = double(num);
+    switch (unit) {
       case unit_type::undefined: out = 0; return true;
       case unit_type::px:
         // Zero pixels are zero at any resolution and zoom.
@@ -124,7 +145,7 @@ class pixel_reader {
         out = px_in_dips ? dips(number / 1000, horizontal) : float(number / 1000);
         return true;
       case unit_type::keyword:
-        switch (l.num()) {
+        switch (num) {
           case LK_NONE:
           case LK_AUTO: out = 0; return true;
           case LK_THIN: out = dips(1, horizontal); return true;

@@ -82,6 +82,7 @@ length_v root_font_size(element_context* ctx) {
 // --- merging -------------------------------------------------------------------------------------
 void style::merge(const style* src, uint32_t parts) {
   if (!src || src == this) return;
+  forget_layout();
   auto merge_field = [](auto& t, const auto& s) { style_field::merge(t, s); };
   if (parts & STYLE_CHAR_PART) {
     // The keyword flag sets accumulate; every other field is replaced.
@@ -132,6 +133,7 @@ length_v style::resolve_relative_length(const length_v& size, const length_v& ba
 
 void style::inherit_from(element_context* ctx, const style* parent) {
   if (!parent || parent == this) return;
+  forget_layout();
   // The font size first: the values measured in the element's font need it.
   if (font_size.unit == unit_type::rem) {
     font_size = scaled(root_font_size(ctx), double(font_size.num()) / 1000.0);

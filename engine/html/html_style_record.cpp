@@ -298,7 +298,11 @@ void* take_block(size_t size) {
     std::memset(p, 0, size);
     return p;
   }
-  return std::calloc(1, size);
+  // Whole cache lines: the packed layout values take two of them.
+  const size_t rounded = (size + alignof(style) - 1) / alignof(style) * alignof(style);
+  void* p = std::aligned_alloc(alignof(style), rounded);
+  if (p) std::memset(p, 0, rounded);
+  return p;
 }
 
 void give_block(void* p) {
@@ -460,6 +464,7 @@ uint32_t style::hash() const {
 // --- copying and merging -----------------------------------------------------------------------------
 void style::assign(const style& src) {
   if (&src == this) return;
+  forget_layout();
   static_cast<char_style&>(*this) = static_cast<const char_style&>(src);
   static_cast<para_style&>(*this) = static_cast<const para_style&>(src);
   static_cast<rect_style&>(*this) = static_cast<const rect_style&>(src);
@@ -470,6 +475,16 @@ void style::assign(const style& src) {
   pseudo_elements = src.pseudo_elements;
   aspect = src.aspect;
   cached_hash = src.cached_hash;
+}
+
+void style::check_layout() const {
+  if (!(layout_copy.flags & layout_values::BUILT)) {
+    refresh_layout();
+    return;
+  }
+  if (layout_copy.matches(*this)) return;
+  TOOL_REPORT("layout values current");
+  refresh_layout();
 }
 
 // --- the property-bag operations ---------------------------------------------------------------------

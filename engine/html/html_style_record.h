@@ -36,6 +36,7 @@
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_types.h"
 #include "engine/html/html_image_rec.h"
+#include "engine/html/html_layout_values.h"
 #include "engine/html/html_length.h"
 #include "engine/html/html_style_parts.h"
 #include "engine/html/html_style_prop_list.h"
@@ -262,8 +263,8 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   style& operator=(const style&) = delete;
   ~style() override;
   // Records come zero-filled from the class's allocator, which keeps a
-  // few freed blocks for the next records: a cascade makes and drops one
-  // per element.
+  // few freed blocks for the next records (a cascade makes and drops one
+  // per element), aligned as the packed layout values ask.
   static void* operator new(size_t size);
   static void operator delete(void* p);
   // The same without aborting: null when memory runs out.
@@ -484,6 +485,28 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // A record beside this one (nested_style); not copied, compared or
   // hashed.
   tool::handle<style> secondary;
+
+  // --- the packed layout values (html_layout_values.h) ---------------------------------------
+  // Built on first use and by refresh_layout; a cache of the fields above,
+  // never copied, compared or hashed. Copying, merging and inheriting into
+  // the record mark it for a rebuild.
+  const layout_values& layout() const {
+#ifdef NDEBUG
+    if (!(layout_copy.flags & layout_values::BUILT)) refresh_layout();
+#else
+    check_layout();
+#endif
+    return layout_copy;
+  }
+  // Builds the copy from the fields now: after editing them in place.
+  void refresh_layout() const { layout_copy.build(*this); }
+
+ private:
+  // Builds a missing copy; reports a stale one ("layout values current")
+  // and builds it again.
+  void check_layout() const;
+  void forget_layout() { layout_copy.flags = 0; }
+  mutable layout_values layout_copy{};
 };
 
 // The shared empty record that stands for "not resolved"; never released.

@@ -632,11 +632,12 @@ tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseu
   if (JS_IsString(pseudo)) {
     const tool::string text = from_js<tool::string>(c, pseudo);
     if (text.length()) {
-      html::css_content* gc = e->generated_content.ptr();
-      if (!gc) return tool::value();
-      if (text == "before") target = gc->before;
-      else if (text == "after") target = gc->after;
-      else if (text == "marker") target = gc->marker;
+      // A pseudo-element the element does not have reads as a record
+      // without values; any other name selects the element itself.
+      const html::css_content* gc = e->generated_content.ptr();
+      if (text == "before") target = gc ? gc->before : nullptr;
+      else if (text == "after") target = gc ? gc->after : nullptr;
+      else if (text == "marker") target = gc ? gc->marker : nullptr;
     }
   }
   return tool::value::make_asset(new computed_style(c.get_view(), target));

@@ -54,6 +54,7 @@ TEST_F(BoxEdgesTest, BoxSizingSplitsBordersAndPaddings) {
     if (r.box_sizing >= 0) s.box_sizing = r.box_sizing;
     else s.box_sizing = tool::int_v();
     s.overflow_x = r.overflow;
+    s.refresh_layout();
     const M m = e->measure_horizontal_edges(&v, {500, 300});
     const html::layout_data& d = *e->ldata;
     EXPECT_EQ(d.outer_border.left, r.outer_border);
@@ -107,6 +108,7 @@ TEST_F(BoxEdgesTest, SideValues) {
       s.border_style[i] = r.border_style >= 0 ? tool::int_v(r.border_style) : tool::int_v();
       s.border_width[i] = *r.border ? len(r.border) : html::length_v();
     }
+    s.refresh_layout();
     const M mh = e->measure_horizontal_edges(&v, {500, 300});
     const M mv = e->measure_vertical_edges(&v, {500, 300});
     const html::layout_data& d = *e->ldata;

@@ -93,6 +93,7 @@ TEST_F(ElementDisplayTest, FormattingRootsByTagAndParentFlow) {
   parent->c_style->flow.code = 2;  // horizontal
   EXPECT_TRUE(e->is_formatting_root(&v));
   parent->c_style->flow.code = 10;  // text
+  parent->c_style->refresh_layout();
   EXPECT_FALSE(e->is_formatting_root(&v));
   html::element* body = dom.el("body", html::tag::T_BODY);
   own_style(body).display = 3;
@@ -116,6 +117,7 @@ TEST_F(ElementDisplayTest, VisibilityWalks) {
   EXPECT_TRUE(e->is_visible_to(&v, parent));  // the ancestor itself is not tested
   EXPECT_FALSE(e->is_visible_to(&v, nullptr));
   parent->c_style->visibility = 0;
+  parent->c_style->refresh_layout();
   EXPECT_FALSE(e->is_visible_to(&v, nullptr));  // the hidden popup and root
   popup->set_state(html::ui_state(html::STATE_POPUP));
   EXPECT_TRUE(e->is_visible_to(&v, nullptr));  // a popup ends the walk, whatever lies above
@@ -129,6 +131,7 @@ TEST_F(ElementDisplayTest, VisibilityWalks) {
   // Displayed up to the root: a collapsed parent breaks it.
   EXPECT_TRUE(e->is_displayed_to(&v, nullptr));
   parent->c_style->display = 0;
+  parent->c_style->refresh_layout();
   EXPECT_FALSE(e->is_displayed_to(&v, nullptr));
   EXPECT_TRUE(e->is_displayed_to(&v, parent));
 }

@@ -513,6 +513,7 @@ TEST_F(LayerSequenceTest, PositionedChildrenPaintOnceThroughTheirStackingContext
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     style_of(child).position = r.position;
+    style_of(child).refresh_layout();
     // What layout does for a positioned box.
     child->register_positioned(&v);
     dravin_test::recording_graphics g;

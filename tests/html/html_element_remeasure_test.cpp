@@ -71,6 +71,7 @@ TEST_P(RemeasureFromScratch, SetsTheEdgesAsTheParentsWidthPass) {
   child->c_style->width = len(c.width);
   child->c_style->margin[0] = len(c.margin_left);
   child->c_style->margin[2] = len(c.margin_right);
+  child->c_style->refresh_layout();
   child->remeasure(&v, false);
   EXPECT_EQ(child->ldata->margin.left, c.left) << c.why;
   EXPECT_EQ(child->dim().x, c.box) << c.why;
@@ -99,6 +100,7 @@ TEST_P(RelayoutInPlace, TellsTheParentOnlyWhenTheOuterSizeMayMove) {
   const relayout_case& c = GetParam();
   child->c_style->height = len(c.height);
   child->c_style->margin[1] = len(c.margin_top);
+  child->c_style->refresh_layout();
   child->ldata->dim = c.size;
   child->relayout_in_place(&v);
   EXPECT_EQ(resize_requests(), c.requests) << c.why;

@@ -87,6 +87,7 @@ TEST_F(ElementSizesTest, UsedWidthFloatedShareAndEdges) {
   s.width = len("*");
   s.max_width = len("");
   s.float_value = tool::value(1);
+  s.refresh_layout();
   e->reset_intrinsics();
   EXPECT_EQ(e->used_width(&v, {}), 200);
 }
@@ -166,6 +167,7 @@ TEST_F(ElementSizesTest, FramesAndOuterWidth) {
   EXPECT_EQ(e->vertical_frame(&v), 10);
   EXPECT_EQ(e->outer_width(&v), 120);
   s.float_value = tool::value(1);
+  s.refresh_layout();
   EXPECT_EQ(e->outer_width(&v), 0);
 }
 
@@ -190,6 +192,7 @@ TEST_F(ElementSizesTest, MaxHeightLimit) {
   EXPECT_EQ(e->max_height_limit(&v, {0, 0}).val(), 300);
   s.height = len("min-content");
   s.max_height = length_v();
+  s.refresh_layout();
   e->ensure_layout(&v);
   EXPECT_FALSE(e->max_height_limit(&v, {0, 0}).is_defined());  // not measured yet
 }

@@ -148,6 +148,7 @@ TEST_F(ElementSizingTest, CellsAndOuterSizes) {
   e->set_outer_width(&v, 100);
   EXPECT_EQ(e->widths.back(), 86);
   e->c_style->display = 10;
+  e->c_style->refresh_layout();
   e->fit_width(&v, 100, true);  // 100 - 2 - 2 - 3 - 2
   EXPECT_EQ(e->widths.back(), 91);
   e->fit_width(&v, 100, false);
@@ -166,18 +167,22 @@ TEST_F(ElementSizingTest, ContentAlignment) {
   d.layout_dim = {200, 100};
   d.dim_min.y = 40;
   e->c_style->content_vertical_align = 2;
+  e->c_style->refresh_layout();
   EXPECT_TRUE(e->align_content_vertically(&v));
   EXPECT_EQ(d.scroll_pos.y, -30);
   e->c_style->content_vertical_align = 3;
+  e->c_style->refresh_layout();
   e->align_content_vertically(&v);
   EXPECT_EQ(d.scroll_pos.y, -60);
   // Wider content than the client box, centred.
   d.dim.x = 200;
   d.dim_min.x = 300;
   e->c_style->horizontal_align = 2;
+  e->c_style->refresh_layout();
   EXPECT_TRUE(e->align_overflow_horizontally(&v));
   EXPECT_EQ(d.scroll_pos.x, 50);
   e->c_style->overflow_x = 3;
+  e->c_style->refresh_layout();
   EXPECT_FALSE(e->align_overflow_horizontally(&v));
   EXPECT_EQ(d.scroll_pos.x, 0);
 }

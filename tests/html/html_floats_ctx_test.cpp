@@ -34,6 +34,7 @@ struct FloatsCtxTest : ::testing::Test {
     html::style& st = *f->c_style;
     if (s.clear) st.clear = s.clear;
     if (s.mirrored) st.mapping = 3;
+    st.refresh_layout();
     s.side == 'l' ? ctx->place_left(&fx.v, s.y, f) : ctx->place_right(&fx.v, s.y, f);
     floats.push_back(f);
     return f;
@@ -96,6 +97,11 @@ const placement_case placements[] = {
     {"an over-wide float lands below the lowest edge, overflowing",
      {{'l', 50, 40, 0}, {'r', 60, 70, 0}, {'l', 250, 10, 0}}, {0, 71}},
     {"an over-wide float in an empty context stays at y", {{'l', 250, 10, 5}}, {0, 5}},
+    // A later block's float starts where a full row of floats ends: their
+    // bottoms still narrow its band, so it goes one row lower at the left
+    // edge instead of past the right edge of the owner.
+    {"a float at the bottom of a full row goes one below it",
+     {{'l', 100, 40, 0}, {'l', 100, 40, 0}, {'l', 100, 40, 40}}, {0, 41}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatPlacement, ::testing::ValuesIn(placements));
@@ -150,6 +156,7 @@ const fit_case fits[] = {
     {"the search starts at an edge even when y1 would do", 0, 0, 10, 31},
     {"below every edge: y1", 50, 55, 300, 50},
     {"only edges below y1 count", 35, 35, 160, 41},
+    {"a bottom at y1 narrows the band, so one row below it is tried", 30, 30, 100, 31},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatFit, ::testing::ValuesIn(fits));
@@ -197,7 +204,7 @@ TEST_F(FloatsCtxTest, SkippingQueriesAnswerAsAPlainScan) {
     for (const auto* list : {&ctx->left_floats, &ctx->right_floats})
       for (const auto& f : *list) {
         const auto b = ctx->owner_outer_box(&fx.v, f);
-        if (b.bottom() > y1) edges.push_back(b.bottom());
+        if (b.bottom() >= y1) edges.push_back(b.bottom());
         if (b.top() > y1) edges.push_back(b.top());
       }
     if (edges.empty()) return y1;
@@ -287,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatClearance, ::testing::ValuesIn(clearances))
 TEST_F(FloatsCtxTest, InvisibleFloatIsRemovedAndNotPositioned) {
   html::element* f = place({'l', 50, 40, 0});
   f->c_style->display = 0;
+  f->c_style->refresh_layout();
   f->set_pos({-7, -7});
   ctx->place_left(&fx.v, 12, f);
   EXPECT_TRUE(ctx->is_empty());

@@ -11,6 +11,8 @@
 #include "engine/html/html_style_record.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -106,6 +108,32 @@ TEST_F(MasterStyles, ReplaceAppendRelease) {
   html::names_init(false);
   EXPECT_EQ(html::master_style_bag(), nullptr);
   html::names_init(true);
+}
+
+// The built-in sheet's ::marker rule reaches list items only: a marker
+// box for every element would make each plain block carry a pseudo-element
+// record and an empty box that layout and painting visit.
+TEST_F(MasterStyles, MarkerBoxesOnlyForListItems) {
+  html::release_stock_styles();
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><div id=plain></div><p id=para></p><ul><li id=item>x</li></ul></body></html>", v);
+  d->set_view(v);
+  d->ensure_subtree_styles(v);
+  struct row {
+    const char* id;
+    bool marker;
+  } rows[] = {{"plain", false}, {"para", false}, {"item", true}};
+  for (const row& r : rows) {
+    html::element* e = d->find_by_id(tool::ustring(tool::string(r.id)));
+    ASSERT_TRUE(e) << r.id;
+    const html::css_content* pc = e->generated_content.ptr();
+    EXPECT_EQ(pc && pc->marker, r.marker) << r.id;
+    if (!r.marker) {
+      EXPECT_FALSE(pc) << r.id;  // no pseudo-element record at all
+    }
+  }
+  d->set_view(nullptr);
 }
 
 } // namespace

@@ -82,6 +82,8 @@ TEST_F(PixelsTest, ShortRoadAnswersAsTheObject) {
   for (bool zoomed : {false, true}) {
     root->c_style->zoom = zoomed ? tool::float_v(3.0f) : tool::float_v();
     e->c_style->zoom = zoomed ? tool::float_v(1.0f) : tool::float_v();
+    root->c_style->refresh_layout();
+    e->c_style->refresh_layout();
     for (int ppi : {96, 144})
       for (bool dips : {true, false}) {
         pixel_view v(ppi, dips);

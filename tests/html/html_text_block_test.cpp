@@ -166,6 +166,7 @@ TEST(TextBlock, WidthPassIsCachedPerWidth) {
   for (const row& r : rows) {
     text_block_fixture f(r.width);
     f.t.style().white_space = r.white_space;
+    f.t.style().refresh_layout();
     text_block::layout_data& d = f.flow();
     const int h = f.tb->layout_width(f.v(), r.width);
     EXPECT_EQ(d.lines.size(), r.lines) << r.why;
@@ -198,6 +199,7 @@ TEST(TextBlock, VerticalAlignmentMovesTheContent) {
     text_block_fixture f;
     f.t.style().vertical_align = r.align;
     f.t.style().display = r.display;
+    f.t.style().refresh_layout();
     text_block::layout_data& d = f.flow();
     d.dim_min.y = r.content;
     d.scroll_pos.y = 7;

@@ -155,6 +155,7 @@ TEST(TextDraw, RightToLeftPiecesSplitTowardsTheLeft) {
   // A right-to-left block draws its pieces from the last to the first.
   text_block_fixture f(100, {u"ab cd"});
   f.t.style().direction = 1;
+  f.t.style().refresh_layout();
   f.flow();
   f.tb->layout_width(f.v(), 100);
   dravin_test::recording_graphics gx;
@@ -223,6 +224,7 @@ TEST(TextDraw, InlineBoxesAreDrawnAtTheirPlacesAndFilledWhenWhollySelected) {
     f.flow();
     f.tb->layout_width(f.v(), 200);
     if (r.positioned) box->c_style->position = 1;
+    box->c_style->refresh_layout();
     // The view's selection is set aside while the box draws.
     f.v()->selection = new html::selection_ctx;
     const html::text_selection_marks m = selection(r.sel_start, r.sel_end);

@@ -26,6 +26,7 @@ TEST_F(ViewFloatsTest, RootIsFoundOnceAndKept) {
   // A scrolling box is a root of its own, but the kept root stands until
   // the layout replaces it.
   other->c_style->overflow_y = 3;
+  other->c_style->refresh_layout();
   EXPECT_EQ(other->find_bfc_root(&fx.v), other);
   EXPECT_EQ(fx.v.get_bfc_root(other), fx.owner);
 }
