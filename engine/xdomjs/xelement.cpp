@@ -33,7 +33,6 @@ namespace {
   }
 #define DVJS_GET(n, g) DVJS_GETSET(n, js_getter<&g>, nullptr)
 #define DVJS_GET_SET(n, g, s) DVJS_GETSET(n, js_getter<&g>, js_setter<&s>)
-#define DVJS_METHOD(n, len, f) JS_CFUNC_DEF(n, len, js_method<&f>)
 
 const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("[Symbol.toStringTag]", element_string_tag),

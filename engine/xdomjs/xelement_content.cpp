@@ -152,8 +152,6 @@ JSValue element_create(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   }
 }
 
-#define DVJS_METHOD(n, len, f) JS_CFUNC_DEF(n, len, js_method<&f>)
-
 const JSCFunctionListEntry reactor_members[] = {
     DVJS_METHOD("content", 1, element_content),
     DVJS_METHOD("prepend", 1, element_prepend),

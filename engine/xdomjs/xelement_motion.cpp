@@ -432,8 +432,6 @@ bool element_take_off(xcontext& c, element_ref self, hvalue options) {
   });
 }
 
-#define DVJS_METHOD(n, len, f) JS_CFUNC_DEF(n, len, js_method<&f>)
-
 const JSCFunctionListEntry motion_members[] = {
     DVJS_METHOD("animate", 3, element_animate),
     DVJS_METHOD("replaceContent", 2, element_replace_content),

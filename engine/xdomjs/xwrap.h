@@ -100,6 +100,9 @@ template <auto Fn> JSValue js_method(JSContext* ctx, JSValueConst this_val, int 
   }
 }
 
+// A function-list entry for a member wrapped by js_method.
+#define DVJS_METHOD(n, len, f) JS_CFUNC_DEF(n, len, js_method<&f>)
+
 template <auto Fn> JSValue js_getter(JSContext* ctx, JSValueConst this_val) {
   using T = wrap_detail::method_traits<decltype(Fn)>;
   xcontext c(ctx);
