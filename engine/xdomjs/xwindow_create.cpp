@@ -152,12 +152,15 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   tool::string url = missing(url_value) ? tool::string() : from_js<tool::string>(c, url_value);
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   const hvalue markup = key(c, params, "html");
+  hvalue tree;  // a virtual node the window's document is built from
   if (JS_IsString(markup)) {
     const tool::string text = from_js<tool::string>(c, markup);
     rq->data = tool::array<unsigned char>(
         tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.c_str()), uint32_t(text.length())));
     p.data = rq->data;
-  } else if (!is_vnode(c, markup)) {
+  } else if (is_vnode(c, markup)) {
+    tree = markup;
+  } else {
     if (url.is_empty()) throw om::type_error("either url or html are required");
     if (parent && parent->doc()) {
       url = html::combine_url(parent->doc()->get_url().src.chars(), escape_keeping_spaces(url).chars());
@@ -196,7 +199,9 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   if (JS_IsObject(script)) bind_window_object(script, w);
   w->parameters = parameters;
   rq->attach(v);
-  if (rq->data.size()) {
+  if (tree.is_defined()) {
+    w->load_vnode_document(tree, parent);
+  } else if (rq->data.size()) {
     v->bind_request(rq, nullptr);
     rq->succeeded = true;
     v->load_document_from_request(rq);

@@ -9,6 +9,7 @@
 
 #include "engine/html/html_asset.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_engine_options.h"
 #include "engine/html/html_ext_ctl.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_selector_query.h"
@@ -53,6 +54,22 @@ void drain() { dravin_test::drain_messages(std::chrono::milliseconds(5)); }
 class WindowClass : public dravin_test::script_host_test {
  protected:
   void SetUp() override { open_host("<html><body>host</body></html>"); }
+  struct creation_case {
+    const char* params;
+    const char* check;  // evaluated with `w` the new window
+    const char* expected;
+    const char* why;
+  };
+  // Opens a window from each case's parameters, checks it, closes it.
+  template <size_t N>
+  void check_new_windows(const creation_case (&cases)[N]) {
+    for (const auto& c : cases) {
+      const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
+                               c.check + "); w.close(); return r })()";
+      EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
+      drain();
+    }
+  }
 };
 
 TEST_F(WindowClass, CreationErrors) {
@@ -112,12 +129,7 @@ TEST_F(WindowClass, AWindowThatCannotBeMadeIsAnError) {
 // What the parameter object's keys make of the new window (device pixels
 // at the test's 96 dots per inch).
 TEST_F(WindowClass, CreationParameters) {
-  const struct {
-    const char* params;
-    const char* check;  // evaluated with `w` the new window
-    const char* expected;
-    const char* why;
-  } cases[] = {
+  const creation_case cases[] = {
       {"{html: 'x', x: 400, y: 300, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
        "250,200,300,200", "numbers are device pixels; by default the window's centre goes on (x, y)"},
       {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px', alignment: 7}",
@@ -142,12 +154,71 @@ TEST_F(WindowClass, CreationParameters) {
        "the document from the html text"},
       {"{html: 'x', type: Window.TOOL_WINDOW}", "w.frameType", "standard", "a tool window"},
   };
-  for (const auto& c : cases) {
-    const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
-                             c.check + "); w.close(); return r })()";
-    EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
-    drain();
-  }
+  check_new_windows(cases);
+}
+
+// A virtual node given as "html" is rendered by the reactor into the new
+// window's document, which is made under the caller's document URL; the
+// window's own parameters apply as for markup.
+TEST_F(WindowClass, WindowsBuiltFromVirtualNodes) {
+  const creation_case cases[] = {
+      {"{html: <html><body><p id='a'>made</p><p>{1 + 1}</p></body></html>}",
+       "[...w.document.$$('body > p')].map((p) => p.innerText).join()", "made,2", "the elements of the node"},
+      {"{html: <html window-frame='solid' lang='de'><body /></html>}",
+       "w.document.getAttribute('window-frame') + ' ' + w.document.getAttribute('lang') + ' ' + w.frameType",
+       "solid de solid", "the node's attributes are the root's, and the window takes its window attributes"},
+      {"{html: <html><body /></html>, caption: 'From JSX', width: 300, height: 200}",
+       "w.caption + ' ' + w.box('dimension', 'border', '', true).join()", "From JSX 300,200",
+       "caption and sizes as for markup"},
+      {"{html: <html><body /></html>}", "w.caption + ' ' + w.state", "(no caption) 1", "the defaults"},
+      {"{html: <html><body /></html>, url: 'other.htm'}", "w.document.$('body') !== null && w.document !== document",
+       "true", "a url beside the node names no document"},
+      {"{html: Reactor.cloneOf(<html><body><b>copy</b></body></html>)}", "w.document.$('b').innerText", "copy",
+       "a cloned node is a node"},
+      {"{html: <html><body><Greeting who='you' /></body></html>}", "w.document.$('body').innerText", "hello you",
+       "components render"},
+      {"{html: <html><body><button onclick={pressed}>b</button></body></html>}",
+       "(w.document.$('button').click(), Window.share.pressed)", "BUTTON", "handlers are the caller's functions"},
+      {"{html: <html><body><script>{'document.$(\"body\").setAttribute(\"seen\", typeof Window.this.parameters.k)'}</script>"
+       "</body></html>, parameters: {k: 1}}",
+       "w.document.$('body').getAttribute('seen')", "number", "its script elements run and see the parameters"},
+  };
+  eval(host, "globalThis.Greeting = ({who}) => <span>hello {who}</span>;"
+             "globalThis.pressed = function () { Window.share.pressed = this.tagName }; 0");
+  check_new_windows(cases);
+}
+
+// What a document built from a virtual node goes through: the init script
+// first, then the render, the script elements and "ready"; a render that
+// fails is reported in the new document and the window still opens.
+TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
+  html::set_init_script(tool::string(
+      "(Window.share.order ||= []).push('init ' + document.children.length);"
+      "console.reportException = (e) => { Window.share.order.push('reported ' + e.message.trim()); return '' }"));
+  EXPECT_EQ(eval(host, "(() => { const w = new Window({html: <html><body><p /><script>{"
+                       "\"Window.share.order.push('script ' + document.$$('p').length);"
+                       " document.ready = () => Window.share.order.push('ready')\"}</script></body></html>});"
+                       " const r = Window.share.order.join(); w.close(); return r })()"),
+            "init 0,script 1,ready")
+      << "the init script sees an empty document, the script elements the rendered one";
+  drain();
+  EXPECT_EQ(eval(host, "(() => { Window.share.order = []; const w = new Window({html: <html><body><p>kept</p>"
+                       "</body><div x={Symbol()} /></html>}); const r = [w.isAlive, w.document.$$('p').length,"
+                       " ...Window.share.order].join(); w.close(); return r })()"),
+            "true,1,init 0,reported JSX:invalid property value of type symbol for attribute x of div element")
+      << "the failure is the new document's; what was built before it stays";
+  drain();
+  html::set_init_script(tool::string());
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != host.ptr()) ADD_FAILURE() << "a window was left open";
+  // the document's URL is the caller's
+  eval(host, "globalThis.kept = new Window({html: <html><body /></html>}); 0");
+  html::view* child = nullptr;
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != host.ptr()) child = v.ptr();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->doc(), nullptr);
+  EXPECT_EQ(std::string(child->doc()->get_url().src.c_str()), "file:///app/host.htm");
 }
 
 TEST_F(WindowClass, ThroughAWindowsLife) {
