@@ -83,6 +83,8 @@ TEST_F(WindowClass, CreationErrors) {
       {"new Window({})", "TypeError: either url or html are required", "nothing to show"},
       {"new Window({url: '', html: 5})", "TypeError: either url or html are required",
        "an empty url, and html that is neither text nor JSX"},
+      {"new Window({html: ['html', null, null]})", "TypeError: either url or html are required",
+       "an array shaped like a virtual node is none"},
       {"new Window({html: 'x', parent: {}})", "TypeError: Window was deleted", "a parent that is no Window"},
       {"new Window({html: 'x', width: {}})", "TypeError: Cannot coerce the value to length", "a size of no length"},
       {"new Window({html: 'x', alignment: Symbol()})", "TypeError: int expected", "an alignment of no integer"},
@@ -140,7 +142,17 @@ TEST_F(WindowClass, CreationParameters) {
        "centred in the caller's screen box (1920 x 1080 without a display)"},
       {"{html: 'x', width: 400, height: 300, alignment: 3}", "w.box('position', 'border', 'screen', true).join()",
        "1520,780", "on the bottom right corner of the box"},
-      {"{html: 'x'}", "w.box('dimension', 'border', '', true).join()", "960,540", "half the box by default"},
+      {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>'}",
+       "w.box('dimension', 'border', '', true).join()", "200,100", "without a width, the document's content size"},
+      {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>',"
+       " height: 80}", "w.box('dimension', 'border', '', true).join()", "200,80", "a given height goes before it"},
+      {"{html: '<html window-width=\"250px\" window-height=\"50%\"><body></body></html>', height: 80}",
+       "w.box('dimension', 'border', '', true).join()", "250,540",
+       "what the root declares goes first, percentages of the box"},
+      {"{html: '<html window-width=\"120\"><body style=\"margin:0\"><div style=\"height:90px\"></div></body></html>'}",
+       "w.box('dimension', 'border', '', true).join()", "120,90", "a bare number in dip; the height at that width"},
+      {"{html: '<html><body style=\"margin:0\"></body></html>'}", "w.box('dimension', 'border', '', true).join()",
+       "300,150", "a document of no size"},
       {"{html: 'x', width: '50%', height: '25%'}", "w.box('dimension', 'border', '', true).join()", "960,270",
        "percentages of the parent's screen box"},
       {"{html: 'x', x: 0, y: 0, width: Length.px(120), height: Length.px(90)}",
@@ -219,6 +231,8 @@ TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
   ASSERT_NE(child, nullptr);
   ASSERT_NE(child->doc(), nullptr);
   EXPECT_EQ(std::string(child->doc()->get_url().src.c_str()), "file:///app/host.htm");
+  eval(host, "kept.close()");
+  drain();
 }
 
 TEST_F(WindowClass, ThroughAWindowsLife) {
@@ -260,7 +274,9 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
   html::view* child = nullptr;
   for (const auto& s : steps) {
     if (std::string(s.where) == "drain") {
-      drain();
+      // a closing window runs a collection of the thread's runtime, as long
+      // as the runtime holds: wait for the windows to go, not for a time
+      for (int i = 0; i < 400 && eval(host, "Window.all.length") != "1"; ++i) drain();
       child = nullptr;
       continue;
     }
