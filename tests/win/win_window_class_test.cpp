@@ -223,7 +223,8 @@ TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
   html::set_init_script(tool::string());
   for (auto& v : html::view::live_views())
     if (v.ptr() != host.ptr()) ADD_FAILURE() << "a window was left open";
-  // the document's URL is the caller's
+  // the document's URL is the caller's, and so is its debug mode
+  host->set_debug_mode(true);
   eval(host, "globalThis.kept = new Window({html: <html><body /></html>}); 0");
   html::view* child = nullptr;
   for (auto& v : html::view::live_views())
@@ -231,6 +232,7 @@ TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
   ASSERT_NE(child, nullptr);
   ASSERT_NE(child->doc(), nullptr);
   EXPECT_EQ(std::string(child->doc()->get_url().src.c_str()), "file:///app/host.htm");
+  EXPECT_TRUE(child->doc()->debug_mode) << "the document's own flag, from the parent window";
   eval(host, "kept.close()");
   drain();
 }
