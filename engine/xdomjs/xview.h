@@ -216,6 +216,16 @@ class xview : public html::view {
   void eval_in_document(html::document* d, tool::slice<char> text, tool::slice<char> file, bool module);
   // Replaces the process-wide init script (UTF-8; empty for none).
   static void set_init_script(const char* text);
+  // Builds the window's document from a virtual node instead of markup: a
+  // new document under the URL of the parent window's document ("about:
+  // blank" without one), in the parent's debug mode (without a parent,
+  // this window's), becomes the window's document; it gets its script
+  // context and the init script (notify_document_created), the reactor
+  // renders the node into its root element in that context, then its
+  // script elements, classes and "ready" run (notify_document_ready). A
+  // render that throws is reported in the document's context, and what was
+  // built before stays. True once the document is the window's.
+  bool load_vnode_document(const hvalue& node, html::view* parent);
 
   // --- the tree's requests, through the view's update queue ---------------------------------------
   void add_to_update(html::element* e, int kind) override { updates.add_to_update(this, e, kind); }
@@ -253,8 +263,9 @@ class xview : public html::view {
   // a creation record (type `type`, parent `parent` or the object's
   // "parent" or, for placement only, the calling script's window), asks the
   // application for the window, gives it `script` as its Window object and
-  // the "parameters" value, loads its document from the "html" text or the
-  // URL and shows it in the requested state. Null when no window was made.
+  // the "parameters" value, loads its document from the "html" text, the
+  // virtual node given as "html" (load_vnode_document) or the URL, and
+  // shows it in the requested state. Null when no window was made.
   // Throws om::type_error for parameters that cannot be read.
   static tool::handle<html::view> create_window(xcontext& c, JSValueConst params, JSValueConst script,
                                                html::view* parent, int type);

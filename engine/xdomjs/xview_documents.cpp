@@ -1,5 +1,6 @@
 // The documents of a window: their script contexts, the debug peer, the
-// init script and the order in which a loaded document's scripts run.
+// init script, documents built from virtual nodes and the order in which a
+// loaded document's scripts run.
 #include "engine/html/html_document.h"
 #include "engine/html/html_engine_options.h"
 #include "engine/html/html_request.h"
@@ -7,6 +8,7 @@
 #include "engine/html/html_walkers.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xview.h"
 
 namespace dvjs {
@@ -73,6 +75,30 @@ void xview::notify_document_created(html::document* d) {
   const tool::string init = html::init_script();
   if (init.length()) eval_in_document(d, init.chars(), tool::slice<char>("dravin:init", 11), true);
   html::view::notify_document_created(d);
+}
+
+bool xview::load_vnode_document(const hvalue& node, html::view* parent) {
+  html::document* above = parent ? parent->doc() : nullptr;
+  const tool::string url = above ? above->get_url().src : tool::string("about:blank");
+  tool::handle<html::document> d(new html::document(url, html::tag_id(html::tag::T_HTML)));
+  set_doc(d);
+  d->debug_mode = parent ? parent->is_debug_mode() : is_debug_mode();
+  d->set_view(this);
+  notify_document_created(d);
+  if (d->script_context.is_empty() || d != doc()) return false;
+  // A script failure of the render is reported by the reactor (no ancestor
+  // takes its error); a binding error it leaves to its caller, which here
+  // is the document itself.
+  context* c = context_of(d);
+  try {
+    patch_element(*c, d, node);
+  } catch (om::error& e) {
+    e.raise(*c);
+    c->report_pending_exception();
+  }
+  if (d != doc()) return false;
+  notify_document_ready(d, true);
+  return true;
 }
 
 void xview::notify_document_ready(html::document* d, bool loaded) {

@@ -2,8 +2,10 @@
 // into a creation record and asks the application for the window.
 #include <cstring>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/html_application.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_length.h"
 #include "engine/html/html_monitor.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_url.h"
@@ -29,13 +31,16 @@ hvalue key(xcontext& c, JSValueConst obj, const char* name) {
 
 bool missing(JSValueConst v) { return JS_IsUndefined(v) || JS_IsUninitialized(v); }
 
-// One length key in device pixels: percentages of the parent window's
+// One length key in device pixels (a number is one already; CSS texts and
+// Length objects are converted): percentages of the parent window's
 // screen box (its width for "x" and "width", its height for "y" and
 // "height"); undefined stays undefined.
 tool::int_v window_length_reader(xcontext& c, JSValueConst params, const char* name, html::view* parent,
                                  bool horizontal) {
   const hvalue v = key(c, params, name);
   if (missing(v)) return tool::int_v();
+  // a number counts in device pixels, whatever the resolution
+  if (JS_IsNumber(v)) return tool::int_v(from_js<int>(c, v));
   const html::length_v l = length_from_value(c, v);
   const html::recti box = parent ? parent->get_screen_box() : html::recti();
   const float reference = float(horizontal ? box.width() : box.height());
@@ -91,10 +96,26 @@ html::pointi keypad_point(const html::recti& r, int digit) {
   return html::pointi(r.left() + r.width() * col / 2, r.top() + r.height() * row / 2);
 }
 
+// A length the document's root declares for the window ("window-width",
+// "window-height"; a bare number counts in dip) in device pixels, its
+// percentages of the box's side; undefined when it declares none.
+tool::int_v declared_window_length(html::view* v, html::document* d, const char* name, const html::recti& box,
+                                   bool vertical) {
+  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
+  if (!d->attributes.exists(sym)) return tool::int_v();
+  html::length_v l;
+  l.parse(d->attributes.get(sym).chars(), 2);
+  if (l.is_undefined()) return tool::int_v();
+  return tool::int_v(l.pixels_int(html::length_v(16.0, html::unit_type::px), box.width(), box.height(), vertical, v));
+}
+
 // Where a new window goes: in the box (the monitor asked for, the monitor
 // at (x, y), the parent's or its own screen box), at the size given (half
-// the box's for a side not given; 0 becomes 300 x 150), at (x, y) or
-// centred, then by its alignment (1-9 on the box's keypad point or on (x,
+// the box's for a side not given). Without a width, a window that has a
+// document takes its size from it: the width its root declares, else its
+// content width, and the height it declares, else the height given, else
+// its content height at that width. 0 becomes 300 x 150. Then at (x, y)
+// or centred, by its alignment (1-9 on the box's keypad point or on (x,
 // y); -1..-9 on the parent's), and moved into the box.
 html::recti placement(const html::window_params& p, html::view* parent, html::view* self) {
   html::recti box;
@@ -104,6 +125,12 @@ html::recti placement(const html::window_params& p, html::view* parent, html::vi
   else box = self->get_screen_box();
   int w = p.width.is_defined() ? p.width.val() : box.width() / 2;
   int h = p.height.is_defined() ? p.height.val() : box.height() / 2;
+  if (html::document* d = self->doc(); d && !p.width.is_defined()) {
+    const tool::int_v dw = declared_window_length(self, d, "window-width", box, false);
+    w = dw.is_defined() ? dw.val() : d->max_content_width(self);
+    const tool::int_v dh = declared_window_length(self, d, "window-height", box, true);
+    h = dh.is_defined() ? dh.val() : p.height.is_defined() ? p.height.val() : d->set_width(self, w);
+  }
   if (w == 0) w = 300;
   if (h == 0) h = 150;
   html::recti r(html::pointi(p.x.val(), p.y.val()), html::sizei(w, h));
@@ -152,12 +179,15 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   tool::string url = missing(url_value) ? tool::string() : from_js<tool::string>(c, url_value);
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   const hvalue markup = key(c, params, "html");
+  hvalue tree;  // a virtual node the window's document is built from
   if (JS_IsString(markup)) {
     const tool::string text = from_js<tool::string>(c, markup);
     rq->data = tool::array<unsigned char>(
         tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.c_str()), uint32_t(text.length())));
     p.data = rq->data;
-  } else if (!is_vnode(c, markup)) {
+  } else if (is_vnode(c, markup)) {
+    tree = markup;
+  } else {
     if (url.is_empty()) throw om::type_error("either url or html are required");
     if (parent && parent->doc()) {
       url = html::combine_url(parent->doc()->get_url().src.chars(), escape_keeping_spaces(url).chars());
@@ -196,7 +226,9 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   if (JS_IsObject(script)) bind_window_object(script, w);
   w->parameters = parameters;
   rq->attach(v);
-  if (rq->data.size()) {
+  if (tree.is_defined()) {
+    w->load_vnode_document(tree, parent);
+  } else if (rq->data.size()) {
     v->bind_request(rq, nullptr);
     rq->succeeded = true;
     v->load_document_from_request(rq);

@@ -9,6 +9,7 @@
 
 #include "engine/html/html_asset.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_engine_options.h"
 #include "engine/html/html_ext_ctl.h"
 #include "engine/html/html_request.h"
 #include "engine/html/html_selector_query.h"
@@ -53,6 +54,22 @@ void drain() { dravin_test::drain_messages(std::chrono::milliseconds(5)); }
 class WindowClass : public dravin_test::script_host_test {
  protected:
   void SetUp() override { open_host("<html><body>host</body></html>"); }
+  struct creation_case {
+    const char* params;
+    const char* check;  // evaluated with `w` the new window
+    const char* expected;
+    const char* why;
+  };
+  // Opens a window from each case's parameters, checks it, closes it.
+  template <size_t N>
+  void check_new_windows(const creation_case (&cases)[N]) {
+    for (const auto& c : cases) {
+      const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
+                               c.check + "); w.close(); return r })()";
+      EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
+      drain();
+    }
+  }
 };
 
 TEST_F(WindowClass, CreationErrors) {
@@ -66,6 +83,8 @@ TEST_F(WindowClass, CreationErrors) {
       {"new Window({})", "TypeError: either url or html are required", "nothing to show"},
       {"new Window({url: '', html: 5})", "TypeError: either url or html are required",
        "an empty url, and html that is neither text nor JSX"},
+      {"new Window({html: ['html', null, null]})", "TypeError: either url or html are required",
+       "an array shaped like a virtual node is none"},
       {"new Window({html: 'x', parent: {}})", "TypeError: Window was deleted", "a parent that is no Window"},
       {"new Window({html: 'x', width: {}})", "TypeError: Cannot coerce the value to length", "a size of no length"},
       {"new Window({html: 'x', alignment: Symbol()})", "TypeError: int expected", "an alignment of no integer"},
@@ -112,12 +131,7 @@ TEST_F(WindowClass, AWindowThatCannotBeMadeIsAnError) {
 // What the parameter object's keys make of the new window (device pixels
 // at the test's 96 dots per inch).
 TEST_F(WindowClass, CreationParameters) {
-  const struct {
-    const char* params;
-    const char* check;  // evaluated with `w` the new window
-    const char* expected;
-    const char* why;
-  } cases[] = {
+  const creation_case cases[] = {
       {"{html: 'x', x: 400, y: 300, width: 300, height: 200}", "w.box('xywh', 'border', 'screen', true).join()",
        "250,200,300,200", "numbers are device pixels; by default the window's centre goes on (x, y)"},
       {"{html: 'x', x: '10px', y: '20px', width: '250px', height: '150px', alignment: 7}",
@@ -128,7 +142,17 @@ TEST_F(WindowClass, CreationParameters) {
        "centred in the caller's screen box (1920 x 1080 without a display)"},
       {"{html: 'x', width: 400, height: 300, alignment: 3}", "w.box('position', 'border', 'screen', true).join()",
        "1520,780", "on the bottom right corner of the box"},
-      {"{html: 'x'}", "w.box('dimension', 'border', '', true).join()", "960,540", "half the box by default"},
+      {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>'}",
+       "w.box('dimension', 'border', '', true).join()", "200,100", "without a width, the document's content size"},
+      {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>',"
+       " height: 80}", "w.box('dimension', 'border', '', true).join()", "200,80", "a given height goes before it"},
+      {"{html: '<html window-width=\"250px\" window-height=\"50%\"><body></body></html>', height: 80}",
+       "w.box('dimension', 'border', '', true).join()", "250,540",
+       "what the root declares goes first, percentages of the box"},
+      {"{html: '<html window-width=\"120\"><body style=\"margin:0\"><div style=\"height:90px\"></div></body></html>'}",
+       "w.box('dimension', 'border', '', true).join()", "120,90", "a bare number in dip; the height at that width"},
+      {"{html: '<html><body style=\"margin:0\"></body></html>'}", "w.box('dimension', 'border', '', true).join()",
+       "300,150", "a document of no size"},
       {"{html: 'x', width: '50%', height: '25%'}", "w.box('dimension', 'border', '', true).join()", "960,270",
        "percentages of the parent's screen box"},
       {"{html: 'x', x: 0, y: 0, width: Length.px(120), height: Length.px(90)}",
@@ -142,12 +166,75 @@ TEST_F(WindowClass, CreationParameters) {
        "the document from the html text"},
       {"{html: 'x', type: Window.TOOL_WINDOW}", "w.frameType", "standard", "a tool window"},
   };
-  for (const auto& c : cases) {
-    const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
-                             c.check + "); w.close(); return r })()";
-    EXPECT_EQ(eval(host, code), c.expected) << c.params << ": " << c.why;
-    drain();
-  }
+  check_new_windows(cases);
+}
+
+// A virtual node given as "html" is rendered by the reactor into the new
+// window's document, which is made under the caller's document URL; the
+// window's own parameters apply as for markup.
+TEST_F(WindowClass, WindowsBuiltFromVirtualNodes) {
+  const creation_case cases[] = {
+      {"{html: <html><body><p id='a'>made</p><p>{1 + 1}</p></body></html>}",
+       "[...w.document.$$('body > p')].map((p) => p.innerText).join()", "made,2", "the elements of the node"},
+      {"{html: <html window-frame='solid' lang='de'><body /></html>}",
+       "w.document.getAttribute('window-frame') + ' ' + w.document.getAttribute('lang') + ' ' + w.frameType",
+       "solid de solid", "the node's attributes are the root's, and the window takes its window attributes"},
+      {"{html: <html><body /></html>, caption: 'From JSX', width: 300, height: 200}",
+       "w.caption + ' ' + w.box('dimension', 'border', '', true).join()", "From JSX 300,200",
+       "caption and sizes as for markup"},
+      {"{html: <html><body /></html>}", "w.caption + ' ' + w.state", "(no caption) 1", "the defaults"},
+      {"{html: <html><body /></html>, url: 'other.htm'}", "w.document.$('body') !== null && w.document !== document",
+       "true", "a url beside the node names no document"},
+      {"{html: Reactor.cloneOf(<html><body><b>copy</b></body></html>)}", "w.document.$('b').innerText", "copy",
+       "a cloned node is a node"},
+      {"{html: <html><body><Greeting who='you' /></body></html>}", "w.document.$('body').innerText", "hello you",
+       "components render"},
+      {"{html: <html><body><button onclick={pressed}>b</button></body></html>}",
+       "(w.document.$('button').click(), Window.share.pressed)", "BUTTON", "handlers are the caller's functions"},
+      {"{html: <html><body><script>{'document.$(\"body\").setAttribute(\"seen\", typeof Window.this.parameters.k)'}</script>"
+       "</body></html>, parameters: {k: 1}}",
+       "w.document.$('body').getAttribute('seen')", "number", "its script elements run and see the parameters"},
+  };
+  eval(host, "globalThis.Greeting = ({who}) => <span>hello {who}</span>;"
+             "globalThis.pressed = function () { Window.share.pressed = this.tagName }; 0");
+  check_new_windows(cases);
+}
+
+// What a document built from a virtual node goes through: the init script
+// first, then the render, the script elements and "ready"; a render that
+// fails is reported in the new document and the window still opens.
+TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
+  html::set_init_script(tool::string(
+      "(Window.share.order ||= []).push('init ' + document.children.length);"
+      "console.reportException = (e) => { Window.share.order.push('reported ' + e.message.trim()); return '' }"));
+  EXPECT_EQ(eval(host, "(() => { const w = new Window({html: <html><body><p /><script>{"
+                       "\"Window.share.order.push('script ' + document.$$('p').length);"
+                       " document.ready = () => Window.share.order.push('ready')\"}</script></body></html>});"
+                       " const r = Window.share.order.join(); w.close(); return r })()"),
+            "init 0,script 1,ready")
+      << "the init script sees an empty document, the script elements the rendered one";
+  drain();
+  EXPECT_EQ(eval(host, "(() => { Window.share.order = []; const w = new Window({html: <html><body><p>kept</p>"
+                       "</body><div x={Symbol()} /></html>}); const r = [w.isAlive, w.document.$$('p').length,"
+                       " ...Window.share.order].join(); w.close(); return r })()"),
+            "true,1,init 0,reported JSX:invalid property value of type symbol for attribute x of div element")
+      << "the failure is the new document's; what was built before it stays";
+  drain();
+  html::set_init_script(tool::string());
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != host.ptr()) ADD_FAILURE() << "a window was left open";
+  // the document's URL is the caller's, and so is its debug mode
+  host->set_debug_mode(true);
+  eval(host, "globalThis.kept = new Window({html: <html><body /></html>}); 0");
+  html::view* child = nullptr;
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != host.ptr()) child = v.ptr();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->doc(), nullptr);
+  EXPECT_EQ(std::string(child->doc()->get_url().src.c_str()), "file:///app/host.htm");
+  EXPECT_TRUE(child->doc()->debug_mode) << "the document's own flag, from the parent window";
+  eval(host, "kept.close()");
+  drain();
 }
 
 TEST_F(WindowClass, ThroughAWindowsLife) {
@@ -189,7 +276,9 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
   html::view* child = nullptr;
   for (const auto& s : steps) {
     if (std::string(s.where) == "drain") {
-      drain();
+      // a closing window runs a collection of the thread's runtime, as long
+      // as the runtime holds: wait for the windows to go, not for a time
+      for (int i = 0; i < 400 && eval(host, "Window.all.length") != "1"; ++i) drain();
       child = nullptr;
       continue;
     }

@@ -180,6 +180,53 @@ TEST_F(X11ScriptWindow, LoadOrderOfADocument) {
 #undef NOTE
 }
 
+// A window whose document is built from a virtual node, as the desktop
+// sees it: the caption on its X window, the size its root declares (in
+// DIPs), the root's frame and size limits, its elements, and the root's
+// background on the screen.
+TEST_F(X11ScriptWindow, AWindowBuiltFromAVirtualNode) {
+  ASSERT_EQ(js("globalThis.made = new Window({caption: 'Made from JSX', x: 40, y: 50, alignment: 7, html:"
+               " <html window-width='300px' window-height='200px' window-min-width='150px'"
+               " window-min-height='100px' window-frame='solid' style='background: rgb(0, 96, 160)'>"
+               "<body><div>{'Virtual'}</div>"
+               "<p id='second'>a paragraph</p></body></html>}); made.isAlive"), "true");
+  HWND made = nullptr;
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != w.ptr())
+      if (auto* mw = dynamic_cast<mswin::window*>(v.ptr())) made = mw->handle();
+  ASSERT_NE(made, nullptr);
+  windows.push_back(made);
+  const ::Window xw = platform::x_window(made);
+  ASSERT_TRUE(dravin_test::pump_until([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(own, xw, &a) && a.map_state == IsViewable;
+  }, std::chrono::seconds(5)));
+  pump_for(std::chrono::milliseconds(50));
+  const int dpi = test_dpi();
+  const std::string width = std::to_string(300 * dpi / 96), height = std::to_string(200 * dpi / 96);
+  EXPECT_EQ(js("made.box('xywh', 'border', 'screen', true).join()"), "40,50," + width + "," + height)
+      << "the root's size, the top left corner on (x, y)";
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(own, xw, &a));
+  EXPECT_EQ(std::to_string(a.width) + "," + std::to_string(a.height), width + "," + height);
+  char* name = nullptr;
+  XFetchName(own, xw, &name);
+  EXPECT_STREQ(name ? name : "", "Made from JSX");
+  if (name) XFree(name);
+  EXPECT_EQ(js("made.frameType"), "solid") << "the root's window attributes";
+  EXPECT_EQ(js("made.minSize.join()"), std::to_string(150 * dpi / 96) + "," + std::to_string(100 * dpi / 96));
+  EXPECT_EQ(js("made.document.$('div').innerText + '/' + made.document.$('#second').innerText"),
+            "Virtual/a paragraph");
+  // the root's background fills the window on the screen
+  EXPECT_TRUE(dravin_test::pump_until([&] { return dravin_test::screen_pixel(own, 41, 51) == 0x0060A0; },
+                                      std::chrono::seconds(5)));
+  EXPECT_EQ(dravin_test::screen_pixel(own, 40 + 300 * dpi / 96 - 2, 50 + 200 * dpi / 96 - 2), 0x0060A0u);
+  EXPECT_NE(dravin_test::screen_pixel(own, 40 + 300 * dpi / 96 + 1, 50 + 200 * dpi / 96 + 1), 0x0060A0u)
+      << "and ends where the window does";
+  dravin_test::write_screen(own, (::testing::TempDir() + "/jsx_window_" + std::to_string(dpi) + ".png").c_str(), 0,
+                            0, 640, 480);
+}
+
 TEST_F(X11ScriptWindow, MoveAndBoxInEveryFormAndSpace) {
   ASSERT_EQ(js("Window.this.move(50, 60, 240, 160)"), "true");
   pump_for(std::chrono::milliseconds(30));

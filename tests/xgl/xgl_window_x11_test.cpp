@@ -22,6 +22,7 @@
 #include "platform/display/pl_display.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/script_window.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -155,6 +156,37 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     DestroyWindow(h);
     h = nullptr;
   }
+}
+
+// A window a script opens with a virtual node as its document paints the
+// elements the node describes: the boxes page written as JSX.
+TEST_F(XglWindowOnX11, AWindowBuiltFromAVirtualNodePaintsItsElements) {
+  open(4);
+  dravin_test::load_markup(w, "file:///app/host.htm", "<html><body></body></html>");
+  constexpr int x0 = 190, y0 = 170;
+  ASSERT_EQ(dravin_test::eval_in(w,
+                "globalThis.made = new Window({x: 190, y: 170, width: 200, height: 120, alignment: 7, html:"
+                " <html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+                "<div id='red' style='height:40px; background-color: rgb(200,40,40)' />"
+                "<div id='green' style='height:40px; margin-left:100px; background-color: rgb(40,160,40)' />"
+                "<div id='blue' style='height:20px; width:50px; background-color: rgb(40,40,200)' />"
+                "</body></html>}); made.isAlive"),
+            "true");
+  HWND made = nullptr;
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != w.ptr())
+      if (auto* mw = dynamic_cast<xgl::window*>(v.ptr())) made = mw->handle();
+  ASSERT_NE(made, nullptr) << "the back end's own window";
+  InvalidateRect(made, nullptr, FALSE);
+  auto at = [&](int x, int y) { return dravin_test::screen_pixel(own, x0 + x, y0 + y); };
+  EXPECT_TRUE(dravin_test::pump_until([&] { return at(10, 10) == RED; }, std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_jsx").c_str(), 0, 0, 400, 300);
+  const struct {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {{10, 10, RED}, {190, 35, RED}, {150, 60, GREEN}, {50, 60, WHITE}, {25, 90, BLUE}, {100, 90, WHITE}};
+  for (const auto& p : probes) EXPECT_EQ(at(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+  DestroyWindow(made);
 }
 
 // A host's GPU device that counts the frames it brackets.
