@@ -414,8 +414,12 @@ class element : public node,
   }
   // The rest of ensure_layout: the layout made anew.
   int make_layout_object(view* v);
-  // The element's measurement is stale.
-  virtual void invalidate_measure(view* v) {}
+  // The element's measurement is stale: its intrinsic sizes go, so the
+  // next layout pass over it measures it again instead of keeping what it
+  // measured before (invalidate_intrinsics). An element whose layout holds
+  // floats also readies them for that pass. Nothing for an element without
+  // a resolved style or a layout record.
+  virtual void invalidate_measure(view* v);
   // Lays the element out again where it stands.
   // Builds the layout again at the current size; asks for the parent's
   // re-measurement (an update of kind 4) when the outer size may change.

@@ -115,6 +115,8 @@ void element::invalidate_intrinsics(view* v) {
   }
 }
 
+void element::invalidate_measure(view* v) { invalidate_intrinsics(v); }
+
 void element::request_relayout(view* v) {
   if (!v) {
     reset_style();

@@ -86,11 +86,9 @@ TEST_F(Samples, NotesKeepsItsNotesAcrossRuns) {
 // The reactor renders the list: an entry typed and added shows as a new
 // item, a click on an item marks it done.
 TEST_F(Samples, JsxAppAddsAndTogglesItems) {
-  // The sample patches its body with a class component; without the
-  // reactor's element builder and components its body stays empty. This
-  // line goes when they are in the build, and the run then writes the
-  // three references (DRAVIN_UPDATE_REFERENCES=1) to be looked at.
-  GTEST_SKIP() << "the reactor and its components are not in this build: jsx-app cannot render";
+  // The sample patches its body with a class component, and every key
+  // typed re-renders it: the "add" button, a float beside the line being
+  // typed, must still be in its row when it is clicked.
   dvapp_run app(copy_of("jsx-app"));
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.wait_shown()) << app.errors();
