@@ -12,8 +12,18 @@ namespace html {
 namespace {
 
 // Keywords ("auto", "none", content sizes) are no size to take a base
-// from; definite lengths are.
-bool is_fixed_length(const length_v& l) { return l.is_defined() && l.unit != unit_type::keyword && l.is_definite(); }
+// from; definite lengths are (length_v::is_definite, by the unit alone).
+bool is_fixed_length(const short_length& l) {
+  switch (l.unit) {
+    case unit_type::undefined:
+    case unit_type::keyword:
+    case unit_type::pr:
+    case unit_type::sp:
+    case unit_type::pr_width:
+    case unit_type::pr_height: return false;
+    default: return true;
+  }
+}
 
 // One axis of the base: `horizontal` picks width, min-width and max-width
 // against widths, else the height trio against heights.
@@ -23,10 +33,16 @@ int percent_base(view* v, element* e, bool horizontal) {
   const int own = d ? (horizontal ? d->dim.x : d->dim.y) : 0;
   if (!parent) return own;
   e->flags.layout_bits |= horizontal ? LF_PERCENT_WIDTH_BASE : LF_PERCENT_HEIGHT_BASE;
+  // The walk up the ancestors reads the packed copy of each style: the
+  // three lengths of the axis, and the record only for a length that is
+  // not whole.
   const style& s = used_style_of(v, e);
-  const length_v& size = horizontal ? s.width : s.height;
-  const length_v& min = horizontal ? s.min_width : s.min_height;
-  const length_v& max = horizontal ? s.max_width : s.max_height;
+  const layout_values& lv = s.layout();
+  using L = layout_values;
+  const int size_slot = horizontal ? L::WIDTH : L::HEIGHT;
+  const int min_slot = horizontal ? L::MIN_WIDTH : L::MIN_HEIGHT;
+  const int max_slot = horizontal ? L::MAX_WIDTH : L::MAX_HEIGHT;
+  const short_length size = lv.length(size_slot), min = lv.length(min_slot), max = lv.length(max_slot);
   // The parent's base, computed once at its first use.
   bool have_parent_base = false;
   int parent_base = 0;
@@ -37,21 +53,22 @@ int percent_base(view* v, element* e, bool horizontal) {
     }
     return parent_base;
   };
-  auto px = [&](const length_v& l, int base) {
-    pixels p(v, e, l, gool::geom::size_t<int>(base, base));
-    return horizontal ? p.width() : p.height();
+  pixel_reader reader(v, e);
+  auto px = [&](const short_length& l, int slot, int base) {
+    const gool::geom::size_t<int> box(base, base);
+    return horizontal ? reader.width(l, s, slot, box) : reader.height(l, s, slot, box);
   };
   int r;
   if (size.unit == unit_type::pr) {
-    r = px(size, base_of_parent());
+    r = px(size, size_slot, base_of_parent());
   } else if (is_fixed_length(size)) {
-    r = px(size, 0);
+    r = px(size, size_slot, 0);
   } else {
     const bool measured = d && (horizontal ? d->dim_min.x : d->dim_min.y).is_defined();
     r = own != 0 && measured && e->is_independent_box(v) ? own : base_of_parent();
   }
-  if (min.is_defined() && min.unit != unit_type::keyword) r = tool::max(r, px(min, base_of_parent()));
-  if (max.is_defined() && max.unit != unit_type::keyword) r = tool::min(r, px(max, base_of_parent()));
+  if (min.is_defined() && min.unit != unit_type::keyword) r = tool::max(r, px(min, min_slot, base_of_parent()));
+  if (max.is_defined() && max.unit != unit_type::keyword) r = tool::min(r, px(max, max_slot, base_of_parent()));
   return r;
 }
 

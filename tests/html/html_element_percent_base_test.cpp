@@ -54,6 +54,9 @@ TEST_P(PercentBaseWidth, Resolves) {
   child->c_style->width = len(c.child_width);
   child->c_style->min_width = len(c.child_min);
   child->c_style->max_width = len(c.child_max);
+  // Edited in place: layout reads the packed copy, made again here.
+  parent->c_style->refresh_layout();
+  child->c_style->refresh_layout();
   EXPECT_EQ(child->percent_base_width(&v), c.expected) << c.why;
   EXPECT_TRUE(child->flags.layout_bits & html::LF_PERCENT_WIDTH_BASE) << c.why;
 }
@@ -80,11 +83,13 @@ TEST_F(PercentBaseTest, RootIndependentBoxesAndHeights) {
   // out answers its laid-out width.
   parent->c_style->overflow_y = 3;
   parent->c_style->height = len("200px");
+  parent->c_style->refresh_layout();
   parent->ldata->dim = {333, 200};
   parent->ldata->dim_min.x = 10;
   EXPECT_EQ(child->percent_base_width(&v), 333);
   // Heights: a percentage height against the parent's fixed height.
   child->c_style->height = len("25%");
+  child->c_style->refresh_layout();
   EXPECT_EQ(child->percent_base_height(&v), 50);
   EXPECT_TRUE(child->flags.layout_bits & html::LF_PERCENT_HEIGHT_BASE);
   // The element's own percentages: its parent's base; the root's are of the
