@@ -19,8 +19,6 @@ const length_v& zero_px_length() {
 
 int8_t code8(int c) { return int8_t(c < -128 ? -128 : c > 127 ? 127 : c); }
 
-constexpr short_length zero_px_short{unit_type::px, 0, true};
-constexpr short_length medium_short{unit_type::keyword, LK_MEDIUM, true};
 
 } // namespace
 
@@ -40,24 +38,6 @@ const length_v& length_of(const style& s, int slot) {
   }
   TOOL_REPORT("slot < layout_values::COUNT");
   return zero_px_length();
-}
-
-short_length layout_values::outer_padding(int side) const {
-  return sizing(side == 0 || side == 2) >= 1 ? zero_px_short : length(PADDING + side);
-}
-
-short_length layout_values::declared_border(int side) const {
-  if (has_no_border_style(side)) return zero_px_short;
-  const short_length w = length(BORDER + side);
-  return w.is_defined() ? w : medium_short;
-}
-
-short_length layout_values::used_border(int side) const {
-  return sizing(side == 0 || side == 2) >= 2 ? zero_px_short : declared_border(side);
-}
-
-short_length layout_values::inner_border(int side) const {
-  return sizing(side == 0 || side == 2) < 2 ? zero_px_short : declared_border(side);
 }
 
 void layout_values::build(const style& s) {

@@ -137,6 +137,29 @@ struct alignas(64) layout_values {
 };
 static_assert(sizeof(layout_values) == 128, "two cache lines");
 
+// Layout reads these for every edge of every box: defined here so that
+// they inline.
+inline constexpr short_length zero_px_short{unit_type::px, 0, true};
+inline constexpr short_length medium_short{unit_type::keyword, LK_MEDIUM, true};
+
+inline short_length layout_values::outer_padding(int side) const {
+  return sizing(side == 0 || side == 2) >= 1 ? zero_px_short : length(PADDING + side);
+}
+
+inline short_length layout_values::declared_border(int side) const {
+  if (has_no_border_style(side)) return zero_px_short;
+  const short_length w = length(BORDER + side);
+  return w.is_defined() ? w : medium_short;
+}
+
+inline short_length layout_values::used_border(int side) const {
+  return sizing(side == 0 || side == 2) >= 2 ? zero_px_short : declared_border(side);
+}
+
+inline short_length layout_values::inner_border(int side) const {
+  return sizing(side == 0 || side == 2) < 2 ? zero_px_short : declared_border(side);
+}
+
 // The record's length that a slot copies (for the pixel value of a length
 // that is not whole): the margin, the declared padding, the border width,
 // the size or its bound.
