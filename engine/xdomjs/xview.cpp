@@ -9,7 +9,6 @@
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xrequest.h"
-#include "engine/xdomjs/xsignal.h"
 
 namespace dvjs {
 
@@ -116,20 +115,6 @@ void xview::script_on_request(html::element* e, html::request* rq) {
 
 void xview::script_on_request_response(html::element* e, html::request* rq) {
   call_request_hook(this, e, rq, true, script_object);
-}
-
-bool xview::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
-  signal* s = native_of<signal>(v);
-  if (!s || !e) return html::view::set_element_value(e, v, flags);
-  html::document* d = e->get_document();
-  context* c = d ? dynamic_cast<context*>(d->script_context.get()) : nullptr;
-  if (!c || !c->has_engine_context()) return false;
-  try {
-    const hvalue current = s->get(*c);
-    return html::view::set_element_value(e, from_js<tool::value>(c->xcontext::context, current), flags);
-  } catch (om::error&) {
-    return false;
-  }
 }
 
 } // namespace dvjs

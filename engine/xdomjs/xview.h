@@ -241,10 +241,20 @@ class xview : public html::view {
   void script_on_request(html::element* e, html::request* rq) override;
   void script_on_request_response(html::element* e, html::request* rq) override;
   html::update_queue* get_update_queue() override { return &updates; }
-  // A value that holds a signal (an element bound to the signal hears of
-  // its change) is offered as the signal's current value, read in the
-  // script context of the element's document.
+  // An element with a script object has the value of its "value"
+  // property: the class it is an instance of decides what that is, the
+  // plain Element asks its behaviors. Getting answers whether the value is
+  // defined; a script error is reported and answers false. Without a
+  // script object, and for a value that holds a signal, the behaviors'
+  // rule below applies.
+  bool get_element_value(html::element* e, tool::value& out, uint32_t flags) override;
   bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
+  // The behaviors' rule (html::view's own). A value that holds a signal
+  // (an element bound to the signal hears of its change) is offered as the
+  // signal's current value, read in the script context of the element's
+  // document.
+  bool get_behavior_value(html::element* e, tool::value& out, uint32_t flags);
+  bool set_behavior_value(html::element* e, const tool::value& v, uint32_t flags);
 
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.

@@ -18,6 +18,8 @@
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xjs_runtime.h"
+#include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xview.h"
 
 namespace dvjs {
@@ -389,6 +391,67 @@ void xview::on_dimension_change(html::element* e, bool is_width, int value) {
     e->flags.bits |= html::EF_SIZE_CHANGING_HOOK;
   } catch (const exec_exception&) {
     c->report_pending_exception();
+  }
+}
+
+// --- element values ----------------------------------------------------------------------------
+
+namespace {
+
+// The script context of the element's document, with its engine.
+context* value_context(html::element* e) {
+  html::document* d = e ? e->get_document() : nullptr;
+  context* c = d ? dynamic_cast<context*>(d->script_context.get()) : nullptr;
+  return c && c->has_engine_context() ? c : nullptr;
+}
+
+} // namespace
+
+bool xview::get_element_value(html::element* e, tool::value& out, uint32_t flags) {
+  context* c = value_context(e);
+  if (!c || !JS_IsObject(object_of(e))) return get_behavior_value(e, out, flags);
+  const tool::handle<html::element> hold(e);
+  try {
+    hvalue v(JS_GetPropertyStr(*c, object_of(e), "value"));
+    if (JS_IsException(v)) throw exec_exception();
+    out = from_js<tool::value>(c->xcontext::context, v);
+    return !out.is_undefined();
+  } catch (const exec_exception&) {
+    c->report_pending_exception();
+  } catch (om::error&) {
+  }
+  out = tool::value();
+  return false;
+}
+
+bool xview::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
+  context* c = value_context(e);
+  if (!c || !JS_IsObject(object_of(e)) || native_of<signal>(v)) return set_behavior_value(e, v, flags);
+  const tool::handle<html::element> hold(e);
+  try {
+    if (JS_SetPropertyStr(*c, object_of(e), "value", to_js<tool::value>(c->xcontext::context, v)) < 0)
+      throw exec_exception();
+  } catch (const exec_exception&) {
+    c->report_pending_exception();
+  } catch (om::error&) {
+  }
+  return true;
+}
+
+bool xview::get_behavior_value(html::element* e, tool::value& out, uint32_t flags) {
+  return html::view::get_element_value(e, out, flags);
+}
+
+bool xview::set_behavior_value(html::element* e, const tool::value& v, uint32_t flags) {
+  signal* s = native_of<signal>(v);
+  if (!s || !e) return html::view::set_element_value(e, v, flags);
+  context* c = value_context(e);
+  if (!c) return false;
+  try {
+    const hvalue current = s->get(*c);
+    return html::view::set_element_value(e, from_js<tool::value>(c->xcontext::context, current), flags);
+  } catch (om::error&) {
+    return false;
   }
 }
 

@@ -30,6 +30,7 @@ const char* const page = R"page(<html><head><style>
   .mark-ab { aspect: Mark(tag: a) Mark(tag: b); }
   .sticky { aspect: Sticky; }
   .sized { prototype: Sized; }
+  .valued { prototype: Valued; }
 </style>
 <script>
   globalThis.log = [];
@@ -44,7 +45,11 @@ const char* const page = R"page(<html><head><style>
   Mark.detached = (p) => log.push('detach ' + p.tag);
   globalThis.Sticky = () => log.push('sticky');
   globalThis.Sized = class extends Element { onSizeChange() {} };
-</script></head><body><div#a></div></body></html>)page";
+  globalThis.Valued = class Valued extends Element {
+    get value() { if (this.fail) throw new Error('no value'); return this.kept }
+    set value(v) { log.push('set ' + JSON.stringify(v)); this.kept = v }
+  };
+</script></head><body><div#a></div><div#b>text of b</div></body></html>)page";
 
 class WindowClasses : public dravin_test::script_host_test {
  protected:
@@ -170,6 +175,34 @@ TEST_F(WindowClasses, MethodScanSetsTheHooks) {
   EXPECT_TRUE(host->has_size_subscribers(a));
   restyle("off");
   EXPECT_FALSE(a->flags.bits & html::EF_WANTS_SIZE_CHANGE) << "the next scan turns them off";
+}
+
+// The view's element value of an element with a script object is that
+// object's "value": a class decides what it is, the plain Element answers
+// through its behaviors or its text. Without a script object the
+// behaviors alone answer.
+TEST_F(WindowClasses, ElementValuesGoThroughTheScriptObject) {
+  html::element* a = host->doc()->find_by_id(tool::ustring(u"a"));
+  html::element* b = host->doc()->find_by_id(tool::ustring(u"b"));
+  ASSERT_TRUE(a && b);
+  tool::value out;
+  EXPECT_FALSE(host->get_element_value(b, out, 0)) << "no script object: a div has no behavior value";
+  restyle("valued");
+  ASSERT_EQ(eval_in(host, "document.$('#a').constructor.name"), "Valued");
+  eval_in(host, "log.length = 0; 0");
+  EXPECT_TRUE(host->set_element_value(a, tool::value(7), 0));
+  EXPECT_EQ(eval_in(host, "log.join(', ')"), "set 7") << "the class's setter takes the value";
+  ASSERT_TRUE(host->get_element_value(a, out, 0));
+  EXPECT_EQ(out.get_int(0), 7) << "and its getter gives it back";
+  eval_in(host, "document.$('#a').kept = undefined; 0");
+  EXPECT_FALSE(host->get_element_value(a, out, 0)) << "an undefined value is no value";
+  eval_in(host, "console.reportException = (e) => { log.push('reported ' + e.message); return '' };"
+                "log.length = 0; document.$('#a').fail = true; 0");
+  EXPECT_FALSE(host->get_element_value(a, out, 0));
+  EXPECT_EQ(eval_in(host, "log.join(', ')"), "reported no value") << "a throwing getter is reported";
+  eval_in(host, "document.$('#b').title = 'touched'; 0");
+  ASSERT_TRUE(host->get_element_value(b, out, 0)) << "a plain Element object answers its text";
+  EXPECT_EQ(out.to_string(), tool::ustring(u"text of b"));
 }
 
 } // namespace
