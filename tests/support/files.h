@@ -12,7 +12,8 @@ std::string read_text_file(const std::string& path);
 bool write_text_file(const std::string& path, const std::string& bytes);
 
 // A new empty folder under $TMPDIR (or /tmp) whose name starts with the
-// prefix; its path.
+// prefix; its path. The folder and everything in it are removed when the
+// test program ends normally, so runs leave nothing behind.
 std::string temp_dir(const std::string& prefix);
 
 }  // namespace dravin_test
