@@ -112,6 +112,9 @@ struct window_rec {
   intptr_t user_data = 0, id = 0;
   RECT rect{};             // in parent coordinates for a child, screen coordinates otherwise
   bool visible = false, enabled = true, iconic = false, zoomed = false, destroying = false;
+  // the X window was destroyed by another program: nothing is asked of it
+  // any more, and the record follows it
+  bool x_gone = false;
   u16 title;
   bool invalid = false, erase = false;
   bool urgent = false;  // asks for the user's attention
@@ -880,6 +883,12 @@ bool desktop_change_event(XEvent& e) {
   return true;
 }
 
+void mark_x_gone(window_rec* w) {
+  w->x_gone = true;
+  for (HWND k : w->children)
+    if (rec_ref c = find(k)) mark_x_gone(c.get());
+}
+
 void handle_x_event(thread_queue& q, XEvent& e) {
   if (tray_icon_event(q, e)) return;
   if (desktop_change_event(e)) return;
@@ -967,6 +976,15 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
       break;
 
+    case DestroyNotify:
+      // Another program destroyed the window (a task manager, a test
+      // driver): the window is gone as if it had been destroyed here, and
+      // its procedure hears WM_DESTROY so the application can end.
+      if (e.xdestroywindow.window == w->xwin && !w->destroying) {
+        mark_x_gone(w);  // the server took the child windows with it
+        DestroyWindow(h);
+      }
+      break;
     case ClientMessage:
       if (Atom(e.xclient.message_type) == reg().wm_protocols && Atom(e.xclient.data.l[0]) == reg().wm_delete) {
         MSG msg{h, WM_CLOSE, 0, 0, DWORD(now_ms()), {0, 0}};
@@ -1094,6 +1112,8 @@ bool has_paint(thread_queue& q) {
   return false;
 }
 
+static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 void free_window(HWND h, window_rec* w) {
   platform::detail::forget_drop_target(h);
   std::vector<UINT> tray_ids;
@@ -1116,12 +1136,24 @@ void free_window(HWND h, window_rec* w) {
       if (k.window == h) hot_ids.push_back(k.id);
   }
   for (int id : hot_ids) UnregisterHotKey(h, id);
+  Display* d = w->xwin ? display_for_windows() : nullptr;
+  // What is left of a window another program destroyed may still be freed
+  // (its surface's drawing objects, the input context, the colour map);
+  // the server's complaints about the dead window are expected then.
+  int (*previous)(Display*, XErrorEvent*) = nullptr;
+  if (d && w->x_gone) {
+    XSync(d, False);
+    previous = XSetErrorHandler(&ignore_x_error);
+  }
   if (w->surface) cairo_surface_destroy(w->surface);
-  if (w->xwin) {
-    if (Display* d = display_for_windows()) {
-      if (w->xic) XDestroyIC(w->xic);
-      XDestroyWindow(d, w->xwin);
-      if (w->colormap) XFreeColormap(d, w->colormap);
+  if (d) {
+    if (w->xic) XDestroyIC(w->xic);
+    if (!w->x_gone) XDestroyWindow(d, w->xwin);
+    if (w->colormap) XFreeColormap(d, w->colormap);
+    if (w->x_gone) {
+      XSync(d, False);
+      XSetErrorHandler(previous);
+    } else {
       XFlush(d);
     }
   }

@@ -211,6 +211,27 @@ TEST_F(X11Window, CloseRequestEndsTheLoopWithZero) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+// Another program destroying the window (a task manager, xdotool's
+// windowclose) destroys it here too, with its children: its procedure hears
+// WM_DESTROY (where an application ends its loop), and freeing what is left
+// asks nothing fatal of the server.
+TEST_F(X11Window, DestroyedByAnotherProgramIsDestroyedHere) {
+  HWND h = make();
+  HWND child = CreateWindowExW(0, u"XTest", u"c", WS_CHILD | WS_VISIBLE, 5, 5, 50, 30, h, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(child);
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  seen.clear();
+  XDestroyWindow(own, platform::x_window(h));
+  XSync(own, False);
+  ASSERT_TRUE(pump_until([&] { return !IsWindow(h); })) << "the window outlived its X window";
+  EXPECT_TRUE(got(WM_DESTROY));
+  EXPECT_FALSE(IsWindow(child)) << "the child went with its parent";
+  HWND next = make();
+  EXPECT_TRUE(IsWindow(next)) << "the layer goes on making windows";
+  DestroyWindow(next);
+  pump_until([] { return false; }, std::chrono::milliseconds(20));
+}
+
 // A property of the window as 32-bit items (longs), read on the test's
 // own connection; empty when it is not set.
 std::vector<long> property(Display* d, Window w, const char* name) {
