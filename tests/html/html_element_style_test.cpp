@@ -221,11 +221,10 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
       {"li:first-child { color: red }", "<ul id=list><li id=a>1</li><li id=b>2</li></ul>",
        [](ElementStyle& t) {
          // b moves to the front: a loses the rule, b gains it and finds the
-         // record a had before
+         // record a had there
          t.el("list")->insert_child(0, t.el("b"), nullptr);
          t.el("a")->reset_style();
          t.el("b")->reset_style();
-         t.el("a")->ensure_style();
        },
        true, false, ":first-child after a move"},
       {"li + li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, false,
@@ -242,6 +241,9 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
   };
   for (const row& r : rows) {
     load("", std::string("<style>") + r.sheet + "</style>" + r.markup);
+    // b's ancestors first: no cascade between a's and b's could take the
+    // slot a's record went to
+    el("b")->parent_element()->ensure_style();
     const tool::handle<style> a(resolved("a"));
     if (r.prepare) r.prepare(*this);
     element* b = el("b");
