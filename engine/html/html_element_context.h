@@ -57,7 +57,12 @@ class element_context : public document_context {
   element_context(script_context* sc, element* e);
   ~element_context() override;
 
-  virtual element* get_element() const { return el.ptr(); }
+  // Counts as asking about the element: a record computed without that
+  // question depends on the matched rules alone (html_matched_style_cache.h).
+  virtual element* get_element() const {
+    element_asked = true;
+    return el.ptr();
+  }
   // The style being computed, or null.
   virtual style* get_style() const { return computing; }
 
@@ -68,6 +73,7 @@ class element_context : public document_context {
 
   tool::handle<element> el;
   style* computing;
+  mutable bool element_asked = false;
 };
 
 } // namespace html

@@ -221,24 +221,36 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
 void element::compute_style(view* v, document* d) {
   applied_style_list list;
   const tool::handle<style> parent = collect_style_rules(v, d, list);
-  tool::handle<style> n(new style());
-  element_context ctx(v, d, this, n);
-  list.apply_variables(n);
-  if (const named_value_map* own = own_style_vars(this, false)) n->variables.merge(*own);
-  list.apply_all(&ctx, n, false);
-  if (list.important_count) list.apply_all(&ctx, n, true);
-  adjust_style(v, d, n);
-  if (list.flags & 1) n->para_style::appearance = tool::int_v();
-  n->inherit_from(&ctx, parent);
-  // Layout reads the packed copy of the record's layout values; it is made
-  // now, while the fields are still in the cache.
-  n->refresh_layout();
-
-  if (n->unshared || runtime_style || list.has_unshared) {
-    n->unshared = true;
-    cascaded_style = n;
+  // An element that carries nothing of its own and gathered what an
+  // earlier one did takes that one's record.
+  matched_style_cache& matched = d->get_style_bag().matched;
+  matched_style_cache::key key;
+  const bool keyed = !runtime_style && !animations && !own_style_vars(this, false) && !attribute_style(v, d) &&
+                     matched_style_cache::make_key(list, this, v, d->c_style, key);
+  style* known = keyed ? matched.find(key) : nullptr;
+  if (known) {
+    cascaded_style = known;
   } else {
-    cascaded_style = d->get_style_bag().pool.intern(n.ptr());
+    tool::handle<style> n(new style());
+    element_context ctx(v, d, this, n);
+    list.apply_variables(n);
+    if (const named_value_map* own = own_style_vars(this, false)) n->variables.merge(*own);
+    list.apply_all(&ctx, n, false);
+    if (list.important_count) list.apply_all(&ctx, n, true);
+    adjust_style(v, d, n);
+    if (list.flags & 1) n->para_style::appearance = tool::int_v();
+    n->inherit_from(&ctx, parent);
+    // Layout reads the packed copy of the record's layout values; it is
+    // made now, while the fields are still in the cache.
+    n->refresh_layout();
+
+    if (n->unshared || runtime_style || list.has_unshared) {
+      n->unshared = true;
+      cascaded_style = n;
+    } else {
+      cascaded_style = d->get_style_bag().pool.intern(n.ptr());
+      if (keyed && !ctx.element_asked) matched.keep(key, list, d->c_style, cascaded_style);
+    }
   }
 
   animation* styling = nullptr;

@@ -21,6 +21,8 @@ void note_bag_changed() { bag_generation.fetch_add(1, std::memory_order_relaxed)
 
 } // namespace
 
+uint32_t style_bag_generation() { return bag_generation.load(std::memory_order_relaxed); }
+
 void style_bag::add_rule(const tool::string& order_key, style_def* rule, style_prop_list* props) {
   if (!rule) return;
   note_bag_changed();

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "engine/html/html_css_definitions.h"
+#include "engine/html/html_matched_style_cache.h"
 #include "engine/html/html_rule_index.h"
 #include "engine/html/html_style_def.h"
 #include "engine/html/html_style_pool.h"
@@ -203,7 +204,12 @@ class style_bag : public tool::resource,
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};
   tool::hash_table<tool::string, tool::handle<style_bag>> sets{32};
   style_pool pool{128};
+  // The records of recent cascades by what they gathered.
+  matched_style_cache matched;
 };
+
+// Counts the changes of every bag's rules and sets.
+uint32_t style_bag_generation();
 
 // The bag of the master style sheet, which the cascade and the documents
 // fall back on (named sets, attribute dependencies); null until the

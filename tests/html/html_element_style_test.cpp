@@ -12,6 +12,9 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_master_styles.h"
+#include "engine/html/html_matched_style_cache.h"
+#include "engine/html/html_style_bag.h"
+#include "engine/html/html_applied_style_list.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_style_record.h"
 #include "tests/support/css_fixture.h"
@@ -190,6 +193,76 @@ TEST_F(ElementStyle, SharingBetweenSiblings) {
   load("", "<style>li:nth-child(2n+1) { color: blue }</style><ul id=list><li>1</li><li>2</li></ul>");
   el("list")->first_element_child()->ensure_style();
   EXPECT_EQ(el("list")->last_element_child()->find_shareable_style(), nullptr);
+}
+
+// An element that gathered what an earlier one did takes the record the
+// earlier cascade made: each case checks whether the record is found and
+// that what the element ends with is what its own cascade gives.
+TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
+  struct row {
+    const char* sheet;
+    const char* markup;
+    void (*prepare)(ElementStyle& t);
+    bool found;
+    bool same_as_a;
+    const char* why;
+  } rows[] = {
+      {"li.k { color: red }", "<ul><li id=a class=k>1</li><li id=b class=k>2</li></ul>", nullptr, true, true,
+       "ids no rule tests: one record"},
+      {"li.k { color: red }", "<ul id=one><li id=a class=k>1</li></ul><ul id=two><li id=b class=k>2</li></ul>",
+       nullptr, true, true, "cousins under equal parent records"},
+      {"li[data-k=v] { color: red }", "<ul><li id=a data-k=v>1</li><li id=b data-k=w>2</li></ul>", nullptr, false,
+       false, "an attribute a rule tests"},
+      {"#one li { color: red }",
+       "<div id=one><ul><li id=a>1</li></ul></div><div id=two><ul><li id=b>2</li></ul></div>", nullptr, false, false,
+       "equal parent records, an ancestor a rule tests"},
+      {"li:first-child { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, false,
+       "the first child and the second"},
+      {"li:first-child { color: red }", "<ul id=list><li id=a>1</li><li id=b>2</li></ul>",
+       [](ElementStyle& t) {
+         // b moves to the front: a loses the rule, b gains it and finds the
+         // record a had there
+         t.el("list")->insert_child(0, t.el("b"), nullptr);
+         t.el("a")->reset_style();
+         t.el("b")->reset_style();
+       },
+       true, false, ":first-child after a move"},
+      {"li + li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, false,
+       "a sibling combinator"},
+      {"ul { --c: #00ff00 } li { color: var(--c) }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false,
+       true, "a record that read a variable is not kept"},
+      {"li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
+       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, true, true,
+       "a state no rule tests"},
+      {"li:checked { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
+       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, false, false, "a state a rule tests"},
+      {"li { color: red }", "<ul><li id=a>1</li><li id=b style='width: 2px'>2</li></ul>", nullptr, false, false,
+       "a style attribute"},
+  };
+  for (const row& r : rows) {
+    load("", std::string("<style>") + r.sheet + "</style>" + r.markup);
+    // b's ancestors first: no cascade between a's and b's could take the
+    // slot a's record went to
+    el("b")->parent_element()->ensure_style();
+    const tool::handle<style> a(resolved("a"));
+    if (r.prepare) r.prepare(*this);
+    element* b = el("b");
+    html::matched_style_cache& cache = doc->get_style_bag().matched;
+    html::applied_style_list list;
+    b->collect_style_rules(v, doc, list);
+    html::matched_style_cache::key key;
+    const bool keyed = html::matched_style_cache::make_key(list, b, v, doc->c_style, key);
+    EXPECT_EQ(keyed && cache.find(key) != nullptr && !b->runtime_style, r.found) << r.why;
+    b->reset_style();
+    const tool::handle<style> got(b->ensure_style());
+    // The element's own cascade, with nothing kept
+    cache.clear();
+    b->reset_style();
+    const tool::handle<style> own(b->ensure_style());
+    EXPECT_TRUE(*got == *own) << r.why;
+    EXPECT_EQ(*el("a")->ensure_style() == *own, r.same_as_a) << r.why;
+    doc->set_view(nullptr);
+  }
 }
 
 TEST(ElementAdjustStyle, PerTagCorrections) {
