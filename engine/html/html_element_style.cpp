@@ -222,10 +222,11 @@ void element::compute_style(view* v, document* d) {
   applied_style_list list;
   const tool::handle<style> parent = collect_style_rules(v, d, list);
   // An element that carries nothing of its own and gathered what an
-  // earlier one did takes that one's record.
+  // earlier one did takes that one's record. The root is left out: its
+  // record also reads the style of the frame that hosts the document.
   matched_style_cache& matched = d->get_style_bag().matched;
   matched_style_cache::key key;
-  const bool keyed = !runtime_style && !animations && !own_style_vars(this, false) && !attribute_style(v, d) &&
+  const bool keyed = tag.val() != tag::T_HTML && !runtime_style && !animations && !own_style_vars(this, false) && !attribute_style(v, d) &&
                      matched_style_cache::make_key(list, this, v, d->c_style, key);
   style* known = keyed ? matched.find(key) : nullptr;
   if (known) {
