@@ -5,6 +5,7 @@
 #include "engine/html/html_list_marker.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_image.h"
@@ -74,6 +75,9 @@ float marker_size(view* v, element* e, const style& s, bool horizontal) {
   pixels size(v, e, s.list_marker_size, gool::geom::size_t<int>(base, base));
   return horizontal ? size.eval_x() : size.eval_y();
 }
+
+// An ordinal counted on from a number in an attribute stays an int.
+int saturated(int64_t n) { return int(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n); }
 
 int rounded(float f) { return int(f < 0 ? f - 0.5f : f + 0.5f); }
 
@@ -323,11 +327,11 @@ int element::list_item_number(view* v) {
       if (!is_list_item(v, e) || used_style_of(v, e).list_style_type._v != type._v) continue;
     }
     const tool::marker_v given = read_int_attribute(e->attributes.get(symbol_v(ATTR_VALUE)).chars());
-    if (given.is_defined()) return given.val() + counted;
+    if (given.is_defined()) return saturated(int64_t(given.val()) + counted);
     ++counted;
   }
   const tool::marker_v start = read_int_attribute(list->attributes.get(symbol_v(ATTR_START)).chars());
-  return (start.is_defined() ? start.val() : 1) + counted - 1;
+  return saturated(int64_t(start.is_defined() ? start.val() : 1) + counted - 1);
 }
 
 void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {

@@ -65,7 +65,8 @@ TEST_F(ListItemNumber, CountsItemsOfTheSameTypeFromTheStartOrAGivenNumber) {
       "<ol start=5><li id=a>a</li><p id=p>not an item</p><li id=b>b</li>"
       "<li id=c value=20>c</li><li id=d>d</li>"
       "<li id=e style='list-style-type: upper-roman'>e</li><li id=f>f</li></ol>"
-      "<ol><li id=g>g</li></ol>");
+      "<ol><li id=g>g</li></ol>"
+      "<ol><li value=2147483647>h</li><li id=h>h</li></ol>");
   struct row {
     const char* id;
     int number;
@@ -78,6 +79,7 @@ TEST_F(ListItemNumber, CountsItemsOfTheSameTypeFromTheStartOrAGivenNumber) {
       {"e", 5, "another type counts apart, from the list's start"},
       {"f", 22, "an item of another type in between is passed over"},
       {"g", 1, "a list without start begins at 1"},
+      {"h", 2147483647, "counting on from the largest number stays there"},
   };
   for (const row& r : rows) EXPECT_EQ(el(r.id)->list_item_number(v), r.number) << r.why;
 }

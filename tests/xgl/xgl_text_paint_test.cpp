@@ -297,4 +297,24 @@ TEST(TextPaint, PictureBetweenWords) {
   EXPECT_GT(red_after, 10) << png;
 }
 
+// A list-style-image stands for the bullet: the picture centred in the
+// marker column, outside before the item, across the middle of its first
+// line.
+TEST(TextPaint, ListStyleImage) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<ul style='margin:0; padding-left:40px; line-height:20px; list-style-image: url(wide.png)'>"
+                 "<li id=i>item</li></ul>",
+                 dravin_test::source_dir() + "/tests/html/data/images");
+  page.paint();
+  const std::string png = page.surface.write_png("list_image");
+  html::element* item = page.doc->find_by_id(tool::ustring(u"i"));
+  gool::geom::rect_t<int> box;
+  ASSERT_TRUE(item && item->list_marker_rect(page.v, box));
+  // 200 x 100: x = 0 - (40 + 200) / 2 in the item, y = (20 - 100) / 2.
+  EXPECT_EQ(box, gool::geom::rect_t<int>(-120, -40, 80, 60));
+  auto picture = [](gool::argb c) { return c.r == 40 && c.g == 120 && c.b == 200; };
+  EXPECT_TRUE(picture(page.surface.pixel(20, 50))) << png;
+  EXPECT_FALSE(picture(page.surface.pixel(125, 50))) << png;
+}
+
 } // namespace
