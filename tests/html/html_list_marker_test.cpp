@@ -9,6 +9,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_list_marker.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -82,6 +83,40 @@ TEST_F(ListItemNumber, CountsItemsOfTheSameTypeFromTheStartOrAGivenNumber) {
       {"h", 2147483647, "counting on from the largest number stays there"},
   };
   for (const row& r : rows) EXPECT_EQ(el(r.id)->list_item_number(v), r.number) << r.why;
+}
+
+// Tree lines, drawn for an item at (0, 0) into a recording graphics (the
+// items have no text here: the connector meets each item at its top): the
+// vertical line half the list's padding before the item, widened by the
+// marker size across, dotted and dashed by it, and ended at the last
+// item's connector.
+TEST_F(ListItemNumber, TreeLines) {
+  struct row {
+    const char* style;
+    const char* item;
+    std::vector<std::string> calls;
+    const char* why;
+  } rows[] = {
+      {"list-marker-size:1px; list-marker-style:dotted", "t1",
+       {"dashed_vline 0,0,0,255 -20,0,-19,20 1/3", "dashed_hline 0,0,0,255 -20,0,0,1 1/3"},
+       "dotted, 1 pixel: dashes of 1, gaps of 2"},
+      {"list-marker-size:1px; list-marker-style:dashed", "t1",
+       {"dashed_vline 0,0,0,255 -20,0,-19,20 3/8", "dashed_hline 0,0,0,255 -20,0,0,1 3/8"},
+       "dashed: dashes of 3, gaps of 5"},
+      {"list-marker-size:3px", "t1", {"fill_rect 0,0,0,255 -21,0,-18,20", "fill_rect 0,0,0,255 -20,-1,0,2"},
+       "solid, 3 pixels: one more on each side"},
+      {"list-marker-size:1px", "t2", {"fill_rect 0,0,0,255 -20,0,0,1"},
+       "the last item's vertical line ends at its connector: only the connector"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(std::string("<ul style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; ") + r.style +
+         "'><li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
+    v->layout_document();
+    tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+    el(r.item)->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
+    EXPECT_EQ(gx->log_lines, r.calls);
+  }
 }
 
 } // namespace
