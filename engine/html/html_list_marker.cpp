@@ -92,7 +92,8 @@ struct marker_place {
   int type = 0;
   gool::geom::point_t<float> centre;
   int radius = 0;
-  element* text = nullptr;
+  // Held: the item's layout data is what keeps it otherwise.
+  tool::handle<element> text;
   point text_at;
 };
 
@@ -364,7 +365,8 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
       return;
     }
     case marker_place::TEXT:
-      if (p.text->is_text_block()) static_cast<text_block*>(p.text)->get_flow(v).color = gool::color_v(p.color);
+      if (p.text->is_text_block())
+        static_cast<text_block*>(p.text.ptr())->get_flow(v).color = gool::color_v(p.color);
       p.text->draw_content(v, gx, p.text_at, 0);
       return;
     case marker_place::TREE: draw_tree_line(v, gx, this, at, p.color); return;

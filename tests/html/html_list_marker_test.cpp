@@ -7,6 +7,7 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_list_marker.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"
@@ -117,6 +118,22 @@ TEST_F(ListItemNumber, TreeLines) {
     el(r.item)->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
     EXPECT_EQ(gx->log_lines, r.calls);
   }
+  // Under the list's expander image (its foreground image box, here 20
+  // wide in the padding): the line runs down its middle, from its bottom
+  // for the first item.
+  show("<ul id=u style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; list-marker-size:1px'>"
+       "<li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
+  v->layout_document();
+  html::layout_data& list = *el("u")->ldata;
+  list.fore_box.left = -30;
+  list.fore_box.right = -10;
+  list.fore_box.top = 0;
+  list.fore_box.bottom = 10;
+  const int item_top = el("t1")->placed_pos(v).y;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  el("t1")->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
+  EXPECT_EQ(gx->log_lines, (std::vector<std::string>{"fill_rect 0,0,0,255 -20," + std::to_string(10 - item_top) + ",-19,20",
+                                                     "fill_rect 0,0,0,255 -20,0,0,1"}));
 }
 
 } // namespace
