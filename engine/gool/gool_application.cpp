@@ -49,6 +49,8 @@ application::~application() {
 
 void application::before_finalize() {
   tool::resource::before_finalize();
+  wave_bitmap = nullptr;
+  wave_source = nullptr;
   drop_font_caches();
   drop_image_caches();
   sh::shutdown();

@@ -118,6 +118,12 @@ class application : public tool::resource, public tool::weakable {
 
   // The empty bitmap whose link heads the ring of live bitmaps.
   tool::handle<bitmap> anchor_bitmap;
+  // The wavy text decoration's tile as last recoloured: the bitmap, the
+  // built-in wave image it was made from and the colour it was made for.
+  // Painting alone uses them, on the painting thread.
+  tool::handle<image> wave_bitmap;
+  tool::handle<image> wave_source;
+  argb wave_color;
   // Font families loaded from memory, by family name; guarded by
   // memory_fonts_lock.
   tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_fonts{32};

@@ -1307,8 +1307,25 @@ class element : public node,
   // The foreground layer over the content, then the floats of the
   // formatting context the element owns.
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
-  // The list marker of a list item; nothing in the base.
-  virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {}
+  // The list marker of a list item at its box origin `at`
+  // (html_list_marker.cpp): the list-style-image, else by list-style-type a
+  // bullet, a text marker (the item's "::marker" element, laid out once per
+  // type and ordinal and kept in its layout data) or the tree connector
+  // lines; outside markers sit in the column left by the item's or its
+  // list's start-side margin or padding (at least 10 pixels wide), inside
+  // ones at the start edge itself; "rtl" mirrors both.
+  virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The rectangle the list item's marker covers, in the item's box
+  // coordinates; false (and an empty rectangle) for an element that is no
+  // list item, an item without a marker, and tree lines.
+  bool list_marker_rect(view* v, gool::geom::rect_t<int>& out);
+  // The position (in the item's box coordinates) is on its list marker.
+  bool is_over_marker(view* v, gool::geom::point_t<int> at);
+  // The ordinal of a list item: one more than the preceding sibling list
+  // item of the same list-style-type, counted back to one whose "value"
+  // attribute gives its number, else from the parent's "start" attribute
+  // (1 without one); 0 without a parent.
+  int list_item_number(view* v);
   // The selection over the element's content; nothing in the base (a text
   // block paints its text with the selection's glyph ranges marked).
   virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}

@@ -47,6 +47,8 @@ void layout_data::reset() {
   cached_list = nullptr;
   // A cached content layer is rendered again for the new layout.
   layout_ref1 = nullptr;
+  // The marker's text is laid out again in the item's new style.
+  layout_ref2 = nullptr;
 }
 
 void layout_data::reset_intrinsics() {

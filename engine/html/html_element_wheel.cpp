@@ -35,6 +35,15 @@ int clamp(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
 
 } // namespace
 
+gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool::geom::point_t<int> delta,
+                                             const gool::geom::rect_t<int>& content,
+                                             gool::geom::size_t<int> viewport, bool animated) {
+  const int over_x = animated ? viewport.x / 3 : 0, over_y = animated ? viewport.y / 3 : 0;
+  return gool::geom::point_t<int>(
+      clamp(pos.x - delta.x, content.p1.x - over_x, content.p2.x - viewport.x + over_x),
+      clamp(pos.y - delta.y, content.p1.y - over_y, content.p2.y - viewport.y + over_y));
+}
+
 scrollbar* element::h_scrollbar() const {
   if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
   scrollbar* sb = ldata->sb.hsb();
@@ -94,10 +103,13 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   if (content.width() < g.client.x) content = gool::geom::rect_t<int>(0, content.p1.y, g.client.x, content.p2.y);
   if (content.height() < g.client.y) content = gool::geom::rect_t<int>(content.p1.x, 0, content.p2.x, g.client.y);
 
+  const gool::geom::point_t<int> to =
+      wheel_scroll_target(g.pos, gool::geom::point_t<int>(int(dx), int(dy)), content, g.client, animated);
   if (animated) {
-    // The animator may carry the content a third of the viewport past its
-    // ends; it brings it back when it stops.
-    const gool::geom::size_t<float> d = v->to_dips(dx, dy);
+    // The animator may carry the content up to a third of the viewport
+    // past its ends (it brings it back when it stops); the wheel never
+    // asks for more than that.
+    const gool::geom::size_t<float> d = v->to_dips(float(g.pos.x - to.x), float(g.pos.y - to.y));
     const gool::geom::point_t<float> delta(d.x, d.y);
     if (scroll_animator* a = find_scroll_animator(this))
       a->add_velocity(v, this, delta);
@@ -106,8 +118,6 @@ bool element::on_wheel(view* v, event_mouse& evt) {
     return true;
   }
 
-  const gool::geom::point_t<int> to(clamp(g.pos.x - int(dx), content.p1.x, content.p2.x - g.client.x),
-                                    clamp(g.pos.y - int(dy), content.p1.y, content.p2.y - g.client.y));
   const gool::geom::point_t<int> delta(static_cast<int>(dx), static_cast<int>(dy));
   for (tool::handle<ctl> b = behaviors; b; b = b->next)
     if (b->on_scroll_request(*v, this, delta, 2)) return true;

@@ -174,8 +174,9 @@ class layout_data : public tool::resource {
   z_ctx zctx;
   // The transform of an element whose style has one; made on first use.
   tool::handle<trans_ctx> transform;
-  // Two handles kept by painting: the first holds the bitmap of a cached
-  // content layer ("layer: force"), dropped by reset.
+  // Two handles kept by painting, both dropped by reset: the first holds
+  // the bitmap of a cached content layer ("layer: force"), the second a
+  // list item's marker (html::list_marker).
   tool::handle<tool::resource> layout_ref1;
   tool::handle<tool::resource> layout_ref2;
   scroll_ctx sb;

@@ -20,6 +20,15 @@ struct scroll_geometry {
   gool::geom::rect_t<int> extent;
 };
 
+// Where the wheel takes a scroll position: the position less the delta,
+// held within the content (its rectangle already spanning the viewport)
+// so that the viewport never leaves it; when the scrolling is animated the
+// content may go a third of the viewport (integer division) past each end,
+// which the animation takes back when it stops.
+gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool::geom::point_t<int> delta,
+                                             const gool::geom::rect_t<int>& content,
+                                             gool::geom::size_t<int> viewport, bool animated);
+
 class scrollbar : public tool::resource {
  public:
   virtual int get_position() const { return position; }

@@ -25,7 +25,10 @@
 #include "engine/tool/tl_tvalue.h"
 
 namespace gool {
+class font;
 class graphics;
+class image;
+class image_filter;
 }
 
 namespace html {
@@ -73,6 +76,23 @@ struct text_selection_marks {
   bool has_mark() const { return mark_start < mark_end; }
 };
 
+// The thickness of a decoration line of the decorating style `d`: its
+// text-decoration-thickness in pixels for the element (a float, not
+// rounded), else ceil(size / 15) of the font of the run's style.
+float decoration_thickness(view* v, element* e, const style& d, const gool::font* run_font);
+// One decoration line of the style's text-decoration-style in the integer
+// rectangle: solid and double one bar, dotted dashes of ceil(t) with gaps
+// twice as long, dashed dashes of 2 ceil(t) and gaps of 4 ceil(t), wavy the
+// built-in wave tile recoloured and repeated along the rectangle from its
+// left edge (as high as the tile). The colour is the style's
+// text-decoration-color, or `text` when that is unset or currentcolor; a
+// colour of zero alpha draws nothing.
+void draw_decoration_line(view* v, element* e, const style& d, gool::graphics* gx, const gool::geom::rect_t<int>& r,
+                          float t, gool::argb text);
+// The image filtered by the chain: a new bitmap copy with each filter
+// applied in order; the image itself when it cannot be filtered.
+tool::handle<gool::image> apply_image_filters(const gool::image_filter* f, gool::image* img);
+
 // Paints the flow of the text block `e` with the flow's (0, 0) at `origin`;
 // with `marks`, the selection and marked range they give (text overflow is
 // then never marked).
@@ -106,9 +126,11 @@ class text_draw_ctx {
   // The piece split by the marked range: the middle's glyphs first, the
   // fill over them.
   void draw_marked_run(float x, float y, const glyph_run& run, span line);
-  // The decoration lines of a piece: drawn by the text decorations, none
-  // here yet.
-  void draw_decorations(float x, float y, const glyph_run& run) {}
+  // The decoration lines of a piece (html_text_decoration_paint.cpp): those
+  // of the piece's own style, then of each enclosing element's style for
+  // as long as each has lines; underline, line-through, overline in that
+  // order, each over the piece's extent at the baseline y.
+  void draw_decorations(float x, float y, const glyph_run& run);
   // The text-overflow road: a flow that overflows its box and whose style
   // asks for a mark. The pieces are painted as they stand; the ellipsis
   // marks belong to the text overflow painting.

@@ -18,6 +18,7 @@
 #include "engine/html/html_scroll_animator.h"
 #include "engine/html/html_timers.h"
 #include "engine/html/html_update_queue.h"
+#include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
 
 namespace html {
@@ -397,10 +398,18 @@ bool element::on_mouse(view* v, event_mouse& evt) {
       (code == MOUSE_CHECK || (code <= 10 && code != MOUSE_LEAVE && code != MOUSE_WHEEL && code != 9))) {
     // Over the element's own scrollbar the arrow shows; elsewhere the
     // style's cursor.
-    if (is_over_scrollbar(v, evt.pos))
+    if (is_over_scrollbar(v, evt.pos)) {
       evt.cursor = gool::cursor::stock(0);
-    else if (c_style && c_style->cursor)
-      evt.cursor = c_style->cursor;
+    } else {
+      const style& s = used_style_of(v, this);
+      if (s.cursor) evt.cursor = s.cursor;
+      // Over a list item's marker: the marker's cursor, and the event
+      // remembers the item ("isOnIcon").
+      if (is_over_marker(v, evt.pos)) {
+        if (s.foreground_image_cursor) evt.cursor = s.foreground_image_cursor;
+        evt.icon_element = this;
+      }
+    }
   }
   const bool main_button = (evt.button_state & 1) != 0;
   switch (evt.cmd()) {

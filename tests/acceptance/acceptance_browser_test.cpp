@@ -2,7 +2,8 @@
 // browser's screenshot of the same page at the same viewport agree within
 // the browser tolerance. The pages are the showcase sample and small
 // fixtures of tests/acceptance/pages (the box model, borders and
-// backgrounds, block and inline text, pictures).
+// backgrounds, block and inline text, pictures, lists with their markers,
+// decorated text).
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/programs.h"
 
@@ -40,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, BrowserPeer,
                                            page_case{"tests/acceptance/pages", "borders_backgrounds.htm",
                                                      "borders_backgrounds"},
                                            page_case{"tests/acceptance/pages", "text.htm", "text"},
-                                           page_case{"tests/acceptance/pages", "images.htm", "images"}),
+                                           page_case{"tests/acceptance/pages", "images.htm", "images"},
+                                           page_case{"tests/acceptance/pages", "lists.htm", "lists"},
+                                           page_case{"tests/acceptance/pages", "decorations.htm", "decorations"}),
                          [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

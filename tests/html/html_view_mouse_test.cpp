@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/html/html_scroll_animator.h"
+#include "engine/html/html_scroll_ctx.h"
 #include "tests/support/input_fixture.h"
 
 namespace {
@@ -347,6 +348,52 @@ TEST_F(Wheel, AnimatedThroughTheScrollAnimator) {
   EXPECT_EQ(v->animated_scroller_of(el("inner")), el("inner"));
   EXPECT_FALSE(wheel("sc", 1, KEY_STATE_CONTROL));
   EXPECT_EQ(find_scroll_animator(el("sc")), nullptr);
+}
+
+// Where the wheel aims: within the content at once, up to a third of the
+// viewport past either end when animated.
+TEST(WheelTarget, HeldWithinTheContentOrAThirdPastIt) {
+  const recti content(0, 0, 300, 300);
+  struct row {
+    pointi pos, delta;
+    sizei viewport;
+    bool animated;
+    pointi to;
+    const char* why;
+  } rows[] = {
+      {{0, 0}, {0, -18}, {100, 100}, false, {0, 18}, "a notch down"},
+      {{0, 190}, {0, -18}, {100, 100}, false, {0, 200}, "held at the end of the content"},
+      {{0, 0}, {0, 18}, {100, 100}, false, {0, 0}, "held at its top"},
+      {{0, 0}, {0, 18}, {100, 100}, true, {0, -18}, "animated: may pass the top"},
+      {{0, 0}, {0, 90}, {100, 100}, true, {0, -33}, "by a third of the viewport at most"},
+      {{0, 200}, {0, -90}, {100, 100}, true, {0, 233}, "and past the end likewise"},
+      {{0, 0}, {50, 0}, {100, 100}, true, {-33, 0}, "the horizontal axis with the width"},
+      {{200, 0}, {-90, 0}, {100, 100}, false, {200, 0}, "and at once within it"},
+      {{0, 0}, {0, -200}, {200, 200}, true, {0, 166}, "a third truncated: 200 / 3 = 66"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const pointi to = html::wheel_scroll_target(r.pos, r.delta, content, r.viewport, r.animated);
+    EXPECT_EQ(to.x, r.to.x);
+    EXPECT_EQ(to.y, r.to.y);
+  }
+}
+
+// Animated, the wheel's push is what remains to the bound: two notches or
+// five up from the top give the scroll animator the same velocity.
+TEST_F(Wheel, AnimatedWheelStopsAThirdPastTheTop) {
+  struct row {
+    int notches;
+    float velocity;  // 18 pixels a notch, at most 33, over the wheel divisor 24
+  } rows[] = {{1, 18.0f / 24.0f}, {2, 33.0f / 24.0f}, {5, 33.0f / 24.0f}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.notches);
+    show_with("");
+    EXPECT_TRUE(wheel("sc", r.notches));
+    scroll_animator* a = find_scroll_animator(el("sc"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->velocity.y, r.velocity);
+  }
 }
 
 // Over the element's own scrollbar the cursor is the arrow, whatever its

@@ -102,6 +102,96 @@ TEST(TextPaint, GlyphsBackgroundsAndSelectionInPixels) {
   EXPECT_EQ(page.count(0, 24, blue), 0) << selected;
 }
 
+// Decoration lines along painted text (20-pixel DejaVu Sans: lines 2
+// pixels thick): where each line lies, how far it reaches, how an inline
+// element's own line joins its paragraph's, and the wavy tile.
+TEST(TextPaint, DecorationLines) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto dark = [](gool::argb c) { return c.r < 90 && c.g < 90 && c.b < 90; };
+  // The rows where the colour runs across at least `across` pixels, and
+  // where those rows start and end.
+  struct band {
+    int first = -1, last = -1, left = 1000, right = -1;
+  };
+  auto lines_of = [](text_page& page, auto test, int across) {
+    band b;
+    for (int y = 0; y < 40; ++y) {
+      int run = 0, best = 0, end = 0;
+      for (int x = 0; x < 300; ++x) {
+        run = test(page.surface.pixel(x, y)) ? run + 1 : 0;
+        if (run > best) best = run, end = x;
+      }
+      if (best < across) continue;
+      if (b.first < 0) b.first = y;
+      b.last = y;
+      b.left = std::min(b.left, end - best + 1);
+      b.right = std::max(b.right, end);
+    }
+    return b;
+  };
+  struct row {
+    const char* decoration;
+    int top, bottom;  // the rows the line covers: [top, bottom]
+    const char* why;
+  } rows[] = {
+      {"underline", 21, 22, "two rows just below the baseline (19): [19 + 2, 19 + 4)"},
+      {"line-through", 14, 15, "a third of the ascent above the baseline"},
+      {"overline", 0, 1, "at the top of the ascent"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    text_page page(std::string("<p style='margin:0; line-height:24px; text-decoration:") + r.decoration +
+                   "'>mmmm mmmm</p>");
+    page.paint();
+    const band b = lines_of(page, dark, 60);
+    const std::string png = page.surface.write_png(std::string("decoration_") + r.decoration);
+    EXPECT_EQ(b.last - b.first, 1) << png;
+    EXPECT_NEAR(b.first, r.top, 2) << png;
+    EXPECT_EQ(b.left, 0) << png;  // from the start of the text to its end
+    EXPECT_GT(b.right, 100) << png;
+  }
+  {
+    text_page page("<p style='margin:0; line-height:24px'>mmmm mmmm</p>");
+    page.paint();
+    EXPECT_EQ(lines_of(page, dark, 60).first, -1) << "no decoration, no line";
+  }
+  {
+    // The span underlines itself and carries its paragraph's line-through;
+    // the paragraph's own text has the line-through alone.
+    text_page page(
+        "<p style='margin:0; line-height:24px; text-decoration:line-through'>mmmm "
+        "<span style='text-decoration:underline'>mmmm</span></p>");
+    page.paint();
+    const std::string png = page.surface.write_png("decoration_nested");
+    int through_left = 1000, under_left = 1000;
+    for (int x = 0; x < 300; ++x) {
+      if (dark(page.surface.pixel(x, 14)) && dark(page.surface.pixel(x, 15))) through_left = std::min(through_left, x);
+      if (dark(page.surface.pixel(x, 21)) && dark(page.surface.pixel(x, 22))) under_left = std::min(under_left, x);
+    }
+    EXPECT_LE(through_left, 2) << png;  // from the first glyph on
+    EXPECT_GT(under_left, 40) << png;
+    EXPECT_LT(under_left, 200) << png;
+  }
+  {
+    // Right to left, the line runs from the right edge back over the text.
+    text_page page("<p style='margin:0; line-height:24px; direction:rtl; text-decoration:underline'>mmmm</p>");
+    page.paint();
+    const band b = lines_of(page, dark, 30);
+    EXPECT_EQ(b.right, 299) << page.surface.write_png("decoration_rtl");
+    EXPECT_GT(b.left, 150);
+  }
+  {
+    // Wavy: the built-in tile recoloured to the decoration's colour.
+    text_page page(
+        "<p style='margin:0; line-height:30px; text-decoration:underline wavy; "
+        "text-decoration-color: rgb(0,0,255)'>mmmm mmmm</p>");
+    page.paint();
+    const std::string png = page.surface.write_png("decoration_wavy");
+    EXPECT_GT(page.count(20, 30, [](gool::argb c) { return c.b > 150 && c.r < 120 && c.g < 120; }), 40) << png;
+    EXPECT_EQ(page.count(0, 30, reddish), 0) << png;
+  }
+}
+
 // The graphics' text rendering decides: grey smoothing leaves black text
 // on white grey, sub-pixel smoothing gives its edges colour fringes.
 TEST(TextPaint, SubpixelTextOnlyWhereTheGraphicsAsksForIt) {
@@ -205,6 +295,26 @@ TEST(TextPaint, PictureBetweenWords) {
       }
   EXPECT_GT(red_before, 10) << png;
   EXPECT_GT(red_after, 10) << png;
+}
+
+// A list-style-image stands for the bullet: the picture centred in the
+// marker column, outside before the item, across the middle of its first
+// line.
+TEST(TextPaint, ListStyleImage) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  text_page page("<ul style='margin:0; padding-left:40px; line-height:20px; list-style-image: url(wide.png)'>"
+                 "<li id=i>item</li></ul>",
+                 dravin_test::source_dir() + "/tests/html/data/images");
+  page.paint();
+  const std::string png = page.surface.write_png("list_image");
+  html::element* item = page.doc->find_by_id(tool::ustring(u"i"));
+  gool::geom::rect_t<int> box;
+  ASSERT_TRUE(item && item->list_marker_rect(page.v, box));
+  // 200 x 100: x = 0 - (40 + 200) / 2 in the item, y = (20 - 100) / 2.
+  EXPECT_EQ(box, gool::geom::rect_t<int>(-120, -40, 80, 60));
+  auto picture = [](gool::argb c) { return c.r == 40 && c.g == 120 && c.b == 200; };
+  EXPECT_TRUE(picture(page.surface.pixel(20, 50))) << png;
+  EXPECT_FALSE(picture(page.surface.pixel(125, 50))) << png;
 }
 
 } // namespace

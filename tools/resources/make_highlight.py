@@ -25,13 +25,18 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png():
+def encode_png(width, height, pixel_at):
+    """An RGBA PNG of the size whose pixels pixel_at(x, y) gives as four bytes."""
     rows = b""
-    for y in range(SIZE):
-        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(SIZE))
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    for y in range(height):
+        rows += b"\x00" + b"".join(bytes(pixel_at(x, y)) for x in range(width))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
             chunk(b"IEND", b""))
+
+
+def png():
+    return encode_png(SIZE, SIZE, pixel)
 
 
 def main():

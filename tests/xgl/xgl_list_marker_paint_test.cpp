@@ -1,0 +1,248 @@
+// List markers painted by the headless view through the vector back end
+// in DejaVu Sans: where bullets and text markers lie
+// outside, inside, right to left and without edges, their colours and
+// sizes, the "::marker" element kept between paints, and the marker hit
+// test with the cursor and the icon element of the mouse handling.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/html/html_document.h"
+#include "engine/html/html_events.h"
+#include "engine/html/html_headless_view.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_list_marker.h"
+#include "engine/html/html_text_block.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
+
+namespace {
+
+using rect = gool::geom::rect_t<int>;
+using point = gool::geom::point_t<int>;
+
+constexpr int W = 300, H = 440;
+
+bool have_dejavu() {
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  return f && f->family_name() == u"DejaVu Sans";
+}
+
+// One item of each kind, each list 40 pixels of padding on its start side
+// unless it says otherwise, lines 20 pixels high.
+const char* const lists_page =
+    "<html><body style='margin:0; font-family: \"DejaVu Sans\"; font-size:16px; line-height:20px'>"
+    "<ul id=u1 style=\"margin:0; padding-left:40px\"><li id=disc>disc</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-style-type:circle\"><li id=circle>circle</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-style-type:square\"><li id=square>square</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-style-position:inside\"><li id=inside>inside</li></ul>"
+    "<ul style=\"margin:0; padding:0\"><li id=bare>no edges</li></ul>"
+    "<ul style=\"margin:0; padding-left:0; padding-right:40px; direction:rtl\"><li id=rtl>rtl</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px\"><li id=margin style=\"margin-left:20px\">margin</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-style-type:none\"><li id=none>none</li></ul>"
+    "<ol style=\"margin:0; padding-left:40px; color:rgb(255,0,0)\"><li id=one>one</li><li id=two>two</li></ol>"
+    "<ol style=\"margin:0; padding-left:40px; list-style-position:inside\"><li id=oinside>inside</li></ol>"
+    "<ol style=\"margin:0; padding-left:0; padding-right:40px; direction:rtl\"><li id=ortl>rtl</li></ol>"
+    "<ul style=\"margin:0; padding-left:40px; list-marker-color:rgb(0,0,255); list-marker-size:32px\"><li id=blue>big blue</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-style-type:tree-line; list-marker-size:1px\">"
+    "<li id=t1>tree one</li><li id=t2>tree two</li></ul>"
+    "<div id=plain>plain</div>"
+    "</body></html>";
+
+struct ListMarkers : ::testing::Test {
+  dravin_test::dom_fixture names;
+  html::text_block_setup_fn previous = html::set_text_block_setup(&html::text_block::setup_with_content);
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
+  tool::handle<html::document> doc;
+  test::xgl_surface s{W, H};
+  std::string png;
+
+  void SetUp() override {
+    if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    v->set_app(xgl::app_instance());
+    doc = dravin_test::parse(lists_page, v);
+    v->set_doc(doc);
+    paint();
+  }
+  void TearDown() override {
+    v->set_doc(nullptr);
+    v->destroy_window();
+    html::set_text_block_setup(previous);
+  }
+  void paint() {
+    s.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, H));
+    v->graphics = s.gfx;
+    v->invalidate(html::recti(0, 0, W, H));
+    v->paint(nullptr, true);
+    v->graphics = nullptr;
+    png = s.write_png("list_markers");
+  }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // The marker's rectangle in view coordinates.
+  rect marker_of(const char* id) {
+    rect r;
+    if (!el(id)->list_marker_rect(v, r)) return rect();
+    const point at = el(id)->view_position(v);
+    return rect(r.p1.x + at.x, r.p1.y + at.y, r.p2.x + at.x, r.p2.y + at.y);
+  }
+  point item_at(const char* id) { return el(id)->view_position(v); }
+  gool::argb pixel(point p) { return s.pixel(p.x, p.y); }
+};
+
+// Bullets of a 16-pixel font have radius 4; outside, the centre sits half
+// the column and half the radius before the start edge; inside on it; a
+// right-to-left item mirrors it past its right edge; an item with no edges
+// has a column of 10 pixels.
+TEST_F(ListMarkers, BulletsSitInTheMarkerColumn) {
+  struct row {
+    const char* id;
+    int centre_x;  // in the view
+    const char* why;
+  } rows[] = {
+      {"disc", 40 - (40 + 4) / 2, "the column of the list's padding"},
+      {"circle", 18, "a circle at the same centre"},
+      {"square", 18, "a square too"},
+      {"inside", 40, "inside: on the start edge"},
+      {"bare", 0 - (10 + 4) / 2, "no edges: a column of 10 pixels"},
+      {"rtl", 260 + (40 - 4) / 2, "right to left: past the right edge"},
+      {"margin", 60 - (20 + 4) / 2, "the item's own margin comes first"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const rect box = marker_of(r.id);
+    ASSERT_FALSE(box.empty()) << r.id;
+    EXPECT_EQ((box.p1.x + box.p2.x - 1) / 2, r.centre_x) << r.id;
+    EXPECT_EQ(box.width(), 9) << r.id;  // 2 x 4 around the centre pixel
+    // The bullet's middle lies on the middle of the item's first line.
+    const int line_middle = item_at(r.id).y + 10;
+    EXPECT_LE(std::abs((box.p1.y + box.p2.y) / 2 - line_middle), 1) << r.id;
+  }
+  // A disc and a square are filled in the text colour, a circle is a ring.
+  const auto middle = [&](const char* id) {
+    const rect b = marker_of(id);
+    return point((b.p1.x + b.p2.x) / 2, (b.p1.y + b.p2.y) / 2);
+  };
+  EXPECT_LT(pixel(middle("disc")).r, 80) << png;
+  EXPECT_LT(pixel(middle("square")).r, 80) << png;
+  EXPECT_GT(pixel(middle("circle")).r, 200) << png;
+  EXPECT_EQ(marker_of("none"), rect());
+}
+
+// Marker colour and size: list-marker-color paints the bullet, and
+// list-marker-size of 32 pixels gives radius 8.
+TEST_F(ListMarkers, MarkerColourAndSize) {
+  const rect b = marker_of("blue");
+  EXPECT_EQ(b.width(), 17);
+  const gool::argb c = pixel(point((b.p1.x + b.p2.x) / 2, (b.p1.y + b.p2.y) / 2));
+  EXPECT_TRUE(c.b > 200 && c.r < 60 && c.g < 60) << int(c.r) << "," << int(c.g) << "," << int(c.b) << " " << png;
+}
+
+// Text markers: outside they end half their baseline before the start
+// edge, inside they begin on it, right to left they begin half their
+// baseline past the right edge. Each is one "::marker" element laid out
+// once and kept while its type and number stay, painted in the item's
+// colour.
+TEST_F(ListMarkers, TextMarkers) {
+  struct row {
+    const char* id;
+    int number;
+  } rows[] = {{"one", 1}, {"two", 2}, {"oinside", 1}, {"ortl", 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.id);
+    const html::list_marker* m = static_cast<const html::list_marker*>(el(r.id)->ldata->layout_ref2.ptr());
+    ASSERT_TRUE(m && m->element);
+    EXPECT_EQ(m->number, r.number);
+    EXPECT_EQ(m->type, html::LIST_DECIMAL);
+    EXPECT_EQ(m->element->tag.val(), html::tag::T_MARKER);
+    int top = 0, height = 0, baseline = 0;
+    ASSERT_TRUE(m->element->first_line_metrics(v, top, height, baseline));
+    const rect box = marker_of(r.id);
+    EXPECT_GT(box.width(), 8);
+    EXPECT_LT(box.width(), 24);
+    const std::string id = r.id;
+    if (id == "oinside")
+      EXPECT_EQ(box.p1.x, 40);
+    else if (id == "ortl")
+      EXPECT_EQ(box.p1.x, 260 + baseline / 2);
+    else
+      EXPECT_EQ(box.p2.x, 40 - baseline / 2);
+    // The marker's baseline is the item's.
+    EXPECT_EQ(box.p1.y, item_at(r.id).y);
+  }
+  // Some of the marker's pixels are the item's red.
+  const rect b = marker_of("one");
+  bool red = false;
+  for (int y = b.p1.y; y < b.p2.y; ++y)
+    for (int x = b.p1.x; x < b.p2.x; ++x) {
+      const gool::argb p = s.pixel(x, y);
+      red = red || (p.r > 200 && p.g < 80 && p.b < 80);
+    }
+  EXPECT_TRUE(red) << png;
+  // The next paint uses the same element.
+  const html::element* made = static_cast<const html::list_marker*>(el("one")->ldata->layout_ref2.ptr())->element.ptr();
+  paint();
+  EXPECT_EQ(static_cast<const html::list_marker*>(el("one")->ldata->layout_ref2.ptr())->element.ptr(), made);
+}
+
+// Tree lines without an expander image on the list: a vertical line half
+// the list's padding before the items, down the first item and to the
+// middle of the last one's first line, and a connector across to each
+// item; one pixel wide for a marker size of 1 pixel.
+TEST_F(ListMarkers, TreeLines) {
+  const point t1 = item_at("t1"), t2 = item_at("t2");
+  const auto dark = [&](int x, int y) { return pixel(point(x, y)).r < 100; };
+  struct row {
+    int x, y;
+    bool line;
+    const char* why;
+  } rows[] = {
+      {30, t1.y + 10, true, "the first item's connector"},
+      {30, t2.y + 10, true, "the last item's connector"},
+      {30, t1.y + 11, false, "a connector is one pixel high"},
+      {20, t1.y + 2, true, "the vertical line along the first item"},
+      {21, t1.y + 2, false, "one pixel wide"},
+      {20, t2.y + 5, true, "down to the last item's connector"},
+      {20, t2.y + 15, false, "and no further"},
+      {10, t1.y + 10, false, "nothing before the line"},
+  };
+  for (const row& r : rows) EXPECT_EQ(dark(r.x, r.y), r.line) << r.why << " (" << png << ")";
+  rect box;
+  EXPECT_FALSE(el("t1")->list_marker_rect(v, box));  // nothing to hit
+}
+
+// The hit test follows the drawn marker (positions in the item's box
+// coordinates); over it the mouse handling names the item as the event's
+// icon element.
+TEST_F(ListMarkers, HitTest) {
+  rect box;
+  ASSERT_TRUE(el("disc")->list_marker_rect(v, box));
+  const point c((box.p1.x + box.p2.x) / 2, (box.p1.y + box.p2.y) / 2);
+  struct row {
+    const char* id;
+    point at;
+    bool over;
+    const char* why;
+  } rows[] = {
+      {"disc", c, true, "the bullet's centre"},
+      {"disc", box.p1, true, "its first pixel"},
+      {"disc", {box.p2.x, c.y}, false, "just past its right side"},
+      {"disc", {c.x, box.p1.y - 1}, false, "just above it"},
+      {"disc", {5, 5}, false, "the item's text"},
+      {"one", {-10, 10}, true, "a text marker"},
+      {"none", c, false, "an item without a marker"},
+      {"plain", c, false, "not a list item"},
+  };
+  for (const row& r : rows) EXPECT_EQ(el(r.id)->is_over_marker(v, r.at), r.over) << r.why;
+
+  html::event_mouse over(el("disc"), 2, c, 0, 0, 4);
+  el("disc")->on_mouse(v, over);
+  EXPECT_EQ(over.icon_element, el("disc"));
+  html::event_mouse off(el("disc"), 2, point(5, 5), 0, 0, 4);
+  el("disc")->on_mouse(v, off);
+  EXPECT_EQ(off.icon_element, nullptr);
+}
+
+} // namespace
