@@ -267,6 +267,33 @@ TEST_F(Scrollbars, IndicatorWidensAndShrinks) {
   EXPECT_EQ(ind->expansion, 0);
 }
 
+// The document's own bar: a page taller than the window shows it along the
+// window's right edge, painted over the page, and it scrolls the page.
+TEST(DocumentScrollbar, ShownPaintedAndWorking) {
+  html::names_init(true);
+  tool::handle<scrolling_view> v = new scrolling_view(html::sizei(200, 300));
+  v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
+  ASSERT_TRUE(v->load_file("long.html"));
+  test::xgl_surface s(200, 300);
+  v->graphics = s.gfx.ptr();
+  v->invalidate(html::recti(0, 0, 200, 300));
+  v->paint(nullptr, true);
+  const std::string png = s.write_png("document_scrollbar");
+  html::element* root = v->doc();
+  ASSERT_NE(root->v_scrollbar(), nullptr);
+  EXPECT_EQ(root->v_scrollbar()->get_box(), html::recti(188, 0, 200, 300));
+  const gool::argb track = s.pixel(194, 200);
+  EXPECT_EQ(int(track.r) * 1000000 + int(track.g) * 1000 + int(track.b), 245247250) << png;
+  EXPECT_EQ(int(s.pixel(100, 200).b), 255) << png;
+  v->cursor_position = pointi(194, 295);
+  v->on_mouse(4, 1, 0, pointi(194, 295), 4);
+  v->on_mouse(3, 1, 0, pointi(194, 295), 4);
+  EXPECT_EQ(root->scroll_pos().y, 30);
+  v->graphics = nullptr;
+  v->kill_all_element_timers();
+  v->set_doc(nullptr);
+}
+
 // The bar object on its own (no element, so no part styles: buttons as
 // long as the bar is thick).
 TEST(ScrollbarParts, Geometry) {
