@@ -201,7 +201,9 @@ TEST_F(Scrollbars, SliderDragMapsAndClamps) {
   // Off the bar altogether the drag goes on: the capture keeps the pointer.
   mouse(2, 40, grab + 20, 1);
   EXPECT_GT(scroll_y(), 0);
-  mouse(3, 40, grab + 20, 1);
+  // Released outside the element: the bar still hears the release.
+  mouse(2, 150, 190, 1);
+  mouse(3, 150, 190, 1);
   EXPECT_EQ(v->get_capture(), nullptr);
   EXPECT_FALSE(bar->pressed);
 }
