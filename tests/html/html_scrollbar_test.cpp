@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/html/html_document.h"
+#include "engine/html/html_events.h"
 #include "engine/html/html_headless_view.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_names.h"
@@ -198,6 +199,10 @@ TEST_F(Scrollbars, SliderDragMapsAndClamps) {
     mouse(2, 114, s.y, 1);
     EXPECT_NEAR(scroll_y(), s.position, 1) << s.why;
   }
+  // Held still on the slider, the ticks never repeat anything.
+  const int held = scroll_y();
+  advance(600);
+  EXPECT_EQ(scroll_y(), held);
   // Off the bar altogether the drag goes on: the capture keeps the pointer.
   mouse(2, 40, grab + 20, 1);
   EXPECT_GT(scroll_y(), 0);
@@ -206,6 +211,17 @@ TEST_F(Scrollbars, SliderDragMapsAndClamps) {
   mouse(3, 150, 190, 1);
   EXPECT_EQ(v->get_capture(), nullptr);
   EXPECT_FALSE(bar->pressed);
+}
+
+// Shift with a press on the track centres the slider on the pointer at
+// once (a position, not a page).
+TEST_F(Scrollbars, ShiftPressCentresTheSlider) {
+  mouse(4, 114, 56, 1, html::KEY_STATE_SHIFT);
+  mouse(3, 114, 56, 1, html::KEY_STATE_SHIFT);
+  paint();
+  EXPECT_NEAR(bar->slider_start + bar->slider_length / 2, 56, 1);
+  EXPECT_NE(scroll_y(), 100);  // not paged
+  EXPECT_GT(scroll_y(), 100);
 }
 
 // Over a bar the cursor is the stock arrow whatever the element's style
@@ -248,7 +264,7 @@ TEST_F(Scrollbars, IndicatorWidensAndShrinks) {
   auto* ind = dynamic_cast<html::scrollbar_indicator*>(over->v_scrollbar());
   ASSERT_NE(ind, nullptr);
   EXPECT_EQ(over->client_rect(v.ptr()).width(), 120);
-  EXPECT_EQ(ind->get_box(), html::recti(108, 0, 120, 40));
+  EXPECT_EQ(ind->get_box(), html::recti(104, 0, 120, 40));  // the view's metric
   mouse(2, 60, 170);
   mouse(2, 115, 162);
   EXPECT_NE(ind->hot_part, 0);
@@ -259,6 +275,12 @@ TEST_F(Scrollbars, IndicatorWidensAndShrinks) {
   for (int i = 0; i < 12; ++i) advance(16);
   EXPECT_EQ(ind->expansion, 10);
   EXPECT_EQ(ind->expansion_delta, 0);
+  // Wide, over the black box, in the built-in look: white, the slider
+  // under the pointer at alpha 248, the track at 43.
+  paint("indicator_wide");
+  const gool::argb slider = surface->pixel(114, 163), track = surface->pixel(110, 198);
+  EXPECT_NEAR(int(slider.r), 248, 2) << shot;
+  EXPECT_NEAR(int(track.r), 43, 2) << shot;
   // Leaving the element starts the shrinking after two seconds.
   mouse(2, 60, 20);
   advance(1990);
