@@ -380,11 +380,11 @@ void scrollbar::draw(view* v, gool::graphics* gx, element* e, const rect& bar, c
   paint_part(v, gx, e, part_style(PART_PREV), span(0, prev_length));
   if (slider_length > 0 && slider_can_move()) {
     const rect track = span(prev_length, len - prev_length - next_length);
-    const rect pieces[3] = {span(prev_length, slider_start - prev_length), span(slider_start, slider_length),
+    const rect track_parts[3] = {span(prev_length, slider_start - prev_length), span(slider_start, slider_length),
                             span(slider_start + slider_length, len - slider_start - slider_length - next_length)};
     const int ids[3] = {PART_PREV_PAGE, PART_SLIDER, PART_NEXT_PAGE};
     for (int i = 0; i < 3; ++i) {
-      const rect r = intersect(pieces[i], track);
+      const rect r = intersect(track_parts[i], track);
       if (!r.empty()) paint_part(v, gx, e, part_style(ids[i]), r);
     }
   } else {
