@@ -366,7 +366,7 @@ class element : public node,
   // nothing usable arrived.
   bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
   // Whether a point of the element's box lies on one of its own
-  // scrollbars (those that take room in its box).
+  // scrollbars (the overlay indicator included).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
   // The element's own horizontal (vertical) scrollbar, null when it has
   // none or an external one takes its place.
@@ -757,7 +757,9 @@ class element : public node,
   virtual gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) { return gool::geom::rect_t<int>(); }
   // The element's origin in its document, its scroll offset, and the height
   // of its content.
-  virtual gool::geom::point_t<int> pos_in_document(view* v) { return gool::geom::point_t<int>(); }
+  // The origin is where the element lies in its view, its ancestors'
+  // scrolling included (mouse positions reach the element relative to it).
+  virtual gool::geom::point_t<int> pos_in_document(view* v) { return view_position(v); }
   virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
   virtual int content_height(view* v) { return 0; }
 
@@ -1145,6 +1147,15 @@ class element : public node,
   // in the new client width when the vertical one came or went, then the
   // horizontal one again for the content laid out that way.
   virtual void update_scrollbars(view* v);
+  // Gives the element's own scrollbars their boxes along its right (left
+  // for rtl) and bottom edges and lays their parts out.
+  void place_scrollbars(view* v);
+  // Paints the element's own scrollbars over its content; `at` is where the
+  // element's own coordinates start on the graphics.
+  void paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Gives an element timer (3, 8 or 9) to the element's own scrollbars,
+  // horizontal first; true when either took it.
+  bool forward_timer_to_scrollbars(view* v, uint32_t id);
   // The dimension box less the scrollbars that take room.
   gool::geom::rect_t<int> client_rect(view* v);
   // Scroll position, client size and content extent.

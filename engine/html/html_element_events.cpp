@@ -130,7 +130,6 @@ bool element::on_gesture(view* v, event_gesture& evt) { return v->element_on_ges
 
 bool element::on_command(view* v, event_command& evt) { return v->element_on_command(this, evt); }
 
-bool element::on_scroll(view* v, event_scroll& evt) { return v->element_on_scroll(this, evt); }
 
 namespace {
 

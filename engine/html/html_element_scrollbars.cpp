@@ -28,11 +28,28 @@ int scrollbar_mode(const tool::int_v& overflow) {
 gool::geom::rect_t<int> element::client_rect(view* v) {
   const layout_data* d = ldata.ptr();
   if (!d) return gool::geom::rect_t<int>();
-  gool::geom::size_t<int> s = d->dim;
-  const int t = v ? v->scrollbar_thickness() : 0;
-  if (is_built_in(d->sb.vsb()) && d->sb.vsb()->takes_room()) s.x = tool::max(0, s.x - t);
-  if (is_built_in(d->sb.hsb()) && d->sb.hsb()->takes_room()) s.y = tool::max(0, s.y - t);
-  return gool::geom::rect_t<int>(s);
+  const gool::geom::rect_t<int> box(d->dim);
+  if (!v || !d->sb.internals) return box;
+  return const_cast<layout_data*>(d)->sb.client_box(v, this, box, is_rtl(v));
+}
+
+void element::place_scrollbars(view* v) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data() || !d->sb.internals) return;
+  d->sb.place_bars(v, this, gool::geom::rect_t<int>(d->dim), is_rtl(v));
+}
+
+void element::paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data() || !d->sb.internals) return;
+  if (!d->sb.internals->bars_placed) place_scrollbars(v);
+  d->sb.paint_bars(v, gx, this, at);
+}
+
+bool element::forward_timer_to_scrollbars(view* v, uint32_t id) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data()) return false;
+  return d->sb.forward_timer(v, this, id);
 }
 
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
@@ -78,6 +95,7 @@ void element::update_scrollbars(view* v) {
     }
   }
   d->layout_dim = client_rect(v).size();
+  place_scrollbars(v);
   if (changed) v->refresh_area(this, gool::geom::rect_t<int>());
   for (ctl* b = behaviors.ptr(); b; b = b->next.ptr())
     if (b->on_scrollbars_changed(*v, this)) break;

@@ -7,6 +7,7 @@
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_element_extras.h"
+#include "engine/html/html_layout_data.h"
 #include "engine/html/html_style_prop_list.h"
 #include "engine/html/html_style_record.h"
 #include "engine/html/html_text.h"
@@ -325,6 +326,14 @@ void element::apply_style_change(view* v, document* d) {
   if (!is_null(old) && !is_null(cascaded_style) && v &&
       (old->overflow_x._v != cascaded_style->overflow_x._v || old->overflow_y._v != cascaded_style->overflow_y._v))
     v->update_scrollbars_later(this);
+
+  // The scrollbars' part styles were resolved under the old style (its
+  // style-set names, its theme): they resolve anew when next used.
+  if (level && ldata && ldata.ptr() != null_layout_data() && ldata->sb.internals) {
+    if (scrollbar* vs = ldata->sb.own_vsb()) vs->release_parts();
+    if (scrollbar* hs = ldata->sb.own_hsb()) hs->release_parts();
+    ldata->sb.mark_unplaced();
+  }
 
   if (v) v->notify_style_changed(this, old);
   if (level && v)

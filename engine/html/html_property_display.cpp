@@ -200,6 +200,15 @@ bool prototype(call& c) {
   return true;
 }
 
+// "vertical-scrollbar" / "horizontal-scrollbar": the name of the style set
+// the element's scrollbar takes its part styles from ("none": no set).
+template <auto Field> bool scrollbar_set(call& c) {
+  const tool::slice<tool::value> items = c.all();
+  if (!items.length) return false;
+  c.s.*Field = is_marker(items[0], none_units) ? tool::string("none") : name_text(items[0]);
+  return true;
+}
+
 // "aspect": aspects in order, each a name or a call Name(key: value, ...)
 // whose arguments become its parameters, optionally followed by the
 // url(...) of its module.
@@ -259,6 +268,8 @@ const property_binding bindings[] = {
     {CSS_Z_INDEX, z_index},
     {CSS_CONTENT, content},
     {CSS_PROTOTYPE, prototype},
+    {CSS_VERTICAL_SCROLLBAR, scrollbar_set<&style::vertical_scrollbar>},
+    {CSS_HORIZONTAL_SCROLLBAR, scrollbar_set<&style::horizontal_scrollbar>},
     {CSS_ASPECT, aspect},
 };
 

@@ -1,16 +1,29 @@
 // html::scroll_ctx: the scroll state of an element - the stored scroll
 // position, the position its scrollbars were last given, and the
 // scrollbars themselves. A scrollbar is either the element's own built-in
-// one or an external one (an element of its own bound to this element).
+// one (a standard bar, or the overlay indicator for "scroll-indicator") or
+// an external one (an element of its own bound to this element).
+//
+// The context places its own bars along the right (left for rtl) and bottom
+// edges of the element's box, paints them over the content and offers them
+// the element's mouse events before anything else; an external bar only
+// follows the positions set on its axis.
 #pragma once
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/html_scrollbar.h"
+#include "engine/html/html_scrollbar_indicator.h"
 #include "engine/tool/tl_handle.h"
+
+namespace gool {
+class graphics;
+}
 
 namespace html {
 
 class element;
 class view;
+class event_mouse;
 
 // What the scrolling code measures of a scrolled element: its scroll
 // position, the size of its client box and the extent of its content.
@@ -29,39 +42,12 @@ gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool:
                                              const gool::geom::rect_t<int>& content,
                                              gool::geom::size_t<int> viewport, bool animated);
 
-class scrollbar : public tool::resource {
- public:
-  virtual int get_position() const { return position; }
-  // Moves the thumb; false when the position did not change.
-  virtual bool set_position(view* v, int pos, bool flag);
-  // An element of its own bound to the scrolled element.
-  virtual bool is_external() const { return false; }
-  // Takes the content range, the visible length and the mode (1 shown
-  // while the content exceeds the visible length, 2 always, 3 an indicator
-  // over the content); true when any of them changed.
-  virtual bool update(view* v, gool::geom::range_t<int> range, int visible, int mode);
-  // Takes room from the element's client box: always in mode 2, in mode 1
-  // while the content exceeds the visible length.
-  bool takes_room() const { return mode == 2 || (mode == 1 && content.length() > visible); }
-  // Seen at all: taking room, or an indicator over the content.
-  bool is_shown() const { return takes_room() || (mode == 3 && content.length() > visible); }
-  // One of the element's scrolling timers fired (the auto-repeat of a held
-  // button or arrow); true when the scrollbar took it. A scrollbar that
-  // repeats nothing takes none.
-  virtual bool on_timer(view* v, element* e, uint32_t id) { return false; }
-  int position = 0;
-  gool::geom::range_t<int> content;
-  int visible = 0;
-  int mode = 0;
-};
-
-// A scrollbar of the element's own (not an external one).
-inline bool is_built_in(const scrollbar* sb) { return sb && !sb->is_external(); }
-
 class scroll_internals : public tool::resource {
  public:
   tool::handle<scrollbar> vsb;
   tool::handle<scrollbar> hsb;
+  // The bars' boxes are up to date.
+  bool bars_placed = false;
 };
 
 struct scroll_ctx {
@@ -71,6 +57,9 @@ struct scroll_ctx {
 
   scrollbar* vsb() const { return internals ? internals->vsb.ptr() : nullptr; }
   scrollbar* hsb() const { return internals ? internals->hsb.ptr() : nullptr; }
+  // The element's own bars, or null.
+  scrollbar* own_vsb() const { return is_built_in(vsb()) ? vsb() : nullptr; }
+  scrollbar* own_hsb() const { return is_built_in(hsb()) ? hsb() : nullptr; }
   // The external scrollbars, or null.
   scrollbar* evsb() const { return vsb() && vsb()->is_external() ? vsb() : nullptr; }
   scrollbar* ehsb() const { return hsb() && hsb()->is_external() ? hsb() : nullptr; }
@@ -80,10 +69,43 @@ struct scroll_ctx {
   bool set_scroll_x(view* v, element* e, int p, bool flag);
   bool set_scroll_y(view* v, element* e, int p, bool flag);
   // Brings the horizontal (vertical) scrollbar to the range, visible length
-  // and mode, making it when a mode is given and removing it for mode 0;
-  // true when anything changed.
+  // and mode, making it when a mode is given (an indicator for mode 3, a
+  // standard bar otherwise) and removing it for mode 0; true when anything
+  // changed.
   bool update_h(view* v, gool::geom::range_t<int> range, int visible, int mode);
   bool update_v(view* v, gool::geom::range_t<int> range, int visible, int mode);
+
+  // The thickness of the own bar of the axis, 0 without one.
+  int v_bar_width(view* v, element* e) const;
+  int h_bar_height(view* v, element* e) const;
+  // Gives the own bars their boxes inside `area` (the element's box in its
+  // own coordinates) and lays their parts out.
+  void place_bars(view* v, element* e, const gool::geom::rect_t<int>& area, bool rtl);
+  // The area less the bars that take room.
+  gool::geom::rect_t<int> client_box(view* v, element* e, const gool::geom::rect_t<int>& area, bool rtl);
+  // Paints the own bars, their boxes moved by `origin` (where the element's
+  // own coordinates start on the graphics).
+  void paint_bars(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> origin);
+  // Offers a mouse event to the own bars: enter and leave notices to both,
+  // then the vertical bar and, when it did not take it, the horizontal one.
+  bool route_mouse(view* v, element* e, event_mouse& evt);
+  // A point of the element's coordinates lies on one of the own bars.
+  bool hit_test(gool::geom::point_t<int> at) const;
+  void refresh_bars(view* v, element* e);
+  // Gives an element timer to the own bars, horizontal first; true when
+  // either took it.
+  bool forward_timer(view* v, element* e, uint32_t id);
+  // The bars' boxes must be placed again before they are drawn.
+  void mark_unplaced() {
+    if (internals) internals->bars_placed = false;
+  }
 };
+
+// The element's pair of scrollbars as the mouse handling sees it.
+namespace scrollbars {
+// The element's own scrollbar parts take the event first (press, repeat,
+// release, slider drag); true when a part took it.
+bool on_mouse(scroll_ctx& pair, view* v, element* e, event_mouse& evt);
+} // namespace scrollbars
 
 } // namespace html

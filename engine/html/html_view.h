@@ -817,6 +817,11 @@ class view : public iwindow,
   virtual void set_capture(element* e);
   // Every mouse event goes to the element itself.
   virtual void set_strict_capture(element* e);
+  // The capture a scrollbar part takes on a press: every mouse event goes
+  // to the element until the release, wherever the pointer is, and the
+  // capture mark says a part holds it.
+  void set_capture_for_part(element* e);
+  bool capture_is_for_part() const { return capture_for_part && capture_element; }
   virtual element* get_capture() { return capture_element.ptr(); }
   // Only the element that holds the capture releases it.
   virtual void release_capture(element* e);
@@ -1140,6 +1145,7 @@ class view : public iwindow,
   bool alt_key_handled = false;
   tool::weak_handle<element> capture_element;
   bool strict_capture = false;
+  bool capture_for_part = false;
   bool hover_check_locked = false;
   bool animation_frame_pending = false;
 

@@ -39,12 +39,18 @@ bool is_displayed_here(view* v, element* e) { return is_displayed(v, e); }
 void view::set_capture(element* e) {
   capture_element = e;
   strict_capture = false;
+  capture_for_part = false;
   if (!e) check_hover(false);
 }
 
 void view::set_strict_capture(element* e) {
   set_capture(e);
   strict_capture = true;
+}
+
+void view::set_capture_for_part(element* e) {
+  set_strict_capture(e);
+  capture_for_part = e != nullptr;
 }
 
 void view::release_capture(element* e) {

@@ -17,6 +17,8 @@
 #include "engine/html/html_frame_parts.h"
 #include "engine/html/html_scroll_animator.h"
 #include "engine/html/html_timers.h"
+#include "engine/html/html_layout_data.h"
+#include "engine/html/html_scroll_ctx.h"
 #include "engine/html/html_update_queue.h"
 #include "engine/html/html_used_style.h"
 #include "engine/html/html_view.h"
@@ -385,15 +387,27 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
 
 // --- the element's default ---------------------------------------------------------------------
 
-// The element's mouse handling: the cursor its style asks for, the hover,
-// active and pressed states, the behaviors, and the focus for a press that
-// nobody took. A behavior that takes the press or the release still sees
+// The element's mouse handling: its scrollbars first, the cursor its
+// style asks for, the hover, active and pressed states, the behaviors,
+// and the focus for a press that nobody took. A behavior that takes the press or the release still sees
 // "pressed" set and cleared.
 bool element::on_mouse(view* v, event_mouse& evt) {
   tool::handle<element> hold(this);
   tool::handle<element> focus_before = v->focus_element;
   const uint32_t code = evt.event_code();
   const bool here = evt.target.ptr() == this;
+  // The scrollbars come first. A press they take focuses the element and
+  // keeps the mouse with it until the release; it sets no "active" state.
+  if (ldata && ldata.ptr() != null_layout_data() && ldata->sb.internals) {
+    if (!ldata->sb.internals->bars_placed) place_scrollbars(v);
+    if (scrollbars::on_mouse(ldata->sb, v, this, evt)) {
+      if (here && code == MOUSE_DOWN && !evt.is_handled()) {
+        v->set_focus_element(this, FOCUS_BY_CLICK, false);
+        v->set_capture_for_part(this);
+      }
+      return true;
+    }
+  }
   if ((evt.is_sinking() || here) &&
       (code == MOUSE_CHECK || (code <= 10 && code != MOUSE_LEAVE && code != MOUSE_WHEEL && code != 9))) {
     // Over the element's own scrollbar the arrow shows; elsewhere the

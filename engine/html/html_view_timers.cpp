@@ -162,7 +162,7 @@ bool view::element_on_timer(element* e, timer_def& td) {
   return false;
 }
 
-// The element's own timers come first: scrollbar repeats and delayed
+// The element's own timers come first: its scrollbars' and the delayed
 // measurement; the rest belong to its behaviors.
 bool element::on_timer(view* v, timer_def& td) {
   if (td.kind == INTERNAL_TIMER && (td.id >> 32) == 0) {
@@ -170,12 +170,9 @@ bool element::on_timer(view* v, timer_def& td) {
       case 3:
       case 8:
       case 9: {
-        // Scrollbar auto-repeat: either of the element's own scrollbars
-        // may take it.
-        const tool::handle<scrollbar> h = h_scrollbar(), vs = v_scrollbar();
-        const bool by_h = h && h->on_timer(v, this, uint32_t(td.id));
-        const bool by_v = vs && vs->on_timer(v, this, uint32_t(td.id));
-        return by_h || by_v;
+        // The scrollbars' own timers (the overlay indicator's widening
+        // and shrinking): either of the element's scrollbars may take it.
+        return forward_timer_to_scrollbars(v, uint32_t(td.id));
       }
       case 5:
         if (flags.bits & EF_DELAYED_MEASUREMENT) {

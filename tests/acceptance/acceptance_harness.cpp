@@ -1,5 +1,6 @@
 #include "tests/acceptance/acceptance_harness.h"
 
+#include <algorithm>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -288,7 +289,9 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
   }
   const std::string dir = temp_dir("acceptance_browser");
   const std::string shot = dir + "/shot.png";
-  run_program({browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+  // The browser shows its scrollbars as dvapp does, so that a page taller
+  // than the window is narrowed by its bar in both pictures.
+  run_program({browser, "--headless", "--no-sandbox", "--disable-gpu",
                "--force-device-scale-factor=1", "--default-background-color=ffffffff", "--force-color-profile=srgb",
                "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                "--user-data-dir=" + dir + "/profile", "--screenshot=" + shot, "file://" + page});
@@ -322,8 +325,28 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
                                        << keep_pictures(name, got, expected, d);
 }
 
-::testing::AssertionResult matches_browser(const rgb_picture& got, const rgb_picture& browser,
+namespace {
+
+// The strip along the right edge where a page taller than the window has
+// its vertical scrollbar: the two bars differ by design (thickness, arrows,
+// colours), so the strip is left out of the comparison with the browser.
+constexpr int scrollbar_strip = 16;
+
+rgb_picture without_scrollbar_strip(const rgb_picture& p) {
+  rgb_picture out = p;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = std::max(0, out.width - scrollbar_strip); x < out.width; ++x) {
+      uint8_t* px = out.at(x, y);
+      px[0] = px[1] = px[2] = 255;
+    }
+  return out;
+}
+
+}  // namespace
+
+::testing::AssertionResult matches_browser(const rgb_picture& got_whole, const rgb_picture& browser_whole,
                                            const std::string& name) {
+  const rgb_picture got = without_scrollbar_strip(got_whole), browser = without_scrollbar_strip(browser_whole);
   const picture_difference d = compare_pictures(got, browser, browser_peer);
   std::printf("%s: %s from the browser's picture\n", name.c_str(), d.describe().c_str());
   if (d.matches) return ::testing::AssertionSuccess();

@@ -256,6 +256,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"prototype", {"App.Widget url(w.js)", true, "prototype=App.Widget; prototype_url=file:///w.js"}},
       {"aspect", {"Mark(tag: a) Sticky url(s.js)", true, "aspect=Mark[{tag=\"a\"}] Sticky@file:///s.js"}},
       {"cursor", {"pointer", true, "cursor=set"}},
+      {"vertical-scrollbar", {"my-bars", true, "vertical_scrollbar=my-bars"}},
+      {"horizontal-scrollbar", {"none", true, "horizontal_scrollbar=none"}},
       {"foreground-image-cursor", {"move", true, "foreground_image_cursor=set"}},
   };
   // Registered, but with no field to store into.
@@ -270,7 +272,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "role", "transition", "transition-delay", "transition-duration",
       "transition-property", "transition-timing-function", "animation", "animation-name", "animation-duration",
       "animation-delay", "animation-iteration-count", "animation-direction", "animation-timing-function",
-      "animation-fill-mode", "animation-play-state", "vertical-scrollbar", "horizontal-scrollbar", "context-menu", "style-set",
+      "animation-fill-mode", "animation-play-state", "context-menu", "style-set",
       "style-set-base", "appearance", "pointer-events", "accept-drop", "draggable", "drop", "mapping",
       "popup-position", "popup-animation", "popup-attachment"};
   const tool::slice<html::property_row> rows = html::property_rows();
