@@ -12,13 +12,18 @@ namespace html {
 selector_list::selector_list(tool::slice<char16_t> text) {
   selector_source src(text, tool::string(), 1);
   parse_selector_list(nullptr, src, rules);
+  simple.size(rules.size());
+  for (int i = 0; i < rules.size(); ++i) simple[i].compile(rules[i].ptr());
 }
 
 selector_list::~selector_list() = default;
 
 bool selector_list::matches(element* e, node* scope) const {
-  for (const tool::handle<style_def>& r : rules)
-    if (r->matches(e, scope)) return true;
+  for (int i = 0; i < rules.size(); ++i) {
+    const bool hit = i < simple.size() && simple[i].is_usable() ? simple[i].matches(e, scope)
+                                                                : rules[i]->matches(e, scope);
+    if (hit) return true;
+  }
   return false;
 }
 
