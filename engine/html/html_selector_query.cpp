@@ -65,15 +65,20 @@ template <class F> void each_descendant(element* root, F&& take) {
 
 }  // namespace
 
-void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
+void selector_list::find_all(element* root, node* scope, tool::array<element*>& out) const {
   if (!root || is_empty()) return;
+  each_descendant(root, [&](element* e) {
+    if (matches(e, scope)) out.push(e);
+    return true;
+  });
+}
+
+void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
   // Plain pointers first, which grow without touching reference counts;
   // the handles are made once, into a list of the right size.
   tool::array<element*> found;
-  each_descendant(root, [&](element* e) {
-    if (matches(e, scope)) found.push(e);
-    return true;
-  });
+  find_all(root, scope, found);
+  if (!found.size()) return;
   out.reserve(out.size() + found.size());
   for (element* e : found) out.push(e);
 }

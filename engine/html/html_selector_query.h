@@ -30,6 +30,9 @@ class selector_list {
   // Every descendant of `root` (never root itself) that matches within
   // `scope`, in document order.
   void find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const;
+  // The same as plain pointers, which hold nothing: for a caller that uses
+  // them before anything can change the tree.
+  void find_all(element* root, node* scope, tool::array<element*>& out) const;
   // The first such descendant, or null.
   element* find_first(element* root, node* scope) const;
 

@@ -63,8 +63,8 @@ JSValue element_children(xcontext& c, element_ref self);
 JSValue element_options(xcontext& c, element_ref self);
 JSValue element_child_nodes(xcontext& c, element_ref self);
 html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector);
-tool::array<tool::handle<html::element>> element_query_selector_all(xcontext& c, element_ref self,
-                                                                     tool::ustring selector);
+// An array of the matching descendants' objects.
+JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector);
 html::element* element_closest(xcontext& c, element_ref self, tool::ustring selector);
 bool element_matches(xcontext& c, element_ref self, tool::ustring selector);
 html::element* element_closest_owner(xcontext& c, element_ref self, tool::ustring selector);
