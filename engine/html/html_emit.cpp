@@ -23,10 +23,13 @@ void remember_tag(ostream& os, tag_id t) {
   os.tag_models[n] = tag::parse_model_of(t);
 }
 
-tool::string tag_name_of(ostream& os, tag_id t) {
+// The names are written from where the stream keeps them, so that no
+// string is copied (and its count touched) per element.
+void put_tag_name(ostream& os, tag_id t) {
   remember_tag(os, t);
   const int n = t.val();
-  return n >= 0 && n < os.tag_models.size() ? os.tag_names[n] : tag::symbol_name(t);
+  if (n >= 0 && n < os.tag_models.size()) os.put_markup(os.tag_names[n].chars());
+  else os.put_markup(tag::symbol_name(t).chars());
 }
 
 int parse_model_in(ostream& os, tag_id t) {
@@ -35,12 +38,15 @@ int parse_model_in(ostream& os, tag_id t) {
   return n >= 0 && n < os.tag_models.size() ? os.tag_models[n] : tag::parse_model_of(t);
 }
 
-tool::string attribute_name_of(ostream& os, int name) {
-  if (name < 0 || name >= memo_limit) return gool::symbol_name(name);
+void put_attribute_name(ostream& os, int name) {
+  if (name < 0 || name >= memo_limit) {
+    os.put_markup(gool::symbol_name(name).chars());
+    return;
+  }
   if (name >= os.attribute_names.size()) os.attribute_names.size(name + 1);
   tool::string& held = os.attribute_names[name];
   if (!held.length()) held = gool::symbol_name(name);
-  return held;
+  os.put_markup(held.chars());
 }
 
 } // namespace
@@ -65,10 +71,12 @@ void element::emit(ostream& os, const emit_marks* marks) const {
 }
 
 bool element::emit_start_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("<").put_markup(tag_name_of(os, tag).chars());
+  os.put_markup("<");
+  put_tag_name(os, tag);
   tool::auto_state<bool> escaping(os.escape, true);
   for (const attribute_bag::item& a : attributes.items) {
-    os.put_markup(" ").put_markup(attribute_name_of(os, a.name.val()).chars());
+    os.put_markup(" ");
+    put_attribute_name(os, a.name.val());
     if (a.value.length()) os.put_markup("=\"").put_text(a.value.chars()).put_markup("\"");
   }
   if (parse_model_in(os, tag) == tag::PARSE_EMPTY) {
@@ -80,7 +88,9 @@ bool element::emit_start_tag(ostream& os, const emit_marks*) const {
 }
 
 void element::emit_end_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("</").put_markup(tag_name_of(os, tag).chars()).put_markup(">");
+  os.put_markup("</");
+  put_tag_name(os, tag);
+  os.put_markup(">");
 }
 
 void element::emit_content(ostream& os, const emit_marks* marks) const {

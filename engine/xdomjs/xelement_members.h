@@ -98,9 +98,10 @@ tool::handle<html::node> element_replace_with(xcontext& c, element_ref self, htm
 bool element_clear(xcontext& c, element_ref self);
 
 // --- markup and text (xelement_markup.cpp) ---------------------------------------------------
-tool::string element_get_inner_html(xcontext& c, element_ref self);
+// The markup as a script string.
+JSValue element_get_inner_html(xcontext& c, element_ref self);
 void element_set_inner_html(xcontext& c, element_ref self, tool::string html);
-tool::string element_get_outer_html(xcontext& c, element_ref self);
+JSValue element_get_outer_html(xcontext& c, element_ref self);
 void element_set_outer_html(xcontext& c, element_ref self, tool::string html);
 tool::ustring element_get_inner_text(xcontext& c, element_ref self);
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);
