@@ -6,6 +6,51 @@
 
 namespace html {
 
+namespace {
+
+// Symbols past this are looked up on every use rather than remembered.
+constexpr int memo_limit = 4096;
+
+void remember_tag(ostream& os, tag_id t) {
+  const int n = t.val();
+  if (n < 0 || n >= memo_limit) return;
+  if (n >= os.tag_models.size()) {
+    os.tag_models.size(n + 1, -1);
+    os.tag_names.size(n + 1);
+  }
+  if (os.tag_models[n] >= 0) return;
+  os.tag_names[n] = tag::symbol_name(t);
+  os.tag_models[n] = tag::parse_model_of(t);
+}
+
+// The names are written from where the stream keeps them, so that no
+// string is copied (and its count touched) per element.
+void put_tag_name(ostream& os, tag_id t) {
+  remember_tag(os, t);
+  const int n = t.val();
+  if (n >= 0 && n < os.tag_models.size()) os.put_markup(os.tag_names[n].chars());
+  else os.put_markup(tag::symbol_name(t).chars());
+}
+
+int parse_model_in(ostream& os, tag_id t) {
+  remember_tag(os, t);
+  const int n = t.val();
+  return n >= 0 && n < os.tag_models.size() ? os.tag_models[n] : tag::parse_model_of(t);
+}
+
+void put_attribute_name(ostream& os, int name) {
+  if (name < 0 || name >= memo_limit) {
+    os.put_markup(gool::symbol_name(name).chars());
+    return;
+  }
+  if (name >= os.attribute_names.size()) os.attribute_names.size(name + 1);
+  tool::string& held = os.attribute_names[name];
+  if (!held.length()) held = gool::symbol_name(name);
+  os.put_markup(held.chars());
+}
+
+} // namespace
+
 void element::emit(ostream& os, const emit_marks* marks) const {
   if (marks) {
     const bookmark first = first_position();
@@ -26,13 +71,15 @@ void element::emit(ostream& os, const emit_marks* marks) const {
 }
 
 bool element::emit_start_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("<").put_markup(tag::symbol_name(tag).chars());
+  os.put_markup("<");
+  put_tag_name(os, tag);
   tool::auto_state<bool> escaping(os.escape, true);
   for (const attribute_bag::item& a : attributes.items) {
-    os.put_markup(" ").put_markup(gool::symbol_name(a.name.val()).chars());
+    os.put_markup(" ");
+    put_attribute_name(os, a.name.val());
     if (a.value.length()) os.put_markup("=\"").put_text(a.value.chars()).put_markup("\"");
   }
-  if (tag::parse_model_of(tag) == tag::PARSE_EMPTY) {
+  if (parse_model_in(os, tag) == tag::PARSE_EMPTY) {
     os.put_markup("/>");
     return false;
   }
@@ -41,11 +88,13 @@ bool element::emit_start_tag(ostream& os, const emit_marks*) const {
 }
 
 void element::emit_end_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("</").put_markup(tag::symbol_name(tag).chars()).put_markup(">");
+  os.put_markup("</");
+  put_tag_name(os, tag);
+  os.put_markup(">");
 }
 
 void element::emit_content(ostream& os, const emit_marks* marks) const {
-  tool::auto_state<bool> escaping(os.escape, tag::parse_model_of(tag) != tag::PARSE_RAW_TEXT);
+  tool::auto_state<bool> escaping(os.escape, parse_model_in(os, tag) != tag::PARSE_RAW_TEXT);
   for (const tool::handle<node>& c : children) c->emit(os, marks);
 }
 

@@ -47,6 +47,14 @@ class ostream {
 
   tool::string narrow;  // kept for users of the stream; the emitter does not use it
   bool escape;
+
+  // The emitter's name lookups for the stream's life (html_emit.cpp), by
+  // symbol: tag names, tag parse models (-1: not looked up) and attribute
+  // names (empty: not looked up). An interned name never changes, so each
+  // one is asked of the shared tables, under their lock, once per stream.
+  tool::array<tool::string> tag_names;
+  tool::array<int> tag_models;
+  tool::array<tool::string> attribute_names;
 };
 
 class ostream_8 : public ostream {

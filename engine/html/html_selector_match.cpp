@@ -8,16 +8,14 @@
 
 namespace html {
 
-namespace {
-
-// The element a selector takes as the parent: the owner of an open popup,
-// else the parent element.
-element* style_parent(const element* e) {
+element* selector_parent(const element* e) {
   if (e->has_state(STATE_POPUP)) {
     if (element* owner = e->popup_owner.ptr()) return owner;
   }
   return e->parent_element();
 }
+
+namespace {
 
 // The element's place among its parent's element children, and their
 // number; false without a parent.
@@ -208,7 +206,7 @@ bool style_def::match_chain(match_context& ctx, const style_def*& at, element*& 
       e = s;
     } else if (left->child_combinators) {
       if (e == ctx.scope) return false;  // the parent lies outside the scope
-      element* p = style_parent(e);
+      element* p = selector_parent(e);
       if (!p || !left->match_here(p, ctx)) return false;
       e = p;
     } else {
@@ -251,11 +249,11 @@ bool match_left(match_context& ctx, const style_def* at, element* e) {
   }
   if (left->child_combinators) {
     if (e == ctx.scope) return false;  // the parent lies outside the scope
-    element* p = style_parent(e);
+    element* p = selector_parent(e);
     return p && left->match_here(p, ctx) && match_left(ctx, left, p);
   }
   // A descendant combinator: the ancestors up to the scope root.
-  for (element* a = e == ctx.scope ? nullptr : style_parent(e); a; a = a == ctx.scope ? nullptr : style_parent(a))
+  for (element* a = e == ctx.scope ? nullptr : selector_parent(e); a; a = a == ctx.scope ? nullptr : selector_parent(a))
     if (left->match_here(a, ctx) && match_left(ctx, left, a)) return true;
   return false;
 }

@@ -12,13 +12,18 @@ namespace html {
 selector_list::selector_list(tool::slice<char16_t> text) {
   selector_source src(text, tool::string(), 1);
   parse_selector_list(nullptr, src, rules);
+  simple.size(rules.size());
+  for (int i = 0; i < rules.size(); ++i) simple[i].compile(rules[i].ptr());
 }
 
 selector_list::~selector_list() = default;
 
 bool selector_list::matches(element* e, node* scope) const {
-  for (const tool::handle<style_def>& r : rules)
-    if (r->matches(e, scope)) return true;
+  for (int i = 0; i < rules.size(); ++i) {
+    const bool hit = i < simple.size() && simple[i].is_usable() ? simple[i].matches(e, scope)
+                                                                : rules[i]->matches(e, scope);
+    if (hit) return true;
+  }
   return false;
 }
 
@@ -60,15 +65,20 @@ template <class F> void each_descendant(element* root, F&& take) {
 
 }  // namespace
 
-void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
+void selector_list::find_all(element* root, node* scope, tool::array<element*>& out) const {
   if (!root || is_empty()) return;
+  each_descendant(root, [&](element* e) {
+    if (matches(e, scope)) out.push(e);
+    return true;
+  });
+}
+
+void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
   // Plain pointers first, which grow without touching reference counts;
   // the handles are made once, into a list of the right size.
   tool::array<element*> found;
-  each_descendant(root, [&](element* e) {
-    if (matches(e, scope)) found.push(e);
-    return true;
-  });
+  find_all(root, scope, found);
+  if (!found.size()) return;
   out.reserve(out.size() + found.size());
   for (element* e : found) out.push(e);
 }

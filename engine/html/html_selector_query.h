@@ -3,6 +3,7 @@
 // compile matches nothing.
 #pragma once
 
+#include "engine/html/html_selector_simple.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -16,7 +17,8 @@ class style_def;
 
 // A selector text compiled once into its comma-separated rules; an element
 // matches the list when it matches any rule. A text that does not compile
-// gives an empty list.
+// gives an empty list. Each rule with a simple form (html_selector_simple.h)
+// is matched through it.
 class selector_list {
  public:
   explicit selector_list(tool::slice<char16_t> text);
@@ -28,10 +30,16 @@ class selector_list {
   // Every descendant of `root` (never root itself) that matches within
   // `scope`, in document order.
   void find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const;
+  // The same as plain pointers, which hold nothing: for a caller that uses
+  // them before anything can change the tree.
+  void find_all(element* root, node* scope, tool::array<element*>& out) const;
   // The first such descendant, or null.
   element* find_first(element* root, node* scope) const;
 
   tool::array<tool::handle<style_def>> rules;
+  // The simple forms of the rules made by the constructor, one per rule
+  // (unusable for a rule without one).
+  tool::array<simple_selector> simple;
 };
 
 // The first element of the root's subtree (the root included) that matches.

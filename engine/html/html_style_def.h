@@ -115,6 +115,10 @@ struct match_context {
   bool any_state = false;
 };
 
+// The element a selector takes as an element's parent: the owner of an
+// open popup, else the parent element.
+element* selector_parent(const element* e);
+
 // --- style definitions ---------------------------------------------------------------------
 class style_def : public style_prop_bag {
   TOOL_CLASS_ID("html::style_def", style_prop_bag)

@@ -234,11 +234,15 @@ JSClassID class_for_node(const html::node* n) {
   return class_ids::node;
 }
 
+bool keeps_element_object(const html::element* e) {
+  return !e->is_document() && !e->script_object.is_void() && !e->script_object.is_undefined();
+}
+
 JSValue element_object(JSContext* ctx, html::element* e) {
   if (!e) return JS_NULL;
   if (e->is_document()) return node_object(ctx, e);
   html::script_value& held = e->script_object;
-  if (!held.is_void() && !held.is_undefined()) return JS_DupValue(ctx, JSValue(held.word()));
+  if (keeps_element_object(e)) return JS_DupValue(ctx, JSValue(held.word()));
   if (e->flags.bits & html::EF_CONTEXT_RELEASED) return JS_NULL;
   const JSClassID id = class_for_node(e);
   if (!id) return JS_NULL;

@@ -65,6 +65,9 @@ html::element* element_prototype_element();
 
 // The element's script object (a new reference), as the header says.
 JSValue element_object(JSContext* ctx, html::element* e);
+// Whether the element (no document) keeps its object already, which
+// element_object then answers without making anything.
+bool keeps_element_object(const html::element* e);
 // The class of the object that stands for the node.
 JSClassID class_for_node(const html::node* n);
 

@@ -19,8 +19,10 @@ namespace dvjs {
 
 namespace {
 
-tool::string bytes_text(const html::ostream_8& os) {
-  return tool::string(reinterpret_cast<const char*>(os.bytes.head()), uint32_t(os.bytes.size()));
+// The stream's bytes as a script string, read where they lie.
+JSValue bytes_value(xcontext& c, const html::ostream_8& os) {
+  const int n = os.bytes.size();
+  return to_js(c.context, tool::slice<char>(n ? reinterpret_cast<const char*>(os.bytes.head()) : "", uint32_t(n)));
 }
 
 // Parses markup into or around the element as the insertion mode says,
@@ -38,12 +40,10 @@ bool put_markup(xcontext& c, html::element* e, const tool::string& markup, int m
 
 } // namespace
 
-tool::string element_get_inner_html(xcontext&, element_ref self) {
-  html::element* target = html::mutation_target(self);
-  if (!target) return tool::string();
+JSValue element_get_inner_html(xcontext& c, element_ref self) {
   html::ostream_8 os;
-  target->emit_content(os, nullptr);
-  return bytes_text(os);
+  if (html::element* target = html::mutation_target(self)) target->emit_content(os, nullptr);
+  return bytes_value(c, os);
 }
 
 void element_set_inner_html(xcontext& c, element_ref self, tool::string markup) {
@@ -52,10 +52,10 @@ void element_set_inner_html(xcontext& c, element_ref self, tool::string markup) 
   put_markup(c, ce, markup, html::replace_content);
 }
 
-tool::string element_get_outer_html(xcontext&, element_ref self) {
+JSValue element_get_outer_html(xcontext& c, element_ref self) {
   html::ostream_8 os;
   self->emit(os, nullptr);
-  return bytes_text(os);
+  return bytes_value(c, os);
 }
 
 void element_set_outer_html(xcontext& c, element_ref self, tool::string markup) {

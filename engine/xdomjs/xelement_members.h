@@ -63,8 +63,8 @@ JSValue element_children(xcontext& c, element_ref self);
 JSValue element_options(xcontext& c, element_ref self);
 JSValue element_child_nodes(xcontext& c, element_ref self);
 html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector);
-tool::array<tool::handle<html::element>> element_query_selector_all(xcontext& c, element_ref self,
-                                                                     tool::ustring selector);
+// An array of the matching descendants' objects.
+JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector);
 html::element* element_closest(xcontext& c, element_ref self, tool::ustring selector);
 bool element_matches(xcontext& c, element_ref self, tool::ustring selector);
 html::element* element_closest_owner(xcontext& c, element_ref self, tool::ustring selector);
@@ -98,9 +98,10 @@ tool::handle<html::node> element_replace_with(xcontext& c, element_ref self, htm
 bool element_clear(xcontext& c, element_ref self);
 
 // --- markup and text (xelement_markup.cpp) ---------------------------------------------------
-tool::string element_get_inner_html(xcontext& c, element_ref self);
+// The markup as a script string.
+JSValue element_get_inner_html(xcontext& c, element_ref self);
 void element_set_inner_html(xcontext& c, element_ref self, tool::string html);
-tool::string element_get_outer_html(xcontext& c, element_ref self);
+JSValue element_get_outer_html(xcontext& c, element_ref self);
 void element_set_outer_html(xcontext& c, element_ref self, tool::string html);
 tool::ustring element_get_inner_text(xcontext& c, element_ref self);
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);

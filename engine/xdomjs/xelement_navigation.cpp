@@ -9,6 +9,7 @@
 #include "engine/html/html_style.h"
 #include "engine/html/html_view.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xwindow.h"
@@ -154,8 +155,27 @@ html::element* element_query_selector(xcontext& c, element_ref self, tool::ustri
   return sel.list.find_first(self, sel.scope);
 }
 
-element_list element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector) {
-  return find_all(c, self, selector);
+JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector) {
+  scoped_selector sel(c, self, selector);
+  tool::array<html::element*> found;
+  sel.list.find_all(self, sel.scope, found);
+  // Objects the elements keep go into the array as they are: nothing runs
+  // between the search and the array, so the tree still holds every
+  // element. An element without one has it made, which may run style code;
+  // then every element is held while the objects are made.
+  JSContext* ctx = c.context;
+  for (html::element* e : found)
+    if (!keeps_element_object(e)) {
+      element_list held;
+      held.reserve(found.size());
+      for (html::element* f : found) held.push(f);
+      return to_js(ctx, held);
+    }
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) return arr;
+  for (int i = 0; i < found.size(); ++i)
+    JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), element_object(ctx, found[i]), JS_PROP_C_W_E);
+  return arr;
 }
 
 html::element* element_closest(xcontext&, element_ref self, tool::ustring selector) {

@@ -79,6 +79,36 @@ TEST(Emitter, ElementsTextsAndComments) {
   EXPECT_EQ(outer_markup(wrapper), "in");
 }
 
+// A stream remembers the tag and attribute names and the parse models it
+// looked up: one stream that writes several trees in turn writes each as a
+// fresh stream does, whichever names came before (the same tag empty,
+// raw-text or ordinary, names made by the document, a name whose symbol is
+// past what the stream keeps).
+TEST(Emitter, OneStreamWritesAsFreshOnes) {
+  std::string far_name;
+  for (int i = 0; far_name.empty(); ++i) {
+    const std::string name = "far-attr-" + std::to_string(i);
+    if (gool::symbol_of(name.c_str()).val() >= 5000) far_name = name;
+  }
+  const std::vector<std::string> trees = {
+      "<p title=a>x<br>y</p><script>a<b</script>",
+      "<my-widget data-k=1 title=b><br/><style>p>b{}</style><p title=c>z</p></my-widget>",
+      "<textarea>a&b</textarea><img src=x.png><my-widget data-k=2></my-widget>",
+      "<div " + far_name + "=v title=d>far</div><p " + far_name + ">e</p>",
+  };
+  html::ostream_8 shared;
+  std::string fresh;
+  for (const std::string& t : trees) {
+    tool::handle<html::document> d = dravin_test::parse(t);
+    fresh += dravin_test::inner_markup(d);
+    d->emit_content(shared, nullptr);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shared.bytes.head()), size_t(shared.bytes.size())), fresh);
+  EXPECT_NE(fresh.find(far_name + "=\"v\""), std::string::npos);
+  EXPECT_NE(fresh.find("<script>a<b</script>"), std::string::npos);
+  EXPECT_NE(fresh.find("<textarea>a&b</textarea>"), std::string::npos);
+}
+
 // Writes the node with marks at two positions; `calls` logs each callback
 // with the output position it came at.
 std::string emit_with(const html::node* n, const html::bookmark& start, const html::bookmark& end,
