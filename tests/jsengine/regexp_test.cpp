@@ -215,6 +215,25 @@ TEST_F(regexp, search_positions) {
   CHECK_TABLE(rows);
 }
 
+// Over 16-bit text the literal is looked for eight units at a time: these
+// cases put it at the edges of such blocks, in the units left after them,
+// and where only the bytes of two neighbouring units would spell it.
+TEST_F(regexp, search_positions_by_blocks) {
+  const match_case rows[] = {
+      {"x", "", u"aaaaaaax", 0, "7-8"},                 // the last unit of the first block
+      {"x", "", u"aaaaaaaax", 0, "8-9"},                // the first unit of the next one
+      {"x", "", u"aaaaaaaaaaaaaaaaaaaax", 0, "20-21"},  // among the units left after whole blocks
+      {"x", "", u"aaaaaaaaaaaaaaaaa", 0, "no"},         // none in the blocks nor after them
+      {"x", "", u"xaaaaaaaaaaaaaaaax", 1, "17-18"},     // blocks counted from the start index
+      {"x", "", u"aaaaaaaaaaaaaaax", 15, "15-16"},      // a start at the last unit
+      {"xy", "", u"xaaaaaaaaxaaaaaaxy", 0, "16-18"},    // found, then failing, in several blocks
+      // the high byte of U+7800 and the low byte of U+0100 read as 'x' at an odd address
+      {"x", "", u"\u7800\u0100\u7800\u0100\u7800\u0100\u7800\u0100\u7800\u0100x", 0, "10-11"},
+      {"x", "", u"\u7800\u0100\u7800\u0100\u7800\u0100\u7800\u0100\u7800\u0100", 0, "no"},
+  };
+  CHECK_TABLE(rows);
+}
+
 TEST_F(regexp, anchors_dot_all_multiline_and_sticky) {
   const match_case rows[] = {
       {".", "", u"\n", 0, "no"},
@@ -822,6 +841,15 @@ TEST_F(regexp, hinted_runs) {
       // a greedy body's needle only when it runs at least once
       {"(?:ab){0,3}c", "", u"c", 0, "0-1"},
       {"(?:ab){1,3}c", "", u"abc", 0, "0-3"},
+      // the needle's first unit looked for eight at a time: past whole
+      // blocks, a partial needle at the very end, a first unit that
+      // recurs before the whole needle
+      {"[a-z]cd", "", u"aaaaaaaaaaaaaaaaaaaaacd", 0, "20-23"},
+      {"[a-z]cd", "", u"aaaaaaaaaaaaaaaaaaaaaac", 0, "no"},
+      {"[a-z]cd", "", u"acacacacacacacacacacacd", 0, "20-23"},
+      // bytes 00 63 00 64 00 01: "cd" only at an odd address
+      {"[a-z]cd", "", u"\u6300\u6400\u0100\u6300\u6400\u0100\u6300\u6400\u0100acd", 0, "9-12"},
+      {"[a-z]cd", "", u"\u6300\u6400\u0100\u6300\u6400\u0100\u6300\u6400\u0100acx", 0, "no"},
   };
   CHECK_TABLE(rows);
 }

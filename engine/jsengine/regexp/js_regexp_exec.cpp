@@ -4,6 +4,7 @@
 // The machine's own recursion is one level, for the bodies of greedy simple
 // repeats. Long runs poll the runtime's interrupt handler at every jump and
 // every backtrack, as the interpreter polls at its jumps.
+#include <emmintrin.h>
 #include <string.h>
 
 #include "engine/jsengine/js_internal.h"
@@ -549,6 +550,20 @@ bool is_search_prelude(const uint8_t* pc) {
          get_u32(pc + 7) == static_cast<uint32_t>(-11);
 }
 
+// The first position from p on (before end) that holds the 16-bit unit u,
+// or end: eight units at a time, then one by one.
+const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
+  const __m128i want = _mm_set1_epi16(static_cast<short>(u));
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(v, want));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));  // both bytes of a unit are set
+    p += 16;
+  }
+  while (p < end && unit16(p) != u) p += 2;
+  return p;
+}
+
 // Whether a match can start with the unit at cptr (before the end).
 inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
   uint32_t u = unit_at(cptr, type);
@@ -577,7 +592,7 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
         const void* at = memchr(cptr, first, static_cast<size_t>(s->cbuf_end - cptr));
         cptr = at ? static_cast<const uint8_t*>(at) : s->cbuf_end;
       } else {
-        while (cptr < s->cbuf_end && unit16(cptr) != static_cast<uint32_t>(first)) cptr += 2;
+        cptr = find_unit16(cptr, s->cbuf_end, static_cast<uint32_t>(first));
       }
     } else if (units) {
       if (s->cbuf_type == 0) {
@@ -834,13 +849,17 @@ bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr
     }
     return false;
   }
+  // its first unit eight at a time, then the rest
   size_t units = static_cast<size_t>(s->cbuf_end - cptr) / 2;
-  for (size_t i = 0; i + n <= units; i++) {
-    size_t k = 0;
-    while (k < n && unit16(cptr + 2 * (i + k)) == h->needle[k]) k++;
+  if (n > units) return false;
+  const uint8_t* end = cptr + 2 * (units - n + 1);
+  for (const uint8_t* p = cptr;; p += 2) {
+    p = find_unit16(p, end, h->needle[0]);
+    if (p == end) return false;
+    size_t k = 1;
+    while (k < n && unit16(p + 2 * k) == h->needle[k]) k++;
     if (k == n) return true;
   }
-  return false;
 }
 
 }  // namespace
