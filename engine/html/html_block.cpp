@@ -18,6 +18,10 @@ void block::layout_data::reset() {
 }
 
 void block::layout_data::add_child(view* v, element* parent, element* child) {
+  // The first child: room for as many as the parent has nodes (its layout
+  // children are mostly those), so that the rest do not grow the list a
+  // step at a time.
+  if (children.size() == 0 && parent) children.reserve(parent->children.size());
   children.push(child);
   if (!child->parent.ptr()) {
     child->parent = parent;

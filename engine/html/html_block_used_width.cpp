@@ -161,6 +161,23 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   // width; elsewhere only the width does.
   const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
                           parent_flow == flow_stack;
+  const int free_space = available.is_defined() ? available._v : container.x;
+  const bool edges_fixed =
+      !edges_flex || (cv.margin(0).flex_weight() == 0 && cv.length(layout_values::BORDER + 0).flex_weight() == 0 &&
+                      cv.outer_padding(0).flex_weight() == 0 && cv.outer_padding(2).flex_weight() == 0 &&
+                      cv.length(layout_values::BORDER + 2).flex_weight() == 0 && cv.margin(2).flex_weight() == 0);
+  if (edges_fixed && flex > 0) {
+    // The width alone is flexible (an auto-width block, the commonest
+    // case): the distribution below leaves every edge as it is and gives
+    // the width what the edges leave of the space, held between its
+    // minimum and its bound.
+    if (free_space == 0) return w;
+    const int edges = d.margin.left + d.outer_border.left + d.outer_padding.left + d.outer_padding.right +
+                      d.outer_border.right + d.margin.right;
+    const int share = free_space - edges;
+    if (hi != no_limit && share >= tool::max(hi, w)) return tool::max(hi, w);
+    return w >= share ? w : share;
+  }
   // One distribution for every call: nothing below runs this function again
   // while it is in use.
   static thread_local flex_distribution fd;
@@ -177,7 +194,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   edge(d.outer_border.right, cv.length(layout_values::BORDER + 2), edge_maxima::OUTER_BORDER_2);
   edge(d.margin.right, cv.margin(2), edge_maxima::MARGIN_2);
   if (fd.total_weight != 0) {
-    fd.distribute(available.is_defined() ? available._v : container.x, false);
+    fd.distribute(free_space, false);
     d.margin.left = fd.value_at(0);
     d.outer_border.left = border16(fd.value_at(1));
     d.outer_padding.left = fd.value_at(2);

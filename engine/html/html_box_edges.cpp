@@ -52,46 +52,50 @@ struct edge_reader {
   }
 };
 
-edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container, bool horizontal) {
+// The first (left or top) and second (right or bottom) side of the axis.
+template <bool H, class T> T& first_side(frame4<T>& f) {
+  if constexpr (H) return f.left;
+  else return f.top;
+}
+template <bool H, class T> T& second_side(frame4<T>& f) {
+  if constexpr (H) return f.right;
+  else return f.bottom;
+}
+
+// The axis is a template argument: the slots and sides are constants, so
+// the packed lengths are read without indexing at run time.
+template <bool H> edge_maxima measure_axis(view* v, element* e, gool::geom::size_t<int> container) {
   const style& s = used_style_of(v, e);
   const layout_values& lv = s.layout();
   layout_data& d = *e->ldata;
-  const int a = horizontal ? 0 : 1;  // first side: left or top
-  const int b = horizontal ? 2 : 3;  // second side: right or bottom
-  if (!horizontal) container = gool::geom::size_t<int>();
-  auto side = [&](frame4<int32_t>& f, int which) -> int32_t& {
-    if (horizontal) return which == 0 ? f.left : f.right;
-    return which == 0 ? f.top : f.bottom;
-  };
-  auto side16 = [&](frame4<int16_t>& f, int which) -> int16_t& {
-    if (horizontal) return which == 0 ? f.left : f.right;
-    return which == 0 ? f.top : f.bottom;
-  };
+  constexpr int a = H ? 0 : 1;  // first side: left or top
+  constexpr int b = H ? 2 : 3;  // second side: right or bottom
+  if (!H) container = gool::geom::size_t<int>();
   pixel_reader reader(v, e);
-  const edge_reader edges{reader, s, container, horizontal};
+  const edge_reader edges{reader, s, container, H};
   using L = layout_values;
 
   edge_maxima m;
   const short_length ma = lv.margin(a), mb = lv.margin(b);
-  side(d.margin, 0) = edges.used(ma, L::MARGIN + a);
-  side(d.margin, 1) = edges.used(mb, L::MARGIN + b);
+  first_side<H>(d.margin) = edges.used(ma, L::MARGIN + a);
+  second_side<H>(d.margin) = edges.used(mb, L::MARGIN + b);
   m.at[edge_maxima::MARGIN_1] = edges.maximum(ma, L::MARGIN + a);
   m.at[edge_maxima::MARGIN_2] = edges.maximum(mb, L::MARGIN + b);
 
-  const int mode = lv.sizing(horizontal);
+  const int mode = lv.sizing(H);
   const tool::int_v zero(0);
   const short_length pa = lv.declared_padding(a), pb = lv.declared_padding(b);
   if (mode != 0) {
-    side(d.inner_padding, 0) = edges.used(pa, L::PADDING + a);
-    side(d.inner_padding, 1) = edges.used(pb, L::PADDING + b);
-    side(d.outer_padding, 0) = side(d.outer_padding, 1) = 0;
+    first_side<H>(d.inner_padding) = edges.used(pa, L::PADDING + a);
+    second_side<H>(d.inner_padding) = edges.used(pb, L::PADDING + b);
+    first_side<H>(d.outer_padding) = second_side<H>(d.outer_padding) = 0;
     m.at[edge_maxima::INNER_PADDING_1] = edges.maximum(pa, L::PADDING + a);
     m.at[edge_maxima::INNER_PADDING_2] = edges.maximum(pb, L::PADDING + b);
     m.at[edge_maxima::OUTER_PADDING_1] = m.at[edge_maxima::OUTER_PADDING_2] = zero;
   } else {
-    side(d.outer_padding, 0) = edges.used(pa, L::PADDING + a);
-    side(d.outer_padding, 1) = edges.used(pb, L::PADDING + b);
-    side(d.inner_padding, 0) = side(d.inner_padding, 1) = 0;
+    first_side<H>(d.outer_padding) = edges.used(pa, L::PADDING + a);
+    second_side<H>(d.outer_padding) = edges.used(pb, L::PADDING + b);
+    first_side<H>(d.inner_padding) = second_side<H>(d.inner_padding) = 0;
     m.at[edge_maxima::OUTER_PADDING_1] = edges.maximum(pa, L::PADDING + a);
     m.at[edge_maxima::OUTER_PADDING_2] = edges.maximum(pb, L::PADDING + b);
     m.at[edge_maxima::INNER_PADDING_1] = m.at[edge_maxima::INNER_PADDING_2] = zero;
@@ -101,9 +105,9 @@ edge_maxima measure_edges(view* v, element* e, gool::geom::size_t<int> container
   const short_length ba = lv.declared_border(a), bb = lv.declared_border(b);
   frame4<int16_t>& used_side = mode < 2 ? d.outer_border : d.inner_border;
   frame4<int16_t>& other_side = mode < 2 ? d.inner_border : d.outer_border;
-  side16(used_side, 0) = border16(edges.used(ba, L::BORDER + a));
-  side16(used_side, 1) = border16(edges.used(bb, L::BORDER + b));
-  side16(other_side, 0) = side16(other_side, 1) = 0;
+  first_side<H>(used_side) = border16(edges.used(ba, L::BORDER + a));
+  second_side<H>(used_side) = border16(edges.used(bb, L::BORDER + b));
+  first_side<H>(other_side) = second_side<H>(other_side) = 0;
   const int at = mode < 2 ? edge_maxima::OUTER_BORDER_1 : edge_maxima::INNER_BORDER_1;
   const int zero_at = mode < 2 ? edge_maxima::INNER_BORDER_1 : edge_maxima::OUTER_BORDER_1;
   m.at[at] = edges.maximum(ba, L::BORDER + a);
@@ -118,14 +122,14 @@ edge_maxima element::measure_horizontal_edges(view* v, gool::geom::size_t<int> c
   const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
-  return measure_edges(v, this, container, true);
+  return measure_axis<true>(v, this, container);
 }
 
 edge_maxima element::measure_vertical_edges(view* v, gool::geom::size_t<int> container) {
   const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
-  return measure_edges(v, this, container, false);
+  return measure_axis<false>(v, this, container);
 }
 
 } // namespace html

@@ -66,6 +66,31 @@ tool::handle<element> make_wrapper(node_list run) {
 
 void sound_beep() { MessageBeep(MB_DEFAULT_BEEP); }
 
+// The content list of an element whose layout is being made. Making a
+// tree's layout nests one per level; the lists of the first levels are
+// kept between uses (emptied, their room kept), so that a tree does not
+// allocate and free a list for every element it lays out.
+class content_list {
+ public:
+  content_list() : level_(depth_++) {}
+  ~content_list() {
+    if (level_ < kept_levels) kept_[level_].clear();
+    --depth_;
+  }
+  content_list(const content_list&) = delete;
+  content_list& operator=(const content_list&) = delete;
+  tool::array<tool::handle<node>>& nodes() { return level_ < kept_levels ? kept_[level_] : own_; }
+
+ private:
+  static constexpr int kept_levels = 32;
+  static thread_local int depth_;
+  static thread_local tool::array<tool::handle<node>> kept_[kept_levels];
+  const int level_;
+  tool::array<tool::handle<node>> own_;  // deeper than the kept levels
+};
+thread_local int content_list::depth_ = 0;
+thread_local tool::array<tool::handle<node>> content_list::kept_[content_list::kept_levels];
+
 } // namespace
 
 int collapse_margin_pair(int a, int b) {
@@ -287,7 +312,8 @@ void element::create_layout(view* v) {
 
 void element::create_layout_content(view* v, const style& s, int f, bool to_make) {
   element* self = this;
-  tool::array<tool::handle<node>> content;
+  content_list list;
+  tool::array<tool::handle<node>>& content = list.nodes();
   collect_layout_content(v, content);
   node_list rest(content.head(), content.size());
   const bool stop = f != flow_default && f != flow_text;

@@ -44,9 +44,12 @@ void pixel_reader::ask_zoom() {
   zoom_known = 0;
   element* parent = e ? e->parent_element() : nullptr;
   if (!parent) return;
+  // The element's own zoom first: most set none, and then the parent's
+  // style is not read.
   const layout_values& own = used_style_of(v, e).layout();
+  if (!(own.flags & layout_values::ZOOM_SET)) return;
   const layout_values& ps = used_style_of(v, parent).layout();
-  if ((own.flags & layout_values::ZOOM_SET) && (ps.flags & layout_values::ZOOM_SET)) {
+  if (ps.flags & layout_values::ZOOM_SET) {
     zoom_known = 1;
     zoom = ps.zoom;
   }

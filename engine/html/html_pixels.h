@@ -121,6 +121,13 @@ class pixel_reader {
  private:
   int packed(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base, bool horizontal) {
     float f;
+    if (l.whole && l.unit == unit_type::px && l.value != 0) {
+      // The commonest length: quick's px case, without rounding twice what
+      // already is whole.
+      if (px_in_dips < 0) ask_px_mode();
+      if (!px_in_dips) return round_to_int(float(double(l.value) / 1000));
+      return whole_dips(double(l.value) / 1000, horizontal);
+    }
     if (l.whole && quick(l.unit, l.value, base, horizontal, f)) return round_to_int(f);
     const length_v& full = length_of(s, slot);
     if (quick(full, base, horizontal, f)) return round_to_int(f);
@@ -171,6 +178,18 @@ class pixel_reader {
     const float x = float(d);
     const float px = horizontal ? x * float(ppi.x) / 96 : x * float(ppi.y) / 96;
     return zoomed(float(round_to_int(px)));
+  }
+  // round_to_int(dips(d, horizontal)). Without a zoom the second rounding
+  // changes nothing: below 2^24 a float holds every integer, and from
+  // there on the float rounded was a whole number already (the saturated
+  // ends saturate again).
+  int whole_dips(double d, bool horizontal) {
+    if (!have_ppi) ask_ppi();
+    const float x = float(d);
+    const float px = horizontal ? x * float(ppi.x) / 96 : x * float(ppi.y) / 96;
+    const int32_t n = round_to_int(px);
+    if (zoom_known < 0) ask_zoom();
+    return zoom_known ? round_to_int(float(n) * zoom) : n;
   }
   // pixels::zoomed.
   float zoomed(float x) {

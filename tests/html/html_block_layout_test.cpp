@@ -65,6 +65,13 @@ const width_row width_rows[] = {
     {0, "100px", "", "50%", "0px", 0, 0, 0, 0, false, 100, 0, 0, "a percentage max-width of no container is ignored"},
     {500, "10px", "", "", "0px", 0, 0, 0, -1, false, 40, 0, 1,
      "overflow none: never narrower than the min-content width"},
+    {20, "", "", "", "10px", 1, 0, 0, 0, false, 0, 10, 0,
+     "edges wider than the container: the auto width stays at its minimum, the edges as they are"},
+    {500, "", "", "100px", "10px", 1, 0, 0, 0, false, 100, 10, 0, "an auto width stops at its max-width"},
+    {500, "", "", "700px", "10px", 1, 0, 0, 0, false, 468, 10, 0, "a max-width beyond the room left is not reached"},
+    {0, "", "", "", "10px", 1, 0, 0, 0, false, 0, 10, 0, "no room at all: nothing is shared out"},
+    {500, "", "", "", "1*", 1, 0, 0, 0, false, 163, 162, 0,
+     "a share in a side margin: the width shares the room with both margins"},
 };
 
 TEST_F(BlockLayoutTest, UsedWidthOfAChild) {

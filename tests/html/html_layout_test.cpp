@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/html_block.h"
 #include "engine/html/html_fragment.h"
@@ -190,6 +191,46 @@ TEST_F(LayoutCreationTest, SetupKeepsOrReplacesTheRecord) {
   EXPECT_TRUE(tool::is_of_class<html::block_vertical>(e));
   // Handles to the element stay valid: it is the same object.
   EXPECT_EQ(dom.name_of(e), "e");
+}
+
+TEST_F(LayoutCreationTest, NestedContentListsStayApart) {
+  // Making a layout makes its children's layouts while it still reads its
+  // own content list; the lists of the first levels are kept for reuse.
+  // Each row: the depth of a chain whose every level holds text, the next
+  // level and text again.
+  struct row {
+    int depth;
+    const char* why;
+  };
+  const row rows[] = {
+      {2, "a child's list beside its parent's"},
+      {32, "as deep as the kept lists go"},
+      {33, "one level past them: a list of its own"},
+      {45, "several levels past them, the kept lists still in use above"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::vector<html::element*> chain;
+    html::element* top = styled("e", D_BLOCK);
+    chain.push_back(top);
+    for (int i = 1; i < r.depth; ++i) {
+      html::element* parent = chain.back();
+      parent->append_child(dom.tx("t", u"before"), nullptr);
+      chain.push_back(styled("p", D_BLOCK, 0, html::tag::T_DIV, parent));
+      parent->append_child(dom.tx("t", u"after"), nullptr);
+    }
+    top->ensure_layout(&v);
+    for (int i = 0; i + 1 < r.depth; ++i) {
+      EXPECT_EQ(layout_kids(chain[size_t(i)]), "TEXT p TEXT") << "level " << i;
+      EXPECT_EQ(chain[size_t(i)]->layout_child_at(1), chain[size_t(i) + 1]) << "level " << i;
+    }
+    // A second tree made after the first reuses the lists: nothing of the
+    // first shows through.
+    html::element* other = styled("o", D_BLOCK);
+    styled("p", D_BLOCK, 0, html::tag::T_DIV, other);
+    other->ensure_layout(&v);
+    EXPECT_EQ(layout_kids(other), "p");
+  }
 }
 
 TEST_F(LayoutCreationTest, DetachedElementsReportTheirOwnFlow) {

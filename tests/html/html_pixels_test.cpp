@@ -99,6 +99,37 @@ TEST_F(PixelsTest, ShortRoadAnswersAsTheObject) {
   }
 }
 
+// The packed road (a length of the layout values) answers px lengths
+// without the pixels object and rounds DIPs only once when no zoom
+// applies: it must give what the object gives, zoomed or not, in DIPs or
+// device pixels, past the range where a float holds every integer and at
+// the saturated ends.
+TEST_F(PixelsTest, PackedPxAnswersAsTheObject) {
+  using L = html::layout_values;
+  const double values[] = {0, 10.5, -7.5, 1, 0.499, 1.5, -2.5, 2000000, -2000000, 2147483, -2147483};
+  for (bool zoomed : {false, true}) {
+    root->c_style->zoom = zoomed ? tool::float_v(1.5f) : tool::float_v();
+    e->c_style->zoom = zoomed ? tool::float_v(1.0f) : tool::float_v();
+    root->c_style->refresh_layout();
+    // 960 per inch: two million px in DIPs are beyond 2^24 device pixels;
+    // 96000 takes the largest ones past the 32-bit range.
+    for (int ppi : {96, 144, 960, 96000})
+      for (bool dips : {true, false}) {
+        pixel_view v(ppi, dips);
+        for (double px : values) {
+          const length_v l(px, U::px);
+          e->c_style->margin[0] = l;
+          e->c_style->refresh_layout();
+          const html::short_length packed = e->c_style->layout().margin(0);
+          ASSERT_TRUE(packed.whole);
+          html::pixel_reader reader(&v, e);
+          EXPECT_EQ(reader.width(packed, *e->c_style, L::MARGIN), html::pixels(&v, e, l).width())
+              << px << "px ppi " << ppi << " dips " << dips << " zoom " << zoomed;
+        }
+      }
+  }
+}
+
 TEST_F(PixelsTest, EmNeedsAFontSizeInPoints) {
   pixel_view v;
   own_style(e).font_size = length_v(16, U::px);  // not resolved to points yet
