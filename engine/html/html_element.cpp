@@ -5,6 +5,7 @@
 #include "engine/html/html_class_words.h"
 #include "engine/html/html_debug.h"
 #include "engine/html/html_document.h"
+#include "engine/html/html_element_edits.h"
 #include "engine/html/html_element_extras.h"
 #include "engine/html/html_layout_data.h"
 #include "engine/html/html_style_prop_list.h"
@@ -521,10 +522,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   return true;
 }
 
-void element::remove_children(view* v) {
-  const tool::array<tool::handle<node>> list = children.copy();
-  for (int i = list.size() - 1; i >= 0; --i) remove_child(list[i], false, v);
-}
+void element::remove_children(view* v) { take_out_children(this, false, v); }
 
 void element::remove_child(node* child, bool clear_link, view* v) {
   if (child) child->detach(clear_link, v);

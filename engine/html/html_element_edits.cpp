@@ -103,10 +103,6 @@ bool swap_with(element* a, element* b, view* v) {
   return true;
 }
 
-void clear_children(element* e, view* v) {
-  if (!e) return;
-  const tool::array<tool::handle<node>> list = e->children.copy();
-  for (int i = list.size() - 1; i >= 0; --i) list[i]->detach(true, v);
-}
+void clear_children(element* e, view* v) { take_out_children(e, true, v); }
 
 } // namespace html

@@ -48,6 +48,12 @@ void clear_children(element* e, view* v);
 // view hears of it as a detach would tell it - the children from `from`
 // on are restyled with their subtrees and `p` is laid out again.
 void note_children_removed(element* p, int from, view* v);
+// Takes every child out of `p`, the last first, each left linked to the
+// document or with its link cleared; the view hears of each element that
+// left, and of the change to the list once for the whole list (its
+// children restyled, `p` laid out again), so the cost follows the number
+// of nodes removed.
+void take_out_children(element* p, bool clear_link, view* v);
 
 // Whether the node is one of the element's children (not merely linked to
 // it, as a removed node stays linked to its document).

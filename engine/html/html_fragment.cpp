@@ -47,6 +47,11 @@ void detached_element::remove_child(node* child, bool clear_link, view* v) {
   child->parent = clear_link ? nullptr : get_document();
 }
 
+void detached_element::remove_children(view* v) {
+  const tool::array<tool::handle<node>> list = children.copy();
+  for (int i = list.size() - 1; i >= 0; --i) remove_child(list[i], false, v);
+}
+
 tool::handle<element> detached_element::shallow_clone(bool with_attributes) const {
   tool::handle<element> e = new detached_element(tag);
   if (with_attributes) {

@@ -26,6 +26,8 @@ class detached_element : public element {
   bool append_child(node* n, view* v) override;
   bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) override;
   void remove_child(node* child, bool clear_link, view* v) override;
+  // Each child through remove_child, the last first.
+  void remove_children(view* v) override;
   void request_update(view* v, int kind) override {}
   style* find_shareable_style() const override { return nullptr; }
   int layout_type() const override { return 18; }

@@ -160,6 +160,26 @@ void note_children_removed(element* p, int from, view* v) {
   p->drop_layout(v);
 }
 
+void take_out_children(element* p, bool clear_link, view* v) {
+  if (!p) return;
+  const tool::array<tool::handle<node>> list = p->children.copy();
+  if (!list.size()) return;
+  // The view hears of the whole list once: a note per removal would
+  // restyle every child still in the list, making the work quadratic.
+  // The first note restyles the children in place (a subtree inserted
+  // again resolves against its new place); the last one lays the parent
+  // out again and restyles any child that stayed.
+  const bool noted = v && !p->is_document_fragment();
+  if (noted) note_children_removed(p, 0, v);
+  for (int i = list.size() - 1; i >= 0; --i) {
+    node* n = list[i];
+    const bool was_connected = n->is_connected();
+    if (n->detach(clear_link, nullptr) && v && was_connected && n->is_element())
+      v->notify_element_detached(static_cast<element*>(n));
+  }
+  if (noted) note_children_removed(p, 0, v);
+}
+
 bool node::detach(bool clear_link, view* v) {
   tool::handle<element> p(parent);
   if (!p) return false;

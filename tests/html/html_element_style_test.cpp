@@ -11,6 +11,7 @@
 #include "engine/html/html_behavior.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_element_edits.h"
 #include "engine/html/html_master_styles.h"
 #include "engine/html/html_matched_style_cache.h"
 #include "engine/html/html_style_bag.h"
@@ -449,6 +450,117 @@ TEST_F(ElementStyle, NoDocumentOrReleasedContextResolvesNothing) {
   EXPECT_EQ(loose->ensure_style(), html::null_style());
   el("p")->flags.bits |= html::EF_CONTEXT_RELEASED;
   EXPECT_EQ(resolved("p"), html::null_style());
+}
+
+// Rules that test an element's place among its siblings, one property each:
+// width for the place from the front, height from the back, min-width for
+// "+" and min-height for "~".
+const char* const positional_sheet =
+    "<style>li { width: 1px; height: 1px } li:first-child { width: 2px } li:nth-child(2) { width: 3px }"
+    "li:only-child { width: 4px } li:last-child { height: 2px } li:nth-last-child(2) { height: 3px }"
+    "li.m + li { min-width: 5px } li.m ~ li { min-height: 6px }</style>"
+    "<ul id=list><li id=a></li><li id=b class=m></li><li id=c></li><li id=d></li><li id=e></li></ul>";
+
+// "w2h1" for width and height, then "+" and "~" when those rules matched.
+std::string positional(const style* s) {
+  auto n = [](const length_v& l) {
+    for (int i = 1; i < 10; ++i)
+      if (l == px(i)) return std::to_string(i);
+    return std::string("?");
+  };
+  std::string out = "w" + n(s->width) + "h" + n(s->height);
+  if (s->min_width == px(5)) out += "+";
+  if (s->min_height == px(6)) out += "~";
+  return out;
+}
+
+// "id:signature" for each child of the element, resolved as they stand.
+std::string positions(element* list) {
+  std::string out;
+  for (int i = 0; i < list->children.size(); ++i) {
+    if (!list->children[i]->is_element()) continue;
+    element* e = static_cast<element*>(list->children[i].ptr());
+    if (!out.empty()) out += " ";
+    out += std::string(tool::string(e->attributes.get(html::ATTR_ID)).c_str()) + ":" + positional(e->ensure_style());
+  }
+  return out;
+}
+
+// Every child is resolved before the edit, so a style the edit fails to
+// drop shows as the signature of the child's old place.
+TEST_F(ElementStyle, PositionalRulesFollowRemovals) {
+  struct row {
+    const char* removed;  // ids taken out one by one, or "*" for the whole list
+    const char* expected;
+    const char* why;
+  } rows[] = {
+      {"", "a:w2h1 b:w3h1 c:w1h1+~ d:w1h3~ e:w1h2~", "the places before any edit"},
+      {"b", "a:w2h1 c:w3h1 d:w1h3 e:w1h2", "the followers move up and lose the sibling rules"},
+      {"e", "a:w2h1 b:w3h1 c:w1h3+~ d:w1h2~", "the siblings before it count from a new end"},
+      {"b c d", "a:w2h3 e:w3h2", "a range leaves both ends next to each other"},
+      {"a b c d", "e:w4h2", "the one left is the only child"},
+      {"*", "a:w2h3 e:w3h2", "the list emptied, two of its children put back resolve at their new places"},
+  };
+  for (const row& r : rows) {
+    load("", positional_sheet);
+    element* list = el("list");
+    const tool::handle<element> a(el("a")), e(el("e"));
+    positions(list);
+    if (std::string(r.removed) == "*") {
+      list->remove_children(v);
+      list->append_child(a, v);
+      list->append_child(e, v);
+    } else {
+      std::string ids(r.removed);
+      for (size_t at = 0; at < ids.size();) {
+        const size_t end = std::min(ids.find(' ', at), ids.size());
+        const tool::handle<element> gone(el(ids.substr(at, end - at).c_str()));
+        gone->detach(true, v);
+        at = end + 1;
+      }
+    }
+    EXPECT_EQ(positions(list), r.expected) << r.why;
+  }
+}
+
+// Counts the style resets of the element it is attached to.
+class reset_counter : public html::ctl {
+ public:
+  explicit reset_counter(int* count) : ctl(STYLE_CHANGE_GROUP), count(count) {}
+  void on_style_reset(element*) override { ++*count; }
+  int* count;
+};
+
+// Emptying a list restyles each child a bounded number of times, however
+// long the list: restyling the children still in place after each removal
+// would make the work grow with the square of the length.
+TEST_F(ElementStyle, EmptyingAListRestylesEachChildBoundedTimes) {
+  struct row {
+    void (*empty)(element* list, html::view* v);
+    const char* why;
+  } rows[] = {
+      {[](element* list, html::view* v) { list->remove_children(v); }, "the children keep their document"},
+      {[](element* list, html::view* v) { html::clear_children(list, v); }, "the children's links cleared"},
+  };
+  const int n = 64;
+  for (const row& r : rows) {
+    std::string markup = "<ul id=list>";
+    for (int i = 0; i < n; ++i) markup += "<li><b></b></li>";
+    load("", markup + "</ul>");
+    element* list = el("list");
+    std::vector<int> counts(n, 0);
+    std::vector<tool::handle<element>> kids;
+    for (int i = 0; i < n; ++i) {
+      element* li = list->child_element(i);
+      li->ensure_style();
+      li->behaviors = new reset_counter(&counts[i]);
+      kids.push_back(li);
+    }
+    r.empty(list, v);
+    EXPECT_EQ(list->children.size(), 0) << r.why;
+    for (int i = 0; i < n; ++i) EXPECT_LE(counts[i], 2) << r.why << ", child " << i;
+    for (const tool::handle<element>& k : kids) k->behaviors = nullptr;
+  }
 }
 
 } // namespace
