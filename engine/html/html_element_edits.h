@@ -46,7 +46,9 @@ void clear_children(element* e, view* v);
 
 // Children of `p` were taken out at `from` and before without a view: the
 // view hears of it as a detach would tell it - the children from `from`
-// on are restyled with their subtrees and `p` is laid out again.
+// on are restyled with their subtrees and `p` is laid out again. The
+// children before a removal count from a new end (:last-child), so callers
+// that take out children anywhere but at the start pass 0.
 void note_children_removed(element* p, int from, view* v);
 // Takes every child out of `p`, the last first, each left linked to the
 // document or with its link cleared; the view hears of each element that

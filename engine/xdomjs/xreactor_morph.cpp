@@ -225,21 +225,21 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
   html::view* v = c.get_view();
   tool::array<hvalue> list = morph_kids(c, item, target);
   int count = 0;
-  // Removed children tell the view once, when the level is done: the
-  // siblings after the first of them are restyled then, not after each.
+  // Removed children tell the view once, when the level is done, not after
+  // each. Every child left is restyled then: those before the first removal
+  // count from a new end (:last-child, :nth-last-child).
   struct removals {
     html::view* v;
     html::element* target;
-    int first = -1;
+    bool any = false;
     void remove(html::node* n) {
       const tool::handle<html::node> keep(n);
-      const int at = n->index();
       n->detach(true, nullptr);
-      if (first < 0 || at < first) first = at;
+      any = true;
       if (v && n->is_element()) v->notify_element_detached(static_cast<html::element*>(n));
     }
     ~removals() {
-      if (first >= 0) html::note_children_removed(target, first, v);
+      if (any) html::note_children_removed(target, 0, v);
     }
   } removed{v, target};
   auto child_at = [&](int i) -> html::node* {

@@ -362,6 +362,47 @@ TEST(Reactor, KidLists) {
       "JSX: component renders itself without end");
 }
 
+// A morph's removals restyle the children left on both sides of them:
+// every child is resolved before the patch, so a style the morph fails to
+// drop shows as the child's old place.
+TEST(Reactor, MorphRemovalsRestyleThePlacesLeft) {
+  struct row {
+    const char* patch;
+    const char* expected;  // key:height of each child left
+    const char* why;
+  } rows[] = {
+      {"<li key='a'/><li key='b'/>", "a:3 b:2", "the trailing child gone, the one before it is the last"},
+      {"<li key='b'/><li key='c'/>", "b:3 c:2", "the first gone, the followers count from a new start"},
+      {"<li key='a'/><li key='c'/>", "a:3 c:2", "a middle child gone"},
+  };
+  for (const row& r : rows) {
+    reactor_page p(
+        "<html><head><style>li { height: 1px } li:last-child { height: 2px } li:first-child:not(:last-child) "
+        "{ height: 3px }</style></head><body><div id=\"r\"><li key=a></li><li key=b></li><li key=c></li></div>"
+        "</body></html>");
+    p.bind("r=#r");
+    html::element* list = p.find("#r");
+    auto heights = [&] {
+      std::string out;
+      for (int i = 0; i < list->children.size(); ++i) {
+        if (!list->children[i]->is_element()) continue;
+        html::element* e = static_cast<html::element*>(list->children[i].ptr());
+        const html::length_v& h = e->ensure_style()->height;
+        int px = 0;
+        for (int n = 1; n < 4; ++n)
+          if (h == html::length_v(n, html::unit_type::px)) px = n;
+        if (!out.empty()) out += " ";
+        out += std::string(tool::string(e->attributes.get(html::ATTR_KEY)).c_str()) + ":" + std::to_string(px);
+      }
+      return out;
+    };
+    // the original order resolves a:3 b:1 c:2
+    ASSERT_EQ(heights(), "a:3 b:1 c:2");
+    p.eval(std::string("r.patch(<div id='r'>") + r.patch + "</div>)");
+    EXPECT_EQ(heights(), r.expected) << r.why;
+  }
+}
+
 // The element tree read as a morph's source, for morphs of element trees.
 TEST(Reactor, DomMorphSource) {
   reactor_page p(
