@@ -11,26 +11,28 @@ namespace html {
 
 namespace {
 
-// Lengths in pixels, rounded halves away from zero. Percentages of the
-// vertical edges are taken of a zero size, so they measure 0.
-inline int px(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container) {
+// Lengths in pixels at the axis's resolution, rounded halves away from
+// zero. Percentages of the vertical edges are taken of a zero size, so they
+// measure 0.
+inline int px(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container, bool horizontal) {
   if (l.is_undefined()) return 0;
-  return r.width(l, container);
+  return horizontal ? r.width(l, container) : r.height(l, container);
 }
 
 // The horizontal edges honour a lower bound on the length; the vertical
 // ones take the main value only.
 inline int used_px(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container, bool horizontal) {
-  const int main = px(r, l, container);
+  const int main = px(r, l, container, horizontal);
   if (!horizontal || l.min_unit == unit_type::undefined) return main;
   const length_v lo = l.min_bound();
-  return lo.is_defined() ? tool::max(main, px(r, lo, container)) : main;
+  return lo.is_defined() ? tool::max(main, px(r, lo, container, true)) : main;
 }
 
-inline tool::int_v declared_max(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container) {
+inline tool::int_v declared_max(pixel_reader& r, const length_v& l, gool::geom::size_t<int> container,
+                                bool horizontal) {
   if (l.max_unit == unit_type::undefined) return tool::int_v();
   const length_v hi = l.max_bound();
-  return hi.is_defined() ? tool::int_v(px(r, hi, container)) : tool::int_v();
+  return hi.is_defined() ? tool::int_v(px(r, hi, container, horizontal)) : tool::int_v();
 }
 
 // One edge length of the packed layout values: a whole one has no bounds
@@ -43,12 +45,15 @@ struct edge_reader {
   bool horizontal;
 
   int used(const short_length& l, int slot) const {
-    if (l.whole) return l.is_undefined() ? 0 : r.width(l, s, slot, container);
+    if (l.whole) {
+      if (l.is_undefined()) return 0;
+      return horizontal ? r.width(l, s, slot, container) : r.height(l, s, slot, container);
+    }
     return used_px(r, length_of(s, slot), container, horizontal);
   }
   tool::int_v maximum(const short_length& l, int slot) const {
     if (l.whole) return tool::int_v();
-    return declared_max(r, length_of(s, slot), container);
+    return declared_max(r, length_of(s, slot), container, horizontal);
   }
 };
 

@@ -123,4 +123,25 @@ TEST_F(BoxEdgesTest, SideValues) {
   }
 }
 
+// Each axis is measured at its own resolution: a view whose vertical
+// resolution is twice the horizontal one doubles the vertical edges only.
+TEST_F(BoxEdgesTest, EachAxisAtItsOwnResolution) {
+  v.set_ppi(gool::geom::size_t<int>(96, 192));
+  for (int i = 0; i < 4; ++i) {
+    s.margin[i] = len("12pt");
+    s.padding[i] = len("10px");
+    s.border_width[i] = len("3px");
+  }
+  s.refresh_layout();
+  e->measure_horizontal_edges(&v, {500, 300});
+  e->measure_vertical_edges(&v, {500, 300});
+  const html::layout_data& d = *e->ldata;
+  EXPECT_EQ(d.margin.left, 16);
+  EXPECT_EQ(d.margin.top, 32);
+  EXPECT_EQ(d.outer_padding.right, 10);
+  EXPECT_EQ(d.outer_padding.bottom, 20);
+  EXPECT_EQ(d.outer_border.left, 3);
+  EXPECT_EQ(d.outer_border.top, 6);
+}
+
 } // namespace
