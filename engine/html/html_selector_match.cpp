@@ -8,6 +8,19 @@
 
 namespace html {
 
+bool type_and_id_hold(const element* e, int tag, const tool::ustring& id) {
+  if (tag == -1) {
+    if (e->is_pseudo_element()) return false;
+  } else if (tag != 0 && e->tag.val() != tag) {
+    return false;
+  }
+  if (id.length()) {
+    const int at = e->attributes.find(ATTR_ID);
+    if (at < 0 || !(e->attributes.items[at].value == id)) return false;
+  }
+  return true;
+}
+
 element* selector_parent(const element* e) {
   if (e->has_state(STATE_POPUP)) {
     if (element* owner = e->popup_owner.ptr()) return owner;
@@ -108,16 +121,8 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
       if (!e) return false;
     }
   }
-  if (tag == -1) {
-    if (e->is_pseudo_element()) return false;
-  } else if (tag != 0 && e->tag.val() != tag) {
-    return false;
-  }
   if (needs_bound_attributes && !e->attributes.size()) return false;
-  if (id.length()) {
-    const int at = e->attributes.find(ATTR_ID);
-    if (at < 0 || !(e->attributes.items[at].value == id)) return false;
-  }
+  if (!type_and_id_hold(e, tag, id)) return false;
   for (const attribute_condition& c : conditions)
     if (!condition_holds(e, c)) return false;
 

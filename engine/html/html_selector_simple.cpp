@@ -44,15 +44,7 @@ bool simple_selector::compile(const style_def* rule) {
 }
 
 bool simple_selector::part_holds(const part& p, element* e) const {
-  if (p.tag == -1) {
-    if (e->is_pseudo_element()) return false;
-  } else if (p.tag != 0 && e->tag.val() != p.tag) {
-    return false;
-  }
-  if (p.id.length()) {
-    const int at = e->attributes.find(ATTR_ID);
-    if (at < 0 || !(e->attributes.items[at].value == p.id)) return false;
-  }
+  if (!type_and_id_hold(e, p.tag, p.id)) return false;
   if (!p.class_count) return true;
   const class_words* words = class_words_of(e);
   if (!words) return false;
