@@ -44,11 +44,19 @@ struct edge_reader {
   gool::geom::size_t<int> container;
   bool horizontal;
 
+  // Unset and px lengths, nearly every edge, are answered in line.
   int used(const short_length& l, int slot) const {
     if (l.whole) {
       if (l.is_undefined()) return 0;
-      return horizontal ? r.width(l, s, slot, container) : r.height(l, s, slot, container);
+      if (l.unit == unit_type::px) return r.whole_px(l.value, horizontal);
+      // A zero in DIPs ("margin: 0") or without a unit is zero at any
+      // resolution and zoom.
+      if (l.value == 0 && (l.unit == unit_type::dip || l.unit == unit_type::number)) return 0;
     }
+    return used_other(l, slot);
+  }
+  [[gnu::noinline]] int used_other(const short_length& l, int slot) const {
+    if (l.whole) return horizontal ? r.width(l, s, slot, container) : r.height(l, s, slot, container);
     return used_px(r, length_of(s, slot), container, horizontal);
   }
   tool::int_v maximum(const short_length& l, int slot) const {
@@ -76,7 +84,7 @@ template <bool H> edge_maxima measure_axis(view* v, element* e, gool::geom::size
   constexpr int a = H ? 0 : 1;  // first side: left or top
   constexpr int b = H ? 2 : 3;  // second side: right or bottom
   if (!H) container = gool::geom::size_t<int>();
-  pixel_reader reader(v, e);
+  pixel_reader reader(v, e, lv);
   const edge_reader edges{reader, s, container, H};
   using L = layout_values;
 

@@ -97,6 +97,12 @@ int pixel_height(view* v, element* e, const length_v& l, gool::geom::size_t<int>
 class pixel_reader {
  public:
   pixel_reader(view* v, element* e) : v(v), e(e) {}
+  // The same, given the packed values of the element's used style: when
+  // they set no zoom, the element's zoom is known to be none without
+  // asking (a zoom applies only where the element sets one itself).
+  pixel_reader(view* v, element* e, const layout_values& own) : v(v), e(e) {
+    if (!(own.flags & layout_values::ZOOM_SET)) zoom_known = 0;
+  }
   int width(const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     float f;
     if (quick(l, base, true, f)) return round_to_int(f);
@@ -117,17 +123,22 @@ class pixel_reader {
   int height(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     return packed(l, s, slot, base, false);
   }
+  // A whole px length, given by its payload (thousandths), along the axis:
+  // what width() and height() answer for it.
+  int whole_px(int32_t value, bool horizontal) {
+    // Zero pixels are zero at any resolution and zoom.
+    if (value == 0) return 0;
+    if (px_in_dips < 0) ask_px_mode();
+    if (!px_in_dips) return round_to_int(float(double(value) / 1000));
+    return whole_dips(double(value) / 1000, horizontal);
+  }
 
  private:
   int packed(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base, bool horizontal) {
     float f;
-    if (l.whole && l.unit == unit_type::px && l.value != 0) {
-      // The commonest length: quick's px case, without rounding twice what
-      // already is whole.
-      if (px_in_dips < 0) ask_px_mode();
-      if (!px_in_dips) return round_to_int(float(double(l.value) / 1000));
-      return whole_dips(double(l.value) / 1000, horizontal);
-    }
+    // The commonest length: quick's px case, without rounding twice what
+    // already is whole.
+    if (l.whole && l.unit == unit_type::px) return whole_px(l.value, horizontal);
     if (l.whole && quick(l.unit, l.value, base, horizontal, f)) return round_to_int(f);
     const length_v& full = length_of(s, slot);
     if (quick(full, base, horizontal, f)) return round_to_int(f);

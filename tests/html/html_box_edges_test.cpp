@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/html_layout_data.h"
+#include "engine/html/html_pixels.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 
@@ -142,6 +143,54 @@ TEST_F(BoxEdgesTest, EachAxisAtItsOwnResolution) {
   EXPECT_EQ(d.outer_padding.bottom, 20);
   EXPECT_EQ(d.outer_border.left, 3);
   EXPECT_EQ(d.outer_border.top, 6);
+}
+
+// Margins, paddings and borders are measured as the pixels object measures
+// each length: every unit family, in DIPs or device pixels, at two
+// resolutions, with the element's zoom unset (the parent's zoom then does
+// not apply) or set (it does). Zeros in DIPs and without a unit are what
+// "margin: 0" gives.
+TEST_F(BoxEdgesTest, EdgesMeasureAsTheObject) {
+  using U = html::unit_type;
+  const html::length_v lengths[] = {
+      html::length_v(), html::length_v(0, U::px), html::length_v(7, U::px), html::length_v(2.5, U::px),
+      html::length_v(-3.5, U::px), html::length_v(0, U::dip), html::length_v(2.5, U::dip),
+      html::length_v(0, U::number), html::length_v(2, U::number), html::length_v(9, U::pt),
+      html::length_v(3, U::ppx), dravin_test::percent(10), dravin_test::keyword(html::LK_THIN),
+      dravin_test::keyword(html::LK_AUTO),
+  };
+  html::style& parent = own_style(root);
+  for (const bool own_zoom : {false, true})
+    for (const int ppi : {96, 144})
+      for (const bool dips : {true, false}) {
+        dravin_test::pixel_view view(ppi, dips);
+        parent.zoom = tool::float_v(1.5f);
+        parent.refresh_layout();
+        s.zoom = own_zoom ? tool::float_v(1.0f) : tool::float_v();
+        for (const html::length_v& l : lengths) {
+          for (int i = 0; i < 4; ++i) {
+            s.margin[i] = l;
+            s.padding[i] = l;
+            s.border_width[i] = l;
+          }
+          s.refresh_layout();
+          e->measure_horizontal_edges(&view, {500, 300});
+          e->measure_vertical_edges(&view, {500, 300});
+          const html::layout_data& d = *e->ldata;
+          // The vertical edges take no container.
+          const int x = html::pixels(&view, e, l, {500, 300}).width(), y = html::pixels(&view, e, l).height();
+          SCOPED_TRACE(testing::Message() << "unit " << int(l.unit) << " value " << l.num() << " ppi " << ppi
+                                          << " dips " << dips << " own zoom " << own_zoom);
+          EXPECT_EQ(d.margin.left, x);
+          EXPECT_EQ(d.margin.bottom, y);
+          EXPECT_EQ(d.outer_padding.right, x);
+          EXPECT_EQ(d.outer_padding.top, y);
+          if (l.is_defined()) {
+            EXPECT_EQ(d.outer_border.left, x);
+            EXPECT_EQ(d.outer_border.bottom, y);
+          }
+        }
+      }
 }
 
 } // namespace
