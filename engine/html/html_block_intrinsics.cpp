@@ -24,9 +24,9 @@ int min_width_bound(view* v, element* e) {
   const layout_values& s = rec.layout();
   using L = layout_values;
   const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH);
-  int w = definite(width) ? pixel_reader(v, e).width(width, rec, L::WIDTH) : e->min_content_width(v);
+  int w = definite(width) ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->min_content_width(v);
   w = tool::max(w, e->ldata->inner_width_extra());
-  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e).width(min_width, rec, L::MIN_WIDTH));
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
   return w;
 }
 
@@ -36,10 +36,10 @@ int max_width_bound(view* v, element* e) {
   using L = layout_values;
   const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
                      max_width = s.length(L::MAX_WIDTH);
-  int w = definite(width) ? pixel_reader(v, e).width(width, rec, L::WIDTH) : e->max_content_width(v);
-  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e).width(max_width, rec, L::MAX_WIDTH));
+  int w = definite(width) ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->max_content_width(v);
+  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e, s).width(max_width, rec, L::MAX_WIDTH));
   w = tool::max(w, e->ldata->inner_width_extra());
-  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e).width(min_width, rec, L::MIN_WIDTH));
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
   return w;
 }
 

@@ -66,7 +66,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   const int display = cv.display;
   const bool floated = cv.float_code != 0;
   const int room = container.x - d.outer_left() - d.outer_right();
-  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, c).width(l, cs, slot, container); };
+  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, c, cv).width(l, cs, slot, container); };
   lazy_intrinsics in{v, c};
   const short_length width = cv.length(layout_values::WIDTH);
   const short_length mn = cv.length(layout_values::MIN_WIDTH);

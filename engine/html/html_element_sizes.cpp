@@ -240,7 +240,7 @@ tool::int_v element::max_height_limit(view* v, gool::geom::size_t<int> reference
   const int_v_pair& mn = ldata->dim_min;
   const int_v_pair& mx = ldata->dim_max;
   using L = layout_values;
-  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).height(l, rec, slot, reference); };
+  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, reference); };
   const short_length height = s.length(L::HEIGHT), max_height = s.length(L::MAX_HEIGHT),
                      min_height = s.length(L::MIN_HEIGHT);
   if (size_overrides && size_overrides->height.is_defined()) {

@@ -31,7 +31,7 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   const int min_w = d->dim_min.x.val(), max_w = d->dim_max.x.val();
   using L = layout_values;
-  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).width(l, rec, slot, container); };
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).width(l, rec, slot, container); };
   const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
                      max_width = s.length(L::MAX_WIDTH);
 
@@ -90,7 +90,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   if (!d->dim_min.y.is_defined()) layout_width(v, d->dim.x);
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
   using L = layout_values;
-  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this).height(l, rec, slot, container); };
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, container); };
   const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
                      max_height = s.length(L::MAX_HEIGHT);
   const int oy = s.overflow_y;

@@ -21,12 +21,12 @@ enum : int { TOP = 1, BOTTOM = 3 };
 bool no_border(view* v, element* e, const style& rec, const layout_values& s, int side) {
   if (s.has_no_border_style(side)) return true;
   const short_length w = s.length(layout_values::BORDER + side);
-  return w.is_defined() && pixel_reader(v, e).width(w, rec, layout_values::BORDER + side) == 0;
+  return w.is_defined() && pixel_reader(v, e, s).width(w, rec, layout_values::BORDER + side) == 0;
 }
 
 bool no_outer_padding(view* v, element* e, const style& rec, const layout_values& s, int side) {
   const short_length p = s.outer_padding(side);
-  return p.is_undefined() || pixel_reader(v, e).width(p, rec, layout_values::PADDING + side) == 0;
+  return p.is_undefined() || pixel_reader(v, e, s).width(p, rec, layout_values::PADDING + side) == 0;
 }
 
 // Nothing on the side separates the box's margin from its content.
