@@ -122,7 +122,7 @@ void floats_ctx::refresh_offsets() const {
     for (int i = 0; i < kept->size() && i < list.size(); ++i) {
       const float_at& a = (*kept)[i];
       TOOL_ASSERT(a.f == list[i].ptr() && "unnoted float list change");
-      TOOL_ASSERT(a.box == fresh_box_of(a.f) && "kept float box is stale");
+      TOOL_ASSERT(box_of(a) == fresh_box_of(a.f) && "kept float box is stale");
     }
   }
 #endif
@@ -146,14 +146,15 @@ void floats_ctx::keep_boxes() const {
     from = p.list.size();
     p.kept.size(same);
     for (int i = same; i < p.list.size(); ++i) {
-      float_at a{p.list[i].ptr(), fresh_box_of(p.list[i].ptr()), 0, 0, true};
-      a.reach = reach_of(a.box);
-      a.deepest = a.box.bottom();
+      const rect box = fresh_box_of(p.list[i].ptr());
+      float_at a{p.list[i].ptr(), plain(box), 0, 0, true};
+      a.reach = reach_of(box);
+      a.deepest = box.bottom();
       if (i > 0) {
         const float_at& before = p.kept[i - 1];
         a.reach = tool::max(a.reach, before.reach);
         a.deepest = tool::max(a.deepest, before.deepest);
-        a.in_order = before.in_order && before.box.top() <= a.box.top();
+        a.in_order = before.in_order && before.box.y1 <= a.box.y1;
       }
       p.kept.push(a);
     }
@@ -252,7 +253,7 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
     const bool right = list == &right_at;
     const bool ordered = list->size() > 0 && list->last().in_order;
     for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
-      const rect& b = (*list)[i].box;
+      const rect b = box_of((*list)[i]);
       if (ordered && b.top() > y2) break;
       if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
       if (right) r.end = tool::min(r.end, b.left());
@@ -270,7 +271,7 @@ int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const
   // is a place to try; only floats that end above y1 give no edge.
   for (const tool::array<float_at>* list : {&left_at, &right_at})
     for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
-      const rect& b = (*list)[i].box;
+      const rect b = box_of((*list)[i]);
       if (b.bottom() >= y1) edges.push(b.bottom());
       if (b.top() > y1) edges.push(b.top());
     }

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_array.h"
@@ -133,14 +134,21 @@ class floats_ctx : public tool::resource {
   // A listed float's margin box in the owner's coordinates, and what the
   // queries skip by, over the entries up to this one: the highest edge
   // reached (top or bottom, whichever is lower on the page), the lowest
-  // bottom, and whether their tops never go up.
+  // bottom, and whether their tops never go up. The box is four plain
+  // integers: an entry is then trivially copyable, and a growing list of
+  // entries moves its bytes instead of constructing and copying each one.
+  struct plain_box {
+    int x1, y1, x2, y2;
+  };
   struct float_at {
     const element* f;
-    rect box;
+    plain_box box;
     int reach;
     int deepest;
     bool in_order;
   };
+  static_assert(std::is_trivially_copyable_v<float_at> && std::is_trivially_default_constructible_v<float_at>,
+                "kept entries grow by moving bytes");
   void place(view* v, int y, element* f, bool right);
   // Brings the kept boxes in line with the lists: everything again when
   // the epoch moved, else from the first entry that changed in its list.
@@ -148,7 +156,8 @@ class floats_ctx : public tool::resource {
   void refresh_offsets() const;
   void keep_boxes() const;
   // The margin box of a listed float in the owner's coordinates.
-  static const rect& box_of(const float_at& a) { return a.box; }
+  static rect box_of(const float_at& a) { return rect(a.box.x1, a.box.y1, a.box.x2, a.box.y2); }
+  static plain_box plain(const rect& r) { return plain_box{r.left(), r.top(), r.right(), r.bottom()}; }
   // The margin box the float's records give now.
   rect fresh_box_of(const element* f) const;
   // Marks the float and the boxes up to the owner as carrying it, or clears
