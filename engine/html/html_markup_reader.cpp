@@ -16,6 +16,9 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       empty(false),
       line(0) {}
 
+thread_local markup_reader::name_cache markup_reader::tag_names;
+thread_local markup_reader::name_cache markup_reader::attribute_names;
+
 uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
   uint32_t h = name.length;
   for (char c : name) h = h * 31 + uint8_t(c);
