@@ -25,12 +25,26 @@ JSValue bytes_value(xcontext& c, const html::ostream_8& os) {
   return to_js(c.context, tool::slice<char>(n ? reinterpret_cast<const char*>(os.bytes.head()) : "", uint32_t(n)));
 }
 
+// The calling context's document address as the markup stream's base:
+// the last one widened is kept, since a script inserting markup in a loop
+// asks for the same one every time.
+const tool::ustring& markup_base(xcontext& c) {
+  thread_local tool::string narrow;
+  thread_local tool::ustring wide;
+  const tool::string url = c.document_url();
+  if (!(url == narrow)) {
+    narrow = url;
+    wide = tool::utf8_to_ustring(url.chars());
+  }
+  return wide;
+}
+
 // Parses markup into or around the element as the insertion mode says,
 // relative URLs resolving against the calling context's document.
 bool put_markup(xcontext& c, html::element* e, const tool::string& markup, int mode) {
   html::document* d = c.get_document();
   if (!d) d = e->get_document();
-  const tool::ustring base = tool::utf8_to_ustring(c.document_url().chars());
+  const tool::ustring base = markup_base(c);
   html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.c_str()),
                                               uint32_t(markup.length())),
                    base);
