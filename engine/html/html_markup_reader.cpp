@@ -16,6 +16,18 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       empty(false),
       line(0) {}
 
+void markup_reader::restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer) {
+  scanner.restart(input, std::move(resolver), std::move(definer));
+  resume = resume_read;
+  last_token = token_eof;
+  attributes.clear();
+  tag = tag_id();
+  empty = false;
+  text = tool::slice<char16_t>();
+  terminator = tool::ustring();
+  line = 0;
+}
+
 thread_local markup_reader::name_cache markup_reader::tag_names;
 thread_local markup_reader::name_cache markup_reader::attribute_names;
 

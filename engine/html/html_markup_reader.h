@@ -30,6 +30,9 @@ class markup_reader {
  public:
   markup_reader(tool::instream<char16_t>* input, entity_resolver_fn resolver = nullptr,
                 entity_definer_fn definer = nullptr);
+  // Starts over on another input as a new reader would, keeping the room
+  // its buffers grew to (many small texts parsed one after another).
+  void restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer);
 
   // The next event; false at the end of the input.
   bool next(int& event);
