@@ -482,18 +482,26 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   // or one of its ancestors refuses the whole call.
   for (const tool::handle<node>& n : nodes)
     if (n && !TOOL_ASSERT(!would_loop(this, n))) return false;
-  tool::array<tool::handle<node>> list;
+  // The commonest insertion, one node that is no fragment, holds it in a
+  // handle of its own instead of a list (the caller's slice may lie in the
+  // old parent's child list, which the move edits).
+  tool::handle<node> one;
+  tool::array<tool::handle<node>> many;
+  const bool single = nodes.length == 1 && nodes[0] && (is_fragment_root() || !nodes[0]->is_fragment_root());
+  if (single) one = nodes[0];
   for (const tool::handle<node>& n : nodes) {
-    if (!n) continue;
+    if (single || !n) continue;
     if (!is_fragment_root() && n->is_fragment_root()) {
       tool::array<tool::handle<node>> inner;
       n->take_children(inner);
-      list.push(inner);
+      many.push(inner);
     } else {
-      list.push(n);
+      many.push(n);
     }
   }
-  if (!list.size()) return false;
+  const tool::slice<tool::handle<node>> list =
+      single ? tool::slice<tool::handle<node>>(&one, 1) : tool::slice<tool::handle<node>>(many);
+  if (!list.length) return false;
   at = tool::limit(at, 0, children.size());
   int lowest = at;
   for (const tool::handle<node>& n : list) {
@@ -583,11 +591,22 @@ void element::attach(element* p, int32_t at) {
   // An element the parser has just made has nothing below it yet.
   if (!children.size()) return;
   // The subtree is re-linked, restyled and re-laid-out lazily, an element
-  // after the other.
-  tool::array<element*> pending;
-  pending.push(this);
-  while (pending.size()) {
-    element* e = pending.pop();
+  // after the other. The elements still to visit stand on the machine
+  // stack while they are few (a moved item is rarely more than a handful
+  // deep), and go on in an array beyond that.
+  constexpr int near_size = 32;
+  element* near[near_size];
+  int near_count = 0;
+  tool::array<element*> far;
+  auto push = [&](element* e) {
+    if (near_count < near_size && !far.size())
+      near[near_count++] = e;
+    else
+      far.push(e);
+  };
+  push(this);
+  while (near_count || far.size()) {
+    element* e = far.size() ? far.pop() : near[--near_count];
     for (int i = e->children.size() - 1; i >= 0; --i) {
       node* c = e->children[i];
       if (!c->is_element()) {
@@ -595,7 +614,7 @@ void element::attach(element* p, int32_t at) {
         continue;
       }
       element* ce = static_cast<element*>(c);
-      if (ce->attach_self(e, i)) pending.push(ce);
+      if (ce->attach_self(e, i) && ce->children.size()) push(ce);
     }
   }
 }

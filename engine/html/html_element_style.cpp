@@ -535,12 +535,10 @@ ui_state element::effective_state() {
   s = focusable ? ui_state(s | STATE_FOCUSABLE) : ui_state(s & ~uint64_t(STATE_FOCUSABLE));
 
   s &= ~uint64_t(STATE_WINDOW_ROOT | STATE_BLUR_BEHIND);
-  view* v = get_view();
-  if (is_document() && !p) {
+  // Only a window's root asks its view (finding it climbs to the document).
+  if ((is_document() && !p) || (flags.bits & EF_POPUP_ROOT)) {
     s |= STATE_WINDOW_ROOT;
-    if (v && v->blur_behind) s |= STATE_BLUR_BEHIND;
-  } else if (flags.bits & EF_POPUP_ROOT) {
-    s |= STATE_WINDOW_ROOT;
+    view* v = get_view();
     if (v && v->blur_behind) s |= STATE_BLUR_BEHIND;
   }
   s = is_document() ? ui_state(s | STATE_ROOT) : ui_state(s & ~uint64_t(STATE_ROOT));

@@ -16,6 +16,21 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       empty(false),
       line(0) {}
 
+void markup_reader::restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer) {
+  scanner.restart(input, std::move(resolver), std::move(definer));
+  resume = resume_read;
+  last_token = token_eof;
+  attributes.clear();
+  tag = tag_id();
+  empty = false;
+  text = tool::slice<char16_t>();
+  terminator = tool::ustring();
+  line = 0;
+}
+
+thread_local markup_reader::name_cache markup_reader::tag_names;
+thread_local markup_reader::name_cache markup_reader::attribute_names;
+
 uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
   uint32_t h = name.length;
   for (char c : name) h = h * 31 + uint8_t(c);

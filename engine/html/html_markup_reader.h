@@ -30,6 +30,9 @@ class markup_reader {
  public:
   markup_reader(tool::instream<char16_t>* input, entity_resolver_fn resolver = nullptr,
                 entity_definer_fn definer = nullptr);
+  // Starts over on another input as a new reader would, keeping the room
+  // its buffers grew to (many small texts parsed one after another).
+  void restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer);
 
   // The next event; false at the end of the input.
   bool next(int& event);
@@ -60,9 +63,10 @@ class markup_reader {
 
   void add_attribute();
 
-  // Names seen in this input, as typed, with their symbols: a tag or
-  // attribute name met again is not looked up in the registries (which
-  // take the global lock) again. Symbols never change once given.
+  // Names seen by this thread's readers, as typed, with their symbols: a
+  // tag or attribute name met again is not looked up in the registries
+  // (which take the global lock) again, also across the many small texts
+  // that scripts parse one after another. Symbols never change once given.
   class name_cache {
    public:
     // The cached symbol of the name, or -1.
@@ -79,8 +83,8 @@ class markup_reader {
     slot slots[64];
   };
   tag_id tag_symbol(tool::slice<char> name);
-  name_cache tag_names;
-  name_cache attribute_names;
+  static thread_local name_cache tag_names;
+  static thread_local name_cache attribute_names;
 
   int resume;
   int last_token;

@@ -35,21 +35,30 @@ void push_ascii(tool::array<char16_t>& out, const char* text) {
 
 } // namespace
 
-markup_scanner::markup_scanner(tool::instream<char16_t>* in, entity_resolver_fn resolver,
-                               entity_definer_fn definer)
-    : input(in),
-      markup_input(dynamic_cast<html::istream*>(in)),
-      state(state_body),
-      tag_name_len(0),
-      attr_name_len(0),
-      entity_resolver(std::move(resolver)),
-      entity_definer(std::move(definer)),
-      pushed(0),
-      word_mode(false),
-      fragment_start_seen(false),
-      fragment_end_seen(false) {
+markup_scanner::markup_scanner(tool::instream<char16_t>* in, entity_resolver_fn resolver, entity_definer_fn definer) {
+  restart(in, std::move(resolver), std::move(definer));
+}
+
+void markup_scanner::restart(tool::instream<char16_t>* in, entity_resolver_fn resolver, entity_definer_fn definer) {
+  input = in;
+  markup_input = dynamic_cast<html::istream*>(in);
+  state = state_body;
+  value_buf.clear();
+  tag_name_len = 0;
+  attr_name_len = 0;
   std::memset(tag_name_buf, 0, sizeof tag_name_buf);
   std::memset(attr_name_buf, 0, sizeof attr_name_buf);
+  entity_resolver = std::move(resolver);
+  entity_definer = std::move(definer);
+  on_token_start = nullptr;
+  on_token_end = nullptr;
+  entity_refused = false;
+  pushed = 0;
+  word_mode = false;
+  fragment_start_seen = false;
+  fragment_end_seen = false;
+  fragment_start_offset = tool::int_v();
+  fragment_end_offset = tool::int_v();
 }
 
 tool::slice<char16_t> markup_scanner::value() {

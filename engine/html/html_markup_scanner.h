@@ -73,6 +73,9 @@ class markup_scanner {
 
   markup_scanner(tool::instream<char16_t>* input, entity_resolver_fn resolver = nullptr,
                  entity_definer_fn definer = nullptr);
+  // Starts over on another input as a new scanner would (the constructor
+  // starts this way), keeping only the room its text buffer grew to.
+  void restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer);
 
   // The next token; `word_mode` splits text into words and spaces.
   int get_token(bool word_mode = false);

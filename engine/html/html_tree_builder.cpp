@@ -1,6 +1,7 @@
 #include "engine/html/html_tree_builder.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/html_debug.h"
@@ -482,19 +483,49 @@ void tree_builder::run(int event) {
 
 // The entity callbacks of both drivers: the document resolves and keeps
 // the entities its markup declares.
-markup_reader make_reader(istream& input, document* d) {
-  return markup_reader(
-      &input,
-      [d](tool::slice<char> name, tool::array<char16_t>& sink) {
-        tool::ustring value;
-        if (!d->resolve_entity(tool::string(name), value)) return false;
-        sink.push(value.chars());
-        return true;
-      },
-      [d](tool::slice<char> name, tool::slice<char16_t> value) {
-        d->define_entity(tool::string(name), tool::ustring(value));
-      });
+entity_resolver_fn entity_resolver_of(document* d) {
+  return [d](tool::slice<char> name, tool::array<char16_t>& sink) {
+    tool::ustring value;
+    if (!d->resolve_entity(tool::string(name), value)) return false;
+    sink.push(value.chars());
+    return true;
+  };
 }
+entity_definer_fn entity_definer_of(document* d) {
+  return [d](tool::slice<char> name, tool::slice<char16_t> value) {
+    d->define_entity(tool::string(name), tool::ustring(value));
+  };
+}
+
+markup_reader make_reader(istream& input, document* d) {
+  return markup_reader(&input, entity_resolver_of(d), entity_definer_of(d));
+}
+
+// The reader of a fragment: the thread's spare one started over when
+// there is one (scripts insert many small texts one after another, and a
+// reader's buffers are worth keeping), a new one inside a parse that
+// already holds it. The spare goes back when the parse ends.
+class fragment_reader {
+ public:
+  fragment_reader(istream& input, document* d) : reader_(std::move(spare())) {
+    if (reader_)
+      reader_->restart(&input, entity_resolver_of(d), entity_definer_of(d));
+    else
+      reader_.reset(new markup_reader(&input, entity_resolver_of(d), entity_definer_of(d)));
+  }
+  ~fragment_reader() { spare() = std::move(reader_); }
+  fragment_reader(const fragment_reader&) = delete;
+  fragment_reader& operator=(const fragment_reader&) = delete;
+
+  markup_reader& get() { return *reader_; }
+
+ private:
+  static std::unique_ptr<markup_reader>& spare() {
+    thread_local std::unique_ptr<markup_reader> kept;
+    return kept;
+  }
+  std::unique_ptr<markup_reader> reader_;
+};
 
 } // namespace
 
@@ -546,7 +577,8 @@ bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& 
   if (!TOOL_ASSERT(e)) return false;
   element* parent = e->parent_element();
   if (mode >= replace_element && !TOOL_ASSERT(parent)) return false;
-  markup_reader reader = make_reader(input, d);
+  fragment_reader held(input, d);
+  markup_reader& reader = held.get();
   element* root = mode >= replace_element ? parent : e.ptr();
   tree_builder b(d, root, v, &input, &reader);
   int kind = UPDATE_RESTYLE;

@@ -122,17 +122,42 @@ template <> optional_double from_js<optional_double>(JSContext* ctx, JSValueCons
 
 // --- texts -----------------------------------------------------------------------------------
 
-template <> tool::string from_js<tool::string>(JSContext* ctx, JSValueConst v) {
+script_text::script_text(JSContext* ctx, JSValueConst v) : ctx_(ctx) {
   size_t n = 0;
-  const char* s = JS_ToCStringLen2(ctx, &n, v, false);
-  if (!s) {
+  held_ = JS_ToCStringLen2(ctx, &n, v, false);
+  if (!held_) {
     // the failed conversion's exception is not the caller's
     JS_FreeValue(ctx, JS_GetException(ctx));
-    return tool::string("[object]");
+    text_ = tool::make_slice("[object]");
+    return;
   }
-  tool::string r(s, uint32_t(n));
-  JS_FreeCString(ctx, s);
-  return r;
+  text_ = tool::slice<char>(held_, uint32_t(n));
+}
+
+script_text::~script_text() {
+  if (held_) JS_FreeCString(ctx_, held_);
+}
+
+script_text::script_text(script_text&& t) noexcept : ctx_(t.ctx_), held_(t.held_), text_(t.text_) {
+  t.held_ = nullptr;
+  t.text_ = tool::slice<char>();
+}
+
+script_text& script_text::operator=(script_text&& t) noexcept {
+  if (this == &t) return *this;
+  if (held_) JS_FreeCString(ctx_, held_);
+  ctx_ = t.ctx_;
+  held_ = t.held_;
+  text_ = t.text_;
+  t.held_ = nullptr;
+  t.text_ = tool::slice<char>();
+  return *this;
+}
+
+template <> script_text from_js<script_text>(JSContext* ctx, JSValueConst v) { return script_text(ctx, v); }
+
+template <> tool::string from_js<tool::string>(JSContext* ctx, JSValueConst v) {
+  return tool::string(script_text(ctx, v).chars());
 }
 
 template <> tool::ustring from_js<tool::ustring>(JSContext* ctx, JSValueConst v) {

@@ -114,6 +114,30 @@ void resource_finalizer(JSRuntime*, JSValue obj);
 // reference added); null for a null resource or an unregistered class.
 JSValue wrap_resource(JSContext* ctx, JSClassID id, tool::resource* r);
 
+// A script value's text as UTF-8, the same that from_js<tool::string>
+// gives ("[object]" for a value that will not convert), read where the
+// script engine keeps it when the value is a string of plain characters:
+// an argument that a call reads and lets go needs no copy of its own. A
+// default one is empty; one over a native slice borrows that slice.
+class script_text {
+ public:
+  script_text() = default;
+  script_text(JSContext* ctx, JSValueConst v);
+  explicit script_text(tool::slice<char> borrowed) : text_(borrowed) {}
+  ~script_text();
+  script_text(script_text&& t) noexcept;
+  script_text& operator=(script_text&& t) noexcept;
+  script_text(const script_text&) = delete;
+  script_text& operator=(const script_text&) = delete;
+
+  tool::slice<char> chars() const { return text_; }
+
+ private:
+  JSContext* ctx_ = nullptr;
+  const char* held_ = nullptr;  // given back with JS_FreeCString
+  tool::slice<char> text_;
+};
+
 // --- the family --------------------------------------------------------------------------------
 template <class T> T from_js(JSContext* ctx, JSValueConst v);
 template <class T> JSValue to_js(JSContext* ctx, const T& v);
@@ -130,6 +154,7 @@ template <> optional_bool from_js<optional_bool>(JSContext*, JSValueConst);
 template <> tool::float_v from_js<tool::float_v>(JSContext*, JSValueConst);
 template <> optional_double from_js<optional_double>(JSContext*, JSValueConst);
 template <> tool::string from_js<tool::string>(JSContext*, JSValueConst);
+template <> script_text from_js<script_text>(JSContext*, JSValueConst);
 template <> tool::ustring from_js<tool::ustring>(JSContext*, JSValueConst);
 template <> hvalue from_js<hvalue>(JSContext*, JSValueConst);
 template <> JSValue from_js<JSValue>(JSContext*, JSValueConst);

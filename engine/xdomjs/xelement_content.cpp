@@ -103,7 +103,7 @@ bool element_prepend(xcontext& c, element_ref self, hvalue value) {
       ce->insert_child(0, n, v);
       return true;
     }
-    element_insert_adjacent_html(c, self, tool::string("afterbegin"), from_js<tool::string>(c, val));
+    element_insert_adjacent_html(c, self, script_text(tool::make_slice("afterbegin")), script_text(c, val));
     return true;
   });
 }

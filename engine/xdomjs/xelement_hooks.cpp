@@ -39,8 +39,8 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
   html::element* e = element_of_instance(obj);
   if (!e) return 0;
   xcontext c(ctx);
-  if (html::view* v = c.get_view())
-    if (!e->c_style) e->ensure_style_for(v, nullptr);
+  if (!e->c_style)
+    if (html::view* v = c.get_view()) e->ensure_style_for(v, nullptr);
   for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr()) {
     const dravin::om::passport* pp = b->asset_get_passport();
     if (pp && pp->name == uint64_t(prop)) return found(ctx, desc, asset_value_of(ctx, html::ctl::get_asset(b)));
@@ -52,8 +52,9 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
   }
   // the element's own window (a popup anchored at it, a child view of its
   // document) before the view's window that the prototype gives
+  if (prop != c.atoms().window) return 0;
   html::view* v = c.get_view();
-  if (prop != c.atoms().window || !v) return 0;
+  if (!v) return 0;
   html::iwindow* w = v->window_of_element(e);
   if (!w) return 0;
   if (auto* wv = dynamic_cast<html::view*>(w)) return found(ctx, desc, view_to_js(ctx, wv));

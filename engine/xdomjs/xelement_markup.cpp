@@ -25,15 +25,28 @@ JSValue bytes_value(xcontext& c, const html::ostream_8& os) {
   return to_js(c.context, tool::slice<char>(n ? reinterpret_cast<const char*>(os.bytes.head()) : "", uint32_t(n)));
 }
 
+// The calling context's document address as the markup stream's base:
+// the last one widened is kept, since a script inserting markup in a loop
+// asks for the same one every time.
+const tool::ustring& markup_base(xcontext& c) {
+  thread_local tool::string narrow;
+  thread_local tool::ustring wide;
+  const tool::string url = c.document_url();
+  if (!(url == narrow)) {
+    narrow = url;
+    wide = tool::utf8_to_ustring(url.chars());
+  }
+  return wide;
+}
+
 // Parses markup into or around the element as the insertion mode says,
 // relative URLs resolving against the calling context's document.
-bool put_markup(xcontext& c, html::element* e, const tool::string& markup, int mode) {
+bool put_markup(xcontext& c, html::element* e, tool::slice<char> markup, int mode) {
   html::document* d = c.get_document();
   if (!d) d = e->get_document();
-  const tool::ustring base = tool::utf8_to_ustring(c.document_url().chars());
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.c_str()),
-                                              uint32_t(markup.length())),
-                   base);
+  const tool::ustring base = markup_base(c);
+  const char* bytes = markup.length ? markup.start : "";
+  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes), markup.length), base);
   tool::handle<html::element> target(e);
   return html::insert_markup(c.get_view(), in, d, target, mode);
 }
@@ -49,7 +62,7 @@ JSValue element_get_inner_html(xcontext& c, element_ref self) {
 void element_set_inner_html(xcontext& c, element_ref self, tool::string markup) {
   html::element* ce = editable_content(c, self);
   html::view_stack_guard batch(c.get_view(), ce);
-  put_markup(c, ce, markup, html::replace_content);
+  put_markup(c, ce, markup.chars(), html::replace_content);
 }
 
 JSValue element_get_outer_html(xcontext& c, element_ref self) {
@@ -59,7 +72,7 @@ JSValue element_get_outer_html(xcontext& c, element_ref self) {
 }
 
 void element_set_outer_html(xcontext& c, element_ref self, tool::string markup) {
-  put_markup(c, self, markup, html::replace_element);
+  put_markup(c, self, markup.chars(), html::replace_element);
 }
 
 tool::ustring element_get_inner_text(xcontext&, element_ref self) {
@@ -84,15 +97,15 @@ void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
   ce->append_child(new html::text(text.chars()), v);
 }
 
-bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string where, tool::string markup) {
-  if (!markup.length()) return false;
+bool element_insert_adjacent_html(xcontext& c, element_ref self, const script_text& where, const script_text& markup) {
+  if (!markup.chars().length) return false;
   html::element* ce = editable_content(c, self);
   int mode = html::append;
   const tool::slice<char> w = where.chars();
   if (w == tool::make_slice("beforebegin")) mode = html::insert_before;
   else if (w == tool::make_slice("afterbegin")) mode = html::insert_at;
   else if (w == tool::make_slice("afterend")) mode = html::insert_after;
-  put_markup(c, ce, markup, mode);
+  put_markup(c, ce, markup.chars(), mode);
   return true;
 }
 
@@ -141,8 +154,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     else element_append_child(c, element_ref{ce}, n);
     return true;
   }
-  const tool::string markup = from_js<tool::string>(c, v);
-  return put_markup(c, ce, markup, html::append);
+  return put_markup(c, ce, script_text(c, v).chars(), html::append);
 }
 
 JSValue fragment_no_markup(xcontext&, element_ref) { return JS_UNDEFINED; }

@@ -105,7 +105,7 @@ JSValue element_get_outer_html(xcontext& c, element_ref self);
 void element_set_outer_html(xcontext& c, element_ref self, tool::string html);
 tool::ustring element_get_inner_text(xcontext& c, element_ref self);
 void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text);
-bool element_insert_adjacent_html(xcontext& c, element_ref self, tool::string where, tool::string html);
+bool element_insert_adjacent_html(xcontext& c, element_ref self, const script_text& where, const script_text& html);
 // Content from a script value at the end of the content element, or before
 // its element child at `index` when there is one: a virtual node built by
 // the reactor, an array's items in order (virtual nodes built, nodes

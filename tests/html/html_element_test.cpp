@@ -73,6 +73,10 @@ TEST(ElementEdits, SequenceKeepsTheTreeWhole) {
          const tool::handle<node> list[] = {t2, root};
          x->insert_children(0, tool::slice<tool::handle<node>>(list, 2), nullptr);
        }, "a t2 c b t1", "", 1},
+      {"a one-node list lying in the old parent's own list moves that node", [&] {
+         other->append_child(t1, nullptr);
+         root->insert_children(1, other->children, nullptr);
+       }, "a t1 t2 c b", "", 0},
       {"removing every child empties the list",
        [&] { root->remove_children(nullptr); }, "", "", 0},
   };
@@ -422,6 +426,28 @@ TEST(ElementEdits, AttachResetsTheSubtree) {
   // Setting "checked" clears "unchecked", and the reverse.
   c->set_state(html::STATE_UNCHECKED);
   EXPECT_EQ(c->state, html::STATE_UNCHECKED);
+  EXPECT_EQ(check_tree(root), "");
+}
+
+// A subtree wider than the walk keeps on its stack is reset and linked
+// whole: every element below the attached one, at every depth.
+TEST(ElementEdits, AttachResetsAWideSubtree) {
+  dravin_test::dom_fixture f;
+  element *root = f.el("R"), *top = f.el("t");
+  tool::handle<html::style> s = new html::style;
+  std::vector<element*> all;
+  for (int i = 0; i < 40; ++i) {
+    element* mid = f.el("m");
+    element* leaf = f.el("l");
+    mid->append_child(leaf, nullptr);
+    mid->append_child(f.tx("x"), nullptr);
+    top->append_child(mid, nullptr);
+    all.push_back(mid);
+    all.push_back(leaf);
+  }
+  for (element* e : all) e->c_style = s;
+  root->append_child(top, nullptr);
+  for (element* e : all) EXPECT_EQ(e->c_style.ptr(), html::null_style());
   EXPECT_EQ(check_tree(root), "");
 }
 

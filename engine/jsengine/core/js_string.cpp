@@ -3,6 +3,8 @@
 // character helpers of the URI functions.
 #include <stdio.h>
 
+#include <charconv>
+
 #include "engine/jsengine/js_internal.h"
 
 // ---- blocks ---------------------------------------------------------------------------------------
@@ -606,9 +608,10 @@ static JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToP
     case JS_TAG_STRING:
       return JS_DupValue(ctx, val);
     case JS_TAG_INT: {
+      // the commonest conversion of all ("id" + i): no formatted printing
       char buf[16];
-      snprintf(buf, sizeof(buf), "%d", JS_VALUE_GET_INT(val));
-      return js_new_string8(ctx, buf);
+      const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), JS_VALUE_GET_INT(val));
+      return js_new_string8_len(ctx, buf, static_cast<int>(r.ptr - buf));
     }
     case JS_TAG_BOOL:
       return JS_AtomToString(ctx, JS_VALUE_GET_BOOL(val) ? JS_ATOM_true : JS_ATOM_false);
