@@ -67,13 +67,16 @@ inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node
 } // namespace walk_detail
 
 // Hands every element below `root` (never root itself) to `take`, parents
-// before their children.
+// before their children, with the element whose list holds it:
+// take(element*, element* parent).
 template <class F> void each_element_below(element* root, F&& take) {
   struct level {
     const tool::handle<node>* at;
     const tool::handle<node>* end;
+    element* parent;
   };
   tool::array<level> path;
+  element* parent = root;
   const tool::handle<node>* at = root->children.begin();
   const tool::handle<node>* end = root->children.end();
   for (;;) {
@@ -82,14 +85,16 @@ template <class F> void each_element_below(element* root, F&& take) {
       const level up = path.pop();
       at = up.at;
       end = up.end;
+      parent = up.parent;
     }
     walk_detail::prefetch_ahead(at, end);
     node* n = (at++)->ptr();
     if (!n->is_element()) continue;
     element* e = static_cast<element*>(n);
-    take(e);
+    take(e, parent);
     if (e->children.size()) {
-      path.push(level{at, end});
+      path.push(level{at, end, parent});
+      parent = e;
       at = e->children.begin();
       end = e->children.end();
     }

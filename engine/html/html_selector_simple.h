@@ -54,7 +54,8 @@ class simple_selector {
   };
 
   bool part_holds(const part& p, element* e) const;
-  bool left_holds(int at, element* e, node* scope) const;
+  // `parent`: e's parent element when the caller knows it, else null.
+  bool left_holds(int at, element* e, node* scope, element* parent) const;
 
   tool::array<part> parts;  // the rightmost compound first
   tool::array<class_name> classes;
