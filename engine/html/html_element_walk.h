@@ -75,14 +75,18 @@ template <class F> void each_element_below(element* root, F&& take) {
     const tool::handle<node>* end;
     element* parent;
   };
+  // The levels above the current list; entries stay when the walk goes up,
+  // and their fields are written one by one on the way down (a level
+  // copied in as a whole would be read back before its stores land).
   tool::array<level> path;
+  int depth = 0;
   element* parent = root;
   const tool::handle<node>* at = root->children.begin();
   const tool::handle<node>* end = root->children.end();
   for (;;) {
     while (at == end) {
-      if (!path.size()) return;
-      const level up = path.pop();
+      if (!depth) return;
+      const level& up = path.head()[--depth];
       at = up.at;
       end = up.end;
       parent = up.parent;
@@ -93,7 +97,11 @@ template <class F> void each_element_below(element* root, F&& take) {
     element* e = static_cast<element*>(n);
     take(e, parent);
     if (e->children.size()) {
-      path.push(level{at, end, parent});
+      if (depth == path.size()) path.push(level{});
+      level& down = path.head()[depth++];
+      down.at = at;
+      down.end = end;
+      down.parent = parent;
       parent = e;
       at = e->children.begin();
       end = e->children.end();
