@@ -9,12 +9,6 @@ namespace html {
 // The observer goes first, so that dropping the pairs tells nobody.
 attribute_bag::~attribute_bag() { observer = nullptr; }
 
-int attribute_bag::find(symbol_v name) const {
-  for (int i = 0; i < items.size(); ++i)
-    if (items[i].name._v == name._v) return i;
-  return -1;
-}
-
 bool attribute_bag::set(symbol_v name, const tool::ustring& value) {
   const int i = find(name);
   if (i >= 0) {

@@ -49,8 +49,19 @@ class attribute_bag {
   bool remove(symbol_v name);
   void clear();
 
-  // The pair's index, or -1.
-  int find(symbol_v name) const;
+  // The pair's index, or -1. Inline: selector queries look up the id and
+  // class of every element they pass.
+  int find(symbol_v name) const {
+    const item* at = items.head();
+    for (int i = 0, n = items.size(); i < n; ++i)
+      if (at[i].name._v == name._v) return i;
+    return -1;
+  }
+  // The value of the symbol's pair, or null.
+  const tool::ustring* value_of(symbol_v name) const {
+    const int i = find(name);
+    return i >= 0 ? &items.head()[i].value : nullptr;
+  }
   bool exists(symbol_v name) const { return find(name) >= 0; }
   // The value, or the empty string.
   tool::ustring get(symbol_v name) const;

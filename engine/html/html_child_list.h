@@ -55,6 +55,9 @@ class child_list {
   int size() const { return _data ? int(_data->size) : 0; }
   int length() const { return size(); }
   handle* head() const { return _data ? places(_data) + _data->front : nullptr; }
+  // Where the list's block starts (null without one), read from the list
+  // alone: for a walk that asks memory for the block before it reads it.
+  const void* block_address() const { return _data; }
   handle* begin() const { return head(); }
   handle* end() const { return _data ? places(_data) + _data->front + _data->size : nullptr; }
   handle& operator[](int i) {

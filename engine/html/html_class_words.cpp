@@ -22,14 +22,6 @@ class_words::class_words(const tool::ustring& value) : source(value) {
   }
 }
 
-bool class_words::contains(tool::slice<char16_t> name, uint32_t name_hash) const {
-  const char16_t* text = source.c_str();
-  for (const word& w : words)
-    if (w.hash == name_hash && w.length == name.length && tool::slice<char16_t>(text + w.start, w.length) == name)
-      return true;
-  return false;
-}
-
 const class_words* class_words_of(const element* e) {
   const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
   if (at < 0) return nullptr;

@@ -34,7 +34,14 @@ class class_words : public tool::resource {
   // Whether `value` is the text this split was made of (the same block).
   bool is_of(const tool::ustring& value) const { return source.c_str() == value.c_str(); }
   // Whether one of the words equals `name` (a name's hash from hash_of).
-  bool contains(tool::slice<char16_t> name, uint32_t name_hash) const;
+  // Inline: a selector query asks it of every element with a class.
+  bool contains(tool::slice<char16_t> name, uint32_t name_hash) const {
+    const char16_t* text = source.c_str();
+    for (const word& w : words)
+      if (w.hash == name_hash && w.length == name.length && tool::slice<char16_t>(text + w.start, w.length) == name)
+        return true;
+    return false;
+  }
 
   static uint32_t hash_of(tool::slice<char16_t> text);
 

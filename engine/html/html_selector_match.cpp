@@ -1,5 +1,6 @@
 // Matching compiled selectors against elements, and the order of rules.
 #include "engine/html/html_class_words.h"
+#include "engine/html/html_compound_tests.h"
 #include "engine/html/html_document.h"
 #include "engine/html/html_element.h"
 #include "engine/html/html_media_condition.h"
@@ -7,26 +8,6 @@
 #include "engine/tool/tl_sort.h"
 
 namespace html {
-
-bool type_and_id_hold(const element* e, int tag, const tool::ustring& id) {
-  if (tag == -1) {
-    if (e->is_pseudo_element()) return false;
-  } else if (tag != 0 && e->tag.val() != tag) {
-    return false;
-  }
-  if (id.length()) {
-    const int at = e->attributes.find(ATTR_ID);
-    if (at < 0 || !(e->attributes.items[at].value == id)) return false;
-  }
-  return true;
-}
-
-element* selector_parent(const element* e) {
-  if (e->has_state(STATE_POPUP)) {
-    if (element* owner = e->popup_owner.ptr()) return owner;
-  }
-  return e->parent_element();
-}
 
 namespace {
 

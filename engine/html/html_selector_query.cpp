@@ -67,6 +67,10 @@ template <class F> void each_descendant(element* root, F&& take) {
 
 void selector_list::find_all(element* root, node* scope, tool::array<element*>& out) const {
   if (!root || is_empty()) return;
+  if (rules.size() == 1 && simple.size() == 1 && simple[0].is_usable()) {
+    simple[0].find_all(root, scope, out);
+    return;
+  }
   each_descendant(root, [&](element* e) {
     if (matches(e, scope)) out.push(e);
     return true;

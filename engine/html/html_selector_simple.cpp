@@ -3,7 +3,9 @@
 #include "engine/html/html_selector_simple.h"
 
 #include "engine/html/html_class_words.h"
+#include "engine/html/html_compound_tests.h"
 #include "engine/html/html_element.h"
+#include "engine/html/html_element_walk.h"
 #include "engine/html/html_style_def.h"
 
 namespace html {
@@ -43,32 +45,40 @@ bool simple_selector::compile(const style_def* rule) {
   return is_usable();
 }
 
-bool simple_selector::part_holds(const part& p, element* e) const {
+inline bool simple_selector::part_holds(const part& p, element* e) const {
   if (!type_and_id_hold(e, p.tag, p.id)) return false;
   if (!p.class_count) return true;
-  const class_words* words = class_words_of(e);
+  const class_words* words = current_class_words(e);
   if (!words) return false;
-  for (int i = p.first_class; i < p.first_class + p.class_count; ++i)
-    if (!words->contains(classes[i].name.chars(), classes[i].hash)) return false;
+  const class_name* names = classes.head() + p.first_class;
+  for (int i = 0; i < p.class_count; ++i)
+    if (!words->contains(names[i].name.chars(), names[i].hash)) return false;
   return true;
 }
 
 // The parts to the left of `at`, which matched `e`.
-bool simple_selector::left_holds(int at, element* e, node* scope) const {
+bool simple_selector::left_holds(int at, element* e, node* scope, element* parent) const {
   if (at + 1 >= parts.size()) return true;
-  const part& left = parts[at + 1];
-  if (left.child) {
-    if (e == scope) return false;  // the parent lies outside the scope
-    element* p = selector_parent(e);
-    return p && part_holds(left, p) && left_holds(at + 1, p, scope);
-  }
-  for (element* a = e == scope ? nullptr : selector_parent(e); a; a = a == scope ? nullptr : selector_parent(a))
-    if (part_holds(left, a) && left_holds(at + 1, a, scope)) return true;
+  const part& left = parts.head()[at + 1];
+  if (e == scope) return false;  // the ancestors lie outside the scope
+  // the parent the caller knows is the selector parent but for an open popup
+  element* a = parent && !e->has_state(STATE_POPUP) ? parent : selector_parent(e);
+  if (left.child) return a && part_holds(left, a) && left_holds(at + 1, a, scope, nullptr);
+  for (; a; a = a == scope ? nullptr : selector_parent(a))
+    if (part_holds(left, a) && left_holds(at + 1, a, scope, nullptr)) return true;
   return false;
 }
 
 bool simple_selector::matches(element* e, node* scope) const {
-  return e && is_usable() && part_holds(parts[0], e) && left_holds(0, e, scope);
+  return e && is_usable() && part_holds(parts[0], e) && left_holds(0, e, scope, nullptr);
+}
+
+void simple_selector::find_all(element* root, node* scope, tool::array<element*>& out) const {
+  if (!root || !is_usable()) return;
+  const part& right = parts.head()[0];
+  each_element_below(root, [&](element* e, element* parent) {
+    if (part_holds(right, e) && left_holds(0, e, scope, parent)) out.push(e);
+  });
 }
 
 } // namespace html

@@ -35,6 +35,10 @@ class simple_selector {
   // The rule against the element within the scope (null: the document);
   // only for a compiled selector.
   bool matches(element* e, node* scope) const;
+  // Appends every descendant of `root` (never root itself) that matches
+  // within `scope`, in document order; the same as testing each with
+  // matches, in one walk that calls nothing per element.
+  void find_all(element* root, node* scope, tool::array<element*>& out) const;
 
  private:
   struct part {
@@ -50,7 +54,8 @@ class simple_selector {
   };
 
   bool part_holds(const part& p, element* e) const;
-  bool left_holds(int at, element* e, node* scope) const;
+  // `parent`: e's parent element when the caller knows it, else null.
+  bool left_holds(int at, element* e, node* scope, element* parent) const;
 
   tool::array<part> parts;  // the rightmost compound first
   tool::array<class_name> classes;

@@ -115,12 +115,8 @@ struct match_context {
   bool any_state = false;
 };
 
-// The element a selector takes as an element's parent: the owner of an
-// open popup, else the parent element.
-element* selector_parent(const element* e);
-// A compound's type test (0 none, -1 "*", which refuses pseudo-elements,
-// else the tag symbol) and its id test (empty: none).
-bool type_and_id_hold(const element* e, int tag, const tool::ustring& id);
+// The element a selector takes as an element's parent and a compound's
+// type and id tests: html_compound_tests.h.
 
 // --- style definitions ---------------------------------------------------------------------
 class style_def : public style_prop_bag {

@@ -474,6 +474,10 @@ JSValue JS_NewObjectClass(JSContext* ctx, int class_id);
 JSValue JS_NewObjectProto(JSContext* ctx, JSValueConst proto);
 JSValue JS_NewObject(JSContext* ctx);
 JSValue JS_NewArray(JSContext* ctx);
+/* A new Array of the `count` values, in order: the same array as JS_NewArray
+   with each value defined at its index in turn, made in one allocation.
+   The values are taken over (freed when the array cannot be made). */
+JSValue JS_NewArrayFrom(JSContext* ctx, uint32_t count, JSValue* values);
 JSValue JS_NewError(JSContext* ctx);
 JSValue JS_NewDate(JSContext* ctx, double epoch_ms);
 void JS_SetOpaque(JSValue obj, void* opaque);

@@ -248,11 +248,10 @@ template <> JSValue to_js<tool::handle<html::node>>(JSContext* ctx, const tool::
 template <>
 JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
                                                         const tool::array<tool::handle<html::element>>& a) {
-  JSValue arr = JS_NewArray(ctx);
-  if (JS_IsException(arr)) return arr;
-  for (int i = 0; i < a.size(); ++i)
-    JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), element_object(ctx, a[i].ptr()), JS_PROP_C_W_E);
-  return arr;
+  tool::array<JSValue> objects;
+  objects.reserve(a.size());
+  for (int i = 0; i < a.size(); ++i) objects.push(element_object(ctx, a[i].ptr()));
+  return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
 }
 
 // --- points and colours -----------------------------------------------------------------------

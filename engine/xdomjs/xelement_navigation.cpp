@@ -171,11 +171,10 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
       for (html::element* f : found) held.push(f);
       return to_js(ctx, held);
     }
-  JSValue arr = JS_NewArray(ctx);
-  if (JS_IsException(arr)) return arr;
-  for (int i = 0; i < found.size(); ++i)
-    JS_DefinePropertyValueUint32(ctx, arr, uint32_t(i), element_object(ctx, found[i]), JS_PROP_C_W_E);
-  return arr;
+  tool::array<JSValue> objects;
+  objects.reserve(found.size());
+  for (html::element* e : found) objects.push(element_object(ctx, e));
+  return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
 }
 
 html::element* element_closest(xcontext&, element_ref self, tool::ustring selector) {

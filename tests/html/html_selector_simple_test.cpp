@@ -187,4 +187,50 @@ TEST_F(SimpleSelectors, QueriesOverMixedLists) {
   }
 }
 
+// A query of one simple rule walks the subtree itself, knowing each
+// element's parent on the way: it finds just what testing every
+// descendant finds, in document order, for every root and scope - an
+// open popup taking its owner, not the parent its list lies in, as the
+// parent of a child combinator.
+TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
+  html::element* popup = el("s3");
+  popup->state = html::ui_state(html::STATE_POPUP);
+  popup->popup_owner = el("l1");
+  struct query {
+    const char16_t* selector;
+    const char* root;
+    const char* scope;  // "" for the whole document
+    const char* ids;    // what the query finds
+  };
+  const std::vector<query> rows = {
+      {u".item", "root", "", "l1 l2 d1 p1"},
+      {u".item", "list", "list", "l1 l2"},
+      {u"li.item > span", "root", "root", "s1 s2 s3"},  // s3 through its owner l1
+      {u"div.item > span", "root", "root", ""},         // the popup's list parent does not count
+      {u"ul > li", "list", "list", "l1 l2 l3"},         // the root itself on the left
+      {u"div > ul > li", "list", "list", ""},           // nor anything above the scope
+      {u"div > ul > li", "list", "", "l1 l2 l3"},
+      {u"#root .box p", "mid", "root", "deep"},         // a scope above the root
+      {u".box .box p", "mid", "mid", "deep"},
+      {u"#outer span", "root", "root", ""},
+      {u"*", "outer", "outer", "mid inner deep"},
+  };
+  for (const query& q : rows) {
+    const html::selector_list list(tool::make_slice(q.selector));
+    ASSERT_TRUE(list.simple.size() == 1 && list.simple[0].is_usable()) << u8(q.selector);
+    html::element* root = el(q.root);
+    html::node* scope = el(q.scope);
+    tool::array<html::element*> found;
+    list.find_all(root, scope, found);
+    std::string ids;
+    for (html::element* e : found) ids += (ids.empty() ? "" : " ") + u8(e->attributes.get(html::ATTR_ID).c_str());
+    EXPECT_EQ(ids, q.ids) << u8(q.selector) << " below " << q.root;
+    std::vector<html::element*> want;
+    for (html::element* e : all)
+      if (e != root && e->is_descendant_of(root, false) && list.rules[0]->matches(e, scope)) want.push_back(e);
+    ASSERT_EQ(size_t(found.size()), want.size()) << u8(q.selector) << " below " << q.root;
+    for (int i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], want[size_t(i)]) << u8(q.selector) << " at " << i;
+  }
+}
+
 } // namespace

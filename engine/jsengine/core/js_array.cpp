@@ -308,6 +308,26 @@ int js_get_length64(JSContext* ctx, int64_t* pres, JSValueConst obj) {
   return JS_ToLengthFree(ctx, pres, len_val);
 }
 
+JSValue JS_NewArrayFrom(JSContext* ctx, uint32_t count, JSValue* values) {
+  JSValue obj = JS_NewArray(ctx);
+  if (!JS_IsException(obj) && count) {
+    JSObject* p = JS_VALUE_GET_OBJ(obj);
+    // the element vector of a fresh array, filled as the appends would fill it
+    if (expand_fast_array(ctx, p, count)) {
+      JS_FreeValue(ctx, obj);
+      obj = JS_EXCEPTION;
+    } else {
+      for (uint32_t i = 0; i < count; i++) p->u.array.u.values[i] = values[i];
+      p->u.array.count = count;
+      p->prop[0].value = JS_NewUint32(ctx, count);
+      return obj;
+    }
+  }
+  if (JS_IsException(obj))
+    for (uint32_t i = 0; i < count; i++) JS_FreeValue(ctx, values[i]);
+  return obj;
+}
+
 JSValue JS_NewArrayLike(JSContext* ctx, int count, JSValueConst* values) {
   if (count < 0) count = 0;
   JSValue obj = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARRAY);
