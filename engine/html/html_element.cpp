@@ -459,7 +459,10 @@ bool element::append_child(node* n, view* v) {
   // A node that is this element or one of its ancestors would close a loop.
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
-  if (element* old = n->parent_element(); old && n->is_connected()) old->remove_child(n, false, nullptr);
+  if (element* old = n->parent_element(); old && n->is_connected()) {
+    if (old == this) old->remove_child(n, false, nullptr);
+    else take_out_for_move(n, v);
+  }
   n->attach(this, children.size());
   children.push(n);
   flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
@@ -512,8 +515,10 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
         // before it.
         const int from = n->index();
         if (from >= 0 && from < at) --at;
+        old->remove_child(n, false, nullptr);
+      } else {
+        take_out_for_move(n, v);
       }
-      old->remove_child(n, false, nullptr);
     }
     at = tool::limit(at, 0, children.size());
     lowest = tool::min(lowest, at);

@@ -50,6 +50,14 @@ void clear_children(element* e, view* v);
 // children before a removal count from a new end (:last-child), so callers
 // that take out children anywhere but at the start pass 0.
 void note_children_removed(element* p, int from, view* v);
+// A connected child of `p` was taken out to be inserted elsewhere: `p` is
+// laid out again and its behaviors hear of it. Its other children keep
+// their styles (a move restyles only the node that moved).
+void note_child_moved_out(element* p, view* v);
+// Takes the node out of its parent to be inserted elsewhere (its link to
+// the document kept); a parent it was connected to hears of it as
+// note_child_moved_out says.
+void take_out_for_move(node* n, view* v);
 // Takes every child out of `p`, the last first, each left linked to the
 // document or with its link cleared; the view hears of each element that
 // left, and of the change to the list once for the whole list (its

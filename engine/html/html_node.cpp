@@ -148,6 +148,19 @@ void node::set_owner(element* o) {
   owner = o;
 }
 
+namespace {
+
+// Outside a batch nobody else asks for it: the parent is laid out again in
+// the view's next update and its behaviors hear of the removal, as an
+// insertion tells of children added.
+void relayout_after_removal(element* p, view* v) {
+  p->drop_layout(v);
+  v->add_to_update(p, UPDATE_RELAYOUT);
+  v->note_children_changed(p, CHANGE_CHILDREN_REMOVED);
+}
+
+} // namespace
+
 void note_children_removed(element* p, int from, view* v) {
   if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
   // The following siblings have their new indexes (remove_child gave
@@ -157,7 +170,20 @@ void note_children_removed(element* p, int from, view* v) {
     node* sibling = p->children[i];
     if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
   }
-  p->drop_layout(v);
+  relayout_after_removal(p, v);
+}
+
+void note_child_moved_out(element* p, view* v) {
+  if (!p || !v || p->is_document_fragment() || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
+  relayout_after_removal(p, v);
+}
+
+void take_out_for_move(node* n, view* v) {
+  if (!n) return;
+  const tool::handle<element> old(n->parent_element());
+  const bool was_connected = n->is_connected();
+  n->detach(false, nullptr);
+  if (old && was_connected) note_child_moved_out(old, v);
 }
 
 void take_out_children(element* p, bool clear_link, view* v) {

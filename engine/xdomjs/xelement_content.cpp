@@ -39,10 +39,10 @@ tool::array<tool::handle<html::node>> content_items(xcontext& c, JSValueConst ar
 
 namespace {
 
-void take_out(html::element* parent, tool::slice<tool::handle<html::node>> nodes) {
+void take_out(html::element* parent, tool::slice<tool::handle<html::node>> nodes, html::view* v) {
   for (const tool::handle<html::node>& n : nodes)
     if (parent->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
-  for (const tool::handle<html::node>& n : nodes) n->detach(false, nullptr);
+  for (const tool::handle<html::node>& n : nodes) html::take_out_for_move(n, v);
 }
 
 bool element_content(xcontext& c, element_ref self, hvalue value) {
@@ -64,7 +64,7 @@ bool element_content(xcontext& c, element_ref self, hvalue value) {
       html::view_stack_guard batch(v, self);
       html::clear_children(ce, v);
       tool::array<tool::handle<html::node>> nodes = content_items(c, val, ce);
-      take_out(ce, nodes);
+      take_out(ce, nodes, v);
       ce->append_children(nodes, v);
       return true;
     }
@@ -93,7 +93,7 @@ bool element_prepend(xcontext& c, element_ref self, hvalue value) {
     if (JS_IsArray(c, val) > 0) {
       html::view_stack_guard batch(v, ce);
       tool::array<tool::handle<html::node>> nodes = content_items(c, val, ce);
-      take_out(ce, nodes);
+      take_out(ce, nodes, v);
       ce->insert_children(0, nodes, v);
       return true;
     }

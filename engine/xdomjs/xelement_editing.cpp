@@ -27,7 +27,7 @@ node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::n
   insertable(n, ce);
   const node_handle keep(n);
   if (ref && html::is_child_of(ref, self) && ref != n) {
-    n->detach(false, nullptr);
+    html::take_out_for_move(n, c.get_view());
     ce->insert_child(ref->index() + shift, n, c.get_view());
   } else {
     ce->append_child(n, c.get_view());

@@ -143,7 +143,7 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
     bool before_moves = false;
     for (const tool::handle<html::node>& n : nodes) before_moves = before_moves || n.ptr() == before.ptr();
-    for (const tool::handle<html::node>& n : nodes) n->detach(false, nullptr);
+    for (const tool::handle<html::node>& n : nodes) html::take_out_for_move(n, view);
     if (!before || before_moves) ce->append_children(nodes, view);
     else ce->insert_children(before->index(), nodes, view);
     return true;

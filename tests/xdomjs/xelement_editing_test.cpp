@@ -89,6 +89,42 @@ TEST(ElementEditing, MovingNodes) {
   run_edit_cases(cases, std::size(cases));
 }
 
+// A parent that lost a child is laid out again in the view's next update,
+// whichever member took the child out: a move must not leave the old
+// parent drawing the moved node at its new place, nor keep its old height.
+TEST(ElementEditing, EveryParentThatLostAChildIsLaidOutAgain) {
+  const struct {
+    const char* why;
+    const char* src;
+    bool a, b;  // whether #a and #b are queued for a new layout
+  } cases[] = {
+      {"removal outside any batch", "a.removeChild(p1)", true, false},
+      {"appendChild from another parent", "a.appendChild(i1)", true, true},
+      {"insertBefore from another parent", "a.insertBefore(i1, p2)", true, true},
+      {"insertAfter from another parent", "a.insertAfter(i1, p2)", true, true},
+      {"append of a list from another parent", "a.append([i1])", true, true},
+      {"prepend of a list from another parent", "a.prepend([i1])", true, true},
+      {"content set to a list from another parent", "a.content([i1])", true, true},
+      {"a move within one parent touches no other", "a.appendChild(p1)", true, false},
+  };
+  for (const auto& c : cases) {
+    script_page p(page_markup);
+    p.bind("a=#a b=#b p1=#p1 p2=#p2 i1=#i1");
+    html::element* a = p.find("#a");
+    html::element* b = p.find("#b");
+    p.v->updates.clear();
+    p.eval(c.src);
+    bool relaid_a = false, relaid_b = false;
+    for (const auto& u : p.v->updates) {
+      if (u.kind != html::UPDATE_RELAYOUT) continue;
+      relaid_a = relaid_a || u.e == a;
+      relaid_b = relaid_b || u.e == b;
+    }
+    EXPECT_EQ(relaid_a, c.a) << c.why;
+    EXPECT_EQ(relaid_b, c.b) << c.why;
+  }
+}
+
 TEST(ElementEditing, RefusalsLeaveTheTreeAsItWas) {
   const edit_case cases[] = {
       {"an element into itself", "try { a.appendChild(a) } catch (e) { e.message }",
