@@ -14,7 +14,16 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       resume(resume_read),
       last_token(token_eof),
       empty(false),
-      line(0) {}
+      line(0) {
+  std::memset(parse_models, -1, sizeof parse_models);
+}
+
+int markup_reader::parse_model(tag_id t) {
+  const int n = t.val();
+  if (n < 0 || n >= int(sizeof parse_models)) return tag::parse_model_of(t);
+  if (parse_models[n] < 0) parse_models[n] = int8_t(tag::parse_model_of(t));
+  return parse_models[n];
+}
 
 uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
   uint32_t h = name.length;
@@ -69,7 +78,7 @@ bool markup_reader::next(int& event) {
   switch (resume) {
     case resume_after_head: {
       resume = resume_read;
-      const int model = tag::parse_model_of(tag);
+      const int model = parse_model(tag);
       if (tag.val() == tag::T_BR || model == tag::PARSE_EMPTY) {
         event = event_element_end;
         return true;

@@ -79,6 +79,11 @@ class markup_reader {
     slot slots[64];
   };
   tag_id tag_symbol(tool::slice<char> name);
+  // The parse model of a tag: a tag's model never changes once it has a
+  // symbol (tag::define keeps it), so each is asked of the registry, under
+  // its lock, once per reader.
+  int parse_model(tag_id t);
+  int8_t parse_models[512];
   name_cache tag_names;
   name_cache attribute_names;
 
