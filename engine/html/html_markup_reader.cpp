@@ -25,18 +25,6 @@ int markup_reader::parse_model(tag_id t) {
   return parse_models[n];
 }
 
-uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
-  uint32_t h = name.length;
-  for (char c : name) h = h * 31 + uint8_t(c);
-  return h & 63;
-}
-
-int markup_reader::name_cache::find(tool::slice<char> name) const {
-  if (!name.length || name.length > sizeof(slot::name)) return -1;
-  const slot& s = slots[hash(name)];
-  return s.length == name.length && std::memcmp(s.name, name.start, name.length) == 0 ? s.id : -1;
-}
-
 void markup_reader::name_cache::put(tool::slice<char> name, int id) {
   if (!name.length || name.length > sizeof(slot::name) || id < 0) return;
   slot& s = slots[hash(name)];
