@@ -11,42 +11,74 @@ namespace {
 // Symbols past this are looked up on every use rather than remembered.
 constexpr int memo_limit = 4096;
 
-void remember_tag(ostream& os, tag_id t) {
+void fill_tag_markup(ostream::tag_markup& m, tag_id t) {
+  const tool::string name = tag::symbol_name(t);
+  m.open = tool::string("<");
+  m.open += name.chars();
+  m.close = tool::string("</");
+  m.close += name.chars();
+  m.close += '>';
+  m.model = tag::parse_model_of(t);
+}
+
+__attribute__((noinline)) const ostream::tag_markup& look_up_tag(ostream& os, tag_id t, ostream::tag_markup& spare) {
   const int n = t.val();
-  if (n < 0 || n >= memo_limit) return;
-  if (n >= os.tag_models.size()) {
-    os.tag_models.size(n + 1, -1);
-    os.tag_names.size(n + 1);
+  if (n < 0 || n >= memo_limit) {
+    fill_tag_markup(spare, t);
+    return spare;
   }
-  if (os.tag_models[n] >= 0) return;
-  os.tag_names[n] = tag::symbol_name(t);
-  os.tag_models[n] = tag::parse_model_of(t);
+  if (n >= os.tags.size()) os.tags.size(n + 1);
+  ostream::tag_markup& m = os.tags[n];
+  if (m.model < 0) fill_tag_markup(m, t);
+  return m;
 }
 
-// The names are written from where the stream keeps them, so that no
-// string is copied (and its count touched) per element.
-void put_tag_name(ostream& os, tag_id t) {
-  remember_tag(os, t);
-  const int n = t.val();
-  if (n >= 0 && n < os.tag_models.size()) os.put_markup(os.tag_names[n].chars());
-  else os.put_markup(tag::symbol_name(t).chars());
+// The tag's markup as the stream remembers it (`spare` holds it for a
+// symbol that is not remembered). The names are written from where the
+// stream keeps them, so that no string is copied (and its count touched)
+// per element.
+inline const ostream::tag_markup& tag_markup_of(ostream& os, tag_id t, ostream::tag_markup& spare) {
+  const uint32_t n = uint32_t(t.val());
+  if (n < uint32_t(os.tags.size())) {
+    const ostream::tag_markup& m = os.tags.head()[n];
+    if (m.model >= 0) return m;
+  }
+  return look_up_tag(os, t, spare);
 }
 
-int parse_model_in(ostream& os, tag_id t) {
-  remember_tag(os, t);
-  const int n = t.val();
-  return n >= 0 && n < os.tag_models.size() ? os.tag_models[n] : tag::parse_model_of(t);
+tool::string attribute_mark(int name) {
+  tool::string mark(" ");
+  mark += gool::symbol_name(name).chars();
+  mark += tool::make_slice("=\"");
+  return mark;
 }
 
-void put_attribute_name(ostream& os, int name) {
+__attribute__((noinline)) void put_new_attribute_mark(ostream& os, int name, bool with_value) {
+  tool::string made;
+  tool::slice<char> mark;
   if (name < 0 || name >= memo_limit) {
-    os.put_markup(gool::symbol_name(name).chars());
-    return;
+    made = attribute_mark(name);
+    mark = made.chars();
+  } else {
+    if (name >= os.attribute_marks.size()) os.attribute_marks.size(name + 1);
+    tool::string& held = os.attribute_marks[name];
+    if (!held.length()) held = attribute_mark(name);
+    mark = held.chars();
   }
-  if (name >= os.attribute_names.size()) os.attribute_names.size(name + 1);
-  tool::string& held = os.attribute_names[name];
-  if (!held.length()) held = gool::symbol_name(name);
-  os.put_markup(held.chars());
+  os.put_markup(with_value ? mark : mark(0, int(mark.length) - 2));
+}
+
+// The attribute's markup up to its value: ' name="'; without a value the
+// name alone.
+inline void put_attribute_mark(ostream& os, int name, bool with_value) {
+  if (uint32_t(name) < uint32_t(os.attribute_marks.size())) {
+    const tool::slice<char> mark = os.attribute_marks.head()[name].chars();
+    if (mark.length) {
+      os.put_markup(with_value ? mark : mark(0, int(mark.length) - 2));
+      return;
+    }
+  }
+  put_new_attribute_mark(os, name, with_value);
 }
 
 } // namespace
@@ -71,15 +103,16 @@ void element::emit(ostream& os, const emit_marks* marks) const {
 }
 
 bool element::emit_start_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("<");
-  put_tag_name(os, tag);
+  ostream::tag_markup spare;
+  const ostream::tag_markup& m = tag_markup_of(os, tag, spare);
+  os.put_markup(m.open.chars());
   tool::auto_state<bool> escaping(os.escape, true);
   for (const attribute_bag::item& a : attributes.items) {
-    os.put_markup(" ");
-    put_attribute_name(os, a.name.val());
-    if (a.value.length()) os.put_markup("=\"").put_text(a.value.chars()).put_markup("\"");
+    const bool with_value = a.value.length() > 0;
+    put_attribute_mark(os, a.name.val(), with_value);
+    if (with_value) os.put_text(a.value.chars()).put_markup("\"");
   }
-  if (parse_model_in(os, tag) == tag::PARSE_EMPTY) {
+  if (m.model == tag::PARSE_EMPTY) {
     os.put_markup("/>");
     return false;
   }
@@ -88,13 +121,13 @@ bool element::emit_start_tag(ostream& os, const emit_marks*) const {
 }
 
 void element::emit_end_tag(ostream& os, const emit_marks*) const {
-  os.put_markup("</");
-  put_tag_name(os, tag);
-  os.put_markup(">");
+  ostream::tag_markup spare;
+  os.put_markup(tag_markup_of(os, tag, spare).close.chars());
 }
 
 void element::emit_content(ostream& os, const emit_marks* marks) const {
-  tool::auto_state<bool> escaping(os.escape, parse_model_in(os, tag) != tag::PARSE_RAW_TEXT);
+  ostream::tag_markup spare;
+  tool::auto_state<bool> escaping(os.escape, tag_markup_of(os, tag, spare).model != tag::PARSE_RAW_TEXT);
   for (const tool::handle<node>& c : children) c->emit(os, marks);
 }
 

@@ -269,20 +269,28 @@ bool headless_view::load_file(const tool::string& name) {
 
 void headless_view::request_update(element* e, int kind) {
   if (!e) return;
-  for (pending_update& u : updates) {
+  for (queued_update& u : updates) {
     if (u.e.ptr() == e) {
       if (kind > u.kind) u.kind = kind;
       return;
     }
   }
-  updates.push(pending_update{e, kind});
+  updates.push(queued_update{e, kind});
   post_wakeup();
 }
 
 tool::array<headless_view::pending_update> headless_view::take_updates() {
   tool::array<pending_update> out;
-  out.swap(updates);
+  for (const queued_update& u : updates)
+    if (element* e = u.e.ptr()) out.push(pending_update{e, u.kind});
+  updates.clear();
   return out;
+}
+
+int headless_view::queued_updates() const {
+  int n = 0;
+  for (const queued_update& u : updates) n += u.e.ptr() ? 1 : 0;
+  return n;
 }
 
 } // namespace html

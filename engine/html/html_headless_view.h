@@ -20,7 +20,10 @@
 // - Painting: into the graphics the owner sets, if any; element refreshes
 //   reach the invalidated rectangles through the view's refresh.
 // - Updates: element updates are kept in a queue (the strongest kind per
-//   element) until take_updates() takes them.
+//   element) until take_updates() takes them. The queue holds the elements
+//   weakly, as a view that updates in turn would soon let go of them: an
+//   element no one else holds leaves the queue, there being nothing to
+//   update.
 #pragma once
 
 #include <cstdint>
@@ -164,7 +167,7 @@ class headless_view : public view {
     int kind;
   };
   tool::array<pending_update> take_updates();
-  int queued_updates() const { return updates.size(); }
+  int queued_updates() const;
 
   // --- diagnostics -----------------------------------------------------------------------
   tool::handle<debug_capture> debug_lines;
@@ -179,7 +182,11 @@ class headless_view : public view {
   };
   tool::array<window_timer> timers;
   tool::array<std::function<bool()>> idle_tasks;
-  tool::array<pending_update> updates;
+  struct queued_update {
+    tool::weak_handle<element> e;
+    int kind;
+  };
+  tool::array<queued_update> updates;
   bool shown = true;
 };
 

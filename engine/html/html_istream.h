@@ -56,6 +56,24 @@ class istream : public tool::instream<char16_t> {
     }
     return next_char_slow();
   }
+  // Takes the units that next_char would hand out one after the other from
+  // here on its short path, up to the first '<' or '&' (or anything the
+  // short path does not take) and at most `most` of them, into `out`;
+  // answers how many. None wherever next_char would take its full path.
+  uint32_t take_ascii_run(char16_t* out, uint32_t most) {
+    if (!current.length || pending_count || record || decoder != char_decoder_utf8) return 0;
+    const unsigned char* p = current.start;
+    const uint32_t limit = current.length < most ? current.length : most;
+    uint32_t n = 0;
+    for (; n < limit; ++n) {
+      const unsigned char b = p[n];
+      if (b <= '\r' || b >= 0x80 || b == '<' || b == '&') break;
+      out[n] = char16_t(b);
+    }
+    current.start = p + n;
+    current.length -= n;
+    return n;
+  }
 
   // Takes the encoding a charset declaration names, unless a byte-order
   // mark or an earlier declaration has fixed it. An empty or unknown name

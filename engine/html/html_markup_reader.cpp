@@ -14,7 +14,9 @@ markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn
       resume(resume_read),
       last_token(token_eof),
       empty(false),
-      line(0) {}
+      line(0) {
+  std::memset(parse_models, -1, sizeof parse_models);
+}
 
 void markup_reader::restart(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer) {
   scanner.restart(input, std::move(resolver), std::move(definer));
@@ -31,16 +33,11 @@ void markup_reader::restart(tool::instream<char16_t>* input, entity_resolver_fn 
 thread_local markup_reader::name_cache markup_reader::tag_names;
 thread_local markup_reader::name_cache markup_reader::attribute_names;
 
-uint32_t markup_reader::name_cache::hash(tool::slice<char> name) {
-  uint32_t h = name.length;
-  for (char c : name) h = h * 31 + uint8_t(c);
-  return h & 63;
-}
-
-int markup_reader::name_cache::find(tool::slice<char> name) const {
-  if (!name.length || name.length > sizeof(slot::name)) return -1;
-  const slot& s = slots[hash(name)];
-  return s.length == name.length && std::memcmp(s.name, name.start, name.length) == 0 ? s.id : -1;
+int markup_reader::parse_model(tag_id t) {
+  const int n = t.val();
+  if (n < 0 || n >= int(sizeof parse_models)) return tag::parse_model_of(t);
+  if (parse_models[n] < 0) parse_models[n] = int8_t(tag::parse_model_of(t));
+  return parse_models[n];
 }
 
 void markup_reader::name_cache::put(tool::slice<char> name, int id) {
@@ -84,7 +81,7 @@ bool markup_reader::next(int& event) {
   switch (resume) {
     case resume_after_head: {
       resume = resume_read;
-      const int model = tag::parse_model_of(tag);
+      const int model = parse_model(tag);
       if (tag.val() == tag::T_BR || model == tag::PARSE_EMPTY) {
         event = event_element_end;
         return true;

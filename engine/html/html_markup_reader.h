@@ -70,7 +70,14 @@ class markup_reader {
   class name_cache {
    public:
     // The cached symbol of the name, or -1.
-    int find(tool::slice<char> name) const;
+    int find(tool::slice<char> name) const {
+      if (!name.length || name.length > sizeof(slot::name)) return -1;
+      const slot& s = slots[hash(name)];
+      if (s.length != name.length) return -1;
+      for (uint32_t i = 0; i < name.length; ++i)
+        if (s.name[i] != name.start[i]) return -1;
+      return s.id;
+    }
     void put(tool::slice<char> name, int id);
 
    private:
@@ -79,10 +86,19 @@ class markup_reader {
       char name[31];
       int id = -1;
     };
-    static uint32_t hash(tool::slice<char> name);
+    static uint32_t hash(tool::slice<char> name) {
+      uint32_t h = name.length;
+      for (char c : name) h = h * 31 + uint8_t(c);
+      return h & 63;
+    }
     slot slots[64];
   };
   tag_id tag_symbol(tool::slice<char> name);
+  // The parse model of a tag: a tag's model never changes once it has a
+  // symbol (tag::define keeps it), so each is asked of the registry, under
+  // its lock, once per reader.
+  int parse_model(tag_id t);
+  int8_t parse_models[512];
   static thread_local name_cache tag_names;
   static thread_local name_cache attribute_names;
 

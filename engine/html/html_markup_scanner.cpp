@@ -1,6 +1,7 @@
 #include "engine/html/html_markup_scanner.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_debug_output.h"
@@ -90,6 +91,17 @@ char16_t markup_scanner::get_char_special(char16_t c) {
       return c;
     }
     c = markup_input ? markup_input->next_char() : input->get_char();
+  }
+}
+
+void markup_scanner::take_plain_text() {
+  if (pushed || !markup_input) return;
+  char16_t wide[256];
+  for (;;) {
+    const uint32_t n = markup_input->take_ascii_run(wide, uint32_t(std::size(wide)));
+    if (!n) return;
+    value_buf.push(wide, n);
+    if (n < std::size(wide)) return;
   }
 }
 
@@ -186,6 +198,7 @@ int markup_scanner::scan_body() {
       } else {
         value_buf.push(c);
       }
+      take_plain_text();
       c = get_char();
       if (!c) return token_text;
       if (c == '<') {

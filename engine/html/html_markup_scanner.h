@@ -129,6 +129,11 @@ class markup_scanner {
   // CR (reported).
   char16_t get_char_special(char16_t c);
   void push_back(char16_t c) { pushed = c; }
+  // Appends the plain units of text that get_char would read next, one
+  // after the other, up to the first '<' or '&' (istream::take_ascii_run):
+  // they are taken as runs. Nothing while a unit is pushed back or the
+  // input is no markup stream.
+  void take_plain_text();
   void note_markers() {
     if (fragment_start_seen || fragment_end_seen) note_marker_offsets();
   }

@@ -48,19 +48,30 @@ class ostream {
   tool::string narrow;  // kept for users of the stream; the emitter does not use it
   bool escape;
 
+  // The markup of one tag: what opens its start tag ("<name"), its end tag
+  // ("</name>") and its parse model (-1: not looked up yet).
+  struct tag_markup {
+    tool::string open;
+    tool::string close;
+    int model = -1;
+  };
   // The emitter's name lookups for the stream's life (html_emit.cpp), by
-  // symbol: tag names, tag parse models (-1: not looked up) and attribute
-  // names (empty: not looked up). An interned name never changes, so each
-  // one is asked of the shared tables, under their lock, once per stream.
-  tool::array<tool::string> tag_names;
-  tool::array<int> tag_models;
-  tool::array<tool::string> attribute_names;
+  // symbol: the tags' markup and an attribute's markup up to its value
+  // (' name="'; empty: not looked up). An interned name never changes, so
+  // each one is asked of the shared tables, under their lock, once per
+  // stream.
+  tool::array<tag_markup> tags;
+  tool::array<tool::string> attribute_marks;
 };
 
+// Writes straight into the end of its byte block, a bounded piece of text
+// at a time, so that a long markup is encoded and escaped in one pass over
+// it without a call per character run.
 class ostream_8 : public ostream {
  public:
   void write(tool::slice<char16_t> text) override;
   void write_ascii(tool::slice<char> text) override;
+  void write_escaped(tool::slice<char16_t> text) override;
   uint32_t position() const override { return uint32_t(bytes.size()); }
 
   tool::array<unsigned char> bytes;

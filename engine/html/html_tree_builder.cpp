@@ -77,7 +77,8 @@ class tree_builder {
     for (const element* p = r->parent_element(); p; p = p->parent_element()) ++depth;
   }
 
-  void on_element_start(tag_id t, const attribute_bag& attrs, bool empty, bool start_seen, bool end_seen);
+  // Takes the reader's attribute pairs over for the element it makes.
+  void on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen, bool end_seen);
   void on_element_end(tag_id t, bool start_seen, bool end_seen);
   void on_text(tool::slice<char16_t> text, tool::int_v start_offset, tool::int_v end_offset);
   void on_comment(tool::slice<char16_t> text);
@@ -310,7 +311,7 @@ void tree_builder::include(const attribute_bag& attrs, bool empty) {
   enter(e);
 }
 
-void tree_builder::on_element_start(tag_id t, const attribute_bag& attrs, bool empty, bool start_seen,
+void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen,
                                     bool end_seen) {
   if (t.val() == tag::T_INCLUDE) {
     include(attrs, empty);
@@ -321,8 +322,10 @@ void tree_builder::on_element_start(tag_id t, const attribute_bag& attrs, bool e
   else repair_table(ty);
 
   tool::handle<element> e = new element(t);
-  e->attributes = attrs;
-  if (t.val() == tag::T_META && !meta_stays(attrs)) return;
+  // The pairs move over rather than being copied: the reader starts a new
+  // list at its next tag.
+  e->attributes.items.swap(attrs.items);
+  if (t.val() == tag::T_META && !meta_stays(e->attributes)) return;
   if (current == root && insert_index.is_defined()) {
     root->insert_child(insert_index.val(), e, nullptr);
     insert_index = insert_index.val() + 1;

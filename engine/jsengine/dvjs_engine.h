@@ -494,6 +494,12 @@ JSClassID JS_GetClassID(JSValueConst obj, void** popaque);
 int JS_SetObjectData(JSContext* ctx, JSValueConst obj, JSValue val);
 int JS_IsArray(JSContext* ctx, JSValueConst val);
 int JS_IsExtensible(JSContext* ctx, JSValueConst obj);
+/* Whether nothing could tell the object from a new instance of its class
+   made in ctx: the caller holds its only reference, it has no own property
+   (private names and deleted entries included), it is extensible, its
+   prototype is ctx's prototype of the class, it is no key of a weak map or
+   set and it is not bound to the persistent storage. 0 for a non-object. */
+int JS_IsUnobservedInstance(JSContext* ctx, JSValueConst obj);
 JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val);
 JS_BOOL JS_IsDate(JSContext* ctx, JSValueConst val, double* pvalue);
 int JS_ThisTimeValue(JSContext* ctx, double* valp, JSValueConst this_val);

@@ -58,6 +58,10 @@ class xcontext : public html::context {
   // every such node release its object when it shuts down, so that a node
   // outside the tree does not keep its object (and the object it) for ever.
   virtual void note_bound_node(html::node* n) {}
+  // The nodes just taken out of the tree: those whose script object nothing
+  // could tell from a new one, and whose subtree nothing but the tree
+  // reaches, let go of that object (xdoc_context.h).
+  virtual void let_go_unobserved(tool::slice<tool::handle<html::node>> removed) {}
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes.
   virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
   virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);

@@ -6,7 +6,9 @@
 
 #include "engine/html/html_document.h"
 #include "engine/html/html_element_extras.h"
+#include "engine/html/html_event_target.h"
 #include "engine/html/html_fragment.h"
+#include "engine/html/html_subscription.h"
 #include "engine/html/html_media.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
@@ -190,6 +192,79 @@ void context::exec_on_ui_thread(std::function<bool()> task, bool wait) {
 
 void context::note_bound_node(html::node* n) {
   if (n) bound_nodes.push(n);
+}
+
+namespace {
+
+bool has_script_object(const html::node* n) {
+  return !n->script_object.is_void() && !n->script_object.is_undefined();
+}
+
+// Handlers, extras or animations: what may hold script values of its own.
+bool carries_script_state(const html::node* n) {
+  if (!n->is_element()) return false;
+  const html::element* e = static_cast<const html::element*>(n);
+  return (e->handlers && e->handlers->subscriptions.size()) || e->extras.size() || e->animations;
+}
+
+// Whether nothing but the tree reaches the nodes below n.
+bool only_tree_below(const html::node* n) {
+  tool::array<const html::element*> pending;
+  if (n->is_element()) pending.push(static_cast<const html::element*>(n));
+  while (pending.size()) {
+    const html::element* e = pending.pop();
+    for (const tool::handle<html::node>& c : e->children) {
+      if (c->_ref_cntr != 1 || has_script_object(c) || carries_script_state(c)) return false;
+      if (c->is_element()) pending.push(static_cast<const html::element*>(c.ptr()));
+    }
+  }
+  return true;
+}
+
+// Whether a global handler of the view is owned by n or a node below it.
+bool owns_global_handler(const html::view* v, const html::node* n) {
+  if (!v || !v->global_handlers) return false;
+  for (const tool::handle<html::subscription>& s : v->global_handlers->subscriptions) {
+    const html::element* owner = s->owner.ptr();
+    if (owner && owner->is_descendant_of(n, true)) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void context::let_go_unobserved(tool::slice<tool::handle<html::node>> removed) {
+  JSContext* ctx = xcontext::context;
+  if (!ctx || !removed.length) return;
+  // The context's entries of each candidate: -1 once it has let go.
+  tool::hash_table<uintptr_t, int> entries(32);
+  for (const tool::handle<html::node>& n : removed)
+    if (n && !n->is_connected() && has_script_object(n)) *entries.get(uintptr_t(n.ptr()), true) = 0;
+  if (!entries.size()) return;
+  for (const tool::handle<html::node>& b : bound_nodes)
+    if (int* count = entries.get(uintptr_t(b.ptr()), false)) ++*count;
+  const html::view* v = get_view();
+  bool dropped = false;
+  for (const tool::handle<html::node>& n : removed) {
+    int* count = n ? entries.get(uintptr_t(n.ptr()), false) : nullptr;
+    if (!count || *count < 0) continue;
+    // the caller's handle, the object's and the context's entries
+    if (n->_ref_cntr != 2 + *count) continue;
+    if (!JS_IsUnobservedInstance(ctx, JSValue(n->script_object.word()))) continue;
+    if (carries_script_state(n) || !only_tree_below(n) || owns_global_handler(v, n)) continue;
+    n->script_object.clear();
+    *count = -1;
+    dropped = true;
+  }
+  if (!dropped) return;
+  int kept = 0;
+  for (int i = 0; i < bound_nodes.size(); ++i) {
+    const int* count = entries.get(uintptr_t(bound_nodes[i].ptr()), false);
+    if (count && *count < 0) continue;
+    if (kept != i) bound_nodes[kept] = bound_nodes[i];
+    ++kept;
+  }
+  bound_nodes.size(kept);
 }
 
 int context::hold_node(tool::handle<html::node> n) {

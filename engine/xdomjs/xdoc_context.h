@@ -79,6 +79,18 @@ class context : public xcontext, public html::script_context {
   // the document; the append's answer (1 appended, 0 refused).
   int hold_node(tool::handle<html::node> n) override;
   void note_bound_node(html::node* n) override;
+  // Breaks the node <-> object cycle of removed nodes when nothing can
+  // tell: a node out of the tree (not connected) lets go of its script
+  // object, and the context of its entry, when the caller's handle, the
+  // object and the context's entries are the node's only holders, the
+  // object is one JS_IsUnobservedInstance answers for, the node has no
+  // script handlers, extras or animations, and every node below it is held
+  // by its parent alone, with no script object, handlers, extras or
+  // animations of its own, and owns no global handler of the view. The
+  // node then lives as long as the caller holds it: a later lookup of it,
+  // were one possible, would make a new object, which nothing could tell
+  // from the old one.
+  void let_go_unobserved(tool::slice<tool::handle<html::node>> removed) override;
 
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes, made by the
   // constructor the global object had at the first call; the exception

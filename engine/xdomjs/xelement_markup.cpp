@@ -61,8 +61,17 @@ JSValue element_get_inner_html(xcontext& c, element_ref self) {
 
 void element_set_inner_html(xcontext& c, element_ref self, tool::string markup) {
   html::element* ce = editable_content(c, self);
-  html::view_stack_guard batch(c.get_view(), ce);
-  put_markup(c, ce, markup.chars(), html::replace_content);
+  // The children that keep a script object: once out of the tree, those
+  // nothing else reaches let go of it, and so of the nodes below them.
+  tool::array<tool::handle<html::node>> scripted;
+  for (const tool::handle<html::node>& n : ce->children)
+    if (!n->script_object.is_void() && !n->script_object.is_undefined()) scripted.push(n);
+  {
+    html::view_stack_guard batch(c.get_view(), ce);
+    put_markup(c, ce, markup.chars(), html::replace_content);
+  }
+  if (!scripted.size()) return;
+  if (xcontext* host = xcontext::host_of(c.context)) host->let_go_unobserved(scripted);
 }
 
 JSValue element_get_outer_html(xcontext& c, element_ref self) {

@@ -11,6 +11,7 @@
 #include "engine/html/html_element.h"
 #include "engine/html/html_text.h"
 #include "engine/html/html_tree_builder.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 
@@ -45,6 +46,48 @@ TEST(Emitter, EscapeTable) {
   html::ostream_8 b;
   b.write(tool::make_slice(u"😀"));
   EXPECT_EQ(b.position(), 4u);  // a surrogate pair is one four-byte character
+}
+
+// The bytes of a text as the byte stream writes it: the escapes (when asked)
+// put in first, then the whole text converted at once by the engine's
+// UTF-8 converter.
+std::string expected_utf8(const std::u16string& t, bool escape) {
+  std::u16string escaped;
+  for (const char16_t c : t) {
+    const char* e = !escape      ? nullptr
+                    : c == '"'   ? "&quot;"
+                    : c == '&'   ? "&amp;"
+                    : c == '<'   ? "&lt;"
+                    : c == '>'   ? "&gt;"
+                    : c == 0xA0  ? "&nbsp;"
+                                 : nullptr;
+    if (!e) escaped += c;
+    else
+      for (; *e; ++e) escaped += char16_t(*e);
+  }
+  return tool::to_utf8(tool::slice<char16_t>(escaped.data(), uint32_t(escaped.size()))).c_str();
+}
+
+// Long texts of every kind of unit in random order, written escaped and
+// unescaped into streams that already hold bytes: a pair, an escape or a
+// lone surrogate may fall at any place of a long text.
+TEST(Emitter, LongTextsOfEveryKindOfUnit) {
+  const char16_t kinds[] = {u'a', u' ', u'"', u'&', u'<', u'>', 0xA0, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xFFFF};
+  std::mt19937 rng(7);
+  for (const size_t length : {size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(20000)}) {
+    std::u16string t;
+    for (size_t i = 0; i < length; ++i) t += kinds[rng() % std::size(kinds)];
+    for (const bool escape : {true, false}) {
+      html::ostream_8 os;
+      os.write_ascii(tool::make_slice("<p>"));
+      const tool::slice<char16_t> text(t.data(), uint32_t(t.size()));
+      if (escape) os.write_escaped(text);
+      else os.write(text);
+      const std::string got(reinterpret_cast<const char*>(os.bytes.head()), size_t(os.bytes.size()));
+      EXPECT_EQ(got, "<p>" + expected_utf8(t, escape)) << length << (escape ? " escaped" : " plain");
+      EXPECT_EQ(os.position(), uint32_t(got.size()));
+    }
+  }
 }
 
 TEST(Emitter, ElementsTextsAndComments) {

@@ -107,6 +107,28 @@ TEST(HeadlessView, LoadsAFixturePageAndRefusesToLeaveTheFolder) {
   }
 }
 
+// The queue holds its elements weakly: one no one else holds leaves it.
+TEST(HeadlessView, UpdatesOfElementsNoOneHoldsLeave) {
+  tool::handle<html::headless_view> v = new_view();
+  tool::handle<html::element> kept(new html::element(html::tag_id(html::tag::T_DIV)));
+  tool::handle<html::element> dropped(new html::element(html::tag_id(html::tag::T_P)));
+  v->request_update(dropped, html::UPDATE_RELAYOUT);
+  v->request_update(kept, html::UPDATE_REPAINT);
+  EXPECT_EQ(v->queued_updates(), 2);
+  dropped = nullptr;
+  EXPECT_EQ(v->queued_updates(), 1);
+  // a new element is not the one that left, wherever it lies
+  tool::handle<html::element> fresh(new html::element(html::tag_id(html::tag::T_P)));
+  v->request_update(fresh, html::UPDATE_RESTYLE);
+  auto taken = v->take_updates();
+  ASSERT_EQ(taken.size(), 2);
+  EXPECT_EQ(taken[0].e.ptr(), kept.ptr());
+  EXPECT_EQ(taken[0].kind, html::UPDATE_REPAINT);
+  EXPECT_EQ(taken[1].e.ptr(), fresh.ptr());
+  EXPECT_EQ(taken[1].kind, html::UPDATE_RESTYLE);
+  EXPECT_EQ(v->queued_updates(), 0);
+}
+
 TEST(HeadlessView, UpdatesKeepTheStrongestKind) {
   tool::handle<html::headless_view> v = new_view();
   tool::handle<html::element> a(new html::element(html::tag_id(html::tag::T_DIV)));

@@ -106,8 +106,33 @@ TEST(MarkupScanner, EventTable) {
       {"an end tag", "</Div>", "end[Div]"},
       {"the first character of an unquoted value is not decoded", "<a b=&amp;&amp;>",
        "start[a] | attr[b=&amp;&] | head-end"},
+      // Plain text is read in runs: each of these ends a run or passes
+      // through one unchanged.
+      {"text around references, line feeds and other characters", "ab&amp;cd\nef\xc3\xa9gh&#65;i<b>",
+       "text[ab&cd\nef\xc3\xa9ghAi] | start[b] | head-end"},
+      {"control characters, a tab and DEL stay in the text", "a\tb\x01c\x7f<i>",
+       "text[a\tb\x01c\x7f] | start[i] | head-end"},
   };
   for (const auto& r : rows) EXPECT_EQ(scan(r.markup), r.tokens) << r.why;
+}
+
+// A long text is read whole, whatever the length of the runs it is read
+// in: plain characters with a reference, a line feed or a non-ASCII
+// character at every place around the lengths of a run.
+TEST(MarkupScanner, LongTexts) {
+  for (const size_t length : {size_t(255), size_t(256), size_t(257), size_t(600)}) {
+    for (const char* const odd : {"&amp;", "\n", "\xc3\xa9", ""}) {
+      for (const size_t at : {size_t(0), size_t(1), size_t(255), size_t(256), length - 1}) {
+        if (at > length) continue;
+        std::string plain(length, 'x');
+        for (size_t i = 0; i < length; i += 7) plain[i] = char('a' + i % 26);
+        std::string markup = plain, text = plain;
+        markup.insert(at, odd);
+        text.insert(at, std::string(odd) == "&amp;" ? "&" : odd);
+        EXPECT_EQ(scan(markup + "<b>"), "text[" + text + "] | start[b] | head-end") << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(MarkupScanner, WordMode) {

@@ -1,5 +1,7 @@
 // Shapes and objects: sharing, growth, private copies, compaction,
 // prototypes and the class data of objects.
+#include <string>
+
 #include "tests/jsengine/js_test_support.h"
 
 namespace {
@@ -348,6 +350,42 @@ TEST_F(Shapes, ArraysAndFunctions) {
   JSValue callable = JS_NewObjectClass(ctx, callable_id);
   EXPECT_TRUE(JS_IsFunction(ctx, callable));
   for (JSValue v : {arr, odd, plain, f, fd, callable}) JS_FreeValue(ctx, v);
+}
+
+// An object nothing could tell from a new one of its class, and each thing
+// that makes it observable.
+TEST_F(Shapes, UnobservedInstances) {
+  const struct {
+    const char* why;
+    const char* setup;  // run with `o` bound to a new plain object
+    int unobserved;
+  } rows[] = {
+      {"a new object", "", 1},
+      {"an own property", "o.x = 1", 0},
+      {"a property added and deleted again", "o.x = 1; delete o.x", 0},
+      {"a symbol-keyed property", "o[Symbol()] = 1", 0},
+      {"another prototype", "Object.setPrototypeOf(o, {})", 0},
+      {"no longer extensible", "Object.preventExtensions(o)", 0},
+      {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(o, 1)", 0},
+      {"a weak set member", "globalThis.ws = new WeakSet(); ws.add(o)", 0},
+      {"held by a script value as well", "globalThis.kept = o", 0},
+  };
+  for (const auto& r : rows) {
+    JSValue o = JS_NewObject(ctx);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, "o", JS_DupValue(ctx, o));
+    const std::string code = std::string(r.setup) + "; delete globalThis.o;";
+    JS_FreeValue(ctx, JS_Eval(ctx, code.c_str(), code.size(), "<t>", JS_EVAL_TYPE_GLOBAL));
+    EXPECT_EQ(JS_IsUnobservedInstance(ctx, o), r.unobserved) << r.why;
+    for (const char* name : {"wm", "ws", "kept"}) {
+      JSAtom a = JS_NewAtom(ctx, name);
+      JS_DeleteProperty(ctx, global, a, 0);
+      JS_FreeAtom(ctx, a);
+    }
+    JS_FreeValue(ctx, global);
+    JS_FreeValue(ctx, o);
+  }
+  EXPECT_EQ(JS_IsUnobservedInstance(ctx, JS_NewInt32(ctx, 1)), 0);
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

@@ -89,4 +89,48 @@ TEST(ElementMarkup, TextAndKinds) {
   run_page_cases(page_markup, "a=#a e=#e t=#t g=#g", cases);
 }
 
+// Markup set over children that scripts have looked up: a child whose
+// object nothing could tell from a new one goes, its subtree with it; a
+// child whose object a script could still tell apart, or that something
+// else reaches, stays with its object.
+TEST(ElementMarkup, ReplacedChildrenLetGoOfPlainObjects) {
+  const char* const markup =
+      R"(<html><body><div id="a"><p id="p1">one<i id="i1">x</i></p></div></body></html>)";
+  const struct {
+    const char* why;
+    const char* touch;
+    bool freed;
+  } rows[] = {
+      {"an object looked up and dropped", "document.querySelector('#p1'); 1", true},
+      {"looked up twice, one object", "document.querySelector('#p1') === document.querySelector('#p1')", true},
+      {"an own property", "document.querySelector('#p1').mark = 1; 1", false},
+      {"another prototype", "Object.setPrototypeOf(document.querySelector('#p1'), {}); 1", false},
+      {"no longer extensible", "Object.preventExtensions(document.querySelector('#p1')); 1", false},
+      {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(document.querySelector('#p1'), 1); 1", false},
+      {"held by a script variable", "globalThis.kept = document.querySelector('#p1'); 1", false},
+      {"an event listener", "document.querySelector('#p1').addEventListener('click', function () {}); 1", false},
+      {"a node below has an object too", "document.querySelector('#p1'); document.querySelector('#i1'); 1",
+       false},
+  };
+  for (const auto& r : rows) {
+    script_page p(markup);
+    EXPECT_NE(p.eval(r.touch), "false") << r.why;
+    const tool::weak_handle<html::element> old(p.find("#p1"));
+    ASSERT_TRUE(old.ptr()) << r.why;
+    EXPECT_EQ(p.eval("document.querySelector('#a').innerHTML = '<b>new</b>'; document.querySelector('#a').innerHTML"),
+              "<b>new</b>")
+        << r.why;
+    EXPECT_EQ(old.ptr() == nullptr, r.freed) << r.why;
+  }
+  // What a script holds stays as it was.
+  script_page p(markup);
+  EXPECT_EQ(p.eval("globalThis.kept = document.querySelector('#p1'); kept.mark = 7; "
+                   "document.querySelector('#a').innerHTML = ''; kept.mark + kept.id + kept.innerHTML"),
+            "7p1one<i id=\"i1\">x</i>");
+  EXPECT_EQ(p.eval("var wm = new WeakMap(); var q = document.querySelector('#a');"
+                   "q.innerHTML = '<p id=\"p2\"></p>'; wm.set(document.querySelector('#p2'), 5);"
+                   "q.innerHTML = ''; 1"),
+            "1");
+}
+
 } // namespace

@@ -235,6 +235,16 @@ int JS_IsExtensible(JSContext* ctx, JSValueConst obj) {
   return JS_VALUE_GET_OBJ(obj)->extensible;
 }
 
+int JS_IsUnobservedInstance(JSContext* ctx, JSValueConst obj) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
+  const JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->header.ref_count != 1 || p->free_mark || !p->extensible || p->first_weak_ref || p->persistent) return 0;
+  if (p->class_id >= static_cast<uint32_t>(ctx->rt->class_count)) return 0;
+  const JSShape* sh = p->shape;
+  const JSValue proto = ctx->class_proto[p->class_id];
+  return sh && sh->prop_count == 0 && JS_VALUE_GET_TAG(proto) == JS_TAG_OBJECT && sh->proto == JS_VALUE_GET_OBJ(proto);
+}
+
 JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val) {
   if (JS_VALUE_GET_TAG(val) != JS_TAG_OBJECT) return 0;
   JSObject* p = JS_VALUE_GET_OBJ(val);
