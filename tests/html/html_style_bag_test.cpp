@@ -374,18 +374,24 @@ void every_element(html::element* root, const std::function<void(html::element*)
 // of a document, the same rules in the same order as trying each rule:
 // rules keyed by each kind, a class named twice on the element, a class
 // that differs only in case, the universal selector, a rule of a
-// pseudo-element (matched on its owner), a state, compound keys (a tag with
-// a class files under the tag), an attribute without a key. After rules
-// are added and sorted the index follows.
+// pseudo-element (matched on its owner, filed under the owner's tag, or
+// for every element without a tag), a state, compound keys (a tag with a
+// class files under the tag), attributes without another key (each test
+// of a value needs the attribute; two attributes file under the first;
+// an empty word is no class key). After rules are added and sorted the
+// index follows.
 TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
   tool::handle<html::document> doc = dravin_test::parse(
-      "<div id=top class='a a B'><p class=b>t</p><span id=s class='c a'>u</span><q>v</q>"
+      "<div id=top class='a a B' title=x><p class=b>t</p><span id=s class='c a' title=y>u</span><q>v</q>"
       "<section lang=en><p id=top2 class=A>w</p></section></div>");
   html::style_bag bag;
   read_into(&bag, doc,
             u"p { color: red } .a { color: blue } #s { color: green } * { margin: 0 } q::before { content: 'x' }"
             u" :focus { color: gray } span.c { color: navy } div > .b { color: teal } [lang] p { color: olive }"
-            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }",
+            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }"
+            u" [title] { height: 4px } [id^=to] { height: 5px } [lang=en][title] { height: 6px }"
+            u" [title=y][class] { height: 7px } [class~=''] { height: 8px } p::after { content: 'y' }"
+            u" ::marker { color: red } [lang]:focus { color: blue }",
             "index.css");
   ASSERT_GT(bag.rules.size(), 12);
   const auto same_answers = [&](const char* why) {
@@ -398,7 +404,8 @@ TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
     EXPECT_GT(matched, 10) << why;  // the fixture reaches the rules
   };
   same_answers("as read");
-  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px }", "more.css");
+  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px } [title] { width: 5px } span::before { content: 'z' }",
+            "more.css");
   same_answers("rules added");
   bag.sort_rules();
   same_answers("sorted");
