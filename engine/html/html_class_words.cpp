@@ -12,14 +12,7 @@ uint32_t class_words::hash_of(tool::slice<char16_t> text) {
 }
 
 class_words::class_words(const tool::ustring& value) : source(value) {
-  const tool::slice<char16_t> text = source.chars();
-  uint32_t i = 0;
-  while (i < text.length) {
-    while (i < text.length && tool::is_space(text.start[i])) ++i;
-    const uint32_t start = i;
-    while (i < text.length && !tool::is_space(text.start[i])) ++i;
-    if (i > start) words.push(word{hash_of(tool::slice<char16_t>(text.start + start, i - start)), start, i - start});
-  }
+  each_word(source.chars(), [&](uint32_t hash, uint32_t start, uint32_t length) { words.push(word{hash, start, length}); });
 }
 
 bool class_words::contains(tool::slice<char16_t> name, uint32_t name_hash) const {
@@ -28,6 +21,15 @@ bool class_words::contains(tool::slice<char16_t> name, uint32_t name_hash) const
     if (w.hash == name_hash && w.length == name.length && tool::slice<char16_t>(text + w.start, w.length) == name)
       return true;
   return false;
+}
+
+const tool::ustring* class_value_of(const element* e, const class_words*& kept) {
+  kept = nullptr;
+  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
+  if (at < 0) return nullptr;
+  const tool::ustring& value = e->attributes.items[at].value;
+  if (e->class_cache && e->class_cache->is_of(value)) kept = e->class_cache.ptr();
+  return &value;
 }
 
 const class_words* class_words_of(const element* e) {

@@ -73,9 +73,9 @@ void rule_index::candidates(const element* e, tool::array<int>& out) const {
     if (at >= 0 && by_id.find(e->attributes.items[at].value, bucket)) added += add_bucket(bucket, out);
   }
   if (by_class.size())
-    if (const class_words* words = class_words_of(e))
-      for (const class_words::word& w : words->words)
-        if (by_class.find(w.hash, bucket)) added += add_bucket(bucket, out);
+    each_class_hash(e, [&](uint32_t hash) {
+      if (by_class.find(hash, bucket)) added += add_bucket(bucket, out);
+    });
   if (by_attribute.size())
     for (const attribute_bag::item& a : e->attributes.items)
       if (by_attribute.find(a.name._v, bucket)) added += add_bucket(bucket, out);
