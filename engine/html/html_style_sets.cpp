@@ -47,9 +47,11 @@ int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bo
   candidate_list candidates;
   tool::array<int>& picked = candidates.get();
   rules_index().candidates(e, picked);
+  match_context ctx;
+  ctx.scope = scope;
   for (const int at : picked) {
     const tool::handle<style_def>& r = rules[at];
-    if (!r->matches(e, scope)) continue;
+    if (!r->matches(e, ctx)) continue;
     ++matched;
     ++r->hits;
     if (r->pseudo_element.is_defined() && !e->is_pseudo_element()) {

@@ -410,3 +410,42 @@ TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
   bag.sort_rules();
   same_answers("sorted");
 }
+
+// A bag's matching takes the rules that match each element, in the bag's
+// order, as matching each rule alone does, when states decide: stored
+// states (focus, hover), states worked out from the tree (disabled from a
+// parent, having children), states on the element and on an ancestor
+// within one rule, and the same state asked for by several rules in a row.
+TEST(StyleBagIndex, MatchingWithStatesTakesWhatEachRuleAloneTakes) {
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<div id=top><p class=a>t</p><span id=s><b>u</b></span><section><p>w</p><p class=a>x</p></section></div>");
+  html::style_bag bag;
+  read_into(&bag, doc,
+            u":focus { color: red } :hover { color: blue } :disabled { color: gray } p:focus { width: 1px }"
+            u" :focus b { width: 2px } div:disabled > p { width: 3px } .a:hover { height: 1px }"
+            u" :has-children { height: 2px } section:disabled p:focus { height: 3px } :checked { height: 4px }"
+            u" *:focus { margin: 0 } :disabled:focus { margin: 1px }",
+            "states.css");
+  html::element* span = doc->find_by_id(u"s");
+  ASSERT_TRUE(span);
+  span->set_state(html::STATE_FOCUS);
+  html::element* section = nullptr;
+  every_element(doc, [&](html::element* e) {
+    if (e->tag.val() == html::tag::T_SECTION) section = e;
+  });
+  ASSERT_TRUE(section);
+  section->set_state(html::STATE_DISABLED | html::STATE_HOVER);
+  int matched = 0;
+  every_element(doc, [&](html::element* e) {
+    const std::vector<int> alone = matching_rules(bag, e, false);
+    html::applied_style_list list;
+    bag.apply_rules(e, nullptr, list, false);
+    std::vector<int> together;
+    for (const html::applied_style_list::entry& en : list.entries)
+      for (int i = 0; i < bag.rules.size(); ++i)
+        if (bag.rules[i].ptr() == en.bag.ptr()) together.push_back(i);
+    EXPECT_EQ(together, alone) << e->to_string().c_str();
+    matched += int(alone.size());
+  });
+  EXPECT_GT(matched, 8);  // the fixture reaches the rules
+}
