@@ -12,14 +12,16 @@ uint32_t class_words::hash_of(tool::slice<char16_t> text) {
 }
 
 class_words::class_words(const tool::ustring& value) : source(value) {
-  const tool::slice<char16_t> text = source.chars();
-  uint32_t i = 0;
-  while (i < text.length) {
-    while (i < text.length && tool::is_space(text.start[i])) ++i;
-    const uint32_t start = i;
-    while (i < text.length && !tool::is_space(text.start[i])) ++i;
-    if (i > start) words.push(word{hash_of(tool::slice<char16_t>(text.start + start, i - start)), start, i - start});
-  }
+  each_word(source.chars(), [&](uint32_t hash, uint32_t start, uint32_t length) { words.push(word{hash, start, length}); });
+}
+
+const tool::ustring* class_value_of(const element* e, const class_words*& kept) {
+  kept = nullptr;
+  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
+  if (at < 0) return nullptr;
+  const tool::ustring& value = e->attributes.items[at].value;
+  if (e->class_cache && e->class_cache->is_of(value)) kept = e->class_cache.ptr();
+  return &value;
 }
 
 const class_words* class_words_of(const element* e) {

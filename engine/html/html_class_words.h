@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
@@ -44,6 +45,8 @@ class class_words : public tool::resource {
   }
 
   static uint32_t hash_of(tool::slice<char16_t> text);
+  // Calls f(hash, start, length) for each word of `text` in order.
+  template <class F> static void each_word(tool::slice<char16_t> text, F&& f);
 
   tool::ustring source;
   tool::array<word> words;
@@ -53,9 +56,38 @@ class class_words : public tool::resource {
 // changed since the last one); null without the attribute.
 const class_words* class_words_of(const element* e);
 
+// Calls f(hash) for each word of the element's "class" attribute, from
+// the kept split when it is of the current value, otherwise from the
+// value itself without keeping a split (a lookup by hash needs none).
+template <class F> void each_class_hash(const element* e, F&& f);
+
 // Whether the element's "class" attribute has the word `name` (an empty
 // name never matches); splits the attribute when its value changed since
 // the last test.
 bool class_list_contains(const element* e, tool::slice<char16_t> name);
+
+template <class F> void class_words::each_word(tool::slice<char16_t> text, F&& f) {
+  uint32_t i = 0;
+  while (i < text.length) {
+    while (i < text.length && tool::is_space(text.start[i])) ++i;
+    const uint32_t start = i;
+    while (i < text.length && !tool::is_space(text.start[i])) ++i;
+    if (i > start) f(hash_of(tool::slice<char16_t>(text.start + start, i - start)), start, i - start);
+  }
+}
+
+// The element's "class" value, or null without the attribute, and its
+// kept split, or null when it is of another value.
+const tool::ustring* class_value_of(const element* e, const class_words*& kept);
+
+template <class F> void each_class_hash(const element* e, F&& f) {
+  const class_words* kept = nullptr;
+  const tool::ustring* value = class_value_of(e, kept);
+  if (kept) {
+    for (const class_words::word& w : kept->words) f(w.hash);
+  } else if (value) {
+    class_words::each_word(value->chars(), [&](uint32_t hash, uint32_t, uint32_t) { f(hash); });
+  }
+}
 
 } // namespace html

@@ -3,17 +3,22 @@
 // match an element.
 //
 // Each rule goes under one key, the first its rightmost compound names of
-// a tag, an id and a class ("~" condition on "class"); a rule that names
-// none of them, or that styles a pseudo-element (matched against the
-// element it belongs to), is kept for every element. The key is what
+// a tag, an id, a class ("~" condition on "class") and an attribute (the
+// first attribute condition, whatever its test: every test needs the
+// attribute present). A rule that styles a pseudo-element is matched
+// against the element it belongs to: it goes under the tag it names, as
+// the tag of that owner, or when it names none is kept for every element,
+// as is a rule that names none of the keys. The key is what
 // style_def::match_compound tests first, before anything that leaves a
 // mark on the element, so skipping a rule whose key the element lacks
 // changes no result and no mark.
 //
 // The candidates of an element are the positions of the rules in the bag
-// under its tag, its id and each of its class words, and the rules for
-// every element, in the bag's order. The bag rebuilds its index when its
-// rules changed (html_style_bag.h).
+// under its tag, its id, each of its class words, each of its attributes
+// and its owner's tag (itself when it is no pseudo-element) for the
+// pseudo-element rules, and the rules for every element, in the bag's
+// order. The bag rebuilds its index when its rules changed
+// (html_style_bag.h).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +43,8 @@ class rule_index {
  private:
   // Files rule `i` under the bucket of `key` in `table`.
   template <class K> void file(tool::hash_table<K, int>& table, const K& key, int i);
-  void add_bucket(int bucket, tool::array<int>& out) const;
+  // Appends the bucket's rules; true when there were any.
+  bool add_bucket(int bucket, tool::array<int>& out) const;
 
   // Each key names a bucket: the rules under it, ascending.
   tool::hash_table<int, int> by_tag{64};
@@ -47,6 +53,10 @@ class rule_index {
   // another class with the same hash is one more candidate, which its
   // match then refuses.
   tool::hash_table<uint32_t, int> by_class{64};
+  // By attribute symbol.
+  tool::hash_table<int, int> by_attribute{16};
+  // Pseudo-element rules by the tag of the element they belong to.
+  tool::hash_table<int, int> pseudo_by_tag{16};
   tool::array<tool::array<int>> buckets;
   tool::array<int> for_all;
 };

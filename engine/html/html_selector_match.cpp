@@ -154,7 +154,11 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
     // A stored bit the element lacks fails the test before the derived
     // bits are worked out.
     if (!ctx.any_state && (uint64_t(want) & ~effective_state_bits & ~uint64_t(e->state))) return false;
-    const ui_state have = e->get_state();
+    if (ctx.state_of != e) {
+      ctx.state = e->get_state();
+      ctx.state_of = e;
+    }
+    const ui_state have = ctx.state;
     if (ctx.any_state) {
       if (want && !(have & want & any_state_mask)) return false;
     } else if ((have & want) != want) {
@@ -247,10 +251,14 @@ bool match_left(match_context& ctx, const style_def* at, element* e) {
 } // namespace
 
 bool style_def::matches(element* e, node* scope) const {
-  if (!e) return false;
-  if (condition && !evaluate_media_condition(condition, e->get_document())) return false;
   match_context ctx;
   ctx.scope = scope;
+  return matches(e, ctx);
+}
+
+bool style_def::matches(element* e, match_context& ctx) const {
+  if (!e) return false;
+  if (condition && !evaluate_media_condition(condition, e->get_document())) return false;
   if (!match_here(e, ctx)) return false;
   // A rule of this element's own pseudo-element continues from its owner.
   if (pseudo_element.is_defined() && e->pseudo_kind() == pseudo_element._v) {

@@ -109,10 +109,15 @@ struct specificity {
 // What one match sees: the element's state bits, the scope root (the
 // element whose subtree the rule is matched in, or null for the whole
 // document) and whether any one required state suffices (the test of "could
-// a state change matter", rather than "does it match now").
+// a state change matter", rather than "does it match now"). The effective
+// state of the element last asked about is kept: nothing a match does
+// changes an element's state, so one context serves the rules of one
+// matching, and is not kept past it.
 struct match_context {
   node* scope = nullptr;
   bool any_state = false;
+  const element* state_of = nullptr;
+  ui_state state = 0;
 };
 
 // The element a selector takes as an element's parent and a compound's
@@ -183,6 +188,9 @@ class style_def : public style_prop_bag {
   // its parent) up to the scope root. Every element a "~" or a descendant
   // combinator reaches is tried, not only the nearest one that matches.
   bool matches(element* e, node* scope) const;
+  // The same within the context's scope, keeping what it learnt for the
+  // next rule matched on the element.
+  bool matches(element* e, match_context& ctx) const;
   // The order in which rules apply: specificity, then level, then the
   // order key (bytes, a prefix first), then the order.
   bool less(const style_def& other) const;

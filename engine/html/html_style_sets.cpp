@@ -14,13 +14,44 @@ element* set_parent(const element* e) { return e->parent_element(); }
 } // namespace
 
 // --- the bag's matching ----------------------------------------------------------------------------
+namespace {
+// The thread's list of candidate positions, reused by every matching so
+// that a resolution allocates none; a matching begun within another (none
+// is known to happen) gets a list of its own.
+class candidate_list {
+ public:
+  candidate_list() : reused_(!busy()) {
+    if (reused_) busy() = true;
+  }
+  ~candidate_list() {
+    if (reused_) busy() = false;
+  }
+  tool::array<int>& get() { return reused_ ? spare() : own_; }
+
+ private:
+  static tool::array<int>& spare() {
+    thread_local tool::array<int> list;
+    return list;
+  }
+  static bool& busy() {
+    thread_local bool in_use = false;
+    return in_use;
+  }
+  const bool reused_;
+  tool::array<int> own_;
+};
+} // namespace
+
 int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bool outer) {
   int matched = 0;
-  tool::array<int> picked;
+  candidate_list candidates;
+  tool::array<int>& picked = candidates.get();
   rules_index().candidates(e, picked);
+  match_context ctx;
+  ctx.scope = scope;
   for (const int at : picked) {
     const tool::handle<style_def>& r = rules[at];
-    if (!r->matches(e, scope)) continue;
+    if (!r->matches(e, ctx)) continue;
     ++matched;
     ++r->hits;
     if (r->pseudo_element.is_defined() && !e->is_pseudo_element()) {

@@ -374,18 +374,24 @@ void every_element(html::element* root, const std::function<void(html::element*)
 // of a document, the same rules in the same order as trying each rule:
 // rules keyed by each kind, a class named twice on the element, a class
 // that differs only in case, the universal selector, a rule of a
-// pseudo-element (matched on its owner), a state, compound keys (a tag with
-// a class files under the tag), an attribute without a key. After rules
-// are added and sorted the index follows.
+// pseudo-element (matched on its owner, filed under the owner's tag, or
+// for every element without a tag), a state, compound keys (a tag with a
+// class files under the tag), attributes without another key (each test
+// of a value needs the attribute; two attributes file under the first;
+// an empty word is no class key). After rules are added and sorted the
+// index follows.
 TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
   tool::handle<html::document> doc = dravin_test::parse(
-      "<div id=top class='a a B'><p class=b>t</p><span id=s class='c a'>u</span><q>v</q>"
+      "<div id=top class='a a B' title=x><p class=b>t</p><span id=s class='c a' title=y>u</span><q>v</q>"
       "<section lang=en><p id=top2 class=A>w</p></section></div>");
   html::style_bag bag;
   read_into(&bag, doc,
             u"p { color: red } .a { color: blue } #s { color: green } * { margin: 0 } q::before { content: 'x' }"
             u" :focus { color: gray } span.c { color: navy } div > .b { color: teal } [lang] p { color: olive }"
-            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }",
+            u" .B, .zz, #none { width: 1px } #top2.A { height: 2px } [class~=c] { height: 3px }"
+            u" [title] { height: 4px } [id^=to] { height: 5px } [lang=en][title] { height: 6px }"
+            u" [title=y][class] { height: 7px } [class~=''] { height: 8px } p::after { content: 'y' }"
+            u" ::marker { color: red } [lang]:focus { color: blue }",
             "index.css");
   ASSERT_GT(bag.rules.size(), 12);
   const auto same_answers = [&](const char* why) {
@@ -398,8 +404,48 @@ TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
     EXPECT_GT(matched, 10) << why;  // the fixture reaches the rules
   };
   same_answers("as read");
-  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px }", "more.css");
+  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px } [title] { width: 5px } span::before { content: 'z' }",
+            "more.css");
   same_answers("rules added");
   bag.sort_rules();
   same_answers("sorted");
+}
+
+// A bag's matching takes the rules that match each element, in the bag's
+// order, as matching each rule alone does, when states decide: stored
+// states (focus, hover), states worked out from the tree (disabled from a
+// parent, having children), states on the element and on an ancestor
+// within one rule, and the same state asked for by several rules in a row.
+TEST(StyleBagIndex, MatchingWithStatesTakesWhatEachRuleAloneTakes) {
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<div id=top><p class=a>t</p><span id=s><b>u</b></span><section><p>w</p><p class=a>x</p></section></div>");
+  html::style_bag bag;
+  read_into(&bag, doc,
+            u":focus { color: red } :hover { color: blue } :disabled { color: gray } p:focus { width: 1px }"
+            u" :focus b { width: 2px } div:disabled > p { width: 3px } .a:hover { height: 1px }"
+            u" :has-children { height: 2px } section:disabled p:focus { height: 3px } :checked { height: 4px }"
+            u" *:focus { margin: 0 } :disabled:focus { margin: 1px }",
+            "states.css");
+  html::element* span = doc->find_by_id(u"s");
+  ASSERT_TRUE(span);
+  span->set_state(html::STATE_FOCUS);
+  html::element* section = nullptr;
+  every_element(doc, [&](html::element* e) {
+    if (e->tag.val() == html::tag::T_SECTION) section = e;
+  });
+  ASSERT_TRUE(section);
+  section->set_state(html::STATE_DISABLED | html::STATE_HOVER);
+  int matched = 0;
+  every_element(doc, [&](html::element* e) {
+    const std::vector<int> alone = matching_rules(bag, e, false);
+    html::applied_style_list list;
+    bag.apply_rules(e, nullptr, list, false);
+    std::vector<int> together;
+    for (const html::applied_style_list::entry& en : list.entries)
+      for (int i = 0; i < bag.rules.size(); ++i)
+        if (bag.rules[i].ptr() == en.bag.ptr()) together.push_back(i);
+    EXPECT_EQ(together, alone) << e->to_string().c_str();
+    matched += int(alone.size());
+  });
+  EXPECT_GT(matched, 8);  // the fixture reaches the rules
 }
