@@ -17,18 +17,16 @@ class_words::class_words(const tool::ustring& value) : source(value) {
 
 const tool::ustring* class_value_of(const element* e, const class_words*& kept) {
   kept = nullptr;
-  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
-  if (at < 0) return nullptr;
-  const tool::ustring& value = e->attributes.items[at].value;
-  if (e->class_cache && e->class_cache->is_of(value)) kept = e->class_cache.ptr();
-  return &value;
+  const tool::ustring* value = e ? e->attributes.value_of(ATTR_CLASS) : nullptr;
+  if (value && e->class_cache && e->class_cache->is_of(*value)) kept = e->class_cache.ptr();
+  return value;
 }
 
 const class_words* class_words_of(const element* e) {
-  const int at = e ? e->attributes.find(ATTR_CLASS) : -1;
-  if (at < 0) return nullptr;
-  const tool::ustring& value = e->attributes.items[at].value;
-  if (!e->class_cache || !e->class_cache->is_of(value)) e->class_cache = new class_words(value);
+  const class_words* kept = nullptr;
+  const tool::ustring* value = class_value_of(e, kept);
+  if (!value) return nullptr;
+  if (!kept) e->class_cache = new class_words(*value);
   return e->class_cache.ptr();
 }
 
