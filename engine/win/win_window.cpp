@@ -1089,9 +1089,6 @@ void window::on_paint() {
   tool::handle<window> self(this);
   // Animations step with the frames they are seen in.
   if (has_animations()) on_animation_timer();
-  // Paints may come faster than timer messages, which wait for an empty
-  // queue: every 16th paint of the thread fires what is overdue.
-  html::view::fire_overdue_timers_of_thread();
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(h, &ps);
   // A paint that arrives while a frame is being drawn (a nested message
