@@ -32,12 +32,30 @@ LAYERS = [
     ('http', 'engine/http/', ['html', 'gool', 'tool', 'platform', 'sdk']),
     ('xdomjs', 'engine/xdomjs/', ['jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
                                   'sdk']),
-    ('startup', 'engine/startup/', ['jsengine', 'html', 'gool', 'tool', 'platform', 'sdk']),
-    ('api', 'engine/api/', ['startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
+    ('api', 'engine/api/', ['xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
                            'html', 'gool', 'tool', 'platform', 'sdk']),
-    ('host', 'host/', ['api', 'startup', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
+    ('host', 'host/', ['api', 'xdomjs', 'http', 'win', 'd2d', 'xgl', 'storage', 'objstore', 'jsengine',
                        'html', 'gool', 'tool', 'platform', 'sdk']),
 ]
+
+# Inside the document engine (engine/html) every file lives in a concept
+# folder. The folders are one library and may include each other, but for
+# the edges below, which do not exist and must not grow unseen: a folder of
+# the left column includes nothing of the folders beside it. The document is
+# a block (dom uses layout), and every folder may reach the view; those are
+# the recorded exceptions to the downward order base, dom, markup, css,
+# style, layout, paint, view, events, resources, behaviors.
+HTML = 'engine/html/'
+HTML_FOLDERS = ['base', 'dom', 'markup', 'css', 'style', 'layout', 'paint', 'view', 'events', 'resources',
+                'behaviors']
+HTML_ABSENT = {
+    'css': ['markup', 'layout', 'paint', 'events', 'behaviors'],
+    'markup': ['style', 'layout', 'paint', 'events', 'behaviors'],
+    'resources': ['markup', 'css', 'style', 'layout', 'paint', 'events', 'behaviors'],
+    'paint': ['markup', 'events', 'resources'],
+    'dom': ['markup', 'paint'],
+    'behaviors': ['markup'],
+}
 
 # The folders whose files are checked.
 CHECKED = ['platform/', 'engine/', 'xgl/', 'sdk/', 'host/']
@@ -51,6 +69,26 @@ def component_of(path):
         if path.startswith(folder) and (best is None or len(folder) > len(best[1])):
             best = (name, folder)
     return best[0] if best else None
+
+
+def html_folder_of(path):
+    """The concept folder of a path inside engine/html, '' for a file directly
+    in it, None for a path outside it."""
+    if not path.startswith(HTML):
+        return None
+    rest = path[len(HTML):]
+    return rest.split('/', 1)[0] if '/' in rest else ''
+
+
+def check_html_folders(rel, number, target, problems):
+    mine = html_folder_of(rel)
+    theirs = html_folder_of(target)
+    if mine is None or theirs is None or mine == theirs:
+        return
+    if theirs in HTML_ABSENT.get(mine, ()):
+        problems.append('%s:%d: html/%s may not include html/%s ("%s")' % (rel, number, mine, theirs, target))
+    elif theirs not in HTML_FOLDERS:
+        problems.append('%s:%d: includes "%s", which is in no concept folder of engine/html' % (rel, number, target))
 
 
 def check(root):
@@ -68,6 +106,9 @@ def check(root):
                 if mine is None:
                     problems.append('%s: the folder is not in the layer table of tools/check_layers.py' % rel)
                     continue
+                if html_folder_of(rel) not in (None, *HTML_FOLDERS):
+                    problems.append('%s: engine/html keeps its files in the concept folders of tools/check_layers.py'
+                                    % rel)
                 with open(full, encoding='utf-8', errors='replace') as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
@@ -81,6 +122,8 @@ def check(root):
                             problems.append('%s:%d: includes "%s", which is in no layer' % (rel, number, target))
                         elif theirs not in allowed[mine]:
                             problems.append('%s:%d: %s may not include %s ("%s")' % (rel, number, mine, theirs, target))
+                        else:
+                            check_html_folders(rel, number, target, problems)
     return problems
 
 

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "engine/gool/gool_globals.h"
-#include "engine/html/html_pixels.h"
-#include "engine/html/html_style_def.h"
-#include "engine/html/html_style_record.h"
-#include "engine/html/html_text_block.h"
-#include "engine/html/html_text_flow.h"
-#include "engine/html/html_view.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_ustring.h"
 #include "xgl/xgl_element_text.h"

@@ -15,7 +15,7 @@
 // it starts.
 #pragma once
 
-#include "engine/html/html_text_flow.h"
+#include "engine/html/layout/text/html_text_flow.h"
 
 namespace xgl {
 

@@ -1,6 +1,6 @@
 #include "xgl/xgl_print_view.h"
 
-#include "engine/html/html_text_flow.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "xgl/xgl_element_text.h"
 
 namespace xgl {

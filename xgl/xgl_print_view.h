@@ -11,7 +11,7 @@
 // While not paginating both draw as any view does.
 #pragma once
 
-#include "engine/html/html_print_view.h"
+#include "engine/html/view/html_print_view.h"
 
 namespace xgl {
 

@@ -2,8 +2,8 @@
 
 #include <cairo.h>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_sysinfo.h"

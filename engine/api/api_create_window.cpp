@@ -9,7 +9,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
-#include "engine/html/html_window.h"
+#include "engine/html/view/html_window.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_window.h"
 

@@ -5,10 +5,10 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/api/api_value_record.h"
-#include "engine/html/html_event_dispatch.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_ext_ctl.h"
-#include "engine/html/html_timers.h"
+#include "engine/html/events/html_event_dispatch.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/view/html_timers.h"
 #include "sdk/include/dravin_behaviors.h"
 
 namespace dravin::api {

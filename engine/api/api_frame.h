@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_node.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_node.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_handle.h"
 #include "sdk/include/dravin_api.h"
 

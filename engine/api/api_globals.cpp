@@ -13,7 +13,7 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/api/api_value_record.h"
-#include "engine/html/html_node.h"
+#include "engine/html/dom/html_node.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"

@@ -1,6 +1,6 @@
 #include "engine/api/api_highlight.h"
 
-#include "engine/html/html_behavior.h"
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_util.h"
 

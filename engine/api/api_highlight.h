@@ -3,8 +3,8 @@
 // named "highlighter" attached to it.
 #pragma once
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view.h"
 
 namespace dravin::api {
 

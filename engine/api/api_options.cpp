@@ -8,8 +8,8 @@
 // the engine does not know.
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
-#include "engine/html/html_engine_options.h"
-#include "engine/html/html_pump.h"
+#include "engine/html/base/html_engine_options.h"
+#include "engine/html/resources/html_pump.h"
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/html/html_url.h"
+#include "engine/html/resources/html_url.h"
 
 namespace http {
 

@@ -18,8 +18,8 @@
 
 #include <http_parser.h>
 
-#include "engine/html/html_pump.h"
-#include "engine/html/html_request.h"
+#include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_async_timer.h"
 #include "engine/tool/tl_url.h"

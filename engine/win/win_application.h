@@ -21,7 +21,7 @@
 // timer callbacks therefore run on this thread.
 #pragma once
 
-#include "engine/html/html_application.h"
+#include "engine/html/view/html_application.h"
 #include "platform/window/pl_window.h"
 
 namespace mswin {

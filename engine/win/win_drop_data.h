@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "engine/html/html_clipboard.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"

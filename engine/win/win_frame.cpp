@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/html/html_window_params.h"
+#include "engine/html/view/html_window_params.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
 #include "platform/kernel/pl_resource.h"

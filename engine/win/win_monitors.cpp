@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/html/html_view.h"
+#include "engine/html/view/html_view.h"
 #include "platform/window/pl_monitor.h"
 
 namespace mswin {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/gool/gool_image.h"
-#include "engine/html/html_monitor.h"
+#include "engine/html/view/html_monitor.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 

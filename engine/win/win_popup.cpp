@@ -1,7 +1,7 @@
 #include "engine/win/win_popup.h"
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/win/win_window.h"
 
 namespace mswin {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/html/html_window.h"
+#include "engine/html/view/html_window.h"
 #include "engine/tool/tl_handle.h"
 #include "platform/window/pl_window.h"
 

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "engine/html/html_view.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"

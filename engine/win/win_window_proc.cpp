@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_events.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_window.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/html/html_trust.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_om.h"
 #include "engine/tool/tl_sysinfo.h"

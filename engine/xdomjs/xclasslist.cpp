@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "engine/html/html_element_edits.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xconv.h"

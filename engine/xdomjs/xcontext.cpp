@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/gool/gool_resolution.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_length.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "engine/html/html_element_context.h"
+#include "engine/html/style/html_element_context.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/xdomjs/xconv.h"

@@ -7,9 +7,9 @@
 
 #include "engine/gool/gool_color_text.h"
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_length.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xcontext.h"

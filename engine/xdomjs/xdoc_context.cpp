@@ -4,12 +4,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element_extras.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_fragment.h"
-#include "engine/html/html_subscription.h"
-#include "engine/html/html_media.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/dom/html_fragment.h"
+#include "engine/html/events/html_subscription.h"
+#include "engine/html/markup/html_media.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"

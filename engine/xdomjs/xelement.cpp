@@ -5,7 +5,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/xdomjs/xattributeslist.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xclasslist.h"

@@ -15,7 +15,7 @@
 // "Element(prototype of)".
 #pragma once
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/xdomjs/xconv.h"
 

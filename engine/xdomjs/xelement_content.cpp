@@ -4,11 +4,11 @@
 // which runs after the element classes exist.
 #include <iterator>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element_edits.h"
-#include "engine/html/html_names.h"
-#include "engine/html/html_update_queue.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement_members.h"

@@ -1,7 +1,7 @@
 // Element members that add, move, remove, replace, swap, wrap and unwrap
 // nodes. Every refusal comes before the tree changes.
-#include "engine/html/html_element_edits.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xelement_members.h"
 
 namespace dvjs {

@@ -2,11 +2,11 @@
 // now or later, call behavior methods and run element timers.
 #include <memory>
 
-#include "engine/html/html_behavior.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_timers.h"
-#include "engine/html/html_view.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement_members.h"

@@ -2,13 +2,13 @@
 // attributes, states, size and value, and hand out its companions.
 #include <cctype>
 
-#include "engine/html/html_behavior.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_element_edits.h"
-#include "engine/html/html_layout_data.h"
-#include "engine/html/html_style.h"
-#include "engine/html/html_url.h"
-#include "engine/html/html_view.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xattributeslist.h"
 #include "engine/xdomjs/xclasslist.h"

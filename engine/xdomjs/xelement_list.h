@@ -20,7 +20,7 @@
 // `ElementList` constructor fails when called with `new`.
 #pragma once
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace dvjs {

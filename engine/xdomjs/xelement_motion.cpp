@@ -8,11 +8,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_easing.h"
-#include "engine/html/html_effect_run.h"
-#include "engine/html/html_update_queue.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_easing.h"
+#include "engine/html/view/html_effect_run.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement_members.h"

@@ -3,7 +3,7 @@
 // the element of a receiver.
 #pragma once
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/xdomjs/xclass.h"
 

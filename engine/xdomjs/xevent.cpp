@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_key_codes.h"
-#include "engine/html/html_view.h"
-#include "engine/html/html_view_events.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/events/html_key_codes.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/events/html_key_names.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xclass.h"

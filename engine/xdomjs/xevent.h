@@ -12,7 +12,7 @@
 // in device pixels with the screen origin at (0, 0).
 #pragma once
 
-#include "engine/html/html_events.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xcontext.h"
 
 namespace html {

@@ -10,10 +10,10 @@
 // the pair it was given.
 #include <cmath>
 
-#include "engine/html/html_key_codes.h"
-#include "engine/html/html_subscription.h"
-#include "engine/html/html_view.h"
-#include "engine/html/html_view_events.h"
+#include "engine/html/events/html_key_codes.h"
+#include "engine/html/events/html_subscription.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/events/html_key_names.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xevent.h"
 

@@ -6,8 +6,8 @@
 // declares it, and ends at the first method that handles the event.
 #include <cstring>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_target.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_target.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xevent.h"

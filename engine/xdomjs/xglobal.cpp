@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"

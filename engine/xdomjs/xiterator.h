@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_handle.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/html/html_asset.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_script.h"
+#include "engine/html/base/html_asset.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/base/html_script.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xvalue_class.h"

@@ -11,7 +11,7 @@
 // for the script's document (`length_pixels`).
 #pragma once
 
-#include "engine/html/html_length.h"
+#include "engine/html/style/html_length.h"
 #include "engine/xdomjs/xconv.h"
 
 namespace dvjs {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_url.h"

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xelement.h"
 

@@ -14,7 +14,7 @@
 // "Node(prototype of)") for the `Node` prototype.
 #pragma once
 
-#include "engine/html/html_text.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/xdomjs/xconv.h"
 

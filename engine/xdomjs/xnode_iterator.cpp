@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
@@ -164,7 +164,9 @@ const JSCFunctionListEntry node_iterator_proto[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_method<&iterator_again>),
 };
 
-const JSCFunctionListEntry node_filter_constants[] = {
+} // namespace
+
+const JSCFunctionListEntry node_filter_constants[node_filter_constant_count] = {
     JS_PROP_INT32_DEF("SHOW_ALL", -1, JS_PROP_ENUMERABLE),
     JS_PROP_INT32_DEF("SHOW_ATTRIBUTE", 2, JS_PROP_ENUMERABLE),
     JS_PROP_INT32_DEF("SHOW_TEXT", 4, JS_PROP_ENUMERABLE),
@@ -181,8 +183,6 @@ const JSCFunctionListEntry node_filter_constants[] = {
     JS_PROP_INT32_DEF("FILTER_REJECT", filter_reject, JS_PROP_ENUMERABLE),
     JS_PROP_INT32_DEF("FILTER_SKIP", filter_skip, JS_PROP_ENUMERABLE),
 };
-
-} // namespace
 
 void init_node_iterator(JSContext* ctx) {
   class_spec spec{&node_iterator_class_id, &node_iterator_def, node_iterator_proto,

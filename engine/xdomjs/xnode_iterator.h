@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "engine/html/html_node.h"
+#include "engine/html/dom/html_node.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_array.h"
 #include "engine/xdomjs/xiterator.h"
@@ -86,5 +86,11 @@ JSValue node_iterator_object(JSContext* ctx, node_iterator* it);
 // node kinds (0x0FFFFFFF). The receiver is a document's object or the
 // Document prototype, anything else raises "Document was deleted".
 JSValue document_create_node_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+
+// The members of the script object "NodeFilter": the "SHOW_" masks (bit
+// n - 1 selects nodes of node type n) and the three filter answers, as
+// enumerable 32-bit integer constants.
+inline constexpr int node_filter_constant_count = 15;
+extern const JSCFunctionListEntry node_filter_constants[node_filter_constant_count];
 
 } // namespace dvjs

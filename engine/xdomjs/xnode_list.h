@@ -12,7 +12,7 @@
 // constructor fails when called with `new`.
 #pragma once
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace dvjs {

@@ -1,7 +1,7 @@
 // The registration slots and the two orders a context runs them in.
 #include "engine/xdomjs/xregistry.h"
 
-#include "engine/html/html_trust.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/uv/sys_module.h"

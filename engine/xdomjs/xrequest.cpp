@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_multipart_writer.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/resources/html_multipart_writer.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_charsets.h"
 #include "engine/tool/tl_mime.h"

@@ -14,7 +14,7 @@
 // Everything here runs on the thread of the script context.
 #pragma once
 
-#include "engine/html/html_request.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace html {

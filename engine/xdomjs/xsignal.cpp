@@ -1,10 +1,10 @@
 // Signals: reads, dependencies and change propagation.
 #include "engine/xdomjs/xsignal.h"
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view.h"
 
 namespace dvjs {
 

@@ -11,7 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_members.h"

@@ -53,8 +53,8 @@
 // value is undefined.
 #pragma once
 
-#include "engine/html/html_asset.h"
-#include "engine/html/html_element.h"
+#include "engine/html/base/html_asset.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_value.h"

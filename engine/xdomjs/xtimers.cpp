@@ -1,8 +1,8 @@
 // Script timers, animation frames and the frame animator.
 #include "engine/xdomjs/xtimers.h"
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"

@@ -18,8 +18,8 @@
 // a function requested again before its frame keeps its id and runs once.
 #pragma once
 
-#include "engine/html/html_animation.h"
-#include "engine/html/html_timers.h"
+#include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_timers.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_array.h"
 #include "engine/xdomjs/xjs_handles.h"

@@ -12,7 +12,7 @@
 // reader then rejects them itself.
 #pragma once
 
-#include "engine/html/html_length.h"
+#include "engine/html/style/html_length.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xconv.h"

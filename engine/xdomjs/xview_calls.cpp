@@ -1,8 +1,8 @@
 // What the host asks of a window's scripts through the engine's API (its
 // global variables and calls of script functions), and the window's hot
 // keys calling their script handlers.
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xjs_runtime.h"

@@ -8,11 +8,11 @@
 // style gives. A style sheet's text so never runs as code.
 #include <cstring>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_style.h"
-#include "engine/html/html_walkers.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"

@@ -1,9 +1,9 @@
 // Events and a window's scripts: the element hooks that give scripts the
 // first word, and the window's own subscriptions.
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_events.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xevent.h"

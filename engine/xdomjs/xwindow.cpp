@@ -2,12 +2,12 @@
 // and the lifecycle members.
 #include "engine/xdomjs/xwindow.h"
 
-#include "engine/html/html_behavior.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_ext_ctl.h"
-#include "engine/html/html_request.h"
-#include "engine/html/html_trust.h"
-#include "engine/html/html_window.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_window.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xclass.h"

@@ -7,9 +7,9 @@
 // every event in one order.
 #include <memory>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_events.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"

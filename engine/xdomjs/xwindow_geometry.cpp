@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/html/html_application.h"
-#include "engine/html/html_view.h"
+#include "engine/html/view/html_application.h"
+#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow_members.h"

@@ -4,7 +4,7 @@
 // attention request. Every value lives in the window; these only convert.
 #include <cstring>
 
-#include "engine/html/html_view.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_enum_def.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xview.h"

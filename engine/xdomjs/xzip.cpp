@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_trust.h"
-#include "engine/html/html_view.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/uv/sys_module.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "tests/support/api_fixture.h"
 
 namespace {

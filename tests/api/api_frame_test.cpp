@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/report_recorder.h"
 

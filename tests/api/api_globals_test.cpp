@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/api_fixture.h"
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "engine/html/html_engine_options.h"
-#include "engine/html/html_pump.h"
-#include "engine/html/html_request.h"
-#include "engine/html/html_view_callback.h"
+#include "engine/html/base/html_engine_options.h"
+#include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_application.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/html/html_pump.h"
+#include "engine/html/resources/html_pump.h"
 #include "engine/http/http_connection.h"
 #include "platform/inet/pl_inet.h"
 #include "tests/support/peer_process.h"

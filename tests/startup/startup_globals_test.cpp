@@ -1,6 +1,7 @@
-// The start-up globals of the modules that have no library yet, of the
-// graphics abstraction and of the host: their initial states, and the
-// optional platform functions of the windowing and graphics layers.
+// The start-up globals of the window layer, of the graphics abstraction and
+// of the host, and the script bindings' constant tables: their initial
+// states, and the optional platform functions of the windowing and graphics
+// layers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,11 +9,9 @@
 #include <vector>
 
 #include "engine/gool/gool_globals.h"
-#include "engine/startup/st_dvjs.h"
-#include "engine/startup/st_http.h"
 #include "engine/win/win_globals.h"
+#include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xwindow.h"
-#include "engine/startup/st_xgl.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "host/dvapp_arguments.h"
@@ -161,18 +160,6 @@ TEST(ScriptConstants, NodeFilter) {
   EXPECT_EQ(mask("SHOW_COMMENT"), 1u << (8 - 1));
   EXPECT_EQ(mask("SHOW_ALL"), 0xFFFFFFFFu);
   for (const JSCFunctionListEntry& e : dvjs::node_filter_constants) EXPECT_NE(e.u.i32, 8) << e.name;
-}
-
-TEST(ScriptGlobals, InitialStates) {
-  EXPECT_TRUE(dvjs::host_init_script.is_empty());
-  EXPECT_TRUE(http::session_proxy_set.is_undefined());
-  EXPECT_EQ(http::session_proxy_set._v, 255u);
-  EXPECT_TRUE(xgl::webgl_null_value.is_null());
-  EXPECT_EQ(xgl::webgl_null_value.units(), 0xAFEDu);
-  EXPECT_EQ(xgl::make_webgl_null_value(), xgl::webgl_null_value);
-  tool::value copy = xgl::webgl_null_value;  // copied into a WebGL object's field
-  EXPECT_EQ(copy.type(), uint32_t(tool::value::t_null));
-  EXPECT_EQ(copy.units(), 0xAFEDu);
 }
 
 // --- graphics abstraction and host ------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "tests/support/api_fixture.h"
 
-#include "engine/html/html_selector_query.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"

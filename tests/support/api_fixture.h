@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/test_view.h"

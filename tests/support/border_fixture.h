@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_layout_data.h"
-#include "engine/html/html_style_record.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/pixel_view.h"
 
 namespace dravin_test {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/html/html_style_bag.h"
-#include "engine/html/html_style_def.h"
-#include "engine/html/html_style_setter.h"
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/style/html_style_setter.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_value.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_names.h"
-#include "engine/html/html_text.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_text.h"
 
 namespace dravin_test {
 

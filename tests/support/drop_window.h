@@ -3,7 +3,7 @@
 // window's hit table: what a drag over the window meets.
 #pragma once
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/win/win_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_behavior.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_view.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view.h"
 
 namespace dravin_test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_text.h"
+#include "engine/html/dom/html_text.h"
 
 namespace dravin_test {
 

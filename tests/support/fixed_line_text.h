@@ -7,7 +7,7 @@
 // on one line.
 #pragma once
 
-#include "engine/html/html_block.h"
+#include "engine/html/layout/html_block.h"
 
 namespace dravin_test {
 

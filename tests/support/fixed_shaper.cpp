@@ -1,7 +1,7 @@
 #include "tests/support/fixed_shaper.h"
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_text_analysis.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 
 namespace dravin_test {
 

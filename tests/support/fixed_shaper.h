@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/gool/gool_text_flow.h"
-#include "engine/html/html_text_flow.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/tool/tl_handle.h"
 
 namespace dravin_test {

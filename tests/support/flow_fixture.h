@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/html/html_block.h"
-#include "engine/html/html_layout_data.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/layout_stand_in.h"
 #include "tests/support/pixel_view.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_window.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_window.h"
 
 namespace dravin_test {
 

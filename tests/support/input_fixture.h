@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_behavior.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_element.h"
-#include "engine/html/html_events.h"
-#include "engine/html/html_headless_view.h"
-#include "engine/html/html_timers.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_timers.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/hit_table.h"
 #include "tests/support/markup_support.h"

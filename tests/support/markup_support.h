@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_tree_builder.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/tool/tl_debug_output.h"
 
 namespace dravin_test {

@@ -3,9 +3,9 @@
 // screen unless told otherwise), and elements with a hand-made used style.
 #pragma once
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_length.h"
-#include "engine/html/html_style_record.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_length.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/test_view.h"
 
 namespace dravin_test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_events.h"
-#include "engine/html/html_timers.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_timers.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_window.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/test_view.h"

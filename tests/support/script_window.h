@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/html/html_request.h"
-#include "engine/html/html_view.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xmodules.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/gool/gool_color_text.h"
-#include "engine/html/html_gradient.h"
-#include "engine/html/html_shadow_values.h"
+#include "engine/html/style/html_gradient.h"
+#include "engine/html/style/html_shadow_values.h"
 #include "tests/support/css_fixture.h"
 
 namespace dravin_test {

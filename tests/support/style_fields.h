@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/html/html_style_record.h"
+#include "engine/html/style/html_style_record.h"
 
 namespace dravin_test {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/html/html_view.h"
+#include "engine/html/view/html_view.h"
 #include "tests/support/xdomjs_fixture.h"
 
 namespace dravin_test {

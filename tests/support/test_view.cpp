@@ -1,8 +1,8 @@
 #include "tests/support/test_view.h"
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_element_context.h"
-#include "engine/html/html_event_target.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/events/html_event_target.h"
 #include "engine/gool/gool_text_flow.h"
 #include "tests/support/recording_graphics.h"
 

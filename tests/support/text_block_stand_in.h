@@ -7,9 +7,9 @@
 // apart.
 #pragma once
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_layout_data.h"
-#include "engine/html/html_text.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/dom/html_text.h"
 
 namespace dravin_test {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/gool/gool_font.h"
-#include "engine/html/html_block.h"
-#include "engine/html/html_text_block.h"
-#include "engine/html/html_text_flow.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/floats_fixture.h"
 #include "tests/support/layout_stand_in.h"

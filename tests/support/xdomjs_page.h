@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"

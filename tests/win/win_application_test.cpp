@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/html/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_clipboard.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_handlers.h"
+#include "engine/html/events/html_clipboard.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/win/win_frame.h"
 #include "platform/kernel/pl_resource.h"
 #include "tests/support/drop_window.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_window.h"
 

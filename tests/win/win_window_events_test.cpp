@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_selector_query.h"
-#include "engine/html/html_request.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xmodules.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_engine_options.h"
-#include "engine/html/html_request.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/base/html_engine_options.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xcontext.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_handlers.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "tests/support/event_recorder.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_clipboard.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/gool/gool_icon.h"
-#include "engine/html/html_document.h"
-#include "engine/html/html_event_handlers.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gool/gool_resolution.h"
-#include "engine/html/html_length.h"
+#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xwrap.h"

@@ -2,8 +2,8 @@
 // raise events, run on documents of the headless view.
 #include <gtest/gtest.h>
 
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_view.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xnode.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_easing.h"
-#include "engine/html/html_window.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_easing.h"
+#include "engine/html/view/html_window.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
 #include "tests/support/script_page.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/html_element.h"
-#include "engine/html/html_selector_query.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/css/html_selector_query.h"
 #include "tests/support/xdomjs_fixture.h"
 #include "tests/support/script_page.h"
 

@@ -2,8 +2,8 @@
 // the "on" property and class handler methods, in that order.
 #include <gtest/gtest.h>
 
-#include "engine/html/html_event_target.h"
-#include "engine/html/html_events.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/events/html_events.h"
 #include "tests/support/script_page.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/html/html_events.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xevent.h"
 #include "tests/support/script_page.h"
 

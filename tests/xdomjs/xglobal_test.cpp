@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_event_target.h"
+#include "engine/html/events/html_event_target.h"
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xidle.h"

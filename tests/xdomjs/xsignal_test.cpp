@@ -2,7 +2,7 @@
 // "Signal", per-element signals and what a change tells elements.
 #include <gtest/gtest.h>
 
-#include "engine/html/html_events.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xwrap.h"
 #include "tests/support/script_page.h"

@@ -2,7 +2,7 @@
 // elements of the headless view.
 #include <gtest/gtest.h>
 
-#include "engine/html/html_layout_data.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/xdomjs/xasset.h"
 #include "tests/support/script_page.h"
 

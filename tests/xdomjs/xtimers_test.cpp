@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/html/html_timers.h"
+#include "engine/html/view/html_timers.h"
 #include "tests/support/xdomjs_page.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/html_element.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/xdomjs/xclass.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/xdomjs_fixture.h"

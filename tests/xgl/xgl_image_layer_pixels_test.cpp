@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/html_image_rec.h"
-#include "engine/html/html_layout_data.h"
-#include "engine/html/html_style_record.h"
+#include "engine/html/resources/html_image_rec.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_headless_view.h"
-#include "engine/html/html_layout_data.h"
-#include "engine/html/html_text_flow.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/markup_support.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/html_document.h"
-#include "engine/html/html_headless_view.h"
-#include "engine/html/html_text_block.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "xgl/xgl_application.h"

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/html/html_document.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"

@@ -6,7 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "engine/html/html_trust.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_sysinfo.h"

@@ -1,0 +1,693 @@
+// The engine's at-rules of style sheets: conditional sections (@media, @if
+// with @else, @supports), constants (@const), style sets (@set), imports
+// and includes (@import, @include), keyframe sets (@keyframes) and mixins
+// (@mixin). The statement loop of html::style_parser hands every at-rule
+// here with the stream right after its name.
+//
+// Every construct is bounded: blocks nest only as deep as the statement
+// loop allows, a sheet that is already being imported further up the chain
+// is not imported again, and a mixin grows only to a fixed number of
+// declarations however its applications nest.
+#include "engine/html/css/html_at_rules.h"
+
+#include "engine/html/css/html_css_definitions.h"
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/base/html_debug.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/css/html_media_condition.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_parser.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_setter.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html {
+
+namespace {
+
+using tok = css_token::kind;
+
+// The sheets being imported, outermost first: a sheet on this chain is not
+// imported again (a sheet importing itself, directly or through others).
+tool::array<tool::string>& import_chain() {
+  static thread_local tool::array<tool::string> chain;
+  return chain;
+}
+
+// Reads the text up to "{" (consumed): false when the text ends first.
+bool read_header(style_parser& p, tool::slice<char16_t>& out) {
+  const char16_t* before = p.position();
+  out = p.read_until(u"{");
+  if (out.length) return true;
+  return p.position() > before && p.position()[-1] == '{';
+}
+
+bool is_blank(tool::slice<char16_t> s) { return tool::trim(s).length == 0; }
+
+bool starts_with_word(tool::slice<char16_t> s, const char16_t* word, tool::slice<char16_t>& rest) {
+  s = tool::trim(s);
+  const tool::slice<char16_t> w = tool::make_slice(word);
+  if (s.length < w.length) return false;
+  for (uint32_t i = 0; i < w.length; ++i)
+    if (s[i] != w[i]) return false;
+  if (s.length > w.length && s[w.length] != ' ' && s[w.length] != '\t' && s[w.length] != '(' &&
+      s[w.length] != '\n' && s[w.length] != '\r')
+    return false;
+  rest = s(int(w.length), int(s.length));
+  return true;
+}
+
+// A failure of the @supports condition reader.
+struct supports_failure {
+  const char* message;
+};
+
+class supports_reader {
+ public:
+  supports_reader(style_parser& p, style_bag* bag) : _p(p), _bag(bag) {}
+
+  bool read(bool& brace) {
+    next();
+    const bool v = disjunction();
+    brace = _current == '{';
+    return v;
+  }
+
+ private:
+  enum cls : int { c_end = 0, c_or = 1000, c_and, c_not, c_name };
+
+  void next() {
+    const int t = _p.get_name_token();
+    switch (t) {
+      case tok::end_of_text: _current = c_end; return;
+      case '{':
+      case '(':
+      case ')':
+      case ':': _current = t; return;
+      case tok::name: {
+        const tool::ustring text(_p.token_text());
+        _text = text;
+        _current = text == u"or" ? c_or : text == u"and" ? c_and : text == u"not" ? c_not : c_name;
+        return;
+      }
+      default: throw supports_failure{"unrecognized token"};
+    }
+  }
+  bool disjunction() {
+    bool v = conjunction();
+    while (_current == c_or) {
+      next();
+      v = conjunction() || v;
+    }
+    return v;
+  }
+  bool conjunction() {
+    bool v = negation();
+    while (_current == c_and) {
+      next();
+      v = negation() && v;
+    }
+    return v;
+  }
+  bool negation() {
+    if (_current == c_not) {
+      next();
+      return !group();
+    }
+    return group();
+  }
+  bool group() {
+    if (_current != '(') throw supports_failure{"expecting ("};
+    next();
+    const bool v = inner();
+    if (_current != ')') throw supports_failure{"missing ')'"};
+    next();
+    return v;
+  }
+  bool inner() {
+    bool v = false;
+    if (_current == c_name) v = declaration();
+    else if (_current == '(') v = group();
+    else throw supports_failure{"bad paren expression"};
+    if (_current != ')') throw supports_failure{"expecting ')'"};
+    return v;
+  }
+  bool declaration() {
+    const tool::string name(_text);
+    if (_p.get_name_token() != ':') throw supports_failure{"expecting ':'"};
+    tool::value v;
+    bool accepted = false;
+    if (read_attribute_values(_p.doc, _p.base_url, _p, v, _bag)) {
+      const symbol_v id = css_prop_find(name);
+      if (id.is_defined()) {
+        tool::handle<style> scratch = new style;
+        element_context ctx(nullptr, _p.doc, _p.doc, scratch);
+        const tool::value* items = &v;
+        uint32_t count = 1;
+        if (v.is_array() && v.units() == 0) {
+          items = v.get_array()->elements.head();
+          count = uint32_t(v.get_array()->elements.size());
+        }
+        accepted = set_style_property(&ctx, scratch, id.val(), tool::slice<tool::value>(items, count), _bag);
+      }
+    }
+    next();
+    return accepted;
+  }
+
+  style_parser& _p;
+  style_bag* _bag;
+  int _current = c_end;
+  tool::ustring _text;
+};
+
+class engine_at_rules : public at_rule_reader {
+ public:
+  bool read(style_parser& p, tool::slice<char16_t> name, tool::string& key, style_bag* bag) override {
+    if (!bag) bag = p.doc ? &p.doc->get_style_bag() : nullptr;
+    if (!bag) return false;
+    const tool::ustring n(name);
+    if (n == u"media") return parse_media(p, bag);
+    if (n == u"if") return parse_if(p, key, bag);
+    if (n == u"supports") return parse_supports(p, key, bag);
+    if (n == u"const") return parse_const(p, bag);
+    if (n == u"set") {
+      parse_set(p, bag, key);
+      return true;
+    }
+    if (n == u"import") return parse_import(p, key);
+    if (n == u"include") return parse_include(p);
+    if (n == u"keyframes") return parse_keyframes(p, bag);
+    if (n == u"mixin") return parse_mixin(p, bag);
+    return false;
+  }
+
+  bool supports_condition(style_parser& p, bool& brace) override {
+    supports_reader r(p, p.bag);
+    return r.read(brace);
+  }
+
+  // --- @media ---------------------------------------------------------------------------------
+  static bool parse_media(style_parser& p, style_bag* bag) {
+    const int line = p.get_line();
+    tool::slice<char16_t> text;
+    if (!read_header(p, text)) {
+      p.report(1, line, "invalid @media declaration");
+      return true;
+    }
+    static const char16_t never[] = u"false";
+    if (is_blank(text)) text = tool::make_slice(never);
+    // A condition that does not compile has been reported; its block goes.
+    if (!p.parse(text, true, bag)) p.skip_block(true);
+    return true;
+  }
+
+  // --- @if and @else ----------------------------------------------------------------------------
+  // Compiles and evaluates a condition text; false, reported, when it is
+  // empty or does not compile.
+  static bool condition_holds(style_parser& p, tool::slice<char16_t> text, int line, style_bag* bag) {
+    if (is_blank(text)) return false;
+    try {
+      bool complete = false;
+      tool::handle<tool::eval::conduit> c =
+          compile_media_condition(text, p.media_condition, p.base_url, line, bag, complete);
+      if (!complete) {
+        p.report(1, line, "error parsing if expression");
+        return false;
+      }
+      // Evaluated once, now: the branch is not tied to the condition.
+      return evaluate_media_condition(c, p.doc);
+    } catch (const tool::eval::parse_error& e) {
+      // The compiler counts lines from one past the first line it was given.
+      p.report(1, e.line > 1 ? e.line - 1 : line, "error parsing if expression");
+      return false;
+    }
+  }
+
+  static bool parse_if(style_parser& p, tool::string& key, style_bag* bag) {
+    int line = p.get_line();
+    tool::slice<char16_t> text;
+    if (!read_header(p, text)) {
+      p.report(1, line, "invalid @if declaration");
+      return true;
+    }
+    bool taken = condition_holds(p, text, line, bag);
+    if (taken) p.parse_statements(key, bag);
+    else p.skip_block(true);
+    // A chain of "@else if (c)" and a last "@else": the first branch whose
+    // condition holds is taken, the others are skipped.
+    for (;;) {
+      const int t = p.get_token(true, false);
+      line = p.token_start_line();
+      if (t != tok::at_name || tool::ustring(p.token_text()) != u"else") {
+        p.unget();
+        return true;
+      }
+      if (!read_header(p, text)) {
+        p.report(1, line, "invalid @else declaration");
+        return true;
+      }
+      tool::slice<char16_t> rest;
+      const bool conditional = starts_with_word(text, u"if", rest);
+      bool take = false;
+      if (!taken) take = conditional ? condition_holds(p, rest, line, bag) : true;
+      if (take) {
+        taken = true;
+        p.parse_statements(key, bag);
+      } else {
+        p.skip_block(true);
+      }
+      if (!conditional) return true;
+    }
+  }
+
+  // --- @supports ------------------------------------------------------------------------------
+  static bool parse_supports(style_parser& p, tool::string& key, style_bag* bag) {
+    const int line = p.get_line();
+    bool brace = false;
+    bool holds = false;
+    try {
+      supports_reader r(p, bag);
+      holds = r.read(brace);
+      if (holds && !brace) throw supports_failure{"expecting '{'"};
+    } catch (const supports_failure& f) {
+      p.report(1, line, "@supports: %s", f.message);
+      if (holds) return true;  // the statement loop reads on from here
+      holds = false;
+    }
+    if (!holds) {
+      p.skip_block(brace);
+      return true;
+    }
+    p.parse_statements(key, bag);
+    return true;
+  }
+
+  // --- @const ---------------------------------------------------------------------------------
+  static bool parse_const(style_parser& p, style_bag* bag) {
+    const int line = p.get_line();
+    tool::ustring name;
+    for (;;) {
+      const int t = p.get_name_token();
+      if (t == ',') continue;
+      if (t == ';') return true;
+      if (t == tok::name) name = tool::ustring(p.token_text());
+      if (p.get_name_token() != ':') break;
+      tool::array<tool::value> values;
+      uint8_t important = 0;
+      if (!parse_value_list(p.doc, p.base_url, p, values, important, nullptr, 0) || !name.length()) break;
+      bag->define_const(name, values, p.order_key, p.base_url);
+    }
+    p.report(1, line, "wrong @const declaration");
+    p.skip_declaration();
+    return true;
+  }
+
+  // --- @set -----------------------------------------------------------------------------------
+  static tool::handle<style_bag> parse_set(style_parser& p, style_bag* enclosing, tool::string& key) {
+    tool::string set_name, base_name;
+    int t = p.get_token(true, false);
+    if (t == tok::name) {
+      set_name = tool::string(p.token_text());
+      t = p.get_token(true, false);
+      if (t == '<') {
+        if (p.get_token(true, false) == tok::name) {
+          base_name = tool::string(p.token_text());
+          t = p.get_token(true, false);
+        } else {
+          t = tok::error;
+        }
+      }
+    }
+    if (!set_name.length() || t != '{') {
+      p.report(2, p.get_line(), "in @set statement");
+      p.skip_block(false);
+      return tool::handle<style_bag>();
+    }
+    tool::handle<style_bag> set = new style_bag(enclosing, 1);
+    if (base_name.length()) {
+      tool::handle<style_bag> base = enclosing->find_set(base_name);
+      style_bag* master = master_style_bag();
+      if (!base && master && master != enclosing) base = master->find_set(base_name);
+      if (base) {
+        set->copy_from(*base);
+      } else {
+        debug_printf(DEBUG_STYLES, 2, "in @set statement, parent set %s not found at (%s(%d)) \n", base_name.c_str(),
+                     p.base_url.c_str(), p.get_line());
+      }
+    }
+    style_bag* const saved_bag = p.bag;
+    p.bag = set;
+    const bool ok = set_body(p, set, key, true);
+    p.bag = saved_bag;
+    if (!ok) return tool::handle<style_bag>();
+    set->sort_rules();
+    enclosing->add_set(set_name, set);
+    return set;
+  }
+
+  // The statements of a set up to its "}" (`closed`) or the end of the
+  // text; false when the set must be dropped.
+  static bool set_body(style_parser& p, style_bag* set, tool::string& key, bool closed) {
+    if (p.block_depth >= style_parser::max_block_nesting) {
+      p.report(2, p.get_line(), "blocks nested too deeply");
+      p.skip_block(true);
+      return false;
+    }
+    ++p.block_depth;
+    struct leave {
+      int& d;
+      ~leave() { --d; }
+    } on_exit{p.block_depth};
+    tool::array<tool::handle<style_def>> selectors;
+    for (;;) {
+      const int t = p.get_token(true, false);
+      const int line = p.token_start_line();
+      if (starts_compound(t)) {
+        p.unget();
+        selectors.clear();
+        if (!parse_selector_list(set, p, selectors)) {
+          selectors.clear();
+          p.report(1, line, "unrecognized css selector");
+          p.skip_block(false);
+        }
+        continue;
+      }
+      switch (t) {
+        case '{': {
+          if (!selectors.size()) {
+            p.report(1, line, "unrecognized css selector");
+            p.unget();
+            p.skip_block(false);
+            continue;
+          }
+          tool::handle<style_prop_list> list = new style_prop_list;
+          list->bag = set;
+          p.parse_declarations(list);
+          for (const tool::handle<style_def>& rule : selectors) {
+            rule->condition = p.media_condition;
+            rule->sheet_url = p.base_url;
+            set->add_rule(key, rule, list);
+          }
+          selectors.clear();
+          continue;
+        }
+        case tok::at_name: {
+          const tool::ustring n(p.token_text());
+          selectors.clear();
+          if (n == u"set") parse_set(p, set, key);
+          else if (n == u"media") parse_media(p, set);
+          else if (n == u"const") parse_const(p, set);
+          else if (n == u"mixin") parse_mixin(p, set);
+          else if (n == u"keyframes") parse_keyframes(p, set);
+          else if (n == u"if") parse_if(p, key, set);
+          else {
+            p.report(2, line, "AT-rule is not acceptable in this context,");
+            // Only the refused statement goes; the set reads on after it.
+            p.skip_at_rule();
+          }
+          continue;
+        }
+        case '}':
+          if (closed) return true;
+          p.report(1, line, "unexpected token in style block");
+          return false;
+        case tok::end_of_text:
+          if (!closed) return true;
+          p.report(1, line, "premature end of style block");
+          return false;
+        default:
+          p.report(1, line, "unrecognized css selector");
+          p.skip_block(false);
+          continue;
+      }
+    }
+  }
+
+  // --- @import and @include ---------------------------------------------------------------------
+  static bool parse_import(style_parser& p, const tool::string& key) {
+    tool::string url;
+    const int t = p.get_value_token();
+    if (t == tok::string || t == tok::url) {
+      url = combine_url(p.base_url.chars(), p.token_text());
+      const char16_t* before = p.position();
+      const tool::slice<char16_t> media = p.read_until(u";");
+      const bool found = media.length || (p.position() > before && p.position()[-1] == ';');
+      if (found && url.length()) {
+        tool::array<tool::string>& chain = import_chain();
+        bool cycle = url == p.base_url;
+        for (const tool::string& u : chain) cycle = cycle || u == url;
+        if (cycle) {
+          p.report(2, p.get_line(), "@import of %s, a sheet that is being imported already", url.c_str());
+          return true;
+        }
+        chain.push(p.base_url);
+        p.import_sheet(key, url, media);
+        chain.pop(1);
+        return true;
+      }
+    }
+    debug_printf(DEBUG_STYLES, 2, "in @import statement at (%s(%d))\n", url.c_str(), p.get_line());
+    p.skip_declaration();
+    return true;
+  }
+
+  static bool parse_include(style_parser& p) {
+    tool::string url, type;
+    bool ok = false;
+    if (p.get_value_token() == tok::string) {
+      type = tool::string(p.token_text());
+      const int t = p.get_value_token();
+      if (t == tok::string || t == tok::url) {
+        url = combine_url(p.base_url.chars(), p.token_text());
+        for (;;) {
+          const int u = p.get_value_token();
+          if (u == ';' || u == tok::end_of_text) {
+            ok = true;
+            break;
+          }
+          if (u != tok::name) break;
+        }
+      }
+    }
+    if (!ok || !url.length()) {
+      debug_printf(DEBUG_STYLES, 2, "in @include statement at (%s(%d)):\n", url.c_str(), p.get_line());
+      p.skip_declaration();
+      return true;
+    }
+    p.include_script(url, type);
+    return true;
+  }
+
+  // --- @keyframes -------------------------------------------------------------------------------
+  static bool parse_keyframes(style_parser& p, style_bag* bag) {
+    int line = p.get_line();
+    tool::handle<keyframes> set = new keyframes;
+    int errors = 0;
+    const char* failure = nullptr;
+    if (p.get_name_token() != tok::name) {
+      failure = "name expected";
+    } else {
+      set->name = tool::ustring(p.token_text());
+      if (p.get_name_token() != '{') failure = "'{' expected";
+    }
+    while (!failure) {
+      int t = p.get_value_token();
+      if (t == '}') {
+        if (!errors) bag->add_keyframes(set);
+        return true;
+      }
+      if (t == ';') continue;
+      if (t == tok::end_of_text) {
+        failure = "'{' expected";
+        break;
+      }
+      line = p.token_start_line();
+      tool::array<keyframes::frame> block;
+      for (;;) {
+        keyframes::frame f;
+        f.position = 1.0f;
+        const tool::ustring text(p.token_text());
+        if (t == tok::dimension && text.length() && text.chars()[text.length() - 1] == '%') {
+          const tool::ustring number(text.chars()(0, int(text.length()) - 1));
+          const double n = tool::value::string_to_double(number.c_str());
+          f.position = float(tool::min(1.0, tool::max(0.0, n / 100.0)));
+        } else if (t == tok::name && text == u"from") {
+          f.position = 0.0f;
+        } else if (t == tok::name && text == u"to") {
+          f.position = 1.0f;
+        } else {
+          p.report(1, p.token_start_line(), "keyframes: unrecognized position value");
+          ++errors;
+        }
+        block.push(f);
+        t = p.get_name_token();
+        if (t != ',') break;
+        t = p.get_value_token();
+      }
+      if (t != '{') {
+        p.report(1, p.get_line(), "keyframes: expecting '{'");
+        for (int u = t; u != '}' && u != tok::end_of_text; u = p.get_name_token()) {
+        }
+        return true;
+      }
+      tool::array<keyframes::property> props;
+      for (;;) {
+        t = p.get_name_token();
+        if (t == '}' || t == tok::end_of_text) break;
+        if (t == ';') continue;
+        if (t != tok::name) {
+          failure = "name expected";
+          break;
+        }
+        // Names are looked up, never registered: an unknown one is refused.
+        const symbol_v id = css_prop_find(tool::string(p.token_text()));
+        if (!id.is_defined()) {
+          failure = "unknown property";
+          break;
+        }
+        if (p.get_name_token() != ':') {
+          failure = "':' expected";
+          break;
+        }
+        keyframes::property prop;
+        prop.id = id.val();
+        uint8_t important = 0;
+        if (!parse_value_list(p.doc, p.base_url, p, prop.values, important, nullptr, 0)) {
+          failure = "property value";
+          break;
+        }
+        props.push(prop);
+      }
+      if (failure) break;
+      for (keyframes::frame& f : block) {
+        f.properties = props;
+        set->frames.push(f);
+      }
+    }
+    p.report(1, line, "keyframes: %s", failure);
+    p.skip_declaration();
+    return true;
+  }
+
+  // --- @mixin ---------------------------------------------------------------------------------
+  // A mixin's declarations stop growing here, however applications nest.
+  static constexpr int max_mixin_declarations = 4096;
+
+  static bool parse_mixin(style_parser& p, style_bag* bag) {
+    int line = p.get_line();
+    tool::handle<mixin> m = new mixin;
+    const char* failure = nullptr;
+    int t = p.get_name_token();
+    if (t != tok::name) {
+      failure = "name expected";
+    } else {
+      m->name = tool::ustring(p.token_text());
+      t = p.get_name_token();
+      if (t == '(') {
+        for (;;) {
+          t = p.get_name_token();
+          if (t == ')' || t == tok::end_of_text) {
+            t = p.get_name_token();
+            break;
+          }
+          if (t == ',') continue;
+          if (t != tok::name) {
+            failure = "name expected";
+            break;
+          }
+          m->parameters.push(tool::ustring(p.token_text()));
+        }
+      }
+      if (!failure && t != '{') failure = "'{' expected";
+    }
+    while (!failure) {
+      t = p.get_name_token();
+      line = p.token_start_line();
+      if (t == '}') {
+        if (!p.media_condition || p.media_condition->result) bag->add_mixin(m);
+        return true;
+      }
+      if (t == ';') continue;
+      if (t == tok::at_name) {
+        apply_inside(p, bag, m, tool::ustring(p.token_text()), line);
+        continue;
+      }
+      if (t != tok::name) {
+        failure = "name expected";
+        break;
+      }
+      mixin::declaration d;
+      d.name = tool::string(p.token_text());
+      if (p.get_name_token() != ':') {
+        failure = "':' expected";
+        break;
+      }
+      uint8_t important = 0;
+      if (!parse_value_list(p.doc, p.base_url, p, d.values, important, nullptr, 0)) {
+        failure = "mixin property value";
+        break;
+      }
+      if (m->declarations.size() < max_mixin_declarations) m->declarations.push(d);
+    }
+    p.report(1, line, "wrong @mixin declaration: %s", failure);
+    p.skip_declaration();
+    return true;
+  }
+
+  // A mixin applied inside a mixin's definition: its declarations (with
+  // the arguments given) join the definition at this place.
+  static void apply_inside(style_parser& p, style_bag* bag, mixin* m, const tool::ustring& name, int line) {
+    const tool::handle<mixin> used = bag ? bag->find_mixin(name) : tool::handle<mixin>();
+    if (!used) {
+      p.report(1, line, "unknown mixin '%S'", name.c_str());
+      return;
+    }
+    mixin_arguments args(32);
+    if (p.get_name_token() == '(') {
+      int count = 0;
+      for (;;) {
+        const int t = p.get_value_token();
+        if (t == ')' || t == tok::end_of_text) break;
+        if (t == ',') continue;
+        p.unget();
+        if (count >= used->parameters.size()) {
+          p.report(1, p.get_line(), "too many mixin parameters");
+          for (int u = p.get_value_token(); u != ')' && u != tok::end_of_text; u = p.get_value_token()) {
+            if (u == '}') {
+              p.unget();
+              break;
+            }
+          }
+          break;
+        }
+        tool::value v;
+        if (!read_statement_values(p.doc, p.base_url, p, v, bag)) {
+          p.report(1, p.get_line(), "unrecognized mixin parameter syntax");
+          break;
+        }
+        args[used->parameters[count++]] = v;
+      }
+    } else {
+      p.unget();
+    }
+    for (const mixin::declaration& d : used->declarations) {
+      if (m->declarations.size() >= max_mixin_declarations) break;
+      mixin::declaration copy;
+      copy.name = d.name;
+      copy.values = args.size() ? substitute_values(d.values, args) : d.values;
+      m->declarations.push(copy);
+    }
+  }
+};
+
+} // namespace
+
+void install_engine_at_rules() {
+  static engine_at_rules reader;
+  set_at_rule_reader(&reader);
+}
+
+} // namespace html

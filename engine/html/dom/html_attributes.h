@@ -1,0 +1,85 @@
+// html::attribute_bag: the attributes of an element, an ordered list of
+// (attribute symbol, value) pairs, at most one pair per symbol, in the order
+// the attributes were first set. Symbols are numbers of the global name
+// table (html_names.h); a bag may carry an observer that hears of every
+// edit.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/base/html_names.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+// Told about every edit of a bag: the symbol whose value was set or removed.
+class attribute_observer : public tool::resource {
+ public:
+  virtual void on_attribute_edit(symbol_v name) = 0;
+};
+
+class attribute_bag {
+ public:
+  struct item {
+    symbol_v name;
+    tool::ustring value;
+    bool operator==(const item& o) const { return name._v == o.name._v && value == o.value; }
+  };
+
+  attribute_bag() = default;
+  explicit attribute_bag(tool::reclass_t) : items(tool::reclass), observer(tool::reclass) {}
+  // A copy has the same pairs and no observer.
+  attribute_bag(const attribute_bag& b) : items(b.items) {}
+  attribute_bag& operator=(const attribute_bag& b) {
+    items = b.items;
+    return *this;
+  }
+  ~attribute_bag();
+
+  // Stores the value, replacing an earlier value of the symbol or appending
+  // a pair; false (and nothing told) when the symbol already has exactly
+  // this value.
+  bool set(symbol_v name, const tool::ustring& value);
+  // The same by name: names not yet known are interned.
+  bool set(tool::slice<char> name, tool::slice<char16_t> value);
+  // Removes the symbol's pair; false when it has none.
+  bool remove(symbol_v name);
+  void clear();
+
+  // The pair's index, or -1. Inline: selector queries look up the id and
+  // class of every element they pass.
+  int find(symbol_v name) const {
+    const item* at = items.head();
+    for (int i = 0, n = items.size(); i < n; ++i)
+      if (at[i].name._v == name._v) return i;
+    return -1;
+  }
+  // The value of the symbol's pair, or null.
+  const tool::ustring* value_of(symbol_v name) const {
+    const int i = find(name);
+    return i >= 0 ? &items.head()[i].value : nullptr;
+  }
+  bool exists(symbol_v name) const { return find(name) >= 0; }
+  // The value, or the empty string.
+  tool::ustring get(symbol_v name) const;
+  // The value into `out`; without the attribute the default text (narrow,
+  // widened) or the empty string. Answers `out`.
+  tool::ustring& get(tool::ustring& out, symbol_v name, const char* default_text = nullptr) const;
+
+  // The attribute as a URL (UTF-8) into `out`: empty for an absent or
+  // empty attribute, the text itself for a fragment reference ("#top"),
+  // otherwise the text resolved against the base URL. Answers `out`.
+  tool::string& get_url(tool::string& out, tool::slice<char> base, symbol_v name) const;
+
+  int size() const { return items.size(); }
+  // The same pairs in the same order.
+  bool operator==(const attribute_bag& b) const;
+
+  tool::array<item> items;
+  tool::handle<attribute_observer> observer;
+};
+
+} // namespace html

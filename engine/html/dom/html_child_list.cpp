@@ -1,0 +1,161 @@
+#include "engine/html/dom/html_child_list.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/html/dom/html_node.h"
+
+namespace html {
+
+namespace {
+
+// Handles move as their bytes: the source places are left as raw storage.
+void relocate(child_list::handle* to, const child_list::handle* from, uint32_t n) {
+  if (n) std::memmove(static_cast<void*>(to), static_cast<const void*>(from), size_t(n) * sizeof(child_list::handle));
+}
+
+// Most places a block holds: the header and the places stay within 2^32
+// bytes, and positions within 2^31.
+constexpr uint64_t max_places = 0x7FFFFFFF / sizeof(child_list::handle);
+
+} // namespace
+
+child_list::~child_list() {
+  release_all();
+  std::free(_data);
+}
+
+child_list& child_list::operator=(child_list&& l) noexcept {
+  if (&l != this) {
+    release_all();
+    std::free(_data);
+    _data = l._data;
+    l._data = nullptr;
+  }
+  return *this;
+}
+
+child_list& child_list::operator=(tool::slice<handle> nodes) {
+  // The nodes may be this list's own: they are held across the release.
+  const tool::array<handle> keep(nodes);
+  clear();
+  push(keep);
+  return *this;
+}
+
+void child_list::release_all() {
+  if (!_data) return;
+  // Each handle is released after it left the list: a node's release may
+  // reach back into this list.
+  while (_data->size) {
+    handle h = remove(int(_data->size) - 1);
+  }
+}
+
+tool::array<child_list::handle> child_list::take() {
+  tool::array<handle> out(tool::slice<handle>(*this));
+  clear();
+  return out;
+}
+
+void child_list::clear() {
+  release_all();
+  if (_data) {
+    _data->front = 0;
+    _data->base = 0;
+    _data->element_base = 0;
+  }
+}
+
+int child_list::get_index(const node* n) const {
+  const handle* p = head();
+  for (int i = 0; i < size(); ++i)
+    if (p[i].ptr() == n) return i;
+  return -1;
+}
+
+void child_list::push(tool::slice<handle> nodes) {
+  const tool::array<handle> keep(nodes);
+  for (const handle& n : keep) push(n);
+}
+
+bool child_list::make_room(bool at_front) {
+  block* d = _data;
+  if (d) {
+    const uint32_t behind = d->allocated - d->front - d->size;
+    if (at_front ? d->front > 0 : behind > 0) return true;
+    // A list with room mostly on the other side slides its handles over
+    // instead of growing.
+    const uint32_t spare = at_front ? behind : d->front;
+    if (spare * 2 >= d->size + 2) {
+      const uint32_t to = at_front ? d->front + (spare + 1) / 2 : d->front - (spare + 1) / 2;
+      relocate(places(d) + to, places(d) + d->front, d->size);
+      d->front = to;
+      return true;
+    }
+  }
+  const uint64_t live = d ? d->size : 0;
+  const uint64_t want = tool::max<uint64_t>(4, live * 2);
+  if (want > max_places) {
+    TOOL_REPORT("a child list of at most 2^31 bytes");
+    return false;
+  }
+  block* b = static_cast<block*>(std::malloc(sizeof(block) + size_t(want) * sizeof(handle)));
+  if (!b) {
+    TOOL_REPORT("child list block");
+    return false;
+  }
+  // The handles go to the middle of the new block when it grows at the
+  // front, to its start otherwise.
+  b->allocated = uint32_t(want);
+  b->size = uint32_t(live);
+  b->front = at_front ? uint32_t((want - live) / 2) : 0;
+  b->base = d ? d->base : 0;
+  b->element_base = d ? d->element_base : 0;
+  if (d) relocate(places(b) + b->front, places(d) + d->front, d->size);
+  std::free(d);
+  _data = b;
+  return true;
+}
+
+void child_list::insert(int at, const handle& n) {
+  const handle h(n);  // n may lie in this list
+  const int sz = size();
+  at = at < 0 ? 0 : (at > sz ? sz : at);
+  // The handles before the new place move down one when they are fewer
+  // than the ones after it.
+  const bool front_side = at < sz - at;
+  if (!make_room(front_side)) return;
+  block* d = _data;
+  handle* p = places(d);
+  if (front_side) {
+    relocate(p + d->front - 1, p + d->front, uint32_t(at));
+    --d->front;
+  } else {
+    relocate(p + d->front + at + 1, p + d->front + at, uint32_t(sz - at));
+  }
+  new (p + d->front + at) handle(h);
+  ++d->size;
+}
+
+child_list::handle child_list::remove(int at) {
+  const int sz = size();
+  if (!TOOL_ASSERT(at >= 0 && at < sz)) return handle();
+  block* d = _data;
+  handle* p = places(d) + d->front;
+  handle out(std::move(p[at]));
+  p[at].~handle();
+  if (at < sz - 1 - at) {
+    // The handles before it move up one.
+    relocate(p + 1, p, uint32_t(at));
+    ++d->front;
+  } else {
+    relocate(p + at, p + at + 1, uint32_t(sz - 1 - at));
+  }
+  --d->size;
+  if (!d->size) d->front = 0;
+  return out;
+}
+
+} // namespace html

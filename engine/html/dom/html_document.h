@@ -1,0 +1,296 @@
+// html::document: the root element of one loaded page, and the owner of
+// what belongs to the page rather than to one element: its URL and base
+// URL, its style bag, its image and cursor caches, its image maps, its id
+// index, the entities and URL aliases its markup declared, the archives
+// mounted into its URL space, its script context and the link to the view
+// that shows it.
+//
+// A view holds one root document; a frame element holds a further document
+// whose parent is that frame element, so documents nest. A few components
+// make private documents of their own (the document of the built-in style
+// sheet, the script Document constructor, the editors, the clipboard
+// reader).
+//
+// Lifecycle: made by the view (or the frame behavior, or a private user),
+// bound to its view with set_view before it is attached anywhere, filled by
+// the parser, and let go of with release_context (caches emptied, the tree
+// kept) before its last handle goes.
+//
+// Threads: a document belongs to the thread of its view; its members are
+// not locked.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_cursor.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/resources/html_image_map.h"
+#include "engine/html/resources/html_image_rec.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/base/html_script.h"
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/eval/tl_conduit.h"
+#include "engine/tool/tl_handle_pool.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_url.h"
+#include "engine/tool/tl_zip.h"
+
+namespace html {
+
+class document : public block_vertical {
+  TOOL_CLASS_ID("document", block_vertical)
+
+ public:
+  // A document of the URL whose root element has the tag (HTML, or SVG for
+  // an html::svg_document).
+  document(const tool::string& url, tag_id t);
+  // The copy that clone makes: the same URL, view and media variables,
+  // shared image records, image maps and entities, copies of the
+  // attributes and children; fresh caches, no script context.
+  document(const document& src);
+  ~document() override;
+  document& operator=(const document&) = delete;
+
+  // --- kind --------------------------------------------------------------------------------
+  int node_type() const override { return NODE_DOCUMENT; }
+  bool is_document() const override { return true; }
+  // "Document(tag#id.class)".
+  tool::string to_string() const override;
+  // A root document is connected; one in a frame as any node.
+  bool is_connected() const override;
+  html::view* get_view() const override;
+
+  // --- binding and identity ----------------------------------------------------------------
+  // Binds a document without a parent to a view (or to none).
+  virtual void set_view(html::view* v);
+  // The parent element carries "sandbox".
+  virtual bool is_sandboxed() const;
+  virtual void set_url(const tool::url& u) { url = u; }
+  virtual const tool::url& get_url() const { return url; }
+  // base_url when one was set, else url.
+  virtual const tool::url& get_base_url() const { return base_url.src.length() ? base_url : url; }
+  virtual void set_base_url(const tool::url& u) { base_url = u; }
+  // A BODY child with 65 or more child nodes.
+  virtual bool has_large_body() const;
+  virtual doc_style_bag& get_style_bag() { return styles; }
+  // Replaces the document's styles by the sheet in `text` (its rules and
+  // named sets are dropped first), read from `url` or, when that is empty,
+  // from the document's URL (html_style_parser.cpp).
+  void set_styles(tool::slice<char16_t> text, const tool::string& url);
+  // No parent, and the view is alive.
+  virtual bool is_view_root() const;
+  // No parent, and made by code rather than by the parser.
+  virtual bool is_synthetic_root() const;
+
+  // --- element operations the document answers itself ---------------------------------------
+  tool::handle<node> clone() const override;
+  // The text of the first TITLE inside HEAD, else the element's rule.
+  bool get_accessible_name(html::view* v, tool::ustring& out) override;
+  // A vertical block over the document's content; the document keeps its
+  // class.
+  void create_layout(html::view* v) override;
+  // Keeps the layout record and resets it in place.
+  void drop_layout(html::view* v) override;
+  // Lays the document out for the view at the size: its styles resolved
+  // and its layout made; for a non-empty size it is placed at the origin
+  // and laid out to that width, then that height.
+  void layout_in_view(html::view* v, gool::geom::size_t<int> size);
+  // Images and style sheets drop the renderings they cache.
+  virtual void drop_cached_renderings();
+  // Empties the caches and lets go of the script context; keeps the tree.
+  void release_context(void* reason) override;
+
+  // --- media, debug and ids ------------------------------------------------------------------
+  // The document's own media variables first; then, unless it is a copy,
+  // its view's.
+  bool lookup_media_var(const tool::string& name, tool::value& out);
+  // This document's media counter plus those of the documents above it.
+  int32_t media_generation_total() const;
+  void media_changed() { ++media_generation; }
+  bool is_debug_mode() const;
+  // The element whose id was set last owns the id.
+  void register_id(element* e, const tool::ustring& id);
+
+  // --- style sheets ------------------------------------------------------------------------------
+  // A STYLE element, or a LINK element of rel "stylesheet", the parser has
+  // closed (with its sequential id and line): its sheet is taken - its
+  // text, or the one its URL names - unless the document takes no styles.
+  virtual void process_style_element(element* e);
+  // Loads and parses the sheet of a URL for a named style set (id "z");
+  // false when it is there already, cannot be loaded, or styles are off.
+  virtual bool load_style_sheet(const tool::string& url);
+  // Takes the sheet of a STYLE or LINK element: true when taken, or
+  // skipped because its "forlang" excludes the element's language; false
+  // when nothing was taken.
+  virtual bool add_style_sheet(element* e, tool::slice<char16_t> text);
+  // A style-sheet request answered later.
+  virtual void on_style_arrived(html::view* v, html::request* rq);
+  // The named style set of the document's bag, else of the master bag;
+  // "none" names no set.
+  html::style_bag* find_style_set(const tool::string& name);
+  // Whether the bag has a sheet of that URL (or inline key).
+  static bool has_style_sheet(const html::style_bag& bag, const tool::string& url);
+
+  // --- the image cache ---------------------------------------------------------------------------
+  // The reference for an image URL written in markup or a style: the URL
+  // is resolved against the document (and, other than a file path, has its
+  // backslashes made slashes), written back into `url`, and looked up in the
+  // root document's cache (for a frame's document), then in this one's; a
+  // miss makes a record. An empty URL gives the null reference.
+  image_ref image_by_url(tool::string& url);
+  // The same for a vector image drawn from path text, and from icon text
+  // ("x y w h;path", or a built-in icon's name).
+  image_ref image_by_path(const tool::string& text);
+  image_ref image_by_icon_path(const tool::string& text);
+  // The reference for a cell of an image map ("image-map(map, item)"), the
+  // whole map for an empty item: cached under "map(item)"; the record holds
+  // an image-map cell drawn from the map of that name (none while the
+  // document declares no such map).
+  image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
+  // Gives a reference back: the cache forgets the record when no one else
+  // holds it.
+  void release_image(image_ref& ref);
+  // A completed image request: the data decode into the URL's record (the
+  // records of its fragments get their parts), then the view repaints and
+  // the elements hear of it.
+  virtual void on_image_data(html::view* v, html::request* rq);
+  // Records the image (none for a fragment URL) under the URL, with the
+  // record of the resource before a "#" made too.
+  image_ref add_image_record(const tool::string& url, gool::image* img);
+  // The script's images: put under the image's own URL, read back, removed.
+  void put_image(html::view* v, gool::image* img);
+  gool::image* cached_image(const tool::string& url);
+  bool forget_image(const tool::string& url);
+
+  // --- resources ---------------------------------------------------------------------------------
+  // Answers a request at once: through the view; without one, "dravin:"
+  // resources from the application's built-in resources.
+  bool load_now(html::request* rq, html::view* v, bool wait);
+  // Serves the cabinet's items under the URL prefix ("/" is added when it
+  // lacks one), replacing a cabinet mounted there before.
+  void mount_cabinet(const tool::string& url, tool::cabinet* c);
+  // The bytes of a URL under a mounted prefix: true when a prefix owns the
+  // URL (the bytes may then be empty: the prefix owns its names); the
+  // hosting document is asked when none does.
+  bool serve_from_cabinets(const tool::string& url, tool::array<uint8_t>& out);
+  // Applies the URL aliases: the most recently added prefix that starts the
+  // URL is replaced by its text; the URL unchanged without a match.
+  tool::string map_url_alias(const tool::string& url) const;
+  // The cursor of a URL, with a hot spot for an image; loaded once (a
+  // failure is remembered too). Null without a view or URL.
+  virtual gool::cursor* get_cursor(const tool::string& url, const gool::geom::point_t<int>* hot_spot);
+  // A completed cursor request: the cursor made from its data replaces what
+  // is stored under its URL.
+  virtual void on_cursor_data(html::request* rq);
+  // A request completed: images, style sheets and cursors go to their
+  // handlers; the last outstanding one completes the document.
+  void on_data_arrived(html::view* v, html::request* rq) override;
+  // The document that hosts this one (the document of its frame element);
+  // null for a root document.
+  document* containing_document() const override;
+
+  // --- language, lookup and entities ----------------------------------------------------------
+  // The element's rule first; empty, the view's language (theme).
+  tool::ustring get_lang() override;
+  tool::ustring get_theme() override;
+  // The element of that id in this document (not in the documents of its
+  // frames), or null. The walk that looks for it remembers every id it
+  // passes, so later lookups of those are table lookups.
+  element* find_by_id(const tool::ustring& id);
+  // The element lost its "id": the cache forgets it.
+  void forget_id(element* e, const tool::ustring& id);
+  // The BODY (HEAD) child of the document, appended when there is none.
+  element* get_body();
+  element* get_head();
+  // Keeps the first definition of an entity of the markup.
+  void define_entity(const tool::string& name, const tool::ustring& value);
+  // An entity of the markup, of the documents of the frames above, or one
+  // of the built-ins "platform-cmd-mod" ("Ctrl") and "platform-shift-mod"
+  // ("Shift").
+  bool resolve_entity(const tool::string& name, tool::ustring& value);
+  // A style expression of an element starts evaluating: false when the same
+  // pair is being evaluated already (the caller then answers undefined
+  // rather than recurse).
+  bool enter_evaluation(element* e, const void* expression);
+  void leave_evaluation(element* e, const void* expression);
+  // A document takes focus when it is enabled and visible up to the
+  // ancestor; it needs no tab index, behavior or style for it.
+  bool is_focusable(html::view* v, element* ancestor);
+  // Sets attributes from a description: a name (set empty), a [name, value]
+  // list, or a map or object of names and values. False, and nothing set,
+  // for anything else.
+  bool apply_attributes(const tool::value& description, attribute_bag& bag);
+
+  // --- members -----------------------------------------------------------------------------
+  bool scripts_enabled;
+  bool styles_enabled;
+  // Style changes start transitions: off until the view has loaded the
+  // document, and again once its script context is released.
+  bool transitions_enabled = false;
+  bool script_bindings_enabled;
+  tool::hash_table<tool::string, tool::handle<tool::cabinet>> cabinets{32};
+  tool::pool<tool::string> string_pool{36};
+  tool::pool<tool::ustring, tool::ustring_ignore_case> ci_wide_pool{36};
+  tool::pool<tool::ustring> wide_pool{36};
+  tool::handle_pool<tool::function_value> functions{32};
+  doc_style_bag styles{1};
+  tool::url url;
+  tool::url base_url;
+  tool::handle_pool<tool::eval::conduit> conduits{32};
+  // The style expressions being evaluated now: (element, expression).
+  tool::array<tool::pair<element*, const void*>> evaluation_stack;
+  // Elements of the document outside its child tree (popups, tooltips),
+  // each with the document as parent and index -2.
+  tool::array<tool::handle<element>> out_of_flow_roots;
+  tool::weak_handle<html::view> view;
+  // Consulted before the view's media variables; not owned.
+  media_var_provider* media_vars;
+  int32_t media_generation;
+  bool is_copy;
+  tool::dictionary<tool::string, tool::handle<image_rec>, 11> images;
+  tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
+  tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
+  tool::hash_table<tool::string, tool::ustring> entities{32};
+  tool::hash_table<tool::ustring, tool::weak_handle<element>> ids{32};
+  tool::weak_handle<element> body;
+  tool::weak_handle<element> head;
+  tool::dictionary<tool::string, tool::string, 11> url_aliases;
+  tool::int_v pending_requests;
+  tool::int_v pending_style_requests;
+  int32_t style_counter;
+  tool::byte_v loaded;
+  script_context_ref script_context;
+  // The window runs the document's scripts (on for every document made);
+  // scripts_done is 1 once its script elements have run.
+  bool run_scripts = true;
+  // Whether the script classes and aspects its styles name are bound.
+  bool bind_script_classes = true;
+  tool::int_v scripts_done;
+  tool::handle<tool::resource> script_host;
+  tool::handle<html::request> request;
+  bool debug_mode;
+
+ private:
+  void init_members();
+};
+
+// The sequential id of the style sheets of a document's STYLE and LINK
+// elements: a text of fixed width whose characters (0x30-0x6F) grow with
+// the counter, so that ids are distinct within a document and compare in
+// the order of the counter, and every id sorts after the master sheet's
+// (" ") and before the "z" of sheets loaded for named sets.
+tool::string sequential_id_text(int32_t counter);
+
+// A document whose root is SVG.
+class svg_document : public document {
+  TOOL_CLASS_ID("svg_document", document)
+
+ public:
+  explicit svg_document(const tool::string& url) : document(url, tag_id(tag::T_SVG)) {}
+  svg_document(const svg_document& src) : document(src) {}
+  tool::handle<node> clone() const override;
+  element* enclosing_block() const override { return const_cast<svg_document*>(this); }
+};
+
+} // namespace html

@@ -1,0 +1,877 @@
+#include "engine/html/dom/html_element.h"
+
+#include "engine/html/view/html_animation.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_class_words.h"
+#include "engine/html/base/html_debug.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_debug_output.h"
+
+namespace html {
+
+css_content::~css_content() = default;
+
+namespace {
+
+// Elements whose last reference went while another element of this thread
+// was being destroyed. Releasing a subtree's root then destroys the subtree
+// one element after the other, without a nested call per level.
+thread_local tool::array<element*>* dying = nullptr;
+
+tool::ustring lowered(tool::ustring s) {
+  s.to_lower();
+  return s;
+}
+
+} // namespace
+
+// --- construction ----------------------------------------------------------------------------
+element::element(tag_id t)
+    : tag(t),
+      state(0),
+      style_state_mask(0),
+      flags{0, 0, 0, -1, {0, 0}},
+      ldata(null_layout_data()),
+      c_style(null_style()),
+      cascaded_style(null_style()),
+      prev_style(null_style()),
+      shown_style(null_style()),
+      style_words{0, 0} {
+  TOOL_ASSERT(tag.is_defined());
+}
+
+element::element(tool::reclass_t, tag_id t)
+    : node(tool::reclass),
+      tool::weakable(tool::reclass),
+      style_provider(tool::reclass),
+      state_provider(tool::reclass),
+      event_target(tool::reclass),
+      tag(tool::reclass),
+      attributes(tool::reclass),
+      lang_cache(tool::reclass),
+      theme_cache(tool::reclass),
+      positioned_parent(tool::reclass),
+      children(tool::reclass),
+      ldata(tool::reclass),
+      c_style(tool::reclass),
+      cascaded_style(tool::reclass),
+      prev_style(tool::reclass),
+      runtime_style(tool::reclass),
+      shown_style(tool::reclass),
+      stacking_owner(tool::reclass),
+      animations(tool::reclass),
+      behaviors(tool::reclass),
+      size_overrides(tool::reclass),
+      generated_content(tool::reclass),
+      extras(tool::reclass),
+      style_set(tool::reclass),
+      popup_owner(tool::reclass),
+      optional_word(tool::reclass),
+      airborn(tool::reclass),
+      explicit_event_parent(tool::reclass),
+      class_cache(tool::reclass) {
+  TOOL_ASSERT(tag.is_defined());
+  theme_cache.clear();
+  positioned_parent = nullptr;
+  optional_word = tool::byte_v();
+}
+
+// The layout record lets go first, then every child leaves, from the last
+// to the first; the members follow in the reverse of their order.
+element::~element() {
+  if (ldata) ldata->on_element_release(this);
+  for (int i = children.size() - 1; i >= 0; --i) children[i]->remove_from(this);
+  attributes.observer = nullptr;
+}
+
+layout_data* element::null_layout_data() {
+  static layout_data* const none = [] {
+    layout_data* d = new layout_data;
+    d->add_ref();
+    return d;
+  }();
+  return none;
+}
+
+void element::finalize() {
+  if (dying) {
+    // Weak links to the element read null from now on, as if it were gone.
+    if (_p_ptr) _p_ptr->ptr(nullptr);
+    dying->push(this);
+    return;
+  }
+  tool::array<element*> queue;
+  dying = &queue;
+  element* e = this;
+  for (;;) {
+    delete e;
+    if (!queue.size()) break;
+    e = queue.pop();
+  }
+  dying = nullptr;
+}
+
+void element::release_context(void* reason) {
+  if (flags.bits & EF_CONTEXT_RELEASED) return;
+  flags.bits |= EF_CONTEXT_RELEASED;
+  node::release_context(reason);
+  // script handlers belong to the context too: the element's own and those
+  // it holds in its view's global list
+  handlers = nullptr;
+  if (view* v = get_view(); v && v->global_handlers) {
+    tool::array<tool::handle<subscription>>& list = v->global_handlers->subscriptions;
+    for (int i = list.size() - 1; i >= 0; --i)
+      if (list[i]->owner.ptr() == this) list.remove(i);
+  }
+  // the subtree's objects belong to the same context
+  const tool::array<tool::handle<node>> list = children.copy();
+  for (const tool::handle<node>& c : list) c->release_context(reason);
+  for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
+  // as do the functions of animations scripts started
+  for (animation* a = animations.ptr(); a; a = a->next.ptr()) a->release_script_values();
+}
+
+void element::note_subscription(int32_t group, int32_t code) {
+  if (group != 0x100) return;
+  switch (code & ~0x8000) {  // the sinking forms as well
+    case 33: flags.bits |= EF_WANTS_SIZE_CHANGE; break;
+    case 17: flags.bits |= EF_WANTS_VISUAL_STATE_CHANGE; break;
+    case 21: flags.bits |= EF_WANTS_CONTENT_CHANGE; break;
+    default: break;
+  }
+}
+
+// --- identity ---------------------------------------------------------------------------------
+tool::string element::node_name() const { return tag::symbol_name(tag); }
+
+tool::string element::to_string() const { return tagged_string("Element"); }
+
+bool element::is_replaced() const {
+  switch (tag.val()) {
+    case tag::T_BR:
+    case tag::T_BUTTON:
+    case tag::T_SELECT:
+    case tag::T_HR:
+    case tag::T_IMG:
+    case tag::T_IFRAME:
+    case tag::T_FRAME:
+    case tag::T_PICTURE:
+    case tag::T_ICON: return true;
+    default: return false;
+  }
+}
+
+tool::string element::tagged_string(const char* kind) const {
+  tool::string s(kind);
+  s += '(';
+  s += node_name().chars();
+  const tool::string id(attributes.get(ATTR_ID));
+  if (id.length()) {
+    s += '#';
+    s += id.chars();
+  }
+  const tool::string cls(attributes.get(ATTR_CLASS));
+  tool::slice<char> rest = cls.chars();
+  while (rest.length) {
+    uint32_t n = 0;
+    while (n < rest.length && rest.start[n] != ' ') ++n;
+    if (n) {
+      s += '.';
+      s += tool::slice<char>(rest.start, n);
+    }
+    rest = tool::slice<char>(rest.start + n, rest.length - n);
+    while (rest.length && rest.start[0] == ' ') rest = tool::slice<char>(rest.start + 1, rest.length - 1);
+  }
+  s += ')';
+  return s;
+}
+
+tool::string element::describe() const {
+  tool::string s = node_name();
+  const tool::string id(attributes.get(ATTR_ID));
+  if (id.length()) {
+    s += '#';
+    s += id.chars();
+  }
+  const tool::string cls(attributes.get(ATTR_CLASS));
+  if (cls.length()) {
+    s += '.';
+    s += cls.chars();
+  }
+  return s;
+}
+
+node* element::find_by_uid(int32_t id) {
+  tool::array<node*> pending;
+  pending.push(this);
+  while (pending.size()) {
+    node* n = pending.pop();
+    if (n->uid == id) return n;
+    if (n->is_element())
+      for (const tool::handle<node>& c : static_cast<element*>(n)->children) pending.push(c);
+  }
+  return nullptr;
+}
+
+bool element::is_popup_capable() const {
+  return is_visible() || tag.val() == tag::T_MENU || tag.val() == tag::T_POPUP;
+}
+
+bool element::is_inside_svg() const {
+  for (const element* p = parent_element(); p; p = p->parent_element())
+    if (p->is_svg()) return true;
+  return false;
+}
+
+bool element::is_table_cell() const {
+  const element* lp = layout_parent();
+  return (lp && lp->is_table_row()) || tag.val() == tag::T_TD || tag.val() == tag::T_TH;
+}
+
+bool element::is_body() const {
+  const element* p = parent_element();
+  return tag.val() == tag::T_BODY && p && p->is_document();
+}
+
+bool element::is_geometry_attribute(symbol_v name) {
+  const int n = name.val();
+  return n == ATTR_WIDTH || n == ATTR_HEIGHT || n == ATTR_X || n == ATTR_Y;
+}
+
+bool element::query_behaviors() {
+  for (ctl* b = behaviors; b; b = b->next) {
+    bool empty = false;
+    if (b->is_empty(this, empty)) return empty;
+  }
+  for (const tool::handle<node>& c : children)
+    if (!c->is_insignificant()) return false;
+  return true;
+}
+
+bool element::ask_behaviors(tool::handle<element>& out) {
+  for (ctl* b = behaviors; b; b = b->next)
+    if (b->focus_delegate(this, out)) return true;
+  return false;
+}
+
+void element::collect_text(view*, tool::array<char16_t>& out) {
+  // The text the "content" property makes is what the element shows.
+  const css_content* pc = generated_content;
+  if (pc && pc->generated)
+    pc->generated->append_text(out, true);
+  else
+    append_text(out, true);
+}
+
+bool element::has_text(view* v) {
+  tool::array<char16_t> text;
+  collect_text(v, text);
+  return text.size() > 0;
+}
+
+bool element::visit_nodes(node_visitor& vis) {
+  const css_content* pc = generated_content;
+  if (pc && pc->before && vis.visit(pc->before.ptr())) return true;
+  for (int i = 0; i < children.size(); ++i)
+    if (vis.visit(children[i].ptr())) return true;
+  return pc && pc->after && vis.visit(pc->after.ptr());
+}
+
+void element::set_state(ui_state bits) {
+  state = ui_state_with(state, bits);
+  flags.bits |= EF_STATE_INITIALIZED;
+}
+
+void element::clear_state(ui_state bits) {
+  state = ui_state_without(state, bits);
+  flags.bits |= EF_STATE_INITIALIZED;
+}
+
+// --- content ---------------------------------------------------------------------------------
+tool::ustring element::get_text() const {
+  tool::array<char16_t> out;
+  append_text(out, false);
+  return tool::ustring(tool::slice<char16_t>(out));
+}
+
+void element::append_text(tool::array<char16_t>& out, bool as_shown) const {
+  // Depth first in child order, with a stack of the nodes still to visit.
+  tool::array<const node*> pending;
+  for (int i = children.size() - 1; i >= 0; --i) pending.push(children[i]);
+  while (pending.size()) {
+    const node* n = pending.pop();
+    if (!n->is_element()) {
+      n->append_text(out, as_shown);
+      continue;
+    }
+    const element* e = static_cast<const element*>(n);
+    for (int i = e->children.size() - 1; i >= 0; --i) pending.push(e->children[i]);
+  }
+}
+
+bool element::contains(const node* n) const { return n && n->is_descendant_of(this, false); }
+
+node* element::first_child() const { return children.size() ? children.first().ptr() : nullptr; }
+
+node* element::last_child() const { return children.size() ? children.last().ptr() : nullptr; }
+
+// --- child numbering and navigation ------------------------------------------------------------
+void element::number_children() const {
+  if (flags.bits & EF_CHILDREN_NUMBERED) return;
+  // a fragment is made by the engine, yet scripts count and index its children
+  if ((flags.bits & EF_IS_SYNTHETIC) && !is_fragment_root()) return;
+  const_cast<element*>(this)->renumber_children();
+}
+
+void element::renumber_children() {
+  flags.bits |= EF_CHILDREN_NUMBERED;
+  children.set_bases(0, 0);
+  int32_t elements = 0;
+  for (int i = 0; i < children.size(); ++i) {
+    node* c = children[i];
+    c->slot = i;
+    if (c->is_element()) static_cast<element*>(c)->flags.element_slot = elements++;
+  }
+}
+
+int32_t element::numbered_element_index() const {
+  const element* p = parent_element();
+  return p ? flags.element_slot - p->children.element_base() : flags.element_slot;
+}
+
+element* element::first_element_child() const {
+  number_children();
+  for (const tool::handle<node>& c : children)
+    if (c->is_element()) return static_cast<element*>(c.ptr());
+  return nullptr;
+}
+
+element* element::last_element_child() const {
+  for (int i = children.size() - 1; i >= 0; --i)
+    if (children[i]->is_element()) return static_cast<element*>(children[i].ptr());
+  return nullptr;
+}
+
+element* element::next_element_sibling() const {
+  const element* p = parent_element();
+  if (!p) return nullptr;
+  const int at = index();
+  if (at < 0) return nullptr;
+  for (int i = at + 1; i < p->children.size(); ++i)
+    if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
+  return nullptr;
+}
+
+element* element::prev_element_sibling() const {
+  const element* p = parent_element();
+  if (!p) return nullptr;
+  const int at = index();
+  if (at < 0) return nullptr;
+  for (int i = tool::min(at, p->children.size()) - 1; i >= 0; --i)
+    if (p->children[i]->is_element()) return static_cast<element*>(p->children[i].ptr());
+  return nullptr;
+}
+
+// --- selector predicates -----------------------------------------------------------------------
+namespace {
+// The element children of p with the tag t, from `from` (inclusive) to `to`
+// (exclusive), stopping at `limit` found.
+int count_of_type(const element* p, int t, int from, int to, int limit) {
+  int n = 0;
+  for (int i = tool::max(from, 0); i < tool::min(to, p->children.size()) && n < limit; ++i) {
+    const node* c = p->children[i];
+    if (c->is_element() && static_cast<const element*>(c)->tag.val() == t) ++n;
+  }
+  return n;
+}
+} // namespace
+
+bool element::has_one_child_of_type(int t) const { return count_of_type(this, t, 0, children.size(), 2) == 1; }
+
+bool element::has_children_of_type(int t) const { return count_of_type(this, t, 0, children.size(), 1) > 0; }
+
+bool element::is_first_of_type() const {
+  const element* p = parent_element();
+  if (!p) return false;
+  const int at = index();
+  return at >= 0 && count_of_type(p, tag.val(), 0, at, 1) == 0;
+}
+
+bool element::is_last_of_type() const {
+  const element* p = parent_element();
+  if (!p) return false;
+  const int at = index();
+  return at >= 0 && count_of_type(p, tag.val(), at + 1, p->children.size(), 1) == 0;
+}
+
+bool element::is_only_of_type() const { return is_first_of_type() && is_last_of_type(); }
+
+int element::pseudo_kind() const {
+  switch (tag.val()) {
+    case tag::T_BEFORE: return 0x1000000;
+    case tag::T_AFTER: return 0x2000000;
+    case tag::T_MARKER: return 0x4000000;
+    case tag::T_SHADE: return 0x8000000;
+    default: return 0;
+  }
+}
+
+node* element::first_significant_child() const {
+  for (const tool::handle<node>& c : children)
+    if (!c->is_insignificant()) return c;
+  return nullptr;
+}
+
+node* element::last_significant_child() const {
+  for (int i = children.size() - 1; i >= 0; --i)
+    if (!children[i]->is_insignificant()) return children[i];
+  return nullptr;
+}
+
+// --- child-list edits --------------------------------------------------------------------------
+namespace {
+
+// Tells the view that an element's children changed, unless an open batch
+// of edits takes the change over.
+void notify_children_added(element* e, view* v) {
+  if (v && v->absorb_change(e, CHANGE_CHILDREN_ADDED)) {
+    v->add_to_update(e, UPDATE_RELAYOUT);
+    v->note_children_changed(e, CHANGE_CHILDREN_ADDED);
+  }
+}
+
+} // namespace
+
+bool element::append_child(node* n, view* v) {
+  if (!n) return false;
+  if (!is_fragment_root() && n->is_fragment_root()) {
+    // A fragment hands over its children; the fragment itself stays out.
+    if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+    tool::array<tool::handle<node>> list;
+    n->take_children(list);
+    return append_children(list, v);
+  }
+  // A node that is this element or one of its ancestors would close a loop.
+  if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+  const tool::handle<node> keep(n);
+  if (element* old = n->parent_element(); old && n->is_connected()) {
+    if (old == this) old->remove_child(n, false, nullptr);
+    else take_out_for_move(n, v);
+  }
+  n->attach(this, children.size());
+  children.push(n);
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+bool element::append_children(tool::slice<tool::handle<node>> nodes, view* v) {
+  return insert_children(children.size(), nodes, v);
+}
+
+bool element::insert_child(int32_t at, node* n, view* v) {
+  if (!n) return false;
+  const tool::handle<node> h(n);
+  return insert_children(at, tool::slice<tool::handle<node>>(&h, 1), v);
+}
+
+bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) {
+  // The nodes to insert, fragments unpacked; any node that is this element
+  // or one of its ancestors refuses the whole call.
+  for (const tool::handle<node>& n : nodes)
+    if (n && !TOOL_ASSERT(!would_loop(this, n))) return false;
+  // The commonest insertion, one node that is no fragment, holds it in a
+  // handle of its own instead of a list (the caller's slice may lie in the
+  // old parent's child list, which the move edits).
+  tool::handle<node> one;
+  tool::array<tool::handle<node>> many;
+  const bool single = nodes.length == 1 && nodes[0] && (is_fragment_root() || !nodes[0]->is_fragment_root());
+  if (single) one = nodes[0];
+  for (const tool::handle<node>& n : nodes) {
+    if (single || !n) continue;
+    if (!is_fragment_root() && n->is_fragment_root()) {
+      tool::array<tool::handle<node>> inner;
+      n->take_children(inner);
+      many.push(inner);
+    } else {
+      many.push(n);
+    }
+  }
+  const tool::slice<tool::handle<node>> list =
+      single ? tool::slice<tool::handle<node>>(&one, 1) : tool::slice<tool::handle<node>>(many);
+  if (!list.length) return false;
+  at = tool::limit(at, 0, children.size());
+  int lowest = at;
+  for (const tool::handle<node>& n : list) {
+    element* old = n->parent_element();
+    if (old && n->is_connected()) {
+      if (old == this) {
+        // Moving within this list: the slot shifts when the node stood
+        // before it.
+        const int from = n->index();
+        if (from >= 0 && from < at) --at;
+        old->remove_child(n, false, nullptr);
+      } else {
+        take_out_for_move(n, v);
+      }
+    }
+    at = tool::limit(at, 0, children.size());
+    lowest = tool::min(lowest, at);
+    children.insert(at, n);
+    n->attach(this, at);
+    ++at;
+  }
+  // The children from the first inserted one on have new places (a node
+  // taken from this list left the ones after it numbered).
+  const int32_t base = children.base();
+  for (int i = lowest; i < children.size(); ++i) children[i]->slot = base + i;
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+void element::remove_children(view* v) { take_out_children(this, false, v); }
+
+void element::remove_child(node* child, bool clear_link, view* v) {
+  if (child) child->detach(clear_link, v);
+}
+
+node* element::unlink_child(node* child) {
+  if (!child) return child;
+  if (child->parent_element() != this) {
+    TOOL_REPORT("child->parent == this");
+    return child;
+  }
+  const tool::handle<node> keep(child);
+  int i = child->index();
+  if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
+  if (i >= 0) {
+    // The shorter side of the list is renumbered: the followers move down
+    // one place each, or the children before it keep their places against
+    // bases one higher (taking out the first child renumbers nothing).
+    // Numbered element indexes stay current.
+    const bool renumber = child->is_element() && (flags.bits & EF_CHILDREN_NUMBERED);
+    const int n = children.size();
+    if (i < n - 1 - i) {
+      for (int j = 0; j < i; ++j) {
+        node* c = children[j];
+        ++c->slot;
+        if (renumber && c->is_element()) ++static_cast<element*>(c)->flags.element_slot;
+      }
+      children.set_bases(children.base() + 1, children.element_base() + (renumber ? 1 : 0));
+    } else {
+      for (int j = i + 1; j < n; ++j) {
+        node* c = children[j];
+        --c->slot;
+        if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_slot;
+      }
+    }
+    children.remove(i);
+    // Slot numbers stay far from overflowing however long a list serves as
+    // a queue.
+    if (children.base() >= max_child_base) renumber_children();
+  }
+  child->slot = -1;
+  return child;
+}
+
+// --- attaching ---------------------------------------------------------------------------------
+bool element::attach_self(element* p, int32_t at) {
+  if (!TOOL_ASSERT(p != this)) return false;  // an element is never its own parent
+  node::attach(p, at);
+  flags.bits &= ~EF_CONTEXT_RELEASED;
+  drop_layout(nullptr);
+  reset_style();
+  if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;
+  return true;
+}
+
+void element::attach(element* p, int32_t at) {
+  if (!attach_self(p, at)) return;
+  // An element the parser has just made has nothing below it yet.
+  if (!children.size()) return;
+  // The subtree is re-linked, restyled and re-laid-out lazily, an element
+  // after the other. The elements still to visit stand on the machine
+  // stack while they are few (a moved item is rarely more than a handful
+  // deep), and go on in an array beyond that.
+  constexpr int near_size = 32;
+  element* near[near_size];
+  int near_count = 0;
+  tool::array<element*> far;
+  auto push = [&](element* e) {
+    if (near_count < near_size && !far.size())
+      near[near_count++] = e;
+    else
+      far.push(e);
+  };
+  push(this);
+  while (near_count || far.size()) {
+    element* e = far.size() ? far.pop() : near[--near_count];
+    for (int i = e->children.size() - 1; i >= 0; --i) {
+      node* c = e->children[i];
+      if (!c->is_element()) {
+        c->attach(e, i);
+        continue;
+      }
+      element* ce = static_cast<element*>(c);
+      if (ce->attach_self(e, i) && ce->children.size()) push(ce);
+    }
+  }
+}
+
+void element::remove_from(element* p) {
+  drop_layout(nullptr);
+  popup_owner = nullptr;
+  node::remove_from(p);
+}
+
+void element::drop_owner() {
+  node::drop_owner();
+  if (!is_synthetic()) return;
+  for (int i = children.size() - 1; i >= 0; --i) children[i]->drop_owner();
+}
+
+// --- cloning -----------------------------------------------------------------------------------
+tool::handle<element> element::shallow_clone(bool with_attributes) const {
+  tool::handle<element> e = new element(tag);
+  if (with_attributes) {
+    e->attributes = attributes;
+    e->state = state;
+  }
+  return e;
+}
+
+tool::handle<element> element::clone_element(bool with_attributes, bool deep) const {
+  tool::handle<element> root = shallow_clone(with_attributes);
+  if (!deep) return root;
+  // Pairs of (source, copy) whose children are still to be copied.
+  tool::array<tool::pair<const element*, element*>> pending;
+  pending.push(tool::pair<const element*, element*>(this, root));
+  while (pending.size()) {
+    const tool::pair<const element*, element*> p = pending.pop();
+    for (const tool::handle<node>& c : p.first->children) {
+      tool::handle<node> copy;
+      if (c->is_element() && !c->is_document()) {  // a nested document copies itself
+        const element* ce = static_cast<const element*>(c.ptr());
+        tool::handle<element> e = ce->shallow_clone(with_attributes);
+        pending.push(tool::pair<const element*, element*>(ce, e));
+        copy = e.ptr();
+      } else {
+        copy = c->clone();
+      }
+      copy->attach(p.second, p.second->children.size());
+      p.second->children.push(copy);
+    }
+  }
+  return root;
+}
+
+tool::handle<node> element::clone() const { return clone_element(true, true).ptr(); }
+
+// --- inherited attributes ----------------------------------------------------------------------
+namespace {
+
+enum inherited { LANG, THEME };
+
+tool::ustring& cache_of(element* e, inherited what) { return what == LANG ? e->lang_cache : e->theme_cache; }
+
+// The inherited "lang" or "theme" of an element: its own attribute, else
+// what the popup's owner or the layout parent answers, up to the document,
+// which answers for itself. A walk up the chain that caches the answer on
+// every element it passed.
+tool::ustring inherited_value(element* start, inherited what) {
+  const symbol_v attr(what == LANG ? ATTR_LANG : ATTR_THEME);
+  tool::array<element*> passed;
+  tool::ustring found;
+  bool cache = true;
+  for (element* e = start; e;) {
+    if (e != start && e->is_document()) {
+      // A document adds what its view knows (the system language, the
+      // window's theme) to its own rule.
+      found = what == LANG ? e->get_lang() : e->get_theme();
+      break;
+    }
+    const tool::ustring& cached = cache_of(e, what);
+    if (!cached.is_empty()) {
+      found = cached;
+      break;
+    }
+    const tool::ustring own = lowered(e->attributes.get(attr));
+    if (!own.is_empty()) {
+      cache_of(e, what) = own;
+      found = own;
+      break;
+    }
+    passed.push(e);
+    element* next = e->layout_parent();
+    const bool ask_owner = (e->state & STATE_POPUP) && (what == LANG || !e->parent_element());
+    if (ask_owner) {
+      view* v = e->get_view();
+      if (!v) {
+        cache = false;  // a popup without a view answers empty, for now
+        break;
+      }
+      if (element* o = v->popup_owner_of(e)) {
+        if (passed.get_index(o) >= 0) break;  // an owner inside its own popup
+        next = o;
+      }
+    }
+    e = next;
+  }
+  if (cache && !found.is_empty())
+    for (element* e : passed) cache_of(e, what) = found;
+  return found;
+}
+
+} // namespace
+
+tool::ustring element::get_lang() { return inherited_value(this, LANG); }
+
+tool::ustring element::get_theme() { return inherited_value(this, THEME); }
+
+// --- positions ---------------------------------------------------------------------------------
+bookmark element::first_position() const { return bookmark(const_cast<element*>(this), 0, false); }
+
+bookmark element::last_position() const {
+  return bookmark(const_cast<element*>(this), tool::max(0, children.size() - 1), true);
+}
+
+bool element::is_start_position(const bookmark& bm) const { return bm.pos.val() == 0 && !bm.after; }
+
+bool element::is_end_position(const bookmark& bm) const {
+  return bm.pos.val() == tool::max(0, children.size() - 1) && bm.after;
+}
+
+// --- style, layout and updates -----------------------------------------------------------------
+
+void element::reset_style() {
+  // A style set taken over from an ancestor is looked up again; the
+  // element's own stays.
+  if (style_set && style_set->element != this) style_set = nullptr;
+  if (behaviors) behaviors->on_style_reset(this);
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
+  flags.layout_bits &= ~LF_MARKER_PLACED;
+  if (!(flags.bits & EF_KEEP_STYLES)) {
+    c_style = null_style();
+    cascaded_style = null_style();
+  }
+}
+
+void element::reset_styles_deep() {
+  tool::array<element*> pending;
+  pending.push(this);
+  while (pending.size()) {
+    element* e = pending.pop();
+    e->reset_style();
+    for (const tool::handle<node>& c : e->children)
+      if (c->is_element()) pending.push(static_cast<element*>(c.ptr()));
+  }
+}
+
+void element::request_update(view* v, int kind) {
+  if (v) v->request_update(this, kind);
+}
+
+// --- accessibility and popups ------------------------------------------------------------------
+// The element's own naming rules (labels, labelling attributes) belong to
+// the accessibility services; an element without them has no name.
+bool element::get_accessible_name(view* v, tool::ustring& out) { return false; }
+
+bool element::set_popup_owner(element* e) {
+  if (!e || !e->is_connected()) return false;
+  popup_owner = e;
+  return true;
+}
+
+// --- diagnostics -------------------------------------------------------------------------------
+namespace {
+
+tool::string element_line(const element& e, const char* prefix) {
+  tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", e.node_name().c_str(),
+                                           e.numbered_element_index());
+  const tool::string id(e.attributes.get(ATTR_ID));
+  if (id.length()) line += tool::string::format(" #%s", id.c_str()).chars();
+  const tool::string cls(e.attributes.get(ATTR_CLASS));
+  if (cls.length()) line += tool::string::format(" .%s", cls.c_str()).chars();
+  line += tool::make_slice(">\n");
+  return line;
+}
+
+} // namespace
+
+void element::debug_print(const char* prefix) const { tool::debug_printf("%s", element_line(*this, prefix).c_str()); }
+
+void element::debug_trace(const char* text) const {
+  debug_printf(DEBUG_STYLES, 1, "%s", element_line(*this, text).c_str());
+}
+
+void element::dump(const char* prefix) const {
+  if (prefix && *prefix) tool::debug_printf("\n%s %p", prefix, static_cast<const void*>(this));
+  // The chain of ancestors below the document, from the top down.
+  tool::array<const element*> chain;
+  for (const element* e = this; e; e = e->parent_element()) {
+    chain.push(e);
+    const element* p = e->parent_element();
+    if (!p || p->is_document()) break;
+  }
+  for (int i = chain.size() - 1; i >= 0; --i) {
+    const element* e = chain[i];
+    tool::debug_printf(" <%s", e->node_name().c_str());
+    const tool::string id(e->attributes.get(ATTR_ID));
+    if (id.length()) tool::debug_printf("#%s", id.c_str());
+    const tool::string cls(e->attributes.get(ATTR_CLASS));
+    if (cls.length()) tool::debug_printf(".%s", cls.c_str());
+    tool::debug_printf(">");
+  }
+}
+
+bool would_loop(const element* e, const node* n) {
+  if (e == n) return true;
+  if (!n->is_element() || !static_cast<const element*>(n)->children.size()) return false;
+  return e->is_descendant_of(n, false);
+}
+
+namespace {
+
+// The parent chain of a node, the root first and the node last.
+tool::array<node*> chain_of(node* n) {
+  tool::array<node*> up;
+  for (; n; n = n->parent_element()) up.push(n);
+  tool::array<node*> down;
+  for (int i = up.size() - 1; i >= 0; --i) down.push(up[i]);
+  return down;
+}
+
+node* deepest_common(node* a, node* b) {
+  const tool::array<node*> ca = chain_of(a), cb = chain_of(b);
+  node* r = nullptr;
+  for (int i = 0; i < ca.size() && i < cb.size() && ca[i] == cb[i]; ++i) r = ca[i];
+  return r;
+}
+
+} // namespace
+
+node* common_ancestor(node* a, node* b) {
+  if (a == b) return a;
+  return deepest_common(a, b);
+}
+
+element* common_parent(node* a, node* b) {
+  if (a == b) return a ? a->parent_element() : nullptr;
+  node* r = deepest_common(a, b);
+  if (!TOOL_ASSERT(!r || r->is_element())) return r->get_document();
+  return static_cast<element*>(r);
+}
+
+tool::handle<element> create_element(tag_id t) {
+  tool::handle<element> e = new element(t);
+  e->flags.bits |= EF_IS_SYNTHETIC;
+  return e;
+}
+
+} // namespace html

@@ -1,0 +1,1564 @@
+// html::element: the node that carries a tag, attributes, children, an
+// interaction state, styles and a layout. The document, detached elements
+// and fragments, and the layout classes all derive from it.
+//
+// Child numbering is lazy: edits clear `children_numbered`, and whoever
+// reads a child's `index` or `element_index` through the parent asks it to
+// number its children first (a synthetic element never renumbers: the
+// nodes it wraps keep their indexes in their own parents).
+//
+// The in-place class change: an element gets a layout by having a layout
+// class (html::block and its descendants, all of the element's size, adding
+// no fields) constructed over its own storage with the re-stamping
+// constructor. The element keeps its address, references, links,
+// attributes, children and state; only its class changes. The build uses
+// -fno-lifetime-dse so that the compiler keeps the stored fields.
+//
+// Deep trees: releasing a subtree, re-attaching it and the walks up the
+// parent chain work without recursion per level, so a tree a million levels
+// deep built in code is handled like a flat one.
+//
+// The names some other parts of the engine use for these members:
+// docs/DOM.md keeps the table.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/html/view/html_airborn.h"
+#include "engine/html/dom/html_attributes.h"
+#include "engine/html/dom/html_child_list.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_node.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace gool {
+class graphics;
+struct affine_mtx;
+}  // namespace gool
+
+namespace html {
+
+class layout_data;
+struct edge_maxima;
+class floats_ctx;
+struct scroll_geometry;
+class scrollbar;
+class style_prop_map;
+class style_prop_list;
+class applied_style_list;
+class css_content;
+class animation;
+class ctl;
+class selection_ctx;
+struct method_params;
+class style_set_holder;
+class element;
+class request;
+struct image_ref;
+class element_context;
+class selection_ctx;
+class event_exchange;
+class event_gesture;
+class event_behavior;
+class event_command;
+class event_scroll;
+class event_focus;
+class event_key;
+class event_mouse;
+struct timer_def;
+
+// The style-provider interface: the element's computed style for a view.
+class style_provider {
+ public:
+  style_provider() = default;
+  explicit style_provider(tool::reclass_t) {}
+  virtual ~style_provider() = default;
+  virtual style* get_style(view* v, document* d = nullptr) = 0;
+};
+
+// The state-provider interface: the element's state for the style services.
+class state_provider {
+ public:
+  state_provider() = default;
+  explicit state_provider(tool::reclass_t) {}
+  virtual ~state_provider() = default;
+  virtual ui_state get_state() const = 0;
+};
+
+// The record of the style services that may carry a fixed width and height
+// overriding the style's "width" and "height".
+class size_override_record : public tool::resource {
+ public:
+  tool::int_v width;
+  tool::int_v height;
+};
+
+// Per-side pixel widths around a box.
+struct box_insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A question asked of the nodes an element holds, one node at a time
+// (element::visit_nodes): true ends the visit.
+class node_visitor {
+ public:
+  virtual ~node_visitor() = default;
+  virtual bool visit(node* n) = 0;
+};
+
+// A question asked of an element and its layout ancestors, one element
+// at a time (element::find_layout_ancestor, visit_layout_ancestors).
+class layout_visitor {
+ public:
+  virtual ~layout_visitor() = default;
+  // Whether the element is the one sought.
+  virtual bool accept(element* e) = 0;
+  // The answer for one element of a visit: non-zero ends the visit with
+  // it. By default the element itself when it is accepted.
+  virtual uintptr_t visit(element* e) { return accept(e) ? reinterpret_cast<uintptr_t>(e) : 0; }
+};
+
+// Bits of the element's first flag word.
+enum element_flag : uint32_t {
+  // A following sibling must not take over this element's computed style.
+  EF_NO_STYLE_SHARING = 0x1,
+  // `state` was set from the attributes or through the state services:
+  // attach keeps it.
+  EF_STATE_INITIALIZED = 0x2,
+  // Every child's index and every element child's element_index is current.
+  EF_CHILDREN_NUMBERED = 0x80,
+  // A sibling combinator of a selector looked at this element: its style
+  // depends on its siblings.
+  EF_SIBLING_DEPENDENT = 0x200,
+  EF_HAS_LAYOUT = 0x2000,
+  EF_DELAY_MEASUREMENT_ALLOWED = 0x8000,
+  EF_DELAYED_MEASUREMENT = 0x10000,
+  // Made by the engine rather than by markup or a script.
+  EF_IS_SYNTHETIC = 0x20000,
+  EF_WANTS_SIZE_CHANGE = 0x40000,
+  EF_WANTS_VISUAL_STATE_CHANGE = 0x100000,
+  EF_WANTS_CONTENT_CHANGE = 0x200000,
+  // The script object wants to hear a size about to change.
+  EF_SIZE_CHANGING_HOOK = 0x80000,
+  // The element's script component was unmounted when the element left
+  // its document: the next style resolution mounts it again.
+  EF_MOUNT_PENDING = 0x4000,
+  EF_SIZE_CHANGE_PENDING = 0x400000,
+  EF_LAYOUT_SET_UP = 0x800000,
+  EF_LAYOUT_FROZEN = 0x1000000,
+  // reset_style keeps the computed styles.
+  EF_KEEP_STYLES = 0x2000000,
+  // The element is the root of an open popup window.
+  EF_POPUP_ROOT = 0x100,
+  // A script painter of the layer is set: the view's paint hook of that
+  // layer is asked before the default drawing.
+  EF_PAINTS_BACKGROUND = 0x20,
+  EF_PAINTS_CONTENT = 0x40,
+  EF_PAINTS_FOREGROUND = 0x400,
+  EF_PAINTS_OUTLINE = 0x800,
+  // The element's layout object is being created: a second creation
+  // reached from inside it does nothing.
+  EF_CREATING_LAYOUT = 0x80000000,
+  // The element let go of its script and style context.
+  EF_CONTEXT_RELEASED = 0x4000000,
+  EF_CONTENT_UPDATE_BUSY = 0x10000000,
+  EF_INLINE_STYLE_CHANGED = 0x20000000,
+  // The parent's "disabled" and "read-only" as effective_state last took
+  // them over; valid while EF_INHERITED_STATE_VALID is set.
+  EF_INHERITED_STATE_VALID = 0x4,
+  EF_PARENT_READONLY = 0x8,
+  EF_PARENT_DISABLED = 0x10,
+  // A child's new style has a transform: this element restacks.
+  EF_RESTYLE_PENDING = 0x1000,
+  // A style of the element (or of a child) has a letter spacing.
+  EF_LETTER_SPACING_USED = 0x8000000,
+  // The behaviors the style names are being attached or detached.
+  EF_ATTACHING_BEHAVIORS = 0x40000000,
+};
+
+// Bits of the second flag word: once-per-layout steps done.
+enum layout_flag : uint32_t {
+
+  LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
+  LF_STEP_B_DONE = 0x800,
+  // The emptiness the behaviors last reported, after a value change: not
+  // empty, empty; neither while not yet asked.
+  LF_NOT_EMPTY = 0x80000,
+  LF_EMPTY = 0x100000,
+  // Set while an editing transaction is applied on a script's behalf: the
+  // element's value-change notifications are not posted.
+  LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,
+  // The element's width (height) was the base of a descendant's
+  // percentages: its intrinsic widths are measured on every layout pass.
+  LF_PERCENT_WIDTH_BASE = 0x1,
+  LF_PERCENT_HEIGHT_BASE = 0x2,
+  // The element is a placed float or lies between one and the owner of its
+  // floats context: moving it moves that float in the owner's coordinates
+  // (see float_geometry_epoch).
+  LF_FLOAT_CHAIN = 0x4,
+  // The element is a float listed in a floats context, which keeps its
+  // margin box: a change of that box moves the float geometry epoch (see
+  // float_box_watch).
+  LF_LISTED_FLOAT = 0x8,
+  // The reactor's marks (the first word has no bit left): the element
+  // stands for a component use; the reactor made it as a host (it started
+  // with the tag OBJECT).
+  LF_COMPONENT_HOST = 0x1000000,
+  LF_REACTOR_HOST = 0x2000000,
+  // Two bits of the element's content mode for morphs: 1 no content (the
+  // children are never morphed), 2 its own content; 0 lets its behavior
+  // name the element holding its content.
+  LF_CONTENT_MODE_MASK = 0xC000000,
+  LF_CONTENT_MODE_SHIFT = 26,
+};
+
+// The element's flag block: six words.
+struct element_flags {
+  uint32_t bits;
+  uint32_t layout_bits;
+  // The element's slot number among the element children of its parent,
+  // from which element_index() follows (html_child_list.h).
+  int32_t element_slot;
+  // The element's position in its layout parent's list of layout
+  // children.
+  int32_t layout_index;
+  // Words of the layout services.
+  uint32_t layout_words[2];
+};
+
+class class_words;
+
+// The state bits element::effective_state works out rather than takes from
+// the stored state; each other bit of the effective state is the stored
+// one.
+inline constexpr uint64_t effective_state_bits =
+    uint64_t(STATE_ANIMATING) | uint64_t(STATE_EMPTY) | uint64_t(STATE_DISABLED) | uint64_t(STATE_READ_ONLY) |
+    uint64_t(STATE_FOCUSABLE) | uint64_t(STATE_WINDOW_ROOT) | uint64_t(STATE_BLUR_BEHIND) | uint64_t(STATE_ROOT) |
+    uint64_t(STATE_HAS_CHILD) | uint64_t(STATE_HAS_CHILDREN) | uint64_t(STATE_NODE);
+
+class element : public node,
+                public tool::weakable,
+                public style_provider,
+                public state_provider,
+                public event_target {
+  TOOL_CLASS_ID("html::element", node)
+
+ public:
+  explicit element(tag_id t);
+  // Re-stamps an element's storage with a derived class in place (the
+  // layout classes use it): every field is kept, except that theme_cache is
+  // emptied, positioned_parent nulled and the optional word made undefined.
+  element(tool::reclass_t, tag_id t);
+  ~element() override;
+
+  // The shared "none" layout record every element starts with.
+  static layout_data* null_layout_data();
+
+  // --- lifetime ------------------------------------------------------------------------
+  void finalize() override;
+  void release_context(void* reason) override;
+  bool get_expando(script_context* ctx, script_value& out) override { return node::get_expando(ctx, out); }
+
+  // --- style and state providers -------------------------------------------------------
+  // The used style (used_style) and the effective state.
+  // Final: the element's used style is what used_style_of reads at once. A
+  // resolved record is answered without the call.
+  style* get_style(view* v, document* d = nullptr) final {
+    style* s = c_style.ptr();
+    if (s && s != null_style_made) return s;
+    return used_style(v, d);
+  }
+  ui_state get_state() const override { return const_cast<element*>(this)->effective_state(); }
+  void note_subscription(int32_t group, int32_t code) override;
+
+  // --- identity and kinds ---------------------------------------------------------------
+  int node_type() const override { return NODE_ELEMENT; }
+  tool::string node_name() const override;
+  // "Element(tag#id.class1.class2)".
+  tool::string to_string() const override;
+  node* find_by_uid(int32_t id) override;
+  bool is_element() const override { return true; }
+  bool is_br() const override { return tag.val() == tag::T_BR; }
+  // BR, BUTTON, SELECT, HR, IMG, IFRAME, FRAME, PICTURE and ICON: content the
+  // element draws itself, crossed whole by positions.
+  bool is_replaced() const override;
+  bool is_popup_capable() const override;
+  // The tag followed by "#id" and ".class" when the element has them.
+  tool::string describe() const;
+  bool is_svg() const { return tag.val() == tag::T_SVG || is_svg_root() || is_svg_child(); }
+  virtual bool is_svg_root() const { return false; }
+  virtual bool is_svg_child() const { return false; }
+  bool is_template() const { return tag.val() == tag::T_TEMPLATE; }
+  // Some ancestor is an SVG element.
+  bool is_inside_svg() const;
+  virtual bool is_table() const { return false; }
+  virtual bool is_table_body() const { return false; }
+  virtual bool is_table_row() const { return false; }
+  // The layout parent is a table row, or the tag is TD or TH.
+  bool is_table_cell() const;
+  // BODY whose parent is a document.
+  bool is_body() const;
+  virtual bool is_block_container() const { return false; }
+  virtual bool is_text_block() const { return false; }
+  // The element lays its content out in lines running across.
+  virtual bool is_horizontal_flow() const { return false; }
+  // "width", "height", "x" and "y".
+  static bool is_geometry_attribute(symbol_v name);
+  // Whether a change of the attribute affects the element's style, and
+  // whether its descendants must be restyled too: the style sheets that
+  // select on it say so, and a fixed list of presentational attributes.
+  virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
+  // A behavior or, without one answering, every child insignificant.
+  virtual bool query_behaviors();
+  // The element that takes the focus in this one's place, as the first
+  // behavior that answers decides (null: the element itself); false when
+  // none answers.
+  virtual bool ask_behaviors(tool::handle<element>& out);
+  bool has_state(ui_state bits) const { return (state & bits) != 0; }
+  // Changes state bits (with the exclusive pairs of ui_state_with and
+  // ui_state_without) and marks the state as initialised, so that attach
+  // keeps it.
+  void set_state(ui_state bits);
+  void clear_state(ui_state bits);
+
+  // --- events (html_element_events.cpp) -----------------------------------------------------
+  // The element's handlers, one per event group, called by the traversal:
+  // each offers the event to the element's behaviors through the view's
+  // operation of the group and adds the element's own default; true for
+  // "handled".
+  virtual bool on_exchange(view* v, event_exchange& evt);
+  virtual bool on_gesture(view* v, event_gesture& evt);
+  virtual bool on_behavior_event(view* v, event_behavior& evt);
+  virtual bool on_command(view* v, event_command& evt);
+  virtual bool on_scroll(view* v, event_scroll& evt);
+  virtual bool on_focus(view* v, event_focus& evt);
+  virtual bool on_key(view* v, event_key& evt);
+  virtual bool on_mouse(view* v, event_mouse& evt);
+  // The element an event climbs to from this one: the popup's owner for an
+  // element shown as a popup, else the explicit event parent, else the
+  // layout owner, else the parent.
+  element* event_parent() const;
+  // The wheel (bubbling, not handled): the behaviors first; then, unless
+  // Ctrl is held, an element showing a scrollbar scrolls by its wheel step
+  // per notch (the scroll manner's "wheel-step", 18% of its viewport by
+  // default; a vertical wheel scrolls an element that scrolls only
+  // horizontally). Animated (the vertical "wheel-animation", on by
+  // default) the deltas in dips feed the element's scroll animator, or
+  // start one; otherwise the element moves at once within its content,
+  // telling itself with "scroll" events. False lets the wheel go on to the
+  // ancestors; a popup keeps it.
+  bool on_wheel(view* v, event_mouse& evt);
+  // An animated scroll by a delta (dips; a velocity for the flings of
+  // sources 2, 3 and 5): offered to the behaviors first, else a scroll
+  // animation in inertia mode on each axis the delta moves. True when a
+  // behavior took it or an axis moves.
+  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
+  // Loads the context menu the style names by URL (relative to the
+  // document), synchronously through the view, parses it and makes its
+  // first element the event's element; false without a document or when
+  // nothing usable arrived.
+  bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
+  // Whether a point of the element's box lies on one of its own
+  // scrollbars (the overlay indicator included).
+  bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
+  // The element's own horizontal (vertical) scrollbar, null when it has
+  // none or an external one takes its place.
+  scrollbar* h_scrollbar() const;
+  scrollbar* v_scrollbar() const;
+  // "aria-live": 2 "assertive", 1 "polite", 0 otherwise.
+  int get_accessible_live_setting() const;
+  // Whether a wheel event is the element's to take: the focus is on it or
+  // inside it, or else no layout ancestor shows a vertical scrollbar.
+  bool owns_wheel(view* v) const;
+  // Makes a connected element the element's explicit event parent; false
+  // (nothing changed) for a null or unconnected node, or one that is no
+  // element.
+  bool set_event_parent(node* n);
+  // A point of the view in the element's own coordinates.
+  gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
+  // A posted request addressed to the element alone: code 2 focuses it.
+  virtual bool on_request(view* v, event_behavior& evt);
+  // One of the element's timers fired (html_view_timers.cpp); true keeps
+  // it armed.
+  virtual bool on_timer(view* v, timer_def& td);
+  // Whether the element can take the focus.
+  virtual bool is_focusable(view* v) const;
+
+  // --- restyling and measuring (html_element_measure.cpp) ---------------------------------
+  // What the update queue asks of an element. An element without a layout
+  // class has nothing measured and answers as the base does; the layout
+  // classes keep their measurements and answer for themselves.
+  // Redraws and restyles the element now through its view.
+  void restyle(view* v);
+  // With a view: redraw and restyle; without one: drop the resolved styles.
+  virtual void refresh(view* v);
+  // Drops the element's resolved styles so that they are resolved afresh.
+  virtual void re_resolve_style(view* v);
+  // Resolves the styles of the element and of the children not yet styled.
+  virtual void resolve_style_tree(view* v) {}
+  // Makes sure the element has its layout object; answers its flow code (0
+  // at once while the layout is being created). Inline while the layout is
+  // set up and valid, which is nearly every call.
+  int ensure_layout(view* v) {
+    if (flags.bits & (EF_LAYOUT_FROZEN | EF_CREATING_LAYOUT)) return 0;
+    get_style(v);
+    if (has_layout() && ldata->valid && (flags.bits & EF_LAYOUT_SET_UP)) return layout_type();
+    return make_layout_object(v);
+  }
+  // The rest of ensure_layout: the layout made anew.
+  int make_layout_object(view* v);
+  // The element's measurement is stale: its intrinsic sizes go, so the
+  // next layout pass over it measures it again instead of keeping what it
+  // measured before (invalidate_intrinsics). An element whose layout holds
+  // floats also readies them for that pass. Nothing for an element without
+  // a resolved style or a layout record.
+  virtual void invalidate_measure(view* v);
+  // Lays the element out again where it stands.
+  // Builds the layout again at the current size; asks for the parent's
+  // re-measurement (an update of kind 4) when the outer size may change.
+  // True when the intrinsic sizes changed (through remeasure).
+  virtual bool relayout_in_place(view* v);
+  // Makes an element usable that was never given a size, or whose layout
+  // was invalidated (html_element_measure.cpp): a popup is laid out where
+  // it stands; an element inside a never-measured container has the
+  // container measured first and then takes its preferred size; an element
+  // with a size re-lays its document (and then itself, if still needed).
+  // True when it laid out something, false when the element was valid.
+  virtual bool ensure_measured(view* v);
+  // Forgets the measured sizes, the layout and the resolved styles; `full`
+  // resets whatever the element's layout keeps besides.
+  virtual void reset_measurement(view* v, bool full);
+  // Drops the cached line and box records of the layout and redraws.
+  virtual void reset_layout_cache(view* v);
+  // Whether the element's size does not depend on its content: a popup, or
+  // a style that takes it out of the flow with both vertical offsets, or
+  // gives it a definite width and height outside inline display.
+  virtual bool is_layout_boundary(view* v) const;
+  // The element whose layout holds this element's box: the document for an
+  // element without a layout class.
+  virtual element* containing_layout(view* v);
+  // The nearest of the element and its ancestors that is a laid-out block
+  // container (a valid layout of a non-empty size), a popup, or has no
+  // parent. An SVG document is its own.
+  virtual element* enclosing_block() const;
+
+  // --- structural defaults (html_element_defaults.cpp) ---------------------------------------
+  // The element's document (a document answers the one that hosts it).
+  virtual document* containing_document() const { return get_document(); }
+  // "tag#id.class" as diagnostics name an element.
+  tool::string debug_name() const;
+  // Position relative; a popup element (it has a parent and shows as a
+  // popup).
+  bool is_relative(view* v) const;
+  bool is_popup_element(view* v) const { return parent_element() && state.is_popup(); }
+  // Out of the flow (position absolute or fixed) with both left and top, or
+  // both right and bottom, set to lengths other than auto.
+  bool has_position_offsets(view* v) const;
+  // The vertical box lengths of the element's style for the view
+  // (style::vertical_extent).
+  int vertical_extent(view* v) const;
+  // The root of the formatting context the element's content flows in: the
+  // nearest of the element and its ancestors (atomic ones passed over) that
+  // is a table cell, a popup, floats, is the document or the body, or
+  // clips its overflow; null when none is. Lays each one out on the way.
+  element* formatting_root(view* v);
+  // The table of a table row (asked through the parents); the first of the
+  // element and its ancestors that is a table cell.
+  virtual element* find_table() const;
+  element* find_table_cell() const;
+  // Takes the child out of the child list without telling anyone (the
+  // following children are renumbered); its index becomes -1, its parent
+  // and owner links stay (detach decides what they become). The child must
+  // be this element's; the caller holds it, as the list may have held the
+  // last reference.
+  node* unlink_child(node* child);
+  // Puts the new node where the old child was (the old child removed with
+  // every notification); the insertion's answer.
+  bool replace_child(node* child, node* n, view* v);
+  // The style resolved anew (a pinned style is kept).
+  style* get_current_style(view* v);
+  // Scrolls both ways; the vertical answer.
+  bool set_scroll_pos(view* v, gool::geom::point_t<int> pos, bool h_flag, bool v_flag);
+  // The row and column of the layout grid (the row model's cells, row by
+  // row) that hold the item; false when none does. An element without
+  // rows asks no cell.
+  bool find_item_cell(const element* item, int& row, int& column) const;
+  // A query that no element answers: 0.
+  using node::query_a;
+  virtual int query_a(view* v, int what, intptr_t param) { return 0; }
+  // A block container's outline rectangle; any other element's pieces of
+  // text (node::box_rect).
+  gool::geom::rect_t<int> box_rect(view* v) const override;
+  // The element's scroll geometry changed along one axis; the table
+  // layouts react.
+  virtual void h_scroll_changed(view* v) {}
+  virtual void v_scroll_changed(view* v) {}
+  // The element's parent is a text block.
+  bool in_text_block() const;
+  // Scrolls the element's content to a position; false when it cannot
+  // scroll.
+  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag) { return false; }
+
+  // --- state changes with their effects (html_element_states.cpp) -------------------------
+  // Sets states: nothing when any of them is set already (true). Otherwise
+  // keeps the pairs, makes "current" exclusive among the siblings (posting
+  // "current-state-change"), moves the focus out of an element being
+  // disabled, restyles from the layout container when a selector tests a
+  // changed state, and tells the subtree of a disabled or read-only change.
+  // False when the element has no document (the bits are set all the same).
+  bool set_state(view* v, ui_state bits);
+  // Clears states, keeping "owns-focus" on the root of an active window and
+  // "owns-popup" while a popup is anchored at the element; clearing "popup"
+  // closes the element's popup. False without a document.
+  bool clear_state(view* v, ui_state bits);
+  // The engine interface's state change: "focus" becomes a focus request,
+  // and a change of "current" or "checked" is first offered to the
+  // behaviors of the element and its ancestors.
+  bool request_set_state(ui_state bits, view* v);
+  bool request_clear_state(ui_state bits, view* v);
+  // The focus arrived (by the keyboard: "tab-focus" too) or left.
+  bool focus_gained(view* v, bool by_keyboard);
+  bool focus_lost(view* v);
+  // Tell the element and every descendant, each directly, that the disabled
+  // (read-only) state changed: "disabled-state-change" later from a posted
+  // task, "readonly-state-change" at once.
+  virtual void on_disabled_changed(view* v, bool disabled);
+  virtual void on_readonly_changed(view* v, bool readonly);
+  // The style's "-disabled" custom property holds a value other than false.
+  bool is_style_disabled() const;
+  // The nearest ancestor, starting at the owner or parent (`by_owner`) or at
+  // the parent, that is a block container or a table row, or has no
+  // parent; null without an owner or parent.
+  element* layout_container(bool by_owner) const;
+  // The container whose restyle covers a state change of this element: the
+  // layout container, or its parent when the element's style depends on its
+  // siblings.
+  element* state_restyle_container() const;
+
+  // --- content -------------------------------------------------------------------------
+  tool::ustring get_text() const override;
+  // The children give way to one text node: with a view as an edit the
+  // view hears of; without one at once, nothing told and nothing queued.
+  void set_text(tool::slice<char16_t> text, view* v) override;
+  void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  // Appends the text the element shows in the view: its subtree's text as
+  // shown (a text block: its ::before, its flow, its ::after).
+  virtual void collect_text(view* v, tool::array<char16_t>& out);
+  // The element shows some text in the view.
+  virtual bool has_text(view* v);
+  // Offers the element's ::before, its children and its ::after, in that
+  // order, to the visitor; true as soon as the visitor answers true (a text
+  // block goes on with the nodes of its flow).
+  virtual bool visit_nodes(node_visitor& vis);
+  bool has_children() const override { return children.size() > 0; }
+  void get_children(tool::slice<tool::handle<node>>& out) const override { out = children; }
+  bool contains(const node* n) const override;
+  node* first_child() const override;
+  node* last_child() const override;
+
+  // --- children ------------------------------------------------------------------------
+  // Makes every element child's element_index current (nothing when they
+  // are, or for a synthetic element); indexes follow from the slots at
+  // every moment.
+  void number_children() const;
+  // Rewrites both numbers of every child from zero (the bases too),
+  // whatever the flag says.
+  void renumber_children();
+  // The element's place among its parent's element children as last
+  // numbered (number_children on the parent makes it current).
+  int32_t numbered_element_index() const;
+  element* first_element_child() const;
+  element* last_element_child() const;
+  element* next_element_sibling() const;
+  element* prev_element_sibling() const;
+  // The first and last child that is not insignificant.
+  node* first_significant_child() const;
+  node* last_significant_child() const;
+
+  // --- search and layout children (html_element_search.cpp) ------------------------------
+  // The element child after (before) el, which must be a child of this
+  // element; null past the ends or for a child without a place.
+  element* next_element_child(const element* el) const;
+  element* prev_element_child(const element* el) const;
+  // The child laid out before `child`: its previous element sibling here;
+  // a table row answers from its table.
+  virtual element* preceding_child(const element* child) const { return prev_element_child(child); }
+  // The number of element children.
+  int element_count() const;
+  // The element child whose element index is n, or null.
+  element* child_element(int n) const;
+  // Depth-first in document order, over a copy of the child list: the
+  // first element (this one only with include_self) whose "id" equals the
+  // text exactly, or whose tag is t; skip_documents keeps the search out
+  // of nested documents.
+  element* find_by_id(tool::slice<char16_t> id, bool include_self, bool skip_documents) const;
+  element* find_descendant_by_tag(int t, bool include_self, bool skip_documents) const;
+  // The nearest element carrying the value as its "for" ("id", then with
+  // also_name "name"): this element, then the subtrees of its element
+  // children other than `from`, then the same at the parent with this
+  // element as `from`. From = this element searches the subtree alone.
+  element* find_nearest_by_for(tool::slice<char16_t> value, const element* from);
+  element* find_nearest_by_id(tool::slice<char16_t> value, const element* from, bool also_name);
+  // The children that take part in layout, in layout order. An element
+  // without a layout list of its own answers its element children; the
+  // layout classes answer their layout lists.
+  virtual void collect_layout_children(tool::array<tool::handle<element>>& out) const;
+  virtual int layout_child_count() const { return element_count(); }
+  virtual element* layout_child_at(int n) const { return child_element(n); }
+  // The layout child after (before) the child c, as this element lays its
+  // children out; null at the ends.
+  virtual element* layout_neighbour(const element* c, bool next) const;
+  // The layout children with the generated pseudo-elements: ::marker and
+  // ::before first, ::after and ::shade last, when they exist.
+  void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  element* first_layout_child() const;
+  element* last_layout_child() const;
+  // The neighbours in the layout parent's layout order; null without one.
+  element* next_layout_sibling() const;
+  element* prev_layout_sibling() const;
+  // The element whose layout holds this one: null when it is not attached;
+  // the anchor of the popup window that shows a popup element; else the
+  // parent. find_walk_parent (accessibility walks) falls back on the owner
+  // or parent instead.
+  element* find_layout_parent(view* v) const;
+  element* find_walk_parent(view* v) const;
+  // IMG, ICON, PICTURE, BUTTON, SELECT, FRAME, BR, HR and IFRAME; inside
+  // content-editable content also an inline block or inline table, or an
+  // element whose first behavior says it is atomic.
+  bool is_caret_atomic() override;
+
+  // Adds a node at the end (a fragment's children in its place). A node
+  // that is this element or one of its ancestors is refused with a report,
+  // the tree unchanged; answers whether the tree changed.
+  virtual bool append_child(node* n, view* v);
+  virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
+  // Inserts a node, or a list, at an index (clamped into the list); the
+  // same unpacking and refusal as append_child.
+  virtual bool insert_child(int32_t at, node* n, view* v);
+  virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
+  // Takes every child out (each detached, keeping its document).
+  virtual void remove_children(view* v);
+  // Asks a child to detach itself, with every notification.
+  virtual void remove_child(node* child, bool clear_link, view* v);
+
+  // --- selector predicates ---------------------------------------------------------------
+  // Counted over the element children, tags compared as symbols.
+  // Exactly one child has the tag.
+  bool has_one_child_of_type(int t) const;
+  // At least one child has the tag.
+  bool has_children_of_type(int t) const;
+  // The element has a parent and no element sibling before it (after it; on
+  // either side) has its tag.
+  bool is_first_of_type() const;
+  bool is_last_of_type() const;
+  bool is_only_of_type() const;
+  // The tag is one of the pseudo-element tags ("::before", "::after",
+  // "::marker", "::shade").
+  bool is_pseudo_element() const { return pseudo_kind() != 0; }
+  // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
+  int pseudo_kind() const;
+
+  // --- style variables ---------------------------------------------------------------
+  // A style variable as the element sees it, the first that has it: the
+  // behaviors in chain order, the element's own variables, the style given
+  // (the record being computed, or null), the element's current style, then
+  // the layout parent and its ancestors (get_inherited_var). False, `out`
+  // unchanged, when none has it.
+  virtual bool get_var(element_context& ctx, gool::symbol name, tool::value& out, const style* s);
+  // The ancestor step for e: its behaviors, its own variables and the
+  // variables of its style resolved for the context's view, then up.
+  static bool get_inherited_var(element_context& ctx, element* e, gool::symbol name, tool::value& out);
+  // Sets one of the element's own variables; false when it already held
+  // that value. A colour (or `restyle_only`) needs only a restyle of the
+  // element; any other value may change sizes, so the subtree's layout is
+  // dropped and the element re-measured.
+  bool set_style_variable(view* v, gool::symbol name, const tool::value& value, bool restyle_only);
+  // Sets every entry; true when any changed. Colours alone restyle, any
+  // other changed value drops the subtree's layout.
+  bool set_style_variables(view* v, const named_value_map& values);
+
+  // --- tree editing --------------------------------------------------------------------
+  void attach(element* p, int32_t at) override;
+  void remove_from(element* p) override;
+  void drop_owner() override;
+  tool::handle<node> clone() const override;
+  // A new element of the same tag, with the attributes and state when
+  // asked, and with copies of the children when deep.
+  virtual tool::handle<element> clone_element(bool with_attributes, bool deep) const;
+  element* layout_element() override { return this; }
+  element* nearest_element() override { return this; }
+
+  // --- inherited attributes -------------------------------------------------------------
+  // "lang" and "theme": the element's own attribute, else its popup owner's
+  // or its layout parent's value; cached.
+  tool::ustring get_lang() override;
+  tool::ustring get_theme() override;
+
+  // --- positions -----------------------------------------------------------------------
+  bookmark first_position() const override;
+  bookmark last_position() const override;
+  bool is_start_position(const bookmark& bm) const override;
+  bool is_end_position(const bookmark& bm) const override;
+  void clamp_position(bookmark& bm) const override;
+  // Forward: enters child i at its first position from (i, before), comes
+  // back to (i, after), goes on to (i + 1, before), and after the last
+  // child leaves to after the element (a fragment: to before the node that
+  // follows it, or nowhere). A disabled element, or a replaced one that is
+  // content-editable, is crossed whole. Backward mirrors it.
+  bool advance_position(bookmark& bm, char16_t& out) const override;
+  bool retreat_position(bookmark& bm, char16_t& out) const override;
+  // Left and right follow the text direction; forward and backward step.
+  bool move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) override;
+  // The first or last position of a replaced element.
+  bool is_boundary_position(view* v, const bookmark& bm) const override;
+  bool is_edge_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  // The first (last) caret stop: the plain first (last) position of a
+  // replaced element, else the first edge stop navigate reaches forward
+  // (backward) from it.
+  bookmark start_position(view* v) const override;
+  bookmark end_position(view* v) const override;
+  // Moves a caret inside the element by a navigation code (navigation_code,
+  // html_navigate.cpp); `at` is the caret's point, for line moves. False,
+  // the bookmark unchanged, when there is nowhere to go.
+  virtual bool navigate(view* v, bookmark& bm, int code, gool::geom::point_t<int> at);
+  // Whether a position in the element's text is a caret stop; the text
+  // block layout answers it.
+  virtual bool is_caret_stop(view* v, const bookmark& bm) { return false; }
+
+  // --- what layout and styles answer --------------------------------------------------------
+  // Until the style and layout services give an element a computed display,
+  // its tag's layout type stands for it: a block-level element is a block,
+  // table, row group, row or cell; an atomic inline one an inline block.
+  virtual bool is_block_level(view* v) const;
+  bool is_atomic_inline(view* v) const override;
+  // Collapsed (display: none) now.
+  virtual bool is_collapsed_now() const { return false; }
+  // Right-to-left text: the nearest "dir" attribute up the tree says "rtl".
+  virtual bool is_rtl(view* v) const;
+  // The "disabled" state, or a control of an editing kind inside
+  // content-editable content.
+  bool is_disabled_effective() const;
+  // The control type that the element's behaviors give it; 0 without one.
+  virtual int get_control_type() const { return 0; }
+  // Makes the layout current for the view before positions are asked.
+  virtual void prepare_drawing(view* v) {}
+  // The position at a point of the element's coordinates (`exact`: only
+  // where there is content); empty without a layout.
+  virtual bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) { return bookmark(); }
+  // The caret rectangle of a position, in the element's coordinates; empty
+  // without a layout.
+  virtual gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) { return gool::geom::rect_t<int>(); }
+  // The element's origin in its document, its scroll offset, and the height
+  // of its content.
+  // The origin is where the element lies in its view, its ancestors'
+  // scrolling included (mouse positions reach the element relative to it).
+  virtual gool::geom::point_t<int> pos_in_document(view* v) { return view_position(v); }
+  virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
+  virtual int content_height(view* v) { return 0; }
+
+  // --- events travelling through the view ---------------------------------------------------
+  // Offers a method call to the behaviors subscribed to method calls; the
+  // first that answers ends the walk.
+  virtual bool handle_method_call(view* v, method_params& params);
+  bool is_popup_root() const { return (flags.bits & EF_POPUP_ROOT) != 0; }
+
+  // --- resources -----------------------------------------------------------------------------
+  // A request of the element completed: the view hears of it; content data
+  // (a request of type 0 not yet consumed) go to the view for the element;
+  // then the parent is offered the request.
+  virtual void on_data_arrived(view* v, request* rq);
+  // An image the element may show has arrived (its cache record).
+  virtual void load_content(view* v, const image_ref& ref) {}
+  // An attribute was set (changed) or removed through an edit: true when
+  // the element took the change over itself. The base takes none.
+  // The element leaves its view: what it holds for the view goes (an image
+  // element returns its cache record). Nothing in the base.
+  virtual void on_leave_view(view* v) {}
+  virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
+  virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
+  // The element's own value, when it has one apart from its behaviors' (an
+  // image element its picture): true when it answered or took the value.
+  virtual bool get_value(view* v, tool::value& out, uint32_t flags) { return false; }
+  virtual bool set_value(view* v, const tool::value& val, uint32_t flags) { return false; }
+
+  // --- style resolution (html_element_style.cpp) ------------------------------------------
+  // An element holds four styles: c_style, the used style layout and
+  // drawing read (cascaded_style, or a private animated copy of it);
+  // cascaded_style, the cascade's result, usually pooled and shared;
+  // prev_style, the cascaded style at the last change reaction; and
+  // shown_style, the first style and every later collapsed one. Each holds
+  // null_style(), never null, while there is none. Resolution is lazy and
+  // invalidation drops c_style and cascaded_style back to null_style().
+  //
+  // The used style: resolved (with the change reaction) when it is not
+  // yet and the element's context is live; the null style when it cannot
+  // be (no document, or released).
+  style* used_style(view* v, document* d = nullptr);
+  // The same through the element's own document and that document's view.
+  style* ensure_style();
+  // Through the given view and document (null: the element's own), without
+  // sharing a sibling's style.
+  style* ensure_style_for(view* v, document* d);
+  // The style of the owner or parent, else the view's root style, else the
+  // null style.
+  style* get_parent_style(view* v);
+  // The stored state with what the tree, the attributes and the window
+  // add: animating, empty, the parent's disabled and read-only (cached
+  // until EF_INHERITED_STATE_VALID is cleared), focusable, window-root and
+  // blur-behind, root, has-child, has-children and node. Every other bit
+  // is the stored one (see effective_state_bits).
+  ui_state effective_state();
+  // Resolves c_style and cascaded_style: the parent first, then a
+  // sibling's style when one may be shared (unless no_share), else the
+  // cascade. Answers cascaded_style. A change against prev_style runs
+  // apply_style_change when `notify` is set.
+  virtual style* resolve_style(view* v, document* d, bool notify, bool no_share);
+  // Recomputes the style now and asks the view to restyle every visible
+  // child with its subtree.
+  void recompute_style(view* v);
+  // Resolves the element and every element child not yet resolved, down.
+  void ensure_subtree_styles(view* v);
+  // The cascade: fills `list` with the property bags that apply, in order
+  // (parent, intrinsic, presentational attributes, master, style set
+  // before, document, named set, style set after, runtime style map), and
+  // answers the parent style.
+  virtual tool::handle<style> collect_style_rules(view* v, document* d, applied_style_list& list);
+  // Runs the cascade and stores cascaded_style and c_style.
+  virtual void compute_style(view* v, document* d);
+  // The pooled style the element would get with extra state bits; the
+  // element's own styles stay.
+  tool::handle<style> compute_style_for_state(view* v, ui_state extra);
+  // The corrections style sheets cannot express: per-tag displays, flows
+  // and overflows, logical side mapping, collapsed border spacing, auto
+  // side margins.
+  virtual void adjust_style(view* v, document* d, style* s);
+  // The element's presentational attributes as a property list; none for
+  // an element that has no such attributes.
+  virtual style_prop_list* attribute_style(view* v, document* d) { return nullptr; }
+  // Moves the "style" attribute into a new runtime style map (parsed as
+  // declarations), removing the attribute; false when there is none.
+  bool move_style_attribute(document* d);
+  // Applies a change to the runtime style map (made when missing, unless
+  // existing_only) and requests the update the map recorded; false when
+  // the change answered false or there was no map to change.
+  bool modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param, bool existing_only);
+  // The style set in force: the element's own holder or, the first time,
+  // the parent's (remembered; "none" through a shared empty holder).
+  html::style_set_holder* style_set_in_force();
+  // The element leaves the view: drops its styles, gives up hover and focus
+  // to its parent and releases a mouse capture.
+  void leave_view(view* v);
+  // leave_view over the subtree, children first; unstyled subtrees are
+  // skipped unless `all`.
+  void on_removed(view* v, bool all);
+  // The style's tab size, 8 when not set.
+  int tab_size();
+
+  // --- style change reaction (html_element_style_change.cpp) ------------------------------
+  // The reaction to a changed style: remembers it, attaches the behaviors
+  // the style names, restacks, rebuilds the pseudo-elements, starts
+  // animations, requests the update the change level asks for and tells
+  // the view and the behaviors.
+  virtual void apply_style_change(view* v, document* d);
+  // Creates, refreshes and drops the pseudo-elements and generated content
+  // the style asks for.
+  void update_pseudo_elements(view* v, style* s);
+  // The text of one "content" value: a string, attr(name) or
+  // parent-attr(name) (a pseudo-element reads its owner's attributes);
+  // other functions give their text form, anything else nothing.
+  static tool::ustring content_text(view* v, element* e, const tool::value& val);
+  // The first attached behavior of that name, or null.
+  ctl* find_behavior(tool::slice<char> name) const;
+  // The names of the attached behaviors the "behavior" property manages
+  // (not empty, not beginning with a space), in chain order.
+  void style_behavior_names(tool::array<tool::string>& out) const;
+  // Attaches a behavior made by the registered factories; false when none
+  // makes it or it refuses.
+  bool attach_behavior(view* v, tool::slice<char> name);
+  // Unlinks and detaches the first non-persistent behavior of that name.
+  bool detach_behavior_by_name(view* v, tool::slice<char> name);
+
+  // --- style, layout and updates ---------------------------------------------------------
+  // 14 for an element without a layout class; each class answers its code.
+  virtual int layout_type() const { return 14; }
+  // The previous element sibling's computed style, when this element may
+  // take it over; else null.
+  virtual style* find_shareable_style() const;
+  // Forgets the computed styles (unless they are kept).
+  virtual void reset_style();
+  // reset_style over the element's subtree.
+  void reset_styles_deep();
+  // Asks the view for an update of the element.
+  virtual void request_update(view* v, int kind);
+  bool has_layout() const { return (flags.bits & EF_HAS_LAYOUT) != 0; }
+  tool::ustring get_id_attr() const { return attributes.get(ATTR_ID); }
+  tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }
+  bool is_synthetic() const { return (flags.bits & EF_IS_SYNTHETIC) != 0; }
+
+  // --- display and flow classification (html_display_classification.cpp) -------------------------
+  // Each answer comes from the element's used style for the view (display,
+  // float, position, visibility, overflow, flow, opacity; an unset code
+  // reads 0). An element not yet styled answers the block and inline
+  // predicates from its tag's layout type.
+  // True in html::block and its block-list flows.
+  virtual bool is_block_layout() const { return false; }
+  // Display inline in the flow (position static or relative), inline-block
+  // or inline-table.
+  virtual bool is_inline_level(view* v) const;
+  // is_atomic_inline in the element's own view; false without one.
+  bool is_atomic_inline_in_view() const;
+  // The owner or parent is an element.
+  bool has_element_parent() const;
+  // Display block, table, table-cell or list-item, floated, or out of flow.
+  virtual bool is_block_box(view* v) const;
+  virtual bool is_table_row_display(view* v) const;
+  virtual bool is_table_display(view* v) const;
+  virtual bool is_inline_table_display(view* v) const;
+  virtual bool is_table_cell_display(view* v) const;
+  // Visible (a popup always is) and not fully transparent.
+  virtual bool is_visible_opaque(view* v) const;
+  // Not collapsed (display none, visibility none).
+  virtual bool is_displayed(view* v) const;
+  // The test holds for the element and every owner or parent up to, not
+  // including, the ancestor (null: the root), stopping early at a popup;
+  // is_opaque_to also stops at the layer the thread is drawing.
+  virtual bool is_visible_to(view* v, element* ancestor) const;
+  virtual bool is_opaque_to(view* v, element* ancestor) const;
+  virtual bool is_displayed_to(view* v, element* ancestor) const;
+  // The nearest-formatting-root search stops at the element.
+  virtual bool is_formatting_root(view* v) const;
+  // 0 none, 1 left, 2 right.
+  int float_kind(view* v) const;
+  // The side the element floats to in its formatting context: the float
+  // kind, with left and right exchanged under the "left-to-right" mapping.
+  int float_side(view* v) const;
+  // Shown as a popup.
+  bool is_in_popup() const { return state.is_popup(); }
+  // --- stacking contexts (html_z_ctx.cpp) ---------------------------------------------------
+  // Whether the element forms a stacking context: positioned with a set
+  // z-index, opacity below 255, transforms, either filter list, clipped
+  // overflow, or it has no parent, is a document or is shown as a popup.
+  bool is_positioned_parent(view* v) const;
+  // Where the element's stacking context would be now, its registration
+  // aside: the view's root document for a popup (else the element's
+  // document), the document for a fixed element, otherwise the nearest
+  // layout ancestor that forms a stacking context, or the document.
+  element* find_stacking_parent(view* v) const;
+  // The element's positioned parent: the one it is registered with, else
+  // find_stacking_parent; the element is added there when it is not yet
+  // one of its items.
+  element* get_positioned_parent(view* v);
+  // For a positioned element (reported otherwise): keeps the nearest
+  // positioned layout ancestor as its containing block (positioned_parent)
+  // and registers the element with the stacking context it belongs to now,
+  // leaving the one it was in. Answers the stacking context's owner.
+  element* register_positioned(view* v);
+  // The child's offset in this element's stacking context, which must have
+  // items ("!ldata->zctx.is_empty()").
+  gool::geom::point_t<int> positioned_child_offset(view* v, element* child);
+  // The element against which the element's position offsets are measured:
+  // the containing block layout registered (positioned_parent); else, for a
+  // fixed element, the view's document; else the nearest positioned layout
+  // ancestor, or the document (a positioned element is registered with it).
+  // None without a view or a document.
+  element* get_position_container(view* v);
+  // The nearest positioned layout ancestor, else the element's document.
+  element* nearest_positioned_ancestor(view* v) const;
+  // The selection of the first behavior in the chain that keeps one, else
+  // the parent's, up the tree; null when none does (html_selection_ctx.h).
+  selection_ctx* get_selection();
+  // Position absolute, fixed or popup.
+  bool is_out_of_flow(view* v) const;
+  // Flows as plain inline content: display inline, not floated and not
+  // out of flow.
+  bool flows_inline(view* v) const;
+  // The style of the text under a text mark (a spell-check mark and the
+  // like) of mark_node. The element's own used style stands for marks it
+  // has no style of its own for.
+  virtual style* mark_style(view* v, node* mark_node, uint32_t mark_value);
+  // The element the current thread is drawing (the owner of an anonymous
+  // text block), or null outside element drawing.
+  static element* current_drawing();
+  // The element the current thread draws as its layer root, or null.
+  static element* current_layer_root();
+  static void set_current_layer_root(element* e);
+
+  // --- the layout record and the layout object (html_element_layout.cpp) --------------------
+  // The used style is resolved (not the shared null style).
+  bool is_styled() const;
+  // Gives the element its layout object: chooses the flow from the
+  // computed display, flow, float and position and from the parent, makes
+  // the flow's class (make_layout), and turns the content into layout
+  // children, each run of inline content laid out by the element itself as
+  // a text block or wrapped in an anonymous "TEXT" element. An element
+  // without a box of its own (collapsed, display contents, a plain inline)
+  // keeps what it had.
+  virtual void create_layout(view* v);
+  // The content part of create_layout once the flow is chosen: the
+  // element's content becomes its layout children under the flow's class
+  // (`to_make`: that class is still to be made).
+  void create_layout_content(view* v, const style& s, int flow, bool to_make);
+  // Runs after create_layout has added every layout child.
+  virtual void finish_layout(view* v) {}
+  // Style resolution of every child element of display inline.
+  void resolve_inline_children_styles(view* v);
+  // The content that layout takes: ::before, the children with each child
+  // of display contents replaced by its own children (recursively), then
+  // ::after. The text the "content" property makes stands in the
+  // children's place (the text of a ::before or ::after box). An empty
+  // editable element first gets a text node.
+  void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
+  // Measures the margins, borders and paddings of one axis into the layout
+  // record, split by the box sizing into outer and inner parts, in a
+  // container of the size given (the vertical edges measure percentages
+  // against 0). Answers the declared upper bounds of the ten edges.
+  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
+  // Resets the layout record in place and clears the layout bits.
+  virtual void drop_layout(view* v);
+  // Resets the layout and used style of the element and its subtree.
+  virtual void drop_layout_tree(view* v, bool restyle);
+  // The restyle step of drop_layout_tree: empty for elements.
+  virtual void on_restyle(view* v) {}
+  // The record's reset_intrinsics; 0 without a record.
+  virtual int reset_intrinsics();
+  virtual void invalidate_intrinsics(view* v);
+  virtual void request_relayout(view* v);
+  virtual void refresh_layers(view* v);
+  virtual bool has_valid_layout() const;
+  virtual bool has_width_intrinsics() const;
+  virtual bool has_height_intrinsics() const;
+  // Places the floats found below the element into the owner's floats
+  // context; true when there was one.
+  virtual bool register_floats(view* v, element* owner);
+  // The dimension box, (0, 0) without a record.
+  virtual gool::geom::size_t<int> dim() const;
+  // Position setters: the only writers of the record's `pos`. Each tells
+  // the floats contexts when the element carries a float (note_moved).
+  void note_moved();
+  virtual void set_pos(gool::geom::point_t<int> p);
+  // Moves the box to (x, y) in its layout parent's coordinates: the block
+  // layouts and the floats context place boxes with it.
+  void set_position(int x, int y) { set_pos(gool::geom::point_t<int>(x, y)); }
+  virtual void set_pos_x(int x);
+  virtual void set_pos_y(int y);
+  virtual void set_border_box_pos(gool::geom::point_t<int> p);
+  virtual void set_border_box_x(int x);
+  virtual void set_border_box_y(int y);
+  virtual void set_cell_pos(view* v, gool::geom::point_t<int> p, bool collapsed_borders);
+  virtual void set_margin_box_pos(gool::geom::point_t<int> p);
+  virtual void set_dim(gool::geom::size_t<int> s);
+  virtual void set_border_box_dim(gool::geom::size_t<int> s);
+  virtual gool::geom::point_t<int> scroll_pos() const;
+  virtual gool::geom::point_t<int> stored_scroll_pos() const;
+  virtual gool::geom::point_t<int> content_scroll_offset() const;
+  virtual bool set_scroll_x(view* v, int pos, bool flag);
+  virtual bool set_scroll_y(view* v, int pos, bool flag);
+  virtual floats_ctx* get_floats(view* v, bool create);
+  // The element's dimension-box origin in `other`'s content coordinates,
+  // summed over the layout parents in between; (0, 0) for the element
+  // itself, and its place under the topmost layout parent when `other` is
+  // not above it.
+  gool::geom::point_t<int> position_in(const element* other) const;
+  // The element or nearest layout ancestor that is a formatting root: the
+  // owner of the floats the element's content flows around; the document
+  // when none is.
+  element* find_bfc_root(view* v);
+  // A floated child's width within the available width: its declared
+  // width, else between its min-content and max-content widths; and the
+  // content height that goes with a width.
+  virtual int shrink_to_fit_width(view* v, int available);
+  virtual int shrink_to_fit_height(view* v, int width);
+
+  // --- declared, intrinsic and limit sizes (html_element_sizes.cpp) -------------------------
+  // The layout object's min-content and max-content widths; nothing for a
+  // plain element.
+  virtual void calc_intrinsic_widths(view* v) {}
+  // What the first behavior answers, or an image block its image's size.
+  virtual tool::int_v get_intrinsic_width(view* v) { return tool::int_v(); }
+  virtual tool::int_v get_intrinsic_height(view* v) { return tool::int_v(); }
+  // The intrinsic width (height) from the behaviors or the layout object.
+  bool intrinsic_width_of(view* v, int& out);
+  bool intrinsic_height_of(view* v, int& out);
+  virtual bool needs_h_scroll(view* v, const scroll_geometry& g);
+  virtual bool needs_v_scroll(view* v, const scroll_geometry& g);
+  // Margins, paddings and used borders of the axis (widths, zero base).
+  virtual int horizontal_frame(view* v);
+  virtual int vertical_frame(view* v);
+  // 0 for a floated element, else the frame plus the used width.
+  virtual int outer_width(view* v);
+  virtual int min_content_width(view* v);
+  virtual int max_content_width(view* v);
+  virtual int min_content_height(view* v);
+  virtual int max_content_height(view* v);
+  virtual int min_layout_width(view* v, bool use_declared);
+  virtual int min_layout_height(view* v, bool use_declared);
+  // The used width of the element's box in a container of that size: the
+  // shrink-to-fit width (the max-content width within the room its parent's
+  // percentage base leaves, never below the min-content width), replaced
+  // by a forced width of the view, else by the declared width ("auto" asks
+  // the behaviors; a "*" width keeps the content's), then held between
+  // min-width and max-width, the minimum winning. Overflow "none" never
+  // goes below the min-content width. Measures the intrinsic widths first
+  // when they are not known.
+  int used_width(view* v, gool::geom::size_t<int> container);
+  // The used height likewise, from the content height at the current
+  // width (laid out first when not known): the declared height, a "*"
+  // height measuring 0 on a box that scrolls, held between min-height
+  // (never below the inner borders and paddings) and max-height; when the
+  // two cross, the minimum.
+  int used_height(view* v, gool::geom::size_t<int> container);
+  // A popup, a box with a size the view forces on it, or a box whose style
+  // makes its size independent of its container (is_layout_boundary).
+  bool is_independent_box(view* v) const;
+  tool::int_v max_width_limit(view* v, int reference_width);
+  tool::int_v max_height_limit(view* v, gool::geom::size_t<int> reference);
+  // The least width (height) a flow may give the box
+  // (html_element_flow_sizes.cpp): its min-content width under visible
+  // overflow, else 0; replaced by a forced or declared width ("auto" the
+  // natural width when there is one, a "*" width the min-content width);
+  // never below the inner borders and paddings; a min-width not below the
+  // declared width replaces it and a max-width caps it; overflow "none"
+  // never goes below the min-content width. The height twin starts from
+  // the content height at the present width.
+  int used_min_width(view* v, int base_width);
+  int used_min_height(view* v, gool::geom::size_t<int> base);
+  // The size an element takes when it is measured on its own, outside a
+  // container's pass (ensure_measured): a forced size, the declared one
+  // (min-content and max-content through the content), else its used size
+  // in the room its parent's percentage base leaves.
+  virtual int preferred_width(view* v);
+  virtual int preferred_height(view* v);
+
+  // --- measurement and sizing (html_element_sizing.cpp) --------------------------------------
+  // Lays the element out for a content width; answers its content height.
+  virtual int set_width(view* v, int w);
+  // Lays the element out for a content height.
+  virtual int set_height(view* v, int h);
+  // Brings the scrollbars in step with the content (html_element_scrollbars.cpp):
+  // the horizontal one, then the vertical one, laying the content out again
+  // in the new client width when the vertical one came or went, then the
+  // horizontal one again for the content laid out that way.
+  virtual void update_scrollbars(view* v);
+  // Gives the element's own scrollbars their boxes along its right (left
+  // for rtl) and bottom edges and lays their parts out.
+  void place_scrollbars(view* v);
+  // Paints the element's own scrollbars over its content; `at` is where the
+  // element's own coordinates start on the graphics.
+  void paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Gives an element timer (3, 8 or 9) to the element's own scrollbars,
+  // horizontal first; true when either took it.
+  bool forward_timer_to_scrollbars(view* v, uint32_t id);
+  // The dimension box less the scrollbars that take room.
+  gool::geom::rect_t<int> client_rect(view* v);
+  // Scroll position, client size and content extent.
+  virtual void get_scroll_geometry(view* v, scroll_geometry& g);
+  // Runs after the vertical scrollbar came, went or changed.
+  virtual void after_vertical_scrollbar(view* v) {}
+  // The first behavior's intrinsic width (height); undefined when none
+  // answers.
+  tool::int_v behavior_width(view* v);
+  tool::int_v behavior_height(view* v);
+  // The natural size of replaced content: the behaviors' answer, else the
+  // layout object's (an image its picture's size); undefined when neither
+  // answers.
+  tool::int_v natural_width(view* v);
+  tool::int_v natural_height(view* v);
+  // Text cut by text-overflow: horizontally (overflow-x hidden, lines that
+  // do not wrap, narrower than the max-content width) or vertically
+  // (overflow-y hidden, wrapping lines, lower than the content height).
+  bool has_horizontal_text_overflow(view* v);
+  bool has_vertical_text_overflow(view* v);
+  // The width (height) percentages of this element's children refer to:
+  // a percentage of its own against its layout parent's base, a definite
+  // length, the laid-out size of an independent box, else the layout
+  // parent's base; limited by min and max. The root answers its own size.
+  // Marks the element as a percentage base.
+  int percent_base_width(view* v);
+  int percent_base_height(view* v);
+  // The base of the element's own percentages: its parent's percentage
+  // base, or the view's client size for the root.
+  int available_width(view* v);
+  int available_height(view* v);
+  // Lays the element out again at its current size (from scratch when it
+  // has none yet), after the view's pending updates when asked; true when
+  // its intrinsic sizes changed.
+  bool remeasure(view* v, bool flush_first);
+  // True at once for a valid layout; else after the view's pending updates
+  // ran, whether it is valid then.
+  bool ensure_valid_layout(view* v);
+  // The margin box is no wider and no taller than the client box of any
+  // layout ancestor up to the first popup (positions are not compared).
+  bool fits_in_ancestors(view* v);
+  // Runs the measurement postponed by set_width.
+  virtual bool do_delayed_measurement(view* v);
+  virtual int set_outer_width(view* v, int w);
+  virtual int set_outer_height(view* v, int h);
+  virtual void fit_width(view* v, int w, bool collapsed_borders);
+  virtual void fit_height(view* v, int h, bool collapsed_borders);
+  virtual void store_outer_width(view* v, int w, bool collapsed_borders);
+  virtual bool store_outer_height(view* v, int h, bool collapsed_borders);
+  // The layout classes lay out at a content width (answering the content
+  // height) or height; a plain element answers 0.
+  virtual int layout_width(view* v, int w) { return 0; }
+  virtual int layout_height(view* v, int h) { return 0; }
+  virtual bool align_content_vertically(view* v);
+  virtual bool align_overflow_horizontally(view* v);
+  // The content width of the element's client box.
+  virtual int client_width(view* v);
+  // Takes over the new layout size and queues the behaviors' notification.
+  static void notify_size_change(view* v, element* e);
+  // "<message> <tag[layout index] #id .class>" on the debug output.
+  void debug_line(const char* message) const;
+
+  // --- boxes and ancestor queries (html_element_ancestors.cpp) ------------------------------
+  // The element whose coordinates the element's position refers to: its
+  // layout parent.
+  element* offset_parent(view* v) const { return layout_parent(); }
+  // Shown as a popup.
+  bool is_in_popup(view* v) const { return state.is_popup(); }
+  // Whether the visitor accepts the element.
+  bool accept(layout_visitor& vis) { return vis.accept(this); }
+  // Per side, the margin with every border and padding outside the box.
+  box_insets box_edges(view* v) const;
+  // The element's position in its layout parent (the flow's mode-2
+  // position; layouts that place a box apart from its stored position
+  // answer that place).
+  virtual gool::geom::point_t<int> placed_pos(view* v) const;
+  // The element's box origin in the view: the positions of the element and
+  // its layout ancestors, less each ancestor's content scroll offset.
+  gool::geom::point_t<int> view_position(view* v) const;
+  // The margin box. Mode 0: around a box origin at (0, 0); 1: at the stored
+  // position in the layout parent; 2: at placed_pos; 4: in the view.
+  gool::geom::rect_t<int> content_pos_in(view* v, int mode) const;
+  // The element itself (when asked) or the nearest offset ancestor that
+  // clips or scrolls on either axis or is shown as a popup; the document
+  // when none does.
+  element* overflow_ancestor(view* v, bool include_self);
+  // The element itself (when asked) or the nearest layout ancestor the
+  // visitor accepts; the topmost layout ancestor when none does.
+  element* find_layout_ancestor(layout_visitor& vis, bool include_self);
+  // Offers the element (when asked) and each layout ancestor to the
+  // visitor: the first non-zero answer, else the topmost ancestor's view.
+  uintptr_t visit_layout_ancestors(layout_visitor& vis, bool include_self);
+  // Brings the target's layout up to date and asks the view to scroll its
+  // margin box into sight within this element; the view's answer.
+  bool scroll_to_view(view* v, element* target, int mode, int alignment, bool flag);
+  // Runs the view's pending updates, then makes e's layout valid from the
+  // top down: its offset parent's first; when that is valid afterwards,
+  // nothing more; else e gets its layout object and its measurement.
+  static void ensure_layout_chain(view* v, element* e);
+  // Sizes an element whose layout object was just made, at its current
+  // size or from scratch; true at once while its layout is being created.
+  virtual bool update_measurement(view* v);
+
+  // --- rows, line metrics and probes (the block layouts answer them) -----------------------
+  // The element's own type test, or its layout's (probe_layout: the type
+  // of its layout record).
+  virtual bool probe(tool::type_id_t id) const { return is_of_type(id); }
+  bool probe_layout(tool::type_id_t id) const;
+  // A block layout class.
+  virtual bool is_block_class() const { return false; }
+  // The row model of caret navigation; an element has no rows.
+  virtual int row_count() const { return 0; }
+  virtual int rows_are_children() const { return 0; }
+  virtual void row_elements(int row, tool::array<tool::handle<element>>& out) const {}
+  virtual void all_row_elements(tool::array<tool::handle<element>>& out) const { out.clear(); }
+  virtual bool row_x_range(view* v, gool::geom::range_t<int>& out) const { return false; }
+  virtual bool row_y_range(int row, gool::geom::range_t<int>& out) const { return false; }
+  virtual bool row_at(view* v, int y, int& row) { return false; }
+  virtual bool first_row(view* v, int unused, int& row) const { return false; }
+  virtual element* item_at(int row, int column) const { return nullptr; }
+  // The columns of the same model: their number, the elements of one, and
+  // its horizontal extent in view coordinates (false without a view or
+  // for a column outside the model). A block is one column.
+  virtual int column_count() const { return 0; }
+  virtual void column_elements(int column, tool::array<tool::handle<element>>& out) const {}
+  virtual bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const { return false; }
+  // The child of the element's subtree under a point of its own
+  // coordinates (the element itself when no child is there), or null when
+  // the point is outside its box.
+  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag);
+  element* subtree_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+    return find_element_at(v, at, mode, flag);
+  }
+  // --- painting (html_element_paint.cpp, html_background_paint.cpp) ---------------------------
+  // Every drawing operation takes the view, the graphics and the origin:
+  // where the element's box (its dimension box) lies in the graphics.
+  //
+  // The painting entry: skips popups met while painting the document,
+  // invisible and fully transparent elements; lays out an element whose
+  // layout is incomplete; sets up the transform, the opacity and filter
+  // layer and the graphics' drawing context; then paint_layers. `flag`
+  // goes unchanged to draw_content (1 when a float is painted apart from
+  // its flow).
+  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The background layer: colour, image and gradient in the box that
+  // "background-clip" selects, shaped by the corner radii.
+  virtual void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The border layer at the element's box origin `at`: the outer box
+  // shadows, then the borders (html_border_paint.cpp).
+  virtual void draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Paints the element's outline around its border box; containers call
+  // it after their children.
+  virtual void draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The element drawn as a child box: its child boxes from its content
+  // origin (moved by the content offset when its overflow is visible).
+  virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b);
+  // The content: the layout children in flow, each through its own draw
+  // and followed by its outline. Layout classes replace it.
+  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The foreground layer over the content, then the floats of the
+  // formatting context the element owns.
+  virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The list marker of a list item at its box origin `at`
+  // (html_list_marker.cpp): the list-style-image, else by list-style-type a
+  // bullet, a text marker (the item's "::marker" element, laid out once per
+  // type and ordinal and kept in its layout data) or the tree connector
+  // lines; outside markers sit in the column left by the item's or its
+  // list's start-side margin or padding (at least 10 pixels wide), inside
+  // ones at the start edge itself; "rtl" mirrors both.
+  virtual void draw_list_item_marker(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The rectangle the list item's marker covers, in the item's box
+  // coordinates; false (and an empty rectangle) for an element that is no
+  // list item, an item without a marker, and tree lines.
+  bool list_marker_rect(view* v, gool::geom::rect_t<int>& out);
+  // The position (in the item's box coordinates) is on its list marker.
+  bool is_over_marker(view* v, gool::geom::point_t<int> at);
+  // The ordinal of a list item: one more than the preceding sibling list
+  // item of the same list-style-type, counted back to one whose "value"
+  // attribute gives its number, else from the parent's "start" attribute
+  // (1 without one); 0 without a parent.
+  int list_item_number(view* v);
+  // The selection over the element's content; nothing in the base (a text
+  // block paints its text with the selection's glyph ranges marked).
+  virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
+  // The ::marker and ::shade boxes with something to show whose z-index
+  // sign (-1 below zero, 0, 1 above) is `layer`, each laid out on first
+  // use and drawn at its place
+  // in the element's box. The background layer draws those below (-1) and
+  // at zero (0, inside the background's shape), the foreground those
+  // above.
+  void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
+  // Lays a ::marker or ::shade box out the first time it is asked for.
+  void layout_pseudo_box(view* v, element* box);
+  // The element has a ::marker or ::shade box to show in the layer (the
+  // box is drawable and holds content or a background of its own).
+  bool has_pseudo_boxes(view* v, int layer) const;
+  // The element has foreground content of its own even without a
+  // foreground image (an image element).
+  virtual bool has_foreground(view* v) { return false; }
+  // The element's own image for its foreground (background) layer, in
+  // place of its style's: its first animation's; an image element its
+  // picture. Null when it has none.
+  virtual gool::image* get_fore_image(view* v);
+  virtual gool::image* get_back_image(view* v);
+  // The origin of the content: the origin less the scroll position and the
+  // content offset.
+  gool::geom::point_t<int> content_origin(view* v, gool::geom::point_t<int> at) const;
+  // The element's transform for a drawing at `at`, multiplied into `m`:
+  // the "transform" list (last function first) about the transform origin
+  // (the centre of the box when undefined). False without a context.
+  bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
+  // A point of the coordinates the element is drawn in (its layout
+  // parent's content coordinates, the element at placed_pos) through the
+  // element's transform when its style has one, else unchanged; and back.
+  // A transform that cannot be inverted maps nothing back (false).
+  gool::geom::point_t<float> map_to_parent(view* v, gool::geom::point_t<float> p);
+  bool map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out);
+  // Visible and not fully transparent.
+  bool is_drawable(view* v) const;
+  // What the element's drawing may cover, around its box origin (0, 0):
+  // the border box, with visible overflow the content's extent, the
+  // outline, the outer box shadows and the items of its stacking context.
+  // Empty without a layout.
+  gool::geom::rect_t<int> outline_rect(view* v) const;
+  // A generated text block around loose text: painted as its parent.
+  virtual bool is_anonymous() const { return tag.val() == tag::T_TEXT && is_synthetic(); }
+  // The children with the pseudo-element boxes, in drawing order, each
+  // visible child that is in flow and not a popup through draw_as_child;
+  // always false.
+  bool draw_child_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The layers in order: background, the border when overflow is visible
+  // in both directions, the content, the border when overflow clips, the
+  // scrollbars, the foreground, the list marker and the outline hooks.
+  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // The content phase of an element whose style asks for its own layer
+  // ("layer: force"): rendered once into a bitmap of the element's outline
+  // rectangle, kept with the layout (a new layout, or a new size, renders
+  // it again) and drawn from there; drawn directly when the back end makes
+  // no bitmap graphics or the layer would be very large.
+  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // Ascent, descent and height of the element as a box in a line of text:
+  // its margin box stands on the baseline.
+  virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);
+
+  // --- the element as a box in a line of text (html_element_inline.cpp) -------------------
+  // The box through which a BR breaks the line: the ::before pseudo-element
+  // of a BR element.
+  bool is_line_break_box() const;
+  // The used position is not static.
+  bool is_positioned(view* v) const;
+  // The "*" weights of the horizontal lengths (width, margins, borders and
+  // paddings on the left and right); 0 when none uses flex units.
+  int flex_width_sum(view* v) const;
+  // The sub and super baseline shifts of the element and its parents up to,
+  // not including, `container`, in pixels (positive lowers): "sub" lowers by
+  // half the x-height of the element's own font, "super" raises by its
+  // parent's x-height less half its own, plus 1.
+  int vertical_shift(view* v, element* container);
+  // Moves the box so that its margin box starts at x.
+  void set_margin_box_x(view* v, int x);
+  // The baseline in pixels from the outer top: the cached baseline, else
+  // the ascent of inline_metrics.
+  virtual float baseline(view* v);
+
+  // --- pagination for printing (html_element_paginate.cpp) --------------------------------
+  // Places the element on page n, whose vertical range in view coordinates
+  // is `page` [start, end): answers what it placed there (1 for an element
+  // that lies wholly on the page, else the sum its children place), records
+  // its first and last page, lowers `breaks`.start to where the page must
+  // end for an element that must not stay on it, and adds what it placed to
+  // `placed`. Page-break values are -1 auto, 0 always, 100 avoid, else a
+  // percentage of the page height. Page numbers are held at 65535 rather
+  // than wrapping to 0 ("on no page").
+  virtual int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n);
+  // Forgets the page numbers of the element and of its descendants.
+  virtual void reset_pagination(view* v);
+  // Cuts the laid-out content of this (root) element into pages
+  // `page_height` high, from its top, page numbers forgotten first: each
+  // page in turn is paginated (numbered from 1), and the next one starts
+  // where the page's break range begins, or at the page's end when nothing
+  // broke it. Answers the vertical range (view coordinates) of what every
+  // page holds; nothing for a height below 1.
+  void cut_into_pages(view* v, int page_height, tool::array<gool::geom::range_t<int>>& pages);
+  // Where the element stands against the page, page-break values applied
+  // (the shared first steps of paginate). `box` answers its vertical range
+  // in view coordinates. `starting_at_end_is_below`: an element starting
+  // exactly at the page's end counts as below it (text blocks).
+  enum class page_fit { above, below, next_page, kept_together, whole, crossing };
+  page_fit fit_page(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int placed,
+                    bool starting_at_end_is_below, gool::geom::range_t<int>& box);
+  // Top, height and baseline of the first (last) line of text in the
+  // element; false, outputs untouched, when it has none to offer.
+  virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
+  virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
+  // The attribute's value, else the value of the style variable of that
+  // name; false when neither is there.
+  bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
+
+  // --- accessibility and popups ----------------------------------------------------------
+  // The element's accessible name.
+  virtual bool get_accessible_name(view* v, tool::ustring& out);
+  // Records a connected element as the owner of this popup element.
+  bool set_popup_owner(element* e);
+
+  // --- markup ------------------------------------------------------------------------
+  // The outer markup; an engine-made element writes only its content.
+  void emit(ostream& os, const emit_marks* marks) const override;
+  // "<", the name and the attributes, then "/>" for an empty element (false)
+  // or ">" (true: content and an end tag follow).
+  virtual bool emit_start_tag(ostream& os, const emit_marks* marks) const;
+  virtual void emit_end_tag(ostream& os, const emit_marks* marks) const;
+  // Every child's outer markup; the text of a raw-text element unescaped.
+  virtual void emit_content(ostream& os, const emit_marks* marks) const;
+
+  // --- diagnostics ---------------------------------------------------------------------
+  void debug_print(const char* prefix) const override;
+  // The element's diagnostic trace: the text followed by the element's
+  // description (tag, index, id and classes) and a line end, written to the
+  // style diagnostics (html::debug_printf) so that hosts see it.
+  void debug_trace(const char* text) const;
+  // Writes the element's line (and its ancestors') through the debug output.
+  void dump(const char* prefix) const;
+
+  // --- fields --------------------------------------------------------------------------
+  tag_id tag;
+  attribute_bag attributes;
+  ui_state state;
+  // The state bits that matched selectors test on this element.
+  ui_state style_state_mask;
+  tool::ustring lang_cache;
+  tool::ustring theme_cache;
+  element_flags flags;
+  tool::weak_handle<element> positioned_parent;
+  child_list children;
+  tool::handle<layout_data> ldata;
+  tool::handle<style> c_style;
+  tool::handle<style> cascaded_style;
+  tool::handle<style> prev_style;
+  tool::handle<style_prop_map> runtime_style;
+  tool::handle<style> shown_style;
+  // The element whose stacking context holds this element.
+  tool::weak_handle<element> stacking_owner;
+  tool::handle<animation> animations;
+  tool::handle<ctl> behaviors;
+  tool::handle<size_override_record> size_overrides;
+  tool::handle<css_content> generated_content;
+  uint32_t style_words[2];
+  tool::array<tool::handle<tool::resource>> extras;
+  tool::handle<style_set_holder> style_set;
+  tool::weak_handle<element> popup_owner;
+  tool::byte_v optional_word;
+  // Where the element is shown while lifted out of the flow; empty
+  // otherwise.
+  tool::handle<airborn_ctx> airborn;
+  // The element set_event_parent made the element's event parent.
+  tool::weak_handle<element> explicit_event_parent;
+  // The split of the "class" value the selectors last tested
+  // (html_class_words.h).
+  mutable tool::handle<class_words> class_cache;
+
+ protected:
+  // Links this element into a parent and resets what depends on its place
+  // (layout, style, unkept state); answers true when its children must be
+  // re-attached as well. attach runs it over the subtree without recursion.
+  virtual bool attach_self(element* p, int32_t at);
+  // A new element of this element's class and tag, without children; with
+  // the attributes and state when asked.
+  virtual tool::handle<element> shallow_clone(bool with_attributes) const;
+  // "<kind>(tag#id.class1.class2)", the form of to_string.
+  tool::string tagged_string(const char* kind) const;
+};
+
+// The element that takes an event addressed to `e`: e itself when neither
+// it nor a layout ancestor is disabled (by state or by the style's
+// "-disabled"), else the nearest ancestor above the outermost disabled
+// one; null when the topmost is disabled.
+element* find_enabled_target(view* v, element* e);
+
+// Whether making n a child of e would close a loop: n is e or one of its
+// ancestors. (A node without children is no ancestor: no walk then.)
+bool would_loop(const element* e, const node* n);
+
+// The deepest node on both parent chains (a itself when b is a), or null
+// when the two share none.
+node* common_ancestor(node* a, node* b);
+// The deepest element on both parent chains (a's parent when b is a), or
+// null; an ancestor that is no element gives the node's document.
+element* common_parent(node* a, node* b);
+
+// Whether a box at `r` (graphics coordinates) can show inside the
+// graphics' clip rectangle (a dirty area). Clip frames are kept in the
+// coordinates they were pushed in, so under a transform every box counts
+// as showing.
+bool shows_in_clip(gool::graphics* gx, const gool::geom::rect_t<int>& r);
+
+// Images, icons, pictures, buttons, selects, frames, line breaks and rules:
+// elements that are one box to the text around them.
+bool is_atomic_tag(tag_id t);
+
+// Creates an element marked synthetic.
+tool::handle<element> create_element(tag_id t);
+
+}  // namespace html

@@ -1,0 +1,72 @@
+// The element edits that script bindings ask of the tree: the element whose
+// children script edits go to, attribute writes with their restyle, and
+// the replace, swap and clear operations on child lists. Every operation
+// takes the view that shows the change (null: only the tree changes) and
+// queues what changed in the view's update queue, never laying out or
+// painting inside the call.
+#pragma once
+
+#include "engine/html/base/html_names.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class element;
+class node;
+class view;
+
+// Where script edits of the element's children go: what its first behavior
+// names, a template's content fragment, or the element itself; null when a
+// behavior names none (the element is then read-only for scripts).
+element* mutation_target(element* e);
+// The same after the element's style (and so its behaviors) is resolved
+// for the view.
+element* content_element(element* e, view* v);
+
+// Sets an attribute: false when it already had exactly that value; true
+// for an element outside any parent; otherwise true after the view was
+// asked to restyle the element (or its subtree) when style rules select on
+// the attribute. Setting or removing "style" drops the element's run-time
+// style: the attribute's declarations stand for the element's own again.
+bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v);
+// Removes an attribute: false when there was none; restyles as set_attr.
+bool remove_attr(element* e, symbol_v name, view* v);
+
+// Replaces the child `old_child` of `p` with `n` at its index (old_child
+// leaves with its parent link cleared); false when old_child is not a
+// child of p.
+bool replace_child(element* p, node* old_child, node* n, view* v);
+// Exchanges the places of two elements (parent, index, slot); false, the
+// tree unchanged, when exactly one of them is a table row or exactly one a
+// table cell (TD), or when either is an ancestor of the other.
+bool swap_with(element* a, element* b, view* v);
+// Takes every child out of the element, each with its parent link cleared.
+void clear_children(element* e, view* v);
+
+// Children of `p` were taken out at `from` and before without a view: the
+// view hears of it as a detach would tell it - the children from `from`
+// on are restyled with their subtrees and `p` is laid out again. The
+// children before a removal count from a new end (:last-child), so callers
+// that take out children anywhere but at the start pass 0.
+void note_children_removed(element* p, int from, view* v);
+// A connected child of `p` was taken out to be inserted elsewhere: `p` is
+// laid out again and its behaviors hear of it. Its other children keep
+// their styles (a move restyles only the node that moved).
+void note_child_moved_out(element* p, view* v);
+// Takes the node out of its parent to be inserted elsewhere (its link to
+// the document kept); a parent it was connected to hears of it as
+// note_child_moved_out says.
+void take_out_for_move(node* n, view* v);
+// Takes every child out of `p`, the last first, each left linked to the
+// document or with its link cleared; the view hears of each element that
+// left, and of the change to the list once for the whole list (its
+// children restyled, `p` laid out again), so the cost follows the number
+// of nodes removed.
+void take_out_children(element* p, bool clear_link, view* v);
+
+// Whether the node is one of the element's children (not merely linked to
+// it, as a removed node stays linked to its document).
+bool is_child_of(const node* n, const element* e);
+
+} // namespace html

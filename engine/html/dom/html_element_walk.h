@@ -1,0 +1,112 @@
+// html::each_element_below: the elements of a subtree in document order,
+// for the searches that visit every one of them (selector queries).
+//
+// The walk reads the child lists in place, through pointers into their
+// blocks, and keeps one entry per level it went down: it asks no parent
+// or sibling for the way on. `take` must therefore leave the child lists
+// of the subtree as they are (testing the elements only).
+#pragma once
+
+#include "engine/html/dom/html_class_words.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+namespace walk_detail {
+
+inline void prefetch_lines(const void* p, int lines) {
+  const char* at = static_cast<const char*>(p);
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(at + 64 * i);
+}
+
+// The lines of an element that a test reads, from its start over the
+// fields up to the children and the kept class split.
+inline constexpr int element_lines = (sizeof(element) + 63) / 64;
+
+inline const element* as_element(const node* n) {
+  return n && n->is_element() ? static_cast<const element*>(n) : nullptr;
+}
+
+inline const node* first_child_of(const element* e) {
+  return e && e->children.size() ? e->children.head()->ptr() : nullptr;
+}
+
+// The blocks an element's tests read: the child list, the attributes and
+// the kept class split.
+inline void prefetch_blocks(const element* e) {
+  // the header and, in the line after it where the list starts mid-line,
+  // the first handles
+  if (const void* list = e->children.block_address()) prefetch_lines(list, 2);
+  __builtin_prefetch(e->attributes.items.head());
+  __builtin_prefetch(e->class_cache.ptr());
+}
+
+// The siblings a few places before the walk reaches them, in stages: far
+// ahead a node's lines are asked from memory; nearer, the blocks it points
+// to; nearer still, its first child's lines, that child's blocks and its
+// own first child's lines. Each stage reads only what an earlier one
+// brought in, so the walk waits on fewer loads one after the other.
+inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node>* end) {
+  const auto left = end - at;
+  if (left > 12) prefetch_lines(at[12].ptr(), element_lines);
+  if (left > 8)
+    if (const element* e = as_element(at[8].ptr())) prefetch_blocks(e);
+  if (left > 4)
+    if (const element* e = as_element(at[4].ptr())) {
+      if (const node* c = first_child_of(e)) prefetch_lines(c, element_lines);
+      if (const class_words* words = e->class_cache.ptr()) __builtin_prefetch(words->words.head());
+    }
+  if (left > 2)
+    if (const element* c = as_element(first_child_of(as_element(at[2].ptr())))) prefetch_blocks(c);
+  if (left > 1)
+    if (const node* g = first_child_of(as_element(first_child_of(as_element(at[1].ptr()))))) prefetch_lines(g, 1);
+}
+
+} // namespace walk_detail
+
+// Hands every element below `root` (never root itself) to `take`, parents
+// before their children, with the element whose list holds it:
+// take(element*, element* parent).
+template <class F> void each_element_below(element* root, F&& take) {
+  struct level {
+    const tool::handle<node>* at;
+    const tool::handle<node>* end;
+    element* parent;
+  };
+  // The levels above the current list; entries stay when the walk goes up,
+  // and their fields are written one by one on the way down (a level
+  // copied in as a whole would be read back before its stores land).
+  tool::array<level> path;
+  int depth = 0;
+  element* parent = root;
+  const tool::handle<node>* at = root->children.begin();
+  const tool::handle<node>* end = root->children.end();
+  for (;;) {
+    while (at == end) {
+      if (!depth) return;
+      const level& up = path.head()[--depth];
+      at = up.at;
+      end = up.end;
+      parent = up.parent;
+    }
+    walk_detail::prefetch_ahead(at, end);
+    node* n = (at++)->ptr();
+    if (!n->is_element()) continue;
+    element* e = static_cast<element*>(n);
+    take(e, parent);
+    if (e->children.size()) {
+      if (depth == path.size()) path.push(level{});
+      level& down = path.head()[depth++];
+      down.at = at;
+      down.end = end;
+      down.parent = parent;
+      parent = e;
+      at = e->children.begin();
+      end = e->children.end();
+    }
+  }
+}
+
+} // namespace html

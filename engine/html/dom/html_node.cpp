@@ -1,0 +1,311 @@
+#include "engine/html/dom/html_node.h"
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/base/html_globals.h"
+#include "engine/html/dom/html_node_model.h"
+#include "engine/html/css/html_style_def.h"
+
+namespace html {
+
+node::node() : slot(-1), uid(new_node_id()), visit_mark(0) {}
+
+// The fields are left as the storage holds them.
+node::node(tool::reclass_t)
+    : tool::resource(tool::reclass),
+      sh::shandle<node>(tool::reclass),
+      script_expando_interface(tool::reclass),
+      parent(tool::reclass),
+      owner(tool::reclass),
+      script_object(tool::reclass) {}
+
+// The script object, the owner and the parent go in that order (the
+// reverse of their declaration), then the safe-handle registration.
+node::~node() = default;
+
+void node::finalize() { delete this; }
+
+void node::on_context_release(void* reason) { release_context(reason); }
+
+void node::release_context(void* reason) { script_object.clear(); }
+
+bool node::get_expando(script_context* ctx, script_value& out) {
+  if (script_object.is_void() || script_object.is_undefined() || !ctx) return false;
+  return ctx->script_object_of(this, out);
+}
+
+node* node::find_by_uid(int32_t id) { return uid == id ? this : nullptr; }
+
+style* node::parent_style(view* v) {
+  element* lp = layout_parent();
+  return lp ? lp->get_style(v) : null_style();
+}
+
+void node::set_text(tool::slice<char16_t> text, view* v) { TOOL_REPORT("false"); }
+
+// --- navigation ------------------------------------------------------------------------------
+node* node::next_sibling() const {
+  element* p = parent;
+  if (!p) return nullptr;
+  p->number_children();
+  const int at = index();
+  if (at < 0 || at >= p->children.size() - 1) return nullptr;
+  return p->children[at + 1];
+}
+
+node* node::prev_sibling() const {
+  element* p = parent;
+  if (!p) return nullptr;
+  p->number_children();
+  const int at = index();
+  if (at <= 0 || at > p->children.size()) return nullptr;
+  return p->children[at - 1];
+}
+
+// A walk up the parents, not a call per level: deep trees stay cheap.
+document* node::get_document() const {
+  for (const node* n = this; n; n = n->parent_element())
+    if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
+  return nullptr;
+}
+
+document* node::owning_document() const {
+  for (const node* n = this; n; n = n->layout_parent())
+    if (n->is_document()) return static_cast<document*>(const_cast<node*>(n));
+  return nullptr;
+}
+
+view* node::get_view() const {
+  document* d = get_document();
+  return d ? d->get_view() : nullptr;
+}
+
+tool::ustring node::get_lang() {
+  element* p = parent;
+  return p ? p->get_lang() : tool::ustring();
+}
+
+tool::ustring node::get_theme() {
+  element* p = parent;
+  return p ? p->get_theme() : tool::ustring();
+}
+
+// --- place in the parent ---------------------------------------------------------------------
+int32_t node::index() const {
+  if (slot < 0) return slot;
+  const element* p = parent.ptr();
+  return p ? slot - p->children.base() : slot;
+}
+
+void node::set_index(int32_t at) {
+  const element* p = parent.ptr();
+  slot = at < 0 || !p ? at : p->children.base() + at;
+}
+
+// --- tree editing ----------------------------------------------------------------------------
+void node::attach(element* p, int32_t at) {
+  parent = p;
+  drop_owner();
+  set_index(at);
+  note_float_geometry_change();
+}
+
+bool node::is_connected() const {
+  element* p = parent;
+  if (!p) return false;
+  return !(slot == -1 && p->is_document());
+}
+
+void node::remove_from(element* p) {
+  note_float_geometry_change();
+  if (p && p == parent_element()) {
+    parent = nullptr;
+    owner = nullptr;
+    slot = -1;
+  } else {
+    owner = nullptr;
+  }
+}
+
+node* node::unlink() {
+  note_float_geometry_change();
+  parent = nullptr;
+  owner = nullptr;
+  slot = -1;
+  return this;
+}
+
+// A new layout parent moves the node's box in its ancestors' coordinates.
+void node::drop_owner() {
+  if (owner) note_float_geometry_change();
+  owner = nullptr;
+}
+
+void node::set_owner(element* o) {
+  if (owner != o) note_float_geometry_change();
+  owner = o;
+}
+
+namespace {
+
+// Outside a batch nobody else asks for it: the parent is laid out again in
+// the view's next update and its behaviors hear of the removal, as an
+// insertion tells of children added.
+void relayout_after_removal(element* p, view* v) {
+  p->drop_layout(v);
+  v->add_to_update(p, UPDATE_RELAYOUT);
+  v->note_children_changed(p, CHANGE_CHILDREN_REMOVED);
+}
+
+} // namespace
+
+void note_children_removed(element* p, int from, view* v) {
+  if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
+  // The following siblings have their new indexes (remove_child gave
+  // them); their styles may depend on their position, so each is
+  // restyled with its subtree; the parent is laid out again.
+  for (int i = tool::max(from, 0); i < p->children.size(); ++i) {
+    node* sibling = p->children[i];
+    if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
+  }
+  relayout_after_removal(p, v);
+}
+
+void note_child_moved_out(element* p, view* v) {
+  if (!p || !v || p->is_document_fragment() || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
+  relayout_after_removal(p, v);
+}
+
+void take_out_for_move(node* n, view* v) {
+  if (!n) return;
+  const tool::handle<element> old(n->parent_element());
+  const bool was_connected = n->is_connected();
+  n->detach(false, nullptr);
+  if (old && was_connected) note_child_moved_out(old, v);
+}
+
+void take_out_children(element* p, bool clear_link, view* v) {
+  if (!p) return;
+  const tool::array<tool::handle<node>> list = p->children.copy();
+  if (!list.size()) return;
+  // The view hears of the whole list once: a note per removal would
+  // restyle every child still in the list, making the work quadratic.
+  // The first note restyles the children in place (a subtree inserted
+  // again resolves against its new place); the last one lays the parent
+  // out again and restyles any child that stayed.
+  const bool noted = v && !p->is_document_fragment();
+  if (noted) note_children_removed(p, 0, v);
+  for (int i = list.size() - 1; i >= 0; --i) {
+    node* n = list[i];
+    const bool was_connected = n->is_connected();
+    if (n->detach(clear_link, nullptr) && v && was_connected && n->is_element())
+      v->notify_element_detached(static_cast<element*>(n));
+  }
+  if (noted) note_children_removed(p, 0, v);
+}
+
+bool node::detach(bool clear_link, view* v) {
+  tool::handle<element> p(parent);
+  if (!p) return false;
+  // The parent's list may hold the last reference to this node.
+  tool::handle<node> keep(this);
+  // unlink_child keeps the followers' indexes and element indexes current
+  const bool was_connected = is_connected();
+  if (was_connected) p->unlink_child(this);
+  if (!p->is_document_fragment()) {
+    if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
+    if (v) note_children_removed(p, index(), v);
+  }
+  drop_owner();
+  parent = clear_link ? nullptr : p->get_document();
+  note_float_geometry_change();
+  if (v && was_connected && is_element()) v->notify_element_detached(static_cast<element*>(this));
+  return true;
+}
+
+// --- ancestors -------------------------------------------------------------------------------
+element* node::parent_element() const { return parent.ptr(); }
+
+element* node::layout_parent() const {
+  element* o = owner;
+  return o ? o : parent.ptr();
+}
+
+element* node::layout_element() { return layout_parent(); }
+
+element* node::nearest_element() { return parent.ptr(); }
+
+bool node::is_descendant_of(const node* n, bool include_self) const {
+  if (!n) return false;
+  for (const node* p = include_self ? this : parent_element(); p; p = p->parent_element())
+    if (p == n) return true;
+  return false;
+}
+
+bool node::is_inside(const node* n, bool include_self) const {
+  if (!n) return false;
+  for (const node* p = include_self ? this : layout_parent(); p; p = p->layout_parent())
+    if (p == n) return true;
+  return false;
+}
+
+// --- positions -------------------------------------------------------------------------------
+bookmark node::this_position(bool after) const { return bookmark(parent_element(), index(), after); }
+
+void node::normalize_position(bookmark& bm) const {
+  if (!bm.after) return;
+  bm.pos = bm.pos.val() + 1;
+  bm.after = false;
+}
+
+int node::element_index() const {
+  element* p = parent;
+  if (!p) return 0;
+  p->number_children();
+  return is_element() ? static_cast<const element*>(this)->flags.element_slot - p->children.element_base() : 0;
+}
+
+bool node::is_same_structure(const node* n) const { return node_match(this, n); }
+
+// --- structural equality ---------------------------------------------------------------------
+namespace {
+
+// The same kind and the same own content (text, or tag and attributes and
+// child count); children are compared by the caller.
+bool same_shallow(const node* a, const node* b) {
+  if (a->node_type() != b->node_type()) return false;
+  if (a->is_text() || a->is_comment()) return a->node_value() == b->node_value();
+  if (!a->is_element()) return true;
+  const element* x = static_cast<const element*>(a);
+  const element* y = static_cast<const element*>(b);
+  return x->tag._v == y->tag._v && x->attributes == y->attributes && x->children.size() == y->children.size();
+}
+
+} // namespace
+
+bool node::is_equal_node(const node* n) const {
+  if (!n) return false;
+  // A walk over both trees side by side, with a stack of pairs.
+  tool::array<tool::pair<const node*, const node*>> pending;
+  pending.push(tool::pair<const node*, const node*>(this, n));
+  while (pending.size()) {
+    const tool::pair<const node*, const node*> p = pending.pop();
+    if (!same_shallow(p.first, p.second)) return false;
+    if (!p.first->is_element()) continue;
+    const element* x = static_cast<const element*>(p.first);
+    const element* y = static_cast<const element*>(p.second);
+    for (int i = 0; i < x->children.size(); ++i)
+      pending.push(tool::pair<const node*, const node*>(x->children[i], y->children[i]));
+  }
+  return true;
+}
+
+bool node::set_char_marks(int32_t at, const mark_set& marks) { return false; }
+
+mark_set node::char_marks(int32_t at) const { return mark_set(); }
+
+bool node::char_has_mark(int32_t at, tool::slice<char> name) const { return false; }
+
+} // namespace html

@@ -1,0 +1,388 @@
+// Positions in the tree: the bookmark's order and steps, and the position
+// operations of texts and elements (stepping in document order, caret
+// moves, clamping, the boundary tests).
+#include "engine/html/dom/html_bookmark.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html {
+
+// --- bookmark ----------------------------------------------------------------------------------
+bool bookmark::valid() const {
+  return node && pos.is_defined() && node->is_connected() && node->nearest_element() != nullptr;
+}
+
+void bookmark::path(tool::array<int>& out, const html::node* stop) const {
+  if (!TOOL_ASSERT(valid())) return;
+  // The chain from the bookmark's node up to the root (or to `stop`).
+  tool::array<const html::node*> chain;
+  for (const html::node* n = node; n && n != stop; n = n->parent_element()) chain.push(n);
+  for (int i = chain.size() - 1; i >= 0; --i) {
+    const html::node* n = chain[i];
+    if (const element* p = n->parent_element()) p->number_children();
+    out.push(2 * n->index());
+  }
+  out.push(2 * pos.val() + int(after));
+}
+
+namespace {
+
+// The order of two paths: codes compared pairwise, then a shorter path
+// against the next code of the longer one.
+bool path_after(const tool::array<int>& a, const tool::array<int>& b, bool or_equal) {
+  if (!a.size() || !b.size()) TOOL_REPORT("size() && rs.size()");
+  const int c = tool::min(a.size(), b.size());
+  for (int i = 0; i < c; ++i) {
+    if (a[i] < b[i]) return false;
+    if (a[i] > b[i]) return true;
+  }
+  if (a.size() < b.size()) return b[c] < 0;
+  if (a.size() > b.size()) return a[c] >= 0;
+  return or_equal;
+}
+
+} // namespace
+
+bool path_greater(const tool::array<int>& a, const tool::array<int>& b) { return path_after(a, b, false); }
+
+bool path_greater_or_equal(const tool::array<int>& a, const tool::array<int>& b) { return path_after(a, b, true); }
+
+namespace {
+
+struct two_paths {
+  tool::array<int> a, b;
+  two_paths(const bookmark& x, const bookmark& y) {
+    x.path(a);
+    y.path(b);
+  }
+};
+
+} // namespace
+
+bool bookmark::operator>(const bookmark& o) const {
+  two_paths p(*this, o);
+  return path_greater(p.a, p.b);
+}
+bool bookmark::operator>=(const bookmark& o) const {
+  two_paths p(*this, o);
+  return path_greater_or_equal(p.a, p.b);
+}
+bool bookmark::operator<(const bookmark& o) const {
+  two_paths p(*this, o);
+  return !path_greater_or_equal(p.a, p.b);
+}
+bool bookmark::operator<=(const bookmark& o) const {
+  two_paths p(*this, o);
+  return !path_greater(p.a, p.b);
+}
+
+bool bookmark::is_before_path(const tool::array<int>& p) const {
+  tool::array<int> own;
+  path(own);
+  return !path_greater_or_equal(own, p);
+}
+
+void bookmark::normalize() {
+  if (valid()) node->normalize_position(*this);
+}
+
+bool bookmark::advance(char16_t& out) {
+  out = 0;
+  if (!valid()) return false;
+  tool::handle<html::node> n = node;  // the step may replace the bookmark's node
+  return n->advance_position(*this, out);
+}
+
+bool bookmark::retreat(char16_t& out) {
+  out = 0;
+  if (!valid()) return false;
+  tool::handle<html::node> n = node;
+  return n->retreat_position(*this, out);
+}
+
+bool bookmark::move(html::view* v, int direction, tool::array<char16_t>* out_text) {
+  if (!valid()) return false;
+  element* container = node->find_block_container(true);
+  if (!container) return false;
+  container->prepare_drawing(v);
+  tool::handle<html::node> n = node;
+  return n->move_position(v, *this, direction, out_text);
+}
+
+// --- node --------------------------------------------------------------------------------------
+element* node::find_block_container(bool through_layout) const {
+  element* e = through_layout ? const_cast<node*>(this)->layout_element() : const_cast<node*>(this)->nearest_element();
+  while (e) {
+    element* up = through_layout ? e->layout_parent() : e->parent_element();
+    if (e->is_block_container() || e->is_collapsed_now() || !up) return e;
+    e = up;
+  }
+  return nullptr;
+}
+
+element* node::text_block_container() const {
+  const element* lp = layout_parent();
+  element* c = lp ? lp->find_block_container(true) : nullptr;
+  return c && c->is_text_block() ? c : nullptr;
+}
+
+// --- text --------------------------------------------------------------------------------------
+void text::clamp_position(bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  const int L = length();
+  const int pos = bm.pos.val();
+  if (pos >= 0 && L > 0) {
+    if (pos >= L) bm = bookmark(const_cast<text*>(this), L - 1, true);
+  } else {
+    bm = bookmark(const_cast<text*>(this), 0, false);
+  }
+}
+
+bool text::advance_position(bookmark& bm, char16_t& out) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  out = 0;
+  const int L = length();
+  const int pos = bm.pos.val();
+  if (!bm.after) {
+    if (pos >= 0 && pos < L) {
+      out = chars[pos];
+      bm.after = true;
+    } else {
+      bm = this_position(true);
+    }
+    return true;
+  }
+  bm.after = false;
+  bm.pos = pos + 1;
+  if (pos + 1 > L) bm = this_position(true);
+  return true;
+}
+
+bool text::retreat_position(bookmark& bm, char16_t& out) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  out = 0;
+  const int L = length();
+  const int pos = bm.pos.val();
+  if (!bm.after) {
+    bm.after = true;
+    bm.pos = pos - 1;
+    if (pos - 1 < 0) bm = this_position(false);
+    return true;
+  }
+  if (pos >= 0 && pos < L) {
+    out = chars[pos];
+    bm.after = false;
+  } else {
+    bm = this_position(false);
+  }
+  return true;
+}
+
+bool text::move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) {
+  element* container = find_block_container(true);
+  if (!container) return false;
+  const bool in_text_block = container->is_text_block();
+  const int L = length();
+  switch (direction) {
+    case 0:
+    case 1: {
+      if (in_text_block) return container->move_position(v, bm, direction, out_text);
+      // Leaving the text: towards its start or its end on screen.
+      const bool towards_start = (direction == 0) != container->is_rtl(v);
+      bm = this_position(!towards_start);
+      return true;
+    }
+    case 2: {
+      if (!in_text_block || is_end_position(bm)) {
+        bm = this_position(true);
+        return true;
+      }
+      const int s = tool::limit(bm.linear_pos(), 0, L);
+      int i = s;
+      for (;;) {
+        if (i >= L) {
+          bm = this_position(true);
+          break;
+        }
+        i += (tool::is_high_surrogate(chars[i]) && i + 1 < L) ? 2 : 1;
+        bm = bookmark(this, i - 1, true);
+        if (container->is_caret_stop(v, bm)) break;
+      }
+      if (out_text) out_text->push(tool::slice<char16_t>(chars)(s, i));
+      return true;
+    }
+    case 3: {
+      if (!in_text_block || is_start_position(bm)) {
+        bm = this_position(false);
+        return true;
+      }
+      const int s = tool::limit(bm.linear_pos(), 0, L);
+      int i = s;
+      for (;;) {
+        if (i - 1 < 0) {
+          bm = this_position(false);
+          break;
+        }
+        --i;
+        if (i > 0 && tool::is_low_surrogate(chars[i])) --i;
+        bm = bookmark(this, i, false);
+        if (container->is_caret_stop(v, bm)) break;
+      }
+      if (out_text) out_text->push(tool::slice<char16_t>(chars)(i, s));
+      return true;
+    }
+    default: return container->move_position(v, bm, direction, out_text);
+  }
+}
+
+bool text::is_boundary_position(view* v, const bookmark& bm) const {
+  const int L = length();
+  const int i = bm.linear_pos();
+  if (L == 0 && i == 0) return true;
+  if (i < 0 || i > L) return false;
+  element* container = find_block_container(true);
+  return container && container->is_text_block() && container->is_caret_stop(v, bm);
+}
+
+char16_t text::char_at_position(const bookmark& bm) const {
+  const int pos = bm.pos.val();
+  return pos >= 0 && pos < length() ? chars[pos] : 0;
+}
+
+// --- element -----------------------------------------------------------------------------------
+namespace {
+
+// The node that follows (precedes) `n` in document order without entering
+// subtrees, within its document; null at the document's edge.
+node* node_after(const node* n) {
+  for (;;) {
+    if (node* s = n->next_sibling()) return s;
+    element* p = n->parent_element();
+    if (!p || p->is_document()) return nullptr;
+    n = p;
+  }
+}
+
+node* node_before(const node* n) {
+  for (;;) {
+    if (node* s = n->prev_sibling()) return s;
+    element* p = n->parent_element();
+    if (!p || p->is_document()) return nullptr;
+    n = p;
+  }
+}
+
+// Crossed as a whole by the steps.
+bool is_atomic(const element* e) {
+  return e->is_disabled_effective() || (e->has_state(STATE_CONTENT_EDITABLE) && e->is_replaced());
+}
+
+} // namespace
+
+void element::clamp_position(bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  const int pos = bm.pos.val();
+  if (pos < 0) bm = bookmark(const_cast<element*>(this), 0, false);
+  else if (pos >= children.size()) bm = last_position();
+}
+
+bool element::advance_position(bookmark& bm, char16_t& out) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  out = 0;
+  if (is_atomic(this)) {
+    bm = bm == last_position() ? this_position(true) : last_position();
+    return true;
+  }
+  const int n = children.size();
+  const int pos = bm.pos.val();
+  if (!bm.after) {
+    bm = pos >= 0 && pos < n ? children[pos]->first_position() : last_position();
+    return true;
+  }
+  bm.after = false;
+  bm.pos = pos + 1;
+  if (pos + 1 < n) return true;
+  if (is_synthetic() && n) {
+    // A fragment's positions lead to the node that follows it.
+    node* next = node_after(children[n - 1]);
+    bm = next ? next->this_position(false) : bookmark();
+  } else {
+    bm = this_position(true);
+  }
+  return true;
+}
+
+bool element::retreat_position(bookmark& bm, char16_t& out) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  out = 0;
+  if (is_atomic(this)) {
+    bm = bm == first_position() ? this_position(false) : first_position();
+    return true;
+  }
+  const int n = children.size();
+  const int pos = bm.pos.val();
+  if (bm.after) {
+    bm = pos >= 0 && pos < n ? children[pos]->last_position() : first_position();
+    return true;
+  }
+  bm.after = true;
+  bm.pos = pos - 1;
+  if (pos - 1 >= 0) return true;
+  if (is_synthetic() && n) {
+    node* prev = node_before(children[0]);
+    bm = prev ? prev->this_position(true) : bookmark();
+  } else {
+    bm = this_position(false);
+  }
+  return true;
+}
+
+bool element::move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>*) {
+  char16_t scratch;
+  switch (direction) {
+    case 0: return is_rtl(v) ? advance_position(bm, scratch) : retreat_position(bm, scratch);
+    case 1: return is_rtl(v) ? retreat_position(bm, scratch) : advance_position(bm, scratch);
+    case 2: return advance_position(bm, scratch);
+    case 3: return retreat_position(bm, scratch);
+    default: return true;
+  }
+}
+
+bool element::is_boundary_position(view*, const bookmark& bm) const {
+  return (bm == first_position() || bm == last_position()) && is_replaced();
+}
+
+bookmark element::start_position(view* v) const {
+  bookmark bm = first_position();
+  if (is_replaced()) return bm;
+  const_cast<element*>(this)->navigate(v, bm, 2, gool::geom::point_t<int>());
+  return bm;
+}
+
+bookmark element::end_position(view* v) const {
+  bookmark bm = last_position();
+  if (is_replaced()) return bm;
+  const_cast<element*>(this)->navigate(v, bm, 3, gool::geom::point_t<int>());
+  return bm;
+}
+
+bool element::is_atomic_inline(view*) const { return tag::type_of(tag) == tag::TYPE_INLINE_BLOCK; }
+
+bool element::is_rtl(view*) const {
+  for (const element* e = this; e; e = e->parent_element()) {
+    const tool::ustring dir = e->attributes.get(ATTR_DIR);
+    if (dir.length()) return tool::equal_ignore_case(dir.chars(), tool::make_slice(u"rtl"));
+  }
+  return false;
+}
+
+bool element::is_disabled_effective() const {
+  if (has_state(STATE_DISABLED)) return true;
+  const element* p = parent_element();
+  if (!p || !p->has_state(STATE_CONTENT_EDITABLE)) return false;
+  const int t = get_control_type();
+  return t == 2 || t == 3 || (t >= 5 && t <= 25);
+}
+
+} // namespace html

@@ -1,0 +1,132 @@
+// html::text: the node that holds the characters between elements, and
+// html::comment, a text node reclassified as a markup comment.
+//
+// A text node's characters are UTF-16 code units; positions address them
+// one unit at a time: (t, i, before) stands before unit i, (t, i, after)
+// after it. A text never has children.
+//
+// Editing may record, per character, where it came from (a node and a
+// position), and text marking the span classes it carries (a mark set):
+// each record array is empty until its first entry is set and then kept at
+// the length of the text.
+//
+// A comment keeps its text (without "<!--" and "-->") but is never visible,
+// measured or significant, and adds nothing to its element's text.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/dom/html_node.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+// Where a character came from.
+struct char_origin {
+  tool::handle<html::node> node;
+  int32_t pos = 0;
+  bool operator==(const char_origin& o) const { return node.ptr() == o.node.ptr() && pos == o.pos; }
+  bool is_empty() const { return node.is_null(); }
+};
+
+class text : public node {
+  TOOL_CLASS_ID("text", node)
+
+ public:
+  explicit text(tool::slice<char16_t> chars);
+  ~text() override;
+
+  int node_type() const override { return NODE_TEXT; }
+  tool::string node_name() const override { return tool::string("#text"); }
+  tool::ustring node_value() const override { return get_text(); }
+  void set_node_value(tool::slice<char16_t> t, view* v) override { set_text(t, v); }
+  tool::string to_string() const override { return tool::string("Text"); }
+  bool is_text() const override { return true; }
+  // Collapsible white space only (a no-break space makes text significant).
+  bool is_insignificant() const override;
+  bool is_visible() const override { return true; }
+  bool is_collapsed() const override { return false; }
+
+  tool::ustring get_text() const override { return tool::ustring(tool::slice<char16_t>(chars)); }
+  void set_text(tool::slice<char16_t> t, view* v) override;
+  void append_text(tool::array<char16_t>& out, bool as_shown) const override { out.push(chars); }
+  int length() const { return chars.size(); }
+
+  // Sizes the origins to the text, then stores one at i when it differs:
+  // true when stored; false for i outside the text or an equal origin.
+  bool set_char_origin(int32_t i, const char_origin& origin);
+  // The origin at i, or an empty one.
+  char_origin char_origin_at(int32_t i) const;
+  bool set_char_marks(int32_t at, const mark_set& m) override;
+  mark_set char_marks(int32_t at) const override;
+  bool char_has_mark(int32_t at, tool::slice<char> name) const override;
+
+  // With a parent, and with `force` or 0 < at < L: moves the characters
+  // from `at` on into a new text inserted right after this one, and answers
+  // it; otherwise null.
+  tool::handle<node> split_at(view* v, int32_t at, bool force) override;
+  // Joins the next sibling into this text when it is a text.
+  bool merge_with_next(view* v) override;
+  tool::handle<node> clone() const override;
+
+  bookmark first_position() const override;
+  bookmark last_position() const override;
+  bool is_start_position(const bookmark& bm) const override { return bm.pos.val() + int(bm.after) <= 0; }
+  bool is_end_position(const bookmark& bm) const override { return bm.pos.val() + int(bm.after) >= length(); }
+  // The position clamped into the text; an after-position moves forward
+  // one code point (a surrogate pair is one) and becomes a before-position.
+  void normalize_position(bookmark& bm) const override;
+  void clamp_position(bookmark& bm) const override;
+  // Forward from (i, before) reads unit i and stands at (i, after); from
+  // there it goes to (i + 1, before); from (L, before) it leaves to after
+  // the text. Backward mirrors it.
+  bool advance_position(bookmark& bm, char16_t& out) const override;
+  bool retreat_position(bookmark& bm, char16_t& out) const override;
+  // Left and right are the text block's moves; forward and backward step
+  // code points to the text block's next caret stop, leaving the text at
+  // its ends.
+  bool move_position(view* v, bookmark& bm, int direction, tool::array<char16_t>* out_text) override;
+  // Both: the text block's caret-stop test (an empty text: its one
+  // position).
+  bool is_boundary_position(view* v, const bookmark& bm) const override;
+  bool is_edge_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  char16_t char_at_position(const bookmark& bm) const override;
+
+  // The text, escaped as the stream says; with marks that fall into it, one
+  // character at a time with the callbacks in between.
+  void emit(ostream& os, const emit_marks* marks) const override;
+
+  void debug_print(const char* prefix) const override;
+
+  tool::array<char16_t> chars;
+  tool::array<char_origin> char_origins;
+  tool::array<mark_set> marks;
+};
+
+class comment : public text {
+  TOOL_CLASS_ID("html::comment", text)
+
+ public:
+  explicit comment(tool::slice<char16_t> chars);
+  ~comment() override;
+
+  int node_type() const override { return NODE_COMMENT; }
+  tool::string node_name() const override { return tool::string("#comment"); }
+  tool::string to_string() const override { return tool::string("Comment"); }
+  bool is_text() const override { return false; }
+  bool is_insignificant() const override { return true; }
+  bool is_comment() const override { return true; }
+  bool is_visible() const override { return false; }
+  bool is_collapsed() const override { return true; }
+  // A comment is no content of its element.
+  void append_text(tool::array<char16_t>& out, bool as_shown) const override {}
+  tool::handle<node> clone() const override;
+  void debug_print(const char* prefix) const override;
+  // "<!--", the text escaped, "-->".
+  void emit(ostream& os, const emit_marks* marks) const override;
+};
+
+} // namespace html

@@ -1,0 +1,48 @@
+// The display and focus questions of input routing (html_element_display.h).
+#include "engine/html/events/html_element_display.h"
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_record.h"
+
+namespace html {
+
+bool is_displayed(view* v, element* e) {
+  if (!e || e->is_collapsed_now()) return false;
+  const style* s = e->c_style.ptr();
+  return !s || !s->display.is_defined() || s->display.val() != 0;
+}
+
+bool is_visible_up_to(view* v, element* e, element* stop) {
+  for (element* cur = e; cur && cur != stop; cur = cur->parent_element()) {
+    if (!is_displayed(v, cur)) return false;
+    if (cur->state.is_popup()) break;
+  }
+  return true;
+}
+
+tool::int_v tab_index_of(element* e) {
+  if (!e) return tool::int_v();
+  const tool::ustring t = e->attributes.get(ATTR_TABINDEX);
+  if (t.length()) {
+    tool::slice<char16_t> s = t.chars();
+    while (s.length && (s[0] == ' ' || s[0] == '\t')) s = s(1, int(s.length));
+    int n = 0;
+    if (tool::parse_int(s, n, 10)) return tool::int_v(n);
+  }
+  if (e->state & STATE_FOCUSABLE) return tool::int_v(0);
+  return tool::int_v();
+}
+
+bool accepts_text_input(view* v, element* e) {
+  if (!e || e->state.is_disabled() || (e->state & STATE_READ_ONLY)) return false;
+  if (e->state & STATE_CONTENT_EDITABLE) return true;
+  if (e->tag.val() == tag::T_TEXTAREA) return true;
+  if (e->tag.val() != tag::T_INPUT) return false;
+  const tool::ustring type = e->attributes.get(ATTR_TYPE);
+  static const char16_t* const text_types[] = {u"", u"text", u"password", u"search", u"email", u"url", u"tel", u"number"};
+  for (const char16_t* t : text_types)
+    if (tool::equal_ignore_case(type.chars(), t)) return true;
+  return false;
+}
+
+} // namespace html

@@ -1,0 +1,545 @@
+// html::event and its kinds: every input, notification and command that
+// travels through a document.
+//
+// An event carries a command word (the code within its group in the low 12
+// bits, and the phase and result flags), the element it is addressed to, a
+// free data value, the modifier keys at the moment it was made and a link to
+// the script object that wraps it. Each kind adds its own fields and answers
+// the queries of the base, so that the traversal, the handlers of elements
+// and behaviors, the script bindings and the C interface read any event
+// through `html::event`.
+//
+// Senders build events on the stack and dispatch them; an event that must
+// outlive the call (a posted event, one a script keeps) is copied to the heap
+// with `clone`. A copy never takes the source's current target or script
+// proxy. When an event that a script proxy wraps is destroyed, the proxy
+// first takes a heap copy of it, so the script keeps reading the event's
+// last values.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_cursor.h"
+#include "engine/gool/gool_geom.h"
+#include "engine/html/events/html_clipboard.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_event_names.h"
+#include "engine/html/base/html_script.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
+#include "engine/tool/tl_value.h"
+
+namespace html {
+
+class element;
+class event_target;
+class event_proxy;
+class subscription;
+
+// Flags of the command word.
+enum event_flag : uint32_t {
+  EVENT_CODE_MASK = 0xFFF,
+  // The event travels from the root down to its target.
+  SINKING = 0x8000,
+  // A handler answered "handled" (or a script stopped its propagation).
+  HANDLED = 0x10000,
+  // A script or handler refused the event's default action.
+  DEFAULT_PREVENTED = 0x20000,
+};
+
+// The code of a behavior event that carries its own name.
+inline constexpr uint32_t CUSTOM_EVENT_CODE = 240;
+
+// Modifier keys of the key state word.
+enum key_state_flag : uint32_t {
+  KEY_STATE_CONTROL = 1,
+  KEY_STATE_SHIFT = 2,
+  KEY_STATE_ALT = 4,
+  KEY_STATE_COMMAND = 0x10,
+  // Set by the platform layer on input that it synthesised.
+  KEY_STATE_PLATFORM = 0x40,
+};
+
+// The modifier keys of the latest input; the mouse and key dispatch write it
+// before they build their events, and every new event copies it.
+extern uint32_t current_key_state;
+
+// Nullable integer of the events, -1 when undefined.
+using event_int = event_reason;
+
+class event : public tool::resource, public tool::weakable {
+  TOOL_CLASS_ID("event", tool::resource)
+
+ public:
+  event(element* target, uint32_t code);
+  // Copies every field but the current target and the proxy.
+  event(const event& e);
+  event& operator=(const event&) = delete;
+  // Asks a proxy still wrapping the event to take its own copy first.
+  ~event() override;
+
+  // A heap copy of the event through its kind's copy constructor.
+  virtual tool::handle<event> clone() const = 0;
+
+  virtual bool is_posted() const { return false; }
+  virtual uint32_t event_group() const { return 0; }
+  uint32_t event_code() const { return code_word & EVENT_CODE_MASK; }
+  // The command word without DEFAULT_PREVENTED: the code and the phase.
+  uint32_t cmd() const { return code_word & ~uint32_t(DEFAULT_PREVENTED); }
+  bool is_sinking() const { return (code_word & SINKING) != 0; }
+  bool is_handled() const { return (code_word & HANDLED) != 0; }
+  // HANDLED is only ever set during a dispatch; false is a caller's fault.
+  void set_handled(bool on = true);
+  bool is_default_prevented() const { return (code_word & DEFAULT_PREVENTED) != 0; }
+  void prevent_default() { code_word |= DEFAULT_PREVENTED; }
+
+  virtual void set_reason(int reason) {}
+  virtual event_int get_reason() const { return event_int(); }
+  virtual void set_source(element* e) {}
+  virtual element* get_source() const { return nullptr; }
+  virtual void set_related_target(element* e) {}
+  virtual element* get_related_target() const { return nullptr; }
+  virtual void set_data(const tool::value& v) { data = v; }
+  virtual tool::value get_data() const { return data; }
+
+  // The event's name: the first row of the event-name table for its group,
+  // code and reason; empty when none fits.
+  virtual tool::ustring event_name() const;
+  // The row's name and alternative name and true; without a row `name` gets
+  // event_name() and the answer is whether that is not empty.
+  virtual bool event_names(tool::ustring& name, tool::ustring& alt_name) const;
+  virtual tool::ustring get_namespace() const { return ns; }
+  // "~" while sinking, the name, then "." and the namespace when it has one.
+  virtual tool::ustring full_event_name() const;
+
+  virtual void set_result(const tool::value& v) {}
+  virtual tool::value get_result() const { return tool::value(); }
+  virtual void set_cancelable(bool on) { cancelable = on; }
+  virtual bool is_cancelable() const { return cancelable; }
+  virtual void set_bubbles(bool on) {}
+  virtual bool bubbles() const { return true; }
+  virtual void set_detail(const tool::value& v) { set_data(v); }
+  virtual tool::value get_detail() const { return get_data(); }
+  virtual tool::ustring get_command_name() const { return tool::ustring(); }
+  virtual gool::geom::point_t<int> get_position() const { return gool::geom::point_t<int>(); }
+  virtual gool::geom::point_t<int> get_view_position() const { return gool::geom::point_t<int>(); }
+  virtual uint32_t get_buttons() const { return 0; }
+  virtual int get_button() const { return 0; }
+  virtual double get_wheel_delta() const { return 0.0; }
+  virtual element* get_icon_element() const { return nullptr; }
+  virtual uint32_t get_flags() const { return key_state; }
+  virtual uint32_t get_key_code() const { return 0; }
+  virtual void set_key_code(uint32_t code) {}
+  virtual event_int get_platform_key_code() const { return event_int(); }
+  virtual int get_scroll_pos() const { return 0; }
+  virtual bool is_vertical() const { return true; }
+  virtual int get_device() const { return 0; }
+  // Three integer queries that no kind here answers with more than 0.
+  virtual int get_int_a() const { return 0; }
+  virtual int get_int_b() const { return 0; }
+  virtual int get_int_c() const { return 0; }
+  virtual bool is_value_change() const { return false; }
+  virtual bool get_drag_mode(uint32_t& mode) const { return false; }
+  virtual bool set_drag_mode(uint32_t mode) { return false; }
+  // A subscription's view of the event: false when it does not match;
+  // otherwise `out` is the element its handler sees as the target - the
+  // event's target, or with a delegating selector the nearest of the target
+  // and its ancestors (up to `root`, else the target's document) that
+  // matches it.
+  bool find_handler_target(const subscription& s, tool::handle<element>& out, element* root) const;
+  // Whether the target part belongs to the event's target element.
+  virtual bool is_target(const event_target* t) const;
+  bool is_target(const element* e) const;
+  // Records the one proxy of the event, clearing an earlier record first.
+  void set_proxy(event_proxy* p);
+  // Clears the record; it must be empty or name `p`.
+  void clear_proxy(event_proxy* p);
+
+  uint32_t code_word;
+  tool::handle<element> target;
+  tool::value data;
+  uint32_t key_state;
+  bool cancelable;
+  tool::handle<element> current_target;
+  tool::ustring ns;
+  event_proxy* proxy;
+};
+
+class event_mouse : public event {
+  TOOL_CLASS_ID("event_mouse", event)
+
+ public:
+  event_mouse();
+  event_mouse(element* target, uint32_t code, gool::geom::point_t<int> at, uint32_t buttons, uint32_t keys,
+              uint32_t device_kind);
+  event_mouse(const event_mouse& e) = default;
+  ~event_mouse() override;
+
+  tool::handle<event> clone() const override { return new event_mouse(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_MOUSE; }
+  gool::geom::point_t<int> get_position() const override { return pos; }
+  gool::geom::point_t<int> get_view_position() const override { return pos_view; }
+  uint32_t get_buttons() const override { return button_state; }
+  int get_button() const override;
+  double get_wheel_delta() const override { return int16_t(button_state & 0xFFFF) / 120.0; }
+  element* get_icon_element() const override { return icon_element; }
+  int get_device() const override { return 4; }
+  bool get_drag_mode(uint32_t& mode) const override {
+    mode = drag_mode;
+    return true;
+  }
+  bool set_drag_mode(uint32_t mode) override {
+    drag_mode = mode;
+    return true;
+  }
+  bool is_target(const event_target* t) const override { return true; }
+
+  bool is_shift() const { return (get_flags() & KEY_STATE_SHIFT) != 0; }
+  bool is_first_button_only() const { return button_state == 1; }
+  bool is_platform_input() const { return (key_state & KEY_STATE_PLATFORM) != 0; }
+  // The wheel deltas, x from the high half of the button word and y from the
+  // low half, exchanged while Shift is held.
+  gool::geom::point_t<float> wheel_deltas() const;
+
+  gool::geom::point_t<int> pos;
+  gool::geom::point_t<int> pos_view;
+  uint32_t button_state;
+  tool::handle<gool::cursor> cursor;
+  uint32_t device;
+  element* icon_element;
+  tool::handle<element> dragging;
+  uint32_t drag_mode;
+};
+
+// What an input method reports while text is being composed.
+struct composition_record {
+  int range[2] = {0, 0};
+  event_int cursor;
+  tool::slice<char16_t> chars;
+};
+
+class event_key : public event {
+  TOOL_CLASS_ID("event_key", event)
+
+ public:
+  event_key(element* target, uint32_t code, uint32_t key, uint32_t keys);
+  event_key(const event_key& e) = default;
+  ~event_key() override;
+
+  tool::handle<event> clone() const override { return new event_key(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_KEY; }
+  uint32_t get_key_code() const override { return key_code; }
+  void set_key_code(uint32_t code) override { key_code = code; }
+  event_int get_platform_key_code() const override { return platform_key_code; }
+
+  uint32_t key_code;
+  event_int platform_key_code;
+  composition_record composition;
+};
+
+// Who asked for a focus change.
+enum FOCUS_CAUSE : uint32_t {
+  FOCUS_BY_PROGRAM = 0,
+  FOCUS_BY_CLICK = 1,
+  FOCUS_BY_KEY_FORWARD = 2,
+  FOCUS_BY_KEY_BACKWARD = 3,
+  FOCUS_BY_ACCESS_KEY = 4,
+};
+
+class event_focus : public event {
+  TOOL_CLASS_ID("event_focus", event)
+
+ public:
+  event_focus(element* target, element* related_element, uint32_t code, uint32_t why, bool is_forced);
+  // The copy forgets the related element.
+  event_focus(const event_focus& e);
+  ~event_focus() override;
+
+  tool::handle<event> clone() const override { return new event_focus(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_FOCUS; }
+  event_int get_reason() const override { return event_int(int(cause)); }
+  element* get_related_target() const override { return related.ptr(); }
+
+  tool::handle<element> related;
+  bool forced;
+  uint32_t cause;
+  bool wants_ime;
+};
+
+class event_scroll : public event {
+  TOOL_CLASS_ID("event_scroll", event)
+
+ public:
+  event_scroll(element* target, uint32_t code, bool is_vertical, int position, int why, int detail);
+  event_scroll(const event_scroll& e) = default;
+  ~event_scroll() override;
+
+  tool::handle<event> clone() const override { return new event_scroll(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_SCROLL; }
+  // The source in the high half and the reason in the low half, bit 31 for
+  // the vertical axis.
+  event_int get_reason() const override;
+  bool bubbles() const override { return false; }
+  int get_scroll_pos() const override { return pos; }
+  bool is_vertical() const override { return vertical; }
+
+  int pos;
+  bool vertical;
+  int source;
+  int reason;
+};
+
+class event_behavior : public event {
+  TOOL_CLASS_ID("event_behavior", event)
+
+ public:
+  static constexpr uint32_t EVENT_GROUP = EVENT_GROUP_BEHAVIOR;
+
+  event_behavior(element* source_element, element* target, uint32_t code, int why);
+  // An event made from a name as a script writes it ("click",
+  // "contentchange", "~mycustom.ns"): the name must be one of a behavior
+  // event; a name the table does not know makes a custom event.
+  event_behavior(element* target, tool::slice<char16_t> name);
+  explicit event_behavior(tool::slice<char16_t> name) : event_behavior(nullptr, name) {}
+  event_behavior(const event_behavior& e);
+  ~event_behavior() override;
+
+  tool::handle<event> clone() const override { return new event_behavior(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP; }
+  void set_reason(int why) override { reason = why; }
+  event_int get_reason() const override { return event_int(reason); }
+  void set_source(element* e) override;
+  element* get_source() const override { return source.ptr(); }
+  void set_related_target(element* e) override { set_source(e); }
+  element* get_related_target() const override { return source.ptr(); }
+  tool::ustring event_name() const override;
+  void set_bubbles(bool on) override { bubbles_override = on ? 1u : 0u; }
+  // An explicit choice, else every code but the image "load" and "error".
+  bool bubbles() const override;
+  bool is_value_change() const override;
+
+  tool::handle<element> source;
+  int reason;
+  tool::ustring name;
+  // A posted event goes to its target's request handler, not through the
+  // tree.
+  bool to_target_only;
+  bool reserved_flag;
+  tool::byte_v bubbles_override;
+};
+
+// Posted and primitive events have identifiers of their own but give their
+// class name as "event_behavior", and copy as plain behavior events.
+#define BEHAVIOR_EVENT_KIND()                                                                          \
+  tool::slice<char> class_name() const override { return tool::make_slice("event_behavior"); }       \
+  tool::type_id_t type_id() const override { return class_id(); }                                   \
+  bool is_of_type(tool::type_id_t id) const override { return id == class_id() || event_behavior::is_of_type(id); } \
+  static tool::type_id_t class_id() noexcept {                                                       \
+    static const char id = 0;                                                                        \
+    return &id;                                                                                      \
+  }
+
+// A behavior event posted by a script: it holds the script's value until it
+// is delivered.
+class posted_event : public event_behavior {
+ public:
+  explicit posted_event(const event_behavior& e) : event_behavior(e) {}
+  ~posted_event() override;
+
+  BEHAVIOR_EVENT_KIND()
+  bool is_posted() const override { return true; }
+
+  script_value held;
+};
+
+// A behavior event that the engine sends to one element without a script
+// value of its own.
+class event_primitive : public event_behavior {
+ public:
+  using event_behavior::event_behavior;
+  ~event_primitive() override;
+
+  BEHAVIOR_EVENT_KIND()
+};
+
+#undef BEHAVIOR_EVENT_KIND
+
+class event_exchange : public event {
+  TOOL_CLASS_ID("event_exchange", event)
+
+ public:
+  event_exchange(element* target, uint32_t code, uint32_t mode, clipboard::data* what, gool::geom::point_t<int> at,
+                 element* source_element);
+  event_exchange(const event_exchange& e) = default;
+  ~event_exchange() override;
+
+  tool::handle<event> clone() const override { return new event_exchange(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_EXCHANGE; }
+  // A boolean false refuses the exchange.
+  void set_result(const tool::value& v) override;
+  tool::value get_result() const override { return tool::value(!is_default_prevented()); }
+  // {"dataType": the first item's type, "data": its payload}; undefined
+  // without items.
+  tool::value get_detail() const override;
+  gool::geom::point_t<int> get_position() const override { return pos; }
+  gool::geom::point_t<int> get_view_position() const override { return pos_view; }
+  bool get_drag_mode(uint32_t& mode) const override {
+    mode = drag_mode;
+    return true;
+  }
+  bool set_drag_mode(uint32_t mode) override {
+    drag_mode = mode;
+    return true;
+  }
+
+  gool::geom::point_t<int> pos;
+  gool::geom::point_t<int> pos_view;
+  // The exchanged items (the base's `data` stays the free script value).
+  tool::handle<clipboard::data> data;
+  uint32_t drag_mode;
+  tool::handle<element> source;
+};
+
+// What the platform reports of a touch gesture.
+struct gesture_params {
+  int32_t cmd = 0;
+  uint8_t flag = 1;
+  gool::geom::point_t<float> delta;
+  gool::geom::point_t<float> speed;
+  float scale = 0.0f;
+  float rotation = 0.0f;
+};
+
+class event_gesture : public event {
+  TOOL_CLASS_ID("event_gesture", event)
+
+ public:
+  event_gesture(element* target, gool::geom::point_t<int> at, const gesture_params& p, int device_kind);
+  // The copy is not claimed.
+  event_gesture(const event_gesture& e);
+  ~event_gesture() override;
+
+  tool::handle<event> clone() const override { return new event_gesture(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_GESTURE; }
+  gool::geom::point_t<int> get_position() const override { return pos; }
+  gool::geom::point_t<int> get_view_position() const override { return pos_view; }
+  int get_device() const override { return device; }
+  virtual gool::geom::point_t<float> get_delta() const { return params.delta; }
+  virtual double get_delta_value() const { return 0.0; }
+  virtual gool::geom::point_t<float> get_speed() const { return params.speed; }
+
+  int device;
+  bool claimed;
+  gool::geom::point_t<int> pos;
+  gool::geom::point_t<int> pos_view;
+  gesture_params params;
+};
+
+class event_command : public event {
+  TOOL_CLASS_ID("event_command", event)
+
+ public:
+  event_command(element* target, element* source_element);
+  event_command(const event_command& e) = default;
+  ~event_command() override;
+
+  tool::handle<event> clone() const override { return new event_command(*this); }
+  uint32_t event_group() const override { return EVENT_GROUP_COMMAND; }
+  void set_source(element* e) override;
+  element* get_source() const override { return source.ptr(); }
+  // "check:" and the command for code 0, "exec:" and the command for code 1.
+  tool::ustring event_name() const override;
+  void set_result(const tool::value& v) override { value = v; }
+  tool::value get_result() const override { return value; }
+  void set_detail(const tool::value& v) override { set_result(v); }
+  tool::value get_detail() const override { return get_result(); }
+  tool::ustring get_command_name() const override { return command; }
+
+  tool::handle<element> source;
+  tool::ustring command;
+  tool::value value;
+};
+
+// The native object behind a script "Event": it reads the live event while
+// that exists and a private copy afterwards. A stack-built event can die
+// while the script still holds its object: the event then asks the proxy
+// named by its `proxy` record to detach, and the proxy goes on with a heap
+// copy. A mouse event's proxy takes its copy at once, so it keeps the event
+// as it was when the proxy was made. An event made by a script belongs to
+// its proxy alone and records no proxy.
+//
+// "Both" operations write the live event and the copy alike; the others
+// read or write the current event: the live one while it exists, else the
+// copy.
+class event_proxy : public tool::resource {
+ public:
+  // Wraps a live event and records itself on it (replacing an earlier
+  // record, whose proxy keeps only its weak link).
+  explicit event_proxy(event* e);
+  // Owns an event a script made.
+  explicit event_proxy(tool::handle<event> owned);
+  ~event_proxy() override;
+
+  // The current event, or null when neither the live event nor a copy is
+  // there.
+  event* get_event() const;
+  // The current event when it is of that kind, else null.
+  event_mouse* mouse_event() const;
+  event_key* key_event() const;
+  event_gesture* gesture_event() const;
+  // The event is going away: take a heap copy of it and unlink.
+  void detach(event* pe);
+
+  // Both (virtual: the operations of the table; the rest is plain).
+  virtual bool set_value(const tool::value& v);
+  virtual bool set_cancelable(bool on);
+  virtual bool set_bubbles(bool on);
+  virtual bool set_detail(const tool::value& v);
+  void set_data(const tool::value& v);
+  void set_source(element* e);
+  void set_reason(int why);
+  void prevent_default();
+  void stop_propagation();
+
+  // Current.
+  virtual tool::ustring full_name() const;
+  virtual tool::value get_value() const;
+  virtual bool cancelable() const;
+  virtual bool bubbles() const;
+  virtual tool::value get_detail() const;
+  virtual tool::ustring command_name() const;
+  virtual gool::geom::point_t<int> pos() const;
+  virtual gool::geom::point_t<int> pos_view() const;
+  virtual event_int buttons() const;
+  // The 1-based lowest pressed button of mouse codes 0-5, 7, 15 and 255;
+  // undefined otherwise.
+  virtual event_int button() const;
+  virtual float wheel_delta() const;
+  virtual element* icon() const;
+  virtual uint32_t modifiers() const;
+  virtual int key_code() const;
+  virtual event_int platform_key_code() const;
+  virtual int scroll_pos() const;
+  virtual bool scroll_flag() const;
+  virtual int source_kind() const;
+  element* target() const;
+  element* current_target() const;
+  element* source() const;
+  element* related_target() const;
+  event_int reason() const;
+  tool::ustring event_name() const;
+  tool::ustring name_space() const;
+  // False while sinking; else whether the current and the event's target
+  // are the same element (two nulls are).
+  bool is_at_target() const;
+  bool is_sinking() const;
+
+ private:
+  template <class F> void both(F&& f);
+
+  tool::weak_handle<event> _original;
+  tool::handle<event> _owned;
+};
+
+} // namespace html

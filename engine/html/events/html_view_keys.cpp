@@ -1,0 +1,193 @@
+// Keyboard routing: the window's key entry, the view's own keys (Escape,
+// Enter, Tab and access keys) and the element's editing shortcuts.
+//
+// A key goes to the focus element (or the "current" item inside it) and
+// travels the tree; only when nobody handled it does the view apply its
+// conventions. A handled key-down with Alt held makes the character that
+// follows it count as handled too, so the platform does not beep or open
+// its menu for an access key the document took.
+#include <cstdio>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_edit_commands.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_element_display.h"
+#include "engine/html/events/html_event_dispatch.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/events/html_key_names.h"
+#include "engine/html/dom/html_walkers.h"
+
+namespace html {
+
+namespace {
+
+enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2 };
+enum : uint32_t { KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_PAD_ENTER = 335 };
+inline constexpr uint32_t CLICK_METHOD = 0;
+inline constexpr uint32_t ACCESS_KEY_EVENT = 146;
+inline constexpr uint32_t INPUT_LANGUAGE_CHANGE_EVENT = 25;
+inline constexpr int MAX_CURRENT_DEPTH = 32;
+
+bool displayed(view* v, element* e) { return is_displayed(v, e); }
+
+// The first descendant of e in document order with the "current" state,
+// not looking inside elements that cannot take the focus.
+element* current_descendant(view* v, element* e) {
+  for (element* c = e->first_element_child(); c;) {
+    if (c->state & STATE_CURRENT) return c;
+    c = c->is_focusable(v) ? next_element(e, c) : next_element_after(e, c);
+  }
+  return nullptr;
+}
+
+} // namespace
+
+element* view::get_key_target(element* e) {
+  if (!e) e = focus_element.ptr();
+  while (e && !e->is_focusable(this)) e = e->owner.ptr() ? e->owner.ptr() : e->parent_element();
+  if (!e) return nullptr;
+  for (int depth = 0; depth < MAX_CURRENT_DEPTH; ++depth) {
+    element* c = current_descendant(this, e);
+    if (!c) return e;
+    e = c;
+  }
+  return nullptr;
+}
+
+bool view::call_element_method(element* e, method_params& params) {
+  if (!e) return false;
+  tool::handle<element> hold(e);
+  if (e->handle_method_call(this, params)) return true;
+  if (params.method == CLICK_METHOD && e->is_focusable(this)) return set_focus_element(e, FOCUS_BY_PROGRAM, false);
+  return false;
+}
+
+bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key) {
+  current_key_state = key_state;
+  const bool alt = (key_state & KEY_STATE_ALT) != 0;
+  if (alt && cmd == KEY_DOWN) alt_key_handled = false;
+  if (!doc() || !accepts_input()) return false;
+  if (cmd == KEY_CHAR && key < 32) return false;
+  tool::handle<view> self(this);
+  event_scope scope(this, nullptr, false, true);
+
+  tool::handle<element> target = focus_element;
+  if (!target) target = doc();
+  if (target && target->get_view() != this) {
+    focus_element = nullptr;
+    target = nullptr;
+  }
+  if (target) {
+    if (element* k = get_key_target(target))
+      if (element* enabled = find_enabled_target(this, k)) target = enabled;
+  }
+  bool handled = false;
+  if (target) {
+    event_key evt(target, cmd, key, key_state);
+    evt.platform_key_code = platform_key.is_defined() ? event_int(platform_key.val()) : event_int();
+    event_dispatcher<event_key> d(this);
+    handled = d.run(target, evt, true);
+  }
+  if (!handled) handled = handle_default_keys(cmd, key, key_state);
+  if (alt && cmd == KEY_DOWN) alt_key_handled = handled;
+  if (alt && cmd == KEY_CHAR) return alt_key_handled || handled;
+  return handled;
+}
+
+namespace {
+
+// The key event codes of a composition.
+enum : uint32_t { COMPOSITION_UPDATE = 3, COMPOSITION_END = 4, COMPOSITION_START = 5 };
+
+} // namespace
+
+bool view::on_composition_start() {
+  return on_composition_event(COMPOSITION_START, tool::slice<char16_t>(), 0, 0, tool::int_v());
+}
+
+bool view::on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last, tool::int_v caret) {
+  return on_composition_event(kind == 1 ? COMPOSITION_END : COMPOSITION_UPDATE, text, clause_first, clause_last, caret);
+}
+
+bool view::on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
+                                tool::int_v caret) {
+  if (!doc()) return false;
+  tool::handle<view> self(this);
+  event_scope scope(this, nullptr, false, true);
+  tool::handle<element> target = focus_element;
+  if (!target || target->get_view() != this) target = doc();
+  // The text lives for the dispatch only: the record points into a copy.
+  const tool::ustring chars(text);
+  event_key evt(target, code, 0, current_key_state);
+  evt.composition.chars = chars.chars();
+  evt.composition.range[0] = clause_first;
+  evt.composition.range[1] = clause_last;
+  if (caret.is_defined()) evt.composition.cursor = event_int(caret.val());
+  event_dispatcher<event_key> d(this);
+  return d.run(target, evt, true);
+}
+
+void view::on_input_language_change(const tool::ustring& locale) {
+  input_language = locale;
+  document* d = doc();
+  if (!d) return;
+  event_behavior evt(d, d, INPUT_LANGUAGE_CHANGE_EVENT, 0);
+  send_event(evt);
+}
+
+bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
+  document* d = doc();
+  if (!d || cmd != KEY_DOWN) return false;
+  method_params click;
+  click.method = CLICK_METHOD;
+  switch (key) {
+    case KEY_ESCAPE:
+      if (element* b = find_first(d, tool::make_slice(u"[role='cancel-button']"), &displayed, this))
+        return call_element_method(b, click);
+      break;
+    case KEY_ENTER:
+    case KEY_PAD_ENTER:
+      if (element* b = find_first(d, tool::make_slice(u"[role='default-button']"), &displayed, this))
+        return call_element_method(b, click);
+      break;
+    case KEY_TAB:
+      if (key_state & (KEY_STATE_CONTROL | KEY_STATE_ALT)) return false;
+      return move_focus((key_state & KEY_STATE_SHIFT) ? 1 : 0);
+    default:
+      break;
+  }
+  const tool::ustring name = key_combination_name(int(key), key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT));
+  if (!name.length()) return false;
+  tool::ustring selector;
+  selector += tool::make_slice(u"[accesskey~='");
+  selector += name.chars();
+  selector += tool::make_slice(u"']:not(:disabled)");
+  tool::handle<element> m = find_first(d, selector.chars());
+  if (!m) return false;
+  if (m->owner.ptr() || m->parent_element()) {
+    event_behavior evt(m, m, ACCESS_KEY_EVENT, 0);
+    if (send_event(evt)) return true;
+  }
+  if (!is_visible_up_to(this, m, nullptr)) return false;
+  if (call_element_method(m, click)) return true;
+  set_focus_element(m, FOCUS_BY_ACCESS_KEY, false);
+  if (focus_element.ptr() != m.ptr()) request_scroll_into_view(m, false, 0);
+  return true;
+}
+
+// The element's key handling: its behaviors first; a key-down addressed to
+// the element that nobody took may be an editing shortcut.
+bool element::on_key(view* v, event_key& evt) {
+  tool::handle<element> hold(this);
+  const bool answer = v->element_on_key(this, evt);
+  tool::handle<style> held = c_style;
+  if (evt.code_word != KEY_DOWN || answer || evt.target.ptr() != this) return answer;
+  const tool::ustring* command = edit_command_of_key(evt.key_code, evt.key_state);
+  if (!command) return answer;
+  return exec_command(v, this, evt.target, *command, tool::value());
+}
+
+} // namespace html

@@ -1,8 +1,0 @@
-#include "engine/html/html_ctl_select.h"
-
-namespace html {
-
-const tool::ustring option_tag_name(u"option");
-const tool::ustring menu_item_tag_name(u"menu-item");
-
-} // namespace html

@@ -1,7 +1,0 @@
-#include "engine/html/html_script.h"
-
-namespace html {
-
-script_value::release_fn script_value::release_hook = nullptr;
-
-} // namespace html

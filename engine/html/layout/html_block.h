@@ -1,0 +1,308 @@
+// The layout operations every flow layout shares, and the block classes.
+//
+// An element that takes part in layout has a layout class and a layout
+// record. The class is not an object beside the element: the element
+// itself is re-classed in place (reclass_as) into html::block or one of the
+// flow classes derived from it. Every layout class has exactly the size of
+// html::element and adds no fields, so handles to the element stay valid
+// across a change of flow; the build keeps stores across the in-place
+// construction (-fno-lifetime-dse). All layout state lives in the record
+// the element's `ldata` holds: html::block::layout_data for the block flows.
+//
+// The element's flow (its computed "flow", else one chosen from its
+// display) picks the class: make_layout runs the setup routine of the
+// flow's class. A flow whose class the engine does not build is laid out
+// as the default block, with a diagnostic line and the system beep.
+//
+// Widths and heights come in two passes: the width pass (the element's
+// layout_width, reached through set_width) lays the children out at a width
+// and answers the content height, cached per content width; the height
+// pass (layout_height, reached through set_height) stores the final height
+// and arranges the content vertically.
+//
+// Geometry is integer pixels; "*" weights are thousandths of a share ("1*"
+// is 1000); an "auto" width of a block or list item counts as one share.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_slice.h"
+
+namespace html {
+
+class style;
+
+// Flow codes: the computed "flow" keywords and the flows chosen for tables,
+// row groups and images. 6 and 18 and above have no keyword; a detached
+// element or a fragment answers 18, which no setup routine makes.
+enum flow_code : int {
+  flow_default = 0,
+  flow_vertical = 1,
+  flow_horizontal = 2,
+  flow_horizontal_wrap = 3,
+  flow_vertical_wrap = 4,
+  flow_grid = 5,
+  flow_table = 7,
+  flow_table_fixed = 8,
+  flow_stack = 9,
+  flow_text = 10,
+  flow_table_row = 11,
+  flow_table_body = 12,
+  flow_columns = 13,
+  flow_null = 14,
+  flow_image = 15,
+  flow_svg = 16,
+  flow_svg_element = 17,
+  flow_detached = 18,
+};
+
+// A vertical gap between two boxes as the flexible distribution takes it.
+// All undefined: there is no gap (an undefined fixed part reads as 0).
+struct gap_record {
+  tool::int_v fixed;  // pixels
+  tool::int_v max;    // upper bound; undefined in every gap the block builds
+  tool::int_v flex;   // "*" weight, 1000 = "1*"
+  int32_t reserved = 0;
+};
+
+// A length as a gap: a share is a flexible item of its weight from 0, any
+// other length its pixels against the base along the axis, fixed.
+gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int> base, bool horizontal = false);
+
+// Two adjoining margins as one: the largest positive less the largest
+// negative (20/30 gives 30, 20/-5 gives 15, -10/-4 gives -10).
+int collapse_margin_pair(int a, int b);
+
+// The least width a box takes for its container's min-content width: a
+// definite declared width, else its min-content width, and never below its
+// min-width or its inner border and padding.
+int min_width_bound(view* v, element* e);
+// The width a box takes for its container's max-content width: a definite
+// declared width, else its max-content width, held within its max-width
+// and min-width.
+int max_width_bound(view* v, element* e);
+
+// A run of content nodes (a slice over an array the caller owns).
+using node_list = tool::slice<tool::handle<node>>;
+
+// Makes the element's layout object for a flow code: runs the setup
+// routine of the flow's class (the default block for a flow without one,
+// reported). Stores the element's new record into `out_ldata` and answers
+// the element (the same object, possibly re-classed).
+element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata);
+
+// The text block's setup over a run of inline content:
+// html::text_block::setup_with_content unless another is installed (tests
+// of block layout put in a text layout of fixed line height). With none
+// installed an element of inline content gets a block without layout
+// children.
+using text_block_setup_fn = element* (*)(view* v, element* e, node_list content);
+text_block_setup_fn set_text_block_setup(text_block_setup_fn fn);
+text_block_setup_fn text_block_setup();
+
+// The inline run at the head of `list`: moves nodes to the result while the
+// head is collapsed, is not an element, or is an inline-level element and
+// `stop_at_elements` is false.
+node_list take_inline_run(view* v, node_list& list, bool stop_at_elements);
+// Every node is blank text or collapsed (true for an empty run).
+bool is_ignorable_run(view* v, node_list run);
+// Exactly one node, an element whose current computed display is
+// inline-block.
+bool is_single_inline_block(node_list run);
+// Display table or inline-table, or flow table or table-fixed.
+bool is_table_container(view* v, element* e);
+
+// Keeps the view's formatting-context owner for one layout pass of an
+// element: the element itself when it is a formatting root, else the owner
+// already kept. The previous owner is put back when the scope ends, on
+// every exit, so nested passes see their own owner.
+class bfc_scope {
+ public:
+  bfc_scope(view* v, element* e);
+  ~bfc_scope();
+  bfc_scope(const bfc_scope&) = delete;
+  bfc_scope& operator=(const bfc_scope&) = delete;
+
+ private:
+  view* v_;
+  tool::handle<element> previous_;
+};
+
+class block : public element {
+  TOOL_CLASS_ID("block", element)
+
+ public:
+  explicit block(tag_id t) : element(t) {}
+  block(tool::reclass_t, tag_id t) : element(tool::reclass, t) {}
+
+  // The record of the block flows: the layout children in layout order.
+  class layout_data : public html::layout_data {
+    TOOL_CLASS_ID("layout_data", html::layout_data)
+
+   public:
+    layout_data() = default;
+    ~layout_data() override;
+    // Every child's own layout is reset (last to first), the list emptied,
+    // then the record itself.
+    void reset() override;
+    // Appends the child, adopts it when it has no parent yet, makes this
+    // element its owner and numbers it, then makes its layout object.
+    void add_child(view* v, element* parent, element* child) override;
+    element* next_child(element* child) const override;
+    element* prev_child(element* child) const override;
+
+    tool::array<tool::handle<element>> children;
+    tool::int_v baseline_offset;
+    // The width pass found vertical "*" lengths: the height pass shares the
+    // height among them.
+    uint8_t vertical_distribution = 0;
+  };
+
+  // The setup routine of flow 0.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_default; }
+  bool is_block_container() const override { return true; }
+  bool is_block_layout() const override { return true; }
+  void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
+  int layout_child_count() const override;
+  element* layout_child_at(int n) const override;
+  element* layout_neighbour(const element* c, bool next) const override;
+
+  // Its own type test, else its layout record's.
+  bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
+  bool is_block_class() const override { return true; }
+
+  // The row model of caret navigation: each layout child is one row of
+  // one element (html_block_rows.cpp).
+  int row_count() const override;
+  int rows_are_children() const override { return 1; }
+  // Appends the child of that row.
+  void row_elements(int row, tool::array<tool::handle<element>>& out) const override;
+  // The layout children, replacing the array's content.
+  void all_row_elements(tool::array<tool::handle<element>>& out) const override;
+  // 0 to the larger of the width and the min-content width; true.
+  bool row_x_range(view* v, gool::geom::range_t<int>& out) const override;
+  // The row child's margin box across, in the block's content coordinates;
+  // false without a view or for a row outside the list.
+  bool row_y_range(int row, gool::geom::range_t<int>& out) const override;
+  // The row of the child under (half the width, y); false when none is.
+  bool row_at(view* v, int y, int& row) override;
+  // Row 0 when there is one; `row` untouched otherwise.
+  bool first_row(view* v, int unused, int& row) const override;
+  // The row's child for a column of 0 or less, else null.
+  element* item_at(int row, int column) const override;
+  int column_count() const override { return 1; }
+  // Column 0 holds every layout child.
+  void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
+  // Column 0 spans row_x_range, moved into the view.
+  bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;
+
+  // With a baseline of its own the block stands in a line on it: the
+  // ascent reaches from its outer top to the baseline (html_block_metrics.cpp).
+  void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
+  // The bottom of the box for a block that clips or scrolls vertically;
+  // else the first in-flow, unfloated child's baseline; else the
+  // element's.
+  float baseline(view* v) override;
+
+  // The block's record, or the shared empty one while the element holds a
+  // record of another type (a document before its first layout).
+  layout_data& block_data() const;
+
+  // --- the vertical block layout -----------------------------------------------------------
+  // The min-content and max-content widths of the block's box (its inner
+  // border and padding included), from its in-flow children and floats;
+  // kept until the record's intrinsics are reset.
+  void calc_intrinsic_widths(view* v) override;
+  // The width pass: lays the children out from top to bottom at the box
+  // width `w` (widths, horizontal places, floats, collapsed margins) and
+  // answers the content height. A second pass at the same content width
+  // answers the kept height without visiting a child.
+  int layout_width(view* v, int w) override;
+  // The height pass: shares the height among vertical "*" lengths when the
+  // width pass found some (distribute_height), else apply_height.
+  int layout_height(view* v, int h) override;
+  // Stores the height and aligns the content vertically when the client
+  // height changed.
+  int apply_height(view* v, int h);
+  // Shares the client height among the children's gaps, edges and heights
+  // by their "*" weights, places every child at its share and aligns the
+  // whole vertically. Answers the box width.
+  int distribute_height(view* v, int h);
+  // Runs at the start of each width pass; nothing for a block.
+  virtual void before_layout(view* v, int w) {}
+
+  // --- shared by every flow layout ---------------------------------------------------------
+  // The width of a child box placed in a container of `container` size,
+  // with `available` (the container width when undefined) shared among the
+  // child's "*" edges and width. Writes the child's edges, may compute its
+  // intrinsic widths, leaves its dim width as found.
+  static int calc_used_width(view* v, element* child, const style& cs, gool::geom::size_t<int> container,
+                             tool::int_v available);
+  // The vertical gap between `prev` and `next` (either may be null: the
+  // container's top or bottom edge) inside `container`.
+  static gap_record collapse_margins(view* v, element* container, element* prev, element* next);
+  // An element's bottom (top) margin collapsed with its last (first)
+  // descendants' margins; `flex` the element's own "*" weight.
+  static void collect_bottom_margin(view* v, element* e, int& margin, int& flex);
+  static void collect_top_margin(view* v, element* e, int& margin, int& flex);
+  // Whether a last (first) child's margin may pass through the container's
+  // bottom (top) edge.
+  static bool can_collapse_through_bottom(view* v, element* container);
+  static bool can_collapse_through_top(view* v, element* container);
+  // Whether a last (first) child may share its margin with its container.
+  static bool child_bottom_collapsible(view* v, element* child);
+  static bool child_top_collapsible(view* v, element* child);
+};
+
+// The flow "vertical": laid out across as a block, its height shared among
+// the children's gaps, edges and heights ("*" lengths absorb the free
+// height). html::document derives from it.
+class block_vertical : public block {
+  TOOL_CLASS_ID("block_vertical", block)
+
+ public:
+  explicit block_vertical(tag_id t) : block(t) {}
+  block_vertical(tool::reclass_t, tag_id t) : block(tool::reclass, t) {}
+
+  // The setup routine of flow 1.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_vertical; }
+  // The height is always shared among the vertical "*" lengths.
+  int layout_height(view* v, int h) override { return distribute_height(v, h); }
+};
+
+static_assert(sizeof(block) == sizeof(element), "a layout class adds no fields to the element");
+static_assert(sizeof(block_vertical) == sizeof(element), "a layout class adds no fields to the element");
+
+// Re-stamps an element in place as layout class L (of the element's size):
+// the element keeps its address, references, links, attributes, children
+// and state, and answers as an L from now on.
+template <class L> L* reclass_as(element* e) {
+  static_assert(sizeof(L) == sizeof(element), "a layout class adds no fields to the element");
+  const tag_id t = e->tag;
+  return ::new (static_cast<void*>(e)) L(tool::reclass, t);
+}
+
+// The setup routine of layout class L with flow code F and record type D:
+// an element already of flow F with a record of type D is answered as it
+// is; otherwise it is marked as having a layout, re-classed unless it
+// already answers F, and given a fresh D.
+template <class L, int F, class D> element* setup_layout(element* e) {
+  if (e->layout_type() == F && e->ldata && e->ldata->is_of_type(D::class_id())) return e;
+  e->flags.bits |= EF_HAS_LAYOUT;
+  element* r = e->layout_type() == F ? e : reclass_as<L>(e);
+  // A fresh record starts at position 0: a float it carried has moved.
+  note_float_geometry_change();
+  r->ldata = new D;
+  return r;
+}
+
+} // namespace html

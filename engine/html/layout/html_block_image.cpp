@@ -1,0 +1,277 @@
+#include "engine/html/layout/html_block_image.h"
+
+#include "engine/gool/gool_image.h"
+#include "engine/gool/gool_resolution.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_digest.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html {
+
+namespace {
+
+using size = gool::geom::size_t<int>;
+
+enum : uint32_t { LOAD_EVENT = 30, ERROR_EVENT = 31 };
+constexpr int no_picture_size = 16;
+
+bool depends_on_content(const length_v& l) { return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT); }
+
+// The element's size follows its content: an intrinsic keyword in a width
+// or a height, or a height left to the content.
+bool has_intrinsic_size(const style& s) {
+  return depends_on_content(s.width) || depends_on_content(s.min_width) || depends_on_content(s.max_width) ||
+         s.height.is_undefined() || s.height.is_keyword(LK_AUTO) || depends_on_content(s.height) ||
+         depends_on_content(s.min_height) || depends_on_content(s.max_height);
+}
+
+// A URL that reads the machine's own files: "file:", "home:" or a bare
+// absolute path.
+bool is_local_source(const tool::string& url) {
+  if (url.chars().starts_with(tool::make_slice("/"))) return true;
+  const tool::string scheme = url_scheme(url.chars());
+  return scheme == "file" || scheme == "home";
+}
+
+bool untrusted(const document* d) { return d && !is_trusted_url(d->get_url().src.chars()); }
+
+void post(view* v, element* e, uint32_t code) {
+  if (!v) return;
+  event_behavior evt(e, e, code, 0);
+  v->post_event(evt, true);
+}
+
+} // namespace
+
+element* block_image::setup(view* v, element* e) {
+  element* r = setup_layout<block_image, flow_image, layout_data>(e);
+  if (r->layout_type() == flow_image) static_cast<block_image*>(r)->update_source(v);
+  return r;
+}
+
+block_image::layout_data& block_image::image_data() const {
+  static layout_data none;
+  if (ldata && ldata->is_of_type(layout_data::class_id())) return *static_cast<layout_data*>(ldata.ptr());
+  return none;
+}
+
+tool::string block_image::absolute_source_url(const tool::url& base, const tool::string& src) {
+  tool::url u;
+  if (!u.parse(src.chars()) || u.is_absolute()) return src;
+  u.resolve(base);
+  return u.compose();
+}
+
+void block_image::update_source(view* v) {
+  layout_data& d = image_data();
+  if (&d != ldata.ptr()) return;
+  document* doc = get_document();
+  // 1, 2. The source text: "src" (else the style's "src"), an ICON's type.
+  tool::string src;
+  if (attributes.exists(ATTR_SRC)) {
+    const tool::string text = tool::to_utf8(attributes.get(ATTR_SRC).chars());
+    src = doc ? resolve_url(text.chars(), doc->get_base_url().src.chars()) : text;
+  }
+  if (!src.length() && tag.val() == tag::T_ICON && attributes.exists(ATTR_TYPE))
+    src = tool::string("icon:") + tool::to_utf8(attributes.get(ATTR_TYPE).chars());
+  // 3, 4. The same source again changes nothing; without a document it is
+  // only kept.
+  if (src == d.source) return;
+  d.source = src;
+  if (!doc) return;
+  // 5, 6. The cache's key.
+  tool::string url = absolute_source_url(doc->get_base_url(), src);
+  if (!url.length()) {
+    if (d.ref.rec) doc->release_image(d.ref);
+    d.ref.reset();
+    return;
+  }
+  // 7. The picture of that URL is already here.
+  if (gool::image* img = d.ref.image(); img && img->url == url) return;
+  // 8. The record of the URL, asked to load. A document that is not
+  // trusted never reads local files: such a source fails as a broken one.
+  if (d.ref.rec) doc->release_image(d.ref);
+  const bool refused = untrusted(doc) && is_local_source(url);
+  d.ref = doc->image_by_url(url);
+  const bool requested_now = !d.ref.rec->state.is_defined();
+  bool pending = false;
+  if (refused) {
+    d.ref.rec->state = 1;
+  } else {
+    pending = d.ref.load(v, doc);
+  }
+  // 9. The states while the picture is missing.
+  const bool missing = d.ref.image() == nullptr;
+  if (missing) set_state(v, STATE_INCOMPLETE);
+  if (pending) set_state(v, STATE_BUSY);
+  // A request this source made that ended at once (a synchronous loader,
+  // a refused source) has arrived or failed already: the element hears of
+  // it as of any other arrival.
+  if (requested_now && !pending) {
+    load_content(v, d.ref);
+    return;
+  }
+  if (missing || pending || !v) return;
+  if (has_intrinsic_size(used_style_of(v, this))) request_update(v, UPDATE_RESIZE);
+  else refresh(v);
+}
+
+void block_image::load_content(view* v, const image_ref& ref) {
+  layout_data& d = image_data();
+  if (&d != ldata.ptr() || d.image) return;
+  if (!d.ref.rec || d.ref.rec.ptr() != ref.rec.ptr()) return;
+  const bool arrived = d.ref.image() != nullptr;
+  if (state.intersects(STATE_BUSY | STATE_INCOMPLETE)) {
+    if (arrived) clear_state(v, STATE_BUSY | STATE_INCOMPLETE);
+    else clear_state(v, STATE_BUSY);
+  }
+  if (!v) return;
+  request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
+  post(v, this, arrived ? LOAD_EVENT : ERROR_EVENT);
+}
+
+void block_image::set_image(view* v, gool::image* img) {
+  layout_data& d = image_data();
+  if (&d != ldata.ptr()) return;
+  if (state.intersects(STATE_BUSY | STATE_INCOMPLETE)) clear_state(v, STATE_BUSY | STATE_INCOMPLETE);
+  if (v) request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
+  d.image = img;
+}
+
+gool::image* block_image::get_fore_image(view* v) {
+  layout_data& d = image_data();
+  if (&d != ldata.ptr()) return element::get_fore_image(v);
+  if (d.image) return d.image;
+  if (d.ref.is_empty()) update_source(v);
+  if (gool::image* img = d.ref.image()) return img;
+  return element::get_fore_image(v);
+}
+
+// --- sizes -------------------------------------------------------------------------------------
+namespace {
+
+// The picture's size in device pixels, 16 x 16 without one.
+size picture_pixels(view* v, block_image* e) {
+  gool::image* img = e->get_fore_image(v);
+  const size natural = img ? img->dimension() : size(no_picture_size, no_picture_size);
+  gool::resolution_provider* rp = v;
+  if (!rp) return natural;
+  const gool::geom::size_t<float> px = rp->to_pixels(float(natural.x), float(natural.y));
+  return size(int(px.x), int(px.y));
+}
+
+} // namespace
+
+tool::int_v block_image::get_intrinsic_width(view* v) {
+  const size p = picture_pixels(v, this);
+  const style& s = used_style_of(v, this);
+  if (s.height.is_undefined() || s.height.is_keyword(LK_AUTO)) return p.x;
+  const int h = pixels(v, this, s.height, size()).height();
+  return int(int64_t(h) * p.x / tool::max(1, p.y));
+}
+
+tool::int_v block_image::get_intrinsic_height(view* v) {
+  const size p = picture_pixels(v, this);
+  const int w = dim().x;
+  if (p.x == w) return p.y;
+  return int(int64_t(p.y) * w / tool::max(1, p.x));
+}
+
+int block_image::layout_width(view* v, int w) {
+  ldata->dim.x = w;
+  return ldata->dim.y;
+}
+
+int block_image::layout_height(view* v, int h) {
+  ldata->dim.y = h;
+  return ldata->dim.x;
+}
+
+void block_image::calc_intrinsic_widths(view* v) {
+  if (!get_fore_image(v)) return;
+  const size p = picture_pixels(v, this);
+  ldata->dim_min.x = 0;
+  ldata->dim_min.y = 0;
+  ldata->dim_max.x = p.x;
+  ldata->dim_max.y = p.y;
+}
+
+void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+  element::draw_foreground(v, gx, at);
+}
+
+// --- the source and the value -------------------------------------------------------------------
+bool block_image::on_attr_changed(view* v, symbol_v name) {
+  if (name.val() != ATTR_SRC) return false;
+  document* doc = get_document();
+  if (!doc) return true;
+  layout_data& d = image_data();
+  d.image = nullptr;
+  if (d.ref.rec) doc->release_image(d.ref);
+  d.source = tool::string();
+  if (view* dv = v ? v : doc->get_view()) update_source(dv);
+  return true;
+}
+
+void block_image::on_leave_view(view* v) {
+  layout_data& d = image_data();
+  document* doc = get_document();
+  if (&d != ldata.ptr() || !doc) return;
+  if (d.ref.rec) doc->release_image(d.ref);
+  d.image = nullptr;
+  d.source = tool::string();
+}
+
+bool block_image::on_attr_removed(view* v, symbol_v name) {
+  if (name.val() != ATTR_SRC) return false;
+  document* doc = get_document();
+  layout_data& d = image_data();
+  if (!doc || !d.source.length()) return true;
+  if (d.ref.rec) doc->release_image(d.ref);
+  d.image = nullptr;
+  d.source = tool::string();
+  if (view* dv = v ? v : doc->get_view()) clear_state(dv, STATE_BUSY | STATE_INCOMPLETE);
+  return true;
+}
+
+bool block_image::set_value(view* v, const tool::value& val, uint32_t) {
+  switch (val.type()) {
+    case tool::value::t_bytes: {
+      const tool::array<unsigned char> bytes = val.get_bytes();
+      const tool::slice<uint8_t> data(bytes.head(), uint32_t(bytes.size()));
+      const tool::string url = tool::string::format("temp:%s", tool::md5_hex(tool::md5_of(data.start, data.length)).c_str());
+      tool::handle<gool::image> img = gool::image::load(data, url, get_document());
+      if (!img) return false;
+      set_image(v, img);
+      return true;
+    }
+    case tool::value::t_string:
+      set_attr(this, ATTR_SRC, val.get_string(), v);
+      return true;
+    case tool::value::t_resource: {
+      tool::resource* r = val.get_resource();
+      if (!r || !r->is_of_type(gool::image::class_id())) return false;
+      set_image(v, static_cast<gool::image*>(r));
+      return true;
+    }
+    case tool::value::t_null: set_image(v, nullptr); return true;
+    default: return false;
+  }
+}
+
+bool block_image::get_value(view* v, tool::value& out, uint32_t) {
+  out = tool::value();
+  if (gool::image* img = get_fore_image(v)) out.set_resource(img);
+  return true;
+}
+
+} // namespace html

@@ -1,0 +1,92 @@
+// The intrinsic widths of a block: the narrowest width its content takes
+// without overflowing (min-content) and the width it takes when nothing
+// wraps (max-content), over its in-flow children and its floats, for the
+// block's box (its inner border and padding included).
+#include "engine/html/layout/html_block.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+// A length that needs no container to be measured in pixels.
+bool definite(const short_length& l) {
+  return l.is_defined() && l.unit != unit_type::keyword && l.unit != unit_type::sp && l.unit != unit_type::pr &&
+         l.unit != unit_type::expression;
+}
+
+} // namespace
+
+int min_width_bound(view* v, element* e) {
+  const style& rec = used_style_of(v, e);
+  const layout_values& s = rec.layout();
+  using L = layout_values;
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH);
+  int w = definite(width) ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->min_content_width(v);
+  w = tool::max(w, e->ldata->inner_width_extra());
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
+  return w;
+}
+
+int max_width_bound(view* v, element* e) {
+  const style& rec = used_style_of(v, e);
+  const layout_values& s = rec.layout();
+  using L = layout_values;
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
+                     max_width = s.length(L::MAX_WIDTH);
+  int w = definite(width) ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->max_content_width(v);
+  if (definite(max_width)) w = tool::min(w, pixel_reader(v, e, s).width(max_width, rec, L::MAX_WIDTH));
+  w = tool::max(w, e->ldata->inner_width_extra());
+  if (definite(min_width)) w = tool::max(w, pixel_reader(v, e, s).width(min_width, rec, L::MIN_WIDTH));
+  return w;
+}
+
+void block::calc_intrinsic_widths(view* v) {
+  const layout_values& s = used_style_of(v, this).layout();
+  layout_data& d = block_data();
+  if (&d != ldata.ptr()) return;
+  if (d.dim_min.x.is_defined() && d.dim_max.x.is_defined()) return;
+  d.dim_min.y = tool::int_v();
+  d.dim_max.y = tool::int_v();
+  const bfc_scope scope(v, this);
+
+  int n = d.children.size();
+  int mn = 0, mx = 0;
+  for (int i = 0; i < n; ++i) {
+    if (d.children.size() != n) {
+      // A child's layout changed the list: measure it again from the top.
+      mn = mx = 0;
+      n = d.children.size();
+      i = -1;
+      continue;
+    }
+    element* c = d.children[i].ptr();
+    c->ensure_layout(v);
+    if (used_style_of(v, c).layout().is_collapsed()) continue;
+    c->measure_horizontal_edges(v, gool::geom::size_t<int>());
+    if (c->is_out_of_flow(v)) continue;
+    const int extra = c->ldata->outer_left() + c->ldata->outer_right();
+    mn = tool::max(mn, min_width_bound(v, c) + extra);
+    mx = tool::max(mx, max_width_bound(v, c) + extra);
+  }
+  if (d.floats) {
+    mn = tool::max(mn, d.floats->min_content_width(v));
+    mx = tool::max(mx, d.floats->max_content_width(v));
+  }
+  mx = tool::max(mx, mn);
+
+  int extra = 0;
+  if (s.sizing(true) != 0 || s.sizing(false) != 0) {
+    const element* p = parent_element();
+    const gool::geom::size_t<int> base = p ? p->dim() : v ? v->get_client_size() : gool::geom::size_t<int>();
+    measure_horizontal_edges(v, base);
+    measure_vertical_edges(v, base);
+    extra = d.inner_width_extra();
+  }
+  d.dim_min.x = mn + extra;
+  d.dim_max.x = mx + extra;
+}
+
+} // namespace html

@@ -1,0 +1,233 @@
+// The vertical block layout at a width: the block's children from top to
+// bottom, each with its used width and horizontal place, floats sent to the
+// formatting context, positioned children registered, the margins between
+// children collapsed; the content height is kept per content width. The
+// height pass stores the final height and aligns the content, or shares
+// the height among vertical "*" lengths.
+#include "engine/gool/gool_font.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+enum : int { V_COLLAPSE = 2 };
+
+// The vertical "*" weights of a child: its height, top and bottom outer
+// paddings, margins and borders.
+int vertical_weights(const layout_values& s) {
+  int w = s.length(layout_values::HEIGHT).flex_weight();
+  for (int side : {1, 3})
+    w += s.outer_padding(side).flex_weight() + s.margin(side).flex_weight() +
+         s.length(layout_values::BORDER + side).flex_weight();
+  return w;
+}
+
+int gap_pixels(const gap_record& g) { return g.fixed.is_defined() ? g.fixed._v : 0; }
+bool plain_gap(const gap_record& g) { return g.fixed.is_defined() && g.flex.val() == 0; }
+
+// The margins that adjoin through empty children: an empty child's top and
+// bottom margins touch, so every margin from the box before it to the box
+// after it collapses into one gap, measured from where the run began.
+struct margin_run {
+  bool open = false;
+  int base_y = 0;  // the bottom edge of the box before the run
+  int pos = 0, neg = 0;
+  void add(int m) {
+    if (m > 0) pos = tool::max(pos, m);
+    else neg = tool::max(neg, -m);
+  }
+  int value() const { return pos - neg; }
+};
+
+// A child with no height, no vertical border or padding and no layout
+// children, whose margins may meet its neighbours' on both sides.
+bool lets_margins_through(view* v, element* c, const layout_data& cl, int h) {
+  return h == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && cl.inner_height() == 0 &&
+         c->layout_child_count() == 0 && block::child_top_collapsible(v, c) && block::child_bottom_collapsible(v, c);
+}
+
+// A line break is one line of its font.
+int line_break_height(view* v, element* e) {
+  gool::font* f = v ? v->get_font(e->get_style(v)) : nullptr;
+  return f ? f->ascent + f->descent : 0;
+}
+
+} // namespace
+
+int block::layout_width(view* v, int width) {
+  const layout_values& s = used_style_of(v, this).layout();
+  layout_data& d = block_data();
+  if (&d != ldata.ptr()) return 0;
+  const bool changed = d.notified_dim.x != width;
+  d.dim.x = width;
+  const gool::geom::size_t<int> client = client_rect(v).size();
+  int cw = client.x - d.inner_width_extra();
+  const int ch = client.y - d.inner_height();
+
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == cw) {
+    if (changed) align_overflow_horizontally(v);
+    return d.dim_min.y._v;
+  }
+  d.layout_dim = gool::geom::size_t<int>(cw, 0);
+  d.dim_min.y = tool::int_v();
+  d.dim_max.y = tool::int_v();
+
+  if (tag.val() == tag::T_BR) {
+    const int h = line_break_height(v, this);
+    d.dim.y = h;
+    d.layout_dim.y = h;
+    d.dim_max.y = h;
+    d.dim_min.y = h;
+    return h;
+  }
+
+  if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
+  if (s.overflow_x >= 2) cw = tool::max(cw, d.dim_min.x.val());
+  int mw = d.dim_min.x.val();
+  before_layout(v, width);
+
+  const int n = d.children.size();
+  int y = d.inner_top();
+  const int x0 = d.inner_left();
+  int flex = 0, stretch = 0;
+  element* prev = nullptr;
+  margin_run run;
+  const bfc_scope scope(v, this);
+  if (d.floats) d.floats->reset(v);
+  const int halign = s.halign;
+  const gool::geom::size_t<int> zero;
+
+  for (int i = 0; i < n && i < d.children.size(); ++i) {
+    tool::handle<element> keep = d.children[i];
+    element* c = keep.ptr();
+    // Making the layout may resolve the child's style anew: read it after.
+    c->ensure_layout(v);
+    const style& cs = used_style_of(v, c);
+    const layout_values& cv = cs.layout();
+    if (cv.is_collapsed()) continue;
+    if (c->ldata.ptr() == null_layout_data()) continue;
+    html::layout_data& cl = *c->ldata;
+
+    if (const int side = c->float_side(v)) {
+      c->measure_horizontal_edges(v, d.dim);
+      c->measure_vertical_edges(v, d.dim);
+      // A float's percentage width is of the content box it floats in.
+      c->set_width(v, c->used_width(v, gool::geom::size_t<int>(cw, ch)));
+      c->set_height(v, c->used_height(v, zero));
+      mw = tool::max(mw, min_width_bound(v, c));
+      const int fy = y + (prev ? prev->ldata->margin.bottom : 0);
+      if (v) v->place_float(c, fy, this, side != 1);
+      continue;
+    }
+
+    const int w = calc_used_width(v, c, cs, gool::geom::size_t<int>(cw, ch), tool::int_v());
+    const int position = cv.position;
+    if (position >= 1) c->register_positioned(v);
+    if (position >= 2) {
+      // Out of the flow: placed where it would have started, taking no room.
+      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), y + cl.outer_top()));
+      continue;
+    }
+    if (cv.visibility == V_COLLAPSE) {
+      c->set_width(v, w);
+      cl.dim.y = 0;
+      continue;
+    }
+    if (c->is_in_popup()) continue;
+
+    flex += vertical_weights(cv);
+    // calc_used_width measured the vertical edges already, from the same
+    // style (they take no container).
+    const gap_record gap = collapse_margins(v, this, prev, c);
+    const int y_before_gap = y;
+    if (run.open && plain_gap(gap)) {
+      int m = 0, f = 0;
+      collect_top_margin(v, c, m, f);
+      run.add(m);
+      y = run.base_y + run.value();
+    } else {
+      run.open = false;
+      y += gap_pixels(gap);
+    }
+    if (cv.clear != 0 && v && v->bfc_root) {
+      // Clearance only ever moves a box down: floats that end above the pen
+      // leave it where it is.
+      if (floats_ctx* f = v->bfc_root->get_floats(v, false)) y = tool::max(y, f->clearance(v, this, cv.clear));
+    }
+    y += cl.offset_y();
+    c->set_pos_y(y);
+
+    int free = cw - w - cl.outer_left() - cl.outer_right();
+    if (free < 0 && s.overflow_x == -1) free = 0;
+    switch (halign) {
+      case 1: c->set_pos_x(cl.outer_left() + x0); break;
+      case 2: c->set_pos_x(cl.outer_left() + x0 + free / 2); break;
+      case 3: c->set_pos_x(cl.outer_left() + x0 + free); break;
+      default: break;
+    }
+    c->set_width(v, w);
+    mw = tool::max(mw, min_width_bound(v, c));
+    const int h = c->used_height(v, zero);
+    y += h;
+    const tool::int_v bound = c->max_height_limit(v, zero);
+    stretch += tool::max(0, bound.val() - h);
+    y += cl.outer_bottom_inset();
+    if (prev && plain_gap(gap) && lets_margins_through(v, c, cl, h)) {
+      if (!run.open) {
+        run = margin_run();
+        run.open = true;
+        run.base_y = y_before_gap;
+        int m = 0, f = 0;
+        collect_bottom_margin(v, prev, m, f);
+        run.add(m);
+        run.add(cl.margin.top);
+      }
+      run.add(cl.margin.bottom);
+    } else {
+      run.open = false;
+    }
+    prev = c;
+    if (flex == 0) c->set_height(v, h);
+    else cl.dim.y = h;
+  }
+  if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
+    const gap_record gap = collapse_margins(v, this, prev, nullptr);
+    if (run.open) y = run.base_y + (plain_gap(gap) ? run.value() : 0);
+    else y += gap_pixels(gap);
+  }
+  y += d.inner_bottom();
+  if (d.floats && !d.floats->is_empty()) y = tool::max(y, d.floats->clearance(v, this, floats_ctx::CLEAR_BOTH));
+
+  d.dim_min.y = y;
+  d.dim_max.y = y + stretch;
+  d.extent.y = y;
+  d.vertical_distribution = 0;
+  if (flex != 0) {
+    const floats_ctx* f = v ? v->get_bfc_floats() : nullptr;
+    d.vertical_distribution = f && !f->is_empty() ? 0 : 1;
+  }
+  d.extent.x = mw;
+  return y;
+}
+
+int block::layout_height(view* v, int h) {
+  if (block_data().vertical_distribution) return distribute_height(v, h);
+  return apply_height(v, h);
+}
+
+int block::apply_height(view* v, int h) {
+  layout_data& d = block_data();
+  if (&d != ldata.ptr()) return h;
+  d.dim.y = h;
+  const int c = client_rect(v).height();
+  if (d.layout_dim.y == c) return h;
+  d.layout_dim.y = c;
+  align_content_vertically(v);
+  return h;
+}
+
+} // namespace html

@@ -1,0 +1,209 @@
+// The used width of a block-level child: its width, min-width and
+// max-width resolved in the container, then the container's width shared
+// among its margins, borders, paddings and width when any of them is a
+// "*" length. "auto" is where this engine differs from plain CSS: an
+// auto-width block or list item is a width of one share, so it fills what
+// its edges leave, and two "1*" side margins centre a box.
+#include "engine/html/layout/html_block.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+
+namespace html {
+
+namespace {
+
+enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_LIST_ITEM = 5, D_TABLE = 6, D_TABLE_CELL = 10 };
+enum : int { P_FIXED = 3 };
+constexpr int no_limit = 0x7fffffff;
+
+bool is_percent(const short_length& l) { return l.unit == unit_type::pr; }
+
+// The child's min-content and max-content widths, measured only when a
+// rule needs them. While `deferring`, a missing width is not measured: the
+// width pass that asked is run again once the first pass has set the
+// child's width, so the measurement sees it.
+struct lazy_intrinsics {
+  view* v;
+  element* c;
+  bool deferring = true;
+  bool wanted = false;
+
+  int get(bool max) {
+    tool::int_v& slot = max ? c->ldata->dim_max.x : c->ldata->dim_min.x;
+    if (!slot.is_defined()) {
+      if (deferring) {
+        wanted = true;
+        return 0;
+      }
+      c->calc_intrinsic_widths(v);
+    }
+    return slot.val();
+  }
+  int min() { return get(false); }
+  int max() { return get(true); }
+};
+
+} // namespace
+
+int block::calc_used_width(view* v, element* c, const style& given, gool::geom::size_t<int> container,
+                           tool::int_v available) {
+  // The "*" shares below write the child's edges and width.
+  const float_box_watch watch(c);
+  c->ensure_layout(v);
+  if (c->ldata.ptr() == null_layout_data()) return 0;
+  // Making the layout may have resolved the child's style anew: the record
+  // the caller held may be gone.
+  const style& cs = c->c_style.ptr() == &given ? given : used_style_of(v, c);
+  const layout_values& cv = cs.layout();
+  html::layout_data& d = *c->ldata;
+  const edge_maxima hm = c->measure_horizontal_edges(v, container);
+  c->measure_vertical_edges(v, container);
+  if (cv.position == P_FIXED)
+    if (document* doc = c->get_document()) container = doc->dim();
+
+  const int display = cv.display;
+  const bool floated = cv.float_code != 0;
+  const int room = container.x - d.outer_left() - d.outer_right();
+  auto px = [&](const short_length& l, int slot) { return pixel_reader(v, c, cv).width(l, cs, slot, container); };
+  lazy_intrinsics in{v, c};
+  const short_length width = cv.length(layout_values::WIDTH);
+  const short_length mn = cv.length(layout_values::MIN_WIDTH);
+  const short_length mx = cv.length(layout_values::MAX_WIDTH);
+  const tool::int_v behavior = width.is_keyword(LK_AUTO) || mn.is_keyword(LK_AUTO) || mx.is_keyword(LK_AUTO)
+                                   ? c->behavior_width(v)
+                                   : tool::int_v();
+
+  int flex = width.flex_weight();
+  int lo = d.inner_width_extra();
+  int w = 0;
+  int hi = no_limit;
+  const int saved_width = d.dim.x;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (!in.wanted) break;
+      in.deferring = false;
+      d.dim.x = w;
+    }
+    if (width.is_undefined() || width.is_keyword(LK_AUTO)) {
+      if (width.is_keyword(LK_AUTO) && behavior.is_defined()) {
+        w = behavior._v;
+        if (display == D_BLOCK || display == D_LIST_ITEM) hi = behavior._v, lo = 0, w = 0, flex = 1000;
+      } else if (cv.position > 1 || floated || display == D_INLINE_BLOCK || display == D_INLINE) {
+        w = in.max();
+        hi = tool::max(w, room);
+      } else if (display == D_BLOCK || display == D_LIST_ITEM) {
+        flex = 1000;
+        w = 0;
+      } else if (display == D_TABLE_CELL) {
+        flex = 1000;
+        hi = tool::min(in.max(), container.x - d.offset_x() - d.outer_right_inset());
+        lo = in.min();
+        w = 0;
+      } else if (display == D_TABLE) {
+        flex = 1000;
+        hi = in.max();
+        lo = in.min();
+      } else {
+        w = 0;
+      }
+    } else if (width.is_keyword(LK_MIN_CONTENT)) {
+      w = in.min();
+      TOOL_ASSERT(lo < 20000 && "min_w < 20000");
+    } else if (width.is_keyword(LK_MAX_CONTENT)) {
+      w = in.max();
+      TOOL_ASSERT(w < 20000 && "dim.x < 20000");
+    } else if (width.unit == unit_type::sp) {
+      flex = width.flex_weight();
+      if (floated) hi = in.max() - d.outer_left() - d.outer_right();
+      w = 0;
+    } else {
+      w = px(width, layout_values::WIDTH);
+    }
+  }
+  d.dim.x = saved_width;
+  in.deferring = false;
+
+  if (mn.is_undefined()) {
+    if (cv.overflow_x == -1) lo = in.min();
+  } else {
+    if (mn.is_keyword(LK_AUTO) && behavior.is_defined()) lo = behavior._v;
+    else if (mn.is_keyword(LK_AUTO) || mn.is_keyword(LK_MIN_CONTENT)) lo = in.min();
+    else if (mn.is_keyword(LK_MAX_CONTENT)) lo = in.max();
+    else if (!is_percent(mn) || container.x != 0) lo = px(mn, layout_values::MIN_WIDTH);
+    TOOL_ASSERT(lo < 20000 && "min_w < 20000");
+  }
+
+  // "none" is no limit, as an undefined max-width is.
+  if (mx.is_undefined() || mx.is_none()) {
+    if (floated) hi = tool::min(tool::max(w, in.max()), room);
+  } else if (mx.is_keyword(LK_AUTO)) {
+    if (behavior.is_defined()) hi = behavior._v;
+    else if (display != D_TABLE && !floated && !cv.margin(0).is_share() && !cv.margin(2).is_share())
+      hi = room;
+    else hi = in.max();
+  } else if (mx.is_keyword(LK_MAX_CONTENT)) {
+    hi = in.max();
+  } else if (mx.is_keyword(LK_MIN_CONTENT)) {
+    hi = in.min();
+  } else if (!is_percent(mx) || container.x != 0) {
+    hi = px(mx, layout_values::MAX_WIDTH);
+  }
+
+  w = lo >= hi ? lo : tool::limit(w, lo, hi);
+
+  const element* parent = c->layout_parent();
+  const int parent_flow = parent ? parent->layout_type() : -1;
+  if ((display == D_INLINE || display == D_INLINE_BLOCK) && parent_flow == flow_text) return w;
+
+  // Inside the vertical flows (and the stack) the edges flex with the
+  // width; elsewhere only the width does.
+  const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
+                          parent_flow == flow_stack;
+  const int free_space = available.is_defined() ? available._v : container.x;
+  const bool edges_fixed =
+      !edges_flex || (cv.margin(0).flex_weight() == 0 && cv.length(layout_values::BORDER + 0).flex_weight() == 0 &&
+                      cv.outer_padding(0).flex_weight() == 0 && cv.outer_padding(2).flex_weight() == 0 &&
+                      cv.length(layout_values::BORDER + 2).flex_weight() == 0 && cv.margin(2).flex_weight() == 0);
+  if (edges_fixed && flex > 0) {
+    // The width alone is flexible (an auto-width block, the commonest
+    // case): the distribution below leaves every edge as it is and gives
+    // the width what the edges leave of the space, held between its
+    // minimum and its bound.
+    if (free_space == 0) return w;
+    const int edges = d.margin.left + d.outer_border.left + d.outer_padding.left + d.outer_padding.right +
+                      d.outer_border.right + d.margin.right;
+    const int share = free_space - edges;
+    if (hi != no_limit && share >= tool::max(hi, w)) return tool::max(hi, w);
+    return w >= share ? w : share;
+  }
+  // One distribution for every call: nothing below runs this function again
+  // while it is in use.
+  static thread_local flex_distribution fd;
+  fd.clear();
+  auto edge = [&](int pixels_now, const short_length& l, int max_at) {
+    if (!edges_flex) return fd.add(pixels_now, tool::int_v(), 0);
+    return fd.add(pixels_now, hm.at[max_at], l.flex_weight());
+  };
+  edge(d.margin.left, cv.margin(0), edge_maxima::MARGIN_1);
+  edge(d.outer_border.left, cv.length(layout_values::BORDER + 0), edge_maxima::OUTER_BORDER_1);
+  edge(d.outer_padding.left, cv.outer_padding(0), edge_maxima::OUTER_PADDING_1);
+  fd.add(w, hi == no_limit ? tool::int_v() : tool::int_v(hi), flex);
+  edge(d.outer_padding.right, cv.outer_padding(2), edge_maxima::OUTER_PADDING_2);
+  edge(d.outer_border.right, cv.length(layout_values::BORDER + 2), edge_maxima::OUTER_BORDER_2);
+  edge(d.margin.right, cv.margin(2), edge_maxima::MARGIN_2);
+  if (fd.total_weight != 0) {
+    fd.distribute(free_space, false);
+    d.margin.left = fd.value_at(0);
+    d.outer_border.left = border16(fd.value_at(1));
+    d.outer_padding.left = fd.value_at(2);
+    w = fd.value_at(3);
+    d.outer_padding.right = fd.value_at(4);
+    d.outer_border.right = border16(fd.value_at(5));
+    d.margin.right = fd.value_at(6);
+  }
+  return w;
+}
+
+} // namespace html

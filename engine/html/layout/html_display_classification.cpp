@@ -1,0 +1,172 @@
+// What kind of box an element makes: inline or block, table part or not,
+// displayed, visible up to an ancestor, a formatting root. Every answer is
+// read from the element's used style for the view.
+#include "engine/html/view/html_airborn.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+enum display_code { D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_LIST_ITEM = 5, D_TABLE = 6,
+                    D_INLINE_TABLE = 7, D_TABLE_ROW = 9, D_TABLE_CELL = 10 };
+
+thread_local element* layer_root = nullptr;
+
+bool styled_for(view* v, const element* e) { return &used_style_of(v, e) != null_style(); }
+
+// Before the element has a used style its tag's layout type stands for the
+// display: block-like tags are block-level, inline-block tags atomic.
+bool tag_block_level(const element* e) {
+  switch (tag::type_of(e->tag)) {
+    case tag::TYPE_BLOCK:
+    case tag::TYPE_TABLE:
+    case tag::TYPE_ROW_GROUP:
+    case tag::TYPE_ROW:
+    case tag::TYPE_CELL: return true;
+    default: return false;
+  }
+}
+
+// The element's own visibility as the walks test it: a visible style, or
+// a popup whatever its style says.
+bool shown(view* v, const element* e) { return used_style_of(v, e).layout().visibility == 0 || e->state.is_popup(); }
+
+bool opaque(view* v, const element* e) {
+  if (!shown(v, e)) return false;
+  const opacity_v o = used_style_of(v, e).opacity;
+  return !o.is_defined() || o._v != 0;
+}
+
+bool displayed(view* v, const element* e) { return !used_style_of(v, e).layout().is_collapsed(); }
+
+// The walk from the element up through owners and parents: true when the
+// test holds at every element before the ancestor, a popup or (for the
+// opacity walk) the layer being drawn.
+template <class Test> bool holds_up_to(view* v, const element* from, const element* ancestor, bool stop_at_layer,
+                                       Test test) {
+  tool::handle<element> cur(const_cast<element*>(from));
+  while (cur) {
+    if (cur.ptr() == ancestor || cur->state.is_popup()) return true;
+    if (stop_at_layer && cur.ptr() == layer_root) return true;
+    if (!test(v, cur.ptr())) return false;
+    cur = cur->layout_parent();
+  }
+  return true;
+}
+
+} // namespace
+
+element* element::current_layer_root() { return layer_root; }
+void element::set_current_layer_root(element* e) { layer_root = e; }
+
+int element::float_kind(view* v) const { return used_style_of(v, this).layout().float_code; }
+
+int element::float_side(view* v) const { return used_style_of(v, this).layout().float_side(); }
+
+bool element::is_out_of_flow(view* v) const {
+  // A lifted element is out of the flow unless its record says the flow
+  // keeps its place (kind 3).
+  if (airborn && airborn->kind != 3) return true;
+  const int p = used_style_of(v, this).layout().position;
+  return p >= 2 && p <= 4;
+}
+
+bool element::flows_inline(view* v) const {
+  if (!styled_for(v, this)) return !tag_block_level(this);
+  return used_style_of(v, this).layout().display == D_INLINE && float_kind(v) == 0 && !is_out_of_flow(v);
+}
+
+style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
+
+bool element::is_inline_level(view* v) const {
+  if (!styled_for(v, this)) return !tag_block_level(this);
+  const layout_values& s = used_style_of(v, this).layout();
+  switch (s.display) {
+    case D_INLINE: return s.position <= 1;
+    case D_INLINE_BLOCK:
+    case D_INLINE_TABLE: return true;
+    default: return false;
+  }
+}
+
+bool element::is_block_level(view* v) const {
+  if (!styled_for(v, this)) return tag_block_level(this);
+  switch (used_style_of(v, this).layout().display) {
+    case D_BLOCK:
+    case D_TABLE:
+    case D_TABLE_CELL:
+    case D_LIST_ITEM: return true;
+    default: return float_kind(v) != 0 || is_out_of_flow(v);
+  }
+}
+
+bool element::is_atomic_inline_in_view() const {
+  view* v = get_view();
+  return v && is_atomic_inline(v);
+}
+
+bool element::has_element_parent() const {
+  const element* p = layout_parent();
+  return p && p->is_element();
+}
+
+bool element::is_block_box(view* v) const {
+  const layout_values& s = used_style_of(v, this).layout();
+  if (!s.is_collapsed() && s.display != D_INLINE) return true;
+  return float_kind(v) != 0 || is_out_of_flow(v);
+}
+
+bool element::is_table_row_display(view* v) const {
+  const style& s = used_style_of(v, this);
+  return style_code(s.display) == D_TABLE_ROW || style_code(s.flow.code) == 11;
+}
+
+bool element::is_table_display(view* v) const {
+  const int d = style_code(used_style_of(v, this).display);
+  return d == D_TABLE || d == D_INLINE_TABLE;
+}
+
+bool element::is_inline_table_display(view* v) const {
+  return style_code(used_style_of(v, this).display) == D_INLINE_TABLE;
+}
+
+bool element::is_table_cell_display(view* v) const {
+  return style_code(used_style_of(v, this).display) == D_TABLE_CELL;
+}
+
+bool element::is_visible_opaque(view* v) const { return opaque(v, this); }
+bool element::is_displayed(view* v) const { return displayed(v, this); }
+
+bool element::is_visible_to(view* v, element* ancestor) const { return holds_up_to(v, this, ancestor, false, shown); }
+bool element::is_opaque_to(view* v, element* ancestor) const { return holds_up_to(v, this, ancestor, true, opaque); }
+bool element::is_displayed_to(view* v, element* ancestor) const {
+  return holds_up_to(v, this, ancestor, false, displayed);
+}
+
+bool element::is_formatting_root(view* v) const {
+  switch (tag.val()) {
+    case tag::T_HTML:
+    case tag::T_BODY:
+    case tag::T_FIELDSET:
+    case tag::T_FRAGMENT: return true;
+    default: break;
+  }
+  const layout_values& s = used_style_of(v, this).layout();
+  if (tool::max(int(s.overflow_x), int(s.overflow_y)) > 0) return true;
+  if (s.float_code != 0) return true;
+  if (s.display == D_INLINE_BLOCK) return true;
+  if (state.is_popup()) return true;
+  if (s.position > 0) return true;
+  if (is_table_cell()) return true;
+  const element* lp = layout_parent();
+  if (!lp) return false;
+  const int flow = used_style_of(v, lp).layout().flow;
+  return flow != 0 && flow != 10;
+}
+
+} // namespace html

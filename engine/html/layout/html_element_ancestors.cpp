@@ -1,0 +1,133 @@
+// Where an element's box is, and the walks up its layout ancestors that
+// scrolling and clipping need: the margin box in several coordinate
+// spaces, the nearest ancestor that clips or scrolls, the first ancestor
+// a visitor accepts, scrolling a target into sight, and bringing a chain
+// of layouts up to date from the top down before positions are read.
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+box_insets element::box_edges(view* v) const {
+  box_insets r;
+  if (const layout_data* d = ldata.ptr()) {
+    r.left = d->outer_left();
+    r.top = d->outer_top();
+    r.right = d->outer_right();
+    r.bottom = d->outer_bottom();
+  }
+  return r;
+}
+
+gool::geom::point_t<int> element::placed_pos(view* v) const {
+  const layout_data* d = ldata.ptr();
+  return d ? d->pos : gool::geom::point_t<int>();
+}
+
+gool::geom::point_t<int> element::view_position(view* v) const {
+  gool::geom::point_t<int> p = placed_pos(v);
+  for (const element* a = layout_parent(); a; a = a->layout_parent()) p += a->placed_pos(v) - a->content_scroll_offset();
+  return p;
+}
+
+gool::geom::rect_t<int> element::content_pos_in(view* v, int mode) const {
+  const layout_data* d = ldata.ptr();
+  if (!TOOL_ASSERT(d && "ldata")) return gool::geom::rect_t<int>();
+  gool::geom::rect_t<int> r(-d->outer_left(), -d->outer_top(), d->dim.x + d->outer_right(), d->dim.y + d->outer_bottom());
+  gool::geom::point_t<int> at;
+  switch (mode) {
+    case 1: at = d->pos; break;
+    case 2: at = placed_pos(v); break;
+    case 4: at = view_position(v); break;
+    default: break;
+  }
+  r.p1 += at;
+  r.p2 += at;
+  return r;
+}
+
+element* element::overflow_ancestor(view* v, bool include_self) {
+  if (include_self) return this;
+  for (element* a = offset_parent(v); a; a = a->offset_parent(v)) {
+    const style& s = used_style_of(v, a);
+    if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) > 0 || a->is_in_popup(v)) return a;
+  }
+  return get_document();
+}
+
+element* element::find_layout_ancestor(layout_visitor& vis, bool include_self) {
+  if (include_self && accept(vis)) return this;
+  element* top = this;
+  for (element* a = layout_parent(); a; a = a->layout_parent()) {
+    if (a->accept(vis)) return a;
+    top = a;
+  }
+  return top;
+}
+
+uintptr_t element::visit_layout_ancestors(layout_visitor& vis, bool include_self) {
+  if (include_self)
+    if (uintptr_t r = vis.visit(this)) return r;
+  element* top = this;
+  for (element* a = layout_parent(); a; a = a->layout_parent()) {
+    if (uintptr_t r = vis.visit(a)) return r;
+    top = a;
+  }
+  return reinterpret_cast<uintptr_t>(top->get_view());
+}
+
+bool element::scroll_to_view(view* v, element* target, int mode, int alignment, bool flag) {
+  if (!v || !target) return false;
+  ensure_layout_chain(v, target);
+  if (!target->ldata || target->ldata.ptr() == null_layout_data()) return false;
+  return v->ensure_visible(this, target->content_pos_in(v, 4), mode, alignment, flag);
+}
+
+void element::ensure_layout_chain(view* v, element* e) {
+  if (!e) return;
+  if (v) v->flush_updates();
+  if (element* p = e->offset_parent(v)) {
+    ensure_layout_chain(v, p);
+    if (p->has_valid_layout()) return;
+  }
+  if (!e->has_valid_layout()) {
+    e->ensure_layout(v);
+    e->update_measurement(v);
+  }
+}
+
+bool element::update_measurement(view* v) {
+  if (flags.bits & EF_CREATING_LAYOUT) return true;
+  if (!layout_parent()) {
+    ensure_measured(v);
+    return true;
+  }
+  remeasure(v, false);
+  return true;
+}
+
+bool element::probe_layout(tool::type_id_t id) const {
+  const layout_data* d = ldata.ptr();
+  return d && d != null_layout_data() && d->is_of_type(id);
+}
+
+bool element::get_attr_or_style(tool::slice<char> name, tool::ustring& out) {
+  const gool::symbol sym = gool::symbol_of(tool::string(name));
+  const symbol_v attr(sym.id());
+  if (attributes.exists(attr)) {
+    out = attributes.get(attr);
+    return true;
+  }
+  view* v = get_view();
+  element_context ctx(v, this, nullptr);
+  tool::value val;
+  if (!get_var(ctx, sym, val, nullptr) || val.is_undefined()) return false;
+  out = val.to_string();
+  return true;
+}
+
+} // namespace html

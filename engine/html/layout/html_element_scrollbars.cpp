@@ -1,0 +1,104 @@
+// Keeping an element's scrollbars in step with its content: which modes
+// its overflow asks for, the client box they leave, and the passes that
+// add or remove them - a vertical scrollbar narrows the client box, the
+// content is laid out again at the new width, and that may call for the
+// horizontal one.
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+// The scrollbar mode an overflow code asks for: "scroll" 2, "auto" 1,
+// "scroll-indicator" 3, anything else none.
+int scrollbar_mode(const tool::int_v& overflow) {
+  switch (style_code(overflow)) {
+    case 2: return 2;
+    case 3: return 1;
+    case 5: return 3;
+    default: return 0;
+  }
+}
+
+} // namespace
+
+gool::geom::rect_t<int> element::client_rect(view* v) {
+  const layout_data* d = ldata.ptr();
+  if (!d) return gool::geom::rect_t<int>();
+  const gool::geom::rect_t<int> box(d->dim);
+  if (!v || !d->sb.internals) return box;
+  return const_cast<layout_data*>(d)->sb.client_box(v, this, box, is_rtl(v));
+}
+
+void element::place_scrollbars(view* v) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data() || !d->sb.internals) return;
+  d->sb.place_bars(v, this, gool::geom::rect_t<int>(d->dim), is_rtl(v));
+}
+
+void element::paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data() || !d->sb.internals) return;
+  if (!d->sb.internals->bars_placed) place_scrollbars(v);
+  d->sb.paint_bars(v, gx, this, at);
+}
+
+bool element::forward_timer_to_scrollbars(view* v, uint32_t id) {
+  layout_data* d = ldata.ptr();
+  if (!d || d == null_layout_data()) return false;
+  return d->sb.forward_timer(v, this, id);
+}
+
+void element::get_scroll_geometry(view* v, scroll_geometry& g) {
+  g.pos = scroll_pos();
+  g.client = client_rect(v).size();
+  const layout_data* d = ldata.ptr();
+  if (!d) {
+    g.extent = gool::geom::rect_t<int>();
+    return;
+  }
+  // The content reaches as far as the layout's own extent or the content
+  // size, and never ends short of the client box.
+  const int w = tool::max(tool::max(d->extent.x.val(), d->dim_min.x.val()), g.client.x);
+  const int h = tool::max(tool::max(d->extent.y.val(), d->dim_min.y.val()), g.client.y);
+  g.extent = gool::geom::rect_t<int>(0, 0, w, h);
+}
+
+void element::update_scrollbars(view* v) {
+  if (flags.bits & (EF_DELAYED_MEASUREMENT | EF_IS_SYNTHETIC)) return;
+  layout_data* d = ldata.ptr();
+  if (!v || !d || d == null_layout_data()) return;
+  const style& s = used_style_of(v, this);
+  const int hm = scrollbar_mode(s.overflow_x), vm = scrollbar_mode(s.overflow_y);
+  if (!v->shows_scrollbars() || (!d->sb.hsb() && !d->sb.vsb() && hm == 0 && vm == 0)) return;
+  const int width = d->dim.x;
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  bool changed = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const gool::geom::range_t<int> start = g.extent.x_range();
+    if (d->sb.update_h(v, g.extent.x_range(), g.client.x, hm)) {
+      changed = true;
+      get_scroll_geometry(v, g);
+    }
+    if (d->sb.update_v(v, g.extent.y_range(), g.client.y, vm)) {
+      changed = true;
+      // The client width changed: the content is laid out again in it.
+      layout_width(v, width);
+      get_scroll_geometry(v, g);
+      after_vertical_scrollbar(v);
+    } else if (g.extent.x_range().start == start.start && g.extent.x_range().end == start.end) {
+      break;
+    }
+  }
+  d->layout_dim = client_rect(v).size();
+  place_scrollbars(v);
+  if (changed) v->refresh_area(this, gool::geom::rect_t<int>());
+  for (ctl* b = behaviors.ptr(); b; b = b->next.ptr())
+    if (b->on_scrollbars_changed(*v, this)) break;
+}
+
+} // namespace html

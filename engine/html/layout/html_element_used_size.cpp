@@ -1,0 +1,149 @@
+// The used width and height of an element: how large its box is given the
+// size of its container. Every flow asks this of a child before placing
+// it. The answer starts from the element's content (shrink to fit across,
+// the content height down), then takes the declared size, a forced size
+// of the view, a behavior's intrinsic size, and is finally held between
+// the declared minimum and maximum - the minimum winning when they cross.
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+#include <climits>
+
+namespace html {
+
+tool::int_v element::natural_width(view* v) {
+  const tool::int_v b = behavior_width(v);
+  return b.is_defined() ? b : get_intrinsic_width(v);
+}
+
+tool::int_v element::natural_height(view* v) {
+  const tool::int_v b = behavior_height(v);
+  return b.is_defined() ? b : get_intrinsic_height(v);
+}
+
+int element::used_width(view* v, gool::geom::size_t<int> container) {
+  const style& rec = used_style_of(v, this);
+  const layout_values& s = rec.layout();
+  ensure_layout(v);
+  layout_data* d = ldata.ptr();
+  if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
+  const int min_w = d->dim_min.x.val(), max_w = d->dim_max.x.val();
+  using L = layout_values;
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).width(l, rec, slot, container); };
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
+                     max_width = s.length(L::MAX_WIDTH);
+
+  // Shrink to fit: the max-content width when it fits the room the
+  // container leaves, never below the min-content width.
+  const int room = available_width(v) - d->outer_left() - d->outer_right();
+  int w = tool::max(min_w, tool::min(max_w, room));
+  int lo = 0, hi = INT_MAX;
+
+  if (size_overrides && size_overrides->width.is_defined()) {
+    w = size_overrides->width._v;
+  } else if (width.is_defined()) {
+    if (width.is_keyword(LK_AUTO)) {
+      const tool::int_v b = natural_width(v);
+      if (b.is_defined()) w = b._v;
+    } else if (width.is_keyword(LK_MIN_CONTENT)) {
+      w = min_w;
+    } else if (width.is_keyword(LK_MAX_CONTENT)) {
+      w = max_w;
+    } else if (width.is_share()) {
+      // The flow shares the free width; a float takes no more than its
+      // content wants.
+      if (s.float_code != 0) hi = max_w;
+    } else {
+      w = px(width, L::WIDTH);
+    }
+  }
+
+  if (min_width.is_defined()) {
+    tool::int_v b;
+    if (min_width.is_keyword(LK_AUTO)) b = natural_width(v);
+    if (b.is_defined()) lo = b._v;
+    else if (min_width.is_keyword(LK_AUTO) || min_width.is_keyword(LK_MIN_CONTENT)) lo = min_w;
+    else if (min_width.is_keyword(LK_MAX_CONTENT)) lo = max_w;
+    else lo = px(min_width, L::MIN_WIDTH);
+  }
+
+  // "none" sets no limit.
+  if (max_width.is_defined() && !max_width.is_none()) {
+    if (max_width.is_keyword(LK_AUTO)) hi = available_width(v);
+    else if (max_width.is_keyword(LK_MAX_CONTENT)) hi = max_w;
+    else if (max_width.is_keyword(LK_MIN_CONTENT)) hi = min_w;
+    else hi = px(max_width, L::MAX_WIDTH);
+  }
+
+  if (s.overflow_x == -1) w = tool::max(w, min_w);
+  return tool::max(tool::min(w, hi), lo);
+}
+
+int element::used_height(view* v, gool::geom::size_t<int> container) {
+  const style& rec = used_style_of(v, this);
+  const layout_values& s = rec.layout();
+  ensure_layout(v);
+  layout_data* d = ldata.ptr();
+  if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
+  if (!d->dim_min.y.is_defined()) layout_width(v, d->dim.x);
+  const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
+  using L = layout_values;
+  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, container); };
+  const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
+                     max_height = s.length(L::MAX_HEIGHT);
+  const int oy = s.overflow_y;
+
+  int h = content_h;
+  int hi = INT_MAX;
+  // The box never gets lower than its own inner borders and paddings.
+  int lo = d->inner_top() + d->inner_bottom();
+
+  if (size_overrides && size_overrides->height.is_defined()) {
+    h = size_overrides->height._v;
+  } else if (height.is_defined()) {
+    tool::int_v b;
+    if (height.is_keyword(LK_AUTO)) b = natural_height(v);
+    if (b.is_defined()) {
+      h = b._v;
+    } else if (height.is_keyword(LK_AUTO) || height.is_keyword(LK_MIN_CONTENT)) {
+      h = content_h;
+    } else if (height.is_keyword(LK_MAX_CONTENT)) {
+      h = max_h;
+    } else if (height.is_share()) {
+      // A box that scrolls measures nothing here: the flow's share of the
+      // free height gives it its height.
+      h = oy == 0 || oy == -1 ? content_h : 0;
+      if (s.float_code != 0) hi = max_h;
+    } else {
+      h = px(height, L::HEIGHT);
+    }
+  }
+
+  if (min_height.is_defined()) {
+    tool::int_v b;
+    if (min_height.is_keyword(LK_AUTO)) b = natural_height(v);
+    if (b.is_defined()) lo = b._v;
+    else if (min_height.is_keyword(LK_AUTO) || min_height.is_keyword(LK_MIN_CONTENT)) lo = content_h;
+    else if (min_height.is_keyword(LK_MAX_CONTENT)) lo = max_h;
+    else lo = px(min_height, L::MIN_HEIGHT);
+  }
+
+  if (max_height.is_defined() && !max_height.is_none()) {
+    if (max_height.is_keyword(LK_AUTO) || max_height.is_keyword(LK_MAX_CONTENT)) hi = max_h;
+    else if (max_height.is_keyword(LK_MIN_CONTENT)) hi = content_h;
+    else hi = px(max_height, L::MAX_HEIGHT);
+  }
+
+  if (oy == -1) h = tool::max(h, content_h);
+  return tool::limit(h, lo, hi);
+}
+
+bool element::is_independent_box(view* v) const {
+  if (state.is_popup()) return true;
+  if (size_overrides && (size_overrides->width.is_defined() || size_overrides->height.is_defined())) return true;
+  return is_layout_boundary(v);
+}
+
+} // namespace html

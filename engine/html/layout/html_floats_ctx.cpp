@@ -1,0 +1,353 @@
+#include "engine/html/layout/html_floats_ctx.h"
+
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/dom/html_document.h"
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_used_style.h"
+
+namespace html {
+
+namespace {
+
+// Closed intervals: ranges that only touch overlap.
+bool overlaps(int a_low, int a_high, int b_low, int b_high) {
+  return tool::max(a_low, b_low) <= tool::min(a_high, b_high);
+}
+
+// Display none, or visibility collapse or none; "hidden" still takes room.
+bool is_invisible(view* v, const element* e) {
+  const layout_values& s = used_style_of(v, e).layout();
+  return s.display == 0 || s.visibility == 2 || s.visibility == 3;
+}
+
+// Deletes the first entry equal to e: its index, or -1 when there is none.
+int remove_from(tool::array<tool::handle<element>>& list, const element* e) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].ptr() == e) {
+      list.remove(i);
+      return i;
+    }
+  return -1;
+}
+
+// Plain, as layout runs on the UI thread.
+uint64_t geometry_epoch = 1;
+
+// The highest edge of a box: its bottom, or its top when negative margins
+// put the bottom above it.
+int reach_of(const gool::geom::rect_t<int>& b) { return tool::max(b.top(), b.bottom()); }
+
+// The first entry whose reach is at least y: every entry before it lies
+// wholly above y. The reaches never decrease.
+template <class List> int first_reaching(const List& list, int y) {
+  int lo = 0, hi = list.size();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (list[mid].reach >= y) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+} // namespace
+
+float_box_watch::float_box_watch(const element* el) : e(nullptr) {
+  if (el && (el->flags.layout_bits & LF_LISTED_FLOAT)) {
+    e = el;
+    was = floats_ctx::local_outer_box(el);
+  }
+}
+
+float_box_watch::~float_box_watch() {
+  if (e && !(floats_ctx::local_outer_box(e) == was)) note_float_geometry_change();
+}
+
+uint64_t float_geometry_epoch() { return geometry_epoch; }
+void note_float_geometry_change() { ++geometry_epoch; }
+
+floats_ctx::floats_ctx(view* v, element* o) : owner(o) { reset(v); }
+floats_ctx::~floats_ctx() = default;
+
+void floats_ctx::note_change(bool right, int i) {
+  int& from = changed_from[right ? 1 : 0];
+  from = tool::min(from, i);
+  ++version;
+}
+
+void floats_ctx::reset(view* v) {
+  x_range = range(0, owner && owner->ldata ? owner->ldata->dim.x : 0);
+  // The boxes between a float and the owner counted the float in their
+  // intrinsic widths: they measure again without it.
+  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (const tool::handle<element>& f : *list) {
+      for (element* c = f->layout_parent(); c && c != owner; c = c->layout_parent()) c->reset_intrinsics();
+      // The float leaves the context: moving its boxes no longer matters.
+      mark_chain(f, false);
+    }
+  left_floats.clear();
+  right_floats.clear();
+  left_at.clear();
+  right_at.clear();
+  note_change(false, 0);
+  note_change(true, 0);
+}
+
+void floats_ctx::mark_chain(element* f, bool on) const {
+  if (on) f->flags.layout_bits |= LF_LISTED_FLOAT;
+  else f->flags.layout_bits &= ~LF_LISTED_FLOAT;
+  for (element* c = f; c && c != owner; c = c->layout_parent()) {
+    if (on) c->flags.layout_bits |= LF_FLOAT_CHAIN;
+    else c->flags.layout_bits &= ~LF_FLOAT_CHAIN;
+  }
+}
+
+floats_ctx::rect floats_ctx::fresh_box_of(const element* f) const {
+  rect r = local_outer_box(f);
+  const gool::geom::point_t<int> at = f->position_in(owner);
+  r.p1 += at;
+  r.p2 += at;
+  return r;
+}
+
+void floats_ctx::refresh_offsets() const {
+  keep_boxes();
+#ifndef NDEBUG
+  // Every change of a kept box must have moved the epoch, every change of
+  // a list must have been noted.
+  for (const tool::array<float_at>* kept : {&left_at, &right_at}) {
+    const tool::array<tool::handle<element>>& list = kept == &left_at ? left_floats : right_floats;
+    TOOL_ASSERT(kept->size() == list.size() && "kept floats differ from the list");
+    for (int i = 0; i < kept->size() && i < list.size(); ++i) {
+      const float_at& a = (*kept)[i];
+      TOOL_ASSERT(a.f == list[i].ptr() && "unnoted float list change");
+      TOOL_ASSERT(box_of(a) == fresh_box_of(a.f) && "kept float box is stale");
+    }
+  }
+#endif
+}
+
+void floats_ctx::keep_boxes() const {
+  const uint64_t now = float_geometry_epoch();
+  const bool current = at_epoch == now;
+  if (current && at_version == version) return;
+  const struct {
+    const tool::array<tool::handle<element>>& list;
+    tool::array<float_at>& kept;
+  } pairs[] = {{left_floats, left_at}, {right_floats, right_at}};
+  int side = 0;
+  for (const auto& p : pairs) {
+    int& from = changed_from[side++];
+    int same = 0;
+    if (current) {
+      same = tool::min(from, tool::min(p.list.size(), p.kept.size()));
+    }
+    from = p.list.size();
+    p.kept.size(same);
+    for (int i = same; i < p.list.size(); ++i) {
+      const rect box = fresh_box_of(p.list[i].ptr());
+      float_at a{p.list[i].ptr(), plain(box), 0, 0, true};
+      a.reach = reach_of(box);
+      a.deepest = box.bottom();
+      if (i > 0) {
+        const float_at& before = p.kept[i - 1];
+        a.reach = tool::max(a.reach, before.reach);
+        a.deepest = tool::max(a.deepest, before.deepest);
+        a.in_order = before.in_order && before.box.y1 <= a.box.y1;
+      }
+      p.kept.push(a);
+    }
+  }
+  at_epoch = now;
+  at_version = version;
+}
+
+void floats_ctx::remove(element* e) {
+  int i = remove_from(left_floats, e);
+  bool right = false;
+  if (i < 0) {
+    i = remove_from(right_floats, e);
+    right = true;
+  }
+  if (i < 0) return;
+  e->flags.layout_bits &= ~LF_LISTED_FLOAT;
+  note_change(right, i);
+}
+
+floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
+  const layout_data* d = f->ldata.ptr();
+  if (!d) return rect();
+  return rect(-(d->offset_x() + d->margin.left), -(d->offset_y() + d->margin.top),
+              d->dim.x + d->outer_right_inset() + d->margin.right, d->dim.y + d->outer_bottom_inset() + d->margin.bottom);
+}
+
+floats_ctx::rect floats_ctx::placed_outer_box(const element* f) {
+  rect r = local_outer_box(f);
+  if (const layout_data* d = f->ldata.ptr()) {
+    r.p1 += d->pos;
+    r.p2 += d->pos;
+  }
+  return r;
+}
+
+floats_ctx::rect floats_ctx::owner_outer_box(view* v, const element* f) const { return fresh_box_of(f); }
+
+void floats_ctx::place_left(view* v, int y, element* f) { place(v, y, f, false); }
+void floats_ctx::place_right(view* v, int y, element* f) { place(v, y, f, true); }
+
+void floats_ctx::place(view* v, int y, element* f, bool right) {
+  if (!f) return;
+  tool::handle<element> keep(f);
+  // Only a listed float can be in the lists: the others skip the search.
+  if (f->flags.layout_bits & LF_LISTED_FLOAT) remove(f);
+#ifndef NDEBUG
+  else
+    for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+      for (const tool::handle<element>& g : *list) TOOL_ASSERT(g.ptr() != f && "listed float without its mark");
+#endif
+  if (is_invisible(v, f) || f->ldata.ptr() == element::null_layout_data()) return;
+  const rect local = local_outer_box(f);
+  const int w = local.width(), h = local.height();
+  tool::array<tool::handle<element>>& own = right ? right_floats : left_floats;
+  const layout_values& s = used_style_of(v, f).layout();
+  refresh_offsets();
+  // Only the float's own side is cleared, and only against the float placed
+  // there last.
+  const tool::array<float_at>& own_at = right ? right_at : left_at;
+  if ((right ? s.has_clear_right() : s.has_clear_left()) && own_at.size() > 0) y = box_of(own_at.last()).bottom() + 1;
+  // Floats keep their source order vertically: never above the last one.
+  if (left_at.size() > 0) y = tool::max(y, box_of(left_at.last()).top());
+  if (right_at.size() > 0) y = tool::max(y, box_of(right_at.last()).top());
+  element* parent = f->layout_parent();
+  range r = available_range(v, y, y + h - 1, parent);
+  if (r.length() < w) {
+    y = next_fit_y(v, y, y + h - 1, w, parent);
+    r = available_range(v, y, y + h - 1, parent);
+  }
+  own.push(keep);
+  note_change(right, own.size() - 1);
+  // The outer box at (R.low, y) or against R.high; positions are in the
+  // layout parent, which the owner's range was narrowed by.
+  const gool::geom::point_t<int> base = parent ? parent->position_in(owner) : gool::geom::point_t<int>();
+  const int outer_x = right ? r.end - w : r.start;
+  f->set_position(outer_x - local.left() - base.x, y - local.top() - base.y);
+  // Marked after its own move: the offset kept for it is taken at the next
+  // query, from where it now stands.
+  mark_chain(f, true);
+}
+
+floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* e) const {
+  range r = x_range;
+  for (element* c = e; c && c != owner; c = c->layout_parent()) {
+    if (style_code(used_style_of(v, c).display) == 1) continue;
+    const int x = c->position_in(owner).x;
+    r.start = tool::max(r.start, x);
+    r.end = tool::min(r.end, x + c->dim().x);
+  }
+  if (r.end < r.start) r.end = r.start;
+  refresh_offsets();
+  // Only floats reaching y1 can be beside the band; in a list whose tops
+  // never go up, none after the first whose top is below y2.
+  for (const tool::array<float_at>* list : {&left_at, &right_at}) {
+    const bool right = list == &right_at;
+    const bool ordered = list->size() > 0 && list->last().in_order;
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
+      const rect b = box_of((*list)[i]);
+      if (ordered && b.top() > y2) break;
+      if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
+      if (right) r.end = tool::min(r.end, b.left());
+      else r.start = tool::max(r.start, b.right());
+    }
+  }
+  return r;
+}
+
+int floats_ctx::next_fit_y(view* v, int y1, int y2, int width, element* e) const {
+  if (is_empty()) return y1;
+  tool::array<int> edges;
+  refresh_offsets();
+  // A float whose bottom is y1 still narrows the band, so one row below it
+  // is a place to try; only floats that end above y1 give no edge.
+  for (const tool::array<float_at>* list : {&left_at, &right_at})
+    for (int i = first_reaching(*list, y1); i < list->size(); ++i) {
+      const rect b = box_of((*list)[i]);
+      if (b.bottom() >= y1) edges.push(b.bottom());
+      if (b.top() > y1) edges.push(b.top());
+    }
+  if (edges.size() == 0) return y1;
+  // A handful of edges: insertion sort.
+  for (int i = 1; i < edges.size(); ++i)
+    for (int j = i; j > 0 && edges[j - 1] > edges[j]; --j) {
+      const int t = edges[j];
+      edges[j] = edges[j - 1];
+      edges[j - 1] = t;
+    }
+  const int band = y2 > y1 ? y2 - y1 : 0;
+  int y = y1;
+  for (int edge : edges) {
+    y = edge + 1;
+    const range r = available_range(v, y, y + band, e);
+    if ((r.start == x_range.start && r.end == x_range.end) || r.length() >= width) return y;
+  }
+  return y;
+}
+
+int floats_ctx::clearance(view* v, element* e, int sides) const {
+  if (is_empty()) return 0;
+  int lowest = 0;
+  refresh_offsets();
+  if ((sides & CLEAR_LEFT) && left_at.size() > 0) lowest = tool::max(lowest, left_at.last().deepest);
+  if ((sides & CLEAR_RIGHT) && right_at.size() > 0) lowest = tool::max(lowest, right_at.last().deepest);
+  return lowest - (e ? e->position_in(owner).y : 0);
+}
+
+int floats_ctx::min_content_width(view* v) const {
+  int w = 0;
+  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + f->min_content_width(v));
+  return w;
+}
+
+int floats_ctx::max_content_width(view* v) const {
+  int w = 0;
+  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (const tool::handle<element>& f : *list) w = tool::max(w, f->horizontal_frame(v) + f->max_content_width(v));
+  return w;
+}
+
+gool::geom::point_t<int> floats_ctx::float_origin(view* v, const element* f) const {
+  gool::geom::point_t<int> p = f->placed_pos(v);
+  for (const element* c = f->layout_parent(); c && c != owner; c = c->layout_parent())
+    p += c->placed_pos(v) - c->content_scroll_offset();
+  return p;
+}
+
+void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin) {
+  for (tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (int i = 0; i < list->size();) {
+      element* f = (*list)[i].ptr();
+      // A float that left its document goes now; the next one moves into
+      // its index.
+      if (!f->get_document()) {
+        list->remove(i);
+        note_change(list == &right_floats, i);
+        continue;
+      }
+      ++i;
+      if (style_code(used_style_of(v, f).position) > 0 || is_invisible(v, f)) continue;
+      const gool::geom::point_t<int> p = origin + float_origin(v, f);
+      if (!shows_in_clip(gx, f->outline_rect(v) + p)) continue;
+      f->draw(v, gx, p, 1);
+      f->draw_outline(v, gx, p);
+    }
+}
+
+element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, int mode) const {
+  for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
+    for (const tool::handle<element>& f : *list)
+      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f.ptr()), mode, 1)) return hit;
+  return nullptr;
+}
+
+} // namespace html

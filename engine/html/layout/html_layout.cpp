@@ -1,0 +1,375 @@
+// Layout objects: the flow dispatch, the element's layout life cycle and
+// the creation of an element's layout children from its content.
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_horizontal.h"
+#include "engine/html/layout/html_block_horizontal_wrap.h"
+#include "engine/html/layout/html_block_image.h"
+#include "engine/html/layout/html_block_stack.h"
+#include "engine/html/layout/html_block_vertical_wrap.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_debug_output.h"
+#include "platform/display/pl_display.h"
+
+namespace html {
+
+namespace {
+
+// Display codes of the computed style.
+enum : int {
+  D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_CONTENTS = 4, D_LIST_ITEM = 5,
+  D_TABLE = 6, D_INLINE_TABLE = 7, D_ROW_GROUP = 8, D_TABLE_ROW = 9, D_TABLE_CELL = 10
+};
+text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
+
+bool node_collapsed(view* v, node* n) {
+  if (!n->is_element()) return n->is_comment();
+  return used_style_of(v, static_cast<element*>(n)).layout().is_collapsed();
+}
+
+bool node_blank(node* n) { return n->is_text() && static_cast<text*>(n)->is_insignificant(); }
+
+int flow_of(const style& s) { return s.layout().flow; }
+
+// Clears the creation guard and marks the element laid out on every exit
+// of create_layout past its start.
+struct creation_guard {
+  element* e;
+  explicit creation_guard(element* el) : e(el) { e->flags.bits |= EF_CREATING_LAYOUT; }
+  ~creation_guard() {
+    e->flags.bits &= ~EF_CREATING_LAYOUT;
+    e->flags.bits |= EF_HAS_LAYOUT;
+    if (e->ldata && e->ldata.ptr() != element::null_layout_data()) e->ldata->valid = 1;
+  }
+};
+
+layout_data* make(view* v, element* e, int flow) {
+  layout_data* d = nullptr;
+  make_layout(v, e, flow, d);
+  e->flags.bits |= EF_HAS_LAYOUT;
+  return d;
+}
+
+// An anonymous "TEXT" element over an inline run: the nodes stay children
+// of their element and are the wrapper's content at the same time.
+tool::handle<element> make_wrapper(node_list run) {
+  tool::handle<element> w = create_element(tag_id(tag::T_TEXT));
+  w->slot = index_outside;
+  for (uint32_t i = 0; i < run.length; ++i) w->children.push(run[i]);
+  if (w->ldata.ptr() != element::null_layout_data()) w->ldata->valid = 0;
+  return w;
+}
+
+void sound_beep() { MessageBeep(MB_DEFAULT_BEEP); }
+
+// The content list of an element whose layout is being made. Making a
+// tree's layout nests one per level; the lists of the first levels are
+// kept between uses (emptied, their room kept), so that a tree does not
+// allocate and free a list for every element it lays out.
+class content_list {
+ public:
+  content_list() : level_(depth_++) {}
+  ~content_list() {
+    if (level_ < kept_levels) kept_[level_].clear();
+    --depth_;
+  }
+  content_list(const content_list&) = delete;
+  content_list& operator=(const content_list&) = delete;
+  tool::array<tool::handle<node>>& nodes() { return level_ < kept_levels ? kept_[level_] : own_; }
+
+ private:
+  static constexpr int kept_levels = 32;
+  static thread_local int depth_;
+  static thread_local tool::array<tool::handle<node>> kept_[kept_levels];
+  const int level_;
+  tool::array<tool::handle<node>> own_;  // deeper than the kept levels
+};
+thread_local int content_list::depth_ = 0;
+thread_local tool::array<tool::handle<node>> content_list::kept_[content_list::kept_levels];
+
+} // namespace
+
+int collapse_margin_pair(int a, int b) {
+  const int pa = a > 0 ? a : 0, pb = b > 0 ? b : 0;
+  const int na = a < 0 ? -a : 0, nb = b < 0 ? -b : 0;
+  return tool::max(pa, pb) - tool::max(na, nb);
+}
+
+text_block_setup_fn set_text_block_setup(text_block_setup_fn fn) {
+  text_block_setup_fn old = the_text_block_setup;
+  the_text_block_setup = fn;
+  return old;
+}
+text_block_setup_fn text_block_setup() { return the_text_block_setup; }
+
+// --- the flow dispatch -----------------------------------------------------------------------
+element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
+  out_ldata = nullptr;
+  element* r = nullptr;
+  switch (flow) {
+    case flow_default: r = block::setup(e); break;
+    case flow_vertical: r = block_vertical::setup(e); break;
+    case flow_horizontal: r = block_horizontal::setup(e); break;
+    case flow_horizontal_wrap: r = block_horizontal_wrap::setup(e); break;
+    case flow_vertical_wrap: r = block_vertical_wrap::setup(e); break;
+    case flow_stack: r = block_stack::setup(e); break;
+    case flow_image: r = block_image::setup(v, e); break;
+    case flow_text: r = text_block::setup(e); break;
+    default:
+      // The flows whose classes the engine does not build are laid out as
+      // the default block.
+      r = block::setup(e);
+      tool::debug_printf("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str());
+      sound_beep();
+      break;
+  }
+  r->flags.bits |= EF_HAS_LAYOUT;
+  out_ldata = r->ldata.ptr();
+  return r;
+}
+
+// --- runs of inline content ------------------------------------------------------------------
+node_list take_inline_run(view* v, node_list& list, bool stop_at_elements) {
+  uint32_t n = 0;
+  while (n < list.length) {
+    node* h = list[n];
+    const bool take = node_collapsed(v, h) || !h->is_element() ||
+                      (!stop_at_elements && static_cast<element*>(h)->is_inline_level(v));
+    if (!take) break;
+    ++n;
+  }
+  node_list run(list.start, n);
+  list.start += n;
+  list.length -= n;
+  return run;
+}
+
+bool is_ignorable_run(view* v, node_list run) {
+  for (uint32_t i = 0; i < run.length; ++i)
+    if (!node_blank(run[i]) && !node_collapsed(v, run[i])) return false;
+  return true;
+}
+
+bool is_single_inline_block(node_list run) {
+  if (run.length != 1 || !run[0]->is_element()) return false;
+  const element* e = static_cast<element*>(run[0].ptr());
+  const style* s = e->c_style.ptr();
+  return s && s->layout().display == D_INLINE_BLOCK;
+}
+
+bool is_table_container(view* v, element* e) {
+  if (!e) return false;
+  const layout_values& s = used_style_of(v, e).layout();
+  const int d = s.display;
+  const int f = s.flow;
+  return d == D_TABLE || d == D_INLINE_TABLE || f == flow_table || f == flow_table_fixed;
+}
+
+// --- the element's layout life cycle ---------------------------------------------------------
+int element::make_layout_object(view* v) {
+  drop_layout(v);
+  create_layout(v);
+  // An element without a box of its own still keeps its sizes: it gets a
+  // plain record so that nothing writes into the shared empty one.
+  if (!ldata || ldata.ptr() == null_layout_data()) {
+    note_float_geometry_change();
+    ldata = new layout_data;
+  }
+  ldata->valid = 1;
+  flags.bits |= EF_HAS_LAYOUT | EF_LAYOUT_SET_UP;
+  return layout_type();
+}
+
+void element::resolve_inline_children_styles(view* v) {
+  for (int i = 0; i < children.size(); ++i) {
+    if (!children[i]->is_element()) continue;
+    element* c = static_cast<element*>(children[i].ptr());
+    if (used_style_of(v, c).layout().display == D_INLINE) c->resolve_style_tree(v);
+  }
+}
+
+void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& out) {
+  if (is_editable()) {
+    bool visible = false;
+    for (int i = 0; i < children.size() && !visible; ++i)
+      visible = !node_blank(children[i]) && !node_collapsed(v, children[i]);
+    if (!visible) {
+      if (children.size()) insert_child(0, new text(tool::make_slice(u" ")), v);
+      else append_child(new text(tool::slice<char16_t>()), v);
+    }
+  }
+  // Room for every child and the two generated ones at once.
+  out.reserve(out.size() + children.size() + 2);
+  const css_content* pc = generated_content;
+  if (pc && pc->before) out.push(pc->before.ptr());
+  // The text the "content" property makes stands for the children.
+  if (pc && pc->generated) {
+    out.push(pc->generated.ptr());
+    if (pc->after) out.push(pc->after.ptr());
+    return;
+  }
+  struct unfold {
+    static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
+      for (int i = 0; i < e->children.size(); ++i) {
+        node* c = e->children[i];
+        if (c->is_element() && used_style_of(v, static_cast<element*>(c)).layout().display == D_CONTENTS)
+          into(v, static_cast<element*>(c), out);
+        else
+          out.push(c);
+      }
+    }
+  };
+  unfold::into(v, this, out);
+  if (pc && pc->after) out.push(pc->after.ptr());
+}
+
+void element::create_layout(view* v) {
+  const style& s = used_style_of(v, this);
+  const layout_values& lv = s.layout();
+  int d = lv.display;
+
+  // Elements without a box of their own.
+  if (lv.is_collapsed()) {
+    if (!state.is_popup()) return;
+    d = D_BLOCK;
+  } else if (d == D_INLINE) {
+    if (float_kind(v) != 0 || is_out_of_flow(v)) d = D_INLINE_BLOCK;
+    else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0) d = D_BLOCK;
+    else if (state.is_popup()) d = D_BLOCK;
+    else return;
+  } else if (d == D_CONTENTS) {
+    return;
+  }
+
+  int f = lv.flow;
+  if (flags.bits & EF_CREATING_LAYOUT) return;
+  creation_guard guard(this);
+
+  if (f == 0) {
+    if (d == D_TABLE || d == D_INLINE_TABLE) {
+      f = attributes.exists(ATTR_FIXEDLAYOUT) ? flow_table_fixed : flow_table;
+    } else if (d == D_ROW_GROUP) {
+      f = flow_table_body;
+    } else if (d == D_TABLE_ROW) {
+      element* p = parent_element();
+      if (p) p->ensure_layout(v);
+      if (p && (p->is_table() || p->is_table_body())) {
+        make(v, this, flow_table_row);
+        return;
+      }
+      f = flow_vertical;
+    }
+  }
+
+  bool to_make = true;
+  switch (f) {
+    case flow_table:
+    case flow_table_fixed:
+      make(v, this, f);
+      to_make = false;
+      break;
+    case flow_table_body:
+      if (is_table_container(v, parent_element())) {
+        make(v, this, f);
+      } else {
+        f = flow_vertical;
+        make(v, this, flow_default);
+      }
+      to_make = false;
+      break;
+    case flow_table_row: {
+      element* lp = layout_parent();
+      if (lp) {
+        const layout_values& ps = used_style_of(v, lp).layout();
+        if (ps.display == D_ROW_GROUP || ps.flow == flow_table_body) {
+          make(v, this, f);
+          return;
+        }
+      }
+      f = flow_vertical;
+      make(v, this, flow_default);
+      if (lp) lp->debug_line("wrong table row parent");
+      resolve_inline_children_styles(v);
+      break;
+    }
+    case flow_image:
+    case flow_svg:
+    case flow_svg_element:
+      make(v, this, f);
+      to_make = false;
+      break;
+    default:
+      resolve_inline_children_styles(v);
+      break;
+  }
+
+  create_layout_content(v, s, f, to_make);
+}
+
+void element::create_layout_content(view* v, const style& s, int f, bool to_make) {
+  element* self = this;
+  content_list list;
+  tool::array<tool::handle<node>>& content = list.nodes();
+  collect_layout_content(v, content);
+  node_list rest(content.head(), content.size());
+  const bool stop = f != flow_default && f != flow_text;
+  node_list run = take_inline_run(v, rest, stop);
+  const int ws = s.layout().white_space;
+  if (run.length > 1 && (ws == 0 || ws == 1) && node_blank(run[0])) {
+    run.start += 1;
+    run.length -= 1;
+  }
+
+  auto text_block_over = [&](node_list r) {
+    if (text_block_setup_fn fn = text_block_setup()) fn(v, self, r);
+    else make(v, self, flow_default);
+  };
+
+  if (f == flow_text) {
+    text_block_over(run);
+    return;
+  }
+  if (rest.length == 0) {
+    if (f == flow_default) {
+      if (run.length) text_block_over(run);
+      else make(v, this, flow_default);
+      return;
+    }
+    if (is_ignorable_run(v, run)) {
+      if (to_make) make(v, this, flow_default);
+      return;
+    }
+    TOOL_ASSERT(!is_synthetic() && "!this->flags.is_synthetic");
+    layout_data* l = make(v, this, f);
+    tool::handle<element> w = make_wrapper(run);
+    l->add_child(v, this, w);
+    return;
+  }
+
+  layout_data* l = make(v, this, f);
+  if (to_make) l->reset();
+  else l->reset_intrinsics();
+  while (rest.length || run.length) {
+    if (!run.length) {
+      node* n = rest[0];
+      if (!node_collapsed(v, n)) l->add_child(v, this, static_cast<element*>(n));
+      rest.start += 1;
+      rest.length -= 1;
+    } else if (!is_ignorable_run(v, run)) {
+      if (is_single_inline_block(run)) {
+        l->add_child(v, this, static_cast<element*>(run[0].ptr()));
+      } else {
+        tool::handle<element> w = make_wrapper(run);
+        l->add_child(v, this, w);
+      }
+    }
+    run = take_inline_run(v, rest, stop);
+  }
+  finish_layout(v);
+}
+
+} // namespace html

@@ -1,0 +1,194 @@
+// html::layout_data: the layout record of an element, as the element holds
+// it. Every element starts with the shared "none" record; the layout
+// services replace it with a record of the element's own when the element
+// gets a layout, and fill it while they lay the element out.
+//
+// All sizes are device pixels in signed 32-bit integers, except the border
+// widths and the painted box, which are 16-bit. Undefined sizes are int_v
+// holding 0x80000000.
+//
+// The frame around the dimension box is split in two by the box sizing:
+// what lies outside it (`outer_border`, `outer_padding`) and what is folded
+// into it (`inner_border`, `inner_padding`). `offset_x` / `offset_y` is the
+// outside frame on the left / top (the dimension box's offset from the
+// border box's corner), `outer_right_inset` / `outer_bottom_inset` the
+// outside frame on the right / bottom, and `inner_width_extra` /
+// `inner_height` the folded frame, the least size the dimension box can
+// have.
+//
+// The record is valid while every intrinsic size is known and the size it
+// was laid out for is the size the element's listeners last heard of.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/paint/html_trans_ctx.h"
+#include "engine/html/paint/html_z_ctx.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace html {
+
+class element;
+class view;
+
+// Two undefined-able integers, x and y.
+struct int_v_pair {
+  tool::int_v x;
+  tool::int_v y;
+};
+
+// Four frame widths, left, top, right, bottom.
+template <class T> struct frame4 {
+  T left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The two shares of a collapsed border, n - n / 2 and n / 2 (truncating
+// toward zero): they always add up to n.
+inline int half_up(int n) { return n - n / 2; }
+inline int half_down(int n) { return n / 2; }
+
+// Border widths live in 16-bit fields: a width beyond their range is held
+// at the range's end rather than wrapping into a negative width.
+inline int16_t border16(int w) { return int16_t(w < INT16_MIN ? INT16_MIN : w > INT16_MAX ? INT16_MAX : w); }
+
+// Page numbers live in 16-bit fields where 0 means "on no page": a page
+// beyond their range is held at 65535 rather than wrapping to 0, and a
+// number below 1 is 0.
+inline uint16_t page16(int n) { return uint16_t(n < 1 ? 0 : n > 65535 ? 65535 : n); }
+
+// The union of two vertical ranges as pagination gathers them: an empty
+// range becomes the other one; an empty other one changes nothing.
+inline void range_union(gool::geom::range_t<int>& into, gool::geom::range_t<int> r) {
+  if (into.empty()) into = r;
+  else if (!r.empty()) {
+    if (r.start < into.start) into.start = r.start;
+    if (r.end > into.end) into.end = r.end;
+  }
+}
+
+// The ten declared upper bounds of one axis's edges that the edge
+// measurement answers (undefined where a length has none): 0 first margin,
+// 1 second margin, 2 / 3 outer first / second border, 4 / 5 inner first /
+// second border, 6 / 7 outer first / second padding, 8 / 9 inner first /
+// second padding; "first" is left or top, "second" right or bottom.
+struct edge_maxima {
+  enum : int {
+    MARGIN_1 = 0, MARGIN_2, OUTER_BORDER_1, OUTER_BORDER_2, INNER_BORDER_1, INNER_BORDER_2,
+    OUTER_PADDING_1, OUTER_PADDING_2, INNER_PADDING_1, INNER_PADDING_2, COUNT
+  };
+  tool::int_v at[COUNT];
+};
+
+class layout_data : public tool::resource {
+  TOOL_CLASS_ID("layout_data", tool::resource)
+
+ public:
+  layout_data() = default;
+  ~layout_data() override = default;
+
+  // The element lets go of the record (it is destroyed, or a new layout
+  // object replaces its record): the record drops what it holds for it.
+  virtual void on_element_release(element* e) {}
+  // Makes the record stale in place: its content not built, no intrinsic
+  // sizes, no cached list. The positions and sizes stay.
+  virtual void reset();
+  // Forgets the four intrinsic sizes.
+  virtual void reset_intrinsics();
+  // All four intrinsic sizes known and the last layout size taken over by
+  // the size notification.
+  virtual bool is_valid() const;
+  // A plain record takes no children: reports and refuses.
+  virtual void add_child(view* v, element* parent, element* child);
+  // The layout neighbours of a child; a plain record answers the child's
+  // element siblings.
+  virtual element* next_child(element* child) const;
+  virtual element* prev_child(element* child) const;
+
+  // --- edge sums ----------------------------------------------------------------------
+  // The box (pos, dim) is the rectangle of the declared size: the outer
+  // parts and the margins lie around it, the inner parts inside it.
+  int outer_left() const { return margin.left + outer_border.left + outer_padding.left; }
+  int outer_right() const { return margin.right + outer_border.right + outer_padding.right; }
+  int outer_top() const { return margin.top + outer_border.top + outer_padding.top; }
+  int outer_bottom() const { return margin.bottom + outer_border.bottom + outer_padding.bottom; }
+  int offset_x() const { return outer_border.left + outer_padding.left; }
+  int offset_y() const { return outer_border.top + outer_padding.top; }
+  int outer_right_inset() const { return outer_border.right + outer_padding.right; }
+  int outer_bottom_inset() const { return outer_border.bottom + outer_padding.bottom; }
+  int inner_left() const { return inner_border.left + inner_padding.left; }
+  int inner_right() const { return inner_border.right + inner_padding.right; }
+  int inner_top() const { return inner_border.top + inner_padding.top; }
+  int inner_bottom() const { return inner_border.bottom + inner_padding.bottom; }
+  // The border box of a box whose origin is at `at`.
+  gool::geom::rect_t<int> border_box_at(gool::geom::point_t<int> at) const {
+    return gool::geom::rect_t<int>(at.x - offset_x(), at.y - offset_y(), at.x + dim.x + outer_right_inset(),
+                                   at.y + dim.y + outer_bottom_inset());
+  }
+  int inner_width_extra() const { return inner_left() + inner_right(); }
+  int inner_height() const { return inner_top() + inner_bottom(); }
+  bool zctx_empty() const { return zctx.is_empty(); }
+  bool zctx_has_items() const { return !zctx.is_empty(); }
+
+  // --- fields -----------------------------------------------------------------------
+  // The size and the outer edges (margins, outer borders and paddings) of
+  // a listed float are written inside the element's sizing and measuring
+  // operations only (set_width, set_height, set_dim, the edge measurement,
+  // the flows' "*" shares): the floats contexts keep its margin box and
+  // take it again when one of those changed it (float_box_watch).
+  gool::geom::size_t<int> dim;
+  // Written through the element's position setters only (element::set_pos
+  // and its kin): the floats contexts keep boxes that they must drop
+  // when a box carrying a float moves.
+  gool::geom::point_t<int> pos;
+  // The content's offset inside the box: the layout children are shifted
+  // by it when mapped into this element's coordinates.
+  gool::geom::point_t<int> scroll_pos;
+  // x: min-content width; y: content height for the width in layout_dim.
+  int_v_pair dim_min;
+  // x: max-content width; y: max-content height.
+  int_v_pair dim_max;
+  // What the laid-out content (children and floats) reaches; the content
+  // extent is the larger of it and dim_min on each axis.
+  int_v_pair extent;
+  // From the top of the content box.
+  tool::int_v baseline;
+  // The client area (inside borders, paddings and scrollbars) at the last
+  // layout; the cached content height in dim_min is keyed by its width.
+  gool::geom::size_t<int> layout_dim;
+  // What size-change observers last heard of.
+  gool::geom::size_t<int> notified_dim;
+  // Border widths are 16-bit: the edge measurement clamps into them.
+  frame4<int16_t> outer_border;
+  frame4<int16_t> inner_border;
+  frame4<int32_t> outer_padding;
+  frame4<int32_t> inner_padding;
+  frame4<int32_t> margin;
+  // Written by painting, read by the video behavior.
+  frame4<int16_t> fore_box;
+  tool::handle<floats_ctx> floats;
+  z_ctx zctx;
+  // The transform of an element whose style has one; made on first use.
+  tool::handle<trans_ctx> transform;
+  // Two handles kept by painting, both dropped by reset: the first holds
+  // the bitmap of a cached content layer ("layer: force"), the second a
+  // list item's marker (html::list_marker).
+  tool::handle<tool::resource> layout_ref1;
+  tool::handle<tool::resource> layout_ref2;
+  scroll_ctx sb;
+  // A list painting caches; reset lets go of it.
+  tool::handle<tool::resource> cached_list;
+  // The content (layout children, or a text block's flow) is built.
+  uint8_t valid = 0;
+  // A text flow is building or laying out its content.
+  uint8_t is_initializing = 0;
+  // First and last printed page that shows the element; 0 when none.
+  uint16_t first_page = 0;
+  uint16_t last_page = 0;
+};
+
+} // namespace html

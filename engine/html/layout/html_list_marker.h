@@ -1,0 +1,53 @@
+// html::list_marker: the "::marker" element a list item shows, kept by the
+// item's layout data and rebuilt only when the item's list-style type or
+// ordinal changes; and the text such a marker shows.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class list_marker : public tool::resource {
+ public:
+  list_marker() = default;
+
+  // The cached marker serves an item of that type and ordinal.
+  bool is_valid_for(int32_t item_type, int32_t item_number) const {
+    return element && type == item_type && number == item_number;
+  }
+
+  // The list-style-type code and the ordinal the marker was made for; the
+  // marker painter sets both whenever it rebuilds `element`.
+  int32_t type = 0;
+  int32_t number = 0;
+  // The element holding the marker text; null until made.
+  tool::handle<html::element> element;
+};
+
+// The list-style-type codes the marker painting reads. Any other non-zero
+// code is the character the marker shows.
+enum list_style_code : int32_t {
+  LIST_NONE = 0,
+  LIST_DISC = 1,
+  LIST_CIRCLE = 2,
+  LIST_SQUARE = 3,
+  LIST_DECIMAL = 4,
+  LIST_LOWER_ROMAN = 5,
+  LIST_UPPER_ROMAN = 6,
+  LIST_LOWER_ALPHA = 7,
+  LIST_UPPER_ALPHA = 8,
+  LIST_INDEX = 9,
+  LIST_TREE_LINE = 11,
+};
+
+// The text of a text marker of that type for the ordinal n: decimal "12.",
+// roman "iv." / "IV.", alphabetic "b." / "AA.", index "3" (no full stop); a
+// character code gives that one character. Bullets, tree lines and none
+// have no text (an empty string).
+tool::ustring list_marker_text(int32_t type, int32_t n);
+
+} // namespace html

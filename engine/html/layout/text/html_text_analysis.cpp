@@ -1,0 +1,321 @@
+#include "engine/html/layout/text/html_text_analysis.h"
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_basic.h"
+#include "engine/tool/tl_unicode.h"
+
+namespace html {
+namespace tflow {
+
+int char_class(char16_t c) {
+  switch (c) {
+    case 0x09: case 0x0B: case 0x0C: case 0x20: return 0;
+    case 0x0D: return 5;
+    case 0x0A: return 6;
+    case u'"': case u'(': case u')': case u'[': case u']': case u'{': case u'}': return 3;
+    case u'!': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'*': case u'+': case u',':
+    case u'-': case u'.': case u'/': case u':': case u';': case u'<': case u'=': case u'>': case u'?':
+    case u'\\': case u'^': case u'|':
+      return 4;
+    case 0xAD: return 7;
+    case 0xA0: return 11;
+    case 0x2009: case 0x200B: return 10;
+    case 0x200E: return 12;
+    case 0x200F: return 13;
+    default: break;
+  }
+  if (c <= 0x1F) return 0;  // the controls other than tab, LF, VT, FF and CR
+  if (c >= u'0' && c <= u'9') return 2;
+  if (c >= 0xFF10 && c <= 0xFF19) return 2;
+  if (c >= 0xFF21 && c <= 0xFF3A) return 1;
+  if (c >= 0x0590 && c <= 0x07FF) return 9;
+  if (c >= 0x2004 && c <= 0x2007) return 10;
+  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xAC00 && c <= 0xD7AF)) return 14;
+  if (c >= 0xD800 && c <= 0xDFFF) return 15;
+  if (c >= 0x3000) return 8;
+  return 1;
+}
+
+void capitalize(tool::writable_slice<char16_t> text) {
+  bool word_start = true;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    const int k = char_class(text.start[i]);
+    if (k == 0 || k == 3 || k == 4 || k == 5 || k == 6) {
+      word_start = true;
+    } else if (word_start) {
+      text.start[i] = tool::to_upper_char(text.start[i]);
+      word_start = false;
+    }
+  }
+}
+
+namespace {
+
+bool language_is(tool::slice<char16_t> language, char16_t a, char16_t b) {
+  return language.length >= 2 && language[0] == a && language[1] == b;
+}
+
+const text_mark& mark_at(tool::slice<text_mark> marks, uint32_t i) {
+  static const text_mark none;
+  return i < marks.length ? marks[i] : none;
+}
+
+bool same_mark(const text_mark& a, const text_mark& b) { return a.node == b.node && a.value == b.value; }
+
+// Where a piece's characters start in its node's own text: a slice of the
+// node's characters is measured from their start; anything else (the
+// transformed copy, which has the node's length and is never trimmed) from
+// its own start.
+uint32_t source_base_offset(node* d, tool::slice<char16_t> piece) {
+  if (!d || !d->is_text()) return 0;
+  const tool::slice<char16_t> own = static_cast<text*>(d)->chars;
+  if (own.length && piece.start >= own.start && piece.start <= own.start + own.length)
+    return uint32_t(piece.start - own.start);
+  return 0;
+}
+
+bool is_space_only_text(const text* t) {
+  for (char16_t c : tool::slice<char16_t>(t->chars))
+    if (!tool::is_space(c) || c == 0xA0) return false;
+  return true;
+}
+
+bool is_br_box(const element* e) {
+  if (e->is_br()) return true;
+  const int tag = e->tag.val();
+  if (tag != tag::T_BEFORE && tag != tag::T_AFTER) return false;
+  const element* owner = e->parent_element();
+  return owner && owner->is_br();
+}
+
+} // namespace
+
+char16_t map_backslash(char16_t c, tool::slice<char16_t> language) {
+  if (c != u'\\') return c;
+  if (language_is(language, u'j', u'a')) return 0x00A5;
+  if (language_is(language, u'k', u'o')) return 0x20A9;
+  return c;
+}
+
+bool is_collapsible_space(char16_t c) { return c < 0x100 && c != 0xA0 && tool::is_space(c); }
+
+// --- collecting -------------------------------------------------------------------------
+
+void text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
+                                   const piece_receiver& out) {
+  collect_pieces(v, c, content, out, true);
+}
+
+bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle<node>> content,
+                                   const piece_receiver& out, bool paragraph_end) {
+  const style& s = used_style_of(v, c);
+  const bool collapse = style_code(s.white_space) <= 1;
+  const int transform = style_code(s.text_transform);
+  bool trim = false;
+  for (uint32_t i = 0; i < content.length; ++i) {
+    node* n = content[i].ptr();
+    if (!n) continue;
+    if (n->is_text()) {
+      html::text* t = static_cast<html::text*>(n);
+      if (collapse && is_space_only_text(t)) {
+        node* before = t->prev_sibling();
+        if (!before || before->is_br()) continue;
+      }
+      tool::slice<char16_t> chars = t->chars;
+      if (transform != 0) {
+        tool::array<char16_t> copy;
+        copy.push(chars);
+        switch (transform) {
+          case 1: capitalize(copy.target()); break;
+          case 2:
+            for (char16_t& ch : copy) ch = tool::to_upper_char(ch);
+            break;
+          case 3:
+            for (char16_t& ch : copy) ch = tool::to_lower_char(ch);
+            break;
+          default: TOOL_ASSERT(false); break;
+        }
+        out(copy, tool::slice<text_mark>(), n);
+        continue;
+      }
+      if (collapse && trim) {
+        trim = false;
+        uint32_t k = 0;
+        while (k < chars.length && is_collapsible_space(chars[k])) ++k;
+        out(tool::slice<char16_t>(chars.start + k, chars.length - k), tool::slice<text_mark>(), n);
+        continue;
+      }
+      // Only the paragraph's last text loses its trailing spaces: the last
+      // text of an inline element followed by more content keeps them.
+      if (collapse && paragraph_end && i + 1 == content.length)
+        while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
+      out(chars, tool::slice<text_mark>(), n);
+      continue;
+    }
+    if (!n->is_element()) continue;
+    element* e = static_cast<element*>(n);
+    if (!e->is_displayed(v) || style_code(used_style_of(v, e).visibility) == 3) continue;
+    if (e->flows_inline(v)) {
+      if (is_br_box(e)) trim = true;
+      tool::array<tool::handle<node>> inner;
+      e->collect_layout_content(v, inner);
+      // A line break that ends the element's content trims the text after
+      // the element as well.
+      if (collect_pieces(v, e, inner, out, paragraph_end && i + 1 == content.length)) trim = true;
+      continue;
+    }
+    e->set_owner(c);
+    trim = false;
+    static const char16_t object_char[1] = {0};
+    out(tool::slice<char16_t>(object_char, 1), tool::slice<text_mark>(), n);
+  }
+  return trim;
+}
+
+namespace {
+
+// Appends the piece t to p run by run: `take` (position, mark) moves the
+// characters of one run into p, advances the position past what it
+// consumed and answers the run's source position in t; a run that appended
+// something is reported, its source measured in the node's own text.
+template <class Take>
+void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks, tool::array<char16_t>& p,
+                     const run_receiver& out, Take take) {
+  const uint32_t base = source_base_offset(d, t);
+  uint32_t i = 0;
+  while (i < t.length) {
+    const uint32_t k = uint32_t(p.size());
+    const text_mark m = mark_at(marks, i);
+    const uint32_t source = take(i, m);
+    const uint32_t appended = uint32_t(p.size()) - k;
+    if (appended) out(d, k, appended, base + source, m);
+  }
+}
+
+} // namespace
+
+void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
+                                     tool::array<char16_t>& p, const run_receiver& out,
+                                     tool::slice<char16_t> language) {
+  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
+    const uint32_t first = i;
+    while (i < t.length) {
+      if (i > first && !same_mark(mark_at(marks, i), m)) {
+        // A run ends at a change of mark only after it took a character.
+        if (!p.size()) TOOL_REPORT("text.length()");
+        break;
+      }
+      const char16_t ch = t[i++];
+      if (ch == u'\n' || ch == u'\r') {
+        // CR LF is consumed as one line feed, a lone CR stands for one.
+        if (ch == u'\r' && i < t.length && t[i] == u'\n') ++i;
+        p.push(u'\n');
+        break;
+      }
+      p.push(map_backslash(ch, language));
+    }
+    return first;
+  });
+}
+
+void text_analysis::split_collapsing(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
+                                     tool::array<char16_t>& p, const run_receiver& out,
+                                     tool::slice<char16_t> language) {
+  split_into_runs(d, t, marks, p, out, [&](uint32_t& i, const text_mark& m) {
+    uint32_t source = i;
+    const char16_t c0 = t[i];
+    if (is_collapsible_space(c0)) {
+      // One space stands for the sequence (none at the paragraph's start,
+      // nor after the space a sequence of the piece before became); its
+      // source is the sequence's last space.
+      if (p.size() && p.last() != u' ') p.push(u' ');
+      while (i < t.length && is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m)) source = i++;
+    } else if (tool::is_space(c0)) {
+      while (i < t.length && tool::is_space(t[i]) && !is_collapsible_space(t[i]) && same_mark(mark_at(marks, i), m))
+        p.push(t[i++]);
+    } else {
+      while (i < t.length && !tool::is_space(t[i]) && same_mark(mark_at(marks, i), m))
+        p.push(map_backslash(t[i++], language));
+    }
+    return source;
+  });
+}
+
+void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content,
+                                      tool::slice<char16_t> language, tool::array<char16_t>& paragraph) {
+  const bool collapse = style_code(used_style_of(v, c).white_space) <= 1;
+  const run_receiver add = [this](node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark) {
+    append_run(n, start, length, node_offset, mark);
+  };
+  collect_pieces(v, c, content, [&](tool::slice<char16_t> t, tool::slice<text_mark> marks, node* n) {
+    if (collapse)
+      split_collapsing(n, t, marks, paragraph, add, language);
+    else
+      split_preserving(n, t, marks, paragraph, add, language);
+  });
+  positions.size(paragraph.size());
+  text = paragraph;
+}
+
+// --- the run list -----------------------------------------------------------------------
+
+gool::tflow::text_run& text_analysis::append_run(node* n, uint32_t start, uint32_t length, uint32_t node_offset,
+                                                 text_mark mark) {
+  const int index = runs.size();
+  if (index > 0) runs[index - 1].next = uint32_t(index);
+  runs.push(linked_run());
+  linked_run& l = runs.last();
+  l.run.node = n;
+  l.run.start = start;
+  l.run.length = length;
+  l.run.node_offset = node_offset;
+  l.run.mark = mark;
+  l.next = none_next;
+  return l.run;
+}
+
+void text_analysis::set_current_run(uint32_t p) {
+  if (current_run < uint32_t(runs.size()) && runs[int(current_run)].run.contains(p)) return;
+  for (int i = 0; i < runs.size(); ++i)
+    if (runs[i].run.contains(p)) {
+      current_run = uint32_t(i);
+      return;
+    }
+  current_run = 0;
+  TOOL_ASSERT(false);
+}
+
+void text_analysis::split_current_run(uint32_t p) {
+  if (current_run >= uint32_t(runs.size())) return;
+  const gool::tflow::text_run& cur = runs[int(current_run)].run;
+  if (p <= cur.start || p - cur.start >= cur.length) return;
+  const uint32_t d = p - cur.start;
+  const int index = runs.size();
+  linked_run copy = runs[int(current_run)];
+  runs.push(copy);
+  if (runs.size() != index + 1) return;
+  linked_run& tail = runs[index];
+  tail.run.start += d;
+  tail.run.node_offset += d;
+  tail.run.length -= d;
+  linked_run& head = runs[int(current_run)];
+  head.run.length = d;
+  head.next = uint32_t(index);
+  current_run = uint32_t(index);
+}
+
+gool::tflow::text_run& text_analysis::fetch_next_run(uint32_t& n) {
+  const uint32_t index = current_run;
+  if (n < runs[int(index)].run.length) split_current_run(runs[int(index)].run.start + n);
+  linked_run& l = runs[int(index)];
+  current_run = l.next;
+  n = n > l.run.length ? n - l.run.length : 0;
+  return l.run;
+}
+
+} // namespace tflow
+} // namespace html

@@ -1,0 +1,372 @@
+// The text block: its setup, the building and rebuilding of its flow, and
+// its measurement, layout and pagination.
+#include "engine/html/layout/text/html_text_block.h"
+
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_flow_lines.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_debug_output.h"
+
+namespace html {
+
+namespace {
+
+enum : int { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3 };
+enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_INLINE_TABLE = 7 };
+
+bool is_text_block_data(const html::layout_data* d) {
+  return d && d->is_of_type(text_block::layout_data::class_id());
+}
+
+// Holds is_initializing set for a scope, putting the previous value back
+// on every exit.
+struct initializing_scope {
+  html::layout_data& d;
+  uint8_t was;
+  explicit initializing_scope(html::layout_data& l) : d(l), was(l.is_initializing) { d.is_initializing = 1; }
+  ~initializing_scope() { d.is_initializing = was; }
+};
+
+// Lines are broken against the element's box width: for one pass it is
+// widened to the width the lines must take, and put back after.
+struct box_width_scope {
+  html::layout_data& d;
+  int was;
+  box_width_scope(html::layout_data& l, int w) : d(l), was(l.dim.x) { d.dim.x = w; }
+  ~box_width_scope() { d.dim.x = was; }
+};
+
+// Shown as a box within a line: inline-block, inline-table, or out of flow.
+bool shown_as_line_box(view* v, const element* e) {
+  const int d = style_code(used_style_of(v, e).display);
+  return d == D_INLINE_BLOCK || d == D_INLINE_TABLE || e->is_out_of_flow(v);
+}
+
+} // namespace
+
+bool text_block::layout_data::is_valid() const {
+  if (text.size() == 0) return true;
+  return dim_min.x.is_defined() && dim_min.y.is_defined() && dim_max.x.is_defined() && dim_max.y.is_defined() &&
+         layout_dim == notified_dim;
+}
+
+text_block::text_block(tag_id t) : element(t) { ldata = new layout_data; }
+
+element* text_block::setup(element* e) {
+  return setup_layout<text_block, flow_text, layout_data>(e);
+}
+
+element* text_block::setup_with_content(view* v, element* e, node_list content) {
+  element* r = setup(e);
+  static_cast<text_block*>(r)->init_flow(v, content);
+  return r;
+}
+
+void text_block::init_flow(view* v, node_list content) {
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  const initializing_scope busy(d);
+  d.init_content(v, this, content);
+}
+
+text_block::layout_data& text_block::get_flow(view* v) {
+  if (!is_text_block_data(ldata.ptr())) {
+    TOOL_ASSERT(false);
+    setup(this);
+  }
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  if (!d.valid && !d.is_initializing) {
+    tool::array<tool::handle<node>> content;
+    collect_layout_content(v, content);
+    init_flow(v, node_list(content.head(), content.size()));
+  }
+  return d;
+}
+
+bool text_block::has_only_empty_text() const {
+  return children.size() == 1 && children[0]->is_text() && static_cast<const text*>(children[0].ptr())->chars.size() == 0;
+}
+
+void text_block::drop_content_layout(view* v) {
+  if (v && is_text_block_data(ldata.ptr())) {
+    layout_data& d = static_cast<layout_data&>(*ldata);
+    if (d.is_initializing || d.is_locked)
+      tool::debug_printf("WARNING:recursive text_block::drop_content_layout(view* pv) call\n");
+    else
+      d.reset();
+  }
+  reset_intrinsics();
+}
+
+node* text_block::first_flow_node() const {
+  if (!is_text_block_data(ldata.ptr())) return children.size() ? children[0].ptr() : nullptr;
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  return d.runs.size() ? tflow::run_node(d.runs[0]) : nullptr;
+}
+
+node* text_block::last_flow_node() const {
+  if (!is_text_block_data(ldata.ptr())) return children.size() ? children.last().ptr() : nullptr;
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  return d.runs.size() ? tflow::run_node(d.runs.last()) : nullptr;
+}
+
+void text_block::collect_layout_children(tool::array<tool::handle<element>>& out) const {
+  if (!is_text_block_data(ldata.ptr())) return;
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  for (int i = 0; i < d.nodes.size(); ++i)
+    if (d.nodes[i]->is_element()) out.push(tool::handle<element>(static_cast<element*>(d.nodes[i].ptr())));
+}
+
+void text_block::adjust_style(view* v, document* d, style* s) {
+  if (tag.val() == tag::T_MARKER) s->flow.code = tool::int_v(flow_text);
+  element::adjust_style(v, d, s);
+}
+
+void text_block::drop_layout(view* v) {
+  const tool::handle<html::layout_data> keep(ldata);
+  if (is_text_block_data(keep.ptr())) static_cast<layout_data*>(keep.ptr())->spellcheck_done = 0;
+  element::drop_layout(v);
+}
+
+// --- content questions ----------------------------------------------------------------------
+void text_block::collect_text(view* v, tool::array<char16_t>& out) {
+  const css_content* pc = generated_content;
+  layout_data& d = get_flow(v);
+  // The pseudo-elements are content nodes of the flow, whose text the flow
+  // gives already: only one the flow does not hold adds its own.
+  auto in_flow = [&](const element* e) {
+    for (int i = 0; i < d.nodes.size(); ++i)
+      if (d.nodes[i].ptr() == e) return true;
+    return false;
+  };
+  if (pc && pc->before && !in_flow(pc->before)) pc->before->collect_text(v, out);
+  d.append_text(v, out);
+  if (pc && pc->after && !in_flow(pc->after)) pc->after->collect_text(v, out);
+}
+
+bool text_block::has_text(view* v) {
+  if (!get_view()) return false;
+  return element::has_text(v);
+}
+
+bool text_block::visit_nodes(node_visitor& vis) {
+  if (element::visit_nodes(vis)) return true;
+  if (!is_text_block_data(ldata.ptr())) return false;
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  for (int i = 0; i < d.nodes.size(); ++i)
+    if (vis.visit(d.nodes[i].ptr())) return true;
+  return false;
+}
+
+tool::handle<element> text_block::clone_element(bool with_attributes, bool deep) const {
+  tool::handle<element> copy = element::clone_element(with_attributes, deep);
+  if (!deep && copy && copy->children.size() == 0) {
+    tool::handle<node> t(new text(tool::slice<char16_t>()));
+    t->attach(copy, 0);
+    copy->children.push(t);
+  }
+  return copy;
+}
+
+bool text_block::query_behaviors() { return element::query_behaviors() || has_only_empty_text(); }
+
+bool text_block::get_accessible_name(view* v, tool::ustring& out) {
+  tool::ustring label;
+  if (get_attr_or_style(tool::make_slice("aria-label"), label) && label.length()) {
+    out = label;
+    return true;
+  }
+  tool::ustring ids;
+  if (get_attr_or_style(tool::make_slice("aria-labelledby"), ids)) {
+    tool::ustring name;
+    tool::slice<char16_t> rest = ids.chars();
+    while (rest.length) {
+      uint32_t n = 0;
+      while (n < rest.length && rest[n] != u' ') ++n;
+      const tool::slice<char16_t> id(rest.start, n);
+      rest = n < rest.length ? tool::slice<char16_t>(rest.start + n + 1, rest.length - n - 1) : tool::slice<char16_t>();
+      element* e = id.length ? find_by_id(id, true, false) : nullptr;
+      if (!e) continue;
+      const tool::ustring t = e->get_text();
+      const tool::slice<char16_t> trimmed = tool::trim(t.chars());
+      if (name.length()) name += char16_t(u' ');
+      name += trimmed;
+    }
+    if (name.length()) {
+      out = name;
+      return true;
+    }
+  }
+  if (!has_text(v) && !is_focusable(v)) return element::get_accessible_name(v, out);
+  tool::array<char16_t> text;
+  collect_text(v, text);
+  out = tool::ustring(tool::trim(tool::slice<char16_t>(text.head(), uint32_t(text.size()))));
+  return out.length() > 0;
+}
+
+bool text_block::ask_behaviors(tool::handle<element>& out) {
+  if (has_text(get_view())) {
+    out = nullptr;
+    return true;
+  }
+  return element::ask_behaviors(out);
+}
+
+void text_block::refresh(view* v) {
+  // The display the element has now: refreshing resolves nothing.
+  element* p = parent_element();
+  if (p && c_style && style_code(c_style->display) == D_INLINE) p->refresh(v);
+  element::refresh(v);
+}
+
+// --- measurement ------------------------------------------------------------------------------
+void text_block::calc_intrinsic_widths(view* v) {
+  layout_data& d = get_flow(v);
+  if (d.is_initializing) return;
+  const style& s = used_style_of(v, this);
+  if (s.box_sizing_code(true) > 0 || s.box_sizing_code(false) > 0) {
+    // The inner edges count inside the declared size: measure them first.
+    element* p = parent_element();
+    const gool::geom::size_t<int> ref = p && p->ldata ? p->ldata->dim : v->viewport_size();
+    measure_horizontal_edges(v, ref);
+    measure_vertical_edges(v, ref);
+  }
+  int mn = 0, mx = 0;
+  tflow::calc_intrinsic_widths(d, v, this, mn, mx);
+  d.dim_min.x = mn + d.inner_width_extra();
+  d.dim_max.x = mx + d.inner_width_extra();
+}
+
+int text_block::layout_width(view* v, int width) {
+  const style& s = used_style_of(v, this);
+  layout_data& d = get_flow(v);
+  if (d.is_initializing) return 0;
+  d.dim.x = width;
+  int w = client_rect(v).width();
+  if (style_code(s.overflow_x) != -1 && d.dim_min.x.is_defined()) w = tool::max(w, d.dim_min.x._v);
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == w) return d.dim_min.y._v;
+  if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) {
+    calc_intrinsic_widths(v);
+    if (style_code(s.overflow_x) != -1) w = tool::max(w, d.dim_min.x.val());
+  }
+  const bfc_scope scope(v, this);
+  if (d.floats) d.floats->reset(v);
+  const int ws = style_code(s.white_space);
+  if (ws == 1 || ws == 2) w = tool::max(w, d.dim_max.x.val());
+  d.layout_dim = gool::geom::size_t<int>(w, 0);
+  int h;
+  {
+    const box_width_scope lines_at(d, tool::max(width, w));
+    h = tflow::layout_lines(d, v, this);
+  }
+  if (d.floats && !d.floats->is_empty()) h = tool::max(h, d.floats->clearance(v, this, 3));
+  d.dim_max.y = h;
+  d.dim_min.y = h;
+  return h;
+}
+
+int text_block::layout_height(view* v, int height) {
+  layout_data& d = get_flow(v);
+  if (d.is_initializing) return 0;
+  d.dim.y = height;
+  if (!shown_as_line_box(v, this)) {
+    int va = style_code(used_style_of(v, this).vertical_align);
+    if (va == 0) va = 6;
+    const int k = d.dim_min.y.val();
+    if (va == VA_TOP) d.scroll_pos.y = 0;
+    else if (va == VA_MIDDLE) d.scroll_pos.y = (k - height) / 2;
+    else if (va == VA_BOTTOM) d.scroll_pos.y = k - height;
+  }
+  d.layout_dim = client_rect(v).size();
+  return d.dim.x;
+}
+
+bool text_block::first_line_metrics(view* v, int& top, int& height, int& baseline) {
+  if (!has_valid_layout()) remeasure(v, false);
+  layout_data& d = get_flow(v);
+  if (d.lines.size() == 0) return false;
+  top = d.lines[0].y;
+  height = d.lines[0].height;
+  baseline = d.lines[0].baseline;
+  return true;
+}
+
+bool text_block::last_line_metrics(view* v, int& top, int& height, int& baseline) {
+  if (style_code(used_style_of(v, this).overflow_y) >= 1) return false;
+  layout_data& d = get_flow(v);
+  if (d.lines.size() == 0) return false;
+  top = d.lines.last().y;
+  height = d.lines.last().height;
+  baseline = d.lines.last().baseline;
+  return true;
+}
+
+// --- pagination -------------------------------------------------------------------------------
+int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
+                         int n) {
+  layout_data& d = get_flow(v);
+  if (d.lines.size() == 0) return element::paginate(v, page, breaks, placed, n);
+  gool::geom::range_t<int> box;
+  switch (fit_page(v, page, breaks, placed, true, box)) {
+    case page_fit::below: d.first_page = d.last_page = 0; return 0;
+    case page_fit::next_page: d.first_page = d.last_page = page16(n + 1); return 0;
+    case page_fit::whole:
+      d.first_page = d.last_page = page16(n);
+      placed += 1;
+      return 1;
+    case page_fit::crossing: break;
+    default: return 0;
+  }
+  if (d.first_page == 0) d.first_page = page16(n);
+  const int shift = view_position(v).y - d.scroll_pos.y;
+  // Only the lines placed on this page count for it: the lines of earlier
+  // pages neither count as placed here nor keep the block on this page (a
+  // block ending exactly at the page's top is not on it).
+  int k = 0;
+  bool stopped = false;
+  for (int i = 0; i < d.lines.size(); ++i) {
+    tflow::text_line& l = d.lines[i];
+    const gool::geom::range_t<int> lr(l.y + shift, l.y + l.height + shift);
+    if (lr.end <= page.start) continue;
+    if (lr.end > page.end) {
+      range_union(breaks, lr);
+      stopped = true;
+      break;
+    }
+    l.page = page16(n);
+    ++k;
+  }
+  if (!stopped && k > 0) d.last_page = page16(n);
+  placed += k;
+  return k;
+}
+
+void text_block::reset_pagination(view* v) {
+  element::reset_pagination(v);
+  if (!is_text_block_data(ldata.ptr())) return;
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  for (int i = 0; i < d.lines.size(); ++i) d.lines[i].page = 0;
+}
+
+// --- list markers -----------------------------------------------------------------------------
+void create_list_marker(tool::handle<element>& out, view* v, const tool::ustring& text, element* list_item) {
+  tool::handle<element> marker = create_element(tag_id(tag::T_MARKER));
+  if (text.length()) {
+    tool::handle<node> t(new html::text(text.chars()));
+    t->attach(marker, 0);
+    marker->children.push(t);
+  }
+  // The list item holds the marker without listing it among its children.
+  marker->parent = list_item;
+  marker->set_owner(list_item);
+  // Generated content: editing treats a position inside it as outside the
+  // editable text.
+  marker->flags.bits |= EF_IS_SYNTHETIC;
+  element* tb = text_block::setup_with_content(v, marker, node_list(marker->children.head(), marker->children.size()));
+  out = tb;
+}
+
+} // namespace html

@@ -1,0 +1,157 @@
+// html::text_block: the layout class of an element whose content is one
+// paragraph of inline content (text nodes and inline elements) laid out in
+// lines. Its flow code is flow_text. Like every layout class it is the
+// element itself, re-classed in place; all its layout state is its record,
+// a text flow (html::tflow::text_flow) with one flag of its own.
+//
+// The flow is built from the content once (init_flow, while the record is
+// initialising) and kept until the record is reset; get_flow builds it
+// again from the current content when it is neither built nor building. A
+// change of width never rebuilds the flow: it only lays the lines out
+// again, and a second pass at the same content width answers the height
+// kept from the first.
+//
+// While the flow is building or laying out (is_initializing), the
+// measurement operations do nothing and answer 0, so that a re-entrant call
+// cannot disturb it; a reset asked of a busy flow is refused and reported.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/layout/html_block.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/paint/html_text_draw.h"
+#include "engine/html/layout/text/html_text_flow.h"
+
+namespace html {
+
+class text_block : public element {
+  TOOL_CLASS_ID("text_block", element)
+
+ public:
+  // A new element of tag t with a record of its own (free-standing text).
+  explicit text_block(tag_id t);
+  // Re-stamps the element in place; creates no record.
+  text_block(tool::reclass_t, tag_id t) : element(tool::reclass, t) {}
+
+  // The record: a text flow, and whether spell checking has marked it.
+  class layout_data : public tflow::text_flow {
+   public:
+    static ::tool::type_id_t class_id() noexcept {
+      static const char id = 0;
+      return &id;
+    }
+    ::tool::type_id_t type_id() const override { return class_id(); }
+    // Its own tag only: a record of another class is never taken for one.
+    bool is_of_type(::tool::type_id_t id) const override { return id == class_id(); }
+    ::tool::slice<char> class_name() const override { return ::tool::make_slice("layout_data"); }
+    bool is_class_name(tool::slice<char> name) const { return name == class_name(); }
+    // Valid when the text is empty, or every intrinsic size is known and the
+    // laid-out size is the one the size listeners heard of.
+    bool is_valid() const override;
+
+    uint8_t spellcheck_done = 0;
+  };
+
+  // The setup routine of flow_text: an element already a text block with
+  // a text block record is answered as it is; otherwise it is marked as
+  // having a layout, re-classed unless it already answers flow_text, and
+  // given a fresh record.
+  static element* setup(element* e);
+  // setup, then init_flow over `content`: the text block setup that block
+  // layout hands inline runs to.
+  static element* setup_with_content(view* v, element* e, node_list content);
+
+  // The record with its content built (rebuilt from the content when it
+  // is neither built nor building). A record of another class is reported
+  // and replaced through setup.
+  layout_data& get_flow(view* v);
+  // Builds the flow from a slice of content nodes.
+  void init_flow(view* v, node_list content);
+  // Exactly one child, a text node with empty text.
+  bool has_only_empty_text() const;
+  // Resets the flow (not while it is building or hit-tested: reported and
+  // left alone), then forgets the content's layout as any element does.
+  void drop_content_layout(view* v);
+  // The node of the flow's first (last) run, null without runs; the first
+  // (last) child while the record is of another class.
+  node* first_flow_node() const;
+  node* last_flow_node() const;
+
+  int layout_type() const override { return flow_text; }
+  bool is_block_container() const override { return true; }
+  bool is_text_block() const override { return true; }
+  bool is_horizontal_flow() const override { return true; }
+  element* nearest_text_block() const override { return const_cast<text_block*>(this); }
+
+  // --- content questions ------------------------------------------------------------------
+  // The ::before pseudo-element's text, the flow's (an inline box's own
+  // text in its place), the ::after pseudo-element's; a pseudo-element
+  // the flow holds gives its text once, through the flow.
+  void collect_text(view* v, tool::array<char16_t>& out) override;
+  // Some text in the element's own view; false outside a view.
+  bool has_text(view* v) override;
+  // The element's visit, then every node of the flow (a wrapper's flow
+  // holds nodes of its parent).
+  bool visit_nodes(node_visitor& vis) override;
+  // The element's copy; a shallow copy without children gets one empty
+  // text node, so that it is a paragraph a caret can stand in.
+  tool::handle<element> clone_element(bool with_attributes, bool deep) const override;
+  // Empty as the behaviors say, or holding only one empty text node.
+  bool query_behaviors() override;
+  // "aria-label", else the texts of the elements "aria-labelledby" names
+  // (by id, in the text block and below it), else the text shown, trimmed.
+  bool get_accessible_name(view* v, tool::ustring& out) override;
+  // A text block that shows text takes the focus itself.
+  bool ask_behaviors(tool::handle<element>& out) override;
+  // An inline text block has its parent refreshed first.
+  void refresh(view* v) override;
+  // The elements among the flow's nodes, in flow order.
+  void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
+  // A "::marker" element always flows as text.
+  void adjust_style(view* v, document* d, style* s) override;
+  // Clears spellcheck_done, then drops the layout as any element does.
+  void drop_layout(view* v) override;
+
+  // --- measurement, layout and pagination --------------------------------------------------
+  // min-content and max-content widths of the box, inner edges included.
+  void calc_intrinsic_widths(view* v) override;
+  // Lays the lines out for a box `w` wide (never narrower than the
+  // min-content width unless overflow-x is "none", nor than the max-content
+  // width for text that does not wrap) and answers the content height.
+  int layout_width(view* v, int w) override;
+  // Stores the height; top, middle and bottom vertical alignment move the
+  // content through scroll_pos (unless the element is a box in a line).
+  // Answers the box width.
+  int layout_height(view* v, int h) override;
+  bool first_line_metrics(view* v, int& top, int& height, int& baseline) override;
+  // False for a text block that clips or scrolls vertically.
+  bool last_line_metrics(view* v, int& top, int& height, int& baseline) override;
+  // Pages a text block crossing the end of the page line by line: each
+  // line wholly above the page's end carries the page's number, the first
+  // that ends below it goes into `breaks`. Answers the lines placed.
+  int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
+               int n) override;
+  void reset_pagination(view* v) override;
+
+  // --- painting (html_text_block_paint.cpp) ------------------------------------------------
+  // The text with the view's selection marked when the selection reaches
+  // into the flow, else plain.
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
+  // The flow without selection marks, from the content origin.
+  void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // The flow with the selection's glyph range and colours.
+  void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) override;
+  // The selection's glyph range in the flow; false when it does not reach
+  // into it.
+  bool selection_marks(view* v, selection_ctx* sel, text_selection_marks& out);
+};
+
+static_assert(sizeof(text_block) == sizeof(element), "a layout class adds no fields to the element");
+
+// Makes the "::marker" pseudo-element of a list item as a text block over
+// `text` (the list item its parent and owner, not one of its children) and
+// stores it in `out`.
+void create_list_marker(tool::handle<element>& out, view* v, const tool::ustring& text, element* list_item);
+
+} // namespace html

@@ -1,0 +1,241 @@
+#include "engine/html/layout/text/html_text_flow.h"
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/layout/text/html_text_analysis.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+namespace tflow {
+
+namespace {
+
+element* element_of_node(node* n) {
+  if (!n) {
+    TOOL_REPORT("node");
+    return nullptr;
+  }
+  return n->is_element() ? static_cast<element*>(n) : n->parent_element();
+}
+
+} // namespace
+
+element* run_element(const text_run& r) { return element_of_node(run_node(r)); }
+element* piece_element(const glyph_run& g) { return element_of_node(piece_node(g)); }
+
+style* run_style(text_run& r, view* v) {
+  element* e = r.node ? run_element(r) : nullptr;
+  if (r.mark.is_empty()) return e ? e->used_style(v) : v->get_default_style();
+  if (!r.mark_style) {
+    style* s = e ? e->mark_style(v, static_cast<node*>(r.mark.node), r.mark.value) : v->get_default_style();
+    r.mark_style = s;
+  }
+  return static_cast<style*>(r.mark_style.ptr());
+}
+
+gool::font* run_font(text_run& r, view* v) {
+  if (!r.font) r.font = v->get_font(run_style(r, v));
+  return r.font.ptr();
+}
+
+element* inline_element(const glyph_run& g, view* v) {
+  node* n = piece_node(g);
+  if (g.glyph_count != 1 || !n || !n->is_element()) return nullptr;
+  element* e = static_cast<element*>(n);
+  return e->flows_inline(v) ? nullptr : e;
+}
+
+text_flow::~text_flow() { TOOL_ASSERT(!is_initializing && !is_locked); }
+
+void text_flow::reset() {
+  layout_data::reset();
+  if (is_initializing || is_locked) return;
+  clear_records();
+  nodes.clear();
+}
+
+namespace {
+text_flow_analyzer the_analyzer = nullptr;
+} // namespace
+
+text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn) {
+  text_flow_analyzer previous = the_analyzer;
+  the_analyzer = fn;
+  return previous;
+}
+
+text_flow_analyzer text_flow_analyzer_fn() { return the_analyzer; }
+
+// --- content ----------------------------------------------------------------------------
+
+void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>> content) {
+  TOOL_ASSERT(!is_locked);
+  if (!is_initializing) TOOL_REPORT("is_initializing");
+  nodes.clear();
+  nodes.push(content);
+  tool::slice<tool::handle<node>> children;
+  e->get_children(children);
+  for (const tool::handle<node>& child : children) child->drop_owner();
+  for (const tool::handle<node>& n : nodes) n->set_owner(e);
+  v->analyze_text_flow(e, *this, nodes);
+  if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
+}
+
+void text_flow::apply_letter_spacing(view* v, element* e) {
+  if (runs.size() == 0) return;
+  const uint32_t length = uint32_t(text.size());
+  style* seen = nullptr;
+  float spacing = 0;
+  text_pos q;
+  seek(q, 0);
+  while (q.pos < length) {
+    text_pos r = q;
+    next_cluster(r);
+    if (r.pos >= length || r.pos <= q.pos) break;  // the text's last cluster is never spaced
+    if (!inline_element_at(v, q)) {
+      style* s = run_style(runs[int(q.run)], v);
+      if (!s) s = e->used_style(v);
+      if (s != seen) {
+        seen = s;
+        spacing = pixels(v, e, s->letter_spacing).eval_x();
+      }
+      if (spacing != 0) {
+        style* next = run_style(runs[int(r.run)], v);
+        const uint32_t g = glyph_of(r);
+        if ((next == s || (next && next->letter_spacing.is_defined())) && g >= 1 && g - 1 < uint32_t(advances.size()))
+          advances[int(g - 1)] += spacing;
+      }
+    }
+    q = r;
+  }
+}
+
+// --- cursors ----------------------------------------------------------------------------
+
+void text_flow::seek(text_pos& c, uint32_t pos) const {
+  const int n = runs.size();
+  if (n == 0) return;
+  c.pos = pos;
+  if (c.run < uint32_t(n) && pos < c.run_end && runs[int(c.run)].contains(pos)) return;
+  int from = c.run < uint32_t(n) && pos >= runs[int(c.run)].start ? int(c.run) : 0;
+  int found = n - 1;
+  for (int i = from; i < n; ++i)
+    if (runs[i].contains(pos)) {
+      found = i;
+      break;
+    }
+  c.run = uint32_t(found);
+  c.run_end = runs[found].start + runs[found].length;
+}
+
+void text_flow::next_cluster(text_pos& c) const {
+  const uint32_t map_size = uint32_t(cluster_map.size());
+  if (runs.size() == 0) return;
+  if (c.pos >= map_size) {
+    seek(c, c.run_end > c.pos ? c.run_end : c.pos + 1);
+    return;
+  }
+  const uint16_t v = cluster_map[int(c.pos)];
+  for (uint32_t i = c.pos + 1; i < c.run_end && i < map_size; ++i)
+    if (cluster_map[int(i)] != v) {
+      c.pos = i;
+      return;
+    }
+  seek(c, c.run_end);
+}
+
+uint32_t text_flow::glyph_of(const text_pos& c) const {
+  const text_run& r = runs[int(c.run)];
+  if (c.pos >= uint32_t(cluster_map.size())) return r.first_glyph + r.glyph_count;
+  return r.first_glyph + cluster_map[int(c.pos)];
+}
+
+uint32_t text_flow::glyph_at(uint32_t pos) const {
+  if (runs.size() == 0) return 0;
+  text_pos c;
+  seek(c, pos);
+  return glyph_of(c);
+}
+
+float text_flow::range_width(const text_pos& from, const text_pos& to) const {
+  if (advances.size() == 0) return 0;
+  return sum_advances(int(glyph_of(from)), int(glyph_of(to)), advances);
+}
+
+uint32_t text_flow::cluster_pos(uint32_t n, bool last) const {
+  if (runs.size() == 0) return 0;
+  const uint32_t length = uint32_t(text.size());
+  text_pos c;
+  seek(c, 0);
+  for (uint32_t k = 0; c.pos < length; ++k) {
+    text_pos next = c;
+    next_cluster(next);
+    if (k == n) return last ? next.pos - 1 : c.pos;
+    if (next.pos <= c.pos) break;
+    c = next;
+  }
+  return last ? (length ? length - 1 : 0) : 0;
+}
+
+element* text_flow::inline_element_at(view* v, const text_pos& c) const {
+  if (c.run_end != c.pos && c.run_end != c.pos + 1) return nullptr;
+  if (c.run >= uint32_t(runs.size())) return nullptr;
+  node* n = run_node(runs[int(c.run)]);
+  if (!n || !n->is_element()) return nullptr;
+  element* e = static_cast<element*>(n);
+  if (e->flows_inline(v)) return nullptr;
+  e->ensure_layout(v);
+  return e;
+}
+
+bool text_flow::is_space(uint32_t pos) const {
+  if (pos >= uint32_t(breakpoints.size())) return false;
+  return breakpoints[int(pos)].is_whitespace() && text[int(pos)] != 0x00A0;
+}
+
+int text_flow::append_text(view* v, tool::array<char16_t>& out) const {
+  for (const text_run& r : runs) {
+    node* n = run_node(r);
+    if (r.is_object(text) && n && n->is_element())
+      static_cast<element*>(n)->collect_text(v, out);
+    else
+      out.push(r.chars(text));
+  }
+  return runs.size();
+}
+
+bool text_flow::contains_bookmark(const bookmark& bm) const {
+  const node* n = bm.node.ptr();
+  const int at = bm.pos.val();
+  if (runs.size() == 0) return n && n->is_text() && at == 0;
+  for (const text_run& r : runs)
+    if (run_node(r) == n && at >= 0 && uint32_t(at) >= r.node_offset && uint32_t(at) - r.node_offset < r.length)
+      return true;
+  return false;
+}
+
+} // namespace tflow
+} // namespace html
+
+namespace html {
+
+// Without a back end the flow still gets its text and runs, from the
+// shared collection, with every position its own cluster and no glyphs.
+void view::analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content) {
+  if (tflow::text_flow_analyzer fn = tflow::text_flow_analyzer_fn()) {
+    fn(this, e, flow, content);
+    return;
+  }
+  tool::handle<tflow::text_analysis> analysis = new tflow::text_analysis;
+  flow.clear_records();
+  const tool::ustring lang = e->get_lang();
+  analysis->collect_paragraph(this, e, content, lang.chars(), flow.text);
+  for (uint32_t i = 0; analysis->runs.size() && i != tflow::text_analysis::none_next; i = analysis->runs[int(i)].next)
+    flow.runs.push(analysis->runs[int(i)].run);
+  flow.breakpoints = analysis->positions;
+  flow.cluster_map.size(flow.text.size(), 0);
+}
+
+} // namespace html

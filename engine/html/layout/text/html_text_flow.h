@@ -1,0 +1,153 @@
+// html::tflow::text_flow: the layout record of a text block. It holds the
+// paragraph's records (gool::tflow::text_flow_data: the text, its analysed
+// runs, break properties, cluster map, shaped glyphs, placed pieces and
+// lines) beside the content nodes they come from, and the cursor and
+// measurement operations every other text-flow operation walks the text
+// with.
+//
+// Content. `init_content` fills the flow once per content change while
+// `is_initializing` is set: the nodes become the flow's, their owner the
+// text block, and the view's back end analyses and shapes them
+// (view::analyze_text_flow); letter spacing is then added to the shaped
+// advances. An otherwise empty flow holds the single character U+2009.
+//
+// Clusters. A cluster is a maximal sequence of consecutive positions of one
+// run whose cluster_map values are equal: the smallest unit the flow
+// places, measures and breaks. A cursor (text_pos) always knows the run
+// that contains its position once `seek` has made it consistent.
+//
+// Reset. `reset` empties every array, except while the flow is being built
+// or laid out (`is_initializing`) or hit-tested (`is_locked`): an element
+// that resets layouts while the flow is busy with it cannot pull the arrays
+// from under it. Destroying a busy flow is reported.
+//
+// Runs and pieces refer to their nodes and mark styles as plain resources
+// (the records live below the document layer); run_element, run_style,
+// run_font, piece_element and inline_element read them back as document
+// objects.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_text_flow.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/dom/html_node.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+class element;
+class style;
+class view;
+
+// Caret geometry a text block hands its caller.
+struct caret_metrics {
+  float x1 = 0, x2 = 0;  // the caret's horizontal extent
+  // The font's ascent and descent band around the baseline, clipped to the
+  // line.
+  int32_t glyph_top = 0, glyph_bottom = 0;
+  int32_t line_top = 0, line_bottom = 0;
+  int32_t line = 0;
+  bool after = false;  // the caret stands after the character
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  tool::handle<element> elem;  // set by the text block
+  // The caret stands at an element; the rectangle spans the whole line.
+  bool at_element = false;
+  // 0 from the flow; 1 from the element-wide caret geometry.
+  int32_t source = 0;
+};
+
+namespace tflow {
+
+using gool::tflow::glyph_offset;
+using gool::tflow::glyph_run;
+using gool::tflow::line_breakpoint;
+using gool::tflow::text_line;
+using gool::tflow::text_mark;
+using gool::tflow::text_pos;
+using gool::tflow::text_run;
+
+// The node a run or piece comes from.
+inline node* run_node(const text_run& r) { return static_cast<node*>(r.node.ptr()); }
+inline node* piece_node(const glyph_run& g) { return static_cast<node*>(g.node.ptr()); }
+// The run's element: its node when that is an element, else the node's
+// parent element. A run without node is reported and answers null.
+element* run_element(const text_run& r);
+element* piece_element(const glyph_run& g);
+// The style of the run's text: without a mark, its element's used style
+// (the view's default style when it has no element); under a mark, the
+// element's style for that mark, asked once and cached in the run.
+style* run_style(text_run& r, view* v);
+// The view's font for run_style, made once and cached in the run.
+gool::font* run_font(text_run& r, view* v);
+// The atomic inline box a piece stands for: its node when the piece holds
+// one glyph and the node is an element that does not flow as plain inline
+// content; otherwise null.
+element* inline_element(const glyph_run& g, view* v);
+
+class text_flow;
+
+// The back end's analysis and shaping of a text block's flow: fills the
+// flow's text, runs, break properties, cluster map, glyph ids, advances and
+// offsets from the content nodes. The vector back end registers one when
+// its application starts; view::analyze_text_flow calls it. Answers the
+// previous one.
+using text_flow_analyzer = void (*)(view* v, element* e, text_flow& flow, tool::slice<tool::handle<node>> content);
+text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn);
+text_flow_analyzer text_flow_analyzer_fn();
+
+class text_flow : public layout_data, public gool::tflow::text_flow_data {
+ public:
+  text_flow() = default;
+  ~text_flow() override;
+  tool::slice<char> class_name() const override { return tool::make_slice("text_flow"); }
+
+  void reset() override;
+
+  // --- content --------------------------------------------------------------------------
+  // Fills the flow for the text block e from its content nodes (see the
+  // header comment). Reported, and done all the same, when the flow is
+  // locked or not initialising.
+  void init_content(view* v, element* e, tool::slice<tool::handle<node>> content);
+  // Adds letter spacing to the last glyph of every cluster but the text's
+  // last, skipping inline elements. Where two runs meet, the first one's
+  // last cluster is spaced only when the second has the same style or a
+  // style that defines a letter spacing of its own.
+  void apply_letter_spacing(view* v, element* e);
+
+  // --- cursors --------------------------------------------------------------------------
+  // Makes the cursor stand at pos in the run that contains it (the last run
+  // when none does). Nothing at all without runs.
+  void seek(text_pos& c, uint32_t pos) const;
+  // To the first position of the next cluster (possibly the next run's, or
+  // the text's length on the last run).
+  void next_cluster(text_pos& c) const;
+  // The glyph at the cursor: its run's first glyph plus the cluster map's
+  // value; past the cluster map, one past the run's last glyph.
+  uint32_t glyph_of(const text_pos& c) const;
+  uint32_t glyph_at(uint32_t pos) const;
+  // The shaped advances of the glyphs from glyph_of(from) to glyph_of(to).
+  float range_width(const text_pos& from, const text_pos& to) const;
+  // The first (last: the last) position of the n-th cluster, counted from 0;
+  // past the last cluster, 0 (last: text length - 1).
+  uint32_t cluster_pos(uint32_t n, bool last) const;
+  // The atomic inline box the cursor stands on (laid out first), or null.
+  element* inline_element_at(view* v, const text_pos& c) const;
+  // A white-space position other than U+00A0.
+  bool is_space(uint32_t pos) const;
+  // The flow's text, an inline element's own text in its place. Answers
+  // the number of runs.
+  int append_text(view* v, tool::array<char16_t>& out) const;
+  // The bookmark's position lies in text of this flow.
+  bool contains_bookmark(const bookmark& bm) const;
+
+  // --- fields ---------------------------------------------------------------------------
+  // The content nodes in document order: text nodes and inline elements.
+  tool::array<tool::handle<node>> nodes;
+  // Set while hit testing walks into inline elements.
+  bool is_locked = false;
+};
+
+} // namespace tflow
+} // namespace html

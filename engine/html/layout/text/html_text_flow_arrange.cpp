@@ -1,0 +1,444 @@
+#include "engine/html/layout/text/html_text_flow_arrange.h"
+
+#include "engine/gool/gool_font.h"
+#include "engine/gool/gool_text_reorder.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+namespace tflow {
+
+namespace {
+
+enum : int { ALIGN_LEFT = 1, ALIGN_CENTER = 2, ALIGN_RIGHT = 3, ALIGN_JUSTIFY = 4 };
+enum : int {
+  VA_AUTO = 0,
+  VA_TOP = 1,
+  VA_MIDDLE = 2,
+  VA_BOTTOM = 3,
+  VA_SUB = 4,
+  VA_SUPER = 5,
+  VA_BASELINE = 6,
+  VA_TEXT_TOP = 7,
+  VA_TEXT_BOTTOM = 8,
+  VA_TEXT_MIDDLE = 9,
+};
+enum : int { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
+enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_CONTENTS = 4, D_INLINE_TABLE = 7 };
+constexpr char16_t placeholder_char = 0x2009;
+
+// The vertical alignment of an element's own style, baseline when not set.
+int valign_of(view* v, element* el) { return used_style_of(v, el).vertical_align_code(); }
+
+// A length as a fixed item or, in "*" units, a flexible one.
+void add_length(flex_distribution& fd, view* v, element* el, const length_v& l, gool::geom::size_t<int> base) {
+  if (l.unit == unit_type::sp)
+    fd.add(0, tool::int_v(), l.flex_weight());
+  else
+    fd.add(pixels(v, el, l, base).width(), tool::int_v(), 0);
+}
+
+bool declared(const length_v& l) { return l.is_defined() && !l.is_keyword(LK_AUTO) && !l.is_keyword(LK_NONE); }
+
+// The ascent and descent a text run's style gives a line.
+struct text_metrics {
+  int ascent = 0;
+  int descent = 0;
+};
+
+text_metrics measure_text(view* v, element* el, const style& s, const gool::font* font) {
+  text_metrics m;
+  if (font) {
+    m.ascent = font->ascent;
+    m.descent = font->descent;
+  }
+  const length_v& lh = s.line_height;
+  if (lh.unit == unit_type::number) {
+    // A multiple of the font size: the capitals are centred in the line.
+    const float size = font ? font->size : 0;
+    const float cap = font ? float(font->cap_height) : 0;
+    const float line = float(lh.num()) / 1000.0f * size;
+    const float g = line - cap;
+    m.ascent = int(g / 2 + cap);
+    m.descent = int(g / 2);
+  } else if (lh.is_defined() && lh.unit != unit_type::keyword) {
+    const int h = pixels(v, el, lh, gool::geom::size_t<int>(0, m.ascent + m.descent)).height();
+    m.ascent += (h - m.ascent - m.descent) / 2;
+    m.descent = h - m.ascent;
+  }
+  if (s.baseline_shift.is_defined() && s.baseline_shift.unit != unit_type::keyword) {
+    const int shift = pixels(v, el, s.baseline_shift, gool::geom::size_t<int>(0, m.ascent + m.descent)).height();
+    const int total = m.ascent + m.descent;
+    m.ascent -= shift;
+    m.descent = total - m.ascent;
+  }
+  return m;
+}
+
+// The line box being measured.
+struct line_box {
+  int ascent = -1000;
+  int descent = -1000;
+  int tallest = 0;  // the tallest top-, middle- or bottom-aligned piece
+  bool top = false, middle = false, bottom = false;
+
+  void on_baseline(int a, int d) {
+    if (a > ascent) ascent = a;
+    if (d > descent) descent = d;
+  }
+  void aligned(int h, bool& flag) {
+    if (h > tallest) tallest = h;
+    flag = true;
+  }
+  // A piece of height h aligned by code va (text pieces and boxes alike
+  // for top, middle and bottom).
+  bool by_alignment(int va, int h) {
+    switch (va) {
+      case VA_TOP:
+      case VA_TEXT_TOP:
+        aligned(h, top);
+        return true;
+      case VA_MIDDLE:
+        aligned(h, middle);
+        return true;
+      case VA_BOTTOM:
+      case VA_TEXT_BOTTOM:
+        aligned(h, bottom);
+        return true;
+      default:
+        return false;
+    }
+  }
+  // The aligned pieces taller than the baseline band grow it.
+  void finish() {
+    if (tallest <= ascent + descent) return;
+    if (middle || (top && bottom) || (!top && !bottom)) {
+      ascent += (tallest - ascent - descent) / 2;
+      descent = tallest - ascent;
+    } else if (top) {
+      descent = tallest - ascent;
+    } else {
+      ascent = tallest - descent;
+    }
+  }
+};
+
+// Places an inline element of the line vertically by its vertical-align.
+void place_vertically(view* v, element* e, element* el, const text_line& line) {
+  el->set_height(v, el->used_height(v, gool::geom::size_t<int>()));
+  const box_insets edges = el->box_edges(v);
+  const int margin_h = el->content_pos_in(v, 0).height();
+  int y;
+  switch (valign_of(v, el)) {
+    case VA_AUTO:
+    case VA_SUB:
+    case VA_SUPER:
+    case VA_BASELINE: {
+      int a = 0, d = 0, h = 0;
+      el->inline_metrics(v, a, d, h);
+      const int s = el->vertical_shift(v, e);
+      y = line.y + line.baseline - (h > a + d ? h : a) + s + edges.top;
+      break;
+    }
+    case VA_TOP:
+    case VA_TEXT_TOP:
+      y = line.y + edges.top;
+      break;
+    case VA_MIDDLE:
+      y = line.y + (line.height - margin_h) / 2 + edges.top;
+      break;
+    case VA_BOTTOM:
+    case VA_TEXT_BOTTOM:
+      y = line.y + line.height - el->dim().y - edges.bottom;
+      break;
+    case VA_TEXT_MIDDLE: {
+      int t;
+      if (margin_h < line.height) {
+        element* parent = el->parent_element();
+        const gool::font* pf = parent ? v->get_font(parent->get_style(v)) : nullptr;
+        t = line.baseline - (pf ? pf->x_height : 0) / 2 - margin_h / 2;
+        if (t + margin_h > line.height) t = line.height - margin_h;
+      } else {
+        t = (line.height - margin_h) / 2;
+      }
+      y = line.y + t + edges.top;
+      break;
+    }
+    default:
+      return;
+  }
+  el->set_pos_y(y);
+}
+
+} // namespace
+
+int resolve_text_align(const style& s) {
+  const bool rtl = style_code(s.direction) == 1;
+  const bool mirrored = s.maps_left_to_right();
+  switch (style_code(s.text_align)) {
+    case 1:  // left
+      return mirrored ? ALIGN_RIGHT : ALIGN_LEFT;
+    case 3:  // right
+      return mirrored ? ALIGN_LEFT : ALIGN_RIGHT;
+    case 2:
+      return ALIGN_CENTER;
+    case 4:
+      return ALIGN_JUSTIFY;
+    case 5:  // start
+      return style_code(s.direction) == 0 ? ALIGN_LEFT : ALIGN_RIGHT;
+    case 6:  // end
+      return rtl ? ALIGN_LEFT : ALIGN_RIGHT;
+    default:
+      return rtl ? ALIGN_RIGHT : ALIGN_LEFT;
+  }
+}
+
+int inline_box_valign(const style& s) {
+  int flex = s.height.flex_weight();
+  for (int side : {TOP, BOTTOM})
+    flex += s.margin[side].flex_weight() + s.padding[side].flex_weight() + s.used_border_width(side).flex_weight();
+  if (flex != 0) return VA_MIDDLE;
+  const int d = style_code(s.display);
+  if (d != D_INLINE_BLOCK && d != D_INLINE_TABLE && d != D_INLINE && d != D_CONTENTS) return VA_MIDDLE;
+  return s.vertical_align_code();
+}
+
+void reorder_runs(const text_flow& f, uint32_t first, uint32_t count, run_order& order) {
+  order.size(count);
+  gool::tflow::reorder_runs(tool::slice<text_run>(f.runs.head(), uint32_t(f.runs.size())), first, count,
+                            order.view());
+}
+
+void justify(text_flow& f, view* v, element* e, int x1, int x2, const text_pos& start, const text_pos& end) {
+  const uint32_t g1 = f.glyph_of(start), g2 = f.glyph_of(end);
+  const int width = x2 - x1;
+  if (g1 == g2 || width <= 0) return;
+  tool::array<uint32_t> spaces;
+  for (text_pos c = start; c.pos < end.pos && c.pos < uint32_t(f.text.size());) {
+    if (f.breakpoints[c.pos].is_whitespace()) spaces.push(f.glyph_of(c));
+    const uint32_t was = c.pos;
+    f.next_cluster(c);
+    if (c.pos <= was) break;
+  }
+  if (spaces.size() == 0) return;
+  const float used = text_flow::sum_advances(int(g1), int(g2), tool::slice<float>(f.advances.head(), uint32_t(f.advances.size())));
+  const float extra = (float(width) - used) / float(spaces.size());
+  style* s = e->get_style(v);
+  const gool::font* font = v && s ? v->get_font(s) : nullptr;
+  if (extra <= 0 || extra > (font ? font->size : 0)) return;
+  for (uint32_t g : spaces)
+    if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] += extra;
+}
+
+void distribute_flex(text_flow& f, view* v, element* e, int x1, int x2, tool::slice<flex_inline> flex_items,
+                     float line_width) {
+  const int per_element = 7;
+  flex_distribution fd(per_element * int(flex_items.length));
+  const gool::geom::size_t<int> base = e->dim();
+  int free_space = int(float(x2 - x1) - line_width);
+  for (const flex_inline& item : flex_items) {
+    element* el = item.elem.ptr();
+    const style& cs = used_style_of(v, el);
+    fd.add_gap(to_gap(v, el, cs.margin[LEFT], base, true));
+    fd.add(pixels(v, el, cs.used_border_width(LEFT), base).width(), tool::int_v(), 0);
+    fd.add_gap(to_gap(v, el, cs.padding[LEFT], base, true));
+    if (declared(cs.width))
+      add_length(fd, v, el, cs.width, base);
+    else if (declared(cs.min_width))
+      add_length(fd, v, el, cs.min_width, base);
+    else
+      fd.add(el->min_content_width(v), tool::int_v(el->max_content_width(v)), 1000);
+    fd.add_gap(to_gap(v, el, cs.padding[RIGHT], base, true));
+    fd.add(pixels(v, el, cs.used_border_width(RIGHT), base).width(), tool::int_v(), 0);
+    fd.add_gap(to_gap(v, el, cs.margin[RIGHT], base, true));
+    free_space += el->horizontal_frame(v) + el->used_width(v, gool::geom::size_t<int>());
+  }
+  fd.distribute(free_space, true);
+  int index = 0;
+  for (const flex_inline& item : flex_items) {
+    element* el = item.elem.ptr();
+    int parts[per_element];
+    int sum = 0;
+    for (int& p : parts) sum += p = fd.value_at(index++);
+    const float_box_watch watch(el);
+    el->ensure_layout(v);
+    layout_data* d = el->ldata.ptr();
+    d->margin.left = parts[0];
+    d->outer_border.left = int16_t(parts[1]);
+    d->outer_padding.left = parts[2];
+    el->set_width(v, parts[3]);
+    d = el->ldata.ptr();
+    d->outer_padding.right = parts[4];
+    d->outer_border.right = int16_t(parts[5]);
+    d->margin.right = parts[6];
+    if (item.glyph < uint32_t(f.layout_advances.size())) f.layout_advances[item.glyph] = float(sum);
+  }
+}
+
+bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x1, int x2, float line_width,
+                  tool::slice<flex_inline> flex_items, const text_pos& start, const text_pos& end, int& line_height) {
+  const uint32_t len = f.text.size();
+  // 1. The line's runs, in visual order.
+  uint32_t last = end.run;
+  if (last >= uint32_t(f.runs.size()) || end.pos <= f.runs[last].start) last = last > 0 ? last - 1 : 0;
+  const uint32_t count = f.runs.size() && last >= start.run ? last - start.run + 1 : 0;
+  run_order order;
+  reorder_runs(f, start.run, count, order);
+
+  // 2. Trailing white space is not placed where white space collapses.
+  uint32_t trim = end.pos;
+  if (collapse && !(len > 0 && f.text[len - 1] == placeholder_char))
+    while (trim > start.pos && f.is_space(trim - 1)) --trim;
+  text_pos trim_end = start;
+  f.seek(trim_end, trim);
+
+  // 3-4. Flexible elements, then alignment.
+  if (flex_items.length) distribute_flex(f, v, e, x1, x2, flex_items, line_width);
+  const style& es = used_style_of(v, e);
+  float x = float(x1);
+  // A line wider than its range (a word taken although it overflows) is
+  // aligned to its start, so that it overflows at its end and never before
+  // the range's start.
+  const bool overflows = line_width > float(x2 - x1);
+  const int align = overflows ? (style_code(es.direction) == 1 ? ALIGN_RIGHT : ALIGN_LEFT) : resolve_text_align(es);
+  switch (align) {
+    case ALIGN_RIGHT:
+      x = float(x2) - line_width;
+      break;
+    case ALIGN_CENTER:
+      x = float(x1) + (float(x2 - x1) - line_width) / 2;
+      break;
+    case ALIGN_JUSTIFY:
+      // The last line is not stretched; a right-to-left one is aligned
+      // right.
+      if (end.pos >= len) {
+        if (style_code(es.direction) == 1) x = float(x2) - line_width;
+      } else {
+        justify(f, v, e, x1, x2, start, trim_end);
+      }
+      break;
+    default:
+      break;
+  }
+
+  // 5. A piece per run.
+  line_box box;
+  const uint32_t line_index = f.lines.size();
+  int first_piece = -1, last_piece = -1;
+  int text_valign = VA_BASELINE;
+  style* prev_style = nullptr;
+  gool::font* prev_font = nullptr;
+  text_metrics m;
+  int placed = 0;
+  const tool::slice<char16_t> text(f.text.head(), len);
+  for (uint32_t k = 0; k < order.size(); ++k) {
+    text_run& r = f.runs[order[k]];
+    if (!r.node) break;
+    element* el = run_element(r);
+    if (!el) break;
+    uint32_t g0 = r.first_glyph, g1 = r.first_glyph + r.glyph_count;
+    float w = 0;
+    if (r.is_object(text)) {
+      if (el->is_out_of_flow(v)) {
+        el->set_position(int(x), y);
+        continue;
+      }
+      if (el->float_side(v) != 0) continue;
+      int a = 0, d = 0, h = 0;
+      el->inline_metrics(v, a, d, h);
+      const int va = inline_box_valign(used_style_of(v, el));
+      if (va == VA_BASELINE) {
+        box.on_baseline(a, d);
+      } else if (va == VA_SUB || va == VA_SUPER) {
+        const int s = el->vertical_shift(v, e);
+        box.on_baseline(a - s, d + s);
+      } else if (!box.by_alignment(va, h)) {
+        if (h > box.tallest) box.tallest = h;
+      }
+      el->set_margin_box_x(v, int(x));
+      w = float(el->content_pos_in(v, 0).width());
+      if (g0 < uint32_t(f.layout_advances.size())) f.layout_advances[g0] = w;
+      ++placed;
+    } else {
+      node* before = run_node(r);
+      style* s = run_style(r, v);
+      TOOL_ASSERT(before == run_node(r) && "before == after");
+      gool::font* font = run_font(r, v);
+      if (s != prev_style || font != prev_font) {
+        // The band comes from the style's own font, not from a fallback
+        // font the run's characters were found in.
+        m = measure_text(v, el, s ? *s : *null_style(), s ? v->get_font(s) : font);
+        prev_style = s;
+        prev_font = font;
+      }
+      text_valign = el == e ? VA_BASELINE : valign_of(v, el);
+      if (start.run == order[k] && start.pos > r.start) g0 = f.glyph_of(start);
+      // The line ends inside this run, or ended in an earlier one (its
+      // trailing white space reaching back over this run).
+      if (trim < r.start + r.length) g1 = trim <= r.start ? g0 : f.glyph_of(trim_end);
+      if (g1 < g0) g1 = g0;
+      const bool carriage_return = r.length == 1 && r.start < len && f.text[r.start] == u'\r';
+      if (g1 == g0 && !carriage_return) continue;
+      if (!box.by_alignment(text_valign, m.ascent + m.descent)) {
+        if (el != e) {
+          const int s = el->vertical_shift(v, e);
+          box.on_baseline(m.ascent - s, m.descent + s);
+        } else {
+          box.on_baseline(m.ascent, m.descent);
+        }
+      }
+      w = text_flow::sum_advances(int(g0), int(g1), tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
+    }
+    glyph_run piece;
+    piece.x = r.is_rtl() ? x + w : x;
+    piece.valign = uint8_t(text_valign);
+    piece.first_glyph = g0;
+    piece.glyph_count = g1 - g0;
+    piece.node = r.node;
+    piece.mark_style = r.mark_style;
+    piece.font = r.font;
+    piece.bidi_level = uint8_t(r.level());
+    piece.sideways = r.is_sideways();
+    piece.mark = r.mark;
+    piece.line = line_index;
+    const int index = f.add_glyph_run(piece);
+    if (first_piece < 0) first_piece = index;
+    last_piece = index;
+    x += w;
+  }
+
+  // 6-7. The line box and its record.
+  box.finish();
+  text_line line;
+  line.y = y;
+  line.baseline = box.ascent;
+  line.height = box.ascent + box.descent;
+  // A line without pieces names an empty range just past the pieces so far.
+  line.first_glyph_run = first_piece >= 0 ? first_piece : int32_t(f.glyph_runs.size());
+  line.last_glyph_run = first_piece >= 0 ? last_piece : line.first_glyph_run - 1;
+  line.start = start.pos;
+  line.end = end.pos;
+  line.page = 0;
+  line.reserved = 0;
+  f.add_line(line);
+  line_height = line.height;
+
+  // 8. The inline elements stand in the line by their vertical alignment.
+  for (uint32_t k = 0; k < order.size() && placed > 0; ++k) {
+    text_run& r = f.runs[order[k]];
+    if (!r.node) break;
+    element* el = run_element(r);
+    if (!el) break;
+    if (!r.is_object(text) || el->is_out_of_flow(v) || el->float_side(v) != 0) continue;
+    place_vertically(v, e, el, line);
+    --placed;
+  }
+  return true;
+}
+
+} // namespace tflow
+} // namespace html

@@ -1,0 +1,310 @@
+#include "engine/html/layout/text/html_text_flow_lines.h"
+
+#include <cmath>
+
+#include "engine/gool/gool_font.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/layout/text/html_text_flow_arrange.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+namespace tflow {
+
+namespace {
+
+enum : int { WS_NORMAL = 0, WS_NOWRAP = 1, WS_PRE = 2, WS_PRE_WRAP = 3 };
+enum : int { BREAK_MAY_NOT = 2, BREAK_MUST = 3 };
+enum : int { FLOAT_LEFT = 1, FLOAT_RIGHT = 2 };
+constexpr float no_limit = 10000.0f;
+constexpr uint32_t default_tab_size = 8;
+
+// The white-space, overflow-wrap and word-break flags of a style.
+struct wrap_mode {
+  bool wrap;         // lines wrap
+  bool collapse;     // white space collapses
+  bool break_words;  // a long word may be cut
+  bool break_all;    // every cluster may start a new line
+
+  explicit wrap_mode(const style& s) {
+    const int ws = style_code(s.white_space);
+    wrap = ws == WS_NORMAL || ws == WS_PRE_WRAP;
+    collapse = ws == WS_NORMAL || ws == WS_NOWRAP;
+    break_all = style_code(s.word_break) == 2;
+    break_words = style_code(s.word_wrap) == 1 || break_all;
+  }
+};
+
+style* style_of(view* v, element* e) { return e ? e->get_style(v) : nullptr; }
+
+// Sizes an inline element for the view unless its layout is valid at the
+// width it would get; answers the width of its margin box.
+int size_inline_element(view* v, element* el) {
+  const gool::geom::size_t<int> d = el->dim();
+  const int w = el->used_width(v, d);
+  if (!el->has_valid_layout() || el->dim().x != w) {
+    el->measure_horizontal_edges(v, d);
+    el->measure_vertical_edges(v, d);
+    el->set_width(v, w);
+    el->set_height(v, el->used_height(v, d));
+  }
+  return el->content_pos_in(v, 0).width();
+}
+
+} // namespace
+
+void line_fill::clear() {
+  x_range = gool::geom::range_t<int>();
+  deferred_left.clear();
+  deferred_right.clear();
+  flex_items.clear();
+  chunk_width = 0;
+  line_width = 0;
+}
+
+uint32_t tab_columns(tool::slice<char16_t> text, uint32_t index, uint32_t tab_size) {
+  uint32_t col = 0;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    if (text[i] != u'\t') {
+      ++col;
+      continue;
+    }
+    // A tab size of 0 gives tabs no width (and never divides by it).
+    const uint32_t w = tab_size ? tab_size - col % tab_size : 0;
+    if (i == index) return w;
+    col += w;
+  }
+  return 1;
+}
+
+float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
+                const text_pos& to) {
+  if (f.glyph_of(from) == f.glyph_of(to)) return 0;
+  style* s = style_of(v, e);
+  uint32_t tab_size = default_tab_size;
+  if (s && s->tab_size.is_defined() && !s->tab_size.is_inherit()) tab_size = s->tab_size._v > 0 ? uint32_t(s->tab_size._v) : 0;
+  gool::font* font = v && s ? v->get_font(s) : nullptr;
+  const float unit = font ? font->zero_advance() : 0;
+  const uint32_t len = f.text.size();
+  const uint32_t line_pos = line_start.pos < len ? line_start.pos : len;
+  const tool::slice<char16_t> line_text(f.text.head() + line_pos, len - line_pos);
+  float total = 0;
+  for (text_pos c = from; c.pos < to.pos && c.pos < len;) {
+    if (f.text[c.pos] == u'\t') {
+      const float w = float(tab_columns(line_text, c.pos - line_pos, tab_size)) * unit;
+      const uint32_t g = f.glyph_of(c);
+      if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
+      total += w;
+    }
+    const uint32_t was = c.pos;
+    f.next_cluster(c);
+    if (c.pos <= was) break;
+  }
+  return total;
+}
+
+bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
+                float limit) {
+  out.width = out.space = 0;
+  out.must_break = false;
+  out.inline_element = nullptr;
+  out.next = cursor;
+  const uint32_t len = f.text.size();
+  if (cursor.pos >= len) return false;
+
+  if (element* el = f.inline_element_at(v, cursor)) {
+    out.inline_element = el;
+    if (!el->is_out_of_flow(v)) out.width = float(size_inline_element(v, el));
+    out.must_break = el->is_line_break_box();
+    f.next_cluster(out.next);
+    return true;
+  }
+
+  text_pos c = cursor;
+  for (uint32_t taken = 0;; ++taken) {
+    text_pos next = c;
+    f.next_cluster(next);
+    if (next.pos <= c.pos) f.seek(next, c.pos + 1);  // a cursor always moves on
+    out.next = next;
+    if (f.is_space(c.pos)) {
+      out.space += f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
+    } else {
+      // A tab that is not white space (the vector back end analyses it as
+      // a control character) still reaches its tab stop, inside the chunk.
+      const float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
+      if (taken > 0 && out.width + w >= limit) {
+        out.next = c;
+        return true;
+      }
+      // White space inside a chunk is part of its width.
+      out.width += out.space + w;
+      out.space = 0;
+    }
+    if (next.pos >= len) return true;
+    switch (f.breakpoints[next.pos - 1].after()) {
+      case BREAK_MAY_NOT:
+        // An element after a position that may not break starts a chunk
+        // of its own all the same.
+        if (f.inline_element_at(v, next)) return true;
+        c = next;
+        continue;
+      case BREAK_MUST:
+        out.must_break = true;
+        return true;
+      default:
+        return true;
+    }
+  }
+}
+
+bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_pos& start, uint32_t end, bool forced,
+               text_pos& line_end, line_fill& line) {
+  line_end = start;
+  if (start.pos >= end) return false;
+  const style& s = used_style_of(v, e);
+  const wrap_mode mode(s);
+  line.x_range = v->get_line_span(y, e);
+  if (start.pos == 0 && s.text_indent.is_defined()) {
+    const int indent = pixels(v, e, s.text_indent, e->dim()).width();
+    if (style_code(s.direction) == 1)
+      line.x_range.end -= indent;
+    else
+      line.x_range.start += indent;
+  }
+
+  float line_width = 0;
+  float available = float(line.x_range.length());
+  const float limit = mode.break_words ? (mode.break_all ? 1.0f : available) : no_limit;
+  float last_space = 0;
+  int count = 0;
+  text_pos cursor = start;
+  while (cursor.pos < end) {
+    chunk ch;
+    if (!next_chunk(f, v, e, start, cursor, ch, limit)) break;
+    line.chunk_width = ch.width;
+    element* el = ch.inline_element;
+    if (el) {
+      if (el->is_positioned(v)) {
+        el->register_positioned(v);
+      } else if (el->is_out_of_flow(v)) {
+        cursor = ch.next;
+        continue;
+      }
+      const int side = el->float_side(v);
+      if (side == FLOAT_LEFT || side == FLOAT_RIGHT) {
+        const int w = el->content_pos_in(v, 0).width();
+        const bool waiting = line.deferred_left.size() > 0 || line.deferred_right.size() > 0;
+        if ((count > 0 && float(w) + line_width > float(line.x_range.length())) || waiting) {
+          (side == FLOAT_LEFT ? line.deferred_left : line.deferred_right).push(el);
+        } else {
+          line.x_range = side == FLOAT_LEFT ? v->push_left_float(el, y, e) : v->push_right_float(el, y, e);
+          ++count;
+        }
+        if (float(line.x_range.length()) < available) available = float(line.x_range.length());
+        cursor = ch.next;
+        continue;
+      }
+    }
+    if (wrap && line_width + ch.width - available > 0) {
+      if (count == 0 && forced) {
+        // Taken although it overflows: it still counts in the line's
+        // width, so that alignment sees it.
+        ++count;
+        line_width += ch.width + ch.space;
+        last_space = ch.space;
+        cursor = ch.next;
+      }
+      break;
+    }
+    if (el && el->flex_width_sum(v) != 0) line.flex_items.push(flex_inline{el, f.runs[cursor.run].first_glyph});
+    ++count;
+    line_width += ch.width + ch.space;
+    last_space = ch.space;
+    cursor = ch.next;
+    if (ch.must_break) break;
+  }
+  line_end = cursor;
+  line.line_width = line_width - last_space;
+  return count > 0;
+}
+
+int layout_lines(text_flow& f, view* v, element* e) {
+  TOOL_ASSERT(!f.is_initializing);
+  struct busy {
+    text_flow& f;
+    uint8_t was;
+    explicit busy(text_flow& fl) : f(fl), was(fl.is_initializing) { f.is_initializing = 1; }
+    ~busy() { f.is_initializing = was; }
+  } hold(f);
+
+  f.glyph_runs.clear();
+  f.lines.clear();
+  f.layout_advances = f.advances;
+  const uint32_t len = f.text.size();
+  if (len == 0) return 0;
+
+  int y = f.inner_top();
+  const wrap_mode mode(used_style_of(v, e));
+  text_pos s;
+  f.seek(s, 0);
+  line_fill line;
+  while (s.pos < len) {
+    line.clear();
+    text_pos line_end;
+    if (!fill_line(f, v, e, mode.wrap, y, s, len, false, line_end, line)) {
+      // Nothing fitted beside the floats: try again below them, taking
+      // the first chunk whatever its width.
+      y = v->next_fit_y(e, y, int(line.chunk_width + 0.5f));
+      line.clear();
+      fill_line(f, v, e, mode.wrap, y, s, len, true, line_end, line);
+    }
+    if (line_end.pos <= s.pos) break;  // never loops in place
+    int line_height = 0;
+    if (!arrange_line(f, v, e, mode.collapse, y, line.x_range.start, line.x_range.end, line.line_width,
+                      tool::slice<flex_inline>(line.flex_items.head(), uint32_t(line.flex_items.size())), s,
+                      line_end, line_height))
+      break;
+    y += line_height;
+    for (const tool::handle<element>& fl : line.deferred_left) v->push_left_float(fl.ptr(), y, e);
+    for (const tool::handle<element>& fl : line.deferred_right) v->push_right_float(fl.ptr(), y, e);
+    s = line_end;
+  }
+  return y + f.inner_bottom();
+}
+
+void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width) {
+  min_width = max_width = 0;
+  if (f.runs.size() == 0) return;
+  const wrap_mode mode(used_style_of(v, e));
+  text_pos line_start;
+  f.seek(line_start, 0);
+  text_pos cursor = line_start;
+  float line = 0, space = 0, widest = 0, largest = 0;
+  chunk ch;
+  while (next_chunk(f, v, e, line_start, cursor, ch, no_limit)) {
+    if (ch.next.pos <= cursor.pos) break;
+    line += ch.width + ch.space;
+    space = ch.space;
+    const float w = ch.inline_element ? float(ch.inline_element->min_content_width(v)) : ch.width;
+    if (w > largest) largest = w;
+    if (ch.must_break) {
+      // A hard break ends the line; the next one starts from nothing.
+      const float candidate = mode.wrap ? line - space : line;
+      if (candidate > widest) widest = candidate;
+      if (!mode.wrap) line_start = ch.next;
+      line = space = 0;
+    }
+    cursor = ch.next;
+  }
+  const float last = mode.wrap ? line - space : line;
+  if (last > widest) widest = last;
+  max_width = int(std::ceil(widest));
+  if (!mode.wrap)
+    min_width = max_width;
+  else
+    min_width = mode.break_words ? 10 : int(std::ceil(largest));
+}
+
+} // namespace tflow
+} // namespace html

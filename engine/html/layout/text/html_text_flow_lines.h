@@ -1,0 +1,101 @@
+// Line breaking of a text flow: the paragraph's text broken greedily into
+// lines at the text block's width, and its min-content and max-content
+// widths.
+//
+// Breaking works on chunks: the stretch of clusters from one break
+// opportunity to the next, its trailing white space measured apart. An
+// inline element is a chunk of its own; a floated one is placed beside the
+// current line, or deferred below it when it does not fit or another float
+// waits already; an absolutely positioned one takes no room. Widths are
+// sums of the shaped advances (nothing is shaped again): scripts and bidi
+// levels play no part here, lines are reordered when they are arranged
+// (html_text_flow_arrange.h).
+//
+// Of each position's break byte only the condition after it and the white
+// space bit (through text_flow::is_space) are read.
+//
+// Style codes read from the text block's used style: white-space (0 normal,
+// 1 nowrap, 2 pre, 3 pre-wrap: lines wrap under normal and pre-wrap, white
+// space collapses under normal and nowrap), overflow-wrap and word-break
+// (a long word is cut under break-word or break-all), direction, the text
+// indent of the first line, tab-size (8 when not set; 0 gives tabs no
+// width).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+class element;
+class view;
+
+namespace tflow {
+
+// An inline element with flexible horizontal lengths met on a line, and
+// its glyph.
+struct flex_inline {
+  tool::handle<element> elem;
+  uint32_t glyph = 0;
+};
+
+// One measured chunk.
+struct chunk {
+  text_pos next;                     // the cursor after the chunk
+  element* inline_element = nullptr; // the chunk is this inline element
+  float width = 0;                   // without its trailing white space
+  float space = 0;                   // the trailing white space
+  bool must_break = false;           // a line break follows the chunk
+};
+
+// What filling one line finds: the free range of the line (floats placed
+// on it narrow it), the floats deferred below it, its flexible inline
+// elements, the width of the last chunk measured and the line's width
+// without its trailing white space.
+struct line_fill {
+  gool::geom::range_t<int> x_range;
+  tool::array<tool::handle<element>> deferred_left;
+  tool::array<tool::handle<element>> deferred_right;
+  tool::array<flex_inline> flex_items;
+  float chunk_width = 0;
+  float line_width = 0;
+
+  void clear();
+};
+
+// Measures the chunk that begins at `cursor` (tabs count from line_start);
+// false only when the cursor is at or past the end of the text. A chunk
+// always keeps its first cluster; a further cluster whose width would
+// bring the chunk to `limit` or beyond is left for the next chunk.
+bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
+                float limit);
+// The width of the tabs between two cursors, each written into the placing
+// advance of its glyph: a tab reaches the next multiple of tab-size columns
+// from the line start, a column being the advance of "0" in the element's
+// font.
+float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
+                const text_pos& to);
+// The columns the tab at `index` of the text (which starts at the line
+// start) advances: tab_size - (column mod tab_size), none for a tab size of
+// 0; 1 when `index` names no tab.
+uint32_t tab_columns(tool::slice<char16_t> text, uint32_t index, uint32_t tab_size);
+// Finds the chunks of the line at y that starts at `start` (no further
+// than `end`); false when nothing was taken. `forced` takes the first chunk
+// even when it overflows the line.
+bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_pos& start, uint32_t end, bool forced,
+               text_pos& line_end, line_fill& line);
+// Lays out every line of the flow (placing floats met in the text) and
+// answers the bottom of the content, inner bottom border and padding
+// included; 0 for an empty text.
+int layout_lines(text_flow& f, view* v, element* e);
+// The flow's min-content and max-content widths: 0 and 0 without runs;
+// equal for text that does not wrap; the widest chunk (10 when long words
+// may be cut) and the widest line between hard breaks for text that does.
+void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width);
+
+} // namespace tflow
+} // namespace html

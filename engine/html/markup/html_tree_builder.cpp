@@ -1,0 +1,637 @@
+#include "engine/html/markup/html_tree_builder.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/gool/gool_names.h"
+#include "engine/html/base/html_debug.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/dom/html_fragment.h"
+#include "engine/html/markup/html_markup_reader.h"
+#include "engine/html/markup/html_media.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_charsets.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html {
+
+namespace {
+
+// Texts are kept in nodes of at most this many units.
+constexpr int max_text_node = 32767;
+
+bool is_blank(tool::slice<char16_t> text) { return tool::trim(text).length == 0; }
+
+bool is_table_structure(int t) {
+  return t == tag::T_TABLE || t == tag::T_TBODY || t == tag::T_THEAD || t == tag::T_TFOOT || t == tag::T_TR;
+}
+
+// The content-model rule lists: the tags that end the walk, and the tags
+// that the new tag closes.
+struct list_rule {
+  int stop[4];
+  int close[2];
+};
+
+const list_rule* list_rule_of(int t) {
+  static const list_rule dd_dt = {{tag::T_DL, 0, 0, 0}, {tag::T_DD, tag::T_DT}};
+  static const list_rule li = {{tag::T_UL, tag::T_OL, tag::T_MENU, tag::T_DIR}, {tag::T_LI, 0}};
+  static const list_rule body = {{tag::T_HTML, 0, 0, 0}, {tag::T_BODY, 0}};
+  static const list_rule head = {{tag::T_HTML, 0, 0, 0}, {tag::T_HEAD, 0}};
+  switch (t) {
+    case tag::T_DD:
+    case tag::T_DT: return &dd_dt;
+    case tag::T_LI: return &li;
+    case tag::T_BODY: return &body;
+    case tag::T_HEAD: return &head;
+    default: return nullptr;
+  }
+}
+
+template <size_t N> bool in(const int (&list)[N], int t) {
+  for (int x : list)
+    if (x && x == t) return true;
+  return false;
+}
+
+tool::string narrow(const tool::ustring& s) { return tool::to_utf8(s); }
+
+// Schemes whose documents come from the network: what they include is
+// refused when it names a local file or the application's archive.
+bool is_remote_scheme(const tool::string& scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss";
+}
+bool is_local_scheme(const tool::string& scheme) { return scheme == "file" || scheme == "home" || scheme == "this"; }
+
+class tree_builder {
+ public:
+  tree_builder(document* d, element* r, view* v, istream* s, markup_reader* rd)
+      : doc(d), root(r), current(r), view(v), stream(s), reader(rd), start_line(0), depth(0), flattened(false) {
+    std::memset(types, -1, sizeof types);
+    // Depth counts from the top of the tree, so that markup inserted deep
+    // in a document is bounded as a whole.
+    for (const element* p = r->parent_element(); p; p = p->parent_element()) ++depth;
+  }
+
+  // Takes the reader's attribute pairs over for the element it makes.
+  void on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen, bool end_seen);
+  void on_element_end(tag_id t, bool start_seen, bool end_seen);
+  void on_text(tool::slice<char16_t> text, tool::int_v start_offset, tool::int_v end_offset);
+  void on_comment(tool::slice<char16_t> text);
+
+  // The main loop over the reader's events.
+  void run(int event);
+  void run_all() {
+    int event;
+    while (reader->next(event)) run(event);
+  }
+
+  tool::handle<document> doc;
+  tool::handle<element> root;
+  tool::handle<element> current;
+  tool::array<tool::handle<element>> pending;
+  html::view* view;
+  istream* stream;
+  markup_reader* reader;
+  tool::int_v insert_index;
+  int32_t start_line;
+  bookmark fragment_start;
+  bookmark fragment_end;
+
+ private:
+  // Makes `e` a child of `current` and the element that receives what
+  // follows, keeping the nesting within bounds.
+  void enter(element* e);
+  void make_current(element* e);
+  void reopen_pending();
+  // Keeps the pending stack within max_reopened_inline entries.
+  void bound_pending();
+  void repair_table(int new_type);
+  element* make_element(int t, bool synthetic_state);
+  bool content_model_allows(tag_id t);
+  void close_paragraph(tag_id t);
+  bool apply_list_rule(tag_id t);
+  bool meta_stays(const attribute_bag& attrs);
+  void include(const attribute_bag& attrs, bool empty);
+  void place_node(node* n);
+  void complete(element* e);
+  void report_not_allowed(tag_id t);
+
+  // The layout type of a tag: the registry is asked once per tag and
+  // parse (types never change once a tag is defined).
+  int type_of(tag_id t) {
+    const int id = t.val();
+    if (id < 0 || id >= int(sizeof(types))) return tag::type_of(t);
+    if (types[id] < 0) types[id] = int8_t(tag::type_of(t));
+    return types[id];
+  }
+  int type_of(const element* e) { return type_of(e->tag); }
+
+  int depth;  // of `current`, counted from the top of the tree
+  bool flattened;
+  int8_t types[512];
+};
+
+void tree_builder::report_not_allowed(tag_id t) {
+  debug_printf(0, 1, "<%s> element is not allowed at (%s(%d))\n", tag::symbol_name(t).c_str(),
+               narrow(stream->url).c_str(), stream->line);
+}
+
+void tree_builder::make_current(element* e) {
+  current = e;
+  ++depth;
+}
+
+void tree_builder::enter(element* e) {
+  if (depth >= max_nesting_depth && current != root) {
+    // Deeper markup stays at the limit: the deepest open element is
+    // closed first, so the new one becomes its sibling.
+    if (!flattened) {
+      flattened = true;
+      debug_printf(0, 1, "markup nested deeper than %d levels is flattened at (%s(%d))\n", max_nesting_depth,
+                   narrow(stream->url).c_str(), stream->line);
+    }
+    current = current->parent_element();
+    --depth;
+  }
+  current->append_child(e, nullptr);
+  if (depth >= max_nesting_depth) return;  // under a root that is itself at the limit
+  make_current(e);
+}
+
+element* tree_builder::make_element(int t, bool synthetic_state) {
+  tool::handle<element> e = new element(tag_id(t));
+  if (synthetic_state) e->set_state(STATE_SYNTHETIC);
+  enter(e);
+  return e;
+}
+
+void tree_builder::bound_pending() {
+  // Each block start re-opens every pending element, so an unbounded stack
+  // would let markup such as "<b><p>" repeated grow the tree with the
+  // square of its length: the entries that waited longest go first.
+  if (pending.size() > max_reopened_inline) pending.remove(0, pending.size() - max_reopened_inline);
+}
+
+void tree_builder::reopen_pending() {
+  while (pending.size()) enter(pending.pop()->clone_element(true, false));
+}
+
+void tree_builder::repair_table(int new_type) {
+  switch (new_type) {
+    case tag::TYPE_ROW_GROUP:
+      if (type_of(current) != tag::TYPE_TABLE) make_element(tag::T_TABLE, false);
+      break;
+    case tag::TYPE_ROW:
+      if (type_of(current) == tag::TYPE_ROW)
+        on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+      if (type_of(current) != tag::TYPE_ROW_GROUP) make_element(tag::T_TBODY, true);
+      break;
+    case tag::TYPE_CELL:
+      if (type_of(current) == tag::TYPE_CELL)
+        on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+      if (type_of(current) != tag::TYPE_ROW) {
+        const int ct = type_of(current);
+        if (ct != tag::TYPE_TABLE && ct != tag::TYPE_ROW_GROUP) make_element(tag::T_TABLE, false);
+        make_element(tag::T_TR, false);
+      }
+      break;
+    default: break;
+  }
+}
+
+void tree_builder::close_paragraph(tag_id t) {
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    const int ty = type_of(p);
+    if (ty != tag::TYPE_INLINE_BLOCK && ty != tag::TYPE_BLOCK && ty != tag::TYPE_TABLE &&
+        ty != tag::TYPE_ROW_GROUP && ty != tag::TYPE_ROW && ty != tag::TYPE_CELL)
+      continue;
+    if (p->tag.val() == tag::T_P) {
+      report_not_allowed(t);
+      on_element_end(tag_id(tag::T_P), reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+    }
+    return;
+  }
+}
+
+bool tree_builder::apply_list_rule(tag_id t) {
+  const list_rule* rule = list_rule_of(t.val());
+  if (!rule) return true;
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    if (in(rule->stop, p->tag.val())) return true;
+    if (in(rule->close, p->tag.val())) {
+      report_not_allowed(t);
+      on_element_end(p->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool tree_builder::content_model_allows(tag_id t) {
+  switch (t.val()) {
+    case tag::T_P: close_paragraph(t); return true;
+    case tag::T_DD:
+    case tag::T_DT:
+    case tag::T_LI:
+      apply_list_rule(t);
+      close_paragraph(t);
+      return true;
+    case tag::T_BODY:
+    case tag::T_HEAD: return apply_list_rule(t);
+    case tag::T_TD:
+    case tag::T_TH:
+    case tag::T_TR:
+    case tag::T_TBODY:
+    case tag::T_THEAD:
+    case tag::T_TFOOT: return true;
+    default: {
+      const int ty = type_of(t);
+      if (ty == tag::TYPE_BLOCK || ty == tag::TYPE_TABLE) close_paragraph(t);
+      return true;
+    }
+  }
+}
+
+bool tree_builder::meta_stays(const attribute_bag& attrs) {
+  const tool::ustring http_equiv = attrs.get(gool::symbol_of("http-equiv"));
+  if (http_equiv.length() && tool::equal_ignore_case(http_equiv.chars(), tool::make_slice(u"content-type"))) {
+    tool::string content = narrow(attrs.get(gool::symbol_of("content")));
+    content.to_lower();
+    tool::string charset("system");
+    const int at = content.chars().index_of(tool::make_slice("charset="));
+    if (at >= 0) {
+      const tool::slice<char> rest = tool::trim(content.chars()(at + 8, content.length()));
+      if (rest.length) charset = tool::string(rest);
+    }
+    stream->set_charset(charset.chars());
+    return false;
+  }
+  const tool::ustring charset = attrs.get(gool::symbol_of("charset"));
+  if (charset.length()) {
+    stream->set_charset(narrow(charset).chars());
+    return false;
+  }
+  const tool::ustring alias = attrs.get(gool::symbol_of("alias"));
+  if (alias.length()) {
+    const tool::string href = resolve_url(narrow(attrs.get(ATTR_HREF)).chars(), doc->get_url().src.chars());
+    if (href.length()) doc->url_aliases[narrow(alias)] = href;
+  }
+  return true;
+}
+
+void tree_builder::include(const attribute_bag& attrs, bool empty) {
+  const tool::string base = narrow(stream->url);
+  const tool::string url = resolve_url(narrow(attrs.get(ATTR_SRC)).chars(), base.chars());
+  if (url.length() && view) {
+    if (is_remote_scheme(url_scheme(base.chars())) && is_local_scheme(url_scheme(url.chars()))) {
+      // A document from the network reads no local file and nothing of the
+      // application's archive.
+      debug_printf(0, 1, "INCLUDE of %s refused: a remote document includes no local resource at (%s(%d))\n",
+                   url.c_str(), base.c_str(), stream->line);
+    } else if (media_condition_holds(doc, attrs.get(ATTR_MEDIA).chars(), start_line)) {
+      tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
+      rq->doc = doc;
+      rq->initiator = doc;
+      if (view->load_data(rq, true) && rq->data.size()) {
+        // The content of <include>...</include> is fallback content.
+        if (!empty) reader->skip_to_end(tag_id(tag::T_INCLUDE));
+        stream->push_include(doc->get_url().src, url, rq->data);
+        return;
+      }
+    }
+  }
+  if (empty) return;
+  tool::handle<element> e = new element(tag_id(tag::T_INCLUDE));
+  e->attributes = attrs;
+  enter(e);
+}
+
+void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen,
+                                    bool end_seen) {
+  if (t.val() == tag::T_INCLUDE) {
+    include(attrs, empty);
+    return;
+  }
+  const int ty = type_of(t);
+  if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK)) reopen_pending();
+  else repair_table(ty);
+
+  tool::handle<element> e = new element(t);
+  // The pairs move over rather than being copied: the reader starts a new
+  // list at its next tag.
+  e->attributes.items.swap(attrs.items);
+  if (t.val() == tag::T_META && !meta_stays(e->attributes)) return;
+  if (current == root && insert_index.is_defined()) {
+    root->insert_child(insert_index.val(), e, nullptr);
+    insert_index = insert_index.val() + 1;
+    if (depth < max_nesting_depth) make_current(e);
+  } else {
+    if (!content_model_allows(t)) return;
+    enter(e);
+  }
+  if (start_seen) fragment_start = e->first_position();
+  if (end_seen) fragment_end = e->first_position();
+}
+
+void tree_builder::complete(element* e) {
+  switch (e->tag.val()) {
+    case tag::T_STYLE:
+    case tag::T_LINK:
+      if (e->tag.val() == tag::T_LINK && e->attributes.get(ATTR_REL) != tool::ustring(u"stylesheet")) return;
+      ++doc->style_counter;
+      add_sequential_id(e, sequential_id_text(doc->style_counter));
+      add_line_no(e, start_line);
+      doc->process_style_element(e);
+      break;
+    case tag::T_SCRIPT: add_line_no(e, start_line); break;
+    case tag::T_TEMPLATE: make_template_content(e); break;
+    default: break;
+  }
+}
+
+void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
+  if (start_seen) fragment_start = current->last_position();
+  if (end_seen) fragment_end = current->last_position();
+  if (t.val() == tag::T_INCLUDE) {
+    // The end tag closes a fallback INCLUDE element; any other is ignored.
+    bool open = false;
+    for (element* p = current; p && p != root.ptr() && !open; p = p->parent_element())
+      open = p->tag.val() == tag::T_INCLUDE;
+    if (!open) return;
+  }
+  int steps = 0;
+  for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
+    ++steps;
+    if (p->tag.val() == t.val()) {
+      current = p->parent_element();
+      depth -= steps;
+      bound_pending();
+      if (view) complete(p);
+      return;
+    }
+    if (type_of(p) == tag::TYPE_INLINE) pending.push(p);
+  }
+  bound_pending();
+  for (int i = pending.size() - 1; i >= 0; --i) {
+    if (pending[i]->tag.val() == t.val()) {
+      pending.remove(i);
+      break;
+    }
+  }
+}
+
+void tree_builder::place_node(node* n) {
+  if (current == root && insert_index.is_defined()) {
+    root->insert_child(insert_index.val(), n, nullptr);
+    insert_index = insert_index.val() + 1;
+  } else {
+    current->append_child(n, nullptr);
+  }
+}
+
+void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset, tool::int_v end_offset) {
+  if (pending.size() && !is_blank(text)) reopen_pending();
+  const int ct = current->tag.val();
+  if (ct == tag::T_PLAINTEXT || ct == tag::T_TERMINAL) {
+    tool::slice<char16_t> rest = text, line;
+    bool first = true;
+    while (tool::next_line(rest, line)) {
+      if (first && is_blank(line)) {
+        first = false;
+        continue;
+      }
+      first = false;
+      tool::handle<element> wrapper = new element(tag_id(tag::T_TEXT));
+      wrapper->append_child(new html::text(line), nullptr);
+      place_node(wrapper);
+    }
+    return;
+  }
+  if (text.length <= uint32_t(max_text_node)) {
+    tool::handle<html::text> t = new html::text(text);
+    if (current == root && insert_index.is_defined()) {
+      place_node(t);
+    } else if (is_table_structure(ct) && !t->is_insignificant()) {
+      // Text does not stay in table structure: it goes before the table.
+      element* child = current;
+      element* p = current->parent_element();
+      while (p && is_table_structure(p->tag.val())) {
+        child = p;
+        p = p->parent_element();
+      }
+      if (p) {
+        p->number_children();
+        p->insert_child(child->index(), t, nullptr);
+      } else {
+        current->append_child(t, nullptr);
+      }
+    } else {
+      current->append_child(t, nullptr);
+    }
+    const int L = t->length();
+    auto clamp = [L](int v) { return v < 0 ? 0 : (v > L - 1 ? (L > 0 ? L - 1 : 0) : v); };
+    if (start_offset.is_defined()) fragment_start = bookmark(t, clamp(start_offset.val()), false);
+    if (end_offset.is_defined())
+      fragment_end = bookmark(t, clamp(end_offset.val()), end_offset.val() >= L);
+    return;
+  }
+  // A long text goes into TEXT elements of at most max_text_node units,
+  // each ending after its last '.' when it has one after its first unit,
+  // and never between the two halves of a surrogate pair.
+  tool::slice<char16_t> rest = text;
+  while (rest.length) {
+    uint32_t n = rest.length < uint32_t(max_text_node) ? rest.length : uint32_t(max_text_node);
+    const int dot = rest(0, int(n)).last_index_of(u'.');
+    if (dot > 0 && n < rest.length) n = uint32_t(dot) + 1;
+    else if (n < rest.length && tool::is_high_surrogate(rest[n - 1]) && tool::is_low_surrogate(rest[n])) --n;
+    tool::handle<element> wrapper = new element(tag_id(tag::T_TEXT));
+    wrapper->append_child(new html::text(rest(0, int(n))), nullptr);
+    place_node(wrapper);
+    rest.prune(n, 0);
+  }
+}
+
+void tree_builder::on_comment(tool::slice<char16_t> text) { place_node(new comment(text)); }
+
+void tree_builder::run(int event) {
+  switch (event) {
+    case event_element_start: {
+      start_line = reader->get_line();
+      const bool s = reader->take_fragment_start_seen();
+      const bool e = reader->take_fragment_end_seen();
+      on_element_start(reader->get_tag(), reader->get_attributes(), reader->is_empty(), s, e);
+      break;
+    }
+    case event_element_end: {
+      const bool s = reader->take_fragment_start_seen();
+      const bool e = reader->take_fragment_end_seen();
+      on_element_end(reader->get_tag(), s, e);
+      break;
+    }
+    case event_text: {
+      const tool::int_v s = reader->take_fragment_start_offset();
+      const tool::int_v e = reader->take_fragment_end_offset();
+      on_text(reader->get_text(), s, e);
+      break;
+    }
+    case event_comment: on_comment(reader->get_text()); break;
+    default: break;
+  }
+}
+
+// The entity callbacks of both drivers: the document resolves and keeps
+// the entities its markup declares.
+entity_resolver_fn entity_resolver_of(document* d) {
+  return [d](tool::slice<char> name, tool::array<char16_t>& sink) {
+    tool::ustring value;
+    if (!d->resolve_entity(tool::string(name), value)) return false;
+    sink.push(value.chars());
+    return true;
+  };
+}
+entity_definer_fn entity_definer_of(document* d) {
+  return [d](tool::slice<char> name, tool::slice<char16_t> value) {
+    d->define_entity(tool::string(name), tool::ustring(value));
+  };
+}
+
+markup_reader make_reader(istream& input, document* d) {
+  return markup_reader(&input, entity_resolver_of(d), entity_definer_of(d));
+}
+
+// The reader of a fragment: the thread's spare one started over when
+// there is one (scripts insert many small texts one after another, and a
+// reader's buffers are worth keeping), a new one inside a parse that
+// already holds it. The spare goes back when the parse ends.
+class fragment_reader {
+ public:
+  fragment_reader(istream& input, document* d) : reader_(std::move(spare())) {
+    if (reader_)
+      reader_->restart(&input, entity_resolver_of(d), entity_definer_of(d));
+    else
+      reader_.reset(new markup_reader(&input, entity_resolver_of(d), entity_definer_of(d)));
+  }
+  ~fragment_reader() { spare() = std::move(reader_); }
+  fragment_reader(const fragment_reader&) = delete;
+  fragment_reader& operator=(const fragment_reader&) = delete;
+
+  markup_reader& get() { return *reader_; }
+
+ private:
+  static std::unique_ptr<markup_reader>& spare() {
+    thread_local std::unique_ptr<markup_reader> kept;
+    return kept;
+  }
+  std::unique_ptr<markup_reader> reader_;
+};
+
+} // namespace
+
+parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end) {
+  parse_result result;
+  markup_reader reader = make_reader(input, d);
+  tree_builder b(d, d, v, &input, &reader);
+  const bool svg = d->is_svg_root() || d->tag.val() == tag::T_SVG;
+  const int root_tag = svg ? tag::T_SVG : tag::T_HTML;
+  int event;
+  bool prologue = true;
+  while (prologue && reader.next(event)) {
+    switch (event) {
+      case event_element_start:
+        if (reader.get_tag().val() == root_tag) {
+          result.has_root = true;
+          d->flags.bits &= ~EF_IS_SYNTHETIC;
+          d->attributes = reader.get_attributes();
+          if (svg) input.set_utf8();
+          continue;
+        }
+        if (reader.get_tag().val() == tag::T_INCLUDE) {
+          b.run(event);
+          continue;
+        }
+        break;
+      case event_text:
+        if (is_blank(reader.get_text())) continue;
+        break;
+      default: continue;  // end tags and comments before the content
+    }
+    prologue = false;
+    b.run(event);
+  }
+  b.run_all();
+  if (v) v->refresh(d, true);
+  if (fragment_start && fragment_end) {
+    *fragment_start = b.fragment_start;
+    *fragment_end = b.fragment_end;
+  }
+  if (v) v->notify_document_parsed(d);
+  if (result.has_root) result.nodes.push(tool::handle<node>(d));
+  else result.nodes = d->children;
+  return result;
+}
+
+bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& e, int mode, tool::int_v index) {
+  if (!TOOL_ASSERT(mode >= replace_content && mode <= insert_after)) return false;
+  if (!TOOL_ASSERT(e)) return false;
+  element* parent = e->parent_element();
+  if (mode >= replace_element && !TOOL_ASSERT(parent)) return false;
+  fragment_reader held(input, d);
+  markup_reader& reader = held.get();
+  element* root = mode >= replace_element ? parent : e.ptr();
+  tree_builder b(d, root, v, &input, &reader);
+  int kind = UPDATE_RESTYLE;
+  if (mode >= replace_element) {
+    parent->number_children();
+    b.insert_index = mode == insert_after ? e->index() + 1 : e->index();
+  }
+  switch (mode) {
+    case replace_content:
+      e->remove_children(v);
+      kind = UPDATE_REPOSITION;
+      break;
+    case insert_at: b.insert_index = index.is_defined() ? index.val() : 0; break;
+    case append: b.insert_index = e->children.size(); break;
+    case replace_element: kind = UPDATE_REPOSITION; break;
+    default: break;
+  }
+  b.run_all();
+  if (v) {
+    v->request_update(root, kind);
+    v->add_to_update(root, UPDATE_RELAYOUT);
+  }
+  switch (mode) {
+    case insert_at: e = e->first_element_child(); break;
+    case append: e = e->last_element_child(); break;
+    case replace_element: {
+      tool::handle<element> old = e;
+      e = old->prev_element_sibling();
+      old->detach(false, v);
+      break;
+    }
+    case insert_before: e = e->prev_element_sibling(); break;
+    case insert_after: e = e->next_element_sibling(); break;
+    default: break;
+  }
+  return true;
+}
+
+bool is_svg_markup(istream& input) {
+  markup_scanner scanner(&input);
+  bool svg = false;
+  for (;;) {
+    const int t = scanner.get_token(false);
+    if (t == token_pi || t == token_space || t == token_text || t == token_comment) continue;
+    if (t == token_tag_start) svg = tag::symbol_of(scanner.tag_name(), true).val() == tag::T_SVG;
+    else if (t == token_doctype) svg = scanner.value().match(u"*svg *");
+    break;
+  }
+  input.rewind();
+  return svg;
+}
+
+} // namespace html

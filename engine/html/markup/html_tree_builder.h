@@ -1,0 +1,80 @@
+// The tree builder: grows DOM nodes from the events of the markup reader,
+// in the forgiving manner the engine's documents need. It closes what the
+// markup leaves open where the content model asks for it (a block or a new
+// paragraph closes an open paragraph, a list item the previous one, a
+// definition term or description the previous one), repairs tables that
+// lack their row group, row or table element, moves stray text out of table
+// structure, re-opens inline elements that an end tag closed implicitly,
+// splits very long texts, honours <meta> charset declarations and aliases,
+// and expands <include> elements by loading the named document into the
+// character stream. Each content-model repair writes a diagnostic.
+//
+// Markup nested deeper than max_nesting_depth levels is flattened: a
+// deeper start tag closes the deepest open element first, so the tree's
+// walks (attach, emit, styles, release) stay within the stack. Inline
+// elements that wait to be re-opened are bounded the same way, so that no
+// markup makes the tree grow faster than its length.
+//
+// Entry points:
+//   - parse_document: a whole text into a document; an <html> (or, for an
+//     SVG document, <svg>) start tag before any content gives the document
+//     element its attributes;
+//   - insert_markup: a text into or around an existing element, in one of
+//     six modes;
+//   - is_svg_markup: whether the first markup of a text is SVG.
+// Without a view the builder still builds the tree but loads no includes
+// and runs no completion steps (style sheets, script lines, template
+// content).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/dom/html_bookmark.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/markup/html_istream.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace html {
+
+class document;
+class view;
+
+inline constexpr int max_nesting_depth = 512;
+// At most this many inline elements that an end tag closed implicitly wait
+// to be re-opened; beyond it the ones that waited longest are dropped.
+inline constexpr int max_reopened_inline = 16;
+
+struct parse_result {
+  // An explicit <html> or <svg> root start tag was seen.
+  bool has_root = false;
+  // The document itself with a root tag, else a copy of its child list.
+  tool::array<tool::handle<node>> nodes;
+};
+
+// The insertion modes of insert_markup.
+enum insert_mode : int {
+  replace_content = 0,  // the element's children are replaced
+  insert_at = 1,        // at a child index of the element (0 when none is given)
+  append = 2,           // after the element's children
+  replace_element = 3,  // in place of the element, which is detached
+  insert_before = 4,
+  insert_after = 5,
+};
+
+// Parses a whole text into the document. The two bookmarks, when both are
+// given, receive the positions of the fragment markers U+0086 and U+0087.
+parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start = nullptr,
+                            bookmark* fragment_end = nullptr);
+// Parses a text into or around `e` as the mode says; afterwards `e` names
+// the element the mode gives (the first or last inserted element, the
+// neighbour of a replaced one). False, after a report, for a mode outside
+// 0-5 or an element that the mode needs a parent of and that has none.
+bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& e, int mode,
+                   tool::int_v index = tool::int_v());
+// Whether the text's first markup is an <svg> start tag or an SVG DOCTYPE;
+// the stream is rewound.
+bool is_svg_markup(istream& input);
+
+} // namespace html

@@ -1,0 +1,541 @@
+// The element's painting entry and its layer sequence, the element's
+// transform, the drawing of child boxes, and hit testing over the same
+// boxes.
+//
+// The entry returns before any layout or drawing work for an element that
+// is not drawn (a popup met while painting the document, an invisible or
+// fully transparent element, a degenerate transform, an element the view
+// leaves out of the painting such as a print view's other pages, its
+// subtree included). Everything it sets on the graphics (the drawing
+// context, the transform, the opacity and filter layer) is undone by
+// scope objects on every way out.
+#include <cmath>
+
+#include "engine/gool/gool_application.h"
+#include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_graphics.h"
+#include "engine/gool/gool_layer.h"
+#include "engine/html/view/html_animation.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/paint/html_layer_filters.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_style_parts.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/paint/html_trans_ctx.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_shadow_values.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+namespace {
+
+using point = gool::geom::point_t<int>;
+using rect = gool::geom::rect_t<int>;
+
+thread_local element* drawing_now = nullptr;
+
+rect border_box(const layout_data& d, point at) { return d.border_box_at(at); }
+
+bool has_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
+
+// Children painted and hit with their parent's content: floats belong to
+// their formatting context's list, positioned boxes to the stacking
+// context of their positioned parent.
+bool in_flow(view* v, element* c) {
+  return has_record(c) && c->float_kind(v) == 0 && style_code(used_style_of(v, c).position) == 0;
+}
+
+// Overflow visible in both directions (both codes below 1): the border
+// is drawn before the content; otherwise after it, over the clipped
+// content. The two tests are exact complements, so the border is drawn
+// once.
+bool overflow_visible(const style& s) { return style_code(s.overflow_x) < 1 && style_code(s.overflow_y) < 1; }
+
+bool has_filters(const tool::handle<filter_list>& f) { return f && f->items.size() > 0; }
+
+bool supports_filters(view* v) {
+  gool::application* a = v ? v->get_app() : nullptr;
+  return a && a->supports_filters();
+}
+
+// The drawing context of one element: the thread's current element and
+// the graphics' style and element being drawn, put back on every exit.
+struct drawing_context {
+  drawing_context(gool::graphics* g, element* owner, const style* s)
+      : gx(g), element_was(drawing_now), style_was(g->drawn_style), drawn_was(g->current_element) {
+    drawing_now = owner;
+    gx->drawn_style = s;
+    gx->current_element = owner;
+  }
+  ~drawing_context() {
+    drawing_now = element_was;
+    gx->drawn_style = style_was;
+    gx->current_element = drawn_was;
+  }
+  drawing_context(const drawing_context&) = delete;
+  drawing_context& operator=(const drawing_context&) = delete;
+  gool::graphics* gx;
+  element* element_was;
+  const style* style_was;
+  element* drawn_was;
+};
+
+// Lays out an element whose layout is incomplete: an empty box takes the
+// size it asks for in its parent's box first.
+void complete_layout(view* v, element* e) {
+  layout_data& d = *e->ldata;
+  if (d.is_valid()) return;
+  const float_box_watch watch(e);
+  gool::geom::size_t<int> size = d.dim;
+  if (size.x <= 0 || size.y <= 0) {
+    element* p = e->layout_parent();
+    if (!p) p = e->parent_element();
+    const gool::geom::size_t<int> room = p && has_record(p) ? p->ldata->dim : gool::geom::size_t<int>();
+    e->measure_horizontal_edges(v, room);
+    e->measure_vertical_edges(v, room);
+    size.x = e->used_width(v, room);
+    size.y = e->used_height(v, room);
+    d.dim = size;
+  }
+  e->set_width(v, size.x);
+  e->set_height(v, size.y);
+}
+
+bool behaviors_draw(ctl* first, view* v, element* e, gool::graphics* gx, point at,
+                    bool (ctl::*layer)(view*, element*, gool::graphics*, point)) {
+  for (ctl* b = first; b; b = b->next.ptr())
+    if ((b->*layer)(v, e, gx, at)) return true;
+  return false;
+}
+
+} // namespace
+
+bool behaviors_draw_background(ctl* first, view* v, element* e, gool::graphics* gx, point at) {
+  return behaviors_draw(first, v, e, gx, at, &ctl::draw_background);
+}
+bool behaviors_draw_content(ctl* first, view* v, element* e, gool::graphics* gx, point at) {
+  return behaviors_draw(first, v, e, gx, at, &ctl::draw_content);
+}
+bool behaviors_draw_foreground(ctl* first, view* v, element* e, gool::graphics* gx, point at) {
+  return behaviors_draw(first, v, e, gx, at, &ctl::draw_foreground);
+}
+bool behaviors_draw_outline(ctl* first, view* v, element* e, gool::graphics* gx, point at) {
+  return behaviors_draw(first, v, e, gx, at, &ctl::draw_outline);
+}
+
+element* element::current_drawing() { return drawing_now; }
+
+bool shows_in_clip(gool::graphics* gx, const rect& r) {
+  if (!gx->get_transform().is_identity()) return true;
+  const rect clip = gx->clip_rect();
+  if (clip.empty()) return true;
+  return r.p1.x < clip.p2.x && clip.p1.x < r.p2.x && r.p1.y < clip.p2.y && clip.p1.y < r.p2.y;
+}
+
+bool view::is_popup_owner_root(gool::graphics* gx, element* e) {
+  return e && gx && e->state.is_popup() && gx->painted_root && gx->painted_root == doc();
+}
+
+rect element::outline_rect(view* v) const {
+  if (!has_record(this)) return rect();
+  const layout_data& d = *ldata;
+  rect r = border_box(d, point());
+  auto add = [&r](const rect& o) {
+    if (o.empty()) return;
+    r = rect(tool::min(r.p1.x, o.p1.x), tool::min(r.p1.y, o.p1.y), tool::max(r.p2.x, o.p2.x),
+             tool::max(r.p2.y, o.p2.y));
+  };
+  const style& s = used_style_of(v, this);
+  element* self = const_cast<element*>(this);
+  if (overflow_visible(s)) {
+    const int w = tool::max(d.extent.x.is_defined() ? d.extent.x.val() : 0, d.dim_min.x.is_defined() ? d.dim_min.x.val() : 0);
+    const int h = tool::max(d.extent.y.is_defined() ? d.extent.y.val() : 0, d.dim_min.y.is_defined() ? d.dim_min.y.val() : 0);
+    const point o = point() - content_scroll_offset();
+    add(rect(o.x, o.y, o.x + w, o.y + h));
+  }
+  if (s.outline_width.is_defined() && !s.outline_color.is_transparent()) {
+    const int w = pixels(v, self, s.outline_width).width();
+    const int gap = s.outline_offset.is_defined() ? pixels(v, self, s.outline_offset).width() : 0;
+    if (w > 0) add(rect(r.p1.x - w - gap, r.p1.y - w - gap, r.p2.x + w + gap, r.p2.y + w + gap));
+  }
+  const rect box = border_box(d, point());
+  const gool::geom::size_t<int> size(box.width(), box.height());
+  for (const shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
+    if (sh->kind.val() == SHADOW_INSET) continue;
+    auto px = [&](const length_v& l, bool horizontal) {
+      if (!l.is_defined()) return 0;
+      pixels p(v, self, l, size);
+      return horizontal ? p.width() : p.height();
+    };
+    const int dx = px(sh->offset_x, true), dy = px(sh->offset_y, false);
+    const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
+    add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
+  }
+  if (!d.zctx.is_empty()) add(self->ldata->zctx.bounds(v, self));
+  return r;
+}
+
+bool element::is_drawable(view* v) const {
+  const style& s = used_style_of(v, this);
+  // A popup is always visible; it is still not drawn when collapsed.
+  if (s.is_collapsed() || (!state.is_popup() && !s.is_visible())) return false;
+  return !s.opacity.is_defined() || s.opacity.val() > 0;
+}
+
+void element::draw(view* v, gool::graphics* gx, point at, int flag) {
+  if (!gx) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
+  if (v && v->is_popup_owner_root(gx, this)) return;
+  const tool::handle<style> used(get_style(v));
+  shown_style = c_style;
+  if (!used || !is_drawable(v)) return;
+  const style& s = *used;
+  // An element with a backdrop filter is not painted into another
+  // element's backdrop.
+  if (gx->backdrop && has_filters(s.backdrop_filter)) return;
+
+  element* owner = this;
+  if (is_anonymous() && parent_element()) owner = parent_element();
+  const drawing_context context(gx, owner, used.ptr());
+
+  ensure_layout(v);
+  if (!has_record(this)) return;
+  gx->set_tag(uint32_t(uid));
+
+  complete_layout(v, this);
+  if (!ldata->is_valid()) debug_print("attempt to draw incomplete element");
+  if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
+    tool::assert_report("dim.y == airborn->dim.y", "html-drawing", __LINE__);
+
+  const int opacity = s.opacity.is_defined() ? s.opacity.val() : 255;
+  if (opacity <= 0) return;
+  if (style_code(s.outline_style) != 0) gx->count_outline();
+
+  gool::graphics::filter_fn content_filter;
+  if (has_filters(s.filter) && supports_filters(v)) content_filter = element_filter(v, this, used);
+
+  auto layer_step = [&]() {
+    if (!content_filter && opacity >= 255) {
+      paint_layers(v, gx, at, flag);
+      return;
+    }
+    const rect r = outline_rect(v) + at;
+    const gool::layer l(gx, gool::rectf(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y)),
+                        uint8_t(opacity > 255 ? 255 : opacity), content_filter);
+    paint_layers(v, gx, at, flag);
+  };
+
+  if (s.transforms && s.transforms->items.size() > 0) {
+    gool::affine_mtx m;
+    if (!get_transform(v, m, at)) {
+      layer_step();
+      return;
+    }
+    // A degenerate transform (a scale by 0) leaves nothing to see.
+    if (!(std::fabs(m.determinant()) > 1e-7f)) return;
+    const gool::graphics::state_guard guard(gx);
+    gx->apply_transform(m);
+    layer_step();
+    return;
+  }
+  layer_step();
+}
+
+void element::paint_layers(view* v, gool::graphics* gx, point at, int flag) {
+  if (animations && animations->draw(v, gx, this, at)) return;
+  const style& s = used_style_of(v, this);
+  const bool rendering_set = s.image_rendering.is_defined();
+  const int rendering_was = gx->image_interpolation();
+  if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
+
+  paint_background_phase(v, gx, at, flag);
+  if (style_code(s.layer) == 1) draw_layer_cache(v, gx, at, flag);
+  else paint_content_phase(v, gx, at, flag);
+  paint_foreground_phase(v, gx, at, flag);
+
+  if (rendering_set) gx->set_image_interpolation(rendering_was);
+}
+
+namespace {
+
+// The bitmap of a cached content layer and the box it was rendered for.
+class layer_cache_record : public tool::resource {
+ public:
+  tool::handle<gool::bitmap> bitmap;
+  rect box;
+};
+
+// Cached layers larger than this many pixels are drawn directly.
+constexpr uint64_t max_cached_pixels = uint64_t(4096) * 4096;
+
+} // namespace
+
+void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) {
+  const rect box = outline_rect(v);
+  gool::application* app = v ? v->get_app() : nullptr;
+  const uint64_t pixels_needed = uint64_t(box.width()) * uint64_t(box.height());
+  if (!app || box.empty() || pixels_needed > max_cached_pixels) {
+    paint_content_phase(v, gx, at, flag);
+    return;
+  }
+  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layout_ref1.ptr());
+  if (!cache || !cache->bitmap || !(cache->box == box)) {
+    tool::handle<layer_cache_record> fresh = new layer_cache_record;
+    fresh->box = box;
+    fresh->bitmap = new gool::bitmap(box.size(), true, true);
+    tool::handle<gool::graphics> offscreen = app->create_bitmap_graphics(fresh->bitmap, gool::argb::transparent());
+    if (!offscreen) {
+      paint_content_phase(v, gx, at, flag);
+      return;
+    }
+    offscreen->painted_root = gx->painted_root;
+    paint_content_phase(v, offscreen, point() - box.p1, flag);
+    offscreen = nullptr;
+    ldata->layout_ref1 = fresh.ptr();
+    cache = fresh.ptr();
+  }
+  const rect dst = box + at;
+  gx->draw_image_in_rect(cache->bitmap, gool::rectf(float(dst.p1.x), float(dst.p1.y), float(dst.p2.x), float(dst.p2.y)),
+                         255);
+}
+
+void element::paint_background_phase(view* v, gool::graphics* gx, point at, int flag) {
+  const style& s = used_style_of(v, this);
+  const bool taken = (behaviors && behaviors_draw_background(behaviors.ptr(), v, this, gx, at)) ||
+                     ((flags.bits & EF_PAINTS_BACKGROUND) && v && v->paint_background_hook(gx, this, at));
+  if (!taken) draw_background(v, gx, at);
+  if (overflow_visible(s)) draw_border(v, gx, at);
+}
+
+void element::paint_content_phase(view* v, gool::graphics* gx, point at, int flag) {
+  const style& s = used_style_of(v, this);
+  const bool taken = (animations && animations->draw_content(v, gx, this, at)) ||
+                     (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
+  if (!taken && !((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at))) {
+    if (overflow_visible(s)) {
+      draw_content(v, gx, at, flag);
+    } else {
+      const gool::graphics::layer_guard clip(gx, border_box(*ldata, at));
+      draw_content(v, gx, at, flag);
+    }
+  }
+  // The element's own scrollbars lie over its content, inside its border.
+  if (ldata->sb.internals) paint_scrollbars(v, gx, at);
+  if (!overflow_visible(s)) draw_border(v, gx, at);
+}
+
+void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, int flag) {
+  const bool taken = (behaviors && behaviors_draw_foreground(behaviors.ptr(), v, this, gx, at)) ||
+                     ((flags.bits & EF_PAINTS_FOREGROUND) && v && v->paint_foreground_hook(gx, this, at));
+  if (!taken) draw_foreground(v, gx, at);
+  const style& s = used_style_of(v, this);
+  if (style_code(s.display) == 5 && s.list_style_type.is_defined()) draw_list_item_marker(v, gx, at);
+  if (behaviors) behaviors_draw_outline(behaviors.ptr(), v, this, gx, at);
+  if ((flags.bits & EF_PAINTS_OUTLINE) && v) v->paint_outline_hook(gx, this, at);
+}
+
+void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
+  const point origin = content_origin(v, at);
+  // The positioned elements of the element's stacking context: those of
+  // negative z-index under the content, the others over it.
+  const tool::handle<layout_data> record(ldata);
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::BELOW);
+  tool::array<tool::handle<element>> kids;
+  collect_layout_children(kids);
+  for (const tool::handle<element>& c : kids) {
+    if (!in_flow(v, c.ptr()) || c->state.is_popup()) continue;
+    const point p = origin + c->placed_pos(v);
+    // A child that cannot show in the clip (a dirty area) is not drawn.
+    if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
+    c->draw(v, gx, p, 0);
+    c->draw_outline(v, gx, p);
+  }
+  // Drawing the content may have registered items.
+  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::ABOVE);
+}
+
+point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
+
+bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
+  const tool::handle<style> used(get_style(v));
+  if (!used || !has_record(this)) return false;
+  if (!ldata->transform) ldata->transform = new trans_ctx();
+  if (!ldata->transform) return false;
+  trans_ctx& t = *ldata->transform;
+  t.matrix = gool::affine_mtx();
+  if (used->transforms) {
+    element_context ctx(v, this, used.ptr());
+    const auto& items = used->transforms->items;
+    for (int i = items.size() - 1; i >= 0; --i)
+      if (items[i]) t.matrix = items[i]->apply(this, &ctx, t.matrix);
+  }
+  const rect box = border_box(*ldata, point());
+  const gool::geom::size_t<int> size(box.p2.x - box.p1.x, box.p2.y - box.p1.y);
+  float ox = float(size.x) / 2.0f;
+  float oy = float(size.y) / 2.0f;
+  if (used->transform_origin_x.is_defined()) ox = pixels(v, this, used->transform_origin_x, size).eval_x();
+  if (used->transform_origin_y.is_defined()) oy = pixels(v, this, used->transform_origin_y, size).eval_y();
+  ox += float(at.x + box.p1.x);
+  oy += float(at.y + box.p1.y);
+  m.multiply(gool::affine_mtx::translation(-ox, -oy));
+  m.multiply(t.matrix);
+  m.multiply(gool::affine_mtx::translation(ox, oy));
+  return true;
+}
+
+namespace {
+
+bool has_transform(view* v, const element* e) {
+  const style& s = used_style_of(v, e);
+  return s.transforms && s.transforms->items.size() > 0;
+}
+
+} // namespace
+
+gool::geom::point_t<float> element::map_to_parent(view* v, gool::geom::point_t<float> p) {
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return p;
+  return m.apply(p);
+}
+
+bool element::map_from_parent(view* v, gool::geom::point_t<float> p, gool::geom::point_t<float>& out) {
+  out = p;
+  gool::affine_mtx m;
+  if (!has_transform(v, this) || !get_transform(v, m, placed_pos(v))) return true;
+  if (!(std::fabs(m.determinant()) > 1e-7f)) return false;
+  out = m.inverse_apply(p);
+  return true;
+}
+
+bool element::draw_child_boxes(view* v, gool::graphics* gx, point at) {
+  tool::array<tool::handle<element>> kids;
+  collect_children_with_pseudo(kids);
+  for (const tool::handle<element>& c : kids) {
+    if (!c || !has_record(c.ptr())) continue;
+    const style& cs = used_style_of(v, c.ptr());
+    if (style_code(cs.display) == 0 && cs.display.is_defined()) continue;
+    if (!cs.is_visible() || c->is_out_of_flow(v) || c->state.is_popup()) continue;
+    const int clip = cs.larger_overflow() > 0 ? 0 : 1;
+    c->draw_as_child(v, gx, c->placed_pos(v) + at, clip, 1, 1);
+  }
+  return false;
+}
+
+bool element::draw_as_child(view* v, gool::graphics* gx, point at, int clip, int a, int b) {
+  const style& s = used_style_of(v, this);
+  draw_child_boxes(v, gx, overflow_visible(s) ? at + (has_record(this) ? ldata->scroll_pos : point()) : at);
+  return false;
+}
+
+void element::draw_outline(view* v, gool::graphics* gx, point at) {
+  if (!gx || !has_record(this)) return;
+  if (v && v->exclude_from_paint(gx, this)) return;
+  const style& s = used_style_of(v, this);
+  if (!s.outline_width.is_defined() || s.outline_color.is_transparent()) return;
+  const int w = pixels(v, this, s.outline_width).width();
+  if (w <= 0) return;
+  const int gap = s.outline_offset.is_defined() ? pixels(v, this, s.outline_offset).width() : 0;
+  rect b = border_box(*ldata, at);
+  b.p1 -= point(gap + w, gap + w);
+  b.p2 += point(gap + w, gap + w);
+  const gool::argb c = s.outline_color.to_argb();
+  gx->fill_rect(c, rect(b.p1.x, b.p1.y, b.p2.x, b.p1.y + w));
+  gx->fill_rect(c, rect(b.p1.x, b.p2.y - w, b.p2.x, b.p2.y));
+  gx->fill_rect(c, rect(b.p1.x, b.p1.y + w, b.p1.x + w, b.p2.y - w));
+  gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
+}
+
+namespace {
+
+// A ::marker or ::shade box with something to show: drawable, and holding
+// content or a background of its own (a rule naming the pseudo-element
+// makes an empty box that draws nothing).
+bool box_shows(view* v, element* box) {
+  if (!box || !box->is_drawable(v)) return false;
+  return box->children.size() > 0 || used_style_of(v, box).has_background();
+}
+
+int z_sign(view* v, element* box) {
+  const tool::int_v z = used_style_of(v, box).z_index;
+  const int zv = z.is_defined() ? z.val() : 0;
+  return zv < 0 ? -1 : zv > 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool element::has_pseudo_boxes(view* v, int layer) const {
+  const css_content* pc = generated_content.ptr();
+  if (!pc) return false;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
+    if (box_shows(v, box) && z_sign(v, box) == layer) return true;
+  return false;
+}
+
+void element::layout_pseudo_box(view* v, element* box) {
+  if (!box) return;
+  const css_content* pc = generated_content.ptr();
+  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
+  if (flags.layout_bits & bit) return;
+  flags.layout_bits |= bit;
+  box->ensure_layout(v);
+  if (!has_record(box)) return;
+  const gool::geom::size_t<int> room = has_record(this) ? ldata->dim : gool::geom::size_t<int>();
+  box->measure_horizontal_edges(v, room);
+  box->measure_vertical_edges(v, room);
+  box->set_width(v, box->used_width(v, room));
+  box->set_height(v, box->used_height(v, room));
+}
+
+void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {
+  const tool::handle<css_content> pc(generated_content);
+  if (!pc) return;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
+    if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
+    layout_pseudo_box(v, box);
+    if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), 0);
+  }
+}
+
+element* element::find_element_at(view* v, point at, int mode, int flag) {
+  if (!has_record(this)) return nullptr;
+  const style& s = used_style_of(v, this);
+  if (s.is_collapsed()) return nullptr;
+  // Hit testing positioned items may lay them out: the record is held.
+  const tool::handle<layout_data> record(ldata);
+  const layout_data& d = *record;
+  const point inner = at + content_scroll_offset();
+  // A point on one of the element's own scrollbars is the element's.
+  if (d.sb.internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
+  // The stacking context's items over the content come first.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
+  // The floats of the element's context are drawn over its in-flow
+  // children, so they are asked first.
+  if (d.floats)
+    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
+  // The last child painted is on top.
+  tool::array<tool::handle<element>> kids;
+  collect_layout_children(kids);
+  for (int i = kids.size() - 1; i >= 0; --i) {
+    element* c = kids[i].ptr();
+    if (!in_flow(v, c)) continue;
+    // A transformed child is hit where it is painted.
+    gool::geom::point_t<float> q(float(inner.x), float(inner.y));
+    if (!c->map_from_parent(v, q, q)) continue;
+    const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
+    if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
+  }
+  // Then those of negative z-index, which lie under the content.
+  if (!d.zctx.is_empty())
+    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;
+  return border_box(d, point()).contains(at) ? this : nullptr;
+}
+
+} // namespace html

@@ -1,0 +1,83 @@
+// Painting a text block: its flow through the text painting, with the
+// view's selection turned into glyph ranges of the flow.
+#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+// The glyph position of a bookmark that stands in the flow; -1 when its
+// node is none of the flow's.
+int64_t glyph_position(const tflow::text_flow& flow, const bookmark& bm) {
+  const tool::slice<char16_t> text(flow.text.head(), uint32_t(flow.text.size()));
+  for (int i = 0; i < flow.runs.size(); ++i) {
+    const tflow::text_run& r = flow.runs[i];
+    if (tflow::run_node(r) != bm.node.ptr()) continue;
+    uint32_t pos;
+    if (r.is_object(text)) {
+      pos = r.start + (bm.linear_pos() > 0 ? 1 : 0);
+    } else {
+      const int p = bm.linear_pos();
+      if (p < int(r.node_offset) || uint32_t(p) > r.node_offset + r.length) continue;
+      pos = r.start + uint32_t(p) - r.node_offset;
+      // The end of a run is the start of the next one of the same node.
+      if (pos == r.start + r.length && i + 1 < flow.runs.size() && tflow::run_node(flow.runs[i + 1]) == bm.node.ptr())
+        continue;
+    }
+    if (pos >= uint32_t(flow.text.size())) return int64_t(flow.glyph_indices.size());
+    return int64_t(flow.glyph_at(pos));
+  }
+  return -1;
+}
+
+// The glyph position of a selection end: where it stands in the flow, else
+// the flow's start when it lies before the flow's first node, its end
+// otherwise.
+uint32_t clamp_to_flow(const tflow::text_flow& flow, const bookmark& bm, node* first) {
+  const int64_t g = glyph_position(flow, bm);
+  if (g >= 0) return uint32_t(g);
+  if (first && bm < bookmark(first, 0, false)) return 0;
+  return uint32_t(flow.glyph_indices.size());
+}
+
+} // namespace
+
+bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
+  if (!sel || sel->is_empty() || !ldata) return false;
+  auto* flow = dynamic_cast<tflow::text_flow*>(ldata.ptr());
+  if (!flow || flow->glyph_runs.size() == 0) return false;
+  node* first = first_flow_node();
+  out.sel_start = clamp_to_flow(*flow, sel->start(), first);
+  out.sel_end = clamp_to_flow(*flow, sel->end(), first);
+  if (!out.has_selection()) return false;
+  out.background = sel->background_color(v);
+  out.box_overlay = sel->highlight_color(v);
+  out.selected_text = sel->text_color(v);
+  return true;
+}
+
+void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+  text_selection_marks marks;
+  selection_ctx* sel = v ? v->current_selection() : nullptr;
+  if (sel && selection_marks(v, sel, marks)) {
+    draw_selection(v, gx, at, sel);
+    return;
+  }
+  draw_text(v, gx, at);
+}
+
+void text_block::draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  if (flow) draw_text_flow(v, this, *flow, gx, content_origin(v, at), nullptr);
+}
+
+void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {
+  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  if (!flow) return;
+  text_selection_marks marks;
+  draw_text_flow(v, this, *flow, gx, content_origin(v, at), selection_marks(v, sel, marks) ? &marks : nullptr);
+}
+
+} // namespace html

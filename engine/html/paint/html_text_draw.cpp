@@ -1,0 +1,324 @@
+#include "engine/html/paint/html_text_draw.h"
+
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_basic.h"
+
+namespace html {
+
+namespace {
+
+using pointi = gool::geom::point_t<int>;
+using recti = gool::geom::rect_t<int>;
+
+enum { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3, VA_TEXT_TOP = 7, VA_TEXT_BOTTOM = 8 };
+
+// The walk from the piece's node up to the text block: the first element
+// on it, stopping at the block and at the first element that is not laid
+// out inline, for which `stop` answers true.
+template <class F> bool walk_inline_ancestors(const gool::tflow::glyph_run& run, view* v, element* block, F stop) {
+  node* n = tflow::piece_node(run);
+  for (element* e = n ? n->parent_element() : nullptr; e && e != block; e = e->parent_element()) {
+    if (!e->flows_inline(v)) return false;
+    if (stop(e)) return true;
+  }
+  return false;
+}
+
+// The element and its ancestors up to the text block are drawn: visible
+// and not fully transparent.
+bool is_drawable_chain(element* e, view* v, element* block) {
+  for (; e && e != block; e = e->parent_element())
+    if (!e->is_drawable(v)) return false;
+  return true;
+}
+
+} // namespace
+
+namespace tflow {
+
+float run_width(const text_flow& flow, const gool::tflow::glyph_run& run) {
+  const tool::array<float>& a = flow.layout_advances.size() ? flow.layout_advances : flow.advances;
+  return text_flow::sum_advances(int(run.first_glyph), int(run.first_glyph + run.glyph_count),
+                                 tool::slice<float>(a.head(), uint32_t(a.size())));
+}
+
+gool::geom::range_t<float> run_extent(const text_flow& flow, const gool::tflow::glyph_run& run) {
+  const float w = run_width(flow, run);
+  return run.is_rtl() ? gool::geom::range_t<float>(run.x - w, run.x) : gool::geom::range_t<float>(run.x, run.x + w);
+}
+
+style* run_style(const gool::tflow::glyph_run& run, view* v) {
+  if (run.mark_style) return static_cast<style*>(run.mark_style.ptr());
+  element* e = run.node ? piece_element(run) : nullptr;
+  return e ? e->used_style(v) : nullptr;
+}
+
+gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, element* block) {
+  if (run.mark_style) {
+    const style* own = static_cast<const style*>(run.mark_style.ptr());
+    if (own->background_color.is_defined()) return own->background_color;
+  }
+  gool::color_v found;
+  walk_inline_ancestors(run, v, block, [&](element* e) {
+    const gool::color_v c = used_style_of(v, e).background_color;
+    if (!c.is_defined()) return false;
+    found = c;
+    return true;
+  });
+  return found;
+}
+
+bool run_in_highlight(const gool::tflow::glyph_run& run, view* v, element* block, element* target) {
+  return target && walk_inline_ancestors(run, v, block, [&](element* e) { return e == target; });
+}
+
+gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy) {
+  return gool::geom::range_t<int>(line.y + dy, line.y + line.height + dy);
+}
+
+} // namespace tflow
+
+void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, pointi origin,
+                    const text_selection_marks* marks) {
+  if (!v || !e || !gx || !e->ldata) return;
+  text_draw_ctx ctx(v, e, &flow, gx, origin, marks);
+  ctx.draw();
+}
+
+text_draw_ctx::text_draw_ctx(view* v, element* e, tflow::text_flow* flow, gool::graphics* gx, pointi origin,
+                             const text_selection_marks* marks)
+    : v(v), element_(e), flow(flow), gfx(gx), origin(origin), marks(marks) {
+  block_style = e->used_style(v);
+  const style& bs = block_style ? *block_style : *null_style();
+  rtl = style_code(bs.direction) == 1;
+  override_color = flow->color;
+  if (override_color.is_defined()) {
+    text_color = override_color;
+    text_argb = override_color.to_argb();
+  }
+  const layout_data& d = *e->ldata;
+  box_width = d.dim.x;
+  box_height = d.dim.y;
+  const int ox = style_code(bs.overflow_x), oy = style_code(bs.overflow_y);
+  const int ws = style_code(bs.white_space), to = style_code(bs.text_overflow);
+  const int max_width = d.dim_max.x.is_defined() ? d.dim_max.x.val() : box_width;
+  const int content_height = d.dim_min.y.is_defined() ? d.dim_min.y.val() : box_height;
+  if ((ox == 1 || ox == 4) && (ws == 1 || ws == 2) && to != 0 && box_width < max_width) {
+    overflow_mode = to;
+    if (rtl && e->scroll_pos().x == 0 && ox > 0)
+      x_shift = box_width - (d.dim_min.x.is_defined() ? d.dim_min.x.val() : box_width);
+  } else if (oy == 1 && ws != 1 && to != 0 && box_height < content_height) {
+    overflow_mode = to;
+    visible_lines = 1;
+    for (int i = 0; i < flow->lines.size(); ++i) {
+      const gool::tflow::text_line& l = flow->lines[i];
+      if (l.y + l.height > box_height) break;
+      visible_lines = i + 1;
+    }
+  }
+}
+
+void text_draw_ctx::draw() {
+  if (!marks && overflow_mode != 0) {
+    if (overflow_mode == 2 && draw_path_ellipsis()) return;
+    if (rtl) return draw_ellipsis_rtl(box_width);
+    if (visible_lines.is_defined()) return draw_ellipsis_in_lines(box_width);
+    return draw_ellipsis(box_width);
+  }
+  draw_all_runs();
+}
+
+void text_draw_ctx::draw_all_runs() {
+  const int n = flow->glyph_runs.size();
+  if (rtl) {
+    for (int i = n - 1; i >= 0; --i) draw_run(flow->glyph_runs[i]);
+  } else {
+    for (int i = 0; i < n; ++i) draw_run(flow->glyph_runs[i]);
+  }
+}
+
+bool text_draw_ctx::draw_run(const glyph_run& run) {
+  if (run.glyph_count >= gool::tflow::text_flow_data::max_glyph_run_glyphs)
+    tool::assert_report("run.glyph_count < 10000", "html-drawing", __LINE__);
+  if (run.glyph_count == 0) return false;
+  if (run.line >= uint32_t(flow->lines.size())) return false;
+  const gool::tflow::text_line& line = flow->lines[int(run.line)];
+  float x = float(origin.x) + run.x + float(x_shift);
+  const uint32_t run_end = run.first_glyph + run.glyph_count;
+
+  // An inline box standing in the line is drawn through its own entry.
+  if (element* box = tflow::inline_element(run, v)) {
+    if (box->is_positioned(v)) return false;
+    const tool::auto_state<tool::handle<selection_ctx>> no_selection(v->selection, nullptr);
+    const pointi at = origin + box->placed_pos(v);
+    if (marks && marks->has_selection() && marks->sel_start <= run.first_glyph && marks->sel_end >= run_end) {
+      const float w = tflow::run_width(*flow, run);
+      gfx->fill_rect(marks->background,
+                     recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
+      box->draw(v, gfx, at, 1);
+      if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
+      return false;
+    }
+    box->draw(v, gfx, at, 1);
+    return false;
+  }
+
+  if (run.first_glyph >= uint32_t(flow->glyph_indices.size()) || flow->glyph_indices[int(run.first_glyph)] == 0)
+    return false;
+  node* n = tflow::piece_node(run);
+  style* s = tflow::run_style(run, v);
+  element* parent = n ? n->parent_element() : nullptr;
+  if (!s || !n || !parent || !is_drawable_chain(parent, v, element_)) return false;
+  run_rtl = run.is_rtl();
+
+  if (s != run_style.ptr()) {
+    run_style = s;
+    bool assigned = true;
+    if (!text_color.is_defined()) {
+      text_color = s->color;
+    } else if (text_color.word() != s->color.word()) {
+      text_color = s == block_style.ptr() && override_color.is_defined() ? override_color : s->color;
+    } else {
+      assigned = false;
+    }
+    if (assigned) text_argb = text_color.is_defined() ? text_color.to_argb() : gool::argb(0, 0, 0, 255);
+    run_background = tflow::run_background_color(run, v, element_);
+  }
+  if (n != last_node) {
+    last_node = n;
+    behavior::highlighted_ctl* h = v->highlighter.ptr();
+    if (h && h->target.ptr()) highlighted = tflow::run_in_highlight(run, v, element_, h->target.ptr());
+  }
+
+  const gool::font* font = v->get_font(s);
+  const int ascent = font ? int(font->ascent) : 0;
+  const int descent = font ? int(font->descent) : 0;
+  int b;
+  switch (run.valign) {
+    case VA_TOP:
+    case VA_TEXT_TOP:
+      b = ascent;
+      break;
+    case VA_MIDDLE:
+      b = (line.height - ascent - descent) / 2 + ascent;
+      break;
+    case VA_BOTTOM:
+    case VA_TEXT_BOTTOM:
+      b = line.height - descent;
+      break;
+    default: {
+      b = line.baseline;
+      element* re = tflow::piece_element(run);
+      if (re && re != element_) b += re->vertical_shift(v, element_);
+      break;
+    }
+  }
+  const float y = float(origin.y + line.y + b);
+  baseline_y = y;
+  line_height = float(line.height);
+
+  if (marks && marks->has_selection() && marks->sel_start < run_end && marks->sel_end >= run.first_glyph) {
+    if (run_background.is_defined()) draw_run_background(x, y, run, run_background);
+    draw_selected_run(x, y, run, tflow::line_span(line, origin.y));
+    return false;
+  }
+  if (marks && marks->has_mark() && marks->mark_start < run_end && marks->mark_end >= run.first_glyph) {
+    draw_marked_run(x, y, run, tflow::line_span(line, origin.y));
+    return false;
+  }
+  if (v->selection_only) return false;
+  if (run_background.is_defined()) draw_run_background(x, y, run, run_background);
+  draw_glyphs(x, y, run);
+  if (highlighted) draw_highlight_mark(x, y, run);
+  return false;
+}
+
+recti text_draw_ctx::glyph_band(float x, float y, const glyph_run& run) const {
+  const float w = tflow::run_width(*flow, run);
+  const gool::font* font = v->get_font(run_style.ptr());
+  const float a = font ? float(font->ascent) : 0, d = font ? float(font->descent) : 0;
+  if (run_rtl) return recti(int(x - w), int(y - a), int(x), int(y + d));
+  return recti(int(x), int(y - a), int(x + w), int(y + d));
+}
+
+void text_draw_ctx::draw_run_background(float x, float y, const glyph_run& run, gool::color_v color) {
+  v->fill_run_background(gfx, *flow, run, glyph_band(x, y, run), color.to_argb());
+}
+
+void text_draw_ctx::draw_glyphs(float x, float y, const glyph_run& run) {
+  v->draw_glyph_run(gfx, *flow, run, gool::geom::point_t<float>(x, y), text_argb, run_style.ptr());
+  if (run_style && style_code(run_style->text_decoration_line) != 0) draw_decorations(x, y, run);
+}
+
+void text_draw_ctx::draw_highlight_mark(float x, float y, const glyph_run& run) {
+  behavior::highlighted_ctl* h = v->highlighter.ptr();
+  gool::image* img = h ? h->image() : nullptr;
+  if (img) gfx->draw_image(img, glyph_band(x, y, run), pointi(0, 0));
+}
+
+text_draw_ctx::glyph_run text_draw_ctx::part(const glyph_run& run, uint32_t first, uint32_t count) {
+  glyph_run p = run;
+  p.first_glyph = first;
+  p.glyph_count = count;
+  return p;
+}
+
+float text_draw_ctx::draw_head(float x, float y, const glyph_run& run, uint32_t s, bool drawn) {
+  if (run.first_glyph >= s) return x;
+  const glyph_run head = part(run, run.first_glyph, s - run.first_glyph);
+  if (drawn) draw_glyphs(x, y, head);
+  const float w = tflow::run_width(*flow, head);
+  return run_rtl ? x - w : x + w;
+}
+
+void text_draw_ctx::draw_selected_run(float x, float y, const glyph_run& run, span line) {
+  const uint32_t run_end = run.first_glyph + run.glyph_count;
+  const uint32_t s = tool::max(marks->sel_start, run.first_glyph);
+  const uint32_t e = tool::min(marks->sel_end, run_end);
+  x = draw_head(x, y, run, s, !v->selection_only);
+  if (e > s) {
+    const glyph_run middle = part(run, s, e - s);
+    const float w = tflow::run_width(*flow, middle);
+    if (w != 0) {
+      const recti r = run_rtl ? recti(int(x - w), line.start, int(x), line.end)
+                              : recti(int(x), line.start, int(x + w), line.end);
+      gfx->fill_rect(marks->background, r);
+      if (marks->selected_text.a == 0) {
+        draw_glyphs(x, y, middle);
+      } else {
+        const tool::auto_state<gool::argb> selected(text_argb, marks->selected_text);
+        draw_glyphs(x, y, middle);
+      }
+      x = run_rtl ? x - w : x + w;
+    }
+  }
+  if (e < run_end && !v->selection_only) draw_glyphs(x, y, part(run, e, run_end - e));
+}
+
+void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span line) {
+  const uint32_t run_end = run.first_glyph + run.glyph_count;
+  const uint32_t s = tool::max(marks->mark_start, run.first_glyph);
+  const uint32_t e = tool::min(marks->mark_end, run_end);
+  x = draw_head(x, y, run, s, true);
+  if (e > s && e <= uint32_t(flow->glyph_indices.size())) {
+    const glyph_run middle = part(run, s, e - s);
+    const float w = tflow::run_width(*flow, middle);
+    if (w != 0) {
+      draw_glyphs(x, y, middle);
+      const recti r = run_rtl ? recti(int(x - w + 0.5f), line.start, int(x), line.end)
+                              : recti(int(x), line.start, int(x + w - 0.5f), line.end);
+      gfx->fill_rect(marks->background, r);
+      x = run_rtl ? x - w : x + w;
+    }
+  }
+  if (e < run_end) draw_glyphs(x, y, part(run, e, run_end - e));
+}
+
+} // namespace html

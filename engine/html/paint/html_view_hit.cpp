@@ -1,0 +1,32 @@
+// The element under a point of the view: the lifted elements shown in the
+// view (kind 0, newest first) lie above the document; an element holding
+// the mouse capture is asked alone and answers for the whole view (itself
+// where none of its content is hit); otherwise the document's layout finds
+// the element, asked at the point moved into each tree's own coordinates.
+#include "engine/html/view/html_airborn.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+element* view::find_element_at(pointi at, bool popups) {
+  tool::handle<document> d = doc();
+  if (!d) return nullptr;
+  // The view keeps no popup records of its own: `popups` adds nothing.
+  (void)popups;
+  constexpr int mode = 1;
+  for (int i = airborn_elements.size() - 1; i >= 0; --i) {
+    element* e = airborn_elements[i].ptr();
+    if (!e || e->get_view() != this || !e->airborn || e->airborn->kind != 0) continue;
+    if (element* hit = e->find_element_at(this, at - airborn_position(e, tool::int_v(i)), mode, 1)) return hit;
+  }
+  if (tool::handle<element> c = capture_element.ptr()) {
+    if (c->get_view() == this) {
+      element* hit = c->find_element_at(this, at - c->view_position(this), mode, 1);
+      return hit ? hit : c.ptr();
+    }
+  }
+  return d->find_element_at(this, at - d->view_position(this), mode, 1);
+}
+
+}  // namespace html

@@ -1,0 +1,125 @@
+// The view's painting: one frame of the document and of the elements lifted
+// above it into the window's graphics, and the two operations painting
+// relies on (laying the document out to the window, reporting a lost
+// graphics), and the two through which text is painted.
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/view/html_application.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_debug_output.h"
+
+namespace html {
+
+namespace {
+
+// Puts the graphics' resolution provider back when the paint ends.
+class provider_scope {
+ public:
+  provider_scope(gool::graphics* g, gool::resolution_provider* rp) : g(g), was(g->given_resolution_provider()) {
+    g->set_resolution_provider(rp);
+  }
+  ~provider_scope() { g->set_resolution_provider(was); }
+  provider_scope(const provider_scope&) = delete;
+  provider_scope& operator=(const provider_scope&) = delete;
+
+ private:
+  gool::graphics* g;
+  gool::resolution_provider* was;
+};
+
+} // namespace
+
+void view::paint(element* root, bool with_airborns) {
+  update_visibility(tool::int_v(1));
+  invalid_area = recti();
+  tool::handle<document> d = doc();
+  tool::handle<gool::graphics> gx = get_graphics();
+  if (!d || !gx) return;
+  gx->document = d.ptr();
+  provider_scope provider(gx, this);
+  flush_updates();
+  layout_document();
+  if (!d->has_valid_layout()) tool::debug_printf("PANIC: view::paint INVALID LAYOUT!\n");
+  tool::handle<element> top = root ? root : d.ptr();
+  top->draw(this, gx, top->view_position(this), 1);
+  if (!with_airborns) return;
+  // The list may change while elements draw: the length is read afresh at
+  // every step, and an entry that left the view is dropped in place.
+  for (int i = 0; i < airborn_elements.size();) {
+    tool::handle<element> e = airborn_elements[i];
+    if (!e || e->get_view() != this) {
+      airborn_elements.remove(i);
+      continue;
+    }
+    tool::handle<airborn_ctx> ctx = e->airborn;
+    if (!ctx || ctx->kind != 0) {
+      ++i;
+      continue;
+    }
+    if (ctx->dim_x.is_defined()) {
+      const sizei now = e->dim();
+      if (ctx->dim_x.val() != now.x || !ctx->dim_y.is_defined() || ctx->dim_y.val() != now.y) {
+        e->layout_width(this, ctx->dim_x.val());
+        e->layout_height(this, ctx->dim_y.is_defined() ? ctx->dim_y.val() : now.y);
+      }
+    }
+    e->draw(this, gx, airborn_position(e, tool::int_v(i)), 1);
+    ++i;
+  }
+}
+
+void view::layout_document() {
+  if (document* d = doc()) d->layout_in_view(this, get_client_size());
+}
+
+void view::draw_glyph_run(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                          gool::geom::point_t<float> origin, gool::argb color, style* st) {
+  if (auto* a = dynamic_cast<application*>(get_app())) a->draw_glyph_run(this, gx, flow, run, origin, color, st);
+}
+
+void view::fill_text_background(gool::graphics* gx, element* e, uint32_t pos, const gool::geom::rect_t<float>& r,
+                                gool::argb color) {
+  if (!gx) return;
+  gx->fill_rect(color, gool::geom::rect_t<int>(int(r.p1.x), int(r.p1.y), int(r.p2.x), int(r.p2.y)));
+}
+
+void view::fill_run_background(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                               const gool::geom::rect_t<int>& r, gool::argb color) {
+  if (gx) gx->fill_rect(color, r);
+}
+
+selection_ctx* view::current_selection() {
+  selection_ctx* s = selection.ptr();
+  if (!s) return nullptr;
+  if (s->owned && !s->owner.ptr()) return nullptr;
+  return s;
+}
+
+void view::on_graphics_failure() {
+  if (callback) {
+    callback->on_graphics_failure();
+    return;
+  }
+  if (view* p = get_parent()) p->on_graphics_failure();
+}
+
+gool::geom::point_t<int> view::airborn_position(element* e, tool::int_v index) {
+  int idx = index.is_defined() ? index.val() : -1;
+  if (!index.is_defined())
+    for (int i = 0; i < airborn_elements.size(); ++i)
+      if (airborn_elements[i].ptr() == e) {
+        idx = i;
+        break;
+      }
+  if (!TOOL_ASSERT(idx >= 0) || idx >= airborn_elements.size()) return gool::geom::point_t<int>();
+  element* at = airborn_elements[idx];
+  if (const airborn_ctx* ctx = at->airborn.ptr()) {
+    if (ctx->kind == 2) return ctx->pos - get_client_position();
+    return ctx->pos;
+  }
+  return at->view_position(this);
+}
+
+} // namespace html

@@ -1,0 +1,262 @@
+#include "engine/html/resources/html_win_inet_client.h"
+
+#include <mutex>
+
+#include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_url.h"
+#include "platform/inet/pl_inet.h"
+
+namespace html {
+
+namespace {
+
+std::mutex root_lock;
+HINTERNET root_handle = nullptr;
+
+HINTERNET root() {
+  std::lock_guard<std::mutex> g(root_lock);
+  return root_handle;
+}
+
+// The headers that carry credentials: they stay with the origin they were
+// meant for.
+void drop_credentials(header_list& h) {
+  remove_header(h, tool::string("Authorization"));
+  remove_header(h, tool::string("Cookie"));
+  remove_header(h, tool::string("Proxy-Authorization"));
+}
+
+// Sets (or clears) the request's own proxy list on its request handle, so
+// requests that run at the same time never share one.
+void set_request_proxy(HINTERNET h, request* rq) {
+  INTERNET_PER_CONN_OPTIONW opts[3];
+  INTERNET_PER_CONN_OPTION_LISTW list{};
+  list.dwSize = sizeof list;
+  list.pOptions = opts;
+  std::u16string server, bypass(u"local");
+  if (rq->proxy_host.length() && !rq->proxy_port.is_undefined()) {
+    const int port = rq->proxy_port.val();
+    const tool::string s = tool::string::format("http=http://%s:%d;https=https://%s:%d", rq->proxy_host.c_str(),
+                                                port, rq->proxy_host.c_str(), port);
+    const tool::ustring w(s);
+    server.assign(w.c_str(), size_t(w.length()));
+    opts[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    opts[0].Value.dwValue = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY;
+    opts[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    opts[1].Value.pszValue = server.data();
+    opts[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+    opts[2].Value.pszValue = bypass.data();
+    list.dwOptionCount = 3;
+    InternetSetOptionW(h, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list);
+  }
+}
+
+bool is_redirect(int st) { return st == 301 || st == 302 || st == 303; }
+
+} // namespace
+
+void win_inet_client::ensure(pump* p) {
+  {
+    std::lock_guard<std::mutex> g(root_lock);
+    if (!root_handle) {
+      const tool::string ua = user_agent();
+      root_handle = InternetOpenA(ua.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+      if (!root_handle) return;
+      DWORD timeout = DWORD(network_settings().connect_timeout_ms.load());
+      InternetSetOptionW(root_handle, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+      DWORD receive = DWORD(network_settings().response_timeout_ms.load());
+      InternetSetOptionW(root_handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+      // Content encodings are undone once, by the request's own decoding,
+      // which also drops the header; the layer passes bodies through.
+    }
+  }
+  if (!p->client) p->client = new win_inet_client();
+}
+
+void win_inet_client::send(pump* p, request* rq) {
+  tool::handle<task> t = new task(tool::async::dispatch::current(), rq);
+  t->queue();
+}
+
+task::~task() { set_connection(nullptr); }
+
+void task::set_connection(void* c) {
+  if (connection) InternetCloseHandle(connection);
+  connection = c;
+}
+
+void task::stop() {
+  set_connection(nullptr);
+  tool::async::task::stop();
+}
+
+void task::run() {
+  request* r = rq;
+  HINTERNET top = root();
+  if (!top) {
+    r->fail(-1);
+    return;
+  }
+  r->prepare_to_send();
+  bool resend_body = true;
+  int redirects = 0;
+  int32_t st = 0;
+  HINTERNET h = nullptr;
+  for (;;) {
+    tool::url u(r->fetch_url().chars());
+    if (r->method == "GET" && r->params.size()) {
+      if (u.query.length()) u.query += '&';
+      u.query += r->url_encoded_params().chars();
+    }
+    if (u.hostname.is_empty()) {
+      r->fail(0);
+      return;
+    }
+    const bool secure = u.protocol == "https";
+    DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_KEEP_CONNECTION;
+    if (r->method == "POST") flags |= INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_FORMS_SUBMIT;
+    if (secure) flags |= INTERNET_FLAG_SECURE;
+    if (r->no_cache) flags |= INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+    HINTERNET c = InternetConnectA(top, u.hostname.c_str(), INTERNET_PORT(u.port > 0 ? u.port : 0),
+                                   u.username.c_str(), u.password.c_str(), INTERNET_SERVICE_HTTP, flags, 0);
+    if (!c) {
+      r->fail(int32_t(GetLastError()));
+      return;
+    }
+    set_connection(c);
+    tool::string object = u.path.length() ? u.path : tool::string("/");
+    if (u.query.length()) object = object + tool::make_slice("?") + u.query.chars();
+    const char* accept[] = {"*/*", nullptr};
+    h = HttpOpenRequestA(c, r->method.c_str(), object.c_str(), "HTTP/1.0", "", accept, flags, 0);
+    if (!h) {
+      r->fail(int32_t(GetLastError()));
+      return;
+    }
+    set_request_proxy(h, r);
+    // The response time-out follows the setting of the moment.
+    DWORD receive = DWORD(network_settings().response_timeout_ms.load());
+    InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    tool::string block;
+    for (int i = 0; i < r->request_headers.size(); ++i) {
+      block += r->request_headers.key(i).chars();
+      block += tool::make_slice(": ");
+      block += r->request_headers.value(i).chars();
+      block += tool::make_slice("\r\n");
+    }
+    void* body = resend_body && r->data.size() ? r->data.head() : nullptr;
+    const DWORD body_length = body ? DWORD(r->data.size()) : 0;
+    BOOL sent = HttpSendRequestA(h, block.c_str(), DWORD(block.length()), body, body_length);
+    if (!sent && GetLastError() == ERROR_INTERNET_INVALID_CA) {
+      const int policy = network_settings().untrusted_ca_policy.load();
+      bool retry = false;
+      if (policy == 1) {
+        retry = InternetErrorDlg(GetDesktopWindow(), h, ERROR_INTERNET_INVALID_CA,
+                                 FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                                     FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+                                 nullptr) != ERROR_CANCELLED;
+        SetLastError(ERROR_INTERNET_INVALID_CA);
+      } else if (policy == 2) {
+        DWORD sec = 0, len = sizeof sec;
+        InternetQueryOptionW(h, INTERNET_OPTION_SECURITY_FLAGS, &sec, &len);
+        sec |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+        InternetSetOptionW(h, INTERNET_OPTION_SECURITY_FLAGS, &sec, sizeof sec);
+        retry = true;
+      }
+      if (retry) sent = HttpSendRequestA(h, block.c_str(), DWORD(block.length()), body, body_length);
+      else SetLastError(ERROR_INTERNET_INVALID_CA);
+    }
+    if (!sent) {
+      const int32_t err = int32_t(GetLastError());
+      InternetCloseHandle(h);
+      r->fail(err);
+      return;
+    }
+    char buf[1024];
+    DWORD len = 128;
+    st = HttpQueryInfoA(h, HTTP_QUERY_STATUS_CODE, buf, &len, nullptr) ? std::atoi(buf) : 404;
+    if (!is_redirect(st)) break;
+    if (++redirects >= 6) {
+      InternetCloseHandle(h);
+      r->data.clear();
+      r->complete(st);
+      return;
+    }
+    len = sizeof buf;
+    if (!HttpQueryInfoA(h, HTTP_QUERY_LOCATION, buf, &len, nullptr) || !buf[0]) break;
+    // A relative location is relative to the address that answered it.
+    const tool::string current = u.compose(false, true);
+    const tool::string next = html::combine_url(current.chars(), tool::make_slice(buf));
+    if (tool::url(next.chars()).origin() != u.origin()) drop_credentials(r->request_headers);
+    if (st == 303 && r->method != "GET" && r->method != "HEAD") {
+      // "See other": the answer is fetched with a bodiless GET.
+      r->method = "GET";
+      r->params.clear();
+      resend_body = false;
+      remove_header(r->request_headers, tool::string("Content-Type"));
+      remove_header(r->request_headers, tool::string("Content-Length"));
+    }
+    r->content_url = next;
+    InternetCloseHandle(h);
+    h = nullptr;
+  }
+
+  // The final response.
+  char buf[1024];
+  DWORD len = sizeof buf;
+  if (HttpQueryInfoA(h, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr) &&
+      !r->accept_content_type(tool::slice<char>(buf, len))) {
+    InternetCloseHandle(h);
+    r->data.clear();
+    r->complete(st);
+    return;
+  }
+  DWORD length = 0;
+  len = sizeof length;
+  if (HttpQueryInfoW(h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &len, nullptr))
+    r->content_length = int(length);
+  {
+    tool::array<char> raw;
+    raw.size(1024);
+    DWORD size = 1024;
+    bool got = false;
+    for (int attempt = 0; attempt < 2 && !got; ++attempt) {
+      size = DWORD(raw.size());
+      if (HttpQueryInfoA(h, HTTP_QUERY_RAW_HEADERS_CRLF, raw.head(), &size, nullptr)) got = true;
+      else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) raw.size(int(size));
+      else break;
+    }
+    if (got) {
+      tool::slice<char> text(raw.head(), size);
+      while (text.length) {
+        const tool::slice<char> line = text.chop(tool::make_slice("\r\n"));
+        const int colon = line.index_of(':');
+        if (!line.length || colon < 0) continue;
+        r->response_headers[tool::string(tool::trim(line(0, colon)))] =
+            tool::string(tool::trim(line(colon + 1, int(line.length))));
+      }
+    }
+  }
+  r->data.clear();
+  const uint64_t limit = uint64_t(uint32_t(network_settings().max_body_mib.load())) << 20;
+  unsigned char chunk[4096];
+  while (uint64_t(r->data.size()) < limit) {
+    if (!r->view.ptr()) {
+      InternetCloseHandle(h);
+      r->fail(st);
+      return;
+    }
+    DWORD got = 0;
+    if (!InternetReadFile(h, chunk, sizeof chunk, &got)) {
+      st = int32_t(GetLastError());
+      break;
+    }
+    if (!got) break;
+    r->append_data(tool::slice<unsigned char>(chunk, got));
+  }
+  InternetCloseHandle(h);
+  r->append_data(tool::slice<unsigned char>());
+  r->complete(st);
+}
+
+} // namespace html

@@ -1,0 +1,76 @@
+#include "engine/html/style/html_css_vars.h"
+
+#include "engine/gool/gool_names.h"
+#include "engine/html/style/html_color_functions.h"
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/base/html_debug.h"
+#include "engine/html/dom/html_element.h"
+
+namespace html {
+
+namespace {
+
+using tool::value;
+
+// The miss goes to the element's trace, which adds the element's line.
+void report_miss(element_context& ctx, const tool::string& name) {
+  const tool::string text = tool::string::format("CSS, NOT FOUND: var(%s)?", name.c_str());
+  if (element* e = ctx.get_element()) e->debug_trace(text.c_str());
+  else debug_printf(DEBUG_STYLES, 1, "%s\n", text.c_str());
+}
+
+// Follows a chain of references from v: the first value that is no
+// reference, or the fallback in force at a miss.
+value follow_chain(element_context& ctx, value v) {
+  tool::string name;
+  value fallback;
+  tool::array<tool::string> followed;
+  while (parse_var_reference(v, name, fallback)) {
+    bool repeat = followed.size() >= max_var_chain;
+    for (const tool::string& n : followed) repeat = repeat || n == name;
+    followed.push(name);
+    element* e = ctx.get_element();
+    value found;
+    if (!repeat && e && e->get_var(ctx, gool::symbol_of(name), found, ctx.get_style())) {
+      v = found;
+      continue;
+    }
+    report_miss(ctx, name);
+    return fallback;
+  }
+  return v;
+}
+
+value resolve(element_context& ctx, value v, int depth) {
+  v = follow_chain(ctx, v);
+  if (depth >= max_var_nesting) return v;
+  if (v.is_array()) {
+    const tool::array_value* a = v.get_array();
+    value out = value::make_array(0);
+    out._units = v.units();
+    for (const value& item : a->elements) out.get_array()->elements.push(resolve(ctx, item, depth + 1));
+    return out;
+  }
+  if (!v.is_map() && !v.is_function()) return v;
+  const tool::function_value* f = v.is_map() ? v.get_map() : v.get_function();
+  if (!f) return v;
+  tool::handle<tool::function_value> copy = new tool::function_value(f->params.size());
+  copy->name = f->name;
+  for (int i = 0; i < f->params.size(); ++i) {
+    const value item = resolve(ctx, f->params.value(i), depth + 1);
+    if (f->params.key(i).is_undefined()) copy->params.push(item);
+    else copy->params[f->params.key(i)] = item;
+  }
+  if (v.is_map()) return value::make_map(copy);
+  value out = value::make_function(f->name);
+  out.get_function()->params = copy->params;
+  if (out.is_variable_color()) return eval_color_function(ctx, out);
+  if (out.is_function_call(tool::make_slice(u"length"))) return eval_length_function(ctx, out);
+  return out;
+}
+
+} // namespace
+
+tool::value resolve_vars(element_context& ctx, tool::value v) { return resolve(ctx, v, 0); }
+
+} // namespace html

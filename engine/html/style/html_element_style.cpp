@@ -1,0 +1,559 @@
+// Element style access and resolution: the lazy resolution of an element's
+// styles through its parent, a sibling's shared style or the cascade, the
+// per-tag corrections, the runtime style map, and the effective state that
+// selectors see.
+#include <utility>
+
+#include "engine/html/view/html_animation.h"
+#include "engine/html/style/html_applied_style_list.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_master_styles.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/css/html_style_parser.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_sets.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+namespace {
+
+bool is_null(const style* s) { return s == null_style(); }
+
+// Sets EF_KEEP_STYLES for a scope: a drop that happens meanwhile (a
+// parent's resolution, a behavior's attach) leaves the styles alone.
+class resolving_scope {
+ public:
+  explicit resolving_scope(element* e) : e_(e), had_(e->flags.bits & EF_KEEP_STYLES) {
+    e_->flags.bits |= EF_KEEP_STYLES;
+  }
+  ~resolving_scope() {
+    if (!had_) e_->flags.bits &= ~EF_KEEP_STYLES;
+  }
+  resolving_scope(const resolving_scope&) = delete;
+  resolving_scope& operator=(const resolving_scope&) = delete;
+
+ private:
+  element* e_;
+  uint32_t had_;
+};
+
+// The pseudo-element kinds the layout and drawing code never share.
+bool made_by_engine(const element* e) { return e->is_synthetic(); }
+
+// The style set holder that marks "no style set", shared by every element
+// that inherited none.
+style_set_holder* empty_style_set_holder() {
+  static tool::handle<style_set_holder> none(new style_set_holder);
+  return none;
+}
+
+} // namespace
+
+// --- the four entry points ----------------------------------------------------------------------
+
+style* element::used_style(view* v, document* d) {
+  if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
+    if (!d) d = get_document();
+    if (d) resolve_style(v, d, true, false);
+  }
+  return c_style;
+}
+
+style* element::ensure_style() {
+  if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
+    document* d = get_document();
+    view* v = d ? d->get_view() : nullptr;
+    if (v) resolve_style(v, d, true, false);
+  }
+  return c_style;
+}
+
+style* element::ensure_style_for(view* v, document* d) {
+  if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
+    if (!d) d = get_document();
+    resolve_style(v, d, true, true);
+  }
+  TOOL_ASSERT(ldata);
+  return c_style;
+}
+
+style* element::get_parent_style(view* v) {
+  if (element* p = layout_parent()) return p->used_style(v);
+  return v ? v->get_default_style() : null_style();
+}
+
+// --- resolution -----------------------------------------------------------------------------------
+
+style* element::resolve_style(view* v, document* d, bool notify, bool no_share) {
+  const tool::handle<element> hold(this);
+  if (flags.bits & EF_CONTEXT_RELEASED) return null_style();
+  resolving_scope scope(this);
+
+  TOOL_ASSERT(is_null(c_style));
+
+  if (element* p = layout_parent()) {
+    // A frame's document resolves against the outer document.
+    document* pd = is_document() ? p->get_document() : d;
+    p->used_style(v, pd);
+    if (!is_null(cascaded_style)) return cascaded_style;
+    if (p->state & STATE_LTR)
+      state = ui_state_with(state, STATE_LTR);
+    else if (p->state & STATE_RTL)
+      state = ui_state_with(state, STATE_RTL);
+    if (p->state & STATE_CONTENT_EDITABLE) state = ui_state_with(state, STATE_CONTENT_EDITABLE);
+  }
+  const bool was_incomplete = (state & STATE_INCOMPLETE) != 0;
+
+  style* shared = no_share ? nullptr : find_shareable_style();
+  if (shared) {
+    cascaded_style = shared;
+    c_style = shared;
+  } else {
+    if (!d) return c_style;
+    compute_style(v, d);
+  }
+
+  if (d->is_document_fragment()) {
+    c_style = cascaded_style;
+    return cascaded_style;
+  }
+
+  bool changed = false;
+  if (prev_style->display._v != cascaded_style->display._v) {
+    changed = true;
+    drop_layout(nullptr);
+  }
+  if (!(prev_style->flow == cascaded_style->flow)) {
+    changed = true;
+    drop_layout(nullptr);
+  }
+
+  const tool::handle<style> held_prev(prev_style), held_current(c_style), held_cascaded(cascaded_style);
+  const bool invisible = c_style->is_collapsed() || (c_style->visibility.is_defined() && c_style->visibility.val() == 1);
+  if (!invisible || state.is_popup()) c_style->load_images(v, d);
+
+  if (generated_content) update_pseudo_elements(v, cascaded_style);
+
+  if (!changed)
+    changed = was_incomplete != ((state & STATE_INCOMPLETE) != 0) ||
+              (prev_style.ptr() != cascaded_style.ptr() && *prev_style != *cascaded_style);
+  if (changed && notify) apply_style_change(v, d);
+  // a script component waiting to be mounted again hears its style even
+  // when the style stayed the same
+  else if (notify && v && (flags.bits & EF_MOUNT_PENDING)) v->notify_style_changed(this, prev_style);
+  return cascaded_style;
+}
+
+style* element::find_shareable_style() const {
+  const element* p = parent_element();
+  if (!p || !tag.is_defined() || tag.val() == 0 || made_by_engine(this)) return nullptr;
+  const element* s = p->prev_element_child(this);
+  if (!s) return nullptr;
+  if (s->tag._v != tag._v || s->layout_type() != layout_type()) return nullptr;
+  if (is_null(s->c_style)) return nullptr;
+  if (runtime_style || s->runtime_style || animations || s->animations) return nullptr;
+  // "ready" is what the sibling's own change reaction set: an element
+  // being resolved for the first time has not had one yet.
+  if ((uint64_t(s->state) & ~uint64_t(STATE_READY)) != (uint64_t(state) & ~uint64_t(STATE_READY))) return nullptr;
+  if (s->flags.bits & EF_NO_STYLE_SHARING) return nullptr;
+  if (behaviors || s->behaviors) return nullptr;
+  if (!(s->attributes == attributes)) return nullptr;
+  if (s->c_style->unshared) return nullptr;
+  element* self = const_cast<element*>(this);
+  element* sib = const_cast<element*>(s);
+  if (!same_style_set(self->style_set_in_force(), sib->style_set_in_force())) return nullptr;
+  return s->c_style;
+}
+
+tool::handle<style> element::collect_style_rules(view* v, document* d, applied_style_list& list) {
+  const tool::handle<style> parent(get_parent_style(v));
+  style_bag* master = stock_style_bag();
+  style_bag* bag = d ? &d->get_style_bag() : nullptr;
+
+  tool::handle<style_prop_list> intrinsic = tag::intrinsic_style_of(tag, true);
+  if (!intrinsic && !(d && d->is_svg_root())) intrinsic = tag::intrinsic_style_of(tag_id(0), true);
+
+  list.add_parent(parent, STYLE_CHAR_PART | STYLE_PARA_PART, false);
+  if (intrinsic && (intrinsic->normal.size() || intrinsic->important.size())) list.add(intrinsic, STYLE_ALL_PARTS, false);
+  list.style_set_base = intrinsic ? intrinsic->set_base_name : tool::string();
+  if (is_document_fragment()) return parent;
+
+  if (style_prop_list* attrs = attribute_style(v, d)) list.add(attrs, STYLE_ALL_PARTS, false);
+  if (master) master->apply_rules(this, nullptr, list, false);
+
+  const tool::string first_set = list.style_set;
+  const tool::string base_set = list.style_set_base;
+  applied_style_list m;
+  m.style_set = first_set;
+
+  style_set_holder* h = style_set_in_force();
+  if (h && !h->important && d) collect_style_set_rules(this, d, h, m);
+  if (bag) {
+    const bool isolated = list.style_set.length() && list.content_isolate.is_defined() && list.content_isolate.val();
+    bag->apply_rules(this, nullptr, m, isolated);
+  }
+  const tool::string doc_set = m.style_set;
+  if (bag && doc_set.length()) bag->apply_named_sets(this, v, m, doc_set);
+  const tool::int_v& inherited = parent->para_style::appearance;
+  if (m.appearance == 0 && inherited.is_defined()) m.appearance = inherited.val();
+  if (master && first_set.length() && first_set == doc_set && bag && !bag->find_set(first_set)) {
+    const tool::string& named = m.appearance == 1 && base_set.length() ? base_set : first_set;
+    master->apply_named_sets(this, v, list, named);
+  }
+  if (h && h->important && d) collect_style_set_rules(this, d, h, m);
+  list.merge(m);
+
+  if (d && d->styles_enabled && attributes.get(ATTR_STYLE).length()) move_style_attribute(d);
+  if (runtime_style) list.add(runtime_style, STYLE_ALL_PARTS, false);
+  if (m.appearance == 1 && doc_set.length()) list.flags |= 1;
+  return parent;
+}
+
+void element::compute_style(view* v, document* d) {
+  applied_style_list list;
+  const tool::handle<style> parent = collect_style_rules(v, d, list);
+  // An element that carries nothing of its own and gathered what an
+  // earlier one did takes that one's record. The root is left out: its
+  // record also reads the style of the frame that hosts the document.
+  matched_style_cache& matched = d->get_style_bag().matched;
+  matched_style_cache::key key;
+  const bool keyed = tag.val() != tag::T_HTML && !runtime_style && !animations && !own_style_vars(this, false) && !attribute_style(v, d) &&
+                     matched_style_cache::make_key(list, this, v, d->c_style, key);
+  style* known = keyed ? matched.find(key) : nullptr;
+  if (known) {
+    cascaded_style = known;
+  } else {
+    tool::handle<style> n(new style());
+    element_context ctx(v, d, this, n);
+    list.apply_variables(n);
+    if (const named_value_map* own = own_style_vars(this, false)) n->variables.merge(*own);
+    list.apply_all(&ctx, n, false);
+    if (list.important_count) list.apply_all(&ctx, n, true);
+    adjust_style(v, d, n);
+    if (list.flags & 1) n->para_style::appearance = tool::int_v();
+    n->inherit_from(&ctx, parent);
+    // Layout reads the packed copy of the record's layout values; it is
+    // made now, while the fields are still in the cache.
+    n->refresh_layout();
+
+    if (n->unshared || runtime_style || list.has_unshared) {
+      n->unshared = true;
+      cascaded_style = n;
+    } else {
+      cascaded_style = d->get_style_bag().pool.intern(n.ptr());
+      if (keyed && !ctx.element_asked) matched.keep(key, list, d->c_style, cascaded_style);
+    }
+  }
+
+  animation* styling = nullptr;
+  for (animation* a = animations; a; a = a->next)
+    if (a->animates_style()) {
+      styling = a;
+      break;
+    }
+  if (styling) {
+    if (!c_style->unshared) c_style = style::create_unshared(nullptr);
+    c_style->assign(*cascaded_style);
+    c_style->animated = true;
+    if (animation* first = animations) first->apply_style(v, this, c_style);
+    c_style->refresh_layout();
+  } else {
+    c_style = cascaded_style;
+  }
+}
+
+tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
+  document* d = get_document();
+  if (!d) return tool::handle<style>();
+  // The cascade once more with the extra state in force, so that the
+  // state selectors see it; the element's own styles stay as they are.
+  const ui_state saved = state;
+  state = ui_state_with(state, extra);
+  applied_style_list list;
+  const tool::handle<style> parent = collect_style_rules(v, d, list);
+  state = saved;
+  tool::handle<style> n(new style());
+  element_context ctx(v, d, this, n);
+  list.apply_variables(n);
+  list.apply_all(&ctx, n, false);
+  if (list.important_count) list.apply_all(&ctx, n, true);
+  adjust_style(v, d, n);
+  n->inherit_from(&ctx, parent);
+  return d->get_style_bag().pool.intern(n.ptr());
+}
+
+// --- the per-tag corrections ------------------------------------------------------------------------
+
+namespace {
+
+template <class T> void mirror(sides<T>& s) { std::swap(s[0], s[2]); }
+template <class T> void rotate(sides<T>& s) {
+  T last = s[3];
+  for (int i = 3; i > 0; --i) s[i] = s[i - 1];
+  s[0] = last;
+}
+
+// One 3-bit group of the mapping word: 3 mirrors, 4 rotates.
+int mapping_group(const style* s, int shift) { return s->mapping.is_defined() ? (s->mapping.val() >> shift) & 7 : 0; }
+
+template <class F> void map_sides(int code, F&& apply) {
+  if (code == 3) apply(false);
+  else if (code == 4) apply(true);
+}
+
+void set_block_display(style* s, int to) {
+  if (s->display.is_defined() && s->display.val() == 3) s->display = to;
+}
+
+} // namespace
+
+void element::adjust_style(view* v, document* d, style* s) {
+  switch (tag.val()) {
+    case tag::T_P:
+    case tag::T_TEXT:
+      s->flow.code = 10;
+      s->flow.params = nullptr;
+      break;
+    case tag::T_UL:
+    case tag::T_OL:
+    case tag::T_DIR:
+    case tag::T_MENU:
+    case tag::T_DD:
+      if (s->direction.is_defined() && s->direction.val() == 1 && !s->padding[2].is_defined() &&
+          mapping_group(s, 3) == 0)
+        std::swap(s->padding[0], s->padding[2]);
+      break;
+    case tag::T_HTML:
+      if (!s->overflow_x.is_defined() && !s->overflow_y.is_defined()) {
+        element* p = layout_parent();
+        const style* ps = p ? p->used_style(v) : nullptr;
+        if (!ps || (!ps->overflow_x.is_defined() && !ps->overflow_y.is_defined())) {
+          s->overflow_x = 3;
+          s->overflow_y = 3;
+        }
+      }
+      break;
+    case tag::T_TABLE: set_block_display(s, 6); break;
+    case tag::T_TD: set_block_display(s, 10); break;
+    case tag::T_TBODY:
+      s->overflow_x = -1;
+      set_block_display(s, 8);
+      break;
+    case tag::T_THEAD:
+    case tag::T_TFOOT: set_block_display(s, 8); break;
+    case tag::T_TR: set_block_display(s, 9); break;
+    default: break;
+  }
+
+  if (s->mapping.is_defined() && s->mapping.val() != 0) {
+    map_sides(mapping_group(s, 6), [&](bool rot) {
+      if (rot) {
+        rotate(s->border_color);
+        rotate(s->border_width);
+        rotate(s->border_style);
+        // The radii move by one corner: two entries.
+        corner_radii r = s->border_radius;
+        for (int i = 0; i < 8; ++i) s->border_radius[(i + 2) % 8] = r[i];
+      } else {
+        mirror(s->border_color);
+        mirror(s->border_width);
+        mirror(s->border_style);
+        for (int i : {0, 1, 4, 5}) std::swap(s->border_radius[i], s->border_radius[i + 2]);
+      }
+    });
+    map_sides(mapping_group(s, 0), [&](bool rot) {
+      if (rot) {
+        rotate(s->margin);
+        rotate(s->hit_margin);
+      } else {
+        mirror(s->margin);
+        mirror(s->hit_margin);
+      }
+    });
+    map_sides(mapping_group(s, 3), [&](bool rot) { rot ? rotate(s->padding) : mirror(s->padding); });
+    map_sides(mapping_group(s, 9),
+              [&](bool rot) { rot ? rotate(s->background.position) : mirror(s->background.position); });
+    map_sides(mapping_group(s, 15),
+              [&](bool rot) { rot ? rotate(s->foreground.position) : mirror(s->foreground.position); });
+  }
+
+  if (s->border_collapse.is_defined() && s->border_collapse.val() == 1) {
+    s->border_spacing_x = length_v(0, unit_type::px);
+    s->border_spacing_y = length_v(0, unit_type::px);
+  }
+  for (int side : {0, 2})
+    if (s->margin[side].is_keyword(LK_AUTO)) s->margin[side] = length_v(0.01, unit_type::sp);
+}
+
+// --- the runtime style map ------------------------------------------------------------------------
+
+bool element::move_style_attribute(document* d) {
+  const tool::ustring text = attributes.get(ATTR_STYLE);
+  if (!text.length()) return false;
+  tool::handle<style_prop_map> map(new style_prop_map);
+  parse_inline_style(d, map, text.chars());
+  runtime_style = map;
+  attributes.remove(ATTR_STYLE);
+  return true;
+}
+
+bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
+                                  bool existing_only) {
+  if (attributes.get(ATTR_STYLE).length()) move_style_attribute(get_document());
+  if (existing_only && !runtime_style) return false;
+  if (!runtime_style) runtime_style = new style_prop_map;
+  if (!change(runtime_style, param)) return false;
+  const int kind = runtime_style->change_level;
+  // The map changed: the element's cascade must run again.
+  drop_layout(v);
+  reset_style();
+  request_update(v, kind);
+  return true;
+}
+
+// --- style sets -------------------------------------------------------------------------------------
+
+style_set_holder* element::style_set_in_force() {
+  style_set_holder* none = empty_style_set_holder();
+  if (style_set) return style_set.ptr() == none ? nullptr : style_set.ptr();
+  if (element* p = parent_element()) {
+    if (style_set_holder* h = p->style_set_in_force()) style_set = h;
+  }
+  if (style_set) return style_set;
+  style_set = none;
+  return nullptr;
+}
+
+// --- restyling -------------------------------------------------------------------------------------
+
+void element::recompute_style(view* v) {
+  flags.bits &= ~EF_RESTYLE_PENDING;
+  const tool::handle<element> hold(this);
+  const tool::handle<document> doc(get_document());
+  cascaded_style = null_style();
+  c_style = null_style();
+  style* s = resolve_style(v, doc, true, false);
+  if (!s->is_visible()) return;
+  tool::array<tool::handle<element>> kids;
+  collect_children_with_pseudo(kids);
+  for (element* c : kids) {
+    if (is_null(c->c_style) || c->c_style->is_collapsed()) continue;
+    c->restyle(v);
+    c->ensure_subtree_styles(v);
+  }
+}
+
+void element::ensure_subtree_styles(view* v) {
+  // A walk with a stack, not a call per level.
+  tool::array<tool::handle<element>> pending;
+  pending.push(tool::handle<element>(this));
+  while (pending.size()) {
+    tool::handle<element> e = pending.pop();
+    e->used_style(v);
+    for (int i = e->children.size() - 1; i >= 0; --i) {
+      node* c = e->children[i];
+      if (c->is_element() && is_null(static_cast<element*>(c)->c_style))
+        pending.push(tool::handle<element>(static_cast<element*>(c)));
+    }
+  }
+}
+
+void element::leave_view(view* v) {
+  on_leave_view(v);
+  flags.bits &= ~EF_RESTYLE_PENDING;
+  reset_style();
+  if (!v) return;
+  if ((state & STATE_HOVER) && v->get_hover_element() == this) {
+    v->set_hover_element(parent_element());
+    state &= ~uint64_t(STATE_HOVER);
+  }
+  if ((state & STATE_FOCUS) && v->get_focus_element() == this) {
+    if (element* p = parent_element()) v->move_focus_to(p, 0, false);
+    state &= ~uint64_t(STATE_FOCUS);
+  }
+  if (v->get_capture() == this) v->release_capture(this);
+}
+
+void element::on_removed(view* v, bool all) {
+  // Children before their parent, without recursion.
+  struct step {
+    tool::handle<element> e;
+    bool expanded;
+  };
+  tool::array<step> pending;
+  pending.push(step{tool::handle<element>(this), false});
+  while (pending.size()) {
+    step& top = pending.last();
+    if (top.expanded) {
+      tool::handle<element> e = top.e;
+      pending.pop();
+      e->leave_view(v);
+      continue;
+    }
+    top.expanded = true;
+    tool::handle<element> e = top.e;
+    if (!all && is_null(e->c_style)) continue;
+    for (int i = e->children.size() - 1; i >= 0; --i)
+      if (e->children[i]->is_element())
+        pending.push(step{tool::handle<element>(static_cast<element*>(e->children[i].ptr())), false});
+  }
+}
+
+int element::tab_size() {
+  const style* s = ensure_style();
+  return s->tab_size.is_defined() ? s->tab_size.val() : 8;
+}
+
+// --- the effective state ----------------------------------------------------------------------------
+
+ui_state element::effective_state() {
+  ui_state s = state;
+  s = animations ? ui_state(s | STATE_ANIMATING) : ui_state(s & ~uint64_t(STATE_ANIMATING));
+  s = query_behaviors() ? ui_state(s | STATE_EMPTY) : ui_state(s & ~uint64_t(STATE_EMPTY));
+  element* p = parent_element();
+  if (!(flags.bits & EF_INHERITED_STATE_VALID) && p) {
+    const ui_state ps = p->effective_state();
+    flags.bits &= ~(EF_PARENT_DISABLED | EF_PARENT_READONLY);
+    if (ps & STATE_DISABLED) flags.bits |= EF_PARENT_DISABLED;
+    if (ps & STATE_READ_ONLY) flags.bits |= EF_PARENT_READONLY;
+    flags.bits |= EF_INHERITED_STATE_VALID;
+    tool::ustring theme = attributes.get(ATTR_THEME);
+    if (theme.length()) theme_cache = theme.to_lower();
+  }
+  if (flags.bits & EF_PARENT_DISABLED) s |= STATE_DISABLED;
+  if (flags.bits & EF_PARENT_READONLY) s |= STATE_READ_ONLY;
+  const bool focusable = !(s & STATE_DISABLED) && attributes.get(ATTR_TABINDEX).length();
+  s = focusable ? ui_state(s | STATE_FOCUSABLE) : ui_state(s & ~uint64_t(STATE_FOCUSABLE));
+
+  s &= ~uint64_t(STATE_WINDOW_ROOT | STATE_BLUR_BEHIND);
+  // Only a window's root asks its view (finding it climbs to the document).
+  if ((is_document() && !p) || (flags.bits & EF_POPUP_ROOT)) {
+    s |= STATE_WINDOW_ROOT;
+    view* v = get_view();
+    if (v && v->blur_behind) s |= STATE_BLUR_BEHIND;
+  }
+  s = is_document() ? ui_state(s | STATE_ROOT) : ui_state(s & ~uint64_t(STATE_ROOT));
+
+  const int n = element_count();
+  s &= ~uint64_t(STATE_HAS_CHILD | STATE_HAS_CHILDREN | STATE_NODE);
+  if (n == 1) s |= STATE_HAS_CHILD;
+  if (n >= 1) s |= STATE_HAS_CHILDREN;
+  if (tag.val() == tag::T_OPTION && n) {
+    bool option_child = false;
+    for (element* c = first_element_child(); c && !option_child; c = c->next_element_sibling())
+      option_child = c->tag.val() == tag::T_OPTION;
+    if (option_child || (s & (STATE_EXPANDED | STATE_COLLAPSED))) s |= STATE_NODE;
+  }
+  return s;
+}
+
+} // namespace html

@@ -1,0 +1,85 @@
+#include "engine/html/style/html_layout_values.h"
+
+#include <cstring>
+
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
+
+namespace html {
+
+namespace {
+
+// An unset border style is the initial "none": the side has no border.
+bool no_border_style(const tool::int_v& s) { return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u); }
+
+const length_v& zero_px_length() {
+  static const length_v l(0.0, unit_type::px);
+  return l;
+}
+
+int8_t code8(int c) { return int8_t(c < -128 ? -128 : c > 127 ? 127 : c); }
+
+
+} // namespace
+
+const length_v& length_of(const style& s, int slot) {
+  using lv = layout_values;
+  if (slot >= lv::MARGIN && slot < lv::MARGIN + 4) return s.margin[slot - lv::MARGIN];
+  if (slot >= lv::PADDING && slot < lv::PADDING + 4) return s.padding[slot - lv::PADDING];
+  if (slot >= lv::BORDER && slot < lv::BORDER + 4) return s.border_width[slot - lv::BORDER];
+  switch (slot) {
+    case lv::WIDTH: return s.width;
+    case lv::HEIGHT: return s.height;
+    case lv::MIN_WIDTH: return s.min_width;
+    case lv::MIN_HEIGHT: return s.min_height;
+    case lv::MAX_WIDTH: return s.max_width;
+    case lv::MAX_HEIGHT: return s.max_height;
+    default: break;
+  }
+  TOOL_REPORT("slot < layout_values::COUNT");
+  return zero_px_length();
+}
+
+void layout_values::build(const style& s) {
+  // Every byte is written, padding included, so that two builds of the
+  // same record compare equal byte for byte.
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  for (int i = 0; i < COUNT; ++i) {
+    const length_v& l = length_of(s, i);
+    units[i] = uint8_t(l.unit);
+    const bool whole = l.unit != unit_type::expression && l.min_unit == unit_type::undefined &&
+                       l.max_unit == unit_type::undefined;
+    values[i] = l.unit == unit_type::expression ? 0 : int32_t(l.value);
+    if (!whole) partial |= 1u << i;
+  }
+  flags = BUILT;
+  if (s.is_collapsed()) flags |= COLLAPSED;
+  if (s.maps_left_to_right()) flags |= MAPS_LTR;
+  if (s.zoom.is_defined()) {
+    flags |= ZOOM_SET;
+    zoom = s.zoom._v;
+  }
+  display = code8(style_code(s.display));
+  visibility = code8(style_code(s.visibility));
+  position = code8(style_code(s.position));
+  float_code = int8_t(html::float_code(s));
+  clear = code8(style_code(s.clear));
+  overflow_x = code8(style_code(s.overflow_x));
+  overflow_y = code8(style_code(s.overflow_y));
+  sizing_x = code8(s.box_sizing_code(true));
+  sizing_y = code8(s.box_sizing_code(false));
+  halign = code8(s.horizontal_content_alignment());
+  valign = code8(s.vertical_content_alignment(1));
+  flow = code8(style_code(s.flow.code));
+  white_space = code8(style_code(s.white_space));
+  for (int side = 0; side < 4; ++side)
+    if (no_border_style(s.border_style[side])) no_border |= uint8_t(1u << side);
+}
+
+bool layout_values::matches(const style& s) const {
+  layout_values fresh;
+  fresh.build(s);
+  return std::memcmp(static_cast<const void*>(this), static_cast<const void*>(&fresh), sizeof fresh) == 0;
+}
+
+} // namespace html

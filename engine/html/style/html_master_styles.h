@@ -1,0 +1,43 @@
+// The master style sheet: the engine's default styles for elements,
+// controls and the light and dark themes, kept in a private document (the
+// stock styles document) whose bag every document's cascade consults after
+// its own rules, and where style sets find their base sets.
+//
+// The built-in sheet is the resource "styles/master.css" (it imports
+// "styles/master-base.css" and "dravin:styles/color-selector.css"), read
+// under the URL "dravin:styles/master.css"; a sheet given through the
+// engine interface replaces it under "dravin:master.css" or is appended to
+// it. Media conditions in the sheets see the default media variables
+// (default_media_vars), since the stock document has no view.
+//
+// Threads: the first creation, replacing and appending are serialised by
+// the engine-wide lock; the bag is then read on the UI thread.
+#pragma once
+
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_slice.h"
+
+namespace html {
+
+// The name of the built-in master sheet among the built-in resources.
+extern const char16_t* const master_sheet_resource;
+
+// The master bag, the stock document made from the built-in sheet on first
+// use; with an empty built-in sheet an empty bag. Registered as the
+// process's master style bag (master_style_bag).
+style_bag* stock_style_bag();
+// Replaces the master sheet with the text (UTF-8), or appends it to the
+// current one (made first when there is none yet).
+void set_master_css(tool::slice<uint8_t> utf8, bool append);
+// Lets go of the stock document: the next request builds it again from the
+// built-in sheet.
+void release_stock_styles();
+
+// The media variables a document without a view sees: the features the
+// master sheet tests ("tooltip-animation-supported",
+// "dropdown-animation-supported", "menu-animation-supported" and
+// "window-shape").
+media_var_provider* default_media_vars();
+
+} // namespace html

@@ -1,0 +1,146 @@
+#include "engine/html/style/html_style_parts.h"
+
+#include <cstring>
+
+namespace html {
+
+namespace {
+uint32_t float_bits(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, sizeof w);
+  return w;
+}
+} // namespace
+
+// --- flow -------------------------------------------------------------------------------------
+bool flow_v::operator==(const flow_v& o) const {
+  if (code._v != o.code._v) return false;
+  if (params.ptr() == o.params.ptr()) return true;
+  if (!params || !o.params) return false;
+  return params->name == o.params->name && params->params.size() == o.params->params.size() &&
+         [&] {
+           for (int i = 0; i < params->params.size(); ++i)
+             if (!(params->params.key(i) == o.params->params.key(i)) ||
+                 !(params->params.value(i) == o.params->params.value(i)))
+               return false;
+           return true;
+         }();
+}
+
+uint32_t flow_v::hash() const {
+  uint32_t h = uint32_t(code._v);
+  if (params) h = tool::hash_combine(h, params->params.size() + 1);
+  return h;
+}
+
+// --- easing -----------------------------------------------------------------------------------
+namespace ease {
+bool ease_function::operator==(const ease_function& o) const {
+  if (fn != o.fn || kind != o.kind) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!(params[i] == o.params[i])) return false;
+  return true;
+}
+
+uint32_t ease_function::hash() const {
+  uint32_t h = tool::hash_combine(identity_hash(reinterpret_cast<const void*>(fn)), kind);
+  for (float p : params) h = tool::hash_combine(h, float_bits(p));
+  return h;
+}
+} // namespace ease
+
+// --- transitions ------------------------------------------------------------------------------
+bool transition_item::operator==(const transition_item& o) const {
+  return property == o.property && timing == o.timing && duration == o.duration && delay == o.delay &&
+         out_timing == o.out_timing && out_duration == o.out_duration && out_delay == o.out_delay;
+}
+
+uint32_t transition_item::hash() const {
+  uint32_t h = tool::hash_combine(uint32_t(property), timing.hash());
+  h = tool::hash_combine(tool::hash_combine(h, duration), delay);
+  h = tool::hash_combine(h, out_timing.hash());
+  return tool::hash_combine(tool::hash_combine(h, uint32_t(out_duration)), uint32_t(out_delay));
+}
+
+transition_def* transition_def::none_instance() {
+  static transition_def* const shared = [] {
+    transition_def* t = new transition_def;
+    t->add_ref();
+    return t;
+  }();
+  return shared;
+}
+
+// --- transforms -------------------------------------------------------------------------------
+tool::handle<transforms> transforms::clone() const {
+  tool::handle<transforms> c = new transforms;
+  for (const tool::handle<transform_t>& step : items) c->items.push(step ? step->clone() : tool::handle<transform_t>());
+  return c;
+}
+
+bool transforms::operator==(const transforms& o) const {
+  if (items.size() != o.items.size()) return false;
+  for (int i = 0; i < items.size(); ++i) {
+    const transform_t* a = items[i].ptr();
+    const transform_t* b = o.items[i].ptr();
+    if (a == b) continue;
+    if (!a || !b || !a->equal(*b)) return false;
+  }
+  return true;
+}
+
+uint32_t transforms::hash() const {
+  uint32_t h = uint32_t(items.size());
+  for (int i = items.size() - 1; i >= 0; --i) h = tool::hash_combine(h, items[i] ? items[i]->hash() : 0);
+  return h;
+}
+
+tool::value& transforms::to_value(tool::value& out) const {
+  out = tool::value::make_array(0);
+  for (const tool::handle<transform_t>& step : items) {
+    tool::value one;
+    if (step) step->to_value(one);
+    out.push(one);
+  }
+  return out;
+}
+
+// --- filters ------------------------------------------------------------------------------------
+bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items) {
+  if (items.length == 1 && items[0].is_null() && items[0].units() == 0xAFEE) {
+    filter_list::reset_list(h);
+    return true;
+  }
+  static const char16_t* const names[] = {u"blur",   u"brightness", u"contrast", u"grayscale", u"hue-rotate",
+                                          u"invert", u"opacity",    u"saturate", u"sepia",     u"drop-shadow"};
+  tool::handle<filter_list> list = new filter_list;
+  for (const tool::value& v : items) {
+    bool known = false;
+    for (const char16_t* n : names) known = known || v.is_function_call(tool::make_slice(n));
+    if (!known) return false;
+    list->items.push(v);
+  }
+  h = list;
+  return true;
+}
+
+bool filter_list::operator==(const filter_list& o) const {
+  if (items.size() != o.items.size()) return false;
+  for (int i = 0; i < items.size(); ++i)
+    if (!(items[i] == o.items[i])) return false;
+  return true;
+}
+
+uint32_t filter_list::hash() const {
+  uint32_t h = uint32_t(items.size());
+  for (const tool::value& v : items) h = tool::hash_combine(h, v.hash());
+  return h;
+}
+
+bool image_transformation::operator==(const image_transformation& o) const {
+  if (word != o.word) return false;
+  if (filter.ptr() == o.filter.ptr()) return true;
+  return filter && o.filter && filter->equal(*o.filter);
+}
+
+} // namespace html

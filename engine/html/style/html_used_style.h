@@ -1,0 +1,30 @@
+// Reading an element's used style as the element services do: the record
+// for a view (never null: an unresolved element reads the shared null
+// style) and its integer codes with "not set" and "inherit" read as 0.
+#pragma once
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_record.h"
+
+namespace html {
+
+// The element's used style for the view, resolved through its provider
+// (which answers a resolved record at once).
+inline const style& used_style_of(view* v, const element* e) {
+  const style* s = const_cast<element*>(e)->get_style(v);
+  return s ? *s : *null_style();
+}
+
+// A style code as the element predicates read it: unset or "inherit" is 0.
+inline int style_code(const tool::int_v& c) {
+  return c._v == int(0x80000000u) || c._v == int(0x80000001u) ? 0 : c._v;
+}
+
+// The float code of a style: 1 left, 2 right, anything else 0.
+inline int float_code(const style& s) {
+  if (!s.float_value.is_int()) return 0;
+  const int f = s.float_value._i();
+  return f == 1 || f == 2 ? f : 0;
+}
+
+} // namespace html

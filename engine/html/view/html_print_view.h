@@ -1,0 +1,129 @@
+// html::print_view_t and html::print_view: a view that hosts the document
+// being printed but owns no window. Its user (the pager) lays it out and
+// paints it page by page into graphics it supplies, telling the view which
+// page is being drawn.
+//
+// print_view_t<V> makes a window-less view out of a view class V: what a
+// window would do (animation steps, window updates, cursors, window
+// states) does nothing; updates and idle turns go to the parent view (the
+// view of the window that hosts the pager), whose idle step later lets the
+// print view run its own pending work; popups, the pointer position,
+// window timers and the active state are refused (reported as the
+// assertion "false"; the answer is false or nothing).
+//
+// print_view adds the page: the graphics of the page, the element whose
+// laid-out size is the view's client size, and the page being drawn
+// (html::print_page). Its page filter leaves out the elements whose layout
+// recorded pages that do not include the page being drawn. A repaint asked
+// of it repaints the parent view's whole client area, and it answers the
+// parent view's native window.
+//
+// Everything runs on the UI thread of the parent view.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/paint/html_print_page.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+template <class V> class print_view_t : public V {
+ public:
+  bool is_print_view() override { return true; }
+
+  // Nothing that a window does.
+  void on_animation_timer() override {}
+  void update_window() override {}
+  void set_cursor(gool::cursor* c) override {}
+  bool show_window(int state) override { return false; }
+
+  // Updates are the parent view's to run.
+  void add_to_update(element* e, int kind) override {
+    if (view* p = this->get_parent()) p->add_to_update(e, kind);
+  }
+  void request_update(element* e, int kind) override {
+    if (view* p = this->get_parent()) p->request_update(e, kind);
+  }
+  bool absorb_change(element* e, uint32_t mask) override {
+    view* p = this->get_parent();
+    return p ? p->absorb_change(e, mask) : true;
+  }
+  element* popup_owner_of(element* popup) override { return nullptr; }
+  tool::resource* script_host() override {
+    view* p = this->get_parent();
+    return p ? p->script_host() : nullptr;
+  }
+
+  // An idle turn is a task of the parent view: it runs this view's idle
+  // step when the parent's own idle step gets to it.
+  void schedule_idle() override {
+    view* p = this->get_parent();
+    if (!p) return;
+    tool::handle<view> self = this;
+    p->post_functor([self]() { self->process_idle(); });
+  }
+
+  // Refused: a view without a window shows no popups, has no pointer, no
+  // window timers and is never the active window.
+  bool update_popup_of(element* e, bool show) override {
+    TOOL_ASSERT(false);
+    return false;
+  }
+  bool get_cursor_pos(gool::geom::point_t<int>& out) override {
+    TOOL_ASSERT(false);
+    return false;
+  }
+  void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override { TOOL_ASSERT(false); }
+  bool is_window_active() override {
+    TOOL_ASSERT(false);
+    return false;
+  }
+};
+
+class print_view : public print_view_t<view> {
+ public:
+  // A print view over the parent view (the view of the window that hosts
+  // the pager), made by the application `app`.
+  print_view(view* parent_view, gool::application* app);
+  ~print_view() override;
+
+  // The graphics of the page being drawn: what get_graphics answers.
+  tool::handle<gool::graphics> page_graphics;
+  // The element whose laid-out size is the view's client size.
+  tool::handle<element> host;
+  // The page being drawn (paginating, page_no, page range); the page
+  // filter applies only while paginating.
+  print_page page;
+  // The vertical ranges of the pages the document was cut into.
+  tool::array<gool::geom::range_t<int>> pages;
+
+  // Cuts the laid-out document into pages `page_height` high
+  // (element::cut_into_pages on the root): its elements and lines record
+  // their pages. Answers the number of pages; 0 without a document.
+  int cut_into_pages(int page_height);
+  // Draws page n (from 1) of the cut from now on: the page filter is set
+  // to its number and range. False, the filter untouched, for a page the
+  // cut does not have.
+  bool select_page(int n);
+
+  gool::graphics* get_graphics() override { return page_graphics.ptr(); }
+  // The host's laid-out size; (0, 0) without a host or before its layout.
+  sizei get_client_size() override;
+  uintptr_t get_hwnd() const override;
+
+  // Any repaint is the parent view's whole client area.
+  void invalidate(const recti& r) override;
+  using view::refresh;
+  void invalidate_area(const recti& r) override { invalidate(r); }
+  void refresh_area(element* e, const recti& area) override { invalidate(recti()); }
+
+  // The base test, then the pages the element's layout recorded.
+  bool exclude_from_paint(gool::graphics* gx, element* e) override;
+};
+
+} // namespace html

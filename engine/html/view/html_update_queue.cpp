@@ -1,0 +1,433 @@
+// The update queue: merged requests, the flush, the measure walks and
+// passes, scroll requests, restyling and batches of edits.
+#include "engine/html/view/html_update_queue.h"
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/dom/html_walkers.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+update_queue::update_queue() : items(32) {}
+
+update_queue::~update_queue() = default;
+
+// --- requests ----------------------------------------------------------------------------------
+
+void update_queue::add_to_update(view* v, element* e, int kind) {
+  if (!e) return;
+  if (!e->is_connected()) {
+    e->drop_layout(nullptr);
+    e->refresh(nullptr);
+    return;
+  }
+  add(v, e, kind);
+}
+
+void update_queue::add(view* v, element* e, int kind) {
+  if (!e || kind == UPDATE_NONE || e->get_view() != v) return;
+  if (kind == UPDATE_RESTYLE) {
+    e->restyle(v);
+    return;
+  }
+  enqueue(v, e, kind);
+}
+
+update_queue::qitem& update_queue::enqueue(view* v, element* e, int kind) {
+  if (is_idle() && v) v->request_idle();
+  bool created = false;
+  qitem& item = items.get_or_create(uintptr_t(e), created);
+  if (created) {
+    item.element = e;
+    item.kind = kind;
+  } else if (item.kind < kind) {
+    item.kind = kind;
+  }
+  return item;
+}
+
+void update_queue::clear() {
+  _set.clear();
+  items.clear();
+}
+
+// --- the flush ---------------------------------------------------------------------------------
+
+namespace {
+
+// Sets a flag for a scope and puts the old value back on every exit.
+struct flag_scope {
+  bool& flag;
+  bool saved;
+  explicit flag_scope(bool& f) : flag(f), saved(f) { flag = true; }
+  ~flag_scope() { flag = saved; }
+};
+
+} // namespace
+
+void update_queue::flush(view* v) {
+  if (in_flush || !v) return;
+  tool::handle<view> hold(v);
+  flag_scope busy(in_flush);
+  tool::array<qitem> batch = items.values();
+  items.clear();
+  for (const qitem& item : batch) process_item(v, item);
+
+  if (!measure_pending(v)) TOOL_REPORT("_set.size() == 0");
+
+  tool::array<scroll_request> pending = scrolls;
+  scrolls.clear();
+  for (const scroll_request& r : pending) {
+    tool::handle<element> e = r.element.ptr();
+    if (!e || e->get_view() != v) continue;
+    if (r.into_view != 255) v->scroll_to_view(e, r.into_view != 0, r.options);
+    else e->scroll_to(v, r.pos, r.options, r.flag);
+  }
+  if (processed) {
+    v->check_hover(true);
+    processed = 0;
+  }
+  v->replace_popups();
+  if (!is_idle()) v->request_idle();
+}
+
+void update_queue::process_item(view* v, const qitem& item) {
+  element* e = item.element;
+  if (!e || !e->is_connected()) return;
+  ++processed;
+  switch (item.kind) {
+    case UPDATE_RESTYLE:
+      e->re_resolve_style(v);
+      break;
+    case UPDATE_REPOSITION:
+      if (element* c = e->containing_layout(v)) {
+        c->reset_layout_cache(v);
+        measure_up(v, c);
+      } else {
+        measure_up(v, e);
+      }
+      break;
+    case UPDATE_RESIZE:
+      if (e->in_text_block()) relayout(v, e);
+      else measure_up(v, e);
+      break;
+    case UPDATE_RELAYOUT:
+      relayout(v, e);
+      break;
+    default: {  // a redraw, and any kind the queue does not know
+      element* c = e->layout_parent() ? e->layout_parent()->find_block_container(true) : nullptr;
+      if (!c) return;
+      v->refresh_area(c, gool::geom::rect_t<int>());
+      e->restyle(v);
+      break;
+    }
+  }
+}
+
+// --- measuring ---------------------------------------------------------------------------------
+
+namespace {
+
+// "::marker" and "::shade" only note that they must be measured again.
+bool pseudo_shortcut(view* v, element* e) {
+  const int kind = e->pseudo_kind();
+  uint32_t pending = 0;
+  if (kind == 0x4000000) pending = LF_MARKER_PLACED;
+  else if (kind == 0x8000000) pending = LF_STEP_B_DONE;
+  else return false;
+  e->flags.layout_bits &= ~pending;
+  e->invalidate_measure(v);
+  return true;
+}
+
+void mark_stale(view* v, element* e) {
+  e->invalidate_measure(v);
+  e->flags.bits &= ~EF_LAYOUT_SET_UP;
+}
+
+} // namespace
+
+void update_queue::relayout(view* v, element* e) {
+  if (pseudo_shortcut(v, e)) return;
+  element* start = e;
+  if (!e->is_layout_boundary(v)) {
+    element* o = e->layout_parent();
+    if (o) {
+      mark_stale(v, o);
+      start = o;
+    }
+    element* p = e->parent_element();
+    if (p && p != o) {
+      mark_stale(v, p);
+      start = p;
+    }
+  }
+  e->restyle(v);
+  e->drop_layout(v);
+  e->flags.bits &= ~EF_LAYOUT_SET_UP;
+  if (e->is_inline_level(v)) {
+    if (element* b = e->enclosing_block()) {
+      b->reset_measurement(v, false);
+      b->flags.bits &= ~EF_LAYOUT_SET_UP;
+      start = b;
+    }
+  }
+  measure_parents(v, start);
+}
+
+namespace {
+
+void add_unique(tool::array<tool::handle<element>>& set, element* e) {
+  for (const tool::handle<element>& h : set)
+    if (h.ptr() == e) return;
+  set.push(e);
+}
+
+} // namespace
+
+bool update_queue::find_pending_ancestor(element* e, tool::handle<element>& out) const {
+  for (const tool::handle<element>& h : _set) {
+    if (h && e->is_descendant_of(h, false)) {
+      out = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The walk of measure_up and measure_parents; `from_parent` starts above
+// the element and drops a popup's layout instead of its measurement.
+static void walk_up(update_queue& q, view* v, element* e, bool from_parent) {
+  tool::handle<element> pending;
+  if (q.find_pending_ancestor(e, pending)) {
+    for (element* cur = e; cur; cur = cur->layout_parent()) {
+      if (cur->state.is_popup()) {
+        cur->invalidate_measure(v);
+        add_unique(q._set, cur);
+        return;
+      }
+      if (cur == pending.ptr()) return;
+      cur->invalidate_measure(v);
+    }
+    return;
+  }
+  for (element* cur = from_parent ? e->layout_parent() : e; cur; cur = cur->layout_parent()) {
+    if (cur->state.is_popup()) {
+      if (from_parent) cur->drop_layout(v);
+      else cur->invalidate_measure(v);
+      add_unique(q._set, cur);
+      return;
+    }
+    if (cur != e && cur->is_layout_boundary(v)) {
+      v->refresh_area(cur, gool::geom::rect_t<int>());
+      cur->invalidate_measure(v);
+      q._set.push(cur);
+      return;
+    }
+    cur->invalidate_measure(v);
+  }
+  if (document* d = v->doc()) {
+    v->refresh_window();
+    d->invalidate_measure(v);
+    q._set.push(d);
+  }
+}
+
+void update_queue::measure_up(view* v, element* e) {
+  if (!pseudo_shortcut(v, e)) walk_up(*this, v, e, false);
+}
+
+void update_queue::measure_parents(view* v, element* e) {
+  if (!pseudo_shortcut(v, e)) walk_up(*this, v, e, true);
+}
+
+bool update_queue::measure_pending(view* v) {
+  for (int pass = 0; pass < max_measure_passes && _set.size(); ++pass) {
+    work.clear();
+    work.swap(_set);
+    for (int i = 0; i < work.size(); ++i) {
+      tool::handle<element> h = work[i];
+      if (!h || h->get_view() != v) continue;
+      h->resolve_style_tree(v);
+      // Making the layout may drop and resolve the style again (the
+      // document's does): read it only afterwards.
+      h->ensure_layout(v);
+      const style* s = h->c_style.ptr();
+      element* p = h->layout_parent();
+      if (h->state.is_popup() && p && h->get_document()) {
+        v->refresh_area(h, gool::geom::rect_t<int>());
+        v->measure_popup(h);
+        v->refresh_area(h, gool::geom::rect_t<int>());
+        continue;
+      }
+      const int position = s ? s->position.val() : 0;
+      if (position > 1 && ((s->top.is_defined() && s->bottom.is_defined()) ||
+                           (s->left.is_defined() && s->right.is_defined()))) {
+        if (!s->is_collapsed() && s->visibility.val() == 0) h->relayout_in_place(v);
+        v->refresh_area(h, gool::geom::rect_t<int>());
+        continue;
+      }
+      if (position > 1) {
+        if (element* c = h->layout_parent()) c->relayout_in_place(v);
+        continue;
+      }
+      if (s && s->is_collapsed()) continue;
+      if (p) {
+        if (p->is_table_row()) h = p;
+        if (h->is_table_row() && h->layout_parent()) h = h->layout_parent();
+        if (h->is_table_body() && h->layout_parent()) h = h->layout_parent();
+      }
+      // The boundary is measured by laying the document out at the view's
+      // client size, once per boundary and pass.
+      v->update(false);
+      v->refresh_area(h, gool::geom::rect_t<int>());
+    }
+  }
+  work.clear();
+  return _set.size() == 0;
+}
+
+// --- scrolling ---------------------------------------------------------------------------------
+
+void update_queue::request_scroll_into_view(element* e, bool into_view, uint32_t options) {
+  for (scroll_request& r : scrolls) {
+    if (r.element.ptr() == e) {
+      r.into_view = into_view ? 1 : 0;
+      r.options = options;
+      return;
+    }
+  }
+  scroll_request r;
+  r.element = e;
+  r.into_view = into_view ? 1 : 0;
+  r.options = options;
+  scrolls.push(r);
+}
+
+void update_queue::request_scroll_to(element* e, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag) {
+  for (scroll_request& r : scrolls) {
+    if (r.element.ptr() == e) {
+      r.into_view = 255;
+      r.pos = pos;
+      r.options = options;
+      r.flag = flag;
+      return;
+    }
+  }
+  scroll_request r;
+  r.element = e;
+  r.pos = pos;
+  r.options = options;
+  r.flag = flag;
+  scrolls.push(r);
+}
+
+// --- restyling ---------------------------------------------------------------------------------
+
+bool update_queue::restyle_now(view* v, element* e) {
+  if (!e) return false;
+  element* root = restyle_root.ptr();
+  if (!root) {
+    restyle_root = e;
+    if (v) v->request_idle();
+  } else if (root->is_descendant_of(e, false)) {
+    restyle_root = e;
+  }
+  return restyle_subtree(e);
+}
+
+bool update_queue::restyle_subtree(element* e) {
+  // An element whose styles were never resolved (nor its subtree's) is
+  // resolved by the next measure anyway. The walk keeps no recursion, so a
+  // deep tree restyles like a flat one; children drop their styles before
+  // their parents.
+  auto unresolved = [](const element* x) {
+    return x->c_style.ptr() == null_style() || x->cascaded_style.ptr() == null_style();
+  };
+  if (unresolved(e)) return false;
+  tool::array<tool::handle<element>> order;
+  for (element* x = e; x;) {
+    if (unresolved(x)) {
+      x = next_element_after(e, x);
+      continue;
+    }
+    order.push(x);
+    x = next_element(e, x);
+  }
+  for (int i = order.size() - 1; i >= 0; --i) order[i]->reset_style();
+  return true;
+}
+
+// --- batches of edits --------------------------------------------------------------------------
+
+bool update_queue::push_element(element* e) {
+  if (element_stack.size() && element_stack.last().element.ptr() == e) return false;
+  element_stack.push(stacked_element{e, 0});
+  return true;
+}
+
+void update_queue::pop_element(view* v) {
+  if (!element_stack.size()) return;
+  stacked_element top = element_stack.pop();
+  if (!top.change_mask || !top.element) return;
+  bool outermost = true;
+  for (const stacked_element& s : element_stack)
+    if (s.change_mask) outermost = false;
+  top.element->renumber_children();
+  if (outermost) {
+    if (v) {
+      v->add_to_update(top.element, UPDATE_RELAYOUT);
+      v->note_children_changed(top.element, top.change_mask);
+    }
+  } else {
+    top.element->drop_layout(v);
+  }
+}
+
+bool update_queue::absorb_change(element* e, uint32_t mask) {
+  if (!element_stack.size()) return true;
+  stacked_element& top = element_stack.last();
+  if (e->is_connected() && e != top.element.ptr() && !e->is_descendant_of(top.element, false)) return true;
+  top.change_mask |= mask;
+  e->drop_layout(nullptr);
+  e->refresh(nullptr);
+  return false;
+}
+
+view_stack_guard::view_stack_guard(view* v, element* e) : _view(v), _pushed(false) {
+  if (update_queue* q = v ? v->get_update_queue() : nullptr) _pushed = q->push_element(e);
+}
+
+view_stack_guard::~view_stack_guard() {
+  if (!_pushed) return;
+  if (update_queue* q = _view->get_update_queue()) q->pop_element(_view);
+}
+
+// --- the input scope ---------------------------------------------------------------------------
+
+event_scope::event_scope(html::view* v, html::element* e, bool skip_flush, bool forced)
+    : view(v), element(e ? e : (v ? v->get_hover_element() : nullptr)), saved_depth(0), no_flush(skip_flush),
+      force(forced) {
+  if (update_queue* q = v ? v->get_update_queue() : nullptr) {
+    saved_depth = q->event_depth;
+    ++q->event_depth;
+  }
+}
+
+event_scope::~event_scope() {
+  html::view* v = view.ptr();
+  update_queue* q = v ? v->get_update_queue() : nullptr;
+  if (!q) return;
+  tool::handle<html::view> hold(v);
+  q->event_depth = saved_depth;
+  if (saved_depth != 0 && !force) return;
+  q->event_depth = 0;
+  if (no_flush) return;
+  q->flush(v);
+  if (q->check_hover && element) v->check_hover(true);
+  q->check_hover = false;
+}
+
+} // namespace html

@@ -1,0 +1,1157 @@
+// html::view: the object that shows one document in one window. It is the
+// window interface (html_window.h) of its window, the receiver of events
+// before and after the elements (html::event_handler), the request pump of
+// its documents (html::pump) and the resolution its lengths are converted
+// with.
+//
+// What the document tree asks of its view: to queue updates of elements, to
+// absorb changes made inside a batch of edits, for the owner of a shown
+// popup, for its media variables, its debug flag and the script host it
+// shares with its documents, and to repaint areas. Documents and the parser
+// ask it to load requests, to evaluate media conditions, to hear that a
+// document was parsed or has completed, and to take diagnostics.
+//
+// What the view keeps itself:
+// - the process-wide registry of views by native window handle (one
+//   process-wide mutex; lookups copy what they need under it) and the
+//   thread's current view, installed by html::current_view_guard;
+// - the chain of window-level behaviors, which see every behavior, command
+//   and key event before and after the elements (html_event_dispatch.h);
+// - the queue of functors posted to its UI thread (the queue lock guards
+//   it), run_on_ui_thread and exec_on_ui_thread for other threads;
+// - the debug output chain: a primary sink, else the secondary sink or the
+//   process debug output, and in debug mode a ring of the last 200
+//   messages;
+// - fonts for computed styles, the default style record and the language;
+// - delivery of finished requests to their documents and elements.
+//
+// Platform windows and the headless view (html_headless_view.h) derive from
+// it; the operations that need a platform answer "nothing" here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/gool/gool_font.h"
+#include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_image.h"
+#include "engine/gool/gool_path_image.h"
+#include "engine/gool/gool_resolution.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/events/html_event_handler.h"
+#include "engine/html/paint/html_glow.h"
+#include "engine/html/behaviors/html_highlighted_ctl.h"
+#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/view/html_hotkeys.h"
+#include "engine/html/css/html_media_condition.h"
+#include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_window.h"
+#include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_types.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_functor.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_util.h"
+#include "engine/tool/tl_value.h"
+
+namespace html {
+namespace clipboard {
+class data;
+}
+namespace tflow {
+class text_flow;
+}
+} // namespace html
+namespace gool::tflow {
+struct glyph_run;
+}
+namespace html {
+
+class element;
+class animation;
+class floats_ctx;
+class document;
+class request;
+class ctl;
+class update_queue;
+class event_behavior;
+class event_mouse;
+class event_key;
+class event_focus;
+class event_scroll;
+class event_exchange;
+class event_gesture;
+class event_command;
+class posted_event;
+class style;
+
+class view : public iwindow,
+             public tool::weakable,
+             public event_handler,
+             public pump,
+             public gool::resolution_provider,
+             public media_var_provider,
+             public hotkeys<view> {
+ public:
+  view();
+  ~view() override;
+  // The window's application object outlives the destruction of the view.
+  void finalize() override;
+
+  // --- the tree's requests ------------------------------------------------------------------
+  // Queues an update of a connected element.
+  virtual void add_to_update(element* e, int kind) = 0;
+  // ORs the kind into the element's pending update and queues the element
+  // when nothing was pending.
+  virtual void request_update(element* e, int kind) = 0;
+  // Whether the caller must request the update of an edited element
+  // itself: false when an open batch of edits absorbs the change (the
+  // element is the batch's root or inside it, or not connected; the batch
+  // records the mask and the element drops its layout).
+  virtual bool absorb_change(element* e, uint32_t mask) = 0;
+  // Records that the element's children changed (the mask's low 4 bits
+  // are the kinds of change): the idle step tells the element and its
+  // ancestors with "content-change".
+  virtual void note_children_changed(element* e, uint32_t mask);
+  // The element that owns the open popup whose root is `popup`, or null.
+  virtual element* popup_owner_of(element* popup) = 0;
+  // The object the view shares with the script contexts of its documents.
+  virtual tool::resource* script_host() = 0;
+  // Repaints an area of an element given in its own coordinates (an empty
+  // area: its enclosing block's box and outline): moved into the view,
+  // clipped by the ancestors that clip their content, widened by their
+  // outlines, and handed to the window that shows it, the whole window when
+  // an ancestor is transformed or the back end redraws everything. Nothing
+  // happens while the view closes, for an element that is not displayed or
+  // in a window that is not visible.
+  virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area);
+  // The back end redraws its whole window at every paint.
+  virtual bool redraws_whole_window() { return false; }
+  // The window that shows the element as its root: the view for its
+  // document; the view's popup windows for theirs. Null for any other
+  // element.
+  virtual iwindow* popup_window_of(element* e);
+  // Asks for an update of the element: a re-layout that concerns the parent
+  // when deep, else a repaint.
+  virtual void refresh(element* e, bool deep) { add_to_update(e, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT); }
+  using iwindow::invalidate_area;
+
+  // --- loading ---------------------------------------------------------------------------
+  // Loads the request through the view's loader and returns when it is done;
+  // true when it delivered (the response is then in the request).
+  virtual bool load_data(request* rq, bool synchronous) { return false; }
+  // The immediate request: records the wait flag and the view on the
+  // request, lets the destination element (or the document) offer data, then
+  // tries the built-in resources; true when the request has its data.
+  virtual bool request_now(request* rq, bool wait) { return false; }
+  // A request whose answer may come later; true when the data were there
+  // at once.
+  virtual bool request_data(request* rq) { return request_now(rq, false); }
+  // Runs a script a style sheet includes (@include); false when the view
+  // does not run such scripts.
+  virtual bool on_include_script(document* d, const tool::string& url, const tool::string& type) { return false; }
+  // Serves "dravin:" and "res:" resources and the cabinets of the request's
+  // document; true when it did.
+  virtual bool load_builtin_resource(request* rq) { return false; }
+  // A request of an element completed; for content data (type 0) the view
+  // takes the data for the element.
+  virtual void on_request_completed(element* e, request* rq) {}
+  virtual void on_content_data(element* e, request* rq) {}
+  // Whether a load, resize or reset is under way: arriving images then
+  // update their records without repainting or telling elements.
+  virtual bool is_update_guarded() { return false; }
+
+  // --- request delivery --------------------------------------------------------------------
+  // Hands a finished request to whoever waits for it (see html_view.cpp);
+  // the pump's delivery of a request of this view comes here.
+  bool deliver_request(tool::handle<request> rq);
+  void deliver(request* rq) override { deliver_request(rq); }
+  html::view* pump_view() override { return this; }
+  // Puts a completion callback at the front of the request's list (the
+  // newest is asked first); answers the request.
+  request* add_request_callback(request* rq, std::function<bool(request*)> fn) {
+    rq->add_callback(std::move(fn));
+    return rq;
+  }
+  // Records the element (null: the view itself) as a consumer of the
+  // request; the view's own entry is added once, and only then does the
+  // view hear of the response.
+  void bind_request(request* rq, element* e);
+  // An archive arriving as a document is entered into the view's cabinets;
+  // the base keeps none.
+  virtual bool load_archive_resource(request* rq) { return false; }
+  // The host callback's chance to take a finished request.
+  virtual bool handle_request(request* rq) { return callback && callback->on_request(rq); }
+  // The host's load-data notification: 1 satisfied, 0 declined (or left
+  // waiting for the host), -1 without a host callback.
+  int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
+  // Loads the view's document from received markup under the request's
+  // URL; an empty body loads nothing and answers true.
+  virtual bool load_document_from_request(request* rq);
+  // Scripts hear of requests of an element (or of the window when null).
+  virtual void script_on_request(element* e, request* rq) {}
+  virtual void script_on_request_response(element* e, request* rq) {}
+
+  // The view's root document; null while it shows none.
+  virtual document* doc() { return document_; }
+  virtual void set_doc(document* d);
+  element* root_element() override;
+
+  // --- documents ---------------------------------------------------------------------------
+  virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
+  virtual void notify_document_parsed(document* d) {}
+  virtual void notify_document_complete(document* d) {}
+  // A document was made and bound to the view, before its content is
+  // parsed: the behavior event "document-created" goes to it.
+  virtual void notify_document_created(document* d);
+  // The document's content is in and the document is the view's: the
+  // behavior event "document-ready" goes to it.
+  virtual void notify_document_ready(document* d, bool loaded);
+  // The system language and country, "en-us"; empty when unknown.
+  virtual tool::ustring get_lang() {
+    tool::ustring s;
+    return get_language(s);
+  }
+  // The theme the window asks for; empty when none.
+  virtual tool::ustring get_theme() { return tool::ustring(); }
+  // The size of one device-independent pixel in device pixels.
+  virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
+  media_var_table& get_media_vars() override { return media_vars; }
+
+  // --- event traversal (html_event_dispatch.cpp) ----------------------------------------------
+  // Sends a behavior event: through the view, the window's behaviors and
+  // the tree when it bubbles (and re-checks the hover when a handled event
+  // found the cursor moved); straight to its target when it does not.
+  bool send_event(event_behavior& evt);
+  // Sends a posted event and lets go of it.
+  void send_held_event(tool::handle<event_behavior> evt);
+  // A mouse event for an element: given to the event owner instead when the
+  // element lies outside it.
+  bool send_mouse_event(element* e, event_mouse& evt);
+  // The whole pass of a mouse (exchange) event from the nearest enabled
+  // element: view and window behaviors, sinking, bubbling, window behaviors
+  // and view again; each element is offered the event at its own
+  // coordinates.
+  bool dispatch_mouse_event(element* e, event_mouse& evt);
+  bool dispatch_exchange_event(element* e, event_exchange& evt);
+  // Sink from the root down to `e` (bubble from `e` up), both stopping
+  // below `stop`; `first` receives the first element that handled it.
+  bool sink_mouse_event(element* e, element* stop, event_mouse& evt, element** first = nullptr);
+  bool bubble_mouse_event(element* e, element* stop, event_mouse& evt, element** first = nullptr);
+  bool sink_exchange_event(element* e, element* stop, event_exchange& evt, element** first = nullptr);
+  bool bubble_exchange_event(element* e, element* stop, event_exchange& evt, element** first = nullptr);
+  // The position of the mouse cursor in the view; false when unknown.
+  virtual bool get_cursor_pos(gool::geom::point_t<int>& out) { return false; }
+  // A synthetic mouse input of the view itself (the hover re-check after a
+  // handled event): the mouse dispatch.
+  virtual bool handle_mouse(uint32_t code, uint32_t buttons, uint32_t keys, gool::geom::point_t<int> pos,
+                            uint32_t device) {
+    return dispatch_mouse(code, buttons, keys, pos, device);
+  }
+
+  // Behaviors attached to the whole window (hosts and extensions), each
+  // holding the next.
+  tool::handle<ctl> window_behaviors;
+  // While set, events from outside this element go to it (a modal
+  // element).
+  tool::weak_handle<element> event_owner;
+  // The last mouse position the view saw.
+  gool::geom::point_t<int> last_mouse_pos;
+
+  // --- events ----------------------------------------------------------------------------------
+  // Offer an event to the element's behaviors subscribed to its group, in
+  // chain order: every subscribed behavior is asked, a true answer sets
+  // HANDLED, and the walk stops early only when a handler moved the element
+  // out of this view. The answer is the event's HANDLED bit.
+  bool call_behaviors_mouse(element* e, event_mouse& evt);
+  bool call_behaviors_key(element* e, event_key& evt);
+  bool call_behaviors_focus(element* e, event_focus& evt);
+  bool call_behaviors_scroll(element* e, event_scroll& evt);
+  bool call_behaviors_behavior_event(element* e, event_behavior& evt);
+  bool call_behaviors_exchange(element* e, event_exchange& evt);
+  bool call_behaviors_gesture(element* e, event_gesture& evt);
+  bool call_behaviors_command(element* e, event_command& evt);
+  // The per-group operations the element handlers call: the behaviors'
+  // walk, which a disabled element does not get for commands, focus, keys,
+  // the mouse and scrolling. A script-enabled view adds its handlers.
+  virtual bool element_on_gesture(element* e, event_gesture& evt);
+  virtual bool element_on_exchange(element* e, event_exchange& evt);
+  virtual bool element_on_command(element* e, event_command& evt);
+  virtual bool element_on_behavior_event(element* e, event_behavior& evt);
+  virtual bool element_on_scroll(element* e, event_scroll& evt);
+  virtual bool element_on_focus(element* e, event_focus& evt);
+  virtual bool element_on_key(element* e, event_key& evt);
+  virtual bool element_on_mouse(element* e, event_mouse& evt);
+  // The window's accessibility notice of a new current element.
+  virtual void notify_current_changed(element* e) {}
+
+  // --- painting (html_view_paint.cpp) ------------------------------------------------------
+  // Paints the view into its window's graphics: the window is told it is
+  // visible and its invalid area emptied, then (with a document and a
+  // graphics) the pending updates are flushed, the document laid out to the
+  // client size and `root` (null: the document) drawn at its own view
+  // position, and with `with_airborns` the lifted elements of kind 0 after
+  // it, in list order. For the paint the graphics keeps the document and
+  // takes the view as its resolution provider; the previous provider comes
+  // back on every path.
+  virtual void paint(element* root, bool with_airborns);
+  // The graphics the window paints into now; null when it has none.
+  virtual gool::graphics* get_graphics() = 0;
+  // Whether the element is left out of the painting (its whole subtree);
+  // the base view paints every element.
+  virtual bool exclude_from_paint(gool::graphics* gx, element* e) { return false; }
+  // Draws a placed piece of a text flow at its baseline origin in the
+  // colour: the application's draw_glyph_run with this view.
+  virtual void draw_glyph_run(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                              gool::geom::point_t<float> origin, gool::argb color, style* st);
+  // Fills the background of a stretch of the element's text (a selection)
+  // whose start is the text position `pos`: each corner of the rectangle
+  // truncated toward zero, filled with the colour.
+  virtual void fill_text_background(gool::graphics* gx, element* e, uint32_t pos,
+                                    const gool::geom::rect_t<float>& r, gool::argb color);
+  // Fills the inline background of a placed piece of a text flow (its
+  // font's ascent-to-descent band): the rectangle filled with the colour.
+  virtual void fill_run_background(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                                   const gool::geom::rect_t<int>& r, gool::argb color);
+  // The selection text painting draws: `selection` while the element that
+  // owns it is alive (a selection without owner is the view's own), else
+  // null.
+  selection_ctx* current_selection();
+  // The view's text selection; null when there is none. Text painting
+  // sets it aside while it draws an inline box, whose own content must
+  // not paint it.
+  tool::handle<selection_ctx> selection;
+  // Set by an editing behavior while it renders only the selected text:
+  // unselected glyphs are then not drawn.
+  int32_t selection_only = 0;
+  // The active highlighter: text inside its target is drawn with its mark.
+  tool::handle<behavior::highlighted_ctl> highlighter;
+  // Lays the document (when there is one) out to the client size.
+  virtual void layout_document();
+  // A back end could not make or lost its graphics: the host's callback
+  // hears it, else the parent view, else nobody.
+  virtual void on_graphics_failure();
+  // The drawing origin of a lifted element: the position its record gives
+  // (made client-relative for screen positions), else where its layout
+  // puts it. `index` is its place in airborn_elements (looked up when not
+  // given); a negative one is a caller's error and gives (0, 0).
+  gool::geom::point_t<int> airborn_position(element* e, tool::int_v index = tool::int_v());
+  // The elements lifted out of the flow, in painting order; each at most
+  // once.
+  tool::array<tool::handle<element>> airborn_elements;
+
+  // --- the update queue -------------------------------------------------------------------------
+  // The view's queue of deferred work; null for a view that keeps none.
+  virtual update_queue* get_update_queue() { return nullptr; }
+  // Asks the window for an idle turn (schedule_idle, under the posted
+  // lock), in which the view runs its posted work and flushes its queue.
+  virtual void request_idle();
+  // Checks which element is under the mouse after a change: a re-check at
+  // the last position, unless the pointer just moved (without `force`), a
+  // touch gesture runs or the check is locked.
+  virtual void check_hover(bool force);
+  // Brings the hover states and the mouse cursor up to date at once by a
+  // re-check at the last mouse position (`force`: also right after a move),
+  // while the mouse is in the view; a style change that gave an element
+  // another cursor asks for it, forced, in the idle step.
+  void refresh_cursor(bool force);
+  // The element under the mouse.
+  virtual element* get_hover_element() { return hover_element.ptr(); }
+  // Moves the hover to another element (an element that leaves the view
+  // hands it to its parent).
+  virtual void set_hover_element(element* e) { hover_element = e; }
+  // Scrolls the element into view (true: at the top, false: nearest).
+  virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Scrolls the element's content so that the rectangle (view coordinates)
+  // comes into sight in its client box: alignment 0 moves it the least
+  // way, 1 to the start, 2 to the middle, 3 to the end of each axis that
+  // scrolls. `mode` and `flag` are the caller's scrolling manner, which a
+  // view that animates scrolling takes; true when a position changed.
+  virtual bool ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag);
+  // Runs the queue of pending element updates now.
+  void flush_updates();
+  // Flushes the update queue, lets the document finish its layout and,
+  // with `paint`, has the window repaint at once; answers `paint`.
+  virtual bool commit_updates(bool paint);
+  // Queues the element's update of the kind as add_to_update does and
+  // wakes the UI thread (under the queue lock, so another thread may ask);
+  // the resource is what asked and is kept for the call only. True.
+  virtual bool add_to_update_with(element* e, int kind, tool::resource* origin);
+  // Places or removes the touch input panel for the focus element; a view
+  // without one has nothing to do.
+  virtual void update_input_panel(bool show) {}
+  // The element drawing's rectangle fill: handed to the graphics as it
+  // is (the two words are the platform's and unused here). False without
+  // a graphics.
+  virtual bool draw_element_on(gool::graphics* gx, uint32_t w1, uint32_t w2, const recti& r, gool::argb fill);
+  // Places the window's popups again.
+  virtual void replace_popups() {}
+  // Flushes the queue and lets the document lay itself out; `paint` paints
+  // at once.
+  virtual void update(bool paint) {}
+  // Redraws the whole client area.
+  virtual void refresh_window() {}
+  // Measures a popup element against its anchor and the screen
+  // (html::measure_popup).
+  virtual void measure_popup(element* e);
+  // The anchor of the popup window that shows the element; null when the
+  // view shows it in none.
+  virtual element* popup_anchor_of(element* e) { return nullptr; }
+
+  // --- element timers and sizes ------------------------------------------------------------
+  // The element was given a new content width (is_width) or height.
+  virtual void on_dimension_change(element* e, bool is_width, int value) {}
+  // Whether a behavior of the element listens to its size changes (its
+  // style resolved first, as that attaches the behaviors).
+  virtual bool has_size_subscribers(element* e);
+  // Tells the element's size listeners: every behavior subscribed to size.
+  virtual void notify_size(element* e);
+  // Whether the view is being closed.
+  virtual bool is_closing() { return false; }
+  // Set to 1 when a length in viewport units was evaluated: the view's
+  // styles depend on its size.
+  tool::int_v viewport_units_used;
+
+  // --- element states, focus and popups ------------------------------------------------------
+  // The focused element; null when none.
+  virtual element* get_focus_element() { return focus_element.ptr(); }
+  // Focuses an element (null: no focus) now, through set_focus; true
+  // unless the window is disabled or the change was refused.
+  virtual bool set_focus_element(element* e, uint32_t cause, bool forced);
+  // Moves the focus later, from the idle step.
+  virtual bool move_focus_to(element* e, uint32_t cause, bool forced);
+  virtual bool is_window_active() { return false; }
+  // Queues a heap copy of a behavior event for delivery from the idle step
+  // (html_view_idle.cpp); with `replace_equal` an equal queued event gives
+  // way to it. Value-change notifications are first sent as a synchronous
+  // "change" that can refuse them. Any thread may post.
+  virtual bool post_event(const event_behavior& evt, bool replace_equal);
+  // Offers a value to the element's behaviors, the first that takes it
+  // wins; answers whether one did. Flag 1: the value comes from a signal
+  // the element is bound to (the value then holds that signal).
+  virtual bool set_element_value(element* e, const tool::value& v, uint32_t flags);
+  // Asks the element's behaviors for its value (style and layout made
+  // current first), the first that answers wins; without one an INPUT
+  // answers its "value" attribute, any other element nothing (false).
+  virtual bool get_element_value(element* e, tool::value& out, uint32_t flags);
+  // Runs a task later on the UI thread, from the idle step (a functor
+  // posted without replacing).
+  virtual void post_functor(std::function<void()> task);
+  // Whether a popup the view shows is anchored at the element.
+  virtual bool popup_anchored_at(element* e) { return false; }
+  // Shows (true) or closes the element's popup.
+  virtual bool update_popup_of(element* e, bool show) { return false; }
+  // A script's request to show an element as a popup: kind 2; placement
+  // (high 16 bits: the popup's point number, or 0xFFFF for `point`; low
+  // 16 bits: the anchor's point number); the point in device pixels; the
+  // flag 1; animation fields left undefined for the "popup-animation"
+  // style to fill.
+  struct popup_request {
+    uint16_t kind = 2;
+    uint32_t placement = 0;
+    pointi point;
+    int flag = 1;
+    tool::int_v animation_type;
+    tool::int_v animation_heading;
+    tool::int_v animation_axis;
+    tool::uint_v animation_duration;
+  };
+  // Shows the popup anchored at the element: the popup's owner becomes the
+  // anchor and its popup is shown (update_popup_of).
+  virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
+  // A script's request to lift an element into a window of its own:
+  // position (device pixels), size (none when not `has_size`), window
+  // kind 1..5 and alignment.
+  struct take_off_request {
+    pointi position;
+    sizei size;
+    bool has_size = false;
+    int window_kind = 1;
+    int alignment = 7;
+  };
+  // Lifts the element out of the flow; a view without windows of its own
+  // for elements answers false.
+  virtual bool take_off(element* e, const take_off_request& rq) { return false; }
+  // Puts a lifted element back into its place.
+  virtual bool land(element* e) { return false; }
+  // Closes the popups owned by elements inside the element.
+  virtual void close_popups_of(element* e) {}
+  // Enables or disables the popup window whose element this is, if any.
+  virtual void enable_popup_window_of(element* e, bool enable) {}
+  // Restyles the element's subtree now; true when the element had resolved
+  // styles.
+  virtual bool restyle_now(element* e) { return false; }
+  // Clears "current" on every child of the parent that has it.
+  void clear_current_among_children(element* parent);
+
+  // --- what an element's style change tells the view ---------------------------------------
+  // The behaviors the style names changed: every attached behavior hears
+  // on_behaviors_changed.
+  virtual void notify_behaviors_changed(element* e, const tool::string& was, const tool::string& now);
+  // The element's style changed (from `was`).
+  virtual void notify_style_changed(element* e, style* was) {}
+  // The element's visibility changed.
+  virtual void notify_visibility_changed(element* e, bool visible) {}
+  // The element (with its subtree) was taken out of the view's tree.
+  virtual void notify_element_detached(element* e) {}
+  // Starts the element's transitions and animations from the style it was
+  // shown with; false when there was nothing to start.
+  virtual bool start_style_animations(element* e, style* shown, int level) { return false; }
+  // An element whose style was dropped while it reacted to its change: it
+  // is restyled with the next update (at least at `level`).
+  virtual void defer_restyle(element* e, int level) { add_to_update(e, UPDATE_RESTYLE); }
+  // The element leaves the stacking context of `owner`.
+  virtual void unstack(element* owner, element* e);
+  // The element's overflow changed: its scrollbars are brought up to date
+  // from a posted task, once however often this is asked before it runs.
+  virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
+  // Whether elements show scrollbars in this view (windows do; the base
+  // view and printing do not), and how thick a scrollbar is.
+  virtual bool shows_scrollbars() { return false; }
+  virtual int scrollbar_thickness() { return 16; }
+  // Hands the element's stored value to its behaviors again (behaviors a
+  // new style attached take it up).
+  virtual void assign_element_value(element* e, const tool::value& val) {}
+  // Whether transitions and animations start at all now (nonzero: they
+  // are suspended), and the element whose animations are being started.
+  int animation_suspension = 0;
+  tool::weak_handle<element> starting_element;
+  // A style change gave some element another cursor.
+  bool cursor_changed = false;
+  // The window's blur-behind setting, for the effective state.
+  bool blur_behind = false;
+  // Set: unloading the document destroys only the owned windows that are
+  // not marked to stay; clear: every owned window.
+  bool owned_windows_flag = false;
+  // The resolution flag the view reports (copied from the process default
+  // when the view is made).
+  bool logical_pixels = true;
+  // A location a host stores with the window (no engine code reads it).
+  tool::string home_url;
+
+  // --- registry and current view -----------------------------------------------------------
+  // Enter and leave the registry under its mutex, around the interface's
+  // own operation.
+  void on_attach(uintptr_t h) override;
+  void on_detach(uintptr_t h) override;
+  static tool::handle<view> find_view(uintptr_t h);
+  static int registered_views();
+  // Every registered view, copied under the registry mutex.
+  static tool::array<tool::handle<view>> live_views();
+  // The calling thread's current view, or null.
+  static view* current();
+
+  // --- debug output ------------------------------------------------------------------------
+  virtual bool is_print_view() { return false; }
+  void output_utf8(uint32_t subsystem, uint32_t severity, tool::slice<char> text);
+  virtual void output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
+  virtual void default_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
+  // The entry the documents call; goes to output.
+  void debug_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
+    output(subsystem, severity, text);
+  }
+  virtual bool is_debug_mode() { return debug_mode.is_defined() ? debug_mode.val() != 0 : debug_mode_default; }
+  virtual void set_debug_mode(bool on) { debug_mode = on ? 1 : 0; }
+  // Writes the caption and the element's ancestor chain as diagnostics.
+  void trace_element_chain(const char* caption, element* e);
+  static bool debug_mode_default;
+
+  // --- painting hooks ------------------------------------------------------------------------
+  // The element is shown as a popup and the graphics paints the view's
+  // document: the popup is painted by its own pass.
+  bool is_popup_owner_root(gool::graphics* gx, element* e);
+  // The view's paint hook of a layer, asked before the default drawing
+  // when the element's painter flag of that layer is set; true when the
+  // hook drew the layer. The base view draws nothing.
+  virtual bool paint_background_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_content_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_foreground_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+  virtual bool paint_outline_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
+
+  // --- platform hooks ------------------------------------------------------------------------
+  // Touch input of the platform window (the message's two words); a view
+  // without a touch handler takes none.
+  virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
+  // The images shown while dragging: normal, copy and no-drop. A view that
+  // draws no variants uses the dragged image for all three.
+  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int> offset, tool::handle<gool::image>& normal,
+                               tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) {
+    normal = img;
+    copy = img;
+    no_drop = img;
+  }
+  // Registers a hot key with the platform (id, engine key code, key-state
+  // bits): the id, or 0 when the window cannot; unregister answers whether
+  // it could.
+  virtual uint32_t register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) { return 0; }
+  virtual bool unregister_hotkey(uint32_t id) { return false; }
+
+  // --- the window's view-level operations (html_view_window.cpp) ------------------------------
+  // Shown: the animations step at once; hidden: they stop.
+  void on_visibility_change(bool shown) override;
+  // One step of the running animations.
+  void step_animations() override;
+  // Stops every running animator (its timer goes with it).
+  void stop_animations();
+  // After the native frame: the media values are evaluated again and the
+  // view hears its current client size.
+  void refresh_frame() override;
+  // The host's record of the window.
+  tool::resource* get_host_record() override { return host_record; }
+  void set_host_record(tool::resource* r) { host_record = r; }
+  // The platform is recent enough for the newest window features.
+  virtual bool has_modern_os() { return false; }
+  // A host sets an element's value: the value goes to its behaviors.
+  virtual bool set_element_value_from_host(element* e, const tool::value& v, uint32_t flags) {
+    return set_element_value(e, v, flags);
+  }
+  // The frame around the client area, as margins (left, top, right,
+  // bottom): none for a view without a native frame; a client rectangle
+  // grown by them.
+  virtual recti window_rect_from_client() { return recti(0, 0, 0, 0); }
+  recti client_to_window_rect(const recti& client);
+  // Places the window (the rectangle is of the client area with `client`);
+  // the view only notes that it was placed on purpose.
+  virtual bool set_window_rect(const recti& r, bool client);
+  bool placed_explicitly = false;
+
+  // --- window relations ---------------------------------------------------------------------
+  void set_parent(view* p) { parent = p; }
+  view* get_parent() { return tool::handle<view>(parent).ptr(); }
+  void set_independent(bool on) { independent = on; }
+  bool is_independent() const { return independent; }
+  void set_main_window(bool on) { main_window = on; }
+  bool is_main_window() const { return main_window; }
+  void set_callback(view_callback* cb) { callback = cb; }
+  view_callback* get_callback() { return callback; }
+  bool destroy_window() override { return false; }
+  // The live views whose parent is this view (independent ones only with
+  // `all`).
+  tool::array<tool::handle<view>> child_views(bool all);
+  // Destroys the windows of the child views: all of them for a main
+  // window, else those that are not independent.
+  void close_child_views();
+  virtual int get_window_state() { return WINDOW_STATE_NA; }
+  virtual bool show_window(int state) { return false; }
+  // What the window is to the scripts that may close it: 1 a frame window,
+  // 2 a dialog window, 0 anything else (a child or popup window, a view
+  // without a platform window).
+  virtual int view_kind() { return 0; }
+
+  // --- window state, frame and placement --------------------------------------------------------
+  // What scripts ask of their window. A view without a platform window
+  // answers the defaults: no caption, no icon, no size limits, no ratio,
+  // every switch off, the requests refused, no notification-area icon.
+  virtual tool::ustring get_window_caption() { return tool::ustring(); }
+  virtual bool set_window_caption(const tool::ustring& text) { return false; }
+  // The icons (get_window_icon, set_window_icon: null removes them) and
+  // the topmost, minimizable and maximizable switches are the window
+  // interface's.
+  // The limits in device-independent pixels; false while none is kept. A
+  // size with a zero side clears the limit.
+  virtual bool get_min_size(sizei& out) { return false; }
+  virtual bool get_max_size(sizei& out) { return false; }
+  virtual bool set_min_size(sizei s) { return false; }
+  virtual bool set_max_size(sizei s) { return false; }
+  // Width over height kept while the user drags an edge; undefined: none.
+  virtual tool::float_v get_aspect_ratio() { return tool::float_v(); }
+  virtual void set_aspect_ratio(tool::float_v r) {}
+  // Whether the window is on the desktop's current workspace; undefined
+  // when nobody can tell.
+  virtual tool::byte_v is_on_active_space() { return tool::byte_v(); }
+  // 0 stops asking for attention, 1 asks for it, 2 insists.
+  virtual bool request_attention(int kind) { return false; }
+  // The notification-area icon: shown or updated (a window has one),
+  // removed, and its place on the screen.
+  virtual bool show_tray_icon(gool::image* img, const tool::ustring& tip) { return false; }
+  virtual bool remove_tray_icon() { return false; }
+  virtual bool get_tray_icon_place(recti& out) { return false; }
+  // Moves the window to the rectangle (screen, device pixels; with
+  // `client` it is the client area's).
+  virtual bool move_window(const recti& r, bool client) { return false; }
+  using iwindow::move_window;
+  // Set: content-change effects are not animated.
+  tool::byte_v animations_disabled;
+
+  // --- events ------------------------------------------------------------------------------
+  // Appends a behavior to the window-level chain (it is attached to the
+  // view's document first).
+  void attach_window_behavior(ctl* b);
+  void detach_window_behaviors();
+  bool detach_window_behavior(ctl* b);
+  bool detach_window_behavior_by_name(tool::slice<char> name);
+  ctl* first_window_behavior() { return window_behaviors; }
+  bool handle_window_method_call(method_params& params);
+  bool handle_element_method_call(element* e, method_params& params);
+  // Asks the document whether the window may close ("closerequest"); false
+  // when a receiver prevented it.
+  bool request_document_close(element* root, int reason);
+  virtual tool::value get_close_request_data() { return tool::value(); }
+  bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
+
+  // --- the UI thread -----------------------------------------------------------------------
+  // Queues a functor for the UI thread; with `replace`, an equal functor
+  // still queued (the same object) is not queued twice.
+  void post_functor(tool::functor* f, bool replace);
+  // Runs the functors queued so far, in order; the number run.
+  int run_posted_functors();
+  bool has_posted_functors();
+  // Wakes the UI thread when something was posted; the platform window
+  // posts its wake-up message.
+  virtual void post_wakeup() {}
+  // Runs the task on the UI thread and answers its answer: at once on the
+  // UI thread itself; from another thread it waits at most call_limit_ms
+  // and answers false when the limit passed (the task is then cancelled and
+  // never runs).
+  bool run_on_ui_thread(std::function<bool()> task);
+  // Always queues; with `wait` waits like run_on_ui_thread, except that on
+  // the UI thread itself (where a wait could only time out) the task runs
+  // at once.
+  void exec_on_ui_thread(std::function<bool()> fn, bool wait);
+  bool is_ui_thread() const;
+  // Runs what the asynchronous dispatcher of the view's thread has queued;
+  // true while work is pending.
+  bool run_pending_async_work();
+  bool has_pending_async_work();
+  static uint32_t call_limit_ms;
+
+  // --- time ----------------------------------------------------------------------------------
+  virtual uint64_t get_ticks();
+  uint64_t get_time() { return get_ticks(); }
+
+  // --- resolution ----------------------------------------------------------------------------
+  void set_ppi(gool::geom::size_t<int> r) override { resolution = r; }
+  gool::geom::size_t<int> get_ppi() override;
+  void reset_ppi() override { resolution = gool::geom::size_t<int>(0, 0); }
+  gool::geom::size_t<int> viewport_size() override { return get_client_size(); }
+
+  // --- text ---------------------------------------------------------------------------------
+  // The back end's analysis and shaping of a text block's flow from its
+  // content nodes (html_text_flow.h, text_flow_analyzer).
+  virtual void analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content);
+
+  // --- fonts and language --------------------------------------------------------------------
+  // The font of a computed style, made once per style record.
+  gool::font* get_font(style* st);
+  virtual style* get_default_style();
+  virtual tool::ustring& get_default_language(tool::ustring& out);
+  virtual tool::ustring& get_parent_language(tool::ustring& out);
+  virtual tool::ustring& get_language(tool::ustring& out);
+  virtual void set_language(const tool::ustring& lang);
+  // Right-to-left window: the default style's direction is "rtl".
+  bool rtl = false;
+
+  // The built-in ellipsis glyph, made once per view.
+  gool::path_image* get_ellipsis_image();
+  // The images of box shadows and glow outlines of this view.
+  glow_cache& glow_images() { return glows; }
+
+  // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
+  // A null element releases the capture and re-checks the hover at once.
+  virtual void set_capture(element* e);
+  // Every mouse event goes to the element itself.
+  virtual void set_strict_capture(element* e);
+  // The capture a scrollbar part takes on a press: every mouse event goes
+  // to the element until the release, wherever the pointer is, and the
+  // capture mark says a part holds it.
+  void set_capture_for_part(element* e);
+  bool capture_is_for_part() const { return capture_for_part && capture_element; }
+  virtual element* get_capture() { return capture_element.ptr(); }
+  // Only the element that holds the capture releases it.
+  virtual void release_capture(element* e);
+  // Mouse and focus handling stay inside the owner (the document: none);
+  // a focus outside it moves to the owner's first tab stop.
+  virtual void set_event_owner(element* e);
+  virtual element* get_event_owner() { return event_owner.ptr(); }
+  // The window runs its own move or size loop: no hover re-checks.
+  virtual void lock_hover_check() { hover_check_locked = true; }
+  virtual void unlock_hover_check() { hover_check_locked = false; }
+
+  // --- focus (html_view_focus.cpp) ----------------------------------------------------------------
+  // The change itself: the request, focus-out, the switch, focus-in, blur,
+  // got-focus, and the window's notices, in that order.
+  virtual bool set_focus(element* e, uint32_t cause, bool forced);
+  // "[autofocus]", then a dialog's default button, then the first tab
+  // stop (set), or clearing the focus (not set).
+  bool set_initial_focus(bool set);
+  // The element a "for" attribute passes the focus to, else the element.
+  element* focus_delegate_of(element* e, bool displayed_only);
+  // Offers a focus event to the window-level focus handlers.
+  void notify_window_focus_handlers(event_focus& evt);
+  // The focus entered (left) the element: the base closes the popups owned
+  // inside an element the focus left; windows add their accessibility
+  // notices.
+  virtual void on_focus_changed(element* e, bool entered);
+  // Switches the window's input method on or off.
+  virtual void enable_ime(bool on) {}
+  // Whether the view takes input: not while its window is disabled.
+  virtual bool accepts_input() { return !input_disabled.is_defined() || input_disabled.val() == 0; }
+  bool is_window_enabled() override { return accepts_input(); }
+  // The deepest element on both layout-parent chains (e's layout parent
+  // when both are e); null when the two share none.
+  element* common_layout_parent(element* a, element* b);
+  // 1 views and frame windows, 2 dialogs, 0 printing views.
+  virtual int top_window_kind();
+
+  // --- focus navigation (html_view_focus.cpp) ---------------------------------------------------
+  // Directions: 0 next, 1 previous, 2 and 8 first, 3 and 9 last.
+  bool move_focus(uint32_t direction);
+  element* find_focus_target(uint32_t direction, element* from, bool& wrapped);
+  // Whether navigation wraps at the ends of the tab order; a view that
+  // takes the wrap-around itself answers true from on_focus_wrap.
+  virtual bool focus_wraps() { return true; }
+  virtual bool on_focus_wrap(bool forward) { return false; }
+
+  // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
+  // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
+  virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
+  // Escape, Enter, Tab and access keys, when nothing handled the key.
+  virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
+  // The input method's composition, as key events of the focus element
+  // (the document without one): 5 "compositionstart"; then, for text being
+  // composed (kind 0), 3 "compositionupdate" and, for the committed text
+  // (kind 1), 4 "compositionend", each carrying the text, the target clause
+  // (first, last; (0, 0) for none) and the caret (undefined when absent).
+  // False without a document; else whether an element handled the event.
+  virtual bool on_composition_start();
+  virtual bool on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last,
+                              tool::int_v caret);
+  // The keyboard's input language changed (a locale name such as "fr-FR"):
+  // kept, and the document hears "inputlangchange" (behavior event 25).
+  virtual void on_input_language_change(const tool::ustring& locale);
+  tool::ustring input_language;
+  bool on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
+                            tool::int_v caret);
+
+  // --- context menus (html_view_context_menu.cpp) --------------------------------------------
+  // The context menu at a client point: the element there (the document
+  // when nothing is) hears "contextmenu" with the point as data ("x", "y");
+  // when that gives the event a menu element (its style's "context-menu"
+  // names one, or a handler set the source), the menu hears
+  // "contextmenusetup" and is shown at the point. True when a menu was
+  // shown or a handler took the request.
+  virtual bool exec_command(pointi at);
+  // Shows the menu element as a popup at the client point, for the owner
+  // element; a view without popup windows shows none (false).
+  virtual bool show_context_menu(element* menu, element* owner, pointi at) { return false; }
+  // The element that takes keys for the element (the focus element when
+  // null): its nearest focusable ancestor's "current" descendant.
+  element* get_key_target(element* e);
+  // Offers a method call to the element's behaviors; the click method of
+  // an element that no behavior takes focuses a focusable element.
+  bool call_element_method(element* e, method_params& params);
+  // Asks for the element to be scrolled into view.
+  virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) { scroll_to_view(e, to_top, options); }
+
+  // --- animation frames ----------------------------------------------------------------------
+  // True when this asks for a frame, false when one was already pending.
+  bool request_animation_frame();
+  virtual bool has_animations() { return false; }
+  virtual void on_animation_timer() {}
+  bool on_animation_frame();
+
+  // The block formatting context root kept while the layout runs: a block
+  // that starts a new context stores itself for its pass and puts the
+  // previous root back on exit. Code deep inside the layout (lines of text,
+  // floats met in nested blocks) reaches the root's floats through the
+  // services below.
+  tool::handle<element> bfc_root;
+
+  // --- floats of the formatting context (html_view_floats.cpp) ----------------------------------
+  // The kept root, found from the element when none is kept; a missing root
+  // is reported (only an element outside any document has none).
+  element* get_bfc_root(element* e);
+  // The kept root's floats context; null without a root or context. Never
+  // creates one.
+  floats_ctx* get_bfc_floats();
+  // The horizontal room of the one-row band at y, in e's coordinates: what
+  // the root's floats leave free, else e's content extent.
+  gool::geom::range_t<int> get_line_span(int y, element* e);
+  // The first y (in e's coordinates) at or below y where a line `width`
+  // pixels wide fits beside the root's floats; y when there are none.
+  int next_fit_y(element* e, int y, int width);
+  // Places the float on the left (right) of the root's context at e's y,
+  // creating the context on first use, and answers the line span at y as
+  // get_line_span does.
+  gool::geom::range_t<int> push_left_float(element* f, int y, element* e);
+  gool::geom::range_t<int> push_right_float(element* f, int y, element* e);
+  // The same placement, for a flow that has no use for the line span.
+  void place_float(element* f, int y, element* e, bool right);
+
+  // The element at a point of the view's client area (`popups`: the
+  // view's popup windows are looked at too); null when nothing is there
+  // (html_view_hit.cpp). The lifted elements of kind 0 lie above the
+  // document, newest first; while an element holds the mouse capture it is
+  // asked alone and answers for the whole view; otherwise the document's
+  // layout decides.
+  virtual element* find_element_at(pointi at, bool popups);
+
+  // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
+  // The platform window's mouse entry: tracks the pointer's arrival and
+  // departure, rest and held buttons with view timers, then dispatches.
+  // Codes: 0 enter, 1 leave, 2 move, 3 up, 4 down, 5 double click, 6 wheel,
+  // 7 tick, 8 idle; positions in view coordinates; device 4 for a mouse.
+  virtual bool on_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, pointi pos, uint32_t device);
+  // One mouse input made into engine events: the target, hover
+  // transitions, clicks, triple clicks, drag requests, the wheel and the
+  // cursor.
+  bool dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, pointi pos, uint32_t device);
+  // The hover re-check from the idle step.
+  virtual void check_hover_later(bool force);
+  // Whether a screen point is over this view's window (or one of its own).
+  virtual bool is_point_over_view(pointi screen) { return true; }
+  // A modal state of the platform window blocks the view's input.
+  virtual bool is_input_blocked() { return false; }
+  // The view's double-click time (a press this soon after a double click
+  // is a triple click), and the platform's (the pointer rests after it).
+  virtual uint32_t get_double_click_time() { return 400; }
+  virtual uint32_t platform_double_click_time() { return 500; }
+  // The element whose running scroll animation takes input aimed at the
+  // element; null when the view takes no input.
+  element* animated_scroller_of(element* e);
+  // Shows the cursor.
+  virtual void set_cursor(gool::cursor* c) {}
+  // The tooltip at a view position: true with its anchor when one is shown.
+  virtual bool show_tooltip_at(pointi pos, tool::handle<element>& anchor) { return false; }
+  // Closes the view's transient popup windows (tooltips).
+  virtual void destroy_transient_popups() {}
+  // The root element of the popup window the element is shown in, or null
+  // (none while the view shows no popup windows).
+  virtual element* popup_window_root_of(element* e) { return nullptr; }
+  virtual int popup_window_count() { return 0; }
+  // The most recently added child window whose owner element is `e`: a
+  // popup window anchored at it, or a child view showing it as its
+  // document; null when there is none.
+  virtual iwindow* window_of_element(element* e);
+  // Device pixels of a length in device-independent pixels.
+  int dips_to_pixels(int dips) { return dips * get_ppi().x / 96; }
+
+  tool::weak_handle<element> hover_element;
+  tool::weak_handle<element> pressed_element;
+  tool::weak_handle<element> tooltip_owner;
+  uint32_t last_buttons = 0;
+  uint32_t last_mouse_cmd = 0;
+  uint64_t last_dblclick_time = 0;
+  pointi down_pos;
+  tool::int_v drag_detected;
+  uint64_t last_wheel_time = 0;
+  bool in_drag_drop = false;
+  tool::int_v mouse_inside;
+
+  // --- drops onto the window (html_view_drag.cpp) ------------------------------------------
+  // Exchange codes of a drag (group EVENT_GROUP_EXCHANGE) and the drag
+  // modes of the exchange events.
+  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2,
+                            EXCHANGE_DROP = 3, EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
+  // The platform window's drag reports: a drag enters, moves over or drops
+  // at a client point (the element under it, popups first, takes the
+  // events), or it leaves or is cancelled. `mode` may be changed by the
+  // handlers; the answer is whether an element handled the report. A drop
+  // over no element answers false and sends nothing.
+  virtual bool on_drag_enter(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drag_over(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drop(clipboard::data* d, uint32_t& mode, pointi at, element* source);
+  virtual bool on_drag_leave(element* source);
+  virtual bool on_drag_cancel(element* source);
+  // The view-level step of every report: enter picks the drop target (the
+  // element that answers the "dragaccept" query at E) and sends it
+  // "dragenter"; leave sends the target "dragleave" and forgets it; other
+  // codes move the target when the query picks another element, then send
+  // the code to it through the full exchange pass.
+  bool handle_exchange(uint32_t code, clipboard::data* d, uint32_t& mode, element* e, pointi at, element* source);
+  // The element that accepts the data at E: the first that handles the
+  // query sinking from the root to E or bubbling back; null when none did
+  // or a handler refused.
+  element* find_drop_target(clipboard::data* d, uint32_t mode, element* e, pointi at, element* source);
+  tool::weak_handle<element> drop_target;
+  tool::int_v touch_gesture_active;
+
+  // --- posted work and the idle step (html_view_idle.cpp) ------------------------------------
+  // Queues a task for the idle step; false (still asking for idle) when
+  // `once` is set and the task is already queued. A task whose call answers
+  // false is not finished and runs again in the next pass.
+  virtual bool post_task(tool::functor* f, bool once);
+  // Popup-ready (8) and popup-dismissed (9) are posted; every other popup
+  // code is sent at once. The event's source is `e`, or the target.
+  void send_popup_event(element* e, element* target, uint32_t code, int reason);
+  // The window's part of request_idle: wake the view for an idle turn.
+  virtual void schedule_idle() {}
+  // Posted events and tasks, plus one for noted changes and one for
+  // pending asynchronous work.
+  unsigned pending_idle_count();
+  // Prints the pile-up warning and answers true at 100 pending items.
+  bool check_idle_pileup();
+  // One idle step; true when no idle work is left.
+  virtual bool on_idle();
+  // The idle step as the window calls it: done at once while closing, else
+  // with this view current.
+  bool process_idle();
+  // Sends one posted event (to its target alone when it asks for that).
+  virtual void deliver_posted_event(tool::handle<event_behavior> evt);
+  // The asynchronous dispatcher's work (and a script context's jobs).
+  virtual bool has_async_work() { return has_pending_async_work(); }
+  virtual bool run_async_work() { return run_pending_async_work(); }
+  // Gets an idle turn for the topmost parent of the thread's current view;
+  // the asynchronous dispatcher calls it when it has work.
+  static void wake_top_view();
+
+  // --- element timers (html_view_timers.cpp) ---------------------------------------------------
+  // A platform timer fired; false when it is not one of this view's.
+  virtual bool on_timer(uint32_t uid);
+  // Whether one more timer keeps the view within ELEMENT_TIMER_LIMIT.
+  bool has_room_for_timer() const { return element_timers.size() < ELEMENT_TIMER_LIMIT; }
+  // Arms (or re-arms) a timer of an element, or of the view itself for
+  // INTERNAL_TIMER with a null element; answers the stored record.
+  virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
+  // Drops every timer; the animators they stepped are stopped.
+  virtual void kill_all_element_timers();
+  // Kills each timer of the element for which the predicate (id, kind)
+  // answers true.
+  void kill_element_timers_if(element* e, const std::function<bool(uint64_t, uint32_t)>& pred);
+  // Fires every timer that is due, then runs the idle step: timer messages
+  // starve while paints keep coming.
+  void fire_overdue_timers();
+  // Every 16th call sweeps the views whose windows belong to the calling
+  // thread.
+  static void fire_overdue_timers_of_thread();
+  // The view's own timers (no element): the mouse entry's timers.
+  bool on_internal_timer(uint64_t id, uint32_t kind);
+  // The platform side of a timer: a non-zero period (at least 10 ms)
+  // starts or restarts the window's periodic timer with the uid, 0 stops it.
+  virtual void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) {}
+  // A timer's element answers it; the behaviors subscribed to timers.
+  virtual bool element_on_timer(element* e, timer_def& td);
+  tool::array<timer_def> element_timers;
+  // The record whose timer function runs right now (null otherwise): a
+  // function that ends its own repeating timer changes its kind here.
+  timer_def* current_timer = nullptr;
+
+  // --- animations (html_view_animations.cpp) ---------------------------------------------------
+  // Attaches the animation at the head of the element's chain (start time
+  // the view's clock, the element marked animating) and calls its start
+  // with the styles. A non-zero delay announces the start (the animation's
+  // event code, reason 1, its name as data) and arms its step on an
+  // ANIMATION_TIMER record of the element; 0, or no room for another
+  // timer, stops it at once. False when it did not start.
+  bool start_animation(element* e, animation* a, const style* current, const style* previous);
+  // start_animation with the element's used style and the one before it.
+  bool add_animation(element* e, animation* a);
+  // The ANIMATION_TIMER record came due: one step of its animation, if it
+  // is due (within 8 ms) and still linked; true keeps the record armed
+  // with the delay of the next step; at 0 the animation is stopped.
+  bool step_animation(element* e, timer_def& td);
+  // Unlinks the animation (null: every animation of the element), keeping
+  // the others in order, then calls each stopped one's stop, the last
+  // found first, and announces its end (reason 0). The element stops being
+  // animating when its chain is empty.
+  void stop_animation(element* e, animation* a);
+  // The same for the animations the predicate selects.
+  void stop_animations_if(element* e, const std::function<bool(animation*)>& pred);
+  // Switches animation off (on): going off stops, on every animating
+  // element, the animations whose stop_on_suspend answers true.
+  void suspend_animations(bool suspend);
+  // The elements with a chain of animations, in the order they got one.
+  tool::array<tool::weak_handle<element>> animating_elements;
+  // The script subscriptions that hear events wherever in the view they
+  // are raised.
+  tool::handle<event_handler_list> global_handlers;
+  // How many events scripts are dispatching synchronously right now.
+  int script_dispatch_depth = 0;
+
+  // --- members -------------------------------------------------------------------------------
+  debug_ring message_ring{200};
+  tool::handle<view_debug_output> primary_debug_sink;
+  tool::handle<view_debug_output> secondary_debug_sink;
+  media_var_table media_vars;
+  tool::ustring language;
+  tool::weak_handle<element> focus_element;
+  // The element to give the focus back to (and the last one scrolled into
+  // view).
+  tool::weak_handle<element> remembered_focus;
+  // Set when a focus request went elsewhere than asked.
+  tool::int_v focus_redirected;
+  // 1 while set_focus_element runs.
+  tool::int_v setting_focus;
+  // Non-zero while the window is disabled.
+  tool::int_v input_disabled;
+  // Whether the last key-down with Alt held was handled.
+  bool alt_key_handled = false;
+  tool::weak_handle<element> capture_element;
+  bool strict_capture = false;
+  bool capture_for_part = false;
+  bool hover_check_locked = false;
+  bool animation_frame_pending = false;
+
+ protected:
+  void restyle_root() override;
+
+  tool::handle<document> document_;
+  tool::handle<view_callback> callback;
+  tool::handle<tool::resource> host_record;
+  tool::weak_handle<view> parent;
+  bool independent = false;
+  bool main_window = false;
+
+ public:
+  // Raised when a document's script elements must not go on (the window is
+  // being destroyed); the script host tests it after each element.
+  bool stop_flag = false;
+
+ protected:
+  tool::int_v debug_mode;
+  gool::geom::size_t<int> resolution;
+  tool::handle<style> default_style;
+  tool::handle<gool::path_image> ellipsis_image;
+  // The images of box shadows and glow outlines, shared by every element of
+  // the view and kept across frames.
+  glow_cache glows;
+  tool::handle<tool::async::dispatch> async_dispatch;
+  uv_thread_t ui_thread;
+
+  tool::mutex queue_lock;
+  tool::array<tool::handle<tool::functor>> posted_functors;
+
+ public:
+  // Posted work: behavior events and tasks, oldest first, guarded by
+  // posted_lock (which never stays held while one of them runs).
+  tool::array<tool::handle<posted_event>> posted_events;
+  tool::array<tool::handle<tool::functor>> posted_tasks;
+  tool::mutex posted_lock;
+  // The topmost element with noted child changes, and the masks noted per
+  // element (written on the UI thread only).
+  tool::weak_handle<element> changes_root;
+  struct change_note {
+    tool::weak_handle<element> e;
+    uint32_t mask;
+  };
+  tool::array<change_note> change_notes;
+  // The mask noted for the element; 0 when none.
+  uint32_t change_mask_of(element* e);
+  // Non-zero once the view is being reset or its window destroyed.
+  tool::int_v closing;
+  // 1 while the view steps its animations.
+  tool::int_v stepping_animations;
+};
+
+// Installs a view as the calling thread's current view for the guard's
+// life. On release the previous view comes back only when something else
+// still holds it; otherwise the thread is left without a current view.
+class current_view_guard {
+ public:
+  explicit current_view_guard(view* v);
+  ~current_view_guard();
+  current_view_guard(const current_view_guard&) = delete;
+  current_view_guard& operator=(const current_view_guard&) = delete;
+
+ private:
+  tool::handle<view> installed;
+  tool::handle<view> previous;
+};
+
+} // namespace html

@@ -1,0 +1,201 @@
+// Element timers of a view: arming, killing, firing with the re-arming
+// rule, and the sweep that fires overdue timers when timer messages starve.
+//
+// A timer keeps firing only while its handler answers true; the handler
+// works on a copy taken out of the list, so it may arm and kill timers
+// (its own included) freely. Records are searched from the end: the newest
+// arming is the likeliest to be asked for.
+#include <atomic>
+
+#include "engine/html/view/html_animation.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_names.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+namespace {
+
+std::atomic<uint32_t> last_timer_uid{TIMER_UID_BASE};
+
+} // namespace
+
+uint32_t next_timer_uid() {
+  uint32_t cur = last_timer_uid.load(std::memory_order_relaxed);
+  for (;;) {
+    uint32_t next = cur + 1;
+    if (next < TIMER_UID_BASE) next = TIMER_UID_BASE + 1;
+    if (last_timer_uid.compare_exchange_weak(cur, next, std::memory_order_relaxed)) return next;
+  }
+}
+
+void set_last_timer_uid(uint32_t last) { last_timer_uid.store(last, std::memory_order_relaxed); }
+
+timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind) {
+  kill_element_timer(e, id_lo, id_hi, kind);
+  TOOL_ASSERT(e || (kind == INTERNAL_TIMER));
+  timer_def td;
+  td.element = e;
+  td.id = (uint64_t(id_hi) << 32) | id_lo;
+  td.uid = next_timer_uid();
+  TOOL_ASSERT(td.uid);
+  td.period = ms;
+  td.due = get_ticks() + ms;
+  td.kind = kind;
+  element_timers.push(td);
+  timer_def& stored = element_timers.last();
+  set_window_timer(stored.uid, ms, &stored.platform_state);
+  TOOL_ASSERT(element_timers.size() <= ELEMENT_TIMER_LIMIT);
+  return &element_timers.last();
+}
+
+void view::kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind) {
+  const uint64_t id = (uint64_t(id_hi) << 32) | id_lo;
+  for (int i = element_timers.size() - 1; i >= 0; --i) {
+    timer_def& td = element_timers[i];
+    if (td.element.ptr() == e && td.kind == kind && td.id == id) {
+      set_window_timer(td.uid, 0, &td.platform_state);
+      element_timers.remove(i);
+      return;
+    }
+  }
+}
+
+void view::kill_element_timers_if(element* e, const std::function<bool(uint64_t, uint32_t)>& pred) {
+  for (int i = element_timers.size() - 1; i >= 0; --i) {
+    if (i >= element_timers.size()) continue;
+    timer_def& td = element_timers[i];
+    if (td.element.ptr() != e || !pred(td.id, td.kind)) continue;
+    // Re-find the record: the predicate may have changed the list.
+    if (i < element_timers.size() && element_timers[i].uid == td.uid) {
+      set_window_timer(element_timers[i].uid, 0, &element_timers[i].platform_state);
+      element_timers.remove(i);
+    }
+  }
+}
+
+void view::kill_all_element_timers() {
+  tool::array<timer_def> animators;
+  while (element_timers.size()) {
+    timer_def td = element_timers.last();
+    element_timers.pop();
+    set_window_timer(td.uid, 0, &td.platform_state);
+    if (td.kind == ANIMATION_TIMER) animators.push(td);
+  }
+  // stopped once the list is empty: a stop may arm or kill timers itself
+  for (timer_def& td : animators)
+    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) {
+      if (element* e = td.element.ptr()) stop_animation(e, a);
+      else a->stop(this, nullptr);
+    }
+}
+
+bool view::on_timer(uint32_t uid) {
+  if (uid < TIMER_UID_BASE) return false;
+  int at = -1;
+  for (int i = element_timers.size() - 1; i >= 0; --i)
+    if (element_timers[i].uid == uid) {
+      at = i;
+      break;
+    }
+  if (at < 0) return false;
+  tool::handle<view> self(this);
+  const tool::handle<element> e = element_timers[at].element;
+  if (!e) {
+    if (timer_dies_with_element(element_timers[at].kind)) {
+      set_window_timer(uid, 0, &element_timers[at].platform_state);
+      element_timers.remove(at);
+      return false;
+    }
+    return on_internal_timer(element_timers[at].id, element_timers[at].kind);
+  }
+  if (!doc()) return false;
+  event_scope scope(this, nullptr, false, true);
+  timer_def td = element_timers[at];
+  element_timers.remove(at);
+  set_window_timer(uid, 0, &td.platform_state);
+  if (e->get_view() != this) return false;
+  if (!e->on_timer(this, td)) return false;
+  td.due = get_ticks() + td.period;
+  element_timers.push(td);
+  timer_def& stored = element_timers.last();
+  set_window_timer(stored.uid, stored.period, &stored.platform_state);
+  return true;
+}
+
+void view::fire_overdue_timers() {
+  tool::handle<view> self(this);
+  {
+    event_scope scope(this, nullptr, false, true);
+    const uint64_t now = get_ticks();
+    // Taken first: a re-armed record comes back with a later due time, and
+    // every overdue timer fires once.
+    tool::array<uint32_t> due;
+    for (const timer_def& td : element_timers)
+      if (td.due <= now) due.push(td.uid);
+    for (uint32_t uid : due) on_timer(uid);
+  }
+  process_idle();
+}
+
+void view::fire_overdue_timers_of_thread() {
+  static thread_local uint32_t calls = 0;
+  if (++calls % 16) return;
+  const uv_thread_t self = uv_thread_self();
+  for (const tool::handle<view>& v : live_views())
+    if (uv_thread_equal(&self, &v->ui_thread)) v->fire_overdue_timers();
+}
+
+bool view::element_on_timer(element* e, timer_def& td) {
+  if (!e) return false;
+  tool::handle<element> hold(e);
+  for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
+    if (b->is_subscribed(EVENT_GROUP_TIMER) &&
+        b->on_timer(*this, e, uint32_t(td.id), uint32_t(td.id >> 32), int(td.kind)))
+      return true;
+  return false;
+}
+
+// The element's own timers come first: its scrollbars' and the delayed
+// measurement; the rest belong to its behaviors.
+bool element::on_timer(view* v, timer_def& td) {
+  if (td.kind == INTERNAL_TIMER && (td.id >> 32) == 0) {
+    switch (uint32_t(td.id)) {
+      case 3:
+      case 8:
+      case 9: {
+        // The scrollbars' own timers (the overlay indicator's widening
+        // and shrinking): either of the element's scrollbars may take it.
+        return forward_timer_to_scrollbars(v, uint32_t(td.id));
+      }
+      case 5:
+        if (flags.bits & EF_DELAYED_MEASUREMENT) {
+          flags.bits &= ~uint32_t(EF_DELAYED_MEASUREMENT);
+          request_update(v, UPDATE_RESIZE);
+        }
+        return false;
+      default:
+        break;
+    }
+  }
+  if ((td.kind == SCRIPT_TIMEOUT || td.kind == SCRIPT_INTERVAL || td.kind == SCRIPT_ELEMENT_TIMER) && td.callback) {
+    // the record may go while the script runs
+    const tool::handle<tool::resource> fn = td.callback;
+    const bool element_timer = td.kind == SCRIPT_ELEMENT_TIMER;
+    timer_def* const previous = v->current_timer;
+    v->current_timer = &td;
+    const bool keep = static_cast<timer_function*>(fn.ptr())->fire(v, this);
+    v->current_timer = previous;
+    if (keep || element_timer) return keep;
+  }
+  if (td.kind == ANIMATION_TIMER) return v->step_animation(this, td);
+  return v->element_on_timer(this, td);
+}
+
+} // namespace html

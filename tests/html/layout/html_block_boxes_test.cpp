@@ -1,0 +1,138 @@
+// Block layout against Chromium: small plain-CSS pages (fixed and
+// percentage sizes, margins and their collapsing, paddings, borders,
+// box-sizing, floats and clear, min and max widths) are laid out here at
+// 800 pixels and every element's border box must lie within a pixel of the
+// box Chromium computed for it (tests/html/data/block_pages/boxes.json,
+// written by tools/block_boxes/chromium_boxes.py), but for the few known
+// differences of the float model listed below.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/base/html_names.h"
+#include "tests/support/dom_fixture.h"
+
+namespace {
+
+struct peer_box {
+  std::string tag;
+  int x, y, w, h;
+};
+
+struct peer_page {
+  std::string name;
+  std::vector<peer_box> boxes;
+};
+
+std::string pages_dir() {
+  const char* src = std::getenv("DRAVIN_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/tests/html/data/block_pages";
+}
+
+// The stored file, as the tool writes it: a page name opening each list and
+// one box a line.
+std::vector<peer_page> read_peer_boxes() {
+  std::vector<peer_page> pages;
+  std::ifstream in(pages_dir() + "/boxes.json");
+  std::string line;
+  while (std::getline(in, line)) {
+    char name[128], tag[32];
+    peer_box b;
+    if (std::sscanf(line.c_str(), " \"%127[^\"]\": [", name) == 1 && line.find(".html") != std::string::npos) {
+      pages.push_back(peer_page{name, {}});
+    } else if (std::sscanf(line.c_str(), " {\"tag\": \"%31[^\"]\", \"box\": [%d, %d, %d, %d]", tag, &b.x, &b.y, &b.w,
+                           &b.h) == 5 && !pages.empty()) {
+      b.tag = tag;
+      pages.back().boxes.push_back(b);
+    }
+  }
+  return pages;
+}
+
+// Elements in document order, as the tool lists them: everything but the
+// head and what it holds.
+void collect(html::element* e, std::vector<html::element*>& out) {
+  if (e->tag.val() == html::tag::T_HEAD) return;
+  out.push_back(e);
+  for (const tool::handle<html::node>& c : e->children)
+    if (c->is_element()) collect(static_cast<html::element*>(c.ptr()), out);
+}
+
+// The border box in document coordinates.
+peer_box border_box(html::element* e) {
+  const html::layout_data& d = *e->ldata;
+  const gool::geom::point_t<int> at = e->position_in(nullptr);
+  return peer_box{"", at.x - d.offset_x(), at.y - d.offset_y(), d.dim.x + d.offset_x() + d.outer_right_inset(),
+                  d.dim.y + d.offset_y() + d.outer_bottom_inset()};
+}
+
+TEST(BlockBoxes, StoredPeerBoxesAreComplete) {
+  // Twelve pages, each with at least the root, the body and one block.
+  const std::vector<peer_page> pages = read_peer_boxes();
+  ASSERT_EQ(pages.size(), 12u);
+  for (const peer_page& p : pages) {
+    ASSERT_GE(p.boxes.size(), 3u) << p.name;
+    EXPECT_EQ(p.boxes[0].tag, "html") << p.name;
+    EXPECT_EQ(p.boxes[0].w, 800) << p.name;
+  }
+}
+
+// Where the engine's float model knowingly differs from Chromium's: a
+// float's vertical range is closed (a band at its bottom edge is still
+// beside it), so a float that has to pass below another starts one row
+// under that float's bottom. On this page the third float steps below the
+// second and the right float below the third: two rows, which the
+// container and the document above it grow by as well.
+struct known_difference {
+  const char* page;
+  size_t element;
+  int pixels;
+};
+const known_difference known_differences[] = {
+    {"10_float_wrap.html", 0, 2},
+    {"10_float_wrap.html", 1, 2},
+    {"10_float_wrap.html", 2, 2},
+    {"10_float_wrap.html", 6, 2},
+};
+
+int tolerance(const std::string& page, size_t element) {
+  for (const known_difference& k : known_differences)
+    if (page == k.page && element == k.element) return k.pixels;
+  return 1;
+}
+
+TEST(BlockBoxes, MatchChromiumWithinAPixel) {
+  const dravin_test::dom_fixture names;  // the tag names the parser knows
+  for (const peer_page& page : read_peer_boxes()) {
+    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
+    v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
+    ASSERT_TRUE(v->load_file(tool::string(page.name.c_str()))) << page.name;
+    html::document* d = v->doc();
+    ASSERT_NE(d, nullptr);
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 800));
+    std::vector<html::element*> elements;
+    collect(d, elements);
+    ASSERT_EQ(elements.size(), page.boxes.size()) << page.name;
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const peer_box& want = page.boxes[i];
+      const peer_box got = border_box(elements[i]);
+      const int t = tolerance(page.name, i);
+      const bool near = std::abs(got.x - want.x) <= t && std::abs(got.y - want.y) <= t &&
+                        std::abs(got.w - want.w) <= t && std::abs(got.h - want.h) <= t;
+      EXPECT_TRUE(near) << page.name << " element " << i << " <" << want.tag << ">: got (" << got.x << ", " << got.y
+                        << ", " << got.w << ", " << got.h << "), Chromium (" << want.x << ", " << want.y << ", "
+                        << want.w << ", " << want.h << ")";
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Image elements: requests by source (once per source, resolved against
+// the base URL, never local files for an untrusted document), states and
+// events of a good and a broken picture, natural sizes, "temp:" URLs of
+// pictures set as bytes, and the element's value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/html/layout/html_block_image.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "tests/support/files.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+std::string wide_png() { return dravin_test::read_text_file(dravin_test::source_dir() + "/tests/html/data/images/wide.png"); }
+
+struct ImageElementTest : ::testing::Test {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc;
+
+  html::element* show(const std::string& markup, const std::string& url = "file:///site/page.htm") {
+    doc = dravin_test::parse(markup, nullptr, url);
+    v->set_doc(doc);
+    doc->ensure_subtree_styles(v);
+    html::element* e = doc->find_by_id(u"i");
+    e->ensure_layout(v);
+    return e;
+  }
+  void TearDown() override {
+    v->set_doc(nullptr);
+    if (doc) doc->set_view(nullptr);
+  }
+  int loads_of(const std::string& url) { return int(std::count(v->loads.begin(), v->loads.end(), url)); }
+  // The codes of the image events posted to the element.
+  std::string events_of(html::element* e) {
+    std::string s;
+    for (const tool::handle<html::event>& p : v->posted)
+      if (p->target.ptr() == e) s += (s.empty() ? "" : " ") + std::to_string(p->code_word & 0xFF);
+    return s;
+  }
+  static bool busy(html::element* e) { return e->state.intersects(html::STATE_BUSY); }
+  static bool incomplete(html::element* e) { return e->state.intersects(html::STATE_INCOMPLETE); }
+};
+
+TEST_F(ImageElementTest, AGoodAndABrokenPicture) {
+  v->resources["file:///site/img/wide.png"] = wide_png();
+  struct row {
+    const char* src;
+    bool want_picture, want_incomplete;
+    const char* want_events;
+    const char* why;
+  };
+  const row rows[] = {
+      {"img/wide.png", true, false, "30", "a relative source is resolved against the page; 'load' on arrival"},
+      {"img/missing.png", false, true, "31", "a broken source stays incomplete and hears 'error'"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    v->posted.clear();
+    html::element* e = show(std::string("<img id=i src='") + r.src + "'>");
+    EXPECT_EQ(e->layout_type(), html::flow_image);
+    EXPECT_EQ(e->get_fore_image(v) != nullptr, r.want_picture);
+    EXPECT_EQ(incomplete(e), r.want_incomplete);
+    EXPECT_FALSE(busy(e));
+    EXPECT_EQ(events_of(e), r.want_events);
+  }
+  EXPECT_EQ(loads_of("file:///site/img/wide.png"), 1);
+}
+
+TEST_F(ImageElementTest, TheSameSourceIsRequestedOnce) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<img id=i src='wide.png'>");
+  html::set_attr(e, html::ATTR_SRC, u"wide.png", v);
+  static_cast<html::block_image*>(e)->update_source(v);
+  EXPECT_EQ(loads_of("file:///site/wide.png"), 1);
+}
+
+TEST_F(ImageElementTest, AnUntrustedDocumentReadsNoLocalFile) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<img id=i src='file:///site/wide.png'>", "http://example.com/page.htm");
+  EXPECT_EQ(loads_of("file:///site/wide.png"), 0);
+  EXPECT_EQ(e->get_fore_image(v), nullptr);
+  EXPECT_TRUE(incomplete(e));
+  EXPECT_EQ(events_of(e), "31");
+}
+
+TEST_F(ImageElementTest, NaturalSizesKeepTheAspectRatio) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<img id=i src='wide.png'>");
+  e->ldata->dim.x = 50;
+  EXPECT_EQ(e->get_intrinsic_height(v).val(), 25);  // 200 x 100 laid out 50 wide
+  EXPECT_EQ(e->get_intrinsic_width(v).val(), 200);
+  e->c_style->height.parse(tool::ustring(u"50px").chars(), 1);
+  EXPECT_EQ(e->get_intrinsic_width(v).val(), 100);
+  // Without a picture the element counts as 16 x 16.
+  html::element* none = show("<img id=i>");
+  none->ldata->dim.x = 16;
+  EXPECT_EQ(none->get_intrinsic_height(v).val(), 16);
+}
+
+TEST_F(ImageElementTest, BytesMakeTempUrlsNamedByTheirDigest) {
+  html::element* e = show("<img id=i>");
+  const std::string png = wide_png();
+  const tool::value bytes = tool::value::make_bytes(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(png.data()), uint32_t(png.size())));
+  ASSERT_TRUE(e->set_value(v, bytes, 0));
+  const tool::handle<gool::image> first = e->get_fore_image(v);
+  ASSERT_NE(first, nullptr);
+  // md5sum of tests/html/data/images/wide.png
+  EXPECT_EQ(std::string(first->url.c_str()), "temp:01abc92473af8ed718100df3618de245");
+  ASSERT_TRUE(e->set_value(v, bytes, 0));
+  EXPECT_EQ(std::string(e->get_fore_image(v)->url.c_str()), std::string(first->url.c_str()));
+  // The value is the picture; bytes that do not decode change nothing;
+  // null removes the picture.
+  tool::value out;
+  EXPECT_TRUE(e->get_value(v, out, 0));
+  EXPECT_EQ(out.get_resource(), e->get_fore_image(v));
+  const unsigned char junk[] = {1, 2, 3};
+  EXPECT_FALSE(e->set_value(v, tool::value::make_bytes(tool::slice<unsigned char>(junk, 3)), 0));
+  EXPECT_NE(e->get_fore_image(v), nullptr);
+  EXPECT_TRUE(e->set_value(v, tool::value::make_null(), 0));
+  EXPECT_EQ(e->get_fore_image(v), nullptr);
+}
+
+TEST_F(ImageElementTest, AnIconWithoutSourceTakesItsType) {
+  html::element* e = show("<icon id=i type='folder'></icon>");
+  EXPECT_EQ(std::string(static_cast<html::block_image*>(e)->image_data().source.c_str()), "icon:folder");
+  html::element* bare = show("<icon id=i></icon>");
+  EXPECT_EQ(static_cast<html::block_image*>(bare)->image_data().source.length(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<body><div>a</div><img id=i src='wide.png'><div>b</div></body>");
+  doc->set_height(v, doc->set_width(v, 800));
+  EXPECT_EQ(e->ldata->dim.x, 200);
+  EXPECT_EQ(e->ldata->dim.y, 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageElementTest, LeavingTheViewReturnsTheRecord) {
+  v->resources["file:///site/wide.png"] = wide_png();
+  html::element* e = show("<img id=i src='wide.png'>");
+  auto* img = static_cast<html::block_image*>(e);
+  EXPECT_TRUE(img->image_data().ref.rec);
+  e->leave_view(v);
+  EXPECT_FALSE(img->image_data().ref.rec);
+  EXPECT_EQ(img->image_data().source.length(), 0);
+}
+
+} // namespace

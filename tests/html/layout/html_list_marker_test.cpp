@@ -1,0 +1,139 @@
+// List markers: the text each list-style-type shows and the ordinal of an
+// item (where markers are drawn: html_list_marker_pixels_test.cpp).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_list_marker.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+std::u16string text_of(int type, int n) {
+  const tool::ustring t = html::list_marker_text(type, n);
+  return std::u16string(t.chars().start, t.length());
+}
+
+TEST(ListMarkerText, EachTypeAndTheNumberingEdges) {
+  struct row {
+    int type, n;
+    const char16_t* text;
+    const char* why;
+  } rows[] = {
+      {html::LIST_DECIMAL, 12, u"12.", "decimal with a full stop"},
+      {html::LIST_DECIMAL, -3, u"-3.", "a start below zero counts on below zero"},
+      {html::LIST_UPPER_ROMAN, 4, u"IV.", "subtractive four"},
+      {html::LIST_LOWER_ROMAN, 1994, u"mcmxciv.", "every subtractive pair at once"},
+      {html::LIST_LOWER_ROMAN, 3999, u"mmmcmxcix.", "the largest plain roman number"},
+      {html::LIST_LOWER_ROMAN, 4000000, u"???.", "beyond what roman numerals write"},
+      {html::LIST_LOWER_ALPHA, 1, u"a.", "the first letter"},
+      {html::LIST_LOWER_ALPHA, 26, u"z.", "the last letter of one digit"},
+      {html::LIST_LOWER_ALPHA, 27, u"aa.", "bijective: no zero digit after z"},
+      {html::LIST_UPPER_ALPHA, 703, u"AAA.", "the first of three letters"},
+      {html::LIST_LOWER_ALPHA, 0, u"0.", "no letter for zero: the decimal"},
+      {html::LIST_INDEX, 3, u"3", "an index has no full stop"},
+      {0x2013, 0, u"\u2013", "a character code is that character"},
+      {0x1F600, 0, u"\U0001F600", "beyond the first plane: a surrogate pair"},
+      {html::LIST_DISC, 1, u"", "a bullet has no text"},
+      {html::LIST_TREE_LINE, 1, u"", "nor do tree lines"},
+  };
+  for (const row& r : rows) EXPECT_EQ(text_of(r.type, r.n), r.text) << r.why;
+}
+
+struct ListItemNumber : ::testing::Test {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc;
+
+  void show(const std::string& body) {
+    if (doc) v->set_doc(nullptr);
+    v->set_client_size(html::sizei(300, 300));
+    doc = dravin_test::parse("<html><body style='margin:0'>" + body + "</body></html>", v);
+    v->set_doc(doc);
+  }
+  void TearDown() override {
+    if (doc) v->set_doc(nullptr);
+  }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+};
+
+TEST_F(ListItemNumber, CountsItemsOfTheSameTypeFromTheStartOrAGivenNumber) {
+  show(
+      "<ol start=5><li id=a>a</li><p id=p>not an item</p><li id=b>b</li>"
+      "<li id=c value=20>c</li><li id=d>d</li>"
+      "<li id=e style='list-style-type: upper-roman'>e</li><li id=f>f</li></ol>"
+      "<ol><li id=g>g</li></ol>"
+      "<ol><li value=2147483647>h</li><li id=h>h</li></ol>");
+  struct row {
+    const char* id;
+    int number;
+    const char* why;
+  } rows[] = {
+      {"a", 5, "the list's start"},
+      {"b", 6, "a paragraph between items does not count"},
+      {"c", 20, "an item's value gives its own number"},
+      {"d", 21, "and the items after it count on from it"},
+      {"e", 5, "another type counts apart, from the list's start"},
+      {"f", 22, "an item of another type in between is passed over"},
+      {"g", 1, "a list without start begins at 1"},
+      {"h", 2147483647, "counting on from the largest number stays there"},
+  };
+  for (const row& r : rows) EXPECT_EQ(el(r.id)->list_item_number(v), r.number) << r.why;
+}
+
+// Tree lines, drawn for an item at (0, 0) into a recording graphics (the
+// items have no text here: the connector meets each item at its top): the
+// vertical line half the list's padding before the item, widened by the
+// marker size across, dotted and dashed by it, and ended at the last
+// item's connector.
+TEST_F(ListItemNumber, TreeLines) {
+  struct row {
+    const char* style;
+    const char* item;
+    std::vector<std::string> calls;
+    const char* why;
+  } rows[] = {
+      {"list-marker-size:1px; list-marker-style:dotted", "t1",
+       {"dashed_vline 0,0,0,255 -20,0,-19,20 1/3", "dashed_hline 0,0,0,255 -20,0,0,1 1/3"},
+       "dotted, 1 pixel: dashes of 1, gaps of 2"},
+      {"list-marker-size:1px; list-marker-style:dashed", "t1",
+       {"dashed_vline 0,0,0,255 -20,0,-19,20 3/8", "dashed_hline 0,0,0,255 -20,0,0,1 3/8"},
+       "dashed: dashes of 3, gaps of 5"},
+      {"list-marker-size:3px", "t1", {"fill_rect 0,0,0,255 -21,0,-18,20", "fill_rect 0,0,0,255 -20,-1,0,2"},
+       "solid, 3 pixels: one more on each side"},
+      {"list-marker-size:1px", "t2", {"fill_rect 0,0,0,255 -20,0,0,1"},
+       "the last item's vertical line ends at its connector: only the connector"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(std::string("<ul style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; ") + r.style +
+         "'><li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
+    v->layout_document();
+    tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+    el(r.item)->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
+    EXPECT_EQ(gx->log_lines, r.calls);
+  }
+  // Under the list's expander image (its foreground image box, here 20
+  // wide in the padding): the line runs down its middle, from its bottom
+  // for the first item.
+  show("<ul id=u style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; list-marker-size:1px'>"
+       "<li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
+  v->layout_document();
+  html::layout_data& list = *el("u")->ldata;
+  list.fore_box.left = -30;
+  list.fore_box.right = -10;
+  list.fore_box.top = 0;
+  list.fore_box.bottom = 10;
+  const int item_top = el("t1")->placed_pos(v).y;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  el("t1")->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
+  EXPECT_EQ(gx->log_lines, (std::vector<std::string>{"fill_rect 0,0,0,255 -20," + std::to_string(10 - item_top) + ",-19,20",
+                                                     "fill_rect 0,0,0,255 -20,0,0,1"}));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// Vertical margin collapsing: the gap between siblings, through a box into
+// its last child, and through a container's edge.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/layout/html_block.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/pixel_view.h"
+
+namespace {
+
+using dravin_test::len;
+using dravin_test::own_style;
+
+constexpr int none = -999;  // an undefined gap
+
+struct row {
+  const char* pair;         // "AB" siblings, "-B" first child, "A-" last child
+  const char* a_bottom;     // A's margin-bottom
+  const char* b_top;        // B's margin-top
+  const char* inner_bottom; // margin-bottom of A's only child ("" none)
+  int k_parent_flow;        // -1: K has no parent
+  bool k_border_top;
+  bool a_border_bottom;
+  int a_tag;
+  const char* spacing;      // K's border-spacing-y
+  int fixed, flex;
+  const char* why;
+};
+
+const row rows[] = {
+    {"AB", "20px", "30px", "", 0, false, false, html::tag::T_DIV, "", 30, 0, "the larger margin wins"},
+    {"AB", "20px", "-5px", "", 0, false, false, html::tag::T_DIV, "", 15, 0, "a negative margin is taken off"},
+    {"AB", "-10px", "-4px", "", 0, false, false, html::tag::T_DIV, "", -10, 0, "the most negative of two"},
+    {"-B", "0px", "10px", "", 0, false, false, html::tag::T_DIV, "", none, 0,
+     "a first child's margin passes through the container's top"},
+    {"-B", "0px", "10px", "", 0, true, false, html::tag::T_DIV, "", 10, 0, "a top border keeps it inside"},
+    {"-B", "0px", "10px", "", 1, false, false, html::tag::T_DIV, "", 10, 0,
+     "a container in a non-default flow keeps it"},
+    {"-B", "0px", "10px", "", -1, false, false, html::tag::T_DIV, "", 10, 0, "a container without a parent keeps it"},
+    {"AB", "10px", "0px", "40px", 0, false, false, html::tag::T_DIV, "", 40, 0,
+     "a last descendant's margin collapses through its parent"},
+    {"AB", "10px", "0px", "40px", 0, false, true, html::tag::T_DIV, "", 10, 0, "a bottom border stops it"},
+    {"AB", "10px", "0px", "40px", 0, false, false, html::tag::T_BODY, "", 10, 0, "BODY never passes it on"},
+    {"AB", "auto", "auto", "", 0, false, false, html::tag::T_DIV, "", 16, 0, "auto margins between siblings are 12pt"},
+    {"AB", "0px", "0px", "", 0, false, false, html::tag::T_DIV, "8px", 8, 0, "border-spacing is a least gap"},
+    {"-B", "0px", "0px", "", 0, false, false, html::tag::T_DIV, "8px", 0, 0, "but not before the first child"},
+    {"AB", "1*", "5px", "", 0, false, false, html::tag::T_DIV, "", 5, 1000,
+     "a share makes the gap flexible, its pixels from the fixed parts"},
+};
+
+struct MarginCollapseTest : ::testing::Test {
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+};
+
+TEST_F(MarginCollapseTest, Gaps) {
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* p = r.k_parent_flow >= 0 ? dom.block("p", nullptr) : nullptr;
+    html::element* k = dom.block("k", p);
+    if (p && r.k_parent_flow) p->c_style->flow.code = r.k_parent_flow;
+    if (r.k_border_top) {
+      k->c_style->border_style[1] = 1;
+      k->c_style->border_width[1] = len("1px");
+    }
+    if (*r.spacing) k->c_style->border_spacing_y = len(r.spacing);
+    html::element* a = dom.block("a", k, r.a_tag);
+    html::element* b = dom.block("b", k);
+    a->c_style->margin[3] = len(r.a_bottom);
+    b->c_style->margin[1] = len(r.b_top);
+    if (r.a_border_bottom) {
+      a->c_style->border_style[3] = 1;
+      a->c_style->border_width[3] = len("1px");
+    }
+    if (*r.inner_bottom) {
+      html::element* inner = dom.block("inner", a);
+      inner->c_style->margin[3] = len(r.inner_bottom);
+    }
+    k->ensure_layout(&v);
+    for (html::element* e : {a, b}) {
+      e->measure_vertical_edges(&v, {});
+      for (int i = 0; i < e->layout_child_count(); ++i) e->layout_child_at(i)->measure_vertical_edges(&v, {});
+    }
+    const std::string pair = r.pair;
+    const html::gap_record g =
+        html::block::collapse_margins(&v, k, pair[0] == 'A' ? a : nullptr, pair[1] == 'B' ? b : nullptr);
+    EXPECT_EQ(g.fixed.is_defined() ? g.fixed._v : none, r.fixed);
+    EXPECT_EQ(g.flex.is_defined() ? g.flex._v : 0, r.flex);
+    EXPECT_FALSE(g.max.is_defined());
+  }
+}
+
+} // namespace

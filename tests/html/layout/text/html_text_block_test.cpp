@@ -1,0 +1,522 @@
+// The text block: its setup and flow life cycle, its measurement and
+// vertical alignment, and the pagination of elements and of text lines.
+// Text is shaped by the deterministic shaper (every code unit 10 pixels
+// wide).
+#include "engine/html/layout/text/html_text_block.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/tool/tl_ustring.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/fixed_shaper.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/pixel_view.h"
+#include "tests/support/text_flow_fixture.h"
+
+namespace {
+
+using dravin_test::fixed_analyzer_scope;
+using dravin_test::text_flow_fixture;
+using html::text_block;
+
+enum { WS_NORMAL = 0, WS_NOWRAP = 1 };
+
+int analyses = 0;
+void counting_analyzer(html::view* v, html::element* e, html::tflow::text_flow& flow,
+                       tool::slice<tool::handle<html::node>> content) {
+  ++analyses;
+  dravin_test::analyze_fixed(v, e, flow, content);
+}
+
+// A fixture's element made a text block over the given text children.
+struct text_block_fixture {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  text_block* tb;
+
+  explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
+      : t(width) {
+    for (const std::u16string& s : texts) t.text(s);
+    tb = static_cast<text_block*>(text_block::setup(t.p));
+  }
+  html::view* v() { return t.v(); }
+  text_block::layout_data& flow() { return tb->get_flow(v()); }
+};
+
+TEST(TextBlock, SetupKeepsARecordOfItsOwnClass) {
+  text_block_fixture f;
+  html::layout_data* first = f.tb->ldata.ptr();
+  // A text block with its own record is answered as it is: its laid-out
+  // state survives a second layout creation.
+  EXPECT_EQ(text_block::setup(f.tb), f.tb);
+  EXPECT_EQ(f.tb->ldata.ptr(), first);
+  EXPECT_EQ(f.tb->layout_type(), html::flow_text);
+  EXPECT_TRUE(f.tb->is_text_block());
+  // The record's type test is its own tag only.
+  EXPECT_TRUE(first->is_of_type(text_block::layout_data::class_id()));
+  tool::handle<html::layout_data> plain(new html::layout_data);
+  EXPECT_FALSE(plain->is_of_type(text_block::layout_data::class_id()));
+  // The dispatch makes flow_text a text block.
+  html::layout_data* made = nullptr;
+  html::element* other = f.t.fx.box(f.t.fx.owner, "other", 50, 0);
+  html::element* r = html::make_layout(f.v(), other, html::flow_text, made);
+  EXPECT_EQ(r->layout_type(), html::flow_text);
+  EXPECT_TRUE(made && made->is_of_type(text_block::layout_data::class_id()));
+}
+
+// Nothing needs installing: layout creation makes an element of inline
+// content a text block, and wraps a run of inline content beside blocks in
+// an anonymous text block that holds the run's nodes.
+TEST(TextBlock, LayoutCreationMakesTextBlocksOfInlineContent) {
+  fixed_analyzer_scope shaper;
+  dravin_test::dom_fixture dom;
+  dravin_test::pixel_view v;
+  html::element* div = dom.block("div", nullptr);
+  html::element* p = dom.block("p", div, html::tag::T_P);
+  p->append_child(dom.tx("a", u"ab cd"), nullptr);
+  html::text* loose = dom.tx("b", u"ef");
+  div->append_child(loose, nullptr);
+  div->ensure_layout(&v);
+  p->ensure_layout(&v);
+  ASSERT_TRUE(p->is_text_block());
+  const text_block::layout_data& pd = static_cast<text_block*>(p)->get_flow(&v);
+  EXPECT_EQ(std::u16string(pd.text.head(), pd.text.size()), u"ab cd");
+  EXPECT_FALSE(div->is_text_block());
+  tool::array<tool::handle<html::element>> kids;
+  div->collect_layout_children(kids);
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[0].ptr(), p);
+  html::element* wrapper = kids[1].ptr();
+  EXPECT_TRUE(wrapper->is_anonymous());
+  wrapper->ensure_layout(&v);
+  ASSERT_TRUE(wrapper->is_text_block());
+  const text_block::layout_data& wd = static_cast<text_block*>(wrapper)->get_flow(&v);
+  EXPECT_EQ(std::u16string(wd.text.head(), wd.text.size()), u"ef");
+  EXPECT_EQ(loose->parent_element(), div);  // the run's nodes stay the div's children
+}
+
+TEST(TextBlock, FlowIsBuiltOnceAndRebuiltAfterADrop) {
+  text_block_fixture f;
+  const html::tflow::text_flow_analyzer was = html::tflow::set_text_flow_analyzer(&counting_analyzer);
+  analyses = 0;
+  text_block::layout_data& d = f.flow();
+  EXPECT_EQ(std::u16string(d.text.head(), d.text.size()), u"ab cd ef");
+  d.valid = 1;  // as layout creation marks it
+  f.tb->layout_width(f.v(), 50);
+  f.tb->layout_width(f.v(), 30);
+  // A width change lays the lines out again and never analyses again.
+  EXPECT_EQ(analyses, 1);
+
+  struct drop_case {
+    const char* why;
+    bool with_view;
+    bool busy;
+    bool rebuilt;
+  } cases[] = {
+      {"without a view the flow is left alone", false, false, false},
+      {"a busy flow refuses the reset", true, true, false},
+      {"with a view the next use rebuilds from the current children", true, false, true},
+  };
+  for (const drop_case& c : cases) {
+    f.t.text(u" gh");
+    f.flow().valid = 1;
+    const int before = f.flow().text.size();
+    f.flow().is_initializing = c.busy;
+    f.tb->drop_content_layout(c.with_view ? f.v() : nullptr);
+    f.flow().is_initializing = 0;
+    EXPECT_EQ(f.flow().text.size() != before, c.rebuilt) << c.why;
+  }
+  html::tflow::set_text_flow_analyzer(was);
+}
+
+TEST(TextBlock, OnlyEmptyText) {
+  struct row {
+    const char* why;
+    std::initializer_list<std::u16string> texts;
+    bool expected;
+  } rows[] = {
+      {"one empty text node", {u""}, true},
+      {"one text with text", {u"a"}, false},
+      {"two empty texts are not one", {u"", u""}, false},
+      {"no child at all", {}, false},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(100, r.texts);
+    EXPECT_EQ(f.tb->has_only_empty_text(), r.expected) << r.why;
+  }
+}
+
+TEST(TextBlock, WidthPassIsCachedPerWidth) {
+  struct row {
+    const char* why;
+    int white_space;
+    int width;
+    int lines;
+    int layout_width;
+  } rows[] = {
+      {"normal text wraps at the width", WS_NORMAL, 50, 2, 50},
+      {"never narrower than the longest word", WS_NORMAL, 5, 3, 20},
+      {"nowrap is laid out at its max-content width", WS_NOWRAP, 30, 1, 80},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(r.width);
+    f.t.style().white_space = r.white_space;
+    f.t.style().refresh_layout();
+    text_block::layout_data& d = f.flow();
+    const int h = f.tb->layout_width(f.v(), r.width);
+    EXPECT_EQ(d.lines.size(), r.lines) << r.why;
+    EXPECT_EQ(d.layout_dim.x, r.layout_width) << r.why;
+    EXPECT_GT(h, 0) << r.why;
+    // A mark a new line layout would clear: the second pass at the same
+    // width answers the kept height without laying out.
+    d.lines[0].page = 9;
+    EXPECT_EQ(f.tb->layout_width(f.v(), r.width), h) << r.why;
+    EXPECT_EQ(d.lines[0].page, 9) << r.why;
+    f.tb->layout_width(f.v(), r.width + 200);
+    EXPECT_EQ(d.lines[0].page, 0) << r.why;
+  }
+}
+
+TEST(TextBlock, VerticalAlignmentMovesTheContent) {
+  enum { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3, VA_BASELINE = 6 };
+  struct row {
+    const char* why;
+    int align, display, content, height, scroll;
+  } rows[] = {
+      {"bottom: the text moves down by the free height", VA_BOTTOM, 3, 20, 50, -30},
+      {"middle: half the free height", VA_MIDDLE, 3, 20, 50, -15},
+      {"middle of an odd free height truncates toward zero", VA_MIDDLE, 3, 21, 50, -14},
+      {"top puts the content back at the top", VA_TOP, 3, 20, 50, 0},
+      {"baseline leaves the offset alone", VA_BASELINE, 3, 20, 50, 7},
+      {"an inline-block keeps its offset", VA_BOTTOM, 2, 20, 50, 7},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f;
+    f.t.style().vertical_align = r.align;
+    f.t.style().display = r.display;
+    f.t.style().refresh_layout();
+    text_block::layout_data& d = f.flow();
+    d.dim_min.y = r.content;
+    d.scroll_pos.y = 7;
+    f.tb->layout_height(f.v(), r.height);
+    EXPECT_EQ(d.scroll_pos.y, r.scroll) << r.why;
+    EXPECT_EQ(d.dim.y, r.height) << r.why;
+  }
+}
+
+TEST(TextBlock, LineMetricsAndBaseline) {
+  text_block_fixture f(50);
+  f.tb->layout_width(f.v(), 50);
+  text_block::layout_data& d = f.flow();
+  ASSERT_EQ(d.lines.size(), 2);
+  int top = -1, height = -1, base = -1;
+  EXPECT_TRUE(f.tb->first_line_metrics(f.v(), top, height, base));
+  EXPECT_EQ(top, d.lines[0].y);
+  EXPECT_EQ(height, d.lines[0].height);
+  EXPECT_TRUE(f.tb->last_line_metrics(f.v(), top, height, base));
+  EXPECT_EQ(top, d.lines[1].y);
+  EXPECT_EQ(base, d.lines[1].baseline);
+  // A scrolling text block offers no last-line baseline.
+  f.t.style().overflow_y = 3;
+  top = -1;
+  EXPECT_FALSE(f.tb->last_line_metrics(f.v(), top, height, base));
+  EXPECT_EQ(top, -1);
+  // A cached baseline of 12 under an outer top of 5.
+  d.baseline = 12;
+  d.margin.top = 5;
+  EXPECT_EQ(f.tb->baseline(f.v()), 17.0f);
+}
+
+// Five lines 20 pixels high, the block at y 50 of its owner: it crosses
+// the end of a page [0, 100).
+void five_lines(text_block_fixture& f) {
+  text_block::layout_data& d = f.flow();
+  d.lines.clear();
+  for (int i = 0; i < 5; ++i) {
+    html::tflow::text_line l;
+    l.y = 20 * i;
+    l.height = 20;
+    d.lines.push(l);
+  }
+  d.dim = {100, 100};
+  f.tb->set_pos({0, 50});
+}
+
+TEST(TextBlock, PaginatesLineByLine) {
+  text_block_fixture f;
+  five_lines(f);
+  text_block::layout_data& d = f.flow();
+  gool::geom::range_t<int> breaks;
+  int placed = 0;
+  // Page 1: the two lines above the page's end; the third ends below it
+  // and is where the page must end.
+  EXPECT_EQ(f.tb->paginate(f.v(), {0, 100}, breaks, placed, 1), 2);
+  EXPECT_EQ(breaks.start, 90);
+  EXPECT_EQ(breaks.end, 110);
+  EXPECT_EQ(placed, 2);
+  EXPECT_EQ(d.first_page, 1);
+  EXPECT_EQ(d.last_page, 0);
+  EXPECT_EQ(d.lines[1].page, 1);
+  EXPECT_EQ(d.lines[2].page, 0);
+  // Page 2 holds the rest, and the block ends there.
+  breaks = {};
+  f.tb->paginate(f.v(), {90, 190}, breaks, placed, 2);
+  EXPECT_EQ(d.lines[2].page, 2);
+  EXPECT_EQ(d.lines[4].page, 2);
+  EXPECT_EQ(d.first_page, 1);
+  EXPECT_EQ(d.last_page, 2);
+  EXPECT_TRUE(breaks.empty());
+  // Forgetting the pages clears the lines' numbers too.
+  f.tb->reset_pagination(f.v());
+  EXPECT_EQ(d.first_page, 0);
+  EXPECT_EQ(d.lines[2].page, 0);
+}
+
+TEST(TextBlock, PageBreakValues) {
+  struct row {
+    const char* why;
+    int y, height;        // of the block, on the page [0, 100)
+    int before, inside;   // page-break values, -2 for none
+    int placed_before;    // what the page held already
+    int page;             // the page number given
+    int placed;           // what paginate answers
+    int first, last;      // the block's pages after (7 before)
+    int break_start;      // breaks start from 1000
+  } rows[] = {
+      {"30% before, starting 40% down after other content: the next page", 40, 30, 30, -2, 1, 1, 0, 2, 2, 40},
+      {"the same as the first thing on the page stays", 40, 30, 30, -2, 0, 1, 1, 1, 1, 1000},
+      {"avoid inside: a block that fits a page is not split", 80, 30, -2, 100, 1, 1, 0, 7, 7, 80},
+      {"starting exactly at the page's end it is below the page, on no page", 100, 30, -2, -2, 1, 1, 0, 0, 0, 1000},
+      {"a page beyond 65535 is held there, never wrapped to no page", 10, 30, -2, -2, 0, 70000, 1, 65535,
+       65535, 1000},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f;
+    five_lines(f);
+    text_block::layout_data& d = f.flow();
+    d.dim = {100, r.height};
+    f.tb->set_pos({0, r.y});
+    if (r.before != -2) f.t.style().page_break_before = r.before;
+    if (r.inside != -2) f.t.style().page_break_inside = r.inside;
+    d.first_page = d.last_page = 7;
+    gool::geom::range_t<int> breaks(1000, 1000);
+    int placed = r.placed_before;
+    EXPECT_EQ(f.tb->paginate(f.v(), {0, 100}, breaks, placed, r.page), r.placed) << r.why;
+    EXPECT_EQ(d.first_page, r.first) << r.why;
+    EXPECT_EQ(d.last_page, r.last) << r.why;
+    EXPECT_EQ(breaks.start, r.break_start) << r.why;
+  }
+}
+
+TEST(ElementPagination, PlacesElementsAndTheirChildren) {
+  struct row {
+    const char* why;
+    int y, height;      // the parent, on the page [0, 100); its child fills its first 20 pixels
+    int before, after;  // page-break values, -2 for none
+    int placed_before;
+    int answer, first, last, break_start;
+  } rows[] = {
+      {"wholly on the page: one element, on this page", 10, 50, -2, -2, 0, 1, 1, 1, 1000},
+      {"always before, with content placed: the next page", 10, 50, 0, -2, 1, 0, 0, 0, 10},
+      {"always before as the first thing: it stays", 10, 50, 0, -2, 0, 1, 1, 1, 1000},
+      {"after 50 ending in the lower half ends the page at its bottom", 10, 50, -2, 50, 0, 1, 1, 1, 60},
+      {"taller than the page: split, its child placed", 50, 200, -2, -2, 0, 1, 1, 1, 1000},
+      {"below the page: on no page", 150, 20, -2, -2, 0, 0, 0, 0, 1000},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t;
+    html::element* parent = t.fx.box(t.fx.owner, "parent", 100, r.height, 0, {0, r.y});
+    html::element* child = t.fx.box(parent, "child", 100, 20);
+    parent->ldata->add_child(t.v(), parent, child);
+    if (r.before != -2) dravin_test::own_style(parent).page_break_before = r.before;
+    if (r.after != -2) dravin_test::own_style(parent).page_break_after = r.after;
+    gool::geom::range_t<int> breaks(1000, 1000);
+    int placed = r.placed_before;
+    EXPECT_EQ(parent->paginate(t.v(), {0, 100}, breaks, placed, 1), r.answer) << r.why;
+    EXPECT_EQ(parent->ldata->first_page, r.first) << r.why;
+    EXPECT_EQ(parent->ldata->last_page, r.last) << r.why;
+    EXPECT_EQ(breaks.start, r.break_start) << r.why;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A parsed page in a headless view, styled and laid out, its text shaped by
+// the deterministic shaper.
+struct text_page {
+  fixed_analyzer_scope shaper;
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
+  tool::handle<html::document> d;
+  explicit text_page(const std::string& markup) : d(dravin_test::parse(markup, v)) {
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 400));
+  }
+  text_block* block(const char16_t* id) {
+    html::element* e = static_cast<html::element*>(d.ptr())->find_by_id(tool::make_slice(id), true, false);
+    return e && e->is_text_block() ? static_cast<text_block*>(e) : nullptr;
+  }
+  std::string text(text_block* tb) {
+    tool::array<char16_t> out;
+    tb->collect_text(v, out);
+    return std::string(out.begin(), out.end());
+  }
+};
+
+// What a text block answers about its content: its text with the
+// pseudo-elements', whether it shows any, its accessible name, and who
+// takes the focus for it.
+TEST(TextBlockContent, TextNameAndFocus) {
+  text_page page(
+      "<style>#q::before { content: '<' } #q::after { content: '>' } #q b { display: inline-block }</style>"
+      "<p id=q>ab <b>cd</b></p>"
+      "<p id=t> First </p>"
+      "<p id=n aria-labelledby='a1 none a2'>x <span id=a1> First </span>y<b id=a2>Second</b></p>"
+      "<p id=l aria-label='Label'>y</p>");
+  text_block* q = page.block(u"q");
+  ASSERT_NE(q, nullptr);
+  // The pseudo-elements once each, an inline box by its own text.
+  EXPECT_EQ(page.text(q), "<ab cd>");
+  EXPECT_TRUE(q->has_text(page.v));
+  tool::ustring name;
+  // aria-labelledby: the texts of the elements it names (in the text block)
+  // trimmed, one space between them; an id that names nothing is skipped.
+  ASSERT_TRUE(page.block(u"n")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First Second"));
+  ASSERT_TRUE(page.block(u"l")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("Label"));
+  // Without a label, the text shown, trimmed.
+  ASSERT_TRUE(page.block(u"t")->get_accessible_name(page.v, name));
+  EXPECT_EQ(tool::to_utf8(name), tool::string("First"));
+  // A text block with text takes the focus itself.
+  tool::handle<html::element> delegate = q;
+  EXPECT_TRUE(q->ask_behaviors(delegate));
+  EXPECT_EQ(delegate.ptr(), nullptr);
+  // Outside a view a text block shows nothing.
+  tool::handle<html::element> detached = q;
+  q->detach(true, page.v);
+  EXPECT_FALSE(q->has_text(page.v));
+}
+
+// Copies, emptiness, the visit over the flow, refreshing, and the marker of
+// a list item.
+TEST(TextBlockContent, CopiesVisitsAndMarkers) {
+  text_flow_fixture t;
+  fixed_analyzer_scope shaper;
+  text_block* tb = static_cast<text_block*>(text_block::setup(t.p));
+  // A shallow copy without children is a paragraph with one empty text.
+  tool::handle<html::element> copy = tb->clone_element(true, false);
+  ASSERT_EQ(copy->children.size(), 1);
+  EXPECT_TRUE(copy->children[0]->is_text());
+  EXPECT_EQ(copy->children[0]->get_text().length(), 0);
+  // One empty text node: empty, whatever no behavior says.
+  t.text(u"");
+  EXPECT_TRUE(tb->query_behaviors());
+  text_block* full = static_cast<text_block*>(text_block::setup(t.fx.box(t.fx.owner, "full", 50, 0)));
+  full->append_child(new html::text(tool::make_slice(u"a")), nullptr);
+  EXPECT_FALSE(full->query_behaviors());
+
+  // The visit goes on into the nodes of the flow, which need not be the
+  // element's children.
+  html::text* loose = t.fx.dom.tx("loose", u"zz");
+  tool::handle<html::node> content[] = {loose};
+  full->init_flow(t.v(), html::node_list(content, 1));
+  struct finder : html::node_visitor {
+    html::node* want;
+    bool visit(html::node* n) override { return n == want; }
+  } f;
+  f.want = loose;
+  EXPECT_TRUE(full->visit_nodes(f));
+  f.want = t.p;
+  EXPECT_FALSE(full->visit_nodes(f));
+  EXPECT_TRUE(full->is_horizontal_flow());
+  EXPECT_EQ(full->nearest_text_block(), full);
+
+  // Refreshing an inline text block repaints its parent first; a block
+  // one repaints itself only.
+  for (int display : {1, 3}) {
+    dravin_test::own_style(full).display = display;
+    t.fx.v.repaints.clear();
+    full->refresh(t.v());
+    std::vector<html::element*> want{full};
+    if (display == 1) want.insert(want.begin(), t.fx.owner);
+    EXPECT_EQ(t.fx.v.repaints, want) << "display " << display;
+  }
+
+  // A marker: a text block over its text, held by the list item without
+  // being one of its children.
+  tool::handle<html::element> marker;
+  html::element* item = t.fx.dom.el("li", html::tag::T_LI);
+  html::create_list_marker(marker, t.v(), tool::ustring(u"1."), item);
+  ASSERT_TRUE(marker);
+  EXPECT_TRUE(marker->is_text_block());
+  EXPECT_EQ(marker->tag.val(), html::tag::T_MARKER);
+  EXPECT_EQ(marker->parent_element(), item);
+  EXPECT_EQ(item->children.size(), 0);
+  const text_block::layout_data& md = static_cast<text_block*>(marker.ptr())->get_flow(t.v());
+  EXPECT_EQ(std::u16string(md.text.head(), md.text.size()), u"1.");
+  // A marker flows as text whatever its style says.
+  html::style& ms = dravin_test::own_style(marker);
+  ms.flow.code = tool::int_v(html::flow_default);
+  marker->adjust_style(t.v(), nullptr, &ms);
+  EXPECT_EQ(ms.flow.code._v, html::flow_text);
+}
+
+} // namespace
+
+namespace {
+
+// A document cut into pages: every page starts where the one before it
+// broke, every line of text lies whole in the page it is drawn on, and a
+// block kept together goes to the next page.
+TEST(ElementPagination, CutsADocumentIntoPages) {
+  // Two words a line (each 50 pixels with its space), lines of 20 pixels
+  // on pages of 50: the first paragraph has 7 lines, the kept one 2, the
+  // last one 1.
+  text_page page(
+      "<style>body { margin: 0 } p { width: 100px; line-height: 20px; margin: 0 }"
+      " #k { page-break-inside: avoid }</style>"
+      "<p id=a>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn</p>"
+      "<p id=k>qqqq rrrr ssss tttt</p><p id=z>uuuu</p>");
+  html::element* root = page.d;
+  tool::array<gool::geom::range_t<int>> pages;
+  root->cut_into_pages(page.v, 50, pages);
+  std::string cut;
+  for (const gool::geom::range_t<int>& r : pages) cut += "[" + std::to_string(r.start) + "," + std::to_string(r.end) + ")";
+  // Pages end above the first line that would cross their end; the kept
+  // block, which would cross the fourth page's end, starts the fifth; the
+  // last line crosses the fifth page's end and starts the sixth.
+  EXPECT_EQ(cut, "[0,40)[40,80)[80,120)[120,140)[140,180)[180,230)");
+  struct expected_block {
+    const char16_t* id;
+    int lines, first_page, last_page;
+  } blocks[] = {{u"a", 7, 1, 4}, {u"k", 2, 5, 5}, {u"z", 1, 6, 6}};
+  for (const expected_block& b : blocks) {
+    text_block* tb = page.block(b.id);
+    ASSERT_NE(tb, nullptr);
+    const text_block::layout_data& d = tb->get_flow(page.v);
+    ASSERT_EQ(d.lines.size(), b.lines);
+    EXPECT_EQ(d.first_page, b.first_page);
+    EXPECT_EQ(d.last_page, b.last_page);
+    const int origin = tb->position_in(nullptr).y - d.scroll_pos.y;
+    for (int k = 0; k < d.lines.size(); ++k) {
+      // A line of a block split between pages carries its page; the lines
+      // of a block wholly on one page are drawn with the block.
+      const int n = d.lines[k].page ? d.lines[k].page : d.first_page;
+      ASSERT_TRUE(n >= 1 && n <= pages.size()) << "line " << k;
+      const int top = origin + d.lines[k].y, bottom = top + d.lines[k].height;
+      EXPECT_TRUE(top >= pages[n - 1].start && bottom <= pages[n - 1].end) << "line " << k << " on page " << n;
+    }
+  }
+  // A page height below 1 cuts nothing.
+  root->cut_into_pages(page.v, 0, pages);
+  EXPECT_EQ(pages.size(), 0);
+}
+
+} // namespace

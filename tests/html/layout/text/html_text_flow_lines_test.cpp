@@ -1,0 +1,237 @@
+// Line breaking and intrinsic widths of a text flow, on text shaped by the
+// deterministic shaper (every code unit 10 pixels wide) in a text block of
+// a fixed width.
+#include "engine/html/layout/text/html_text_flow_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/layout/html_floats_ctx.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/text_flow_fixture.h"
+
+namespace {
+
+using dravin_test::text_flow_fixture;
+using html::tflow::calc_intrinsic_widths;
+using html::tflow::layout_lines;
+
+enum { WS_NORMAL = 0, WS_NOWRAP = 1, WS_PRE = 2, WS_PRE_WRAP = 3 };
+
+struct breaking {
+  const char* why;
+  std::u16string text;
+  int width;
+  int white_space;
+  int overflow_wrap;  // 1 break-word
+  int word_break;     // 2 break-all
+  std::string starts;  // the first position of every line
+  int min_width, max_width;
+};
+
+TEST(TextFlowLines, BreaksAndIntrinsicWidths) {
+  const breaking cases[] = {
+      {"a long word stays whole on its own line", u"abcdefgh ij", 50, WS_NORMAL, 0, 0, "0 9", 80, 110},
+      {"break-word cuts a long word before it reaches the width", u"abcdefgh ij", 50, WS_NORMAL, 1, 0, "0 4 9", 10,
+       110},
+      {"break-all makes every cluster a chunk", u"abcdefgh ij", 50, WS_NORMAL, 0, 2, "0 5 10", 10, 110},
+      {"spaces at the end of a line do not count for its width", u"abc de ", 60, WS_NORMAL, 0, 0, "0", 30, 60},
+      {"spaces between words count", u"ab cd ef", 50, WS_NORMAL, 0, 0, "0 6", 20, 80},
+      {"a no-break space belongs to its word", u"a\u00A0b cd", 25, WS_NORMAL, 0, 0, "0 4", 30, 60},
+      {"a line feed must break, and is a hard break for the widths", u"ab\ncdef", 200, WS_PRE, 0, 0, "0 3", 40,
+       40},
+      {"pre-wrap wraps and still breaks at a line feed", u"ab cd\nef", 30, WS_PRE_WRAP, 0, 0, "0 3 6", 20, 50},
+      {"nowrap keeps one line; min equals max", u"ab cd ef", 30, WS_NOWRAP, 0, 0, "0", 80, 80},
+      {"nowrap with break-word still has equal widths", u"ab cd", 30, WS_NOWRAP, 1, 0, "0", 50, 50},
+  };
+  for (const breaking& c : cases) {
+    text_flow_fixture t(c.width);
+    t.style().white_space = c.white_space;
+    t.style().word_wrap = c.overflow_wrap;
+    t.style().word_break = c.word_break;
+    t.shape({t.text(c.text)});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.line_starts(), c.starts) << c.why;
+    int min_w = -1, max_w = -1;
+    calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+    EXPECT_EQ(min_w, c.min_width) << c.why;
+    EXPECT_EQ(max_w, c.max_width) << c.why;
+  }
+}
+
+TEST(TextFlowLines, TabColumns) {
+  struct row {
+    std::u16string text;
+    uint32_t index, tab_size, columns;
+    const char* why;
+  } rows[] = {
+      {u"\tx", 0, 8, 8, "a tab at the line start advances a whole tab stop"},
+      {u"a\tb", 1, 8, 7, "after one column, to the next stop"},
+      {u"ab\t\t", 3, 4, 4, "a second tab starts at a stop: a full stop more"},
+      {u"abcd\t", 4, 4, 4, "a tab exactly at a stop goes to the next one"},
+      {u"a\tb", 1, 0, 0, "tab-size 0: tabs have no width (and nothing is divided by 0)"},
+      {u"a\tb", 2, 8, 1, "an index that names no tab counts one column"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(html::tflow::tab_columns(tool::slice<char16_t>(r.text.data(), uint32_t(r.text.size())), r.index,
+                                       r.tab_size),
+              r.columns)
+        << r.why;
+}
+
+TEST(TextFlowLines, TabsAdvanceToTabStops) {
+  // The column is the width of "0" in the element's font (8 pixels).
+  struct row {
+    int tab_size;  // -1: not set
+    int max_width;
+    float tab_advance;
+    const char* why;
+    bool not_white_space = false;  // the tab's break byte without the white-space bit
+  } rows[] = {
+      {-1, 10 + 7 * 8 + 10, 56, "tab-size defaults to 8"},
+      {4, 10 + 3 * 8 + 10, 24, "tab-size 4"},
+      {0, 20, 0, "tab-size 0 gives the tab no width"},
+      // The vector back end analyses a tab as a control character, not as
+      // white space: it keeps its stop all the same.
+      {-1, 10 + 7 * 8 + 10, 56, "a tab that is not white space", true},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(300);
+    t.style().white_space = WS_PRE;
+    if (r.tab_size >= 0) t.style().tab_size = r.tab_size;
+    t.shape({t.text(u"a\tb")});
+    if (r.not_white_space) t.flow->breakpoints[1].bits &= uint8_t(~0x10);
+    int min_w = 0, max_w = 0;
+    calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+    EXPECT_EQ(max_w, r.max_width) << r.why;
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.flow->layout_advances[1], r.tab_advance) << r.why;
+    // The shaped advances stay as they were.
+    EXPECT_EQ(t.flow->advances[1], 10) << r.why;
+  }
+}
+
+TEST(TextFlowLines, InlineElementsOnLines) {
+  {
+    // An absolutely positioned inline element takes no width on the line
+    // (nor in the widths), and is put where the pen stands.
+    text_flow_fixture t(200);
+    html::element* abs = t.box("abs", 30, 10);
+    abs->c_style->position = 2;
+    abs->ensure_layout(t.v());
+    t.shape({t.text(u"ab"), text_flow_fixture::object(abs), t.text(u"cd")});
+    int min_w = 0, max_w = 0;
+    calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+    EXPECT_EQ(max_w, 40);
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_EQ(t.flow->lines.size(), 1);
+    EXPECT_EQ(abs->ldata->pos.x, 20);
+    EXPECT_FLOAT_EQ(t.flow->glyph_runs[t.flow->glyph_runs.size() - 1].x, 20);  // "cd" follows "ab" at once
+  }
+  {
+    // An inline box is a chunk of its own, as wide as its margin box.
+    text_flow_fixture t(60);
+    html::element* b = t.box("b", 30, 10);
+    t.shape({t.text(u"abc"), text_flow_fixture::object(b), t.text(u"de")});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.line_starts(), "0 4");
+    EXPECT_FLOAT_EQ(t.flow->layout_advances[3], 30);
+  }
+}
+
+TEST(TextFlowLines, LineBreakBoxEndsTheLine) {
+  // The ::before box of a BR is a must-break; another inline box is not.
+  struct row {
+    int host_tag;
+    std::string starts;
+  } rows[] = {{html::tag::T_BR, "0 3"}, {html::tag::T_SPAN, "0"}};
+  for (const row& r : rows) {
+    text_flow_fixture t(200);
+    html::element* host = t.fx.dom.el("host", r.host_tag);
+    t.p->append_child(host, nullptr);
+    html::element* before = t.fx.dom.el("before", html::tag::T_BEFORE);
+    host->append_child(before, nullptr);
+    html::style& s = dravin_test::own_style(before);
+    s.display = 2;
+    s.width = dravin_test::len("0px");
+    s.height = dravin_test::len("0px");
+    before->ensure_layout(t.v());
+    t.shape({t.text(u"ab"), text_flow_fixture::object(before), t.text(u"cd")});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.line_starts(), r.starts) << r.host_tag;
+  }
+}
+
+TEST(TextFlowLines, FloatsMetInText) {
+  {
+    // A left float that fits beside the line's first chunks narrows the line
+    // at once.
+    text_flow_fixture t(100);
+    html::element* fl = t.box("fl", 30, 20);
+    fl->c_style->float_value = tool::value(1);
+    fl->ensure_layout(t.v());
+    t.shape({t.text(u"ab "), text_flow_fixture::object(fl), t.text(u"cd ef gh")});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(fl->ldata->pos.y, 0);
+    // 70 pixels remain beside it: "ab cd " fits, "ef" would end at 80.
+    EXPECT_EQ(t.line_starts(), "0 7");
+  }
+  {
+    // A float that would not fit beside the chunks already on the line is
+    // placed at the top of the next line, as is every float after it.
+    text_flow_fixture t(60);
+    html::element* f1 = t.box("f1", 30, 20);
+    html::element* f2 = t.box("f2", 10, 20);
+    f1->c_style->float_value = tool::value(1);
+    f2->c_style->float_value = tool::value(2);
+    f1->ensure_layout(t.v());
+    f2->ensure_layout(t.v());
+    t.shape({t.text(u"abcd "), text_flow_fixture::object(f1), text_flow_fixture::object(f2), t.text(u"e")});
+    layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_GE(t.flow->lines.size(), 1);
+    const int second_line_y = t.flow->lines[0].height;
+    EXPECT_GT(second_line_y, 0);
+    EXPECT_EQ(f1->ldata->pos.y, second_line_y);
+    EXPECT_EQ(f2->ldata->pos.y, second_line_y);
+  }
+}
+
+TEST(TextFlowLines, FirstLineIndent) {
+  // The indent narrows the first line on its start side only.
+  struct row {
+    int direction;
+    std::string starts;
+    float first_x;
+  } rows[] = {{0, "0 3", 20}, {1, "0 3", 0}};
+  for (const row& r : rows) {
+    text_flow_fixture t(60);
+    t.style().text_indent = dravin_test::len("20px");
+    t.style().direction = r.direction;
+    t.style().text_align = 1;  // left, so the pen starts at the range's left end
+    t.shape({t.text(u"ab cd ef")});
+    layout_lines(*t.flow, t.v(), t.p);
+    EXPECT_EQ(t.line_starts(), r.starts) << r.direction;
+    EXPECT_FLOAT_EQ(t.flow->glyph_runs[0].x, r.first_x) << r.direction;
+  }
+}
+
+TEST(TextFlowLines, EmptyFlowAndBusyFlow) {
+  text_flow_fixture t(100);
+  EXPECT_EQ(layout_lines(*t.flow, t.v(), t.p), 0);
+  int min_w = -1, max_w = -1;
+  calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+  EXPECT_EQ(min_w, 0);
+  EXPECT_EQ(max_w, 0);
+  EXPECT_EQ(t.flow->lines.size(), 0);
+  // Content top and bottom: the text block's inner border and padding.
+  t.flow->inner_padding.top = 4;
+  t.flow->inner_padding.bottom = 6;
+  t.shape({t.text(u"ab")});
+  EXPECT_EQ(layout_lines(*t.flow, t.v(), t.p), 4 + 16 + 6);
+  EXPECT_EQ(t.flow->lines[0].y, 4);
+  EXPECT_EQ(t.flow->is_initializing, 0);
+}
+
+} // namespace

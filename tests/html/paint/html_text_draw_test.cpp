@@ -1,0 +1,302 @@
+// Text run painting on the recording graphics: a text block of the fixed
+// shaper (every code unit one glyph 10 pixels wide; the font's ascent 13
+// and descent 3) drawn at (10, 10). The test view logs each glyph run as
+// "glyphs first+count x,y r,g,b,a" in order with the fills.
+#include "engine/html/paint/html_text_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/behaviors/html_highlighted_ctl.h"
+#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/dom/html_text.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/text_flow_fixture.h"
+
+namespace {
+
+using dravin_test::text_block_fixture;
+using lines = std::vector<std::string>;
+
+const gool::argb RED(255, 0, 0, 255), BLUE(0, 0, 255, 255), GREEN(0, 128, 0, 255), YELLOW(255, 255, 0, 255);
+
+// Everything but the state calls of the graphics.
+lines drawn(const dravin_test::recording_graphics& g) {
+  lines out;
+  for (const std::string& s : g.log_lines)
+    if (s.compare(0, 6, "glyphs") == 0 || s.compare(0, 9, "fill_rect") == 0 || s.compare(0, 10, "draw_image") == 0)
+      out.push_back(s);
+  return out;
+}
+
+// One text block "abcd" in red: one piece of glyphs 0..3 on a line at
+// y 0 with its baseline at 13 and a height of 16.
+struct one_run {
+  text_block_fixture f{100, {u"abcd"}};
+  dravin_test::recording_graphics gx;
+  one_run() {
+    f.t.style().color = gool::color_v(RED);
+    f.flow();
+    f.tb->layout_width(f.v(), 100);
+  }
+  html::tflow::text_flow& flow() { return f.flow(); }
+  lines draw(const html::text_selection_marks* marks) {
+    gx.log_lines.clear();
+    html::draw_text_flow(f.v(), f.tb, flow(), &gx, {10, 10}, marks);
+    return drawn(gx);
+  }
+};
+
+html::text_selection_marks selection(uint32_t s, uint32_t e, gool::argb text = BLUE) {
+  html::text_selection_marks m;
+  m.background = YELLOW;
+  m.box_overlay = GREEN;
+  m.selected_text = text;
+  m.sel_start = s;
+  m.sel_end = e;
+  return m;
+}
+
+TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
+  // "ab " in the block's red, "cd" in a blue span with a yellow
+  // background, an inline box 30 x 40 with a green background, " ef"
+  // (wrapped to the second line).
+  text_block_fixture f(100, {});
+  f.t.text(u"ab ");
+  html::element* span = f.t.span("s");
+  html::style& ss = f.t.restyle(span);
+  ss.color = gool::color_v(BLUE);
+  ss.background_color = gool::color_v(YELLOW);
+  f.t.text(u"cd", span);
+  html::element* box = f.t.box("b", 30, 40);
+  box->c_style->background_color = gool::color_v(GREEN);
+  f.t.text(u" ef");
+  f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+  f.t.style().color = gool::color_v(RED);
+  f.flow();
+  f.tb->layout_width(f.v(), 100);
+  // The first line is as high as the box, its baseline at 40.
+  ASSERT_EQ(f.flow().lines.size(), 2);
+  ASSERT_EQ(f.flow().lines[0].baseline, 40);
+
+  dravin_test::recording_graphics gx;
+  f.tb->draw_content(f.v(), &gx, {10, 10}, 0);
+  const lines expected = {
+      // The block's own pieces take its colour: an undefined colour
+      // override leaves the styles' colours alone.
+      "glyphs 0+2 10,50 255,0,0,255",
+      "glyphs 2+1 30,50 255,0,0,255",
+      // The span's background over its font's ascent and descent, then its
+      // glyphs in its own colour.
+      "fill_rect 255,255,0,255 40,37,60,53",
+      "glyphs 3+2 40,50 0,0,255,255",
+      // The inline box through its own entry, at its place in the line.
+      "fill_rect 0,128,0,255 60,10,90,50",
+      "glyphs 7+2 10,66 255,0,0,255",
+  };
+  EXPECT_EQ(drawn(gx), expected);
+
+  // A colour override stands for the block's own colour only.
+  f.flow().color = gool::color_v(GREEN);
+  dravin_test::recording_graphics g2;
+  f.tb->draw_content(f.v(), &g2, {10, 10}, 0);
+  EXPECT_EQ(g2.calls("glyphs"), (lines{"glyphs 0+2 10,50 0,128,0,255", "glyphs 2+1 30,50 0,128,0,255",
+                                      "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
+}
+
+TEST(TextDraw, SelectionAndMarkedRangesSplitThePiece) {
+  struct row {
+    const char* why;
+    html::text_selection_marks marks;
+    bool selection_only;
+    lines expected;
+  };
+  html::text_selection_marks mark = selection(0, 0);
+  mark.mark_start = 1;
+  mark.mark_end = 3;
+  const row rows[] = {
+      {"a partial selection draws three pieces, the middle on its fill in the selection's colour",
+       selection(1, 3), false,
+       {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,255,255",
+        "glyphs 3+1 40,23 255,0,0,255"}},
+      {"a selection text colour of alpha 0 keeps the glyphs' own colour", selection(1, 3, gool::argb(0, 0, 0, 0)),
+       false,
+       {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 255,0,0,255",
+        "glyphs 3+1 40,23 255,0,0,255"}},
+      {"while only the selection is rendered, head and tail are left out", selection(1, 3), true,
+       {"fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,255,255"}},
+      {"a wholly selected piece is one fill and one draw", selection(0, 4), false,
+       {"fill_rect 255,255,0,255 10,10,50,26", "glyphs 0+4 10,23 0,0,255,255"}},
+      {"a marked range draws its glyphs first and the fill over them, half a pixel short", mark, false,
+       {"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,39,26",
+        "glyphs 3+1 40,23 255,0,0,255"}},
+      {"only the selection rendered: a plain piece is not drawn", selection(0, 0), true, {}},
+  };
+  for (const row& r : rows) {
+    one_run t;
+    t.f.v()->selection_only = r.selection_only;
+    EXPECT_EQ(t.draw(&r.marks), r.expected) << r.why;
+  }
+}
+
+TEST(TextDraw, RightToLeftPiecesSplitTowardsTheLeft) {
+  one_run t;
+  // The piece made right to left: its x is its right edge.
+  gool::tflow::glyph_run& run = t.flow().glyph_runs[0];
+  run.bidi_level = 1;
+  run.x = 40;
+  const html::text_selection_marks m = selection(1, 3);
+  EXPECT_EQ(t.draw(&m), (lines{"glyphs 0+1 50,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26",
+                               "glyphs 1+2 40,23 0,0,255,255", "glyphs 3+1 20,23 255,0,0,255"}));
+
+  // A right-to-left block draws its pieces from the last to the first.
+  text_block_fixture f(100, {u"ab cd"});
+  f.t.style().direction = 1;
+  f.t.style().refresh_layout();
+  f.flow();
+  f.tb->layout_width(f.v(), 100);
+  dravin_test::recording_graphics gx;
+  f.tb->draw_content(f.v(), &gx, {0, 0}, 0);
+  const lines calls = gx.calls("glyphs");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.front().substr(0, 10), "glyphs 3+2");
+  EXPECT_EQ(calls.back().substr(0, 10), "glyphs 0+2");
+}
+
+TEST(TextDraw, VerticalAlignmentChoosesTheBaselineAsTheLineLayoutDoes) {
+  // A span's font of ascent 12 and descent 4 in a line 20 (or 21) high
+  // whose baseline is at 15.
+  struct row {
+    const char* why;
+    int valign, height, y;
+  } rows[] = {
+      {"middle: half the free height above the ascent", 2, 20, 10 + 14},
+      {"middle of an odd free height drops the remainder", 2, 21, 10 + 14},
+      {"top and text-top: the ascent", 1, 20, 10 + 12},
+      {"text-top", 7, 20, 10 + 12},
+      {"bottom and text-bottom: the height less the descent", 3, 20, 10 + 16},
+      {"text-bottom", 8, 21, 10 + 17},
+      {"text-middle stands on the baseline like baseline, sub and super", 9, 20, 10 + 15},
+      {"baseline", 6, 20, 10 + 15},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(100, {});
+    html::element* span = f.t.span("s", new dravin_test::fixed_font(16, 12, 4));
+    f.t.text(u"ab", span);
+    f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+    f.flow();
+    f.tb->layout_width(f.v(), 100);
+    f.flow().lines[0].height = r.height;
+    f.flow().lines[0].baseline = 15;
+    f.flow().glyph_runs[0].valign = uint8_t(r.valign);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(f.v(), f.tb, f.flow(), &gx, {10, 10}, nullptr);
+    EXPECT_EQ(gx.calls("glyphs"), lines{"glyphs 0+2 10," + std::to_string(r.y) + " 0,0,0,255"}) << r.why;
+  }
+}
+
+TEST(TextDraw, InlineBoxesAreDrawnAtTheirPlacesAndFilledWhenWhollySelected) {
+  // "ab", a 30 x 40 box with a blue background, "cd": the box's piece is
+  // glyph 2 at x 20 on a line 43 high.
+  struct row {
+    const char* why;
+    uint32_t sel_start, sel_end;
+    bool positioned;
+    lines expected;
+  } rows[] = {
+      {"wholly selected: the selection fill, the box, the overlay over its border box", 2, 3, false,
+       {"fill_rect 255,255,0,255 30,10,59,53", "fill_rect 0,0,255,255 30,10,60,50",
+        "fill_rect 0,128,0,255 30,10,60,50"}},
+      {"partly selected: the box alone (the fill is the text's)", 0, 2, false,
+       {"fill_rect 255,255,0,255 10,10,30,53", "fill_rect 0,0,255,255 30,10,60,50"}},
+      {"a positioned box is left to its container's positioned pass", 2, 3, true, {}},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(200, {});
+    f.t.text(u"ab");
+    html::element* box = f.t.box("b", 30, 40);
+    box->c_style->background_color = gool::color_v(BLUE);
+    f.t.text(u"cd");
+    f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+    f.flow();
+    f.tb->layout_width(f.v(), 200);
+    if (r.positioned) box->c_style->position = 1;
+    box->c_style->refresh_layout();
+    // The view's selection is set aside while the box draws.
+    f.v()->selection = new html::selection_ctx;
+    const html::text_selection_marks m = selection(r.sel_start, r.sel_end);
+    dravin_test::recording_graphics gx;
+    html::draw_text_flow(f.v(), f.tb, f.flow(), &gx, {10, 10}, &m);
+    EXPECT_EQ(gx.calls("fill_rect"), r.expected) << r.why;
+    EXPECT_TRUE(f.v()->selection) << r.why;
+  }
+}
+
+TEST(TextDraw, HighlighterMarksTheTextInsideItsTarget) {
+  text_block_fixture f(100, {});
+  f.t.text(u"ab");
+  html::element* span = f.t.span("s");
+  f.t.text(u"cd", span);
+  f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+  f.flow();
+  f.tb->layout_width(f.v(), 100);
+  tool::handle<html::behavior::highlighted_ctl> h = new html::behavior::highlighted_ctl(span);
+  // The mark is the built-in tile.
+  ASSERT_TRUE(h->image());
+  EXPECT_EQ(h->image()->dimension(), gool::geom::size_t<int>(8, 8));
+  f.v()->highlighter = h;
+  dravin_test::recording_graphics gx;
+  html::draw_text_flow(f.v(), f.tb, f.flow(), &gx, {0, 0}, nullptr);
+  // Tiles from the span's band (x 20..40, ascent to descent), none over
+  // the block's own text.
+  const lines images = gx.calls("draw_image");
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images.front().substr(0, 16), "draw_image 20,0 ");
+  for (const std::string& s : images) EXPECT_GE(std::stoi(s.substr(11)), 20) << s;
+  const lines all = drawn(gx);
+  EXPECT_EQ(all.front(), "glyphs 0+2 0,13 0,0,0,255");
+  EXPECT_EQ(all[1], "glyphs 2+2 20,13 0,0,0,255");
+}
+
+TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
+  struct row {
+    const char* why;
+    int from, to;      // positions in the text node; -1: before it
+    bool owner_alive;  // the selection's owner
+    lines expected;
+  } rows[] = {
+      {"a selection inside the text: the base colours", 1, 3, true,
+       {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 0,0,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,0,255",
+        "glyphs 3+1 40,23 255,0,0,255"}},
+      {"a selection from before the flow's first node starts at its first glyph", -1, 2, true,
+       {"fill_rect 0,0,0,255 10,10,30,26", "glyphs 0+2 10,23 0,0,0,255", "glyphs 2+2 30,23 255,0,0,255"}},
+      {"the selection of an owner that is gone is not drawn", 1, 3, false, {"glyphs 0+4 10,23 255,0,0,255"}},
+  };
+  for (const row& r : rows) {
+    one_run t;
+    html::node* text = t.f.t.p->children[0];
+    tool::handle<html::selection_ctx> sel = new html::selection_ctx;
+    sel->anchor = r.from < 0 ? html::bookmark(t.f.t.p, 0, false) : html::bookmark(text, r.from, false);
+    sel->caret = html::bookmark(text, r.to, false);
+    tool::handle<html::element> owner = new html::element(html::tag_id(html::tag::T_DIV));
+    sel->set_owner(owner);
+    if (!r.owner_alive) owner = nullptr;
+    t.f.v()->selection = sel;
+    t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, 0);
+    EXPECT_EQ(drawn(t.gx), r.expected) << r.why;
+  }
+}
+
+TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
+  one_run t;
+  t.flow().glyph_runs[0].glyph_count = 10000;
+  dravin_test::report_recorder reports;
+  const lines out = t.draw(nullptr);
+  EXPECT_TRUE(reports.only("run.glyph_count < 10000"));
+  EXPECT_EQ(out, lines{"glyphs 0+10000 10,23 255,0,0,255"});
+}
+
+} // namespace

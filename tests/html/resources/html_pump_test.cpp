@@ -1,0 +1,258 @@
+// The view's loading slot: built-in resources, data URLs, local files and
+// zip documents, "home:" files, the refusals of documents from the network,
+// unknown schemes, and remote URLs with no client to take them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/base/html_globals.h"
+#include "engine/html/resources/html_pump.h"
+#include "engine/tool/tl_sysinfo.h"
+#include "tests/support/programs.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+std::string text_of(const tool::array<unsigned char>& a) {
+  return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.size()));
+}
+
+// A view whose requests belong to a document the test chooses.
+struct pump_view : dravin_test::test_view {
+  tool::handle<html::document> owner;
+  html::document* request_document(html::request*) override { return owner; }
+};
+
+struct loaded {
+  bool finished = false;  // load_request's answer
+  bool delivered = false;
+  tool::handle<html::request> rq;
+};
+
+loaded load(pump_view* v, const std::string& url, int type = html::REQUEST_DATA) {
+  loaded l;
+  l.rq = new html::request(tool::string(url.c_str()), type);
+  l.rq->add_callback([&l](html::request*) { return l.delivered = true; });
+  l.finished = v->load_request(l.rq);
+  return l;
+}
+
+struct Pump : testing::Test {
+  tool::handle<pump_view> view = new pump_view();
+  void SetUp() override {
+    html::builtin_resource_hook = [](const tool::string& name) {
+      tool::array<unsigned char> out;
+      if (name == "master.css") out.push(reinterpret_cast<const unsigned char*>("p{}"), 3);
+      return out;
+    };
+  }
+  void TearDown() override { html::builtin_resource_hook = nullptr; }
+};
+
+// Every local answer is delivered, failures included, so callbacks always run.
+TEST_F(Pump, LocalSchemes) {
+  struct row {
+    const char* url;
+    bool succeeded;
+    int status;
+    const char* data;
+    const char* mime;
+  } rows[] = {
+      {"dravin:master.css", true, 200, "p{}", ""},
+      {"dravin:absent.css", false, 404, "", ""},
+      {"data:text/plain;base64,SGk=", true, 200, "Hi", "text/plain"},
+      {"data:text/plain,a%20b", true, 200, "a b", "text/plain"},
+      {"data:,A%20brief%20note", true, 200, "A brief note", ""},
+      {"data:text/plain,", true, 200, "", "text/plain"},               // empty is an empty success
+      {"data:text/plain;base64,S@G", false, 400, "", ""},              // undecodable
+      {"data:text/plain;x=base64,SGk=", true, 200, "SGk=", "text/plain"},  // ";base64" only as the last token
+      {"res:icon.png", false, 404, "", ""},
+      {"gopher-like:thing", false, 404, "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.url);
+    loaded l = load(view, r.url);
+    EXPECT_TRUE(l.finished);
+    EXPECT_TRUE(l.delivered);
+    EXPECT_EQ(l.rq->succeeded, r.succeeded);
+    EXPECT_EQ(l.rq->status, r.status);
+    EXPECT_EQ(text_of(l.rq->data), r.data);
+    if (r.succeeded) {
+      EXPECT_STREQ(l.rq->mime_type.c_str(), r.mime);
+    }
+  }
+}
+
+struct temp_dir {
+  std::string path;
+  temp_dir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/dravin-pump-XXXXXX";
+    path = mkdtemp(t.data()) ? t : std::string();
+  }
+  ~temp_dir() {
+    std::string out;
+    if (!path.empty()) dravin_test::program_output("rm -rf '" + path + "'", out);
+  }
+};
+
+// Local files, a missing one, and zip archives opened as documents.
+TEST_F(Pump, FilesAndZipDocuments) {
+  temp_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string out;
+  ASSERT_EQ(dravin_test::program_output(
+                "cd '" + dir.path + "' && printf plain > a.txt && python3 -c \"import zipfile;"
+                "z=zipfile.ZipFile('app.zip','w');z.writestr('main.htm','main');z.writestr('index.htm','index');"
+                "z.writestr('page.htm','page');z.writestr('sub/','');z.close()\"",
+                out),
+            0);
+  const std::string base = "file://" + dir.path;
+  struct row {
+    std::string url;
+    int type;
+    bool succeeded;
+    int status;
+    std::string data;
+    std::string content_url;
+  } rows[] = {
+      {base + "/a.txt", html::REQUEST_DATA, true, 200, "plain", ""},
+      {base + "/missing.txt", html::REQUEST_DATA, false, ENOENT, "", ""},
+      {base + "/app.zip", html::REQUEST_DOCUMENT, true, 200, "index", base + "/app.zip/index.htm"},
+      {base + "/app.zip#page.htm", html::REQUEST_DOCUMENT, true, 200, "page", base + "/app.zip/page.htm"},
+      {base + "/app.zip#sub/", html::REQUEST_DOCUMENT, true, 200, "index", base + "/app.zip/index.htm"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.url);
+    loaded l = load(view, r.url, r.type);
+    EXPECT_TRUE(l.finished);
+    EXPECT_TRUE(l.delivered);
+    EXPECT_EQ(l.rq->succeeded, r.succeeded);
+    EXPECT_EQ(l.rq->status, r.status);
+    EXPECT_EQ(text_of(l.rq->data), r.data);
+    EXPECT_EQ(std::string(l.rq->content_url.c_str()), r.content_url);
+  }
+  // The opened archive is mounted: its other items load from the view.
+  loaded item = load(view, base + "/app.zip/main.htm");
+  EXPECT_TRUE(item.rq->succeeded);
+  EXPECT_EQ(text_of(item.rq->data), "main");
+}
+
+// "home:" files stay inside the executable's folder, and documents that
+// came from the network load neither local nor "home:" files.
+TEST_F(Pump, HomeAndRemoteDocuments) {
+  const std::string home = tool::string(tool::get_home_dir(tool::ustring())).c_str();
+  const std::string probe = home + "/pump_home_probe.txt";
+  FILE* f = std::fopen(probe.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("home", f);
+  std::fclose(f);
+  struct row {
+    const char* url;
+    const char* document;
+    bool succeeded;
+    int status;
+  } rows[] = {
+      {"home://pump_home_probe.txt", "file:///app/main.htm", true, 200},
+      {"home://x/../pump_home_probe.txt", "file:///app/main.htm", true, 200},
+      {"home://..%2Fpump_home_probe.txt", "file:///app/main.htm", false, EACCES},
+      {"home://x/..%2F..%2Fetc/passwd", "file:///app/main.htm", false, EACCES},
+      {"home://pump_home_probe.txt", "http://example.com/page.htm", false, EACCES},
+      {"file:///etc/hostname", "http://example.com/page.htm", false, EACCES},
+      {"file:///etc/hostname", "https://example.com:8443/page.htm", false, EACCES},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.url) + " from " + r.document);
+    view->owner = new html::document(tool::string(r.document), html::tag::T_HTML);
+    loaded l = load(view, r.url);
+    EXPECT_TRUE(l.delivered);
+    EXPECT_EQ(l.rq->succeeded, r.succeeded);
+    EXPECT_EQ(l.rq->status, r.status);
+    if (r.succeeded) {
+      EXPECT_EQ(text_of(l.rq->data), "home");
+    }
+  }
+  std::remove(probe.c_str());
+}
+
+// URL aliases: the most recently added prefix that matches wins; the
+// document's archives answer before anything else local.
+TEST_F(Pump, AliasesAndDocumentArchives) {
+  struct row {
+    const char* first;
+    const char* second;
+    const char* want;
+  } rows[] = {
+      {"app:", "app:img/", "mem://img/a.png"},
+      {"app:img/", "app:", "mem://root/img/a.png"},
+  };
+  for (const row& r : rows) {
+    tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+    auto target = [](const char* prefix) {
+      return tool::string(std::string(prefix) == "app:" ? "mem://root/" : "mem://img/");
+    };
+    d->url_aliases[tool::string(r.first)] = target(r.first);
+    d->url_aliases[tool::string(r.second)] = target(r.second);
+    EXPECT_STREQ(d->map_url_alias(tool::string("app:img/a.png")).c_str(), r.want);
+    EXPECT_STREQ(d->map_url_alias(tool::string("other:x")).c_str(), "other:x");
+  }
+}
+
+// A remote URL with no HTTP client to take it fails with -1, delivered.
+TEST_F(Pump, NoClientGivesMinusOne) {
+  html::net_settings& s = html::network_settings();
+  const bool was = s.use_internal_http;
+  s.use_internal_http = true;
+  html::client_installer before = html::set_internal_client_installer(nullptr);
+  tool::handle<html::request> rq = new html::request(tool::string("http://127.0.0.1:9/"), html::REQUEST_DATA);
+  bool delivered = false;
+  rq->add_callback([&](html::request*) { return delivered = true; });
+  EXPECT_FALSE(view->load_request(rq));
+  EXPECT_EQ(rq->status, -1);
+  EXPECT_FALSE(rq->succeeded);
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  for (int i = 0; i < 50 && !delivered; ++i) d->drain();
+  EXPECT_TRUE(delivered);
+  html::set_internal_client_installer(before);
+  s.use_internal_http = was;
+}
+
+// A request that completes later marks its element busy and incomplete and
+// counts in its document until it is delivered, a failure included.
+TEST_F(Pump, PendingBookkeeping) {
+  html::net_settings& s = html::network_settings();
+  const bool was = s.use_internal_http;
+  s.use_internal_http = true;
+  html::client_installer before = html::set_internal_client_installer(nullptr);
+  tool::handle<html::document> d = new html::document(tool::string("file:///a.htm"), html::tag::T_HTML);
+  tool::handle<html::request> rq = new html::request(tool::string("http://127.0.0.1:9/c.cur"), html::REQUEST_CURSOR);
+  rq->dst = d.ptr();
+  EXPECT_FALSE(view->load_request(rq));
+  EXPECT_TRUE(d->has_state(html::ui_state(html::STATE_BUSY)));
+  EXPECT_TRUE(d->has_state(html::ui_state(html::STATE_INCOMPLETE)));
+  EXPECT_EQ(d->pending_requests.val(), 1);
+  tool::async::dispatch* q = tool::async::dispatch::current();
+  for (int i = 0; i < 50 && !rq->consumed; ++i) q->drain();
+  EXPECT_TRUE(rq->consumed);  // the document took it
+  EXPECT_FALSE(d->has_state(html::ui_state(html::STATE_BUSY)));
+  EXPECT_EQ(d->pending_requests.val(), 0);
+  html::set_internal_client_installer(before);
+  s.use_internal_http = was;
+}
+
+TEST(UserAgent, DefaultAndReplacement) {
+  html::set_user_agent(tool::string());
+  const std::string ua = html::user_agent().c_str();
+  EXPECT_EQ(ua.rfind("Dravin.JS/1.0.0.1 (Linux;Linux;", 0), 0u) << ua;
+  EXPECT_EQ(ua.back(), ')');
+  html::set_user_agent(tool::string("Custom/1"));
+  EXPECT_STREQ(html::user_agent().c_str(), "Custom/1");
+  html::set_user_agent(tool::string());
+  EXPECT_EQ(std::string(html::user_agent().c_str()), ua);
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// Shadow lists: declarations into chains and chains back into values.
+#include "engine/html/style/html_shadow_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/css/html_css_values.h"
+#include "tests/support/css_fixture.h"
+
+namespace {
+
+using tool::value;
+
+value css(const char16_t* text) {
+  value v;
+  EXPECT_TRUE(html::value_from_text(nullptr, tool::make_slice(text), v));
+  return v;
+}
+// One shadow's items as an array, the way a list of shadows declares them.
+value shadow(std::initializer_list<const char16_t*> items) {
+  value a = value::make_array(0);
+  for (const char16_t* t : items) a.push(css(t));
+  return a;
+}
+
+TEST(ShadowValues, ListsAndValues) {
+  const value a = shadow({u"inset", u"1px", u"2px", u"3px"});
+  const value b = shadow({u"4px", u"5px", u"6px", u"7px", u"red"});
+  const value bad = shadow({u"4px"});
+  struct row {
+    std::vector<value> items;
+    bool ok;
+    const char* dump;  // of the chain, "-" when null
+    const char* why;
+  } rows[] = {
+      {{a, b}, true, "[[inset 1px 2px 3px]0 [4px 5px 6px 7px]0]0", "the first declared at the head"},
+      {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"red")}, true, "[1px 2px 3px]0",
+       "one shadow reads back flat, without its colour"},
+      {{a, bad, b}, false, "-", "one shadow that does not parse clears the list"},
+      {{css(u"1px")}, false, "-", "a shadow needs two offsets"},
+  };
+  for (const row& r : rows) {
+    tool::handle<html::shadow_def> chain;
+    EXPECT_EQ(html::set_shadow_list(chain, tool::slice<value>(r.items.data(), uint32_t(r.items.size()))), r.ok)
+        << r.why;
+    EXPECT_EQ(chain ? dravin_test::dump(html::shadow_to_value(chain)) : "-", r.dump) << r.why;
+  }
+}
+
+TEST(ShadowValues, AnEarlierChainStaysBehindAList) {
+  tool::handle<html::shadow_def> chain;
+  value one[] = {css(u"1px"), css(u"1px")};
+  ASSERT_TRUE(html::set_shadow_list(chain, tool::slice<value>(one)));
+  value list[] = {shadow({u"2px", u"2px"})};
+  ASSERT_TRUE(html::set_shadow_list(chain, tool::slice<value>(list)));
+  EXPECT_EQ(dravin_test::dump(html::shadow_to_value(chain)), "[[2px 2px undefined]0 [1px 1px undefined]0]0");
+  // A single shadow replaces the chain.
+  ASSERT_TRUE(html::set_shadow_list(chain, tool::slice<value>(one)));
+  EXPECT_TRUE(chain->next.is_null());
+}
+
+} // namespace
