@@ -5,19 +5,19 @@
 #include <cmath>
 
 #include "engine/gool/gool_globals.h"
-#include "engine/html/style/html_pixels.h"
 #include "engine/html/css/html_style_def.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_ustring.h"
 #include "xgl/xgl_element_text.h"
 #include "xgl/xgl_graphics.h"
 #include "xgl/xgl_path.h"
-#include "xgl/xgl_text_analysis.h"
 #include "xgl/xgl_targets.h"
+#include "xgl/xgl_text_analysis.h"
 
 namespace xgl {
 

@@ -1,10 +1,10 @@
 #include "xgl/xgl_window_popup.h"
 
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_shadow_values.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "benchmarks/support/bm_times.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/markup/html_istream.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/markup/html_tree_builder.h"
 
 namespace {

@@ -29,12 +29,12 @@
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
 #include "benchmarks/support/litehtml_null_container.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_master_styles.h"
-#include "engine/html/base/html_names.h"
+#include "engine/html/view/html_headless_view.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 
 #include "benchmarks/support/bm_markup.h"
 #include "benchmarks/support/bm_times.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/html/style/html_master_styles.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_master_styles.h"
+#include "engine/html/view/html_headless_view.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_element_text.h"
 

@@ -27,10 +27,10 @@
 #include <string>
 
 #include "benchmarks/support/bm_markup.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/html/style/html_master_styles.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_master_styles.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 

@@ -11,9 +11,9 @@
 
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"
 

@@ -11,8 +11,8 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
-#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xidle.h"
 
 namespace dravin::api {
 

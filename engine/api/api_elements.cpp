@@ -14,11 +14,11 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/api/api_highlight.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/markup/html_ostream.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/markup/html_ostream.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/tool/tl_ustring.h"
 

@@ -5,9 +5,9 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/api/api_value_record.h"
+#include "engine/html/behaviors/html_ext_ctl.h"
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/behaviors/html_ext_ctl.h"
 #include "engine/html/view/html_timers.h"
 #include "sdk/include/dravin_behaviors.h"
 

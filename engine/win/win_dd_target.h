@@ -26,8 +26,8 @@
 
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_image.h"
-#include "engine/html/events/html_clipboard.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"

@@ -1,7 +1,7 @@
 #include "engine/win/win_registration.h"
 
-#include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
 #include "platform/kernel/pl_command_line.h"

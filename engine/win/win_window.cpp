@@ -4,13 +4,13 @@
 
 #include <cairo.h>
 
+#include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/gool/gool_names.h"
+#include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_codes.h"
 #include "engine/html/style/html_length.h"
-#include "engine/html/dom/html_ui_state.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"

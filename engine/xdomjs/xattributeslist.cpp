@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"

@@ -9,8 +9,8 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xelement_parts.h"
+#include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {

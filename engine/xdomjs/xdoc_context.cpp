@@ -6,8 +6,8 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
-#include "engine/html/events/html_event_target.h"
 #include "engine/html/dom/html_fragment.h"
+#include "engine/html/events/html_event_target.h"
 #include "engine/html/events/html_subscription.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/tool/tl_async_io.h"

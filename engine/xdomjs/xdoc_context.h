@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "engine/html/resources/html_request.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_hash.h"

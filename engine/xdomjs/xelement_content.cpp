@@ -4,9 +4,9 @@
 // which runs after the element classes exist.
 #include <iterator>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xclass.h"

@@ -6,9 +6,9 @@
 // followed by any known event name; the first definition of a size-change
 // or visibility-change handler property marks the element for those
 // notifications.
-#include "engine/html/view/html_animation.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xasset.h"

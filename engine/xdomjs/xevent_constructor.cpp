@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "engine/html/events/html_key_codes.h"
+#include "engine/html/events/html_key_names.h"
 #include "engine/html/events/html_subscription.h"
 #include "engine/html/view/html_view.h"
-#include "engine/html/events/html_key_names.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xevent.h"
 

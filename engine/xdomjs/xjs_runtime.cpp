@@ -1,13 +1,13 @@
 // The thread's runtime holder and the host hooks it installs.
-#include "engine/xdomjs/xunit_literal.h"
 #include "engine/xdomjs/xjs_runtime.h"
+#include "engine/xdomjs/xunit_literal.h"
 
 #include <cstring>
 #include <stdexcept>
 
 #include "engine/html/base/html_asset.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"

@@ -38,9 +38,9 @@
 
 #include <cstdint>
 
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/css/html_style_bag.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"

@@ -1,13 +1,13 @@
 // The element builder: how a virtual node's attributes and kids are sorted
 // into the parts of an element, and the render step that makes the
 // element from them.
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_element_extras.h"
-#include "engine/html/events/html_event_names.h"
-#include "engine/html/dom/html_ui_state.h"
-#include "engine/html/css/html_style_bag.h"
-#include "engine/html/events/html_subscription.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "engine/html/events/html_event_names.h"
+#include "engine/html/events/html_subscription.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_unicode.h"

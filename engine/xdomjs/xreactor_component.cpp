@@ -2,11 +2,11 @@
 // class instances to their host elements, the call-site identity
 // attributes, and bringing hosts up to date (componentUpdate, signal
 // changes, errors for componentDidCatch).
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/events/html_subscription.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xdoc_context.h"

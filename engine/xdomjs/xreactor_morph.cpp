@@ -2,11 +2,11 @@
 // node, keeping every node that matches by kind, tag, identity key and
 // component, moving nodes where the order changed and making, replacing
 // or removing only what does not match.
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element_edits.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/style/html_style_parts.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xjs_handles.h"

@@ -10,9 +10,9 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_events.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/events/html_events.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"

@@ -1,11 +1,11 @@
 // The documents of a window: their script contexts, the debug peer, the
 // init script, documents built from virtual nodes and the order in which a
 // loaded document's scripts run.
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_engine_options.h"
-#include "engine/html/resources/html_request.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xreactor.h"

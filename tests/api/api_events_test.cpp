@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/events/html_events.h"
 #include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/events/html_events.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/recording_graphics.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/html/css/html_css_values.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/markup/html_emit.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/markup/html_istream.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/resources/html_request.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/fuzz_checks.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "engine/html/base/html_globals.h"
+#include "engine/html/base/html_helpers.h"
 #include "engine/html/behaviors/html_actions_stack.h"
 #include "engine/html/behaviors/html_ctl_pager.h"
 #include "engine/html/behaviors/html_ctl_select.h"
-#include "engine/html/base/html_globals.h"
-#include "engine/html/base/html_helpers.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_value.h"
 #include "tests/support/report_recorder.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/gool/gool_globals.h"
+#include "engine/tool/tl_sysinfo.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/win/win_globals.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xwindow.h"
-#include "engine/tool/tl_sysinfo.h"
-#include "engine/tool/tl_ustring.h"
 #include "host/dvapp_arguments.h"
 
 namespace {

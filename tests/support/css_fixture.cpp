@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/css/html_enum_value.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/style/html_style_property.h"
 #include "engine/tool/tl_debug_output.h"

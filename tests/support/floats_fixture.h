@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 
 namespace dravin_test {
 

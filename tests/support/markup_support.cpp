@@ -1,9 +1,9 @@
 #include "tests/support/markup_support.h"
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/markup/html_emit.h"
 #include "engine/html/markup/html_istream.h"
-#include "engine/html/dom/html_text.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace dravin_test {

@@ -1,8 +1,8 @@
 #include "tests/support/script_page.h"
 
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/markup/html_emit.h"
 #include "engine/html/markup/html_ostream.h"
-#include "engine/html/css/html_selector_query.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xelement.h"
 #include "tests/support/markup_support.h"

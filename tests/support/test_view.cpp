@@ -1,9 +1,9 @@
 #include "tests/support/test_view.h"
 
-#include "engine/html/dom/html_document.h"
-#include "engine/html/style/html_element_context.h"
-#include "engine/html/events/html_event_target.h"
 #include "engine/gool/gool_text_flow.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/style/html_element_context.h"
 #include "tests/support/recording_graphics.h"
 
 namespace dravin_test {

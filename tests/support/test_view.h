@@ -26,8 +26,8 @@
 
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_view.h"
 
 namespace dravin_test {

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "engine/html/dom/html_element.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_layout_data.h"
 
 namespace dravin_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/events/html_clipboard.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/win/win_frame.h"
 #include "platform/kernel/pl_resource.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/html/base/html_asset.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/behaviors/html_ext_ctl.h"
-#include "engine/html/resources/html_request.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"

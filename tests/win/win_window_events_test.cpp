@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"

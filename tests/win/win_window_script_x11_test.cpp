@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_engine_options.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/win/win_window.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_window.h"

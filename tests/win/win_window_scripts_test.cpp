@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_engine_options.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"

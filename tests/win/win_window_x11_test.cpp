@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/events/html_clipboard.h"
 #include "engine/gool/gool_icon.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_popup.h"

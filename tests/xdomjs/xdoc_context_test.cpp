@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_fragment.h"
-#include "engine/html/css/html_selector_query.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_selector_query.h"
-#include "tests/support/xdomjs_fixture.h"
+#include "engine/html/dom/html_element.h"
 #include "tests/support/script_page.h"
+#include "tests/support/xdomjs_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xconv.h"
 #include "tests/support/dom_fixture.h"

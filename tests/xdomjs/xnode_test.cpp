@@ -1,12 +1,12 @@
 // The node classes: one object per node of the node's kind's class, the
 // constructors and constants, and the node conversion.
-#include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xnode.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_element.h"
 #include "tests/support/script_page.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
-#include "engine/html/events/html_events.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/events/html_events.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"

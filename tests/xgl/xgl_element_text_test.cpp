@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
-#include "engine/html/layout/text/html_text_block.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_window.h"

@@ -10,10 +10,10 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_list_marker.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"

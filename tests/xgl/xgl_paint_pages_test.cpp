@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"

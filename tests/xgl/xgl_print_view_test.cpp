@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/markup_support.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "xgl/xgl_application.h"

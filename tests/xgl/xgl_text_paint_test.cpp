@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"

@@ -1,11 +1,11 @@
 #include "engine/html/behaviors/html_scrollbar.h"
 
 #include "engine/gool/gool_cursor.h"
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
-#include "engine/html/css/html_style_bag.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

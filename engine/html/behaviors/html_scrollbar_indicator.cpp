@@ -5,8 +5,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
-#include "engine/html/view/html_timers.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

@@ -10,17 +10,17 @@
 // declarations however its applications nest.
 #include "engine/html/css/html_at_rules.h"
 
+#include "engine/html/base/html_debug.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_definitions.h"
 #include "engine/html/css/html_css_values.h"
-#include "engine/html/base/html_debug.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/style/html_element_context.h"
 #include "engine/html/css/html_media_condition.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_setter.h"
-#include "engine/html/resources/html_url.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

@@ -6,9 +6,9 @@
 
 #include "engine/gool/gool_color_text.h"
 #include "engine/html/base/html_debug.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/tool/eval/tl_eval_parser.h"
 #include "engine/tool/tl_ustring.h"

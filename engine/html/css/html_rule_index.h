@@ -25,8 +25,8 @@
 
 #include "engine/html/css/html_style_def.h"
 #include "engine/tool/tl_array.h"
-#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace html {

@@ -1,7 +1,7 @@
 // The selector compiler: selector text to chains of style definitions.
 #include "engine/gool/gool_names.h"
-#include "engine/html/css/html_css_istream.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_def.h"
 

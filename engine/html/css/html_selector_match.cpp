@@ -1,10 +1,10 @@
 // Matching compiled selectors against elements, and the order of rules.
-#include "engine/html/dom/html_class_words.h"
 #include "engine/html/css/html_compound_tests.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_class_words.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/tool/tl_sort.h"
 
 namespace html {

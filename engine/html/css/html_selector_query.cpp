@@ -3,8 +3,8 @@
 #include "engine/html/css/html_selector_query.h"
 
 #include "engine/html/css/html_css_istream.h"
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
 
 namespace html {

@@ -2,11 +2,11 @@
 // list, then matched with the tests they need and nothing else.
 #include "engine/html/css/html_selector_simple.h"
 
-#include "engine/html/dom/html_class_words.h"
 #include "engine/html/css/html_compound_tests.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_walk.h"
-#include "engine/html/css/html_style_def.h"
 
 namespace html {
 

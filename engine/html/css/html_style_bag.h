@@ -29,9 +29,9 @@
 #include <cstdint>
 
 #include "engine/html/css/html_css_definitions.h"
-#include "engine/html/style/html_matched_style_cache.h"
 #include "engine/html/css/html_rule_index.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/style/html_matched_style_cache.h"
 #include "engine/html/style/html_style_pool.h"
 #include "engine/tool/eval/tl_eval_names.h"
 #include "engine/tool/tl_array.h"

@@ -18,10 +18,10 @@
 #include <cstdint>
 
 #include "engine/gool/gool_types.h"
-#include "engine/html/style/html_length.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/dom/html_ui_state.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_ui_state.h"
+#include "engine/html/style/html_length.h"
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"

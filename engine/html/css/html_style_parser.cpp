@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstdarg>
 
-#include "engine/html/css/html_css_values.h"
 #include "engine/html/base/html_debug.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/css/html_media_condition.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_media_condition.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/tool/eval/tl_eval_errors.h"

@@ -23,12 +23,12 @@
 #include <cstdint>
 
 #include "engine/gool/gool_cursor.h"
+#include "engine/html/base/html_script.h"
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
-#include "engine/html/base/html_script.h"
-#include "engine/html/css/html_style_bag.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_handle_pool.h"

@@ -1,14 +1,14 @@
 #include "engine/html/dom/html_element.h"
 
-#include "engine/html/view/html_animation.h"
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/dom/html_class_words.h"
 #include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 

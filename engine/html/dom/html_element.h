@@ -25,14 +25,14 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/view/html_airborn.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_child_list.h"
-#include "engine/html/events/html_event_target.h"
-#include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_node.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/events/html_event_target.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_airborn.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"

@@ -1,12 +1,12 @@
 // The element's structural answers that layout, popups, scrolling and the
 // update queue ask for: containers and formatting roots, tables, the
 // explicit event parent, child-list edits and small style tests.
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"

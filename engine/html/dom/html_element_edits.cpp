@@ -2,9 +2,9 @@
 #include "engine/html/dom/html_element_edits.h"
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
-#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "engine/html/css/html_css_definitions.h"
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_fragment.h"
-#include "engine/html/css/html_style_bag.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"

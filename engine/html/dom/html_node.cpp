@@ -1,12 +1,12 @@
 #include "engine/html/dom/html_node.h"
 
+#include "engine/html/base/html_globals.h"
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
-#include "engine/html/layout/html_floats_ctx.h"
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_node_model.h"
-#include "engine/html/css/html_style_def.h"
+#include "engine/html/layout/html_floats_ctx.h"
 
 namespace html {
 

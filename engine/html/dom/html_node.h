@@ -28,8 +28,8 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/dom/html_bookmark.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/dom/html_bookmark.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "engine/html/dom/html_node.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_node.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"

@@ -3,14 +3,14 @@
 // and then to the element's own default.
 #include "engine/gool/gool_names.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_events.h"
 #include "engine/html/dom/html_fragment.h"
+#include "engine/html/events/html_events.h"
 #include "engine/html/markup/html_istream.h"
-#include "engine/html/resources/html_request.h"
-#include "engine/html/css/html_selector_query.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
 

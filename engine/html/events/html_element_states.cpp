@@ -5,9 +5,9 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
-#include "engine/html/dom/html_walkers.h"
 
 namespace html {
 

@@ -8,9 +8,9 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

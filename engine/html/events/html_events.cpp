@@ -2,8 +2,8 @@
 // answers each kind gives through the base.
 #include "engine/html/events/html_events.h"
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_subscription.h"
 #include "engine/tool/tl_assert.h"
 

@@ -21,10 +21,10 @@
 
 #include "engine/gool/gool_cursor.h"
 #include "engine/gool/gool_geom.h"
-#include "engine/html/events/html_clipboard.h"
-#include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_event_names.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_clipboard.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "engine/html/events/html_event_names.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 

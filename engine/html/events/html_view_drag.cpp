@@ -1,7 +1,7 @@
 // Drops onto a view: the platform window's drag reports become exchange
 // events for the element that accepts the data.
-#include "engine/html/events/html_clipboard.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 

@@ -5,15 +5,15 @@
 // and tells the gaining side, in a fixed order; a handler that moves the
 // focus elsewhere meanwhile wins. While the window is disabled a request is
 // only remembered, to be replayed when the window is enabled again.
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_element_display.h"
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/css/html_selector_query.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
-#include "engine/html/dom/html_walkers.h"
 
 namespace html {
 

@@ -8,17 +8,17 @@
 // its menu for an access key the document took.
 #include <cstdio>
 
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/events/html_edit_commands.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_walkers.h"
+#include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_element_display.h"
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/css/html_selector_query.h"
+#include "engine/html/events/html_key_names.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
-#include "engine/html/events/html_key_names.h"
-#include "engine/html/dom/html_walkers.h"
 
 namespace html {
 

@@ -15,12 +15,12 @@
 #include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_frame_parts.h"
-#include "engine/html/view/html_scroll_animator.h"
-#include "engine/html/view/html_timers.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_scroll_animator.h"
+#include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

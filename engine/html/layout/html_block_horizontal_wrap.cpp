@@ -7,8 +7,8 @@
 #include "engine/html/layout/html_box_placement.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/style/html_pixels.h"
 #include "engine/html/layout/html_row_gaps.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 

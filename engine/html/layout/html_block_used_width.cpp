@@ -4,8 +4,8 @@
 // "*" length. "auto" is where this engine differs from plain CSS: an
 // auto-width block or list item is a width of one share, so it fills what
 // its edges leave, and two "1*" side margins centre a box.
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

@@ -1,11 +1,11 @@
 // What kind of box an element makes: inline or block, table part or not,
 // displayed, visible up to an ancestor, a formatting root. Every answer is
 // read from the element's used style for the view.
-#include "engine/html/view/html_airborn.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_airborn.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

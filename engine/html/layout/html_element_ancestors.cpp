@@ -4,10 +4,10 @@
 // a visitor accepts, scrolling a target into sight, and bringing a chain
 // of layouts up to date from the top down before positions are read.
 #include "engine/html/dom/html_document.h"
-#include "engine/html/style/html_element_context.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/view/html_update_queue.h"
+#include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

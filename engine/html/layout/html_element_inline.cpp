@@ -3,9 +3,9 @@
 // horizontal lengths, the baseline shift of sub and super text, and moving
 // its margin box along the line.
 #include "engine/gool/gool_font.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 

@@ -2,11 +2,11 @@
 // testing the layout, and the accessors through which layout stores sizes
 // and positions.
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
-#include "engine/html/dom/html_walkers.h"
 #include "engine/tool/tl_debug_output.h"
 
 namespace html {

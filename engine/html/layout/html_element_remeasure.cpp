@@ -3,8 +3,8 @@
 // it only when its outer size may have changed.
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

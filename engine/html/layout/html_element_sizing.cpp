@@ -2,8 +2,8 @@
 // turns it into its content size, runs its layout class, records the
 // result, tells its listeners, and - when its measurement may wait -
 // postpones the work to a short element timer.
-#include "engine/html/layout/html_box_placement.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_box_placement.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

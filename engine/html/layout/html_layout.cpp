@@ -1,5 +1,7 @@
 // Layout objects: the flow dispatch, the element's layout life cycle and
 // the creation of an element's layout children from its content.
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
@@ -7,8 +9,6 @@
 #include "engine/html/layout/html_block_stack.h"
 #include "engine/html/layout/html_block_vertical_wrap.h"
 #include "engine/html/layout/html_floats_ctx.h"
-#include "engine/html/css/html_style_prop_list.h"
-#include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

@@ -9,10 +9,10 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_image.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/style/html_pixels.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/style/html_value_readers.h"
 #include "engine/html/view/html_view.h"

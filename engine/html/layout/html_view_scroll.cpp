@@ -2,8 +2,8 @@
 // content moves along each axis that scrolls until the rectangle lies in
 // its client box, as little as needed or to a chosen alignment.
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

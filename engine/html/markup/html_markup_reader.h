@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/markup/html_markup_scanner.h"
-#include "engine/html/base/html_names.h"
 #include "engine/tool/tl_instream.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"

@@ -1,8 +1,8 @@
 #include "engine/html/markup/html_media.h"
 
 #include "engine/html/base/html_debug.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_media_condition.h"
+#include "engine/html/dom/html_document.h"
 
 namespace html {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/style/html_element_context.h"
-#include "engine/html/paint/html_glow.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/style/html_pixels.h"
+#include "engine/html/paint/html_glow.h"
 #include "engine/html/paint/html_shadow_bitmap.h"
+#include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_shadow_values.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

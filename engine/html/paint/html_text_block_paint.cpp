@@ -1,7 +1,7 @@
 // Painting a text block: its flow through the text painting, with the
 // view's selection turned into glyph ranges of the flow.
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

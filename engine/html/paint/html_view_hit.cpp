@@ -3,8 +3,8 @@
 // the mouse capture is asked alone and answers for the whole view (itself
 // where none of its content is hit); otherwise the document's layout finds
 // the element, asked at the point moved into each tree's own coordinates.
-#include "engine/html/view/html_airborn.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_airborn.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

@@ -3,9 +3,9 @@
 // relies on (laying the document out to the window, reporting a lost
 // graphics), and the two through which text is painted.
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/view/html_application.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"

@@ -7,10 +7,10 @@
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_stock_image.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
-#include "engine/html/dom/html_walkers.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 

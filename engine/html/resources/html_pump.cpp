@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
+#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
-#include "engine/html/base/html_globals.h"
-#include "engine/html/view/html_view.h"
 #include "engine/html/resources/html_win_inet_client.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_base64.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_locale.h"

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/gool/gool_types.h"
-#include "engine/html/style/html_gradient.h"
 #include "engine/html/resources/html_image_rec.h"
+#include "engine/html/style/html_gradient.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"

@@ -5,9 +5,9 @@
 #include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_ui_state.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_length.h"
-#include "engine/html/dom/html_ui_state.h"
 #include "engine/tool/eval/tl_eval_vm.h"
 #include "engine/tool/tl_ustring.h"
 

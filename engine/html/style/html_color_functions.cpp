@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/style/html_css_vars.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_css_vars.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_value_readers.h"
 

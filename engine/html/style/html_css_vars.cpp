@@ -1,10 +1,10 @@
 #include "engine/html/style/html_css_vars.h"
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/style/html_color_functions.h"
-#include "engine/html/css/html_css_values.h"
 #include "engine/html/base/html_debug.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_color_functions.h"
 
 namespace html {
 

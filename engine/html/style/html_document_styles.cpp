@@ -8,13 +8,13 @@
 // minified page) are two sheets; an external one by its resolved URL. A
 // sheet already in the bag is not taken twice.
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
-#include "engine/html/resources/html_request.h"
-#include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/tool/tl_ustring.h"
 

@@ -1,9 +1,9 @@
 #include "engine/html/style/html_element_context.h"
 
-#include "engine/html/style/html_color_functions.h"
+#include "engine/html/base/html_script.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/base/html_script.h"
+#include "engine/html/style/html_color_functions.h"
 
 namespace html {
 

@@ -2,15 +2,15 @@
 // stacking, pseudo-elements and generated content, animations, the
 // updates the change level asks for, and what the view and the behaviors
 // hear of it.
-#include "engine/html/view/html_animation.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
-#include "engine/html/layout/html_layout_data.h"
-#include "engine/html/css/html_style_prop_list.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_value.h"
 

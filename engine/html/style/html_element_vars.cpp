@@ -1,8 +1,8 @@
 // Style variables as an element sees them.
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/style/html_element_context.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/style/html_element_context.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

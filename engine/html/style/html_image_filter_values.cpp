@@ -1,7 +1,7 @@
 #include "engine/html/style/html_image_filter_values.h"
 
-#include "engine/html/css/html_css_values.h"
 #include "engine/html/base/html_debug.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/style/html_style_record.h"
 
 namespace html {

@@ -4,12 +4,12 @@
 // follow; a later entry for a property replaces an earlier one when the
 // list is applied.
 #include "engine/gool/gool_types.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_length.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/css/html_style_prop_list.h"
 
 namespace html {
 namespace tag {

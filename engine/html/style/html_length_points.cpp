@@ -1,8 +1,8 @@
 // Lengths to points and to whole pixels without an element: the font-size
 // resolution and the integer readers of code that has no element at hand.
 #include "engine/gool/gool_resolution.h"
-#include "engine/html/style/html_length.h"
 #include "engine/html/base/html_mul_div.h"
+#include "engine/html/style/html_length.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_view.h"
 

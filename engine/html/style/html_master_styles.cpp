@@ -4,9 +4,9 @@
 #include "engine/html/style/html_master_styles.h"
 
 #include "engine/gool/gool_resources.h"
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/tool/tl_util.h"
 

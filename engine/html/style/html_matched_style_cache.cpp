@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/tool/tl_basic.h"
 

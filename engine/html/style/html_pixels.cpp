@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/gool/gool_resolution.h"
-#include "engine/html/style/html_calc_env.h"
+#include "engine/html/base/html_mul_div.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_mul_div.h"
+#include "engine/html/style/html_calc_env.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"

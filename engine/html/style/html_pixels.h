@@ -26,9 +26,9 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/base/html_mul_div.h"
 #include "engine/html/style/html_layout_values.h"
 #include "engine/html/style/html_length.h"
-#include "engine/html/base/html_mul_div.h"
 #include "engine/tool/tl_handle.h"
 
 namespace gool {

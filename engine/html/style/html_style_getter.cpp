@@ -3,14 +3,14 @@
 #include "engine/html/style/html_style_getter.h"
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/base/html_helpers.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/style/html_flow_values.h"
-#include "engine/html/base/html_helpers.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_value_converters.h"
+#include "engine/html/style/properties/html_property_conversions.h"
 
 namespace html {
 

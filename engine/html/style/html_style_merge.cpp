@@ -4,10 +4,10 @@
 // records' transitions differ).
 #include <cmath>
 
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_element_context.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/style/html_style_record.h"
 
 namespace html {

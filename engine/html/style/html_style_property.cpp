@@ -1,7 +1,7 @@
 #include "engine/html/style/html_style_property.h"
 
-#include "engine/html/style/html_css_vars.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_css_vars.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
 

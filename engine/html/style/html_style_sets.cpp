@@ -1,9 +1,9 @@
 #include "engine/html/style/html_style_sets.h"
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/css/html_media_condition.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_element_context.h"
-#include "engine/html/css/html_media_condition.h"
 #include "engine/html/style/html_style_record.h"
 
 namespace html {

@@ -8,9 +8,9 @@
 // the document does not define.
 #pragma once
 
-#include "engine/html/style/html_applied_style_list.h"
-#include "engine/html/dom/html_element_extras.h"
 #include "engine/html/css/html_style_bag.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/style/html_applied_style_list.h"
 
 namespace html {
 

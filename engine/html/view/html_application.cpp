@@ -1,7 +1,7 @@
 #include "engine/html/view/html_application.h"
 
-#include "engine/html/style/html_master_styles.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/style/html_master_styles.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_window_params.h"
 

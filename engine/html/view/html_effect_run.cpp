@@ -1,7 +1,7 @@
 #include "engine/html/view/html_effect_run.h"
 
-#include "engine/html/style/html_easing.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_easing.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 

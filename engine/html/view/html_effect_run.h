@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/html/view/html_animation.h"
 #include "engine/html/style/html_style_parts.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {

@@ -4,8 +4,8 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_view.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {

@@ -5,10 +5,10 @@
 // animation, holding the animation as the timer's callback and re-armed
 // with each step's delay; the record ids come from a per-thread counter,
 // so two animations of one element never share a record.
-#include "engine/html/view/html_animation.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_events.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 

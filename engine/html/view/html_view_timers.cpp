@@ -7,12 +7,12 @@
 // arming is the likeliest to be asked for.
 #include <atomic>
 
-#include "engine/html/view/html_animation.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/events/html_event_names.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/tool/tl_array.h"
-#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"

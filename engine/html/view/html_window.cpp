@@ -1,10 +1,10 @@
 #include "engine/html/view/html_window.h"
 
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_frame_parts.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/events/html_event_names.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_key_names.h"
 #include "tests/support/report_recorder.h"
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {

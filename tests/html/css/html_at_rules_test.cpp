@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

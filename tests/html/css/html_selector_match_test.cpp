@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/css/html_css_istream.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_applied_style_list.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 

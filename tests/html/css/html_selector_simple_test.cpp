@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
-#include "engine/html/dom/html_element.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"

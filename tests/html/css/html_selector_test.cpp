@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/html/css/html_css_istream.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_def.h"
 #include "tests/support/css_fixture.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/style/html_applied_style_list.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/style/html_element_context.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_applied_style_list.h"
+#include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"

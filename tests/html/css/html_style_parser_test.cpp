@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
-#include "engine/html/css/html_media_condition.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_media_condition.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/report_recorder.h"

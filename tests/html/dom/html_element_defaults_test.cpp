@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "engine/html/layout/html_block.h"
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_fragment.h"
-#include "engine/html/layout/html_layout_data.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/dom_fixture.h"

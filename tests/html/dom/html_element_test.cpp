@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"

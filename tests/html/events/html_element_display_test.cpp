@@ -1,8 +1,8 @@
 // What kind of box an element makes, read from its used style.
 #include <gtest/gtest.h>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "tests/support/input_fixture.h"
 
 namespace {

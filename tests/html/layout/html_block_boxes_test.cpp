@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/base/html_names.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/html/layout/html_block_image.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/layout/html_block_image.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"

@@ -3,8 +3,8 @@
 // with a margin of 5.
 #include <gtest/gtest.h>
 
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "tests/support/floats_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "tests/support/floats_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // and the stack's own sizes.
 #include <gtest/gtest.h>
 
-#include "engine/html/layout/html_block_stack.h"
-#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
+#include "engine/html/layout/html_block_stack.h"
 #include "tests/support/flow_fixture.h"
 
 namespace {

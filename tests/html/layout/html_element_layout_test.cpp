@@ -2,8 +2,8 @@
 // setters, validity, dropping, floats registration and layout boundaries.
 #include <gtest/gtest.h>
 
-#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/dom/html_fragment.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/layout_stand_in.h"

@@ -7,15 +7,15 @@
 
 #include <string>
 
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_text.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"

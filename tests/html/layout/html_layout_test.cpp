@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_fragment.h"
+#include "engine/html/layout/html_block.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_line_text.h"
 #include "tests/support/pixel_view.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/style/html_gradient.h"
-#include "engine/html/resources/html_image_rec.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/resources/html_image_rec.h"
+#include "engine/html/style/html_gradient.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/recording_graphics.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_shadow_values.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/border_fixture.h"
 #include "tests/support/dom_fixture.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/paint/html_shadow_bitmap.h"
 #include "engine/html/style/html_shadow_values.h"
-#include "engine/html/css/html_style_def.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/border_fixture.h"
 #include "tests/support/dom_fixture.h"

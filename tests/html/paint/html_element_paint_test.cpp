@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"

@@ -8,9 +8,9 @@
 
 #include "engine/gool/gool_animated_image.h"
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/style/html_flow_values.h"
-#include "engine/html/resources/html_image_rec.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/resources/html_image_rec.h"
+#include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"

@@ -8,8 +8,8 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/html/paint/html_text_draw.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/recording_graphics.h"

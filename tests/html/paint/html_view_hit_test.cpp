@@ -3,9 +3,9 @@
 // elements above them, and the capture element answering for the view.
 #include <gtest/gtest.h>
 
-#include "engine/html/view/html_airborn.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_airborn.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/base/html_names.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {

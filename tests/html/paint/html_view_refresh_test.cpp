@@ -4,9 +4,9 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_window.h"
 #include "tests/support/markup_support.h"
 

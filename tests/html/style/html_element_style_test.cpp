@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/view/html_animation.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_matched_style_cache.h"
-#include "engine/html/css/html_style_bag.h"
-#include "engine/html/style/html_applied_style_list.h"
-#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_animation.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
+#include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_gradient.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/css/html_style_parser.h"
 #include "engine/html/style/html_style_property.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_transform_steps.h"

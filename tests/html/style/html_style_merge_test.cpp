@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_element_context.h"
-#include "engine/html/css/html_style_def.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"

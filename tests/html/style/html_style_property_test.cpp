@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/style/html_font_values.h"
-#include "engine/html/base/html_names.h"
-#include "engine/html/css/html_style_parser.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/style_fields.h"

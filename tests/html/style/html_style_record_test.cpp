@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_document.h"
 #include "tests/support/report_recorder.h"
 
 namespace {

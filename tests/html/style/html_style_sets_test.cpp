@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_document.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_style_pool.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_image_animator.h"
-#include "engine/html/dom/html_ui_state.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_functor.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"

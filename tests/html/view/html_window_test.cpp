@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/html/css/html_style_bag.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/css/html_style_bag.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

@@ -1,7 +1,7 @@
 #include "engine/html/layout/text/html_text_analysis.h"
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_assert.h"

@@ -2,10 +2,10 @@
 // its measurement, layout and pagination.
 #include "engine/html/layout/text/html_text_block.h"
 
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"

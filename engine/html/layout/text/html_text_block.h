@@ -18,10 +18,10 @@
 
 #include <cstdint>
 
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/paint/html_text_draw.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/paint/html_text_draw.h"
 
 namespace html {
 

@@ -1,9 +1,9 @@
 #include "engine/html/layout/text/html_text_flow.h"
 
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
-#include "engine/html/layout/text/html_text_analysis.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 

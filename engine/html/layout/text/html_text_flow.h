@@ -30,8 +30,8 @@
 #include <cstdint>
 
 #include "engine/gool/gool_text_flow.h"
-#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/dom/html_node.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_text_reorder.h"
-#include "engine/html/layout/html_block.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

@@ -4,8 +4,8 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/style/html_pixels.h"
 #include "engine/html/layout/text/html_text_flow_arrange.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 

@@ -1,9 +1,9 @@
 // Property handlers: borders, outlines, corner radii, shadows and opacity.
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
+#include "engine/html/style/html_shadow_values.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
-#include "engine/html/style/html_shadow_values.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

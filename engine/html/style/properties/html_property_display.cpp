@@ -3,12 +3,12 @@
 // the script class and aspects an element's style names.
 #include <cmath>
 
-#include "engine/html/style/html_background_values.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_enum_value.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_url.h"
-#include "engine/html/css/html_enum_value.h"
+#include "engine/html/style/html_background_values.h"
 #include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"

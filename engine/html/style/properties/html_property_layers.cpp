@@ -1,7 +1,7 @@
 // Property handlers: the background and foreground image layers, their
 // colours and gradients, filters and image rendering.
-#include "engine/html/style/html_background_values.h"
 #include "engine/html/css/html_css_keywords.h"
+#include "engine/html/style/html_background_values.h"
 #include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/style/html_image_filter_values.h"

@@ -2,9 +2,9 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/style/html_font_values.h"
+#include "engine/html/style/html_text_decoration.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
-#include "engine/html/style/html_text_decoration.h"
 
 namespace html {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_headless_view.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"

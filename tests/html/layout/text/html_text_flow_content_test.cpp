@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "tests/support/dom_fixture.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/layout/text/html_text_flow.h"
-#include "engine/html/dom/html_element.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/pixel_view.h"
