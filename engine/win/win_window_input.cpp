@@ -38,7 +38,7 @@ int client_width(HWND h) {
   return r.right - r.left;
 }
 
-} // namespace
+}  // namespace
 
 // --- coordinates and input words ---------------------------------------------------------------------
 
@@ -91,17 +91,10 @@ int16_t translate_key_code(WPARAM vk, LPARAM lp) {
   const bool extended = (uintptr_t(lp) >> 24) & 1;
   UINT key = UINT(vk);
   switch (key) {
-    case VK_SHIFT:
-      key = MapVirtualKeyW(UINT((uintptr_t(lp) >> 16) & 0xFF), MAPVK_VSC_TO_VK_EX);
-      break;
-    case VK_CONTROL:
-      key = extended ? VK_RCONTROL : VK_LCONTROL;
-      break;
-    case VK_MENU:
-      key = extended ? VK_RMENU : VK_LMENU;
-      break;
-    default:
-      break;
+    case VK_SHIFT: key = MapVirtualKeyW(UINT((uintptr_t(lp) >> 16) & 0xFF), MAPVK_VSC_TO_VK_EX); break;
+    case VK_CONTROL: key = extended ? VK_RCONTROL : VK_LCONTROL; break;
+    case VK_MENU: key = extended ? VK_RMENU : VK_LMENU; break;
+    default: break;
   }
   return html::key_code_of(key);
 }
@@ -125,8 +118,10 @@ int sizing_edge_code(WPARAM edge) {
 bool window::activate(bool to_foreground) {
   HWND h = handle();
   if (!h) return false;
-  if (to_foreground) SetForegroundWindow(h);
-  else SetActiveWindow(h);
+  if (to_foreground)
+    SetForegroundWindow(h);
+  else
+    SetActiveWindow(h);
   return true;
 }
 
@@ -168,8 +163,10 @@ html::element* window::update_hover_from_cursor(html::pointi& pt) {
   pt = html::pointi(p.x, p.y);
   HWND under = WindowFromPoint(p);
   html::element* target = nullptr;
-  if (under == handle()) target = doc();
-  else if (under) target = find_element_by_window(this, under);
+  if (under == handle())
+    target = doc();
+  else if (under)
+    target = find_element_by_window(this, under);
   if (!target || target->get_view() != this) return nullptr;
   screen_to_window_point(handle(), p, frame_type == 0);
   pt = html::pointi(p.x, p.y);
@@ -205,4 +202,4 @@ bool window::focus_hosting_element(HWND to) {
   return set_initial_focus(false);
 }
 
-} // namespace mswin
+}  // namespace mswin

@@ -28,7 +28,8 @@ void window::update_window() {
   if (HWND h = handle()) UpdateWindow(h);
 }
 
-// --- painting ------------------------------------------------------------------------------------------------------------
+// --- painting
+// ------------------------------------------------------------------------------------------------------------
 
 void paint_background(HWND h, html::view* v, html::element* e, const RECT& area) {
   cairo_surface_t* s = platform::window_surface(h);
@@ -82,4 +83,4 @@ bool window::render_window(uintptr_t dc, const html::recti& r) {
   return true;
 }
 
-} // namespace mswin
+}  // namespace mswin

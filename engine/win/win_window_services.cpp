@@ -35,7 +35,7 @@ bool scrollable(HWND h, int bar, bool& out) {
   out = int(si.nPage) < si.nMax - si.nMin;
   return true;
 }
-} // namespace
+}  // namespace
 
 bool window::is_h_scrollable(bool& out) { return scrollable(handle(), SB_HORZ, out); }
 bool window::is_v_scrollable(bool& out) { return scrollable(handle(), SB_VERT, out); }
@@ -106,7 +106,7 @@ bool set_scroll_bar(window* w, int bar, int min, int max, bool always_shown, htm
   return bar == SB_HORZ ? size.y != cy : size.x != cx;
 }
 
-} // namespace
+}  // namespace
 
 bool window::set_h_scroll_info(int min, int max, bool always_shown, html::sizei& size) {
   return set_scroll_bar(this, SB_HORZ, min, max, always_shown, size);
@@ -132,8 +132,10 @@ void window::set_scroll_pos(int x, int y) {
 bool window::request_attention(int mode) {
   if (!handle()) return false;
   FLASHWINFO fi{sizeof(FLASHWINFO), handle(), FLASHW_STOP, 0, 0};
-  if (mode == 1) fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_TRAY | FLASHW_TIMERNOFG, 1000, 0};
-  else if (mode == 2) fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_ALL | FLASHW_TIMERNOFG, 1000, 0};
+  if (mode == 1)
+    fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_TRAY | FLASHW_TIMERNOFG, 1000, 0};
+  else if (mode == 2)
+    fi = FLASHWINFO{sizeof(FLASHWINFO), handle(), FLASHW_ALL | FLASHW_TIMERNOFG, 1000, 0};
   return FlashWindowEx(&fi) != 0;
 }
 
@@ -146,7 +148,7 @@ bool work_area_of(HMONITOR m, RECT& out) {
   out = mi.rcWork;
   return true;
 }
-} // namespace
+}  // namespace
 
 html::recti window::get_screen_box() {
   RECT work{};
@@ -185,13 +187,12 @@ NOTIFYICONDATAW tray_record(window* w, const tool::ustring& tip) {
   }
   return nd;
 }
-} // namespace
+}  // namespace
 
 bool window::show_tray_icon(const tool::ustring& tip) {
   if (!handle()) return false;
   if (tip.length()) tray_tip = tip;
-  if (taskbar_created_message.is_undefined())
-    taskbar_created_message = int(RegisterWindowMessageW(u"TaskbarCreated"));
+  if (taskbar_created_message.is_undefined()) taskbar_created_message = int(RegisterWindowMessageW(u"TaskbarCreated"));
   const NOTIFYICONDATAW nd = tray_record(this, tray_tip);
   const bool shown = tray_icon_shown.is_defined() && tray_icon_shown.val();
   if (!Shell_NotifyIconW(shown ? NIM_MODIFY : NIM_ADD, &nd)) return false;
@@ -243,8 +244,10 @@ void window::run_idle_work() {
 }
 
 void window::idle_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
-  if (tool::handle<window> w = window_from_hwnd(h)) w->run_idle_work();
-  else KillTimer(h, IDLE_TIMER_ID);
+  if (tool::handle<window> w = window_from_hwnd(h))
+    w->run_idle_work();
+  else
+    KillTimer(h, IDLE_TIMER_ID);
 }
 
 bool window::request_animation_frame_timer() {
@@ -270,8 +273,10 @@ void window::animation_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
 void window::set_window_timer(uint32_t uid, uint32_t ms, uint32_t*) {
   HWND h = handle();
   if (!h) return;
-  if (ms) SetTimer(h, uid, ms < 10 ? 10 : ms, nullptr);
-  else KillTimer(h, uid);
+  if (ms)
+    SetTimer(h, uid, ms < 10 ? 10 : ms, nullptr);
+  else
+    KillTimer(h, uid);
 }
 
 bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id)); }
@@ -290,4 +295,4 @@ bool window::show_context_menu(html::element* menu, html::element* owner, html::
                              false) != nullptr;
 }
 
-} // namespace mswin
+}  // namespace mswin

@@ -84,7 +84,7 @@ bool set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- geometry ------------------------------------------------------------------------------------------------
 
@@ -202,7 +202,8 @@ bool window::is_shown() {
 
 void window::place_window(const html::recti& r) {
   placed = true;
-  if (HWND h = handle()) SetWindowPos(h, nullptr, r.left(), r.top(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HWND h = handle())
+    SetWindowPos(h, nullptr, r.left(), r.top(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 html::recti window::calc_window_box() {
@@ -223,14 +224,11 @@ int window::get_window_state() {
   WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
   if (!cmd && GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
   switch (cmd) {
-    case SW_SHOWNORMAL:
-      return html::WINDOW_SHOWN;
-    case SW_SHOWMINIMIZED:
-      return html::WINDOW_MINIMIZED;
+    case SW_SHOWNORMAL: return html::WINDOW_SHOWN;
+    case SW_SHOWMINIMIZED: return html::WINDOW_MINIMIZED;
     case SW_SHOWMAXIMIZED:
       return full_screen.is_defined() && full_screen.val() ? html::WINDOW_FULL_SCREEN : html::WINDOW_MAXIMIZED;
-    default:
-      return html::WINDOW_HIDDEN;
+    default: return html::WINDOW_HIDDEN;
   }
 }
 
@@ -239,28 +237,19 @@ bool window::show_window(int state) {
   if (!h) return false;
   if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
   switch (state) {
-    case html::WINDOW_STATE_NA:
-      ShowWindow(h, SW_SHOWNA);
-      break;
-    case html::WINDOW_SHOWN:
-      ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL);
-      break;
+    case html::WINDOW_STATE_NA: ShowWindow(h, SW_SHOWNA); break;
+    case html::WINDOW_SHOWN: ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL); break;
     case html::WINDOW_MINIMIZED:
       minimized = 1;
       ShowWindow(h, SW_MINIMIZE);
       break;
-    case html::WINDOW_MAXIMIZED:
-      ShowWindow(h, SW_SHOWMAXIMIZED);
-      break;
-    case html::WINDOW_HIDDEN:
-      ShowWindow(h, SW_HIDE);
-      break;
+    case html::WINDOW_MAXIMIZED: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+    case html::WINDOW_HIDDEN: ShowWindow(h, SW_HIDE); break;
     case html::WINDOW_FULL_SCREEN:
       full_screen = 1;
       ShowWindow(h, SW_SHOWMAXIMIZED);
       break;
-    default:
-      return false;
+    default: return false;
   }
   track_window_state();
   return true;
@@ -345,16 +334,14 @@ bool window::move_window(const html::recti& r, bool client) {
   HWND h = handle();
   if (!h) return false;
   RECT rc{r.left(), r.top(), r.right(), r.bottom()};
-  if (client && frame_type == 0) AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE,
-                                                    DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  if (client && frame_type == 0)
+    AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
   MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
   MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
   return true;
 }
 
-bool window::is_topmost() {
-  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST);
-}
+bool window::is_topmost() { return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST); }
 bool window::is_minimizable() {
   return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_STYLE)) & WS_MINIMIZEBOX);
 }
@@ -391,8 +378,10 @@ void window::apply_window_attributes() {
       type != html::WINDOW_POPUP)
     return;
   tool::ustring frame;
-  if (root_attribute(d, "window-frame", frame)) set_frame_type(frame_type_of(frame));
-  else if (root_attribute(d, "custom-frame", frame)) set_frame_type(custom_frame_type_of(frame));
+  if (root_attribute(d, "window-frame", frame))
+    set_frame_type(frame_type_of(frame));
+  else if (root_attribute(d, "custom-frame", frame))
+    set_frame_type(custom_frame_type_of(frame));
   html::sizei limit;
   if (attribute_size(this, d, "window-min-width", "window-min-height", limit)) set_min_size(limit);
   if (attribute_size(this, d, "window-max-width", "window-max-height", limit)) set_max_size(limit);
@@ -415,4 +404,4 @@ void window::notify_document_ready(html::document* d, bool loaded) {
   dvjs::xview::notify_document_ready(d, loaded);
 }
 
-} // namespace mswin
+}  // namespace mswin

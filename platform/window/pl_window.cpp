@@ -173,9 +173,9 @@ void free_window(HWND h, window_rec* w) {
   reg().windows.erase(h);
 }
 
-} // namespace
+}  // namespace
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -656,4 +656,4 @@ unsigned long x_window(HWND h) {
   return w ? w->xwin : 0;
 }
 
-} // namespace platform
+}  // namespace platform

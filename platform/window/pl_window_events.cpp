@@ -91,11 +91,35 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
   UINT msg;
   WPARAM wp = mk;
   switch (b) {
-    case 1: msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; if (press) wp |= MK_LBUTTON; else wp &= ~MK_LBUTTON; break;
-    case 2: msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; if (press) wp |= MK_MBUTTON; else wp &= ~MK_MBUTTON; break;
-    case 3: msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; if (press) wp |= MK_RBUTTON; else wp &= ~MK_RBUTTON; break;
-    case 8: msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP; wp = MAKEWPARAM(int(mk), XBUTTON1); break;
-    case 9: msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP; wp = MAKEWPARAM(int(mk), XBUTTON2); break;
+    case 1:
+      msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      if (press)
+        wp |= MK_LBUTTON;
+      else
+        wp &= ~MK_LBUTTON;
+      break;
+    case 2:
+      msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      if (press)
+        wp |= MK_MBUTTON;
+      else
+        wp &= ~MK_MBUTTON;
+      break;
+    case 3:
+      msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      if (press)
+        wp |= MK_RBUTTON;
+      else
+        wp &= ~MK_RBUTTON;
+      break;
+    case 8:
+      msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+      wp = MAKEWPARAM(int(mk), XBUTTON1);
+      break;
+    case 9:
+      msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+      wp = MAKEWPARAM(int(mk), XBUTTON2);
+      break;
     default: return;
   }
   if (press) {
@@ -134,7 +158,8 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
       n = Xutf8LookupString(w->xic, &e, buf.data(), int(buf.size()), &sym, &status);
     }
     if (status != XLookupKeySym && status != XLookupBoth) sym = 0;
-    if ((status == XLookupChars || status == XLookupBoth) && n > 0) text = platform::to_utf16(std::string_view(buf.data(), size_t(n)));
+    if ((status == XLookupChars || status == XLookupBoth) && n > 0)
+      text = platform::to_utf16(std::string_view(buf.data(), size_t(n)));
     if (status == XLookupChars) {
       platform::ime_commit(h, text.data(), text.size());
       return;
@@ -172,7 +197,7 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   post_input(q, h, m, vk, lp, DWORD(e.time), e.x_root, e.y_root);
 }
 
-} // namespace
+}  // namespace
 
 void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
   bool moved = x != w->rect.left || y != w->rect.top;
@@ -256,9 +281,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
       break;
     }
     case ButtonPress:
-    case ButtonRelease:
-      translate_button(q, h, e.xbutton, e.type == ButtonPress);
-      break;
+    case ButtonRelease: translate_button(q, h, e.xbutton, e.type == ButtonPress); break;
     case MotionNotify: {
       int x = e.xmotion.x, y = e.xmotion.y;
       HWND target = mouse_target(q, h, e.xmotion.x_root, e.xmotion.y_root, x, y);
@@ -273,9 +296,7 @@ void handle_x_event(thread_queue& q, XEvent& e) {
         post_input(q, h, WM_MOUSELEAVE, 0, 0, DWORD(e.xcrossing.time), e.xcrossing.x_root, e.xcrossing.y_root);
       break;
     case KeyPress:
-    case KeyRelease:
-      translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress);
-      break;
+    case KeyRelease: translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress); break;
     case FocusIn:
       if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
       break;
@@ -296,12 +317,11 @@ void handle_x_event(thread_queue& q, XEvent& e) {
         q.posted.push_back(msg);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-} // namespace
+}  // namespace
 
 void pump_x(thread_queue& q) {
   Display* d = display_for_windows();
@@ -314,7 +334,7 @@ void pump_x(thread_queue& q) {
   }
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 namespace platform {
 
@@ -332,29 +352,86 @@ struct keysym_pair {
 // Key symbols of the keys that are not letters, digits, F-keys or the
 // number pad; the first symbol of a key is the one it types unshifted.
 const keysym_pair keysym_table[] = {
-      {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
-      {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL},
-      {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
-      {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR},
-      {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME}, {XK_Left, VK_LEFT}, {XK_Up, VK_UP},
-      {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
-      {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT}, {XK_KP_End, VK_END}, {XK_KP_Home, VK_HOME},
-      {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT}, {XK_KP_Down, VK_DOWN},
-      {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN},
-      {XK_Menu, VK_APPS}, {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
-      {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK},
-      {XK_Scroll_Lock, VK_SCROLL}, {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},
-      {XK_plus, VK_OEM_PLUS}, {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS},
-      {XK_underscore, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
-      {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2}, {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3},
-      {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5},
-      {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
-      {XK_quotedbl, VK_OEM_7},
-      // shifted digits keep their key's code
-      {XK_exclam, '1'}, {XK_at, '2'}, {XK_numbersign, '3'}, {XK_dollar, '4'}, {XK_percent, '5'},
-      {XK_asciicircum, '6'}, {XK_ampersand, '7'}, {XK_asterisk, '8'}, {XK_parenleft, '9'}, {XK_parenright, '0'},
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},
+    {XK_KP_Prior, VK_PRIOR},
+    {XK_KP_Next, VK_NEXT},
+    {XK_KP_End, VK_END},
+    {XK_KP_Home, VK_HOME},
+    {XK_KP_Left, VK_LEFT},
+    {XK_KP_Up, VK_UP},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Down, VK_DOWN},
+    {XK_KP_Insert, VK_INSERT},
+    {XK_KP_Delete, VK_DELETE},
+    {XK_Super_L, VK_LWIN},
+    {XK_Super_R, VK_RWIN},
+    {XK_Menu, VK_APPS},
+    {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},
+    {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL},
+    {XK_KP_Divide, VK_DIVIDE},
+    {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Scroll_Lock, VK_SCROLL},
+    {XK_semicolon, VK_OEM_1},
+    {XK_colon, VK_OEM_1},
+    {XK_equal, VK_OEM_PLUS},
+    {XK_plus, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA},
+    {XK_less, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},
+    {XK_underscore, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD},
+    {XK_greater, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2},
+    {XK_question, VK_OEM_2},
+    {XK_grave, VK_OEM_3},
+    {XK_asciitilde, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4},
+    {XK_braceleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5},
+    {XK_bar, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6},
+    {XK_braceright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7},
+    {XK_quotedbl, VK_OEM_7},
+    // shifted digits keep their key's code
+    {XK_exclam, '1'},
+    {XK_at, '2'},
+    {XK_numbersign, '3'},
+    {XK_dollar, '4'},
+    {XK_percent, '5'},
+    {XK_asciicircum, '6'},
+    {XK_ampersand, '7'},
+    {XK_asterisk, '8'},
+    {XK_parenleft, '9'},
+    {XK_parenright, '0'},
 };
-} // namespace
+}  // namespace
 
 UINT vk_from_keysym(unsigned long sym) {
   if (sym >= XK_a && sym <= XK_z) return UINT(sym - XK_a + 'A');
@@ -377,4 +454,4 @@ unsigned long keysym_from_vk(UINT vk) {
   return 0;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -53,15 +53,17 @@ void set_window_type_hint(Display* d, window_rec* w) {
   if (!w->xwin || (w->style & WS_CHILD)) return;
   registry& r = reg();
   Atom type = r.type_normal;
-  if (w->ex_style & WS_EX_TOOLWINDOW) type = r.type_utility;
-  else if (w->style & WS_POPUP) type = (w->style & WS_CAPTION) == WS_CAPTION ? r.type_dialog : r.type_popup;
+  if (w->ex_style & WS_EX_TOOLWINDOW)
+    type = r.type_utility;
+  else if (w->style & WS_POPUP)
+    type = (w->style & WS_CAPTION) == WS_CAPTION ? r.type_dialog : r.type_popup;
   XChangeProperty(d, w->xwin, r.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (WS_CHILD | WS_POPUP)); }
 
-} // namespace
+}  // namespace
 
 // What the window manager is told of a top-level window: whether it draws
 // a frame (a window without a caption draws its own, so the manager's
@@ -144,7 +146,8 @@ void set_icon_hint(Display* d, window_rec* w) {
       data.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
     }
   }
-  if (data.empty()) XDeleteProperty(d, w->xwin, reg().net_wm_icon);
+  if (data.empty())
+    XDeleteProperty(d, w->xwin, reg().net_wm_icon);
   else
     XChangeProperty(d, w->xwin, reg().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
@@ -166,7 +169,7 @@ std::vector<HWND>& desktop_watchers() {
   return list;
 }
 
-} // namespace
+}  // namespace
 
 bool desktop_change_event(XEvent& e) {
   if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display) ||
@@ -183,7 +186,7 @@ bool desktop_change_event(XEvent& e) {
   return true;
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -205,7 +208,7 @@ bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
   return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool watch_current_desktop(HWND window) {
   rec_ref w = find(window);
@@ -235,4 +238,4 @@ int on_current_desktop(HWND window) {
   return desktop == current || (unsigned long)(desktop) == 0xFFFFFFFFul ? 1 : 0;
 }
 
-} // namespace platform
+}  // namespace platform

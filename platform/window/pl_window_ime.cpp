@@ -36,8 +36,10 @@ XIM input_method(Display* d) {
   if (XGetIMValues(r.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
     for (unsigned short i = 0; i < styles->count_styles; ++i) {
       XIMStyle st = styles->supported_styles[i];
-      if (st == (XIMPreeditCallbacks | XIMStatusNothing)) r.xim_style = st;
-      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing)) r.xim_style = st;
+      if (st == (XIMPreeditCallbacks | XIMStatusNothing))
+        r.xim_style = st;
+      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing))
+        r.xim_style = st;
     }
     XFree(styles);
   }
@@ -83,9 +85,9 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
     XIMCallback cb_done{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_done)};
     XIMCallback cb_draw{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_draw)};
     XIMCallback cb_caret{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_caret)};
-    XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
-                                                XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret,
-                                                nullptr);
+    XVaNestedList preedit =
+        XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
+                            XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret, nullptr);
     w->xic = XCreateIC(im, XNInputStyle, reg().xim_style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin,
                        XNPreeditAttributes, preedit, nullptr);
     XFree(preedit);
@@ -95,7 +97,7 @@ void create_input_context(Display* d, HWND h, window_rec* w) {
                        w->xwin, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 // Opening the input method reads the locale's compose tables, milliseconds
 // that a window's first frame need not wait for: a window's context is made
@@ -107,7 +109,7 @@ void ensure_input_context(HWND h, window_rec* w) {
   if (Display* d = display_for_windows()) create_input_context(d, h, w);
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -162,7 +164,7 @@ namespace {
 void post_ime(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (rec_ref w = find(h)) post_to(w->thread, h, m, wp, lp);
 }
-} // namespace
+}  // namespace
 
 void ime_start_composition(HWND h) {
   rec_ref w = find(h);
@@ -204,4 +206,4 @@ void ime_commit(HWND h, const char16_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) post_ime(h, WM_CHAR, WPARAM(text[i]), 1);
 }
 
-} // namespace platform
+}  // namespace platform

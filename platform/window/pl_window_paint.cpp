@@ -23,7 +23,7 @@ namespace {
 // number says whether the whole client area is meant and whether to erase.
 constexpr UINT invalidate_message = 0x03F0;  // .. 0x03F3; below WM_USER, never delivered
 
-} // namespace
+}  // namespace
 
 void apply_foreign_invalidations(thread_queue& q) {
   std::vector<MSG> mine;
@@ -47,7 +47,7 @@ void apply_foreign_invalidations(thread_queue& q) {
   }
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -67,8 +67,10 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
   r.right = std::min<LONG>(r.right, client.right);
   r.bottom = std::min<LONG>(r.bottom, client.bottom);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
-  if (w->invalid) rect_union(w->invalid_rect, r);
-  else w->invalid_rect = r;
+  if (w->invalid)
+    rect_union(w->invalid_rect, r);
+  else
+    w->invalid_rect = r;
   w->invalid = true;
   w->erase = w->erase || erase;
   return TRUE;
@@ -141,4 +143,4 @@ cairo_surface_t* window_surface(HWND h) {
   return w->surface;
 }
 
-} // namespace platform
+}  // namespace platform

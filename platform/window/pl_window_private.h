@@ -162,10 +162,10 @@ struct registry {
   bool headless_forced = false;
   DWORD x_owner = 0;  // the thread that reads X events
   Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
-  Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0,
-       state_attention = 0, net_wm_desktop = 0, net_current_desktop = 0;
-  Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0,
-       motif_wm_hints = 0, net_wm_icon = 0;
+  Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0, state_attention = 0,
+       net_wm_desktop = 0, net_current_desktop = 0;
+  Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0, motif_wm_hints = 0,
+       net_wm_icon = 0;
   XIM xim = nullptr;
   bool xim_tried = false;
   // hot keys: a key with modifiers grabbed on the root window for a window

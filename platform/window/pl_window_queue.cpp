@@ -39,7 +39,7 @@ thread_local queue_holder t_queue;
 
 DWORD thread_id_now() { return DWORD(syscall(SYS_gettid)); }
 
-} // namespace
+}  // namespace
 
 thread_queue& my_queue() {
   if (!t_queue.q) {
@@ -150,9 +150,9 @@ bool has_paint(thread_queue& q) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -269,8 +269,10 @@ BOOL TranslateMessage(const MSG* msg) {
     // keys whose character does not depend on a keyboard layout
     UINT vk = UINT(msg->wParam);
     bool shift = q.keys[VK_SHIFT] & 0x80;
-    if (vk >= 'A' && vk <= 'Z') text = char16_t(shift ? vk : vk + 32);
-    else if (vk >= '0' && vk <= '9' && !shift) text = char16_t(vk);
+    if (vk >= 'A' && vk <= 'Z')
+      text = char16_t(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !shift)
+      text = char16_t(vk);
     else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE)
       text = char16_t(vk);
   }
@@ -440,4 +442,4 @@ int run_message_loop(const loop_steps& steps) {
   return int(msg.wParam);
 }
 
-} // namespace platform
+}  // namespace platform

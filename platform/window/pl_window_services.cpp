@@ -24,8 +24,7 @@ int note_grab_error(Display*, XErrorEvent* e) {
 // key works whatever their state.
 constexpr unsigned lock_variants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
-
-} // namespace
+}  // namespace
 
 bool hot_key_event(XEvent& e) {
   if (e.type != KeyPress || e.xkey.window != e.xkey.root) return false;
@@ -40,8 +39,12 @@ bool hot_key_event(XEvent& e) {
       thread_queue& target = *it->second;
       {
         std::lock_guard<std::mutex> gq(target.lock);
-        target.posted.push_back(MSG{k.window, WM_HOTKEY, WPARAM(k.id), MAKELPARAM(int(k.modifiers & 0xF), int(k.vk)),
-                                    DWORD(e.xkey.time), {e.xkey.x_root, e.xkey.y_root}});
+        target.posted.push_back(MSG{k.window,
+                                    WM_HOTKEY,
+                                    WPARAM(k.id),
+                                    MAKELPARAM(int(k.modifiers & 0xF), int(k.vk)),
+                                    DWORD(e.xkey.time),
+                                    {e.xkey.x_root, e.xkey.y_root}});
       }
       wake(target);
       break;
@@ -49,7 +52,7 @@ bool hot_key_event(XEvent& e) {
   return true;
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -102,7 +105,7 @@ BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
   {
     std::lock_guard<std::mutex> g(reg().lock);
     for (auto& k : reg().hot_keys) {
-      if (k.window == h && k.id == id) return FALSE;  // the id is taken
+      if (k.window == h && k.id == id) return FALSE;                             // the id is taken
       if (k.vk == vk && (k.modifiers & 0xF) == (modifiers & 0xF)) return FALSE;  // the key is taken
     }
   }
@@ -111,7 +114,8 @@ BOOL RegisterHotKey(HWND h, int id, UINT modifiers, UINT vk) {
     XSync(d, False);
     grab_error = 0;
     auto previous = XSetErrorHandler(&note_grab_error);
-    for (unsigned lock : lock_variants) XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+    for (unsigned lock : lock_variants)
+      XGrabKey(d, int(keycode), x_mods | lock, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
     XSync(d, False);
     XSetErrorHandler(previous);
     if (grab_error) {
@@ -154,8 +158,10 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     XWMHints* hints = XGetWMHints(d, w->xwin);
     XWMHints fresh{};
     XWMHints* h = hints ? hints : &fresh;
-    if (w->urgent) h->flags |= XUrgencyHint;
-    else h->flags &= ~XUrgencyHint;
+    if (w->urgent)
+      h->flags |= XUrgencyHint;
+    else
+      h->flags &= ~XUrgencyHint;
     XSetWMHints(d, w->xwin, h);
     if (hints) XFree(hints);
     // and by the window state desktops show attention by

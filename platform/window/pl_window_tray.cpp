@@ -24,7 +24,8 @@ void paint_tray_icon(Display* d, Window xwin, HICON icon) {
   if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0) return;
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, xwin, &a) || a.width <= 0 || a.height <= 0 || a.depth < 24) return;
-  XImage* img = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, nullptr, unsigned(a.width), unsigned(a.height), 32, 0);
+  XImage* img =
+      XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, nullptr, unsigned(a.width), unsigned(a.height), 32, 0);
   if (!img) return;
   img->data = static_cast<char*>(std::malloc(size_t(img->bytes_per_line) * size_t(a.height)));
   if (!img->data) {
@@ -61,7 +62,7 @@ u16 tip_text(const NOTIFYICONDATAW* data) {
   return u16(data->szTip, n);
 }
 
-} // namespace
+}  // namespace
 
 // A release or double click on a docked tray icon comes back as the
 // icon's callback message (lParam the mouse message), as the desktop of the
@@ -87,14 +88,14 @@ bool tray_icon_event(thread_queue& q, XEvent& e) {
     if (t.xwin == e.xbutton.window) {
       const UINT m = e.xbutton.button == Button3 ? WM_RBUTTONUP : WM_LBUTTONUP;
       std::lock_guard<std::mutex> gq(q.lock);
-      q.posted.push_back(MSG{t.window, t.callback, WPARAM(t.id), LPARAM(m), DWORD(e.xbutton.time),
-                             {e.xbutton.x_root, e.xbutton.y_root}});
+      q.posted.push_back(MSG{
+          t.window, t.callback, WPARAM(t.id), LPARAM(m), DWORD(e.xbutton.time), {e.xbutton.x_root, e.xbutton.y_root}});
       return true;
     }
   return false;
 }
 
-} // namespace platform::window_private
+}  // namespace platform::window_private
 
 using namespace platform::window_private;
 
@@ -164,8 +165,8 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
   // XEmbed: protocol version 0, mapped once docked
   const long info[2] = {0, 1};
   Atom xembed_info = XInternAtom(d, "_XEMBED_INFO", False);
-  XChangeProperty(d, icon, xembed_info, xembed_info, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(info), 2);
+  XChangeProperty(d, icon, xembed_info, xembed_info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(info),
+                  2);
   XEvent dock{};
   dock.xclient.type = ClientMessage;
   dock.xclient.window = tray;

@@ -22,6 +22,7 @@ std::string units(const std::u16string& s) {
 // Malformed UTF-8 arrives from outside (file names, an input method's
 // text, window properties): each row is what it must read as. Nothing that
 // follows a bad sequence is lost, and no overlong form yields a character.
+// (A plain byte after a hex escape is a letter that is no hex digit.)
 TEST(PlatformText, MalformedUtf8ReadsAsReplacementsWithoutLosingWhatFollows) {
   struct {
     const char* name;
@@ -32,16 +33,16 @@ TEST(PlatformText, MalformedUtf8ReadsAsReplacementsWithoutLosingWhatFollows) {
       {"ascii", "abc", u"abc"},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
       {"a zero byte is a character", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-      {"stray continuation byte", "a\x80" "b", u"a\uFFFDb"},
-      {"C0 and C1 never lead", "a\xC0\x80\xC1\xBF" "b", u"a\uFFFD\uFFFD\uFFFD\uFFFDb"},
-      {"overlong three-byte zero", "a\xE0\x80\x80" "b", u"a\uFFFDb"},
+      {"stray continuation byte", "a\x80z", u"a\uFFFDz"},
+      {"C0 and C1 never lead", "a\xC0\x80\xC1\xBFz", u"a\uFFFD\uFFFD\uFFFD\uFFFDz"},
+      {"overlong three-byte zero", "a\xE0\x80\x80z", u"a\uFFFDz"},
       {"overlong four-byte", "\xF0\x8F\xBF\xBF", u"\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80" "x", u"\uFFFDx"},
+      {"encoded surrogate", "\xED\xA0\x80x", u"\uFFFDx"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
       {"F5 and above never lead", "\xF5\x80\xFF", u"\uFFFD\uFFFD\uFFFD"},
       {"cut short at the end", "a\xE2\x82", u"a\uFFFD"},
-      {"cut short by a plain byte", "\xE2\x82" "a", u"\uFFFDa"},
-      {"lead then a plain byte at the end", "\xE2" "a", u"\uFFFDa"},
+      {"cut short by a plain byte", "\xE2\x82z", u"\uFFFDz"},
+      {"lead then a plain byte at the end", "\xE2z", u"\uFFFDz"},
       {"four-byte lead cut short by another lead", "\xF0\x9F\xC3\xA9", u"\uFFFD\u00E9"},
       {"largest scalar value", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
   };
@@ -78,7 +79,7 @@ TEST(PlatformText, UnpairedSurrogatesWriteAsReplacementInUtf8) {
       {u"a", "a"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
       {std::u16string{char16_t(0xD83D)}, "\xEF\xBF\xBD"},
-      {std::u16string{char16_t(0xDE00), u'a'}, "\xEF\xBF\xBD" "a"},
+      {std::u16string{char16_t(0xDE00), u'z'}, "\xEF\xBF\xBDz"},
       {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // the wrong order
   };
   for (const auto& r : rows) EXPECT_EQ(platform::to_utf8(r.in), r.out) << units(r.in);
