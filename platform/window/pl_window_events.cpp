@@ -88,40 +88,26 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
                MAKELPARAM(e.x_root, e.y_root), DWORD(e.time), e.x_root, e.y_root);
     return;
   }
-  UINT msg;
-  WPARAM wp = mk;
-  switch (b) {
-    case 1:
-      msg = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-      if (press)
-        wp |= MK_LBUTTON;
-      else
-        wp &= ~MK_LBUTTON;
-      break;
-    case 2:
-      msg = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      if (press)
-        wp |= MK_MBUTTON;
-      else
-        wp &= ~MK_MBUTTON;
-      break;
-    case 3:
-      msg = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      if (press)
-        wp |= MK_RBUTTON;
-      else
-        wp &= ~MK_RBUTTON;
-      break;
-    case 8:
-      msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-      wp = MAKEWPARAM(int(mk), XBUTTON1);
-      break;
-    case 9:
-      msg = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-      wp = MAKEWPARAM(int(mk), XBUTTON2);
-      break;
-    default: return;
-  }
+  // The messages of each button; the three main ones carry their own MK_
+  // bit as it is after the event, the extra ones name themselves in the
+  // high word.
+  struct button_messages {
+    unsigned button;
+    UINT down, up;
+    WPARAM mk;
+    WORD xbutton;
+  };
+  static constexpr button_messages buttons[] = {
+      {1, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 0}, {2, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 0},
+      {3, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0}, {8, WM_XBUTTONDOWN, WM_XBUTTONUP, 0, XBUTTON1},
+      {9, WM_XBUTTONDOWN, WM_XBUTTONUP, 0, XBUTTON2},
+  };
+  const button_messages* which = nullptr;
+  for (const button_messages& m : buttons)
+    if (m.button == b) which = &m;
+  if (!which) return;
+  UINT msg = press ? which->down : which->up;
+  WPARAM wp = which->xbutton ? MAKEWPARAM(int(mk), which->xbutton) : press ? mk | which->mk : mk & ~which->mk;
   if (press) {
     rec_ref w = find(target);
     bool dbl_class = w && w->cls && (w->cls->cls.style & CS_DBLCLKS);
