@@ -368,7 +368,7 @@ tool::ustring library_file(const tool::ustring& name, const tool::ustring& progr
 }
 
 hvalue load_library(xcontext& c, tool::ustring name) {
-  if (!html::is_trusted_url(c.document_url().chars()))
+  if (c.trust_level() != html::trust::trusted)
     throw om::error("loadLibrary: native libraries load only for trusted documents");
   tool::ustring folder = tool::get_executable_path();
   const tool::slice<char16_t> exe = folder.chars();

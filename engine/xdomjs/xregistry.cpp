@@ -39,7 +39,7 @@ using rs = registration_slot;
 void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
 
 // Storage files are for the documents the engine trusts, as "@sys" is.
-int storage_trusted(JSContext* ctx) { return html::is_trusted_url(xcontext(ctx).document_url().chars()) ? 1 : 0; }
+int storage_trusted(JSContext* ctx) { return xcontext(ctx).trust_level() == html::trust::trusted ? 1 : 0; }
 
 // "@storage": every context gets the module; `open` asks the trust check.
 void register_storage_module(JSContext* ctx) {
