@@ -378,8 +378,10 @@ hvalue load_library(xcontext& c, tool::ustring name) {
   return library_value(c.context, library_file(name, folder));
 }
 
-void register_dravin_module(JSContext* ctx) {
-  register_module(ctx, "@dravin", dravin_module, int(sizeof dravin_module / sizeof *dravin_module), true);
+JSModuleDef* create_dravin_module(JSContext* ctx) {
+  return register_module(ctx, "@dravin", dravin_module, int(sizeof dravin_module / sizeof *dravin_module), true);
 }
+
+void register_dravin_module(JSContext* ctx) { create_dravin_module(ctx); }
 
 } // namespace dvjs

@@ -177,4 +177,48 @@ TEST_F(WindowTrust, FetchReadsLocalFilesOnlyForTrustedDocuments) {
   }
 }
 
+// A refused "@sys" (or any import that fails) leaves the other built-in
+// modules importable: a document the engine does not trust hears each
+// refusal in its own words, from the module or the function refused.
+TEST_F(WindowTrust, AFailedImportLeavesTheBuiltInModules) {
+  const std::string store = dir + "/notes.db";
+  const std::string steps =
+      "(async () => { const said = [];"
+      " const step = async (f) => { try { said.push(await f()) } catch (e) { said.push(e.message) } };"
+      " await step(async () => typeof (await import('FIRST')).fs);"
+      " await step(async () => (await import('@storage')).open('" +
+      store +
+      "') ? 'opened' : 'not opened');"
+      " await step(async () => typeof (await import('@dravin')).loadLibrary);"
+      " await step(async () => (await import('@dravin')).loadLibrary('nothing-here'));"
+      " Window.share.r = said.join(' | ') })()";
+  auto with_first = [&](const char* first) {
+    std::string s = steps;
+    s.replace(s.find("FIRST"), 5, first);
+    return s;
+  };
+  const std::string sys_refused = std::string(refused);
+  struct row {
+    const char* document;
+    const char* first;
+    std::string expected;
+    const char* why;
+  } rows[] = {
+      {"http://127.0.0.1:9/page.htm", "@sys",
+       sys_refused + " | storage files are not available to an untrusted document | function | "
+                     "loadLibrary: native libraries load only for trusted documents",
+       "after the refusal of \"@sys\", each refusal of its own"},
+      {"file:///app/host.htm", "data:text/javascript,throw new Error(\\'boom\\')", "boom | opened | function | ",
+       "a trusted document's failed import loses nothing either"},
+  };
+  for (const row& r : rows) {
+    show(r.document);
+    std::string got = outcome_of(with_first(r.first));
+    // what loading a library that is not there gives is the platform's: only the start counts
+    if (r.expected.back() == ' ') got = got.substr(0, r.expected.size());
+    EXPECT_EQ(got, r.expected) << r.why;
+  }
+  std::remove(store.c_str());
+}
+
 }  // namespace
