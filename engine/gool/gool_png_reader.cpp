@@ -254,9 +254,8 @@ tool::array<uint8_t> frame_stream(const apng_parts& parts, const apng_frame& f) 
   return s;
 }
 
-tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts& parts) {
+tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts& parts, pixel_budget budget) {
   const uint32_t width = tool::get_be32(parts.ihdr.start), height = tool::get_be32(parts.ihdr.start + 4);
-  pixel_budget budget;
   // Every client canvas has the picture's size: one of them is counted.
   if (!budget.take(width, height) || !width || !height) return nullptr;
   tool::handle<animated_image> anim = new animated_image(sizei(int(width), int(height)));
@@ -300,10 +299,10 @@ tool::handle<image> png_reader::read(void* context) {
   // image, as other viewers do.
   apng_parts parts;
   if (take_apart(data, parts) && parts.animated && parts.frames.size() > 0) {
-    if (tool::handle<image> a = decode_animation(data, parts)) return a;
+    if (tool::handle<image> a = decode_animation(data, parts, new_budget())) return a;
     return nullptr;
   }
-  pixel_budget budget;
+  pixel_budget budget = new_budget();
   return decode_stream(data, budget).ptr();
 }
 

@@ -460,7 +460,9 @@ TEST(PngReader, TextChunksAreSkippedUnread) {
     const int64_t grew = peak_growth_kib([&] { img = load(png); });
     ASSERT_TRUE(img && img->is_bitmap());
     EXPECT_EQ(static_cast<gool::bitmap*>(img.ptr())->pixel(0, 0).b, 0x60);
-    if (grew >= 0) EXPECT_LT(grew, 64 * 1024) << "KiB at the peak";
+    if (grew >= 0) {
+      EXPECT_LT(grew, 64 * 1024) << "KiB at the peak";
+    }
   }
 }
 
