@@ -1248,6 +1248,11 @@ class element : public node,
   bool accept(layout_visitor& vis) { return vis.accept(this); }
   // Per side, the margin with every border and padding outside the box.
   box_insets box_edges(view* v) const;
+  // The margin box as the record holds it, around a box origin at (0, 0):
+  // the dimension with box_edges around it, whatever kind of box the
+  // element is. Layout measures inline boxes with it before any of them
+  // has pieces on lines; empty without a record.
+  gool::geom::rect_t<int> margin_box(view* v) const;
   // The element's position in its layout parent as layout stored it (the
   // flows' own placement; layouts that place a box apart from its stored
   // position answer that place). Painting draws a child there.

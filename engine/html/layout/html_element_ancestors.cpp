@@ -23,6 +23,13 @@ box_insets element::box_edges(view* v) const {
   return r;
 }
 
+gool::geom::rect_t<int> element::margin_box(view* v) const {
+  const layout_data* d = ldata.ptr();
+  if (!d) return gool::geom::rect_t<int>();
+  const box_insets e = box_edges(v);
+  return gool::geom::rect_t<int>(-e.left, -e.top, d->dim.x + e.right, d->dim.y + e.bottom);
+}
+
 gool::geom::point_t<int> element::placed_pos(view* v) const {
   const layout_data* d = ldata.ptr();
   return d ? d->pos : gool::geom::point_t<int>();
@@ -68,8 +75,7 @@ bool element::scroll_to_view(view* v, element* target, int mode, int alignment, 
   if (!v || !target) return false;
   ensure_layout_chain(v, target);
   if (!target->ldata || target->ldata.ptr() == null_layout_data()) return false;
-  return v->ensure_visible(this, target->content_pos_in(v, SPACE_OWN) + target->view_position(v), mode, alignment,
-                           flag);
+  return v->ensure_visible(this, target->margin_box(v) + target->view_position(v), mode, alignment, flag);
 }
 
 void element::ensure_layout_chain(view* v, element* e) {
