@@ -1406,6 +1406,39 @@ class element : public node,
   static gool::geom::point_t<int> to_script_units(view* v, gool::geom::point_t<int> p, bool always);
   static gool::geom::size_t<int> to_script_units(view* v, gool::geom::size_t<int> s, bool always);
 
+  // --- box sums and limits from the used style (html_element_box_metrics.cpp) ---------------
+  // ensure_layout on the element and on every layout child below it, in
+  // document order (a walk with its own stack rather than recursion);
+  // always false.
+  bool ensure_layout_deep(view* v);
+  // The paddings and border widths outside the dimension box, in pixels,
+  // from the used style: a padding counts 0 when its axis's box sizing
+  // folds it in, a border 0 without a border style or under border-box,
+  // and "medium" with a style but no width. Left + right, top + bottom.
+  int padding_border_width(view* v);
+  int padding_border_height(view* v);
+  // The same; with `collapsed` each border of the axis gives the share of
+  // a collapsed border that lies inside the box: the first side's n / 2
+  // and the second side's n - n / 2 (3 + 3 gives 1 + 2).
+  int padding_border_width_for(view* v, bool collapsed);
+  int padding_border_height_for(view* v, bool collapsed);
+  // The box lengths in pixels, after ensure_layout: "min-content" and
+  // "max-content" answer the intrinsic sizes; widths are measured against
+  // the parent's dimension box (the view's client size without a parent),
+  // heights on no base. Unset: min 0, max 2147483647 (no limit), width
+  // min_width_px, height the larger of the min-content height and
+  // min_height_px. A size override (size_overrides) answers width_px and
+  // height_px before the style is read.
+  int min_width_px(view* v);
+  int max_width_px(view* v);
+  int width_px(view* v);
+  int min_height_px(view* v);
+  int max_height_px(view* v);
+  int height_px(view* v);
+  // The record holds a horizontal (vertical) scrollbar.
+  bool has_horizontal_scrollbar(view* v) const;
+  bool has_vertical_scrollbar(view* v) const;
+
   // --- small queries (html_element_geometry.cpp) --------------------------------------------
   // The URL of the element's document; empty without one.
   tool::string document_url() const;

@@ -28,8 +28,8 @@ enum : int { EDGE_LEFT = 0, EDGE_TOP = 1, EDGE_RIGHT = 2, EDGE_BOTTOM = 3 };
 bool has_record(const element* e) { return e && e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
 // A length on a zero base, 0 when it is not set.
-int width_px(view* v, element* e, const length_v& l) { return l.is_defined() ? pixels(v, e, l).width() : 0; }
-int height_px(view* v, element* e, const length_v& l) { return l.is_defined() ? pixels(v, e, l).height() : 0; }
+int length_w(view* v, element* e, const length_v& l) { return l.is_defined() ? pixels(v, e, l).width() : 0; }
+int length_h(view* v, element* e, const length_v& l) { return l.is_defined() ? pixels(v, e, l).height() : 0; }
 
 // Grows r so that it also holds p.
 void hold(rect& r, point p) {
@@ -44,9 +44,9 @@ bool has_outline(const style& s) { return s.outline_style.is_defined() && s.outl
 // The outline's reach around r: inflated by the offset rule, then by the
 // width + 1, then by the shifts along each axis.
 void add_outline(view* v, element* e, const style& s, rect& r, int extra) {
-  r.inflate(2 * width_px(v, e, s.outline_offset) + extra);
-  r.inflate(width_px(v, e, s.outline_width) + 1);
-  r.inflate(size(width_px(v, e, s.outline_shift_x), height_px(v, e, s.outline_shift_y)));
+  r.inflate(2 * length_w(v, e, s.outline_offset) + extra);
+  r.inflate(length_w(v, e, s.outline_width) + 1);
+  r.inflate(size(length_w(v, e, s.outline_shift_x), length_h(v, e, s.outline_shift_y)));
 }
 
 // The first width that is not zero, at least 10: the room an outside list
@@ -76,13 +76,13 @@ rect element::ink_rect(view* v, int space) {
   if (has_outline(s)) add_outline(v, this, s, r, 30);
 
   for (const shadow_def* sh = s.box_shadow.ptr(); sh; sh = sh->next.ptr()) {
-    const int blur = tool::max(0, width_px(v, this, sh->blur));
-    const int spread = width_px(v, this, sh->spread);
+    const int blur = tool::max(0, length_w(v, this, sh->blur));
+    const int spread = length_w(v, this, sh->spread);
     if (blur + spread <= 0) continue;
     // The spread widens the shadow as the blur does: both reach the ink.
     rect shadow = box;
     shadow.inflate(blur + tool::max(0, spread));
-    shadow += point(width_px(v, this, sh->offset_x), height_px(v, this, sh->offset_y));
+    shadow += point(length_w(v, this, sh->offset_x), length_h(v, this, sh->offset_y));
     r |= shadow;
   }
 
@@ -136,16 +136,16 @@ rect element::place_rect(view* v, int space) {
   const rect b = box_pos_in(v, space);
   rect r = b;
   if (has_outline(s)) {
-    r.inflate(2 * width_px(v, this, s.outline_offset) + 1);
-    r.inflate(width_px(v, this, s.outline_width) + 1);
-    r += point(width_px(v, this, s.outline_shift_x), height_px(v, this, s.outline_shift_y));
+    r.inflate(2 * length_w(v, this, s.outline_offset) + 1);
+    r.inflate(length_w(v, this, s.outline_width) + 1);
+    r += point(length_w(v, this, s.outline_shift_x), length_h(v, this, s.outline_shift_y));
     r |= b;
   }
   const sides<length_v>& hm = s.hit_margin;
   if (hm[EDGE_LEFT].is_defined() || hm[EDGE_TOP].is_defined() || hm[EDGE_RIGHT].is_defined() ||
       hm[EDGE_BOTTOM].is_defined())
-    r = rect(b.p1.x - width_px(v, this, hm[EDGE_LEFT]), b.p1.y - height_px(v, this, hm[EDGE_TOP]),
-             b.p2.x + width_px(v, this, hm[EDGE_RIGHT]), b.p2.y + height_px(v, this, hm[EDGE_BOTTOM]));
+    r = rect(b.p1.x - length_w(v, this, hm[EDGE_LEFT]), b.p1.y - length_h(v, this, hm[EDGE_TOP]),
+             b.p2.x + length_w(v, this, hm[EDGE_RIGHT]), b.p2.y + length_h(v, this, hm[EDGE_BOTTOM]));
   if (css_content* pc = generated_content.ptr())
     for (element* pseudo : {pc->marker.ptr(), pc->shade.ptr()}) {
       if (!pseudo) continue;
