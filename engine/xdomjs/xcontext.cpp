@@ -283,6 +283,8 @@ JSValue om::assertion_error::raise(JSContext* ctx) {
   return JS_Throw(ctx, e);
 }
 
+JSValue xcontext::throw_closed(JSContext* ctx) { return JS_ThrowInternalError(ctx, "script context closed"); }
+
 void report_js_exception(JSContext* ctx, JSValueConst exception) {
   xcontext c(ctx);
   c.report_exception(exception);

@@ -184,8 +184,26 @@ class xcontext : public html::context {
   hvalue global_object() const { return hvalue(JS_GetGlobalObject(context)); }
   binding_atoms& atoms() const { return xruntime::of(context).atoms; }
 
-  // The script context object of an engine context, or null.
-  static xcontext* host_of(JSContext* ctx) { return static_cast<xcontext*>(JS_GetContextOpaque(ctx)); }
+  // The script context object of an engine context, or null. A context
+  // object that has closed is null too: the script still running in its
+  // engine context (the rest of the call that replaced its document, a job
+  // queued before, a function another context kept) has no document, view
+  // or reports any more.
+  static xcontext* host_of(JSContext* ctx) {
+    xcontext* h = static_cast<xcontext*>(JS_GetContextOpaque(ctx));
+    return h && h->context ? h : nullptr;
+  }
+  // Whether the engine context's script context object has closed. The
+  // natives a closed context calls fail with throw_closed's error, so that
+  // such a script neither acts on the view it had nor keeps running on
+  // answers meant for a live one. One load and a test: every wrapped call
+  // asks.
+  static bool is_closed(JSContext* ctx) {
+    const xcontext* h = static_cast<const xcontext*>(JS_GetContextOpaque(ctx));
+    return h && !h->context;
+  }
+  // Throws the InternalError "script context closed"; the exception marker.
+  static JSValue throw_closed(JSContext* ctx);
 
   // The text of an exception for reports: an Error's "message" and, when
   // there is one, a line feed and its "stack"; "exception" for a thrown

@@ -21,6 +21,7 @@ JSValue set_timer(JSContext* ctx, int argc, JSValueConst* argv, const char* name
                   bool takes_delay) {
   int32_t delay = 0;
   if (takes_delay && argc > 1 && JS_ToInt32(ctx, &delay, argv[1]) < 0) return JS_EXCEPTION;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   context* c = script_context(ctx);
   html::document* d = c ? c->get_document() : nullptr;
   html::view* v = c ? c->get_view() : nullptr;
@@ -100,6 +101,7 @@ JSValue js_clear_interval(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
 JSValue js_request_animation_frame(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   const JSValueConst fn = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsFunction(ctx, fn)) return JS_ThrowTypeError(ctx, "requestAnimationFrame: not a function");
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   context* c = script_context(ctx);
   if (!c) return JS_NewInt32(ctx, 0);
   return JS_NewInt64(ctx, int64_t(c->request_animation_frame(hvalue(ctx, fn))));

@@ -263,6 +263,13 @@ class xview : public html::view {
   // was created with; both are let go when the window closes.
   hvalue script_object;
   hvalue parameters;
+  // The engine context the Window object was made in; compared only (the
+  // object's members keep that context alive as long as it is held).
+  JSContext* script_object_realm = nullptr;
+  void forget_script_object() {
+    script_object.clear();
+    script_object_realm = nullptr;
+  }
   // The window's final clean-up lets go of the thread's script runtime:
   // while other windows use it one collection runs, after the last one
   // the runtime's globals and pending jobs go. Once per window.

@@ -53,13 +53,14 @@ void window_finalizer(JSRuntime*, JSValue obj) {
   if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
 }
 
-void bind_window_object(JSValueConst obj, xview* w) {
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w) {
   if (auto* old = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) old->release();
   const tool::weak_handle<html::view> made(w);  // the proxy, on first demand
   tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
   p->add_ref();
   JS_SetOpaque(obj, p);
   w->script_object = hvalue(JS_DupValueRT(nullptr, obj));
+  w->script_object_realm = realm;
 }
 
 JSValue view_to_js(JSContext* ctx, html::view* v) {
@@ -68,7 +69,7 @@ JSValue view_to_js(JSContext* ctx, html::view* v) {
   if (JS_IsObject(w->script_object)) return JS_DupValue(ctx, w->script_object);
   JSValue obj = new_class_object(ctx, window_class_id, "Window");
   if (JS_IsException(obj)) return obj;
-  bind_window_object(obj, w);
+  bind_window_object(ctx, obj, w);
   return obj;
 }
 
@@ -93,7 +94,7 @@ bool window_load(xcontext&, window_ref self, tool::string url) {
   const tool::handle<html::view> hold(self.v);
   // the document goes with its script context and window subscriptions
   if (self->doc()) self->set_doc(nullptr);
-  self->script_object.clear();
+  self->forget_script_object();
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   rq->attach(self.v);
   const bool have = self->request_now(rq, true);

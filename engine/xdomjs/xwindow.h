@@ -7,7 +7,9 @@
 // A window has one Window object at a time (xview::script_object), made on
 // first demand with the class prototype of the asking context; loading a
 // new document into the window ("load") lets the next document's scripts
-// get a new one.
+// get a new one, and so does any replacement of the document whose
+// context made the object (that context closes; the next document's
+// scripts must not call into it).
 //
 // Registered in every script context, window or not; in a context whose
 // document is its window's root document the window's object is made at
@@ -49,8 +51,9 @@ xview* window_from_js_or_null(JSContext* ctx, JSValueConst v);
 // one, else a new object of the context's Window prototype that becomes it.
 JSValue view_to_js(JSContext* ctx, html::view* v);
 
-// Makes the object (of the Window class) the window's Window object.
-void bind_window_object(JSValueConst obj, xview* w);
+// Makes the object (of the Window class, made in `realm`) the window's
+// Window object.
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w);
 
 // Drops the Window object's reference to its window's proxy.
 void window_finalizer(JSRuntime* rt, JSValue obj);

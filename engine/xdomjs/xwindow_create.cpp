@@ -223,7 +223,7 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
     return nullptr;
   }
   // the window's scripts find these from their first line on
-  if (JS_IsObject(script)) bind_window_object(script, w);
+  if (JS_IsObject(script)) bind_window_object(c, script, w);
   w->parameters = parameters;
   rq->attach(v);
   if (tree.is_defined()) {

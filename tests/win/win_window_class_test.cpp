@@ -382,6 +382,41 @@ TEST_F(WindowClass, AReplacedDocumentLetsGoOfItsContext) {
   EXPECT_FALSE(host->doc()->script_context.is_empty()) << "the new document has its own";
 }
 
+// A script that replaces its own window's document runs on in the old
+// context: what it calls of the host then fails with an error, and the
+// window, the new document and the process are none the worse.
+TEST_F(WindowClass, AScriptGoesOnAfterReplacingItsDocument) {
+  const struct {
+    const char* after;  // run by the old document's script after the load
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"console.log('after', 1)", "InternalError: script context closed", "the console of a closed context"},
+      {"console.log('%d', 1)", "InternalError: script context closed", "its formatted form"},
+      {"console.warn(true)", "InternalError: script context closed", "the other severities"},
+      {"w.isAlive", "InternalError: script context closed", "a member of the Window object it had"},
+      {"w.load('data:text/html,<body>third</body>')", "InternalError: script context closed", "a second load"},
+      {"String(Window.this)", "null", "a closed context has no window"},
+      {"String(document)", "null", "nor a document"},
+      {"setTimeout(() => 0, 1)", "InternalError: script context closed", "nor timers"},
+      {"requestAnimationFrame(() => 0)", "InternalError: script context closed", "nor animation frames"},
+      {"[1, 2].map(x => x * 2).join()", "2,4", "the language itself goes on"},
+  };
+  for (const auto& c : cases) {
+    load_markup(host, "file:///app/host.htm", "<html><body>first</body></html>");
+    const std::string code =
+        std::string(
+            "(() => { const w = Window.this; if (!w.load('data:text/html,<body>next</body>')) return 'no load';"
+            " try { return String(") +
+        c.after + ") } catch (e) { return e.name + ': ' + e.message } })()";
+    EXPECT_EQ(eval(host, code), c.expected) << c.why;
+    drain();
+    ASSERT_TRUE(host->doc()) << c.why;
+    EXPECT_STREQ(host->doc()->get_url().src.c_str(), "data:text/html,<body>next</body>") << c.why;
+    EXPECT_EQ(eval(host, "Window.this.document === document && Window.this === Window.this"), "true") << c.why;
+  }
+}
+
 TEST_F(WindowClass, HostObjectsOnlyForTrustedDocuments) {
   probe* native = new probe;
   native->asset_add_ref();
