@@ -132,8 +132,10 @@ uint64_t context::request_animation_frame(const hvalue& fn) {
     }
     a = fresh.ptr();
   } else {
+    // the very function object only: closures of one code are different
+    // callbacks, each of which runs
     for (const script_frame_animator::frame& f : a->frames)
-      if (JS_IsSameFunction(xcontext::context, f.function.value(), fn.value())) return f.id;
+      if (f.function.value() == fn.value()) return f.id;
   }
   script_frame_animator::frame f;
   f.id = next_id();

@@ -15,7 +15,8 @@
 // Animation frames go to the context's `script_frame_animator`: the first
 // request starts it on the document (first step after 16 ms, then every
 // 8 ms while callbacks keep coming). Frame ids come from the same counter;
-// a function requested again before its frame keeps its id and runs once.
+// the same function object requested again before its frame keeps its id
+// and runs once (another closure of the same code is another callback).
 #pragma once
 
 #include "engine/html/view/html_animation.h"

@@ -103,6 +103,14 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       {"const f = (...a) => log.push(a.length + ':' + Number.isInteger(a[0]));"
        "log.push(requestAnimationFrame(f) === requestAnimationFrame(f))",
        30, "true,1:true"},
+      // closures of the same code are different functions: each runs, each has its own id
+      {"const ids = []; for (let i = 0; i < 3; i++) ids.push(requestAnimationFrame(() => log.push(i)));"
+       "log.push(new Set(ids).size)",
+       30, "3,0,1,2"},
+      // so are two functions of one source text, and a function and its bound form
+      {"const make = () => () => log.push('m'); requestAnimationFrame(make()); requestAnimationFrame(make());"
+       "const g = () => log.push('g'); requestAnimationFrame(g); requestAnimationFrame(g.bind(null))",
+       30, "m,m,g,g"},
       // ids are small counters, not addresses
       {"log.push(requestAnimationFrame(()=>0), setTimeout(()=>0), requestAnimationFrame(()=>0))", 0, "1,2,3"},
       // cancel answers true, then false; the callback never runs
