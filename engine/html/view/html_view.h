@@ -167,7 +167,7 @@ class view : public iwindow,
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
 
-  // --- request delivery --------------------------------------------------------------------
+  // --- request delivery (html_view_requests.cpp) ---------------------------------------------
   // Hands a finished request to whoever waits for it (see html_view.cpp);
   // the pump's delivery of a request of this view comes here.
   bool deliver_request(tool::handle<request> rq);
@@ -535,7 +535,7 @@ class view : public iwindow,
   // A location a host stores with the window (no engine code reads it).
   tool::string home_url;
 
-  // --- registry and current view -----------------------------------------------------------
+  // --- registry and current view (html_view_registry.cpp) ------------------------------------
   // Enter and leave the registry under its mutex, around the interface's
   // own operation.
   void on_attach(uintptr_t h) override;
@@ -547,7 +547,7 @@ class view : public iwindow,
   // The calling thread's current view, or null.
   static view* current();
 
-  // --- debug output ------------------------------------------------------------------------
+  // --- debug output (html_view_diagnostics.cpp) ----------------------------------------------
   virtual bool is_print_view() { return false; }
   void output_utf8(uint32_t subsystem, uint32_t severity, tool::slice<char> text);
   virtual void output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
@@ -695,7 +695,7 @@ class view : public iwindow,
   virtual tool::value get_close_request_data() { return tool::value(); }
   bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
 
-  // --- the UI thread -----------------------------------------------------------------------
+  // --- the UI thread (html_view_ui_thread.cpp) -----------------------------------------------
   // Queues a functor for the UI thread; with `replace`, an equal functor
   // still queued (the same object) is not queued twice.
   void post_functor(tool::functor* f, bool replace);
