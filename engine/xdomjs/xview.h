@@ -259,6 +259,9 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
+  // A close request stopped a script of the window (xwatchdog.h): the
+  // window closes without asking its document.
+  bool close_forced = false;
   // The window's Window object (xwindow.h) and the "parameters" value it
   // was created with; both are let go when the window closes.
   hvalue script_object;
