@@ -8,7 +8,10 @@
 //
 // Forwarded operations ask the context object for the answer; without one
 // (a bare engine context, as in tests of the conversions) they answer the
-// neutral result, and reports go to the process-wide debug output.
+// neutral result, and reports go to the process-wide debug output. The
+// script still running in the engine context of a closed context object
+// gets the neutral answers too (no document, no view), without a report,
+// and is trusted with nothing.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +84,7 @@ class xcontext : public html::context {
   virtual tool::string document_url() const;
   // What the engine trusts the running script with (html_trust.h): its
   // document's trust; a context of no document at all (the application's
-  // start script) is trusted.
+  // start script) is trusted, the script of a closed context is not.
   virtual html::trust trust_level() const;
   // Names the context's document as the requester of a request made on its
   // behalf, and limits the request to the context's trust (which holds when
@@ -230,6 +233,10 @@ class xcontext : public html::context {
     xcontext* h = host_of(context);
     return h == this ? nullptr : h;
   }
+  // A per-call handle over the engine context of a closed context: its
+  // forwards answer neutrally without a report, and it is trusted for
+  // nothing.
+  bool closed() const { return context && is_closed(context); }
 };
 
 // The engine context's exception, handed to its context's report.

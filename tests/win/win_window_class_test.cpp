@@ -16,6 +16,7 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xview.h"
@@ -415,6 +416,39 @@ TEST_F(WindowClass, AScriptGoesOnAfterReplacingItsDocument) {
     EXPECT_STREQ(host->doc()->get_url().src.c_str(), "data:text/html,<body>next</body>") << c.why;
     EXPECT_EQ(eval(host, "Window.this.document === document && Window.this === Window.this"), "true") << c.why;
   }
+}
+
+// The script of a closed context is trusted with nothing, whatever its
+// document was: "@sys", imported after it replaced its document, gives it
+// no file system (a local page's module was made for a trusted document,
+// and still sets nothing but "Error"; a network page's refuses).
+TEST_F(WindowClass, AClosedContextIsTrustedWithNothing) {
+  const struct {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {"file:///app/host.htm", "undefined"},
+      {"https://example.com/a.htm", "refused"},
+  };
+  const uint32_t was = tool::runtime_features;
+  tool::runtime_features = tool::RUNTIME_FILE_IO;  // what the host grants trusted documents
+  for (const auto& c : cases) {
+    load_markup(host, c.url, "<html><body>first</body></html>");
+    eval(host,
+         "Window.share.sys = 'none'; (() => { const w = Window.this;"
+         " w.load('data:text/html,<body>next</body>');"
+         " import('@sys').then(m => { Window.share.sys = typeof m.fs },"
+         "                     e => { Window.share.sys = 'refused' }) })()");
+    // the idle step runs the jobs of every context of the thread
+    for (int i = 0; i < 5; ++i) dvjs::idle_step();
+    EXPECT_EQ(eval(host, "Window.share.sys"), c.expected) << c.url;
+  }
+  // a local page that keeps its context has its file system
+  load_markup(host, "file:///app/host.htm", "<html><body>first</body></html>");
+  eval(host, "import('@sys').then(m => { Window.share.sys = typeof m.fs })");
+  for (int i = 0; i < 5; ++i) dvjs::idle_step();
+  EXPECT_EQ(eval(host, "Window.share.sys"), "object");
+  tool::runtime_features = was;
 }
 
 TEST_F(WindowClass, HostObjectsOnlyForTrustedDocuments) {
