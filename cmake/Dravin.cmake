@@ -31,10 +31,22 @@ add_compile_options(
   -fmacro-prefix-map=${DRAVIN_SOURCE_FROM_BUILD}/=
 )
 
+# The sanitizers cover every target but the optimised copies (DRAVIN_FAST,
+# see dravin_fast_copy).
 if(DRAVIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_FAST>>>")
+  add_compile_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
+                      "$<${dravin_sanitized}:-fno-sanitize-recover=all>"
+                      "$<${dravin_sanitized}:-fno-omit-frame-pointer>")
+  add_link_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
+                   "$<${dravin_sanitized}:-fno-sanitize-recover=all>")
+endif()
+# Whether this build is slow to run (sanitized or unoptimised): then a test
+# tool whose run would take most of the test time runs as an optimised copy.
+if(DRAVIN_SANITIZE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(DRAVIN_SLOW_BUILD ON)
+else()
+  set(DRAVIN_SLOW_BUILD OFF)
 endif()
 
 # The shared test data (test suites, fixtures, benchmark programs): the
@@ -78,4 +90,40 @@ function(dravin_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
+
+# dravin_fast_copy(<name> <target> [LIBS <libs>...])
+#   A copy of a library or executable of plain dependencies (no other engine
+#   library) compiled optimised and without the sanitizers: the same sources,
+#   include directories, definitions and options, linked with LIBS (the fast
+#   copies of the original's own libraries) in place of the original's. The
+#   conformance run uses such copies of the script engine and its runner,
+#   since under the sanitizers it would take most of the CI time; the
+#   sanitizer build's own targets keep running the unit suites and a sample.
+#   Assertions stay on, so the copy behaves as the build it is a copy of.
+function(dravin_fast_copy name of)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  get_target_property(type ${of} TYPE)
+  get_target_property(dir ${of} SOURCE_DIR)
+  get_target_property(sources ${of} SOURCES)
+  set(absolute)
+  foreach(s IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE a)
+    list(APPEND absolute ${a})
+  endforeach()
+  if(type STREQUAL "EXECUTABLE")
+    add_executable(${name} ${absolute})
+  else()
+    add_library(${name} STATIC ${absolute})
+  endif()
+  foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+            INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(v ${of} ${p})
+    if(v)
+      set_property(TARGET ${name} PROPERTY ${p} "${v}")
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES DRAVIN_FAST ON)
+  target_compile_options(${name} PRIVATE -O2 -g1)
+  target_link_libraries(${name} PUBLIC ${F_LIBS})
 endfunction()
