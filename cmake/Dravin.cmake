@@ -31,6 +31,17 @@ add_compile_options(
   -fmacro-prefix-map=${DRAVIN_SOURCE_FROM_BUILD}/=
 )
 
+# Debug builds keep line tables only (-g1): enough for the sanitizers' and a
+# debugger's stack traces with files and lines, and it makes objects smaller
+# and the build quicker; DRAVIN_DEBUG_INFO=full keeps variables and types too.
+set(DRAVIN_DEBUG_INFO lines CACHE STRING "Debug information of Debug builds: lines or full")
+set_property(CACHE DRAVIN_DEBUG_INFO PROPERTY STRINGS lines full)
+if(DRAVIN_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+elseif(NOT DRAVIN_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "DRAVIN_DEBUG_INFO is lines or full, not ${DRAVIN_DEBUG_INFO}")
+endif()
+
 # The sanitizers cover every target but the optimised copies (DRAVIN_FAST,
 # see dravin_fast_copy).
 if(DRAVIN_SANITIZE)
@@ -74,10 +85,64 @@ function(dravin_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# Test programs compile their C++ sources in batches: most of a test file's
+# compile time goes to code that every file emits again (the test framework's
+# templates, the engine's inline functions), and a batch emits it once. The
+# engine's own libraries and the test support libraries compile one file at a
+# time, so a header that misses an include still fails where it is used first
+# (DRAVIN_UNITY_TESTS=OFF compiles test sources one at a time too).
+option(DRAVIN_UNITY_TESTS "Compile the sources of each test program in batches" ON)
+set(DRAVIN_UNITY_SIZE 8 CACHE STRING "Most sources in one batch of a test program")
+if(DRAVIN_UNITY_TESTS AND DRAVIN_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
+# dravin_batches(<out-var> <name> <sources>...)
+#   The translation units of test program <name>: batch files that hold its
+#   C++ sources in their listed order, cut wherever one source could change
+#   the meaning of a later one (cmake/unity_batches.py, run by the build
+#   whenever a source or a header it reads changes), then the sources that are
+#   not batched (C files, files made in the build tree).
+function(dravin_batches out name)
+  set(batched)
+  set(rest)
+  foreach(s IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE a)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${a}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${a}" NORMALIZE in_build)
+    if(a MATCHES "\\.cpp$" AND in_tree AND NOT in_build AND EXISTS "${a}")
+      list(APPEND batched ${a})
+    else()
+      list(APPEND rest ${s})
+    endif()
+  endforeach()
+  set(slots)
+  list(LENGTH batched n)
+  if(n GREATER 0)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.batches)
+    set(script ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      list(APPEND slots ${dir}/batch_${i}.cpp)
+    endforeach()
+    add_custom_command(OUTPUT ${slots}
+      COMMAND ${Python3_EXECUTABLE} ${script} --root ${CMAKE_SOURCE_DIR} --out ${dir} --name ${name}
+              --size ${DRAVIN_UNITY_SIZE} --depfile ${dir}/batches.d ${batched}
+      DEPENDS ${batched} ${script}
+      DEPFILE ${dir}/batches.d
+      COMMENT "Grouping the sources of ${name} into batches"
+      VERBATIM)
+  endif()
+  set(${out} ${slots} ${rest} PARENT_SCOPE)
+endfunction()
+
 # dravin_test(<name> SOURCES <files>... LIBS <libs>...)
 #   One GoogleTest executable, registered with CTest under its own name.
 function(dravin_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(DRAVIN_UNITY_TESTS)
+    dravin_batches(T_SOURCES ${name} ${T_SOURCES})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
