@@ -26,13 +26,14 @@ preprocessor lines set apart, braces followed) and errs towards cutting; the
 macros of system headers are not followed (the ones that matter, X11's, turn
 a clash into a compile error).
 
-  unity_batches.py --root DIR --out DIR --name NAME --size N --depfile FILE SOURCE...
+  unity_batches.py --root DIR --out DIR --name NAME --size N --depfile FILE [--print] SOURCE...
 
 writes OUT/batch_0.cpp ... one per source (so the build knows them before the
 batches are known; those beyond the batches are empty) and a depfile of every
 file read. Batch files name their sources by their path under the root, so
 they read the same in every checkout; a file is rewritten only when its text
 changes, so a change that leaves a batch as it was compiles nothing again.
+--print prints the batches, one line each.
 """
 import argparse
 import os
@@ -386,6 +387,7 @@ def main():
     ap.add_argument("--name", required=True)
     ap.add_argument("--size", type=int, required=True)
     ap.add_argument("--depfile", required=True)
+    ap.add_argument("--print", action="store_true", help="print the batches, one per line")
     ap.add_argument("sources", nargs="*")
     a = ap.parse_args()
     root = os.path.realpath(a.root)
@@ -411,6 +413,9 @@ def main():
         texts.append("// An unused batch of %s (cmake/unity_batches.py).\n" % a.name)
     for slot, text in zip(slots, texts):
         write_if_changed(slot, text)
+    if a.print:
+        for batch in found:
+            print(" ".join(os.path.relpath(p, root) for p in batch))
     headers = proj.closure(p for u in units.values() for line, p in u.top if p)
     deps = sorted(set(sources) | headers | {os.path.realpath(__file__)})
     write_if_changed(a.depfile, "%s: %s\n" % (slots[0] if slots else a.depfile, " \\\n  ".join(d.replace(" ", "\\ ") for d in deps)))
