@@ -261,12 +261,12 @@ class element : public node,
   // The shared "none" layout record every element starts with.
   static layout_data* null_layout_data();
 
-  // --- lifetime ------------------------------------------------------------------------
+  // --- lifetime (html_element.cpp) -----------------------------------------------------------
   void finalize() override;
   void release_context(void* reason) override;
   bool get_expando(script_context* ctx, script_value& out) override { return node::get_expando(ctx, out); }
 
-  // --- style and state providers -------------------------------------------------------
+  // --- style and state providers (html_element_style.cpp) ------------------------------------
   // The used style (used_style) and the effective state.
   // Final: the element's used style is what used_style_of reads at once. A
   // resolved record is answered without the call.
@@ -278,7 +278,7 @@ class element : public node,
   ui_state get_state() const override { return const_cast<element*>(this)->effective_state(); }
   void note_subscription(int32_t group, int32_t code) override;
 
-  // --- identity and kinds ---------------------------------------------------------------
+  // --- identity and kinds (html_element.cpp) -------------------------------------------------
   int node_type() const override { return NODE_ELEMENT; }
   tool::string node_name() const override;
   // "Element(tag#id.class1.class2)".
@@ -542,7 +542,7 @@ class element : public node,
   // siblings.
   element* state_restyle_container() const;
 
-  // --- content -------------------------------------------------------------------------
+  // --- content (html_element.cpp) ------------------------------------------------------------
   tool::ustring get_text() const override;
   // The children give way to one text node: with a view as an edit the
   // view hears of; without one at once, nothing told and nothing queued.
@@ -563,7 +563,7 @@ class element : public node,
   node* first_child() const override;
   node* last_child() const override;
 
-  // --- children ------------------------------------------------------------------------
+  // --- children and their numbering (html_element.cpp) ---------------------------------------
   // Makes every element child's element_index current (nothing when they
   // are, or for a synthetic element); indexes follow from the slots at
   // every moment.
@@ -634,21 +634,7 @@ class element : public node,
   // element whose first behavior says it is atomic.
   bool is_caret_atomic() override;
 
-  // Adds a node at the end (a fragment's children in its place). A node
-  // that is this element or one of its ancestors is refused with a report,
-  // the tree unchanged; answers whether the tree changed.
-  virtual bool append_child(node* n, view* v);
-  virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
-  // Inserts a node, or a list, at an index (clamped into the list); the
-  // same unpacking and refusal as append_child.
-  virtual bool insert_child(int32_t at, node* n, view* v);
-  virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
-  // Takes every child out (each detached, keeping its document).
-  virtual void remove_children(view* v);
-  // Asks a child to detach itself, with every notification.
-  virtual void remove_child(node* child, bool clear_link, view* v);
-
-  // --- selector predicates ---------------------------------------------------------------
+  // --- selector predicates (html_element_selectors.cpp) --------------------------------------
   // Counted over the element children, tags compared as symbols.
   // Exactly one child has the tag.
   bool has_one_child_of_type(int t) const;
@@ -665,7 +651,7 @@ class element : public node,
   // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
   int pseudo_kind() const;
 
-  // --- style variables ---------------------------------------------------------------
+  // --- style variables (html_element_vars.cpp) -----------------------------------------------
   // A style variable as the element sees it, the first that has it: the
   // behaviors in chain order, the element's own variables, the style given
   // (the record being computed, or null), the element's current style, then
@@ -684,7 +670,20 @@ class element : public node,
   // other changed value drops the subtree's layout.
   bool set_style_variables(view* v, const named_value_map& values);
 
-  // --- tree editing --------------------------------------------------------------------
+  // --- tree editing (html_element_tree_edits.cpp; cloning in html_element.cpp) ---------------
+  // Adds a node at the end (a fragment's children in its place). A node
+  // that is this element or one of its ancestors is refused with a report,
+  // the tree unchanged; answers whether the tree changed.
+  virtual bool append_child(node* n, view* v);
+  virtual bool append_children(tool::slice<tool::handle<node>> nodes, view* v);
+  // Inserts a node, or a list, at an index (clamped into the list); the
+  // same unpacking and refusal as append_child.
+  virtual bool insert_child(int32_t at, node* n, view* v);
+  virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
+  // Takes every child out (each detached, keeping its document).
+  virtual void remove_children(view* v);
+  // Asks a child to detach itself, with every notification.
+  virtual void remove_child(node* child, bool clear_link, view* v);
   void attach(element* p, int32_t at) override;
   void remove_from(element* p) override;
   void drop_owner() override;
@@ -695,13 +694,13 @@ class element : public node,
   element* layout_element() override { return this; }
   element* nearest_element() override { return this; }
 
-  // --- inherited attributes -------------------------------------------------------------
+  // --- inherited attributes (html_element.cpp) -----------------------------------------------
   // "lang" and "theme": the element's own attribute, else its popup owner's
   // or its layout parent's value; cached.
   tool::ustring get_lang() override;
   tool::ustring get_theme() override;
 
-  // --- positions -----------------------------------------------------------------------
+  // --- positions (html_positions.cpp, html_element.cpp) --------------------------------------
   bookmark first_position() const override;
   bookmark last_position() const override;
   bool is_start_position(const bookmark& bm) const override;
@@ -732,7 +731,7 @@ class element : public node,
   // block layout answers it.
   virtual bool is_caret_stop(view* v, const bookmark& bm) { return false; }
 
-  // --- what layout and styles answer --------------------------------------------------------
+  // --- what layout and styles answer (html_positions.cpp, html_display_classification.cpp) ---
   // Until the style and layout services give an element a computed display,
   // its tag's layout type stands for it: a block-level element is a block,
   // table, row group, row or cell; an atomic inline one an inline block.
@@ -763,13 +762,13 @@ class element : public node,
   virtual gool::geom::point_t<int> scroll_offset() const { return gool::geom::point_t<int>(); }
   virtual int content_height(view* v) { return 0; }
 
-  // --- events travelling through the view ---------------------------------------------------
+  // --- events travelling through the view (html_element_events.cpp) --------------------------
   // Offers a method call to the behaviors subscribed to method calls; the
   // first that answers ends the walk.
   virtual bool handle_method_call(view* v, method_params& params);
   bool is_popup_root() const { return (flags.bits & EF_POPUP_ROOT) != 0; }
 
-  // --- resources -----------------------------------------------------------------------------
+  // --- resources (html_document_resources.cpp) -----------------------------------------------
   // A request of the element completed: the view hears of it; content data
   // (a request of type 0 not yet consumed) go to the view for the element;
   // then the parent is offered the request.
@@ -885,7 +884,7 @@ class element : public node,
   // Unlinks and detaches the first non-persistent behavior of that name.
   bool detach_behavior_by_name(view* v, tool::slice<char> name);
 
-  // --- style, layout and updates ---------------------------------------------------------
+  // --- style, layout and updates (html_element.cpp) ------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
   virtual int layout_type() const { return 14; }
   // The previous element sibling's computed style, when this element may
@@ -1457,13 +1456,13 @@ class element : public node,
   // name; false when neither is there.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
 
-  // --- accessibility and popups ----------------------------------------------------------
+  // --- accessibility and popups (html_element.cpp) -------------------------------------------
   // The element's accessible name.
   virtual bool get_accessible_name(view* v, tool::ustring& out);
   // Records a connected element as the owner of this popup element.
   bool set_popup_owner(element* e);
 
-  // --- markup ------------------------------------------------------------------------
+  // --- markup (html_emit.cpp) ----------------------------------------------------------------
   // The outer markup; an engine-made element writes only its content.
   void emit(ostream& os, const emit_marks* marks) const override;
   // "<", the name and the attributes, then "/>" for an empty element (false)
@@ -1473,7 +1472,7 @@ class element : public node,
   // Every child's outer markup; the text of a raw-text element unescaped.
   virtual void emit_content(ostream& os, const emit_marks* marks) const;
 
-  // --- diagnostics ---------------------------------------------------------------------
+  // --- diagnostics (html_element_diagnostics.cpp) --------------------------------------------
   void debug_print(const char* prefix) const override;
   // The element's diagnostic trace: the text followed by the element's
   // description (tag, index, id and classes) and a line end, written to the

@@ -2,56 +2,16 @@
 
 #include <utility>
 
-#include "engine/gool/gool_graphics.h"
-#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_engine_options.h"
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/markup/html_istream.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_pixels.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/tool/tl_locale.h"
-#include "engine/tool/tl_sysinfo.h"
-#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
 bool view::debug_mode_default = false;
 uint32_t view::call_limit_ms = 20000;
-
-namespace {
-
-// The registry of views by native window handle, and its mutex. Both live
-// until the process ends, so that views released by exit-time destructors
-// still find them.
-struct view_registry {
-  tool::mutex lock;
-  tool::hash_table<uintptr_t, tool::handle<view>> views{32};
-};
-
-view_registry& registry() {
-  static view_registry* r = new view_registry();
-  return *r;
-}
-
-} // namespace
-
-// --- debug ring --------------------------------------------------------------------------------
-
-void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
-  if (!cap) return;
-  debug_message& m = items[write];
-  m.subsystem = subsystem;
-  m.severity = severity;
-  m.text = tool::ustring(text);
-  write = (write + 1) % cap;
-  if (count < cap) ++count;
-  else read = (read + 1) % cap;
-}
 
 // --- life ----------------------------------------------------------------------------------------
 
@@ -84,59 +44,6 @@ void view::restyle_root() {
   if (document* d = doc()) d->reset_styles_deep();
 }
 
-// --- registry ------------------------------------------------------------------------------------
-
-void view::on_attach(uintptr_t h) {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  r.views[h] = this;
-  iwindow::on_attach(h);
-}
-
-void view::on_detach(uintptr_t h) {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  r.views.remove(h);
-  iwindow::on_detach(h);
-}
-
-tool::handle<view> view::find_view(uintptr_t h) {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  tool::handle<view> v;
-  r.views.find(h, v);
-  return v;
-}
-
-int view::registered_views() {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  return r.views.size();
-}
-
-tool::array<tool::handle<view>> view::live_views() {
-  view_registry& r = registry();
-  tool::mutex_guard g(&r.lock);
-  tool::array<tool::handle<view>> out;
-  for (const tool::handle<view>& v : r.views.values()) out.push(v);
-  return out;
-}
-
-view* view::current() { return current_view_slot.get(); }
-
-current_view_guard::current_view_guard(view* v) : installed(v), previous(current_view_slot.get()) {
-  current_view_slot.set(v);
-}
-
-current_view_guard::~current_view_guard() {
-  // The slot holds no reference: a predecessor that only this guard keeps
-  // would dangle once the guard lets it go.
-  if (previous && previous->_ref_cntr > 1) current_view_slot.set(previous);
-  else current_view_slot.set(nullptr);
-  previous = nullptr;
-  installed = nullptr;
-}
-
 // --- relations -----------------------------------------------------------------------------------
 
 tool::array<tool::handle<view>> view::child_views(bool all) {
@@ -158,47 +65,6 @@ iwindow* view::window_of_element(element* e) {
 
 void view::close_child_views() {
   for (const tool::handle<view>& v : child_views(is_main_window())) v->destroy_window();
-}
-
-// --- debug output --------------------------------------------------------------------------------
-
-void view::output_utf8(uint32_t subsystem, uint32_t severity, tool::slice<char> text) {
-  const tool::ustring wide(text);
-  output(subsystem, severity, wide.chars());
-}
-
-void view::output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
-  if (primary_debug_sink) {
-    const tool::handle<view_debug_output> sink = primary_debug_sink;
-    sink->output(subsystem, severity, text);
-    return;
-  }
-  default_output(subsystem, severity, text);
-  if (is_debug_mode()) message_ring.push(subsystem, severity, text);
-}
-
-void view::default_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
-  if (secondary_debug_sink) {
-    const tool::handle<view_debug_output> sink = secondary_debug_sink;
-    sink->output(subsystem, severity, text);
-  } else {
-    tool::debug_output(subsystem, severity, text.start, text.length);
-  }
-}
-
-void view::trace_element_chain(const char* caption, element* e) {
-  debug_printf(DEBUG_MARKUP, 2, "%s\n", caption ? caption : "");
-  bool first = true;
-  for (element* p = e; p; p = p->parent_element()) {
-    debug_printf(DEBUG_MARKUP, 2, "\t%s<%s", first ? "" : "in ", p->node_name().c_str());
-    const tool::ustring id = p->get_id_attr();
-    if (id.length()) debug_printf(DEBUG_MARKUP, 2, "#%S", id.c_str());
-    const tool::ustring cls = p->get_class_attr();
-    if (cls.length()) debug_printf(DEBUG_MARKUP, 2, ".%S", cls.c_str());
-    debug_printf(DEBUG_MARKUP, 2, ">");
-    first = false;
-    if (p->is_document()) break;
-  }
 }
 
 // --- window-level behaviors ----------------------------------------------------------------------
@@ -278,74 +144,6 @@ void view::post_functor(std::function<void()> task) {
                  return true;
                }),
                false);
-}
-
-// --- the UI thread -------------------------------------------------------------------------------
-
-bool view::is_ui_thread() const {
-  const uv_thread_t self = uv_thread_self();
-  return uv_thread_equal(&self, &ui_thread) != 0;
-}
-
-void view::post_functor(tool::functor* f, bool replace) {
-  if (!f) return;
-  {
-    tool::mutex_guard g(&queue_lock);
-    if (replace) {
-      for (const tool::handle<tool::functor>& q : posted_functors)
-        if (q.ptr() == f) return;
-    }
-    posted_functors.push(f);
-  }
-  post_wakeup();
-}
-
-bool view::has_posted_functors() {
-  tool::mutex_guard g(&queue_lock);
-  return posted_functors.size() > 0;
-}
-
-int view::run_posted_functors() {
-  tool::array<tool::handle<tool::functor>> batch;
-  {
-    tool::mutex_guard g(&queue_lock);
-    batch.swap(posted_functors);
-  }
-  // Outside the lock: a functor may post again.
-  for (const tool::handle<tool::functor>& f : batch) f->call();
-  return batch.size();
-}
-
-bool view::run_on_ui_thread(std::function<bool()> task) {
-  if (is_ui_thread()) return task ? task() : false;
-  const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(task)));
-  post_functor(f, false);
-  if (f->wait(call_limit_ms)) return f->result();
-  TOOL_ASSERT(false);  // the UI thread did not answer in time
-  return false;
-}
-
-void view::exec_on_ui_thread(std::function<bool()> fn, bool wait) {
-  if (wait && is_ui_thread()) {
-    // Queued behind the caller, the call could only time out.
-    if (fn) fn();
-    return;
-  }
-  const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(fn)));
-  post_functor(f, false);
-  if (!wait) return;
-  if (!f->wait(call_limit_ms)) TOOL_ASSERT(false);  // the UI thread did not answer in time
-}
-
-bool view::run_pending_async_work() { return async_dispatch ? async_dispatch->drain() : false; }
-
-bool view::has_pending_async_work() { return async_dispatch ? async_dispatch->has_pending() : false; }
-
-uint64_t view::get_ticks() { return tool::get_ticks(); }
-
-gool::geom::size_t<int> view::get_ppi() {
-  if (resolution.x > 0 && resolution.y > 0) return resolution;
-  return gool::geom::size_t<int>(96, 96);
 }
 
 // --- animation frames ----------------------------------------------------------------------------
@@ -450,111 +248,6 @@ gool::path_image* view::get_ellipsis_image() {
   ellipsis_image = new gool::path_image(*path);
   TOOL_ASSERT(ellipsis_image);
   return ellipsis_image;
-}
-
-// --- request delivery ----------------------------------------------------------------------------
-
-void view::bind_request(request* rq, element* e) {
-  if (e) {
-    for (const tool::weak_handle<element>& c : rq->consumers)
-      if (c.ptr() == e) return;
-    rq->consumers.push(tool::weak_handle<element>(e));
-    return;
-  }
-  if (rq->bound_to_view) return;
-  rq->bound_to_view = true;
-  rq->consumers.push(tool::weak_handle<element>());
-  script_on_request_response(nullptr, rq);
-}
-
-bool view::load_document_from_request(request* rq) {
-  if (!rq->data.size()) return true;
-  tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
-  d->set_view(this);
-  notify_document_created(d);
-  istream in(tool::slice<unsigned char>(rq->data), tool::ustring(rq->url));
-  parse_document(this, in, d);
-  set_doc(d);
-  rq->consumed = true;
-  notify_document_ready(d, true);
-  return true;
-}
-
-void view::notify_document_created(document* d) {
-  event_behavior evt(d, tool::slice<char16_t>(u"document-created", 16));
-  send_event(evt);
-}
-
-void view::notify_document_ready(document* d, bool) {
-  event_behavior evt(d, tool::slice<char16_t>(u"document-ready", 14));
-  send_event(evt);
-}
-
-namespace {
-
-// Binds the request to the view with no element when the delivery ends,
-// whichever way it ends.
-class delivery_guard {
- public:
-  delivery_guard(view* v, request* rq) : v(v), rq(rq) {}
-  ~delivery_guard() {
-    if (armed) v->bind_request(rq, nullptr);
-  }
-  delivery_guard(const delivery_guard&) = delete;
-  delivery_guard& operator=(const delivery_guard&) = delete;
-  bool armed = true;
-
- private:
-  view* v;
-  request* rq;
-};
-
-} // namespace
-
-bool view::deliver_request(tool::handle<request> rq) {
-  if (!rq) return false;
-  const tool::handle<view> self(this);
-  delivery_guard guard(this, rq);
-
-  rq->done.exchange(1);
-  rq->unregister();
-  if (rq->consumed) return true;
-  // The view the request was made for delivers it: its destination view
-  // when it names a live one, else the view whose pump ran it.
-  tool::handle<view> target(rq->dest_view.ptr());
-  if (!target) target = rq->view.ptr();
-  if (target && target.ptr() != this) return target->deliver_request(rq);
-
-  tool::handle<element> dst(rq->dst.ptr());
-  if (dst) {
-    const ui_state pending(STATE_BUSY | STATE_INCOMPLETE);
-    if (rq->data_type == REQUEST_DOCUMENT || rq->data_type == REQUEST_DATA) {
-      // An element that received nothing stays incomplete.
-      dst->clear_state(this, rq->data.size() ? pending : ui_state(STATE_BUSY));
-    } else if (dst->has_state(pending)) {
-      // What the pump marked when the load began, it clears now.
-      dst->clear_state(this, pending);
-      if (rq->data_type == REQUEST_STYLE)
-        if (document* d = dst->get_document())
-          if (d->pending_style_requests.val() > 0) d->pending_style_requests = d->pending_style_requests.val() - 1;
-    }
-  }
-
-  load_archive_resource(rq);
-  if (rq->run_callbacks() || rq->delivery_stopped) return false;
-  if (handle_request(rq)) return false;
-  if (rq->wait) return false;
-
-  if (dst) {
-    // An element taken out of its tree receives nothing.
-    if (!dst->is_connected()) return false;
-    bind_request(rq, dst);
-    dst->on_data_arrived(this, rq);
-    return rq->consumed;
-  }
-  if (rq->data_type == REQUEST_DOCUMENT) return load_document_from_request(rq);
-  if (document* d = doc()) d->on_data_arrived(this, rq);
-  return false;
 }
 
 // --- small operations the platform views replace ---------------------------------------------

@@ -166,7 +166,7 @@ class view : public iwindow,
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
 
-  // --- request delivery --------------------------------------------------------------------
+  // --- request delivery (html_view_requests.cpp) ---------------------------------------------
   // Hands a finished request to whoever waits for it (see html_view.cpp);
   // the pump's delivery of a request of this view comes here.
   bool deliver_request(tool::handle<request> rq);
@@ -191,7 +191,9 @@ class view : public iwindow,
   // waiting for the host), -1 without a host callback.
   int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
   // Loads the view's document from received markup under the request's
-  // URL; an empty body loads nothing and answers true.
+  // URL; an empty body loads nothing and answers true. The document has the
+  // trust of its URLs and of the request's requester, the lowest of them
+  // (html_trust.h).
   virtual bool load_document_from_request(request* rq);
   // Scripts hear of requests of an element (or of the window when null).
   virtual void script_on_request(element* e, request* rq) {}
@@ -534,7 +536,7 @@ class view : public iwindow,
   // A location a host stores with the window (no engine code reads it).
   tool::string home_url;
 
-  // --- registry and current view -----------------------------------------------------------
+  // --- registry and current view (html_view_registry.cpp) ------------------------------------
   // Enter and leave the registry under its mutex, around the interface's
   // own operation.
   void on_attach(uintptr_t h) override;
@@ -546,7 +548,7 @@ class view : public iwindow,
   // The calling thread's current view, or null.
   static view* current();
 
-  // --- debug output ------------------------------------------------------------------------
+  // --- debug output (html_view_diagnostics.cpp) ----------------------------------------------
   virtual bool is_print_view() { return false; }
   void output_utf8(uint32_t subsystem, uint32_t severity, tool::slice<char> text);
   virtual void output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text);
@@ -694,7 +696,7 @@ class view : public iwindow,
   virtual tool::value get_close_request_data() { return tool::value(); }
   bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
 
-  // --- the UI thread -----------------------------------------------------------------------
+  // --- the UI thread (html_view_ui_thread.cpp) -----------------------------------------------
   // Queues a functor for the UI thread; with `replace`, an equal functor
   // still queued (the same object) is not queued twice.
   void post_functor(tool::functor* f, bool replace);

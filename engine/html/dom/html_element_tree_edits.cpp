@@ -1,0 +1,215 @@
+// Child-list edits and attaching: nodes appended, inserted and removed
+// with their slots and numbering kept current, the view told of what
+// changed (or the open batch of edits taking the change over), and an
+// element attached under a new parent or taken out of its old one.
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+// --- child-list edits --------------------------------------------------------------------------
+namespace {
+
+// Tells the view that an element's children changed, unless an open batch
+// of edits takes the change over.
+void notify_children_added(element* e, view* v) {
+  if (v && v->absorb_change(e, CHANGE_CHILDREN_ADDED)) {
+    v->add_to_update(e, UPDATE_RELAYOUT);
+    v->note_children_changed(e, CHANGE_CHILDREN_ADDED);
+  }
+}
+
+} // namespace
+
+bool element::append_child(node* n, view* v) {
+  if (!n) return false;
+  if (!is_fragment_root() && n->is_fragment_root()) {
+    // A fragment hands over its children; the fragment itself stays out.
+    if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+    tool::array<tool::handle<node>> list;
+    n->take_children(list);
+    return append_children(list, v);
+  }
+  // A node that is this element or one of its ancestors would close a loop.
+  if (!TOOL_ASSERT(!would_loop(this, n))) return false;
+  const tool::handle<node> keep(n);
+  if (element* old = n->parent_element(); old && n->is_connected()) {
+    if (old == this) old->remove_child(n, false, nullptr);
+    else take_out_for_move(n, v);
+  }
+  n->attach(this, children.size());
+  children.push(n);
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+bool element::append_children(tool::slice<tool::handle<node>> nodes, view* v) {
+  return insert_children(children.size(), nodes, v);
+}
+
+bool element::insert_child(int32_t at, node* n, view* v) {
+  if (!n) return false;
+  const tool::handle<node> h(n);
+  return insert_children(at, tool::slice<tool::handle<node>>(&h, 1), v);
+}
+
+bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v) {
+  // The nodes to insert, fragments unpacked; any node that is this element
+  // or one of its ancestors refuses the whole call.
+  for (const tool::handle<node>& n : nodes)
+    if (n && !TOOL_ASSERT(!would_loop(this, n))) return false;
+  // The commonest insertion, one node that is no fragment, holds it in a
+  // handle of its own instead of a list (the caller's slice may lie in the
+  // old parent's child list, which the move edits).
+  tool::handle<node> one;
+  tool::array<tool::handle<node>> many;
+  const bool single = nodes.length == 1 && nodes[0] && (is_fragment_root() || !nodes[0]->is_fragment_root());
+  if (single) one = nodes[0];
+  for (const tool::handle<node>& n : nodes) {
+    if (single || !n) continue;
+    if (!is_fragment_root() && n->is_fragment_root()) {
+      tool::array<tool::handle<node>> inner;
+      n->take_children(inner);
+      many.push(inner);
+    } else {
+      many.push(n);
+    }
+  }
+  const tool::slice<tool::handle<node>> list =
+      single ? tool::slice<tool::handle<node>>(&one, 1) : tool::slice<tool::handle<node>>(many);
+  if (!list.length) return false;
+  at = tool::limit(at, 0, children.size());
+  int lowest = at;
+  for (const tool::handle<node>& n : list) {
+    element* old = n->parent_element();
+    if (old && n->is_connected()) {
+      if (old == this) {
+        // Moving within this list: the slot shifts when the node stood
+        // before it.
+        const int from = n->index();
+        if (from >= 0 && from < at) --at;
+        old->remove_child(n, false, nullptr);
+      } else {
+        take_out_for_move(n, v);
+      }
+    }
+    at = tool::limit(at, 0, children.size());
+    lowest = tool::min(lowest, at);
+    children.insert(at, n);
+    n->attach(this, at);
+    ++at;
+  }
+  // The children from the first inserted one on have new places (a node
+  // taken from this list left the ones after it numbered).
+  const int32_t base = children.base();
+  for (int i = lowest; i < children.size(); ++i) children[i]->slot = base + i;
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  notify_children_added(this, v);
+  return true;
+}
+
+void element::remove_children(view* v) { take_out_children(this, false, v); }
+
+void element::remove_child(node* child, bool clear_link, view* v) {
+  if (child) child->detach(clear_link, v);
+}
+
+node* element::unlink_child(node* child) {
+  if (!child) return child;
+  if (child->parent_element() != this) {
+    TOOL_REPORT("child->parent == this");
+    return child;
+  }
+  const tool::handle<node> keep(child);
+  int i = child->index();
+  if (i < 0 || i >= children.size() || children[i].ptr() != child) i = children.get_index(child);
+  if (i >= 0) {
+    // The shorter side of the list is renumbered: the followers move down
+    // one place each, or the children before it keep their places against
+    // bases one higher (taking out the first child renumbers nothing).
+    // Numbered element indexes stay current.
+    const bool renumber = child->is_element() && (flags.bits & EF_CHILDREN_NUMBERED);
+    const int n = children.size();
+    if (i < n - 1 - i) {
+      for (int j = 0; j < i; ++j) {
+        node* c = children[j];
+        ++c->slot;
+        if (renumber && c->is_element()) ++static_cast<element*>(c)->flags.element_slot;
+      }
+      children.set_bases(children.base() + 1, children.element_base() + (renumber ? 1 : 0));
+    } else {
+      for (int j = i + 1; j < n; ++j) {
+        node* c = children[j];
+        --c->slot;
+        if (renumber && c->is_element()) --static_cast<element*>(c)->flags.element_slot;
+      }
+    }
+    children.remove(i);
+    // Slot numbers stay far from overflowing however long a list serves as
+    // a queue.
+    if (children.base() >= max_child_base) renumber_children();
+  }
+  child->slot = -1;
+  return child;
+}
+
+// --- attaching ---------------------------------------------------------------------------------
+bool element::attach_self(element* p, int32_t at) {
+  if (!TOOL_ASSERT(p != this)) return false;  // an element is never its own parent
+  node::attach(p, at);
+  flags.bits &= ~EF_CONTEXT_RELEASED;
+  drop_layout(nullptr);
+  reset_style();
+  if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;
+  return true;
+}
+
+void element::attach(element* p, int32_t at) {
+  if (!attach_self(p, at)) return;
+  // An element the parser has just made has nothing below it yet.
+  if (!children.size()) return;
+  // The subtree is re-linked, restyled and re-laid-out lazily, an element
+  // after the other. The elements still to visit stand on the machine
+  // stack while they are few (a moved item is rarely more than a handful
+  // deep), and go on in an array beyond that.
+  constexpr int near_size = 32;
+  element* near[near_size];
+  int near_count = 0;
+  tool::array<element*> far;
+  auto push = [&](element* e) {
+    if (near_count < near_size && !far.size())
+      near[near_count++] = e;
+    else
+      far.push(e);
+  };
+  push(this);
+  while (near_count || far.size()) {
+    element* e = far.size() ? far.pop() : near[--near_count];
+    for (int i = e->children.size() - 1; i >= 0; --i) {
+      node* c = e->children[i];
+      if (!c->is_element()) {
+        c->attach(e, i);
+        continue;
+      }
+      element* ce = static_cast<element*>(c);
+      if (ce->attach_self(e, i) && ce->children.size()) push(ce);
+    }
+  }
+}
+
+void element::remove_from(element* p) {
+  drop_layout(nullptr);
+  popup_owner = nullptr;
+  node::remove_from(p);
+}
+
+void element::drop_owner() {
+  node::drop_owner();
+  if (!is_synthetic()) return;
+  for (int i = children.size() - 1; i >= 0; --i) children[i]->drop_owner();
+}
+
+} // namespace html

@@ -1,0 +1,124 @@
+// Request delivery: binding a request to the element it serves, loading a
+// document from a finished request, the notices of documents created and
+// ready, and handing finished requests to their documents and elements.
+#include "engine/html/view/html_view.h"
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/markup/html_istream.h"
+#include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/resources/html_trust.h"
+
+namespace html {
+
+// --- request delivery ----------------------------------------------------------------------------
+
+void view::bind_request(request* rq, element* e) {
+  if (e) {
+    for (const tool::weak_handle<element>& c : rq->consumers)
+      if (c.ptr() == e) return;
+    rq->consumers.push(tool::weak_handle<element>(e));
+    return;
+  }
+  if (rq->bound_to_view) return;
+  rq->bound_to_view = true;
+  rq->consumers.push(tool::weak_handle<element>());
+  script_on_request_response(nullptr, rq);
+}
+
+bool view::load_document_from_request(request* rq) {
+  if (!rq->data.size()) return true;
+  tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
+  // Never more than its requester has, nor than any address it came from.
+  trust t = content_trust(rq->url.chars(), requester_trust(rq));
+  if (rq->content_url.length()) t = lowest(t, content_trust(rq->content_url.chars(), t));
+  d->trust_level = t;
+  d->set_view(this);
+  notify_document_created(d);
+  istream in(tool::slice<unsigned char>(rq->data), tool::ustring(rq->url));
+  parse_document(this, in, d);
+  set_doc(d);
+  rq->consumed = true;
+  notify_document_ready(d, true);
+  return true;
+}
+
+void view::notify_document_created(document* d) {
+  event_behavior evt(d, tool::slice<char16_t>(u"document-created", 16));
+  send_event(evt);
+}
+
+void view::notify_document_ready(document* d, bool) {
+  event_behavior evt(d, tool::slice<char16_t>(u"document-ready", 14));
+  send_event(evt);
+}
+
+namespace {
+
+// Binds the request to the view with no element when the delivery ends,
+// whichever way it ends.
+class delivery_guard {
+ public:
+  delivery_guard(view* v, request* rq) : v(v), rq(rq) {}
+  ~delivery_guard() {
+    if (armed) v->bind_request(rq, nullptr);
+  }
+  delivery_guard(const delivery_guard&) = delete;
+  delivery_guard& operator=(const delivery_guard&) = delete;
+  bool armed = true;
+
+ private:
+  view* v;
+  request* rq;
+};
+
+} // namespace
+
+bool view::deliver_request(tool::handle<request> rq) {
+  if (!rq) return false;
+  const tool::handle<view> self(this);
+  delivery_guard guard(this, rq);
+
+  rq->done.exchange(1);
+  rq->unregister();
+  if (rq->consumed) return true;
+  // The view the request was made for delivers it: its destination view
+  // when it names a live one, else the view whose pump ran it.
+  tool::handle<view> target(rq->dest_view.ptr());
+  if (!target) target = rq->view.ptr();
+  if (target && target.ptr() != this) return target->deliver_request(rq);
+
+  tool::handle<element> dst(rq->dst.ptr());
+  if (dst) {
+    const ui_state pending(STATE_BUSY | STATE_INCOMPLETE);
+    if (rq->data_type == REQUEST_DOCUMENT || rq->data_type == REQUEST_DATA) {
+      // An element that received nothing stays incomplete.
+      dst->clear_state(this, rq->data.size() ? pending : ui_state(STATE_BUSY));
+    } else if (dst->has_state(pending)) {
+      // What the pump marked when the load began, it clears now.
+      dst->clear_state(this, pending);
+      if (rq->data_type == REQUEST_STYLE)
+        if (document* d = dst->get_document())
+          if (d->pending_style_requests.val() > 0) d->pending_style_requests = d->pending_style_requests.val() - 1;
+    }
+  }
+
+  load_archive_resource(rq);
+  if (rq->run_callbacks() || rq->delivery_stopped) return false;
+  if (handle_request(rq)) return false;
+  if (rq->wait) return false;
+
+  if (dst) {
+    // An element taken out of its tree receives nothing.
+    if (!dst->is_connected()) return false;
+    bind_request(rq, dst);
+    dst->on_data_arrived(this, rq);
+    return rq->consumed;
+  }
+  if (rq->data_type == REQUEST_DOCUMENT) return load_document_from_request(rq);
+  if (document* d = doc()) d->on_data_arrived(this, rq);
+  return false;
+}
+
+} // namespace html

@@ -1,0 +1,78 @@
+// The view's UI thread: whether a caller is on it, the queue of functors
+// posted to it from any thread, and the calls other threads make onto it
+// (run_on_ui_thread without waiting, exec_on_ui_thread waiting when asked).
+#include "engine/html/view/html_view.h"
+
+#include "engine/tool/tl_sysinfo.h"
+
+namespace html {
+
+// --- the UI thread -------------------------------------------------------------------------------
+
+bool view::is_ui_thread() const {
+  const uv_thread_t self = uv_thread_self();
+  return uv_thread_equal(&self, &ui_thread) != 0;
+}
+
+void view::post_functor(tool::functor* f, bool replace) {
+  if (!f) return;
+  {
+    tool::mutex_guard g(&queue_lock);
+    if (replace) {
+      for (const tool::handle<tool::functor>& q : posted_functors)
+        if (q.ptr() == f) return;
+    }
+    posted_functors.push(f);
+  }
+  post_wakeup();
+}
+
+bool view::has_posted_functors() {
+  tool::mutex_guard g(&queue_lock);
+  return posted_functors.size() > 0;
+}
+
+int view::run_posted_functors() {
+  tool::array<tool::handle<tool::functor>> batch;
+  {
+    tool::mutex_guard g(&queue_lock);
+    batch.swap(posted_functors);
+  }
+  // Outside the lock: a functor may post again.
+  for (const tool::handle<tool::functor>& f : batch) f->call();
+  return batch.size();
+}
+
+bool view::run_on_ui_thread(std::function<bool()> task) {
+  if (is_ui_thread()) return task ? task() : false;
+  const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(task)));
+  post_functor(f, false);
+  if (f->wait(call_limit_ms)) return f->result();
+  TOOL_ASSERT(false);  // the UI thread did not answer in time
+  return false;
+}
+
+void view::exec_on_ui_thread(std::function<bool()> fn, bool wait) {
+  if (wait && is_ui_thread()) {
+    // Queued behind the caller, the call could only time out.
+    if (fn) fn();
+    return;
+  }
+  const tool::handle<tool::function_functor> f(new tool::function_functor(std::move(fn)));
+  post_functor(f, false);
+  if (!wait) return;
+  if (!f->wait(call_limit_ms)) TOOL_ASSERT(false);  // the UI thread did not answer in time
+}
+
+bool view::run_pending_async_work() { return async_dispatch ? async_dispatch->drain() : false; }
+
+bool view::has_pending_async_work() { return async_dispatch ? async_dispatch->has_pending() : false; }
+
+uint64_t view::get_ticks() { return tool::get_ticks(); }
+
+gool::geom::size_t<int> view::get_ppi() {
+  if (resolution.x > 0 && resolution.y > 0) return resolution;
+  return gool::geom::size_t<int>(96, 96);
+}
+
+} // namespace html
