@@ -224,6 +224,7 @@ void window::reset() {
   // A Window object kept by a script now answers "Window was deleted"; the
   // object shared by the thread's windows ends with the main window.
   script_object.clear();
+  lesser_object.clear();
   parameters.clear();
   global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();

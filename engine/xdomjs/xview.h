@@ -266,10 +266,27 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
-  // The window's Window object (xwindow.h) and the "parameters" value it
-  // was created with; both are let go when the window closes.
+  // The window's Window objects (xwindow.h) and the "parameters" value it
+  // was created with; all are let go when the window closes. An object
+  // never reaches a script of less trust than the realm that made it
+  // (through its prototypes it would hand over that realm's Function
+  // constructor): `script_object`, made by `new Window` or for the first
+  // script that asked, is of the trust `script_object_trust`; scripts of
+  // less trust get `lesser_object`, made in their own realm. With two
+  // levels of trust two objects are enough.
   hvalue script_object;
+  html::trust script_object_trust = html::trust::trusted;
+  hvalue lesser_object;
   hvalue parameters;
+  html::trust parameters_trust = html::trust::trusted;
+  // The trust of whoever made the window: the script's that opened it, the
+  // application's for the windows the host makes. It stands for the
+  // window's content while the window shows no document.
+  html::trust maker_trust = html::trust::trusted;
+  // The trust of what the window shows: its document's, else its maker's.
+  // A script of less trust does not reach the window at all: Window
+  // objects of it are not given out and answer as a window that is gone.
+  html::trust content_trust();
   // The window's final clean-up lets go of the thread's script runtime:
   // while other windows use it one collection runs, after the last one
   // the runtime's globals and pending jobs go. Once per window.
