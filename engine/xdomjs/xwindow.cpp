@@ -97,6 +97,16 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   const int kind = w->view_kind();
   if (kind != 1 && kind != 2) return JS_FALSE;
   w->close_value = argc > 0 ? from_js<tool::value>(ctx, argv[0]) : tool::value();
+  if (!w->doc()) {
+    // A window without a document (its load failed or was refused) has no
+    // one to ask: it is destroyed from its own queue, later, as a close
+    // request would close it.
+    const tool::weak_handle<html::view> later(w);
+    w->post_functor([later] {
+      if (const tool::handle<html::view> v(later); v) v->destroy_window();
+    });
+    return JS_TRUE;
+  }
   w->request_close();
   return JS_TRUE;
 }

@@ -307,4 +307,17 @@ TEST_F(WindowTrust, AWindowOfMoreTrustIsNoneOfAnUntrustedDocument) {
   other->destroy_window();
 }
 
+// A window whose load was refused has no document to ask, and closes all
+// the same when a script closes it.
+TEST_F(WindowTrust, AWindowWithoutADocumentCloses) {
+  show("http://127.0.0.1:9/page.htm");
+  EXPECT_EQ(outcome_of("globalThis.refused = new Window({url: '" + file_url() +
+                       "'}); Window.share.r = [String(refused.document), Window.all.length]"),
+            "null,2");
+  EXPECT_EQ(outcome_of("Window.share.r = refused.close()"), "true");
+  dravin_test::drain_messages(std::chrono::milliseconds(20));
+  EXPECT_EQ(outcome_of("Window.share.r = [refused.isAlive, Window.all.length]"), "false,1");
+  EXPECT_EQ(html::view::live_views().size(), 1);
+}
+
 }  // namespace
