@@ -284,6 +284,24 @@ TEST_F(DvappHostilePages, TheSamePageAsALocalFileKeepsItsFeatures) {
   EXPECT_EQ(::stat(made.c_str(), &st), 0);
 }
 
+// Windows a page opened are let go of before the program ends, whether
+// they are still open when the main window closes, were closed by the
+// page, or have no document because their load failed: the script
+// runtime then finds nothing of theirs left, and says nothing of leaks.
+TEST_F(DvappOnX11, WindowsOpenedByAPageEndBeforeTheProgram) {
+  write("page.htm", R"(<html><body><script>
+const kept = new Window({html: "<html><body><p>kept open</p></body></html>"});
+const closed = new Window({html: "<html><body><p>closed</p></body></html>"});
+const failed = new Window({url: "missing.htm"});
+setTimeout(() => { closed.close(); setTimeout(() => Window.this.close(), 300) }, 300);
+</script></body></html>)");
+  const std::string timeout = dravin_test::find_program("timeout");
+  ASSERT_FALSE(timeout.empty()) << "coreutils' timeout is not on PATH";
+  const dravin_test::program_run r = dravin_test::run_program({timeout, "60", DVAPP_PATH, dir + "/page.htm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("leak"), std::string::npos) << r.err.substr(0, 2000);
+}
+
 // Without a display dvapp says so and fails.
 TEST_F(DvappOnX11, NoDisplayIsAnError) {
   write("page.htm", "<html></html>");
