@@ -227,8 +227,7 @@ void window::reset() {
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the
   // object shared by the thread's windows ends with the main window.
-  script_object.clear();
-  lesser_object.clear();
+  clear_script_objects();
   parameters.clear();
   global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();

@@ -122,7 +122,7 @@ namespace {
 // when the window has one at all): a document of less trust than the
 // window's own object hears of requests through its own.
 hvalue window_object_of_document(xview* w, html::element* e) {
-  if (e || !JS_IsObject(w->script_object)) return hvalue();
+  if (e || !w->has_script_object()) return hvalue();
   html::document* d = w->doc();
   JSContext* ctx = d ? document_context(d) : nullptr;
   return ctx ? hvalue(view_to_js(ctx, w)) : hvalue();

@@ -266,17 +266,20 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
-  // The window's Window objects (xwindow.h) and the "parameters" value it
-  // was created with; all are let go when the window closes. An object
-  // never reaches a script of less trust than the realm that made it
-  // (through its prototypes it would hand over that realm's Function
-  // constructor): `script_object`, made by `new Window` or for the first
-  // script that asked, is of the trust `script_object_trust`; scripts of
-  // less trust get `lesser_object`, made in their own realm. With two
-  // levels of trust two objects are enough.
-  hvalue script_object;
-  html::trust script_object_trust = html::trust::trusted;
-  hvalue lesser_object;
+  // The window's Window objects (xwindow.h), one for the scripts of each
+  // trust, made by `new Window` or for the first script of that trust that
+  // asked, in a realm of that trust: an object never reaches a script of
+  // another trust (through its prototypes it would hand over its realm's
+  // Function constructor, or run a more trusted script's calls with less
+  // trust). The "parameters" value the window was created with, and the
+  // trust of the script that gave it. All are let go when the window
+  // closes.
+  hvalue script_objects[2];
+  hvalue& script_object(html::trust t) { return script_objects[uint8_t(t)]; }
+  bool has_script_object() const { return JS_IsObject(script_objects[0]) || JS_IsObject(script_objects[1]); }
+  void clear_script_objects() {
+    for (hvalue& o : script_objects) o.clear();
+  }
   hvalue parameters;
   html::trust parameters_trust = html::trust::trusted;
   // The trust of whoever made the window: the script's that opened it, the

@@ -65,13 +65,7 @@ void bind_window_object(JSValueConst obj, xview* w, html::trust made_in) {
   tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
   p->add_ref();
   JS_SetOpaque(obj, p);
-  hvalue held(JS_DupValueRT(nullptr, obj));
-  if (JS_IsObject(w->script_object) && made_in < w->script_object_trust) {
-    w->lesser_object = held;
-  } else {
-    w->script_object = held;
-    w->script_object_trust = made_in;
-  }
+  w->script_object(made_in) = hvalue(JS_DupValueRT(nullptr, obj));
 }
 
 JSValue view_to_js(JSContext* ctx, html::view* v) {
@@ -79,8 +73,7 @@ JSValue view_to_js(JSContext* ctx, html::view* v) {
   if (!w) return JS_NULL;
   const html::trust t = xcontext(ctx).trust_level();
   if (w->content_trust() > t) return JS_NULL;
-  if (JS_IsObject(w->script_object) && w->script_object_trust <= t) return JS_DupValue(ctx, w->script_object);
-  if (JS_IsObject(w->script_object) && JS_IsObject(w->lesser_object)) return JS_DupValue(ctx, w->lesser_object);
+  if (JS_IsObject(w->script_object(t))) return JS_DupValue(ctx, w->script_object(t));
   JSValue obj = new_class_object(ctx, window_class_id, "Window");
   if (JS_IsException(obj)) return obj;
   bind_window_object(obj, w, t);
@@ -123,8 +116,7 @@ bool window_load(xcontext& c, window_ref self, tool::string url) {
   c.name_as_requester(rq);
   // the document goes with its script context and window subscriptions
   if (self->doc()) self->set_doc(nullptr);
-  self->script_object.clear();
-  self->lesser_object.clear();
+  self->clear_script_objects();
   rq->attach(self.v);
   const bool ok = self->load_document_by_request(rq);
   rq->unregister();

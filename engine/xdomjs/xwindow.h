@@ -4,10 +4,10 @@
 // "isAlive" false, "close" false, and every member that needs the window
 // raises the TypeError "Window was deleted".
 //
-// A window has one Window object at a time (xview::script_object), made on
-// first demand with the class prototype of the asking context; loading a
-// new document into the window ("load") lets the next document's scripts
-// get a new one.
+// A window has one Window object at a time for the scripts of each trust
+// (xview::script_object), made on first demand with the class prototype of
+// the first asking context of that trust; loading a new document into the
+// window ("load") lets the next document's scripts get a new one.
 //
 // Registered in every script context, window or not; in a context whose
 // document is its window's root document the window's object is made at
@@ -55,9 +55,8 @@ xview* window_from_js_or_null(JSContext* ctx, JSValueConst v);
 // The window's Window object for the context (a new reference): null for
 // no window, a view that is no script window or a window beyond the
 // context's trust; else the window's object for scripts of the context's
-// trust (xview::script_object, or lesser_object for a context of less
-// trust than that object's realm), made on first demand with the
-// context's Window prototype.
+// trust (xview::script_object), made on first demand with the context's
+// Window prototype.
 JSValue view_to_js(JSContext* ctx, html::view* v);
 
 // Makes the object (of the Window class), made in a realm of the trust

@@ -303,6 +303,8 @@ TEST_F(WindowTrust, AWindowOfMoreTrustIsNoneOfAnUntrustedDocument) {
   EXPECT_EQ(outcome_of("Window.share.r = [made.isAlive, Window.all.length, made.close()]"), "false,1,false")
       << "once the window shows a trusted document";
   EXPECT_EQ(outcome_of("try { made.document } catch (e) { Window.share.r = e.message }"), "Window was deleted");
+  EXPECT_EQ(eval_in(made, "Window.this.document.$('body').innerText"), "shown")
+      << "the trusted document reaches its own window, whoever made it";
   made = nullptr;
   other->destroy_window();
 }
