@@ -288,7 +288,7 @@ class DvappHostilePages : public DvappOnX11 {
     if (IsSkipped()) return;
     write("secret.txt", "secret");
     made = dir + "/made";
-    std::string page = R"(<html><head><script>
+    std::string page = R"page(<html><head><script>
 // a window's text of its own: its script asks for "@sys" and makes a folder
 new Window({state: Window.WINDOW_HIDDEN, html: `<html><body><script>
   import("@sys").then((m) => { m.fs.mkdirSync("@MADE@"); Window.share.r1 = "escaped" },
@@ -303,13 +303,19 @@ new Window({state: Window.WINDOW_HIDDEN, url: "data:text/html,<html><body><scrip
 // and the page itself
 const own = fetch("@FILE@", {sync: true});
 Window.share.r4 = own.status + ":" + own.text();
+// code made from the constructor of its Window object and of the parameters
+// it was given: that code runs in the realm that made them
+const through = (o, key) => o.constructor.constructor("return import('@sys')")()
+  .then(() => { Window.share[key] = "escaped" }, () => { Window.share[key] = "refused" });
+through(Window.this, "r5");
+through(Window.this.parameters || {}, "r6");
 const wait = setInterval(() => {
-  if (!Window.share.r1) return;
-  clearInterval(wait);
   const s = Window.share;
-  Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4].join("|");
+  if (!s.r1 || !s.r5 || !s.r6) return;
+  clearInterval(wait);
+  Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4, s.r5, s.r6].join("|");
 }, 20);
-</script></head><body>hostile</body></html>)";
+</script></head><body>hostile</body></html>)page";
     for (const auto& [name, value] :
          {std::pair<std::string, std::string>("@MADE@", made), {"@FILE@", "file://" + dir + "/secret.txt"}})
       for (size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + value.size()))
@@ -347,16 +353,17 @@ const wait = setInterval(() => {
 
 TEST_F(DvappHostilePages, ANetworkPageEscapesNothing) {
   // dvapp starts local pages only: a local start page opens the network one.
-  write("start.htm", "<html><head><script>new Window({url: '" + remote + "'})</script></head><body></body></html>");
+  write("start.htm", "<html><head><script>new Window({url: '" + remote +
+                         "', parameters: {f() {}}})</script></head><body></body></html>");
   start({DVAPP_PATH, dir + "/start.htm"});
-  EXPECT_EQ(result_caption(), "result:refused|none|13:|13:");
+  EXPECT_EQ(result_caption(), "result:refused|none|13:|13:|refused|refused");
   struct stat st {};
   EXPECT_NE(::stat(made.c_str(), &st), 0) << "the window's script made " << made;
 }
 
 TEST_F(DvappHostilePages, TheSamePageAsALocalFileKeepsItsFeatures) {
   start({DVAPP_PATH, dir + "/hostile.htm"});
-  EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret");
+  EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret|escaped|escaped");
   struct stat st {};
   EXPECT_EQ(::stat(made.c_str(), &st), 0);
 }
