@@ -227,6 +227,27 @@ TEST_F(GeometryTest, OriginsInEachSpace) {
   EXPECT_EQ(el("deep")->relative_shift_to(v, nullptr), point()) << "deep itself is static";
 }
 
+// When its stacking parent changes, an absolute box leaves the old
+// parent's list for the new one, where it is listed once.
+TEST_F(GeometryTest, PositionedParentMoves) {
+  element* abs = el("abs");
+  element* inner = el("inner");
+  element* was = abs->register_positioned(v);
+  ASSERT_EQ(was, doc.ptr());
+  // A z-index makes the relatively positioned inner a stacking parent.
+  tool::handle<html::style> st = new html::style(*inner->c_style);
+  st->z_index = 1;
+  inner->c_style = st;
+  EXPECT_EQ(abs->register_positioned(v), inner);
+  EXPECT_EQ(abs->register_positioned(v), inner);
+  EXPECT_FALSE(was->ldata->zctx.contains(abs));
+  int listed = 0;
+  for (const auto& it : inner->ldata->zctx.list->items) listed += it.e.ptr() == abs;
+  EXPECT_EQ(listed, 1);
+  place(abs, {20, 30});
+  EXPECT_EQ(abs->document_pos(v), inner->document_pos(v) + point(20, 30)) << "its place in inner's context";
+}
+
 // A relative shift reads "left" before "right" and "top" before "bottom".
 TEST_F(GeometryTest, RelativeShift) {
   struct row {
