@@ -260,7 +260,7 @@ namespace html {
 bool element::handle_method_call(view* v, method_params& params) {
   if (!v) return false;
   for (tool::handle<ctl> b = behaviors; b; b = tool::handle<ctl>(b->next)) {
-    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->on_method_call(*v, this, params)) return true;
+    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->handle_method_call(*v, this, params)) return true;
   }
   return false;
 }

@@ -489,6 +489,15 @@ class view : public iwindow,
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
 
+  // --- behaviors by name ---------------------------------------------------------------------
+  // A new behavior of that name for the element: the registered factories
+  // first (html::create_behavior), then the view's own factory, then the
+  // same lookup in the parent view; null when none knows the name.
+  tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
+  // The view's own factory: its callback's host, which may answer a name no
+  // registered factory has with a handler of its own.
+  virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
+
   // --- what an element's style change tells the view ---------------------------------------
   // The behaviors the style names changed: every attached behavior hears
   // on_behaviors_changed.

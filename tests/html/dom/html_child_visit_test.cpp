@@ -9,21 +9,11 @@
 #include <vector>
 
 #include "tests/support/dom_fixture.h"
+#include "tests/support/listed_element.h"
 
 namespace {
 
 using html::element;
-
-// An element whose layout list the test sets, standing in for a layout
-// class that lays synthetic wrappers out in place of the nodes they wrap.
-class listed_element : public element {
- public:
-  listed_element() : element(html::tag_id(html::tag::T_DIV)) {}
-  void collect_layout_children(tool::array<tool::handle<element>>& out) const override {
-    for (const tool::handle<element>& e : layout) out.push(e);
-  }
-  tool::array<tool::handle<element>> layout;
-};
 
 // A behavior that only has a name.
 class named : public html::ctl {
@@ -36,8 +26,8 @@ class named : public html::ctl {
 class ChildVisit : public ::testing::Test, public dravin_test::dom_fixture {
  protected:
   // A parent with the element children a, b, c and a text between them.
-  listed_element* parent_abc() {
-    listed_element* p = keep("p", new listed_element());
+  dravin_test::listed_element* parent_abc() {
+    dravin_test::listed_element* p = keep("p", new dravin_test::listed_element());
     for (const char* n : {"a", "b", "c"}) {
       p->append_child(el(n), nullptr);
       p->append_child(tx(std::string("t") + n), nullptr);
@@ -62,7 +52,7 @@ class ChildVisit : public ::testing::Test, public dravin_test::dom_fixture {
 };
 
 TEST_F(ChildVisit, OrdersAndStops) {
-  listed_element* p = parent_abc();
+  dravin_test::listed_element* p = parent_abc();
   element* w = el("w");  // a wrapper that is no child of p
   p->layout.push(w);
   p->layout.push(el_of("c"));
@@ -91,7 +81,7 @@ TEST_F(ChildVisit, OrdersAndStops) {
 }
 
 TEST_F(ChildVisit, NoChildrenNoCall) {
-  listed_element* p = keep("p", new listed_element());
+  dravin_test::listed_element* p = keep("p", new dravin_test::listed_element());
   int calls = 0;
   auto count = [&](element*) { return ++calls, true; };
   EXPECT_FALSE(html::each_layout_child(p, count));
@@ -105,7 +95,7 @@ TEST_F(ChildVisit, NoChildrenNoCall) {
 // no longer one carries that visit's mark: the DOM pass meets it. So does a
 // child whose stale mark equals the marker the next visit will take.
 TEST_F(ChildVisit, StaleMarksDoNotHideChildren) {
-  listed_element* p = parent_abc();
+  dravin_test::listed_element* p = parent_abc();
   p->layout.push(el_of("a"));
   p->layout.push(el_of("b"));
   auto both = [](element* e, auto f) { return html::each_layout_then_element_child(e, f); };
@@ -125,7 +115,7 @@ TEST_F(ChildVisit, StaleMarksDoNotHideChildren) {
 // callback is still met (and still alive) when its turn comes; the DOM pass
 // reads the list again, so a removal shortens it.
 TEST_F(ChildVisit, RemovalsByTheCallback) {
-  listed_element* p = parent_abc();
+  dravin_test::listed_element* p = parent_abc();
   p->layout.push(el_of("a"));
   p->layout.push(el_of("b"));
   std::string out;
@@ -142,7 +132,7 @@ TEST_F(ChildVisit, RemovalsByTheCallback) {
   EXPECT_EQ(out, "a b ");
   EXPECT_EQ(kids(p), "a ta tb tc");
 
-  listed_element* q = parent_abc();
+  dravin_test::listed_element* q = parent_abc();
   out.clear();
   html::each_element_child(q, [&](element* c) {
     out += name_of(c) + " ";
