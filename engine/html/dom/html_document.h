@@ -29,6 +29,7 @@
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_handle_pool.h"
@@ -249,6 +250,9 @@ class document : public block_vertical {
   int32_t media_generation;
   bool is_copy;
   tool::dictionary<tool::string, tool::handle<image_rec>, 11> images;
+  // The decoded pixels of the images of the documents this one shows when
+  // it is a view's root (made on first use; see image_pixel_account).
+  tool::handle<gool::pixel_account> image_pixels;
   tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
   tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
   tool::hash_table<tool::string, tool::ustring> entities{32};
@@ -270,6 +274,12 @@ class document : public block_vertical {
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;
   bool debug_mode;
+  // What the engine trusts the document with (html_trust.h). The
+  // constructor takes it from the URL alone (an empty URL is not trusted);
+  // whoever makes the document for a request or a script sets it from its
+  // maker as well, before the script context is made. A copy keeps its
+  // source's.
+  trust trust_level;
 
  private:
   void init_members();

@@ -191,7 +191,9 @@ class view : public iwindow,
   // waiting for the host), -1 without a host callback.
   int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
   // Loads the view's document from received markup under the request's
-  // URL; an empty body loads nothing and answers true.
+  // URL; an empty body loads nothing and answers true. The document has the
+  // trust of its URLs and of the request's requester, the lowest of them
+  // (html_trust.h).
   virtual bool load_document_from_request(request* rq);
   // Scripts hear of requests of an element (or of the window when null).
   virtual void script_on_request(element* e, request* rq) {}
@@ -745,7 +747,13 @@ class view : public iwindow,
   virtual void analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content);
 
   // --- fonts and language --------------------------------------------------------------------
-  // The font of a computed style, made once per style record.
+  // The largest font size in pixels. FreeType refuses sizes of more than
+  // 65535 pixels to the em, and a refused size ends the drawing of every
+  // text in the process; a style can ask for far more (a million inches, a
+  // zoom of 1000).
+  static constexpr float max_font_pixels = 16384.0f;
+  // The font of a computed style, made once per style record; its size in
+  // pixels is held within 0 and max_font_pixels.
   gool::font* get_font(style* st);
   virtual style* get_default_style();
   virtual tool::ustring& get_default_language(tool::ustring& out);
