@@ -1129,6 +1129,12 @@ class view : public iwindow,
   // the view and kept across frames.
   glow_cache glows;
   tool::handle<tool::async::dispatch> async_dispatch;
+
+ public:
+  // The dispatcher that runs completions on the view's thread.
+  tool::async::dispatch* get_async_dispatch() const { return async_dispatch.ptr(); }
+
+ protected:
   uv_thread_t ui_thread;
 
   tool::mutex queue_lock;
