@@ -16,6 +16,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_asset.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_handler.h"
 #include "engine/tool/tl_handle.h"
@@ -57,20 +58,6 @@ inline constexpr uint32_t HANDLE_METHOD_CALL = 0x200;
 // behavior answering it turns into a focus request, and a call by name.
 inline constexpr uint32_t CLICK_METHOD_CALL = 0;
 inline constexpr uint32_t NAMED_METHOD_CALL = 255;
-
-// Control type codes: the behaviors define them (get_ctl_type); the ones
-// the element and its services rely on are named here. CTL_NO_TYPE is what
-// a behavior without a type of its own answers: the element goes on asking
-// the behaviors after it.
-enum ctl_type_code : int {
-  CTL_NONE = 0,
-  CTL_NO_TYPE = 1,
-  CTL_HYPERLINK = 26,
-  CTL_TOOLTIP = 33,       // a popup element whose "role" is "tooltip"
-  CTL_HIDDEN_INPUT = 34,  // an INPUT or WIDGET of type "hidden"
-  CTL_LABEL = 38,
-  CTL_IMAGE = 39,         // pictures, canvases, video, WebGL
-};
 
 // Receives the elements a behavior keeps outside the document.
 class element_visitor {

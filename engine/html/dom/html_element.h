@@ -28,6 +28,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_child_list.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_node.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_target.h"
@@ -123,6 +124,18 @@ class layout_visitor {
   // The answer for one element of a visit: non-zero ends the visit with
   // it. By default the element itself when it is accepted.
   virtual uintptr_t visit(element* e) { return accept(e) ? reinterpret_cast<uintptr_t>(e) : 0; }
+};
+
+// The navigation codes of element::get_related_element.
+enum accessible_relation : int {
+  RELATION_UP = 1,
+  RELATION_DOWN = 2,
+  RELATION_LEFT = 3,
+  RELATION_RIGHT = 4,
+  RELATION_NEXT = 5,
+  RELATION_PREVIOUS = 6,
+  RELATION_FIRST_CHILD = 7,
+  RELATION_LAST_CHILD = 8,
 };
 
 // Bits of the element's first flag word.
@@ -1504,9 +1517,45 @@ class element : public node,
   // name; false when neither is there.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
 
-  // --- accessibility and popups (html_element.cpp) -------------------------------------------
-  // The element's accessible name.
+  // --- accessibility (html_element_accessibility.cpp) --------------------------------------
+  // What the platform's accessibility layer asks of an element. Each asks
+  // the behaviors first, in chain order, and falls back on attributes, the
+  // element's text and the tree; none fails (no answer is false, null or
+  // an empty text). Id lists ("aria-labelledby", "aria-describedby") name
+  // elements by id, each looked for among the element's descendants, then
+  // outwards (the element, its parent, the subtrees of the parent's other
+  // children, the grandparent ...), their texts joined by spaces.
+  //
+  // The name: a non-empty "aria-label"; else the texts "aria-labelledby"
+  // names (true when not empty); else, for an element with a control type
+  // of its own, its text (a hyperlink or a BUTTON), the text of the nearest
+  // element whose "for" is its id, or (without an id) its label parent's
+  // text; else an OPTION's first layout child's text.
   virtual bool get_accessible_name(view* v, tool::ustring& out);
+  // "aria-description", else the texts "aria-describedby" names.
+  virtual bool get_accessible_description(view* v, tool::ustring& out);
+  // A behavior's value text; an OPTION's nesting depth among OPTIONs ("0"
+  // at the top).
+  virtual bool get_accessible_value(view* v, tool::ustring& out);
+  // The element's state, as a behavior adds to it or takes from it; true.
+  virtual bool get_accessible_state_bits(view* v, ui_state& bits);
+  // The item a behavior presents as current, else the element when it has
+  // the focus, else null.
+  virtual element* get_accessible_focus(view* v);
+  // A behavior presents the element as one accessible object.
+  virtual bool claims_subtree(view* v);
+  // The accessible children: a behavior's list (the answer is then false),
+  // else every significant text and every element that has a view and is
+  // popup-capable for it, in child order (true).
+  virtual bool collect_accessible_children(tool::array<tool::handle<node>>& out);
+  // A neighbour by navigation code (accessible_relation).
+  virtual element* get_related_element(int code);
+  // The accessible element at a point of the element's coordinates: the
+  // element found there, moved to its block-level parent, or the nearest
+  // accessible ancestor (below any popup) that claims its subtree.
+  virtual element* accessible_hit_test(view* v, gool::geom::point_t<int> at);
+  // Visible for the view, or a MENU or POPUP (exposed while hidden).
+  bool is_popup_capable(view* v) const;
   // Records a connected element as the owner of this popup element.
   bool set_popup_owner(element* e);
 
