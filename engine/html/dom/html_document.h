@@ -191,6 +191,17 @@ class document : public block_vertical {
   // null for a root document.
   document* containing_document() const override;
 
+  // --- tooltips (html_document_tooltip.cpp) ----------------------------------------------------
+  // The element a tooltip for `owner` shows, by kind: 0 the document's
+  // element whose id is `text` (none: null); 1 a new POPUP holding `text`
+  // as one text node; 2 a new POPUP holding `text` parsed as HTML; 3 a new
+  // POPUP holding the owner's own text. A new POPUP is kept in
+  // out_of_flow_roots (until the document releases its context) with the
+  // owner as its parent and index_outside, in no child list. The result's
+  // "role" becomes "tooltip". Any other kind: null. Kinds 1 and 3 need an
+  // owner (reported, null, without one).
+  element* create_tooltip(html::view* v, const tool::ustring& text, int kind, element* owner);
+
   // --- language, lookup and entities ----------------------------------------------------------
   // The element's rule first; empty, the view's language (theme).
   tool::ustring get_lang() override;

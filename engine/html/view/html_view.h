@@ -142,6 +142,11 @@ class view : public iwindow,
   using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
+  // Replaces the element's content by the markup, parsed with the base URL
+  // (empty: the element's document's URL) for the element's document;
+  // false when the element has no document.
+  virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
+                                const tool::string& base_url = tool::string());
   // Loads the request through the view's loader and returns when it is done;
   // true when it delivered (the response is then in the request).
   virtual bool load_data(request* rq, bool synchronous) { return false; }

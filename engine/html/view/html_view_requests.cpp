@@ -27,6 +27,19 @@ void view::bind_request(request* rq, element* e) {
   script_on_request_response(nullptr, rq);
 }
 
+bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool::string& base_url) {
+  document* d = e ? e->get_document() : nullptr;
+  if (!d) return false;
+  const tool::handle<view> hold(this);
+  const tool::string bytes(markup);
+  const tool::ustring url(base_url.length() ? base_url : d->get_url().src);
+  istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.c_str()), uint32_t(bytes.length())), url);
+  in.set_utf8();
+  tool::handle<element> at(e);
+  return insert_markup(this, in, d, at, replace_content);
+}
+
 bool view::load_document_from_request(request* rq) {
   if (!rq->data.size()) return true;
   tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
