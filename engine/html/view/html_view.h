@@ -147,6 +147,10 @@ class view : public iwindow,
   // false when the element has no document.
   virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
                                 const tool::string& base_url = tool::string());
+  // Navigation to a URL: a document request answered at once is loaded as
+  // the view's new document (a later answer is, when it arrives); true when
+  // the new document was loaded.
+  virtual bool navigate_to(const tool::string& url);
   // Loads the request through the view's loader and returns when it is done;
   // true when it delivered (the response is then in the request).
   virtual bool load_data(request* rq, bool synchronous) { return false; }
@@ -945,7 +949,9 @@ class view : public iwindow,
   // The root element of the popup window the element is shown in, or null
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
+  // The view's open popup windows, in the order they were opened.
   virtual int popup_window_count() { return 0; }
+  virtual iwindow* popup_window_at(int index) { return nullptr; }
   // The most recently added child window whose owner element is `e`: a
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.

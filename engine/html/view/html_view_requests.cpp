@@ -40,6 +40,15 @@ bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool
   return insert_markup(this, in, d, at, replace_content);
 }
 
+bool view::navigate_to(const tool::string& url) {
+  if (!url.length()) return false;
+  const tool::handle<view> hold(this);
+  tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
+  rq->doc = doc();
+  if (!request_data(rq) || rq->consumed) return false;
+  return load_document_from_request(rq) && rq->consumed;
+}
+
 bool view::load_document_from_request(request* rq) {
   if (!rq->data.size()) return true;
   tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
