@@ -1,7 +1,6 @@
 // The range and selection writers over the forward range walk.
 #include "engine/html/markup/html_range_writers.h"
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_range_walk.h"
 #include "engine/html/dom/html_text.h"
