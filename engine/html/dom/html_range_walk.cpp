@@ -2,6 +2,8 @@
 // bookmarks.
 #include "engine/html/dom/html_range_walk.h"
 
+#include <utility>
+
 #include "engine/html/dom/html_node.h"
 
 namespace html {
@@ -22,22 +24,58 @@ void order_range(bookmark& start, bookmark& end) {
 
 each_in_range::each_in_range(const bookmark& from, const bookmark& to, bool fwd) : start(from), end(to), forward(fwd) {
   order_range(start, end);
-  if (end.valid()) end.path(end_path);
+  if (!end.valid()) return;
+  end.path(end_path);
+  // The end's ancestors, the root first: end_chain[k] stands at end_path[k].
+  for (const node* n = end.node->parent_element(); n; n = n->parent_element()) end_chain.push(n);
+  for (int i = 0, j = end_chain.size() - 1; i < j; ++i, --j) std::swap(end_chain[i], end_chain[j]);
+}
+
+bool each_in_range::before_end() {
+  const node* n = current.node.ptr();
+  if (!n || !current.pos.is_defined() || !end_path.size()) return false;
+  // Inside a subtree known to lie wholly before the end (whose nodes are
+  // therefore connected).
+  if (before_end_subtree)
+    for (const node* x = n; x; x = x->parent_element())
+      if (x == before_end_subtree) return true;
+  // The end's node and its ancestors were valid when the walk was made.
+  const int code = 2 * current.pos.val() + int(current.after);
+  if (n == end.node.ptr()) return code < end_path.last();
+  // A position of an ancestor of the end's node shares the end's path down
+  // to that ancestor: its slot decides.
+  for (int k = 0; k < end_chain.size(); ++k)
+    if (end_chain[k] == n) return code <= end_path[k + 1];
+  // Any other node holds no part of the end: its positions and everything
+  // below it lie on one side of the end, which one path tells.
+  if (!current.valid()) return false;
+  const bool before = current.is_before_path(end_path, scratch_path);
+  if (before) before_end_subtree = n;
+  return before;
 }
 
 bool each_in_range::operator()(bookmark& out) {
   if (forward) {
     if (resume == NOT_STARTED) {
       current = start;
+      before_end_subtree = nullptr;
     } else {
       // The caller moved the position to the end or past it.
-      if (current != previous && (!current.valid() || !end_path.size() || !current.is_before_path(end_path))) {
+      const bool moved =
+          current.node.ptr() != yielded_node || current.pos.val() != yielded_pos || current.after != yielded_after;
+      if (moved && !before_end()) {
         resume = NOT_STARTED;
         return false;
       }
-      current.advance(code_unit);
+      // A yielded position, or one the caller moved to and before_end()
+      // tested, is valid: the step needs no second test.
+      const tool::handle<node> n = current.node;
+      if (!n || !n->advance_position(current, code_unit)) {
+        resume = NOT_STARTED;
+        return false;
+      }
     }
-    if (!end_path.size() || !current.valid() || !current.is_before_path(end_path)) {
+    if (!before_end()) {
       resume = NOT_STARTED;
       return false;
     }
@@ -55,7 +93,9 @@ bool each_in_range::operator()(bookmark& out) {
     }
     resume = GOING_BACKWARD;
   }
-  previous = current;
+  yielded_node = current.node.ptr();
+  yielded_pos = current.pos.val();
+  yielded_after = current.after;
   out = current;
   return true;
 }

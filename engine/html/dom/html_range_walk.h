@@ -34,8 +34,11 @@
 // units the move to the yielded position went over. Which stops there are
 // is the layout's to decide (the text blocks).
 //
-// Costs: comparing a position with the end builds the position's path from
-// the root (the end's path is built once); one step is O(depth).
+// Costs: the end's path and ancestors are built once; a position in the
+// end's node or in one of its ancestors is compared by its slot; one path
+// (from the root) tells for a whole subtree that holds no part of the end,
+// whose positions are then told by their ancestors (O(depth), nothing
+// allocated).
 #pragma once
 
 #include <cstdint>
@@ -57,10 +60,22 @@ class each_in_range : public generator_state {
   bookmark end;
   tool::array<int> end_path;
   bookmark current;
-  // The position as it was yielded, to tell a move by the caller.
-  bookmark previous;
   bool forward;
   char16_t code_unit = 0;
+
+ private:
+  // Whether `current` comes before the end.
+  bool before_end();
+  // A node that holds no part of the end and whose positions (and those of
+  // its descendants) are known to come before it.
+  const node* before_end_subtree = nullptr;
+  // The position as it was yielded, to tell a move by the caller.
+  const node* yielded_node = nullptr;
+  int yielded_pos = 0;
+  bool yielded_after = false;
+  // The ancestors of the end's node, the root first.
+  tool::array<const node*> end_chain;
+  tool::array<int> scratch_path;
 };
 
 class each_caret_position : public generator_state {

@@ -57,6 +57,23 @@ class open_elements {
   tool::array<element*> list;
 };
 
+// At a position before a character of a text (not a comment), the
+// characters the walk would cross from there while it stays before the end,
+// taken at once: the walk is moved to the position after the last of them,
+// so that its next step leaves them behind. Empty elsewhere.
+tool::slice<char16_t> take_text_run(each_in_range& walk, const bookmark& p) {
+  if (!p.node->is_text() || p.after) return {};
+  const text* t = static_cast<const text*>(p.node.ptr());
+  const int from = p.pos.val();
+  int stop = t->length();
+  // A step crossing character k reaches (t, k, after): before an end in the
+  // same text while 2k + 1 < 2 * pos + after.
+  if (walk.end.node.ptr() == t) stop = tool::min(stop, (2 * walk.end.pos.val() + int(walk.end.after)) / 2);
+  if (from < 0 || from >= stop) return {};
+  walk.current = bookmark(const_cast<text*>(t), stop - 1, true);
+  return tool::slice<char16_t>(t->chars.head() + from, uint32_t(stop - from));
+}
+
 }  // namespace
 
 bool at_element_start(const bookmark& bm) { return holds(bm, &node::is_element) && bm.node->is_start_position(bm); }
@@ -102,7 +119,6 @@ void emit_range_html(ostream& os, const bookmark& start, const bookmark& end, el
   element* cp = static_cast<element*>(cpn);
   const element* above = cp->parent_element();
   const bool inside = root && above && above->is_descendant_of(root, true);
-  cp->debug_print("cp");
 
   // Whether the walk itself meets the start and the end of cp (and writes
   // its tags); the tags it does not write are written here when cp lies
@@ -139,17 +155,25 @@ void emit_range_html(ostream& os, const bookmark& start, const bookmark& end, el
 
   while (walk(p)) {
     if (walk.code_unit) os.put_char(walk.code_unit);
-    if (at_element_start(p)) {
-      open.open(static_cast<element*>(p.node.ptr()));
-    } else if (at_element_end(p)) {
-      open.close(static_cast<element*>(p.node.ptr()));
-    } else if (at_comment_start(p)) {
-      os.put_markup("<!--");
-      in_comment = !at_comment_end(p);
-      if (!in_comment) os.put_markup("-->");
-    } else if (at_comment_end(p) && in_comment) {
-      os.put_markup("-->");
-      in_comment = false;
+    // Inside a text only characters are written.
+    // The walk yields valid positions only: the node answers for itself.
+    node* n = p.node.ptr();
+    if (n->is_element()) {
+      if (n->is_start_position(p))
+        open.open(static_cast<element*>(n));
+      else if (n->is_end_position(p))
+        open.close(static_cast<element*>(n));
+    } else if (n->is_comment()) {
+      if (n->is_start_position(p)) {
+        os.put_markup("<!--");
+        in_comment = !n->is_end_position(p);
+        if (!in_comment) os.put_markup("-->");
+      } else if (in_comment && n->is_end_position(p)) {
+        os.put_markup("-->");
+        in_comment = false;
+      }
+    } else {
+      os.put_text(take_text_run(walk, p));
     }
   }
 
@@ -215,11 +239,19 @@ void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark
   };
   while (walk(p)) {
     const char16_t c = walk.code_unit;
-    if (c && p.node->is_text()) {
-      line_break();
-      sink.put(c);
+    if (!p.node->is_element()) {
+      if (c && p.node->is_text()) {
+        line_break();
+        sink.put(c);
+      }
+      const tool::slice<char16_t> run = take_text_run(walk, p);
+      if (run.length) {
+        line_break();
+        sink.put_string(run);
+      }
+      continue;
     }
-    if (at_element_start(p)) {
+    if (p.node->is_start_position(p)) {
       element* e = static_cast<element*>(p.node.ptr());
       sink.collapse = e->collapses_white_space(v);
       sink.enabled = e->is_visible_to(v, nullptr);
@@ -228,7 +260,7 @@ void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark
         os.put_markup(crlf);
       else if (e->get_control_type_for(v) == CTL_IMAGE)
         sink.put_string(e->attributes.get(ATTR_ALT).chars());
-    } else if (at_element_end(p)) {
+    } else if (p.node->is_end_position(p)) {
       element* e = static_cast<element*>(p.node.ptr());
       element* up = e->parent_element();
       line_break();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "tests/support/dom_fixture.h"
@@ -162,3 +163,46 @@ TEST_F(CaretWalk, StopsWithTheCrossedText) {
 }
 
 }  // namespace
+
+// Every range between two positions of a small tree, against an oracle that
+// steps from the normalised start and compares each position with the end
+// by its whole path: the walk's cheaper end tests must stop at the same
+// place, whichever subtrees, ancestors or texts the ends lie in.
+TEST(RangeWalkOracle, EveryRangeOfATree) {
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><div><p>ab<b>c</b></p><!--n--><p>d<i></i>e</p>x<ul><li>y</li>"
+      "<li><b><i>z</i></b></li></ul></div></body></html>");
+  html::element* body = d->get_body();
+  ASSERT_NE(body, nullptr);
+  // All positions of the body, in stepping order.
+  std::vector<bookmark> all;
+  bookmark p = body->first_position();
+  const bookmark last = body->last_position();
+  for (int guard = 0; guard < 1000; ++guard) {
+    all.push_back(p);
+    if (p == last) break;
+    char16_t c = 0;
+    ASSERT_TRUE(p.advance(c));
+  }
+  ASSERT_GT(all.size(), 40u);
+  auto describe = [](const bookmark& b) {
+    return std::to_string(reinterpret_cast<uintptr_t>(b.node.ptr()) % 100000) + "," + std::to_string(b.pos.val()) +
+           (b.after ? "a" : "b");
+  };
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i; j < all.size(); ++j) {
+      bookmark from = all[i], to = all[j];
+      from.normalize();
+      to.normalize();
+      std::string want, got;
+      bookmark q = from;
+      char16_t c = 0;
+      while (q.valid() && q < to) {
+        want += describe(q) + ":" + std::to_string(int(c)) + " ";
+        if (!q.advance(c)) break;
+      }
+      html::each_in_range w(all[i], all[j], true);
+      while (w(q)) got += describe(q) + ":" + std::to_string(int(w.code_unit)) + " ";
+      ASSERT_EQ(got, want) << "from " << i << " to " << j;
+    }
+}
