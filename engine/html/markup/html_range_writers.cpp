@@ -215,6 +215,24 @@ void text_sink::put(char16_t c) {
   ++count;
 }
 
+void text_sink::put_string(tool::slice<char16_t> s) {
+  if (!enabled) return;
+  uint32_t i = 0;
+  while (i < s.length) {
+    // A run written as it is: no white space when folding, no U+000A
+    // otherwise.
+    uint32_t j = i;
+    while (j < s.length && (collapse ? !tool::is_space(s[j]) : s[j] != u'\n')) ++j;
+    if (j > i) {
+      os->put_text(tool::slice<char16_t>(s.start + i, j - i));
+      last_space = false;
+      count += int(j - i);
+    }
+    if (j < s.length) put(s[j++]);
+    i = j;
+  }
+}
+
 void emit_range_text(view* v, ostream& os, const bookmark& start, const bookmark& end) {
   tool::auto_state<bool> plain(os.escape, false);
   if (!start.valid() || !end.valid()) return;

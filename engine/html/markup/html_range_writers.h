@@ -64,9 +64,9 @@ struct text_sink {
   // as it is, a later run of white space (the engine's Unicode White_Space
   // set) as one space), else unchanged with U+000A written as CRLF; counted.
   void put(char16_t c);
-  void put_string(tool::slice<char16_t> s) {
-    for (char16_t c : s) put(c);
-  }
+  // As put() for each character in turn, with the runs that need no
+  // folding or line-break change written at once.
+  void put_string(tool::slice<char16_t> s);
 
   bool enabled = true;
   bool collapse = true;
