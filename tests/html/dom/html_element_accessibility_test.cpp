@@ -131,6 +131,28 @@ TEST_F(Accessibility, NamesAndDescriptions) {
   EXPECT_FALSE(el("a")->get_accessible_description(v, out));
 }
 
+// An id list resolved from the bottom of a tree deeper than any stack
+// holds: the label sits beside the top of the chain, the search climbs to it
+// without recursion; the labelled element's own subtree, searched first,
+// is as deep.
+TEST_F(Accessibility, IdListsInADeepTree) {
+  element* top = new element(html::tag_id(html::tag::T_DIV));
+  el("box")->append_child(top, nullptr);
+  element* at = top;
+  for (int i = 0; i < 100000; ++i) {
+    element* next = new element(html::tag_id(html::tag::T_DIV));
+    at->append_child(next, nullptr);
+    at = next;
+  }
+  at->attributes.set(html::ATTR_ID, tool::ustring(u"bottom"));
+  at->append_child(new html::text(tool::make_slice(u"Deep")), nullptr);
+  top->attributes.set(gool::symbol("aria-labelledby"), tool::ustring(u"bottom a"));
+  // Below the labelled element first, then outwards.
+  EXPECT_EQ(name(top), "Deep Alpha");
+  at->attributes.set(gool::symbol("aria-labelledby"), tool::ustring(u"a missing"));
+  EXPECT_EQ(name(at), "Alpha");
+}
+
 TEST_F(Accessibility, ValuesStatesFocusAndClaims) {
   tool::ustring out;
   ASSERT_TRUE(el("o1")->get_accessible_value(v, out));
