@@ -102,12 +102,99 @@ bool document::get_accessible_name(html::view* v, tool::ustring& out) {
 
 void document::create_layout(html::view* v) {
   if (flags.bits & EF_CREATING_LAYOUT) return;
+  layout_document_scope scope(v, this, false);
   flags.bits |= EF_CREATING_LAYOUT;
   block_vertical::setup(this);
-  create_layout_content(v, used_style_of(v, this), flow_vertical, false);
+  block_data().children.clear();
+  html::layout_data* l = ldata.ptr();
+  l->reset_intrinsics();
+
+  tool::array<tool::handle<node>> content;
+  collect_layout_content(v, content);
+  node_list rest(content.head(), content.size());
+  // The document is a vertical block: its block layout takes every element
+  // child as a block of its own, so runs are its texts, comments and
+  // collapsed elements.
+  node_list run = take_inline_run(v, rest, true);
+  if (!rest.length) {
+    // Content that is one run only: one TEXT element even when there is
+    // nothing to show, over no nodes then.
+    l->add_child(v, this, make_wrapper(is_ignorable_run(v, run) ? node_list() : run));
+  } else {
+    while (rest.length || run.length) {
+      if (!run.length) {
+        l->add_child(v, this, static_cast<element*>(rest[0].ptr()));
+        rest.start += 1;
+        rest.length -= 1;
+      } else if (!is_ignorable_run(v, run)) {
+        l->add_child(v, this, make_wrapper(run));
+      }
+      run = take_inline_run(v, rest, true);
+    }
+  }
   flags.bits &= ~EF_CREATING_LAYOUT;
   flags.bits |= EF_HAS_LAYOUT;
-  ldata->valid = 1;
+  l->valid = 1;
+}
+
+void document::collect_layout_children(tool::array<tool::handle<element>>& out) const {
+  block_vertical::collect_layout_children(out);
+  // Roots moved to another document, or gone, are forgotten here: the list
+  // is the document's own bookkeeping, not part of its tree.
+  auto& roots = const_cast<document*>(this)->out_of_flow_roots;
+  for (int i = roots.size() - 1; i >= 0; --i) {
+    element* e = roots[i];
+    if (e && e->get_document() == this)
+      out.push(e);
+    else
+      roots.remove(i);
+  }
+}
+
+void document::add_out_of_flow_root(element* e) {
+  if (!e) return;
+  for (const tool::handle<element>& r : out_of_flow_roots)
+    if (r.ptr() == e) return;
+  out_of_flow_roots.push(e);
+  if (!e->parent_element()) {
+    e->attach(this, index_outside);
+    e->set_owner(this);
+  } else {
+    e->set_index(index_outside);
+  }
+}
+
+void document::show_out_of_flow_root(html::view* v, element* e) {
+  dismiss_popups(v);
+  add_out_of_flow_root(e);
+}
+
+int document::paginate(html::view* v, int page_height, tool::array<gool::geom::range_t<int>>& ranges) {
+  ranges.clear();
+  const int h = page_height;
+  // A page height below 1 would never move on.
+  const int content_height = h >= 1 ? content_box().y : 0;
+  reset_pagination(v);
+  tool::array<tool::handle<element>> kids;
+  collect_layout_children(kids);
+  auto length = [](const gool::geom::range_t<int>& r) { return r.start >= r.end ? 0 : r.end - r.start; };
+  for (int y = 0; y < content_height && ranges.size() < max_pages;) {
+    gool::geom::range_t<int> page(y, y + h - 1);
+    gool::geom::range_t<int> next(y + h, y + h);
+    y += h;
+    // The children's pagination reads a page as [start, end) and adds what
+    // each of them placed to the counter.
+    const gool::geom::range_t<int> offered(page.start, page.end + 1);
+    int counter = 0;
+    for (int i = 0; i < kids.size(); ++i) kids[i]->paginate(v, offered, next, counter, ranges.size() + 1);
+    if (counter > 0 && length(next) < length(page)) {
+      page.end = next.start;
+      y = next.start;
+    }
+    ranges.push(page);
+  }
+  if (ranges.size() == 0) ranges.push(gool::geom::range_t<int>(0, h - 1));
+  return ranges.size();
 }
 
 void document::drop_layout(html::view* v) {
@@ -121,9 +208,25 @@ void document::layout_in_view(html::view* v, gool::geom::size_t<int> size) {
   ensure_subtree_styles(v);
   ensure_layout(v);
   if (size.x <= 0 || size.y <= 0) return;
+  layout_document_scope scope(v, this, true);
   set_border_box_pos(gool::geom::point_t<int>(0, 0));
   set_width(v, size.x);
   set_height(v, size.y);
+}
+
+layout_document_scope::layout_document_scope(html::view* v, document* d, bool sized) : v_(v), sized_(sized) {
+  if (!v_) return;
+  layout_ = v_->laying_out_document;
+  v_->laying_out_document = d;
+  if (!sized_) return;
+  sized_doc_ = v_->sizing_document;
+  v_->sizing_document = d;
+}
+
+layout_document_scope::~layout_document_scope() {
+  if (!v_) return;
+  v_->laying_out_document = layout_;
+  if (sized_) v_->sizing_document = sized_doc_;
 }
 
 void document::drop_cached_renderings() {

@@ -90,7 +90,18 @@ class document : public block_vertical {
   bool get_accessible_name(html::view* v, tool::ustring& out) override;
   // A vertical block over the document's content; the document keeps its
   // class.
+  //
+  // Its layout children cut from its own child nodes: each run of nodes
+  // that are not block-level elements becomes one synthetic TEXT element
+  // standing for them (a blank run is dropped), each block-level element is
+  // a child of its own. Content that is one run only, blank or empty
+  // included, still makes one TEXT element (over no nodes when blank), so
+  // an empty document has one layout child. The view's laying_out_document is
+  // this document meanwhile.
   void create_layout(html::view* v) override;
+  // The block's layout children, then the out-of-flow roots that are still
+  // this document's, the last added first; the others leave the list.
+  void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
   // Keeps the layout record and resets it in place.
   void drop_layout(html::view* v) override;
   // The document is the origin of its own space; its place in the view is
@@ -102,7 +113,25 @@ class document : public block_vertical {
   // Lays the document out for the view at the size: its styles resolved
   // and its layout made; for a non-empty size it is placed at the origin
   // and laid out to that width, then that height.
+  // The view's laying_out_document and sizing_document are this document for
+  // the pass and come back as they were on every exit.
   void layout_in_view(html::view* v, gool::geom::size_t<int> size);
+  // Keeps `e` among the out-of-flow roots, at index_outside in this
+  // document; an element without a parent takes the document as its
+  // parent and owner. Adding a root twice lists it once.
+  void add_out_of_flow_root(element* e);
+  // Closes the view's open popups, then adds the root.
+  void show_out_of_flow_root(html::view* v, element* e);
+  // Cuts the laid-out content into pages `page_height` high from its top:
+  // each page [y, y + page_height - 1] (inclusive) is offered to the layout
+  // children in order (page numbers from 1); when one of them places
+  // content and asks for the break higher up, the page ends where the
+  // break starts and the next page begins there. At most max_pages ranges;
+  // none made (empty content, or a page height below 1, which makes no
+  // progress) gives the one range [0, page_height - 1]. Answers the number
+  // of ranges.
+  static constexpr int max_pages = 1000;
+  int paginate(html::view* v, int page_height, tool::array<gool::geom::range_t<int>>& ranges);
   // Images and style sheets drop the renderings they cache.
   virtual void drop_cached_renderings();
   // Empties the caches and lets go of the script context; keeps the tree.
@@ -355,6 +384,24 @@ class svg_document : public document {
   svg_document(const svg_document& src) : document(src) {}
   tool::handle<node> clone() const override;
   element* enclosing_block() const override { return const_cast<svg_document*>(this); }
+};
+
+// Points the view's current-layout document members at a document for one
+// pass (laying_out_document always, sizing_document when `sized`) and puts the
+// former values back when the scope ends, on every exit. A null view is
+// left alone.
+class layout_document_scope {
+ public:
+  layout_document_scope(html::view* v, document* d, bool sized);
+  ~layout_document_scope();
+  layout_document_scope(const layout_document_scope&) = delete;
+  layout_document_scope& operator=(const layout_document_scope&) = delete;
+
+ private:
+  html::view* v_;
+  bool sized_;
+  tool::handle<document> layout_;
+  tool::handle<document> sized_doc_;
 };
 
 } // namespace html

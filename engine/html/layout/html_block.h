@@ -111,6 +111,10 @@ text_block_setup_fn text_block_setup();
 node_list take_inline_run(view* v, node_list& list, bool stop_at_elements);
 // Every node is blank text or collapsed (true for an empty run).
 bool is_ignorable_run(view* v, node_list run);
+// A synthetic TEXT element over an inline run, outside every child list
+// (index_outside): the run's nodes stay children of their element and are
+// the wrapper's content at the same time; its layout is left to be made.
+tool::handle<element> make_wrapper(node_list run);
 // Exactly one node, an element whose current computed display is
 // inline-block.
 bool is_single_inline_block(node_list run);

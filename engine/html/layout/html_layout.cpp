@@ -54,16 +54,6 @@ layout_data* make(view* v, element* e, int flow) {
   return d;
 }
 
-// An anonymous "TEXT" element over an inline run: the nodes stay children
-// of their element and are the wrapper's content at the same time.
-tool::handle<element> make_wrapper(node_list run) {
-  tool::handle<element> w = create_element(tag_id(tag::T_TEXT));
-  w->slot = index_outside;
-  for (uint32_t i = 0; i < run.length; ++i) w->children.push(run[i]);
-  if (w->ldata.ptr() != element::null_layout_data()) w->ldata->valid = 0;
-  return w;
-}
-
 void sound_beep() { MessageBeep(MB_DEFAULT_BEEP); }
 
 // The content list of an element whose layout is being made. Making a
@@ -92,6 +82,14 @@ thread_local int content_list::depth_ = 0;
 thread_local tool::array<tool::handle<node>> content_list::kept_[content_list::kept_levels];
 
 } // namespace
+
+tool::handle<element> make_wrapper(node_list run) {
+  tool::handle<element> w = create_element(tag_id(tag::T_TEXT));
+  w->slot = index_outside;
+  for (uint32_t i = 0; i < run.length; ++i) w->children.push(run[i]);
+  if (w->ldata.ptr() != element::null_layout_data()) w->ldata->valid = 0;
+  return w;
+}
 
 int collapse_margin_pair(int a, int b) {
   const int pa = a > 0 ? a : 0, pb = b > 0 ? b : 0;

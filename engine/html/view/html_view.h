@@ -890,6 +890,14 @@ class view : public iwindow,
   // services below.
   tool::handle<element> bfc_root;
 
+  // The document whose layout is being made now (its create_layout or its
+  // layout_in_view), and the one being sized to this view or its frame
+  // (layout_in_view only): null outside those passes, and put back as they
+  // were when a pass ends, so a document laid out inside another's pass
+  // leaves the outer one in place (html::layout_document_scope).
+  tool::handle<document> laying_out_document;
+  tool::handle<document> sizing_document;
+
   // --- floats of the formatting context (html_view_floats.cpp) ----------------------------------
   // The kept root, found from the element when none is kept; a missing root
   // is reported (only an element outside any document has none).
