@@ -179,11 +179,17 @@ class document : public block_vertical {
   // ("x y w h;path", or a built-in icon's name).
   image_ref image_by_path(const tool::string& text);
   image_ref image_by_icon_path(const tool::string& text);
-  // The reference for a cell of an image map ("image-map(map, item)"), the
-  // whole map for an empty item: cached under "map(item)"; the record holds
-  // an image-map cell drawn from the map of that name (none while the
-  // document declares no such map).
+  // The reference for an area of an image map ("image-map(map, item)"),
+  // the whole grid for an empty item: cached under "map(item)" once made,
+  // the record holding a fragment of the map of that name (one that is not
+  // valid for an area the map lacks); the empty reference while the
+  // document has no map of that name.
   image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
+  // Builds the map an image-map statement declares and files it under its
+  // name, replacing an older one; its sources come from the image cache
+  // (requested as any image). False, the table unchanged, when the
+  // definition is rejected (html::image_map::from_definition).
+  virtual bool load_image_map(const image_map_definition& def);
   // Gives a reference back: the cache forgets the record when no one else
   // holds it.
   void release_image(image_ref& ref);

@@ -264,10 +264,23 @@ image_ref document::image_map_part(const tool::ustring& map, const tool::ustring
   if (document* root = cache_root(this))
     if (tool::handle<image_rec> r = find_record(root, key)) return image_ref(r, nullptr);
   if (tool::handle<image_rec> r = find_record(this, key)) return image_ref(r, nullptr);
-  tool::handle<image_map_fragment> cell = new image_map_fragment;
-  image_maps.find(map, cell->map);
-  cell->item = item;
-  return add_image_record(key, cell);
+  tool::handle<image_map> m;
+  if (!image_maps.find(map, m)) return null_image_ref();
+  return add_image_record(key, new image_map_fragment(m, item, nullptr, image_map_kind::as_declared));
+}
+
+bool document::load_image_map(const image_map_definition& def) {
+  tool::handle<image_map> m = image_map::from_definition(def);
+  if (!m) return false;
+  m->irefs.size(def.sources.size());
+  for (int i = 0; i < def.sources.size(); ++i) {
+    tool::string url = def.sources[i].url;
+    m->irefs[i].image = image_by_url(url);
+    m->irefs[i].resolution = def.sources[i].resolution ? def.sources[i].resolution : image_map::any_resolution;
+  }
+  m->sort_sources();
+  image_maps[def.name] = m;
+  return true;
 }
 
 void document::release_image(image_ref& ref) {
