@@ -26,6 +26,10 @@
 // -86 steps animations every 10 ms while some run; view timers use their
 // own ids (set_window_timer). "DravinIdle" runs the idle work at once: it
 // is posted instead of the timer when work piles up.
+//
+// The code is split by concept: win_window.cpp (the window's life) and,
+// beside it, win_window_state.cpp, _input, _services, _paint and _proc (the
+// message step).
 #pragma once
 
 #include <cstdint>
@@ -87,6 +91,10 @@ bool redirect_mouse_message(html::view* v, MSG* m);
 void paint_background(HWND h, html::view* v, html::element* e, const RECT& area);
 
 // --- coordinates and input words --------------------------------------------------------------
+// The screen point a window-relative point counts from: the client area's
+// origin when `client`, else the window rectangle's. A minimized or hidden
+// window counts from its restored placement.
+POINT window_origin(HWND h, bool client);
 // Mirrors x (client width - x + 1) in a right-to-left window.
 void mirror_x_for_rtl(HWND h, POINT& pt);
 // A point relative to the window (its client area when `client`, else its

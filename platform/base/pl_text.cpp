@@ -75,15 +75,20 @@ std::u16string to_utf16(std::string_view bytes) {
         len = need + 1;
       }
     }
-    if (c >= 0x10000) {
-      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
+    append_utf16(out, c);
     i += len;
   }
   return out;
+}
+
+void append_utf16(std::u16string& out, uint32_t code_point) {
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) code_point = 0xFFFD;
+  if (code_point >= 0x10000) {
+    out += char16_t(0xD800 + ((code_point - 0x10000) >> 10));
+    out += char16_t(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+  } else {
+    out += char16_t(code_point);
+  }
 }
 
 bool copy_out(std::u16string_view text, LPWSTR buffer, DWORD size) {

@@ -18,6 +18,12 @@
 // as records only: they keep their rectangles, styles and invalid regions,
 // and messages are synthesized by the caller. Tests of window procedures run
 // that way.
+//
+// The code is split by concept: pl_window.cpp (classes and windows) and,
+// beside it, pl_window_queue.cpp (queue and loop), _events (X events into
+// messages), _hints (the desktop's hints), _ime (input method), _tray,
+// _services, _paint and _input (input state); pl_window_private.h holds
+// what they share.
 #pragma once
 
 #include <cstdint>

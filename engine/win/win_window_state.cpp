@@ -1,0 +1,407 @@
+// The state of an engine window as the document and its scripts see it:
+// its position and size, the size limits and the sizing rule, its place,
+// shown state (normal, minimized, maximized, full screen, hidden) and
+// frame, the switches that are style bits of the native window, its
+// caption and icon, its workspace, and the window attributes of the
+// document's root element.
+#include "engine/win/win_window.h"
+
+#include "engine/gool/gool_names.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_length.h"
+#include "engine/tool/tl_ustring.h"
+#include "platform/display/pl_display.h"
+#include "platform/window/pl_monitor.h"
+
+namespace mswin {
+
+namespace {
+
+// A root attribute read as a boolean: absent gives the default; "false",
+// "no", "off" and "0" (in any case) are false, any other value true.
+bool attribute_flag(html::element* e, const char* name, bool def) {
+  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
+  if (e->attributes.find(sym) < 0) return def;
+  tool::string v;
+  for (char16_t c : e->attributes.get(sym).chars()) v += char(c >= 'A' && c <= 'Z' ? c + 32 : c < 0x80 ? c : '?');
+  return !(v == "false" || v == "no" || v == "off" || v == "0");
+}
+
+// A root attribute's text; false when the root has none.
+bool root_attribute(html::element* e, const char* name, tool::ustring& out) {
+  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
+  if (!e->attributes.exists(sym)) return false;
+  out = e->attributes.get(sym);
+  return true;
+}
+
+// "window-frame": "default" 0, "transparent" 1, "solid" 2,
+// "solid-with-shadow" 3, "extended" 4; any other text 0.
+int frame_type_of(const tool::ustring& t) {
+  static const char16_t* const names[] = {u"default", u"transparent", u"solid", u"solid-with-shadow", u"extended"};
+  for (int i = 0; i < 5; ++i)
+    if (t == names[i]) return i;
+  return 0;
+}
+
+// "custom-frame": "false" or "none" 0, "solid" and "glassy" 2,
+// "solid-with-shadow" 3; any other text, the empty one too, 1.
+int custom_frame_type_of(const tool::ustring& t) {
+  if (t == u"false" || t == u"none") return 0;
+  if (t == u"solid" || t == u"glassy") return 2;
+  if (t == u"solid-with-shadow") return 3;
+  return 1;
+}
+
+// A size from two root attributes given both (CSS lengths, a bare number
+// in dip) in device pixels, percentages of the work area; false unless both
+// are given and positive.
+bool attribute_size(html::view* v, html::element* e, const char* width_name, const char* height_name,
+                    html::sizei& out) {
+  tool::ustring w, h;
+  if (!root_attribute(e, width_name, w) || !root_attribute(e, height_name, h)) return false;
+  html::length_v lw, lh;
+  lw.parse(w.chars(), 2);
+  lh.parse(h.chars(), 2);
+  if (lw.is_undefined() || lh.is_undefined()) return false;
+  const html::recti screen = v->get_screen_box();
+  const html::length_v font(16.0, html::unit_type::px);
+  const int x = lw.pixels_int(font, screen.width(), screen.height(), false, v);
+  const int y = lh.pixels_int(font, screen.width(), screen.height(), true, v);
+  if (x <= 0 || y <= 0) return false;
+  out = html::sizei(x, y);
+  return true;
+}
+
+// Sets or clears style bits of the window (GWL_STYLE or GWL_EXSTYLE); the
+// style is written only when it changes. False without a native window.
+bool set_style_bits(HWND h, int which, uintptr_t bits, bool on) {
+  if (!h) return false;
+  const uintptr_t was = uintptr_t(GetWindowLongPtrW(h, which));
+  const uintptr_t now = on ? was | bits : was & ~bits;
+  if (now != was) SetWindowLongPtrW(h, which, intptr_t(now));
+  return true;
+}
+
+}  // namespace
+
+// --- geometry ------------------------------------------------------------------------------------------------
+
+html::pointi window::get_window_position() {
+  HWND h = handle();
+  if (!h) return html::pointi();
+  POINT o = window_origin(h, false);
+  return html::pointi(o.x, o.y);
+}
+
+html::pointi window::get_client_position() {
+  HWND h = handle();
+  if (!h) return html::pointi();
+  POINT p{0, 0};
+  client_to_screen(h, p, frame_type == 0);
+  return html::pointi(p.x, p.y);
+}
+
+html::pointi window::get_cursor_position() {
+  HWND h = handle();
+  POINT p{0, 0};
+  if (!h || !GetCursorPos(&p)) return html::pointi();
+  screen_to_window_point(h, p, frame_type == 0);
+  return html::pointi(p.x, p.y);
+}
+
+bool window::get_cursor_pos(html::pointi& out) {
+  if (!handle()) return false;
+  out = get_cursor_position();
+  return true;
+}
+
+html::sizei window::get_client_size() {
+  if ((client_size.x <= 0 || client_size.y <= 0) && handle()) {
+    RECT r{};
+    GetClientRect(handle(), &r);
+    client_size = html::sizei(r.right - r.left, r.bottom - r.top);
+  }
+  return client_size;
+}
+
+html::sizei window::get_window_size() {
+  HWND h = handle();
+  if (!h) return html::sizei();
+  if (IsIconic(h) || !IsWindowVisible(h)) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(h, &wp))
+      return html::sizei(wp.rcNormalPosition.right - wp.rcNormalPosition.left,
+                         wp.rcNormalPosition.bottom - wp.rcNormalPosition.top);
+  }
+  RECT r{};
+  GetWindowRect(h, &r);
+  return html::sizei(r.right - r.left, r.bottom - r.top);
+}
+
+int window::get_system_metric(int which) { return GetSystemMetrics(which); }
+
+gool::geom::size_t<int> window::get_ppi() {
+  if (resolution.x <= 0 || resolution.y <= 0) {
+    UINT dx = 96, dy = 96;
+    HWND h = handle();
+    HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
+    if (!h || GetDpiForMonitor(m, MDT_EFFECTIVE_DPI, &dx, &dy) != S_OK) dx = dy = 96;
+    resolution = gool::geom::size_t<int>(int(dx), int(dy));
+  }
+  return resolution;
+}
+
+// --- size limits and placement -----------------------------------------------------------------------------
+
+bool window::on_sizing(int edge, html::recti& r) {
+  int width = r.width(), height = r.height();
+  if (min_size.x > 0 && min_size.y > 0) {
+    width = width < min_size.x ? min_size.x : width;
+    height = height < min_size.y ? min_size.y : height;
+  }
+  if (max_size.x > 0 && max_size.y > 0) {
+    width = width > max_size.x ? max_size.x : width;
+    height = height > max_size.y ? max_size.y : height;
+  }
+  if (width == r.width() && height == r.height()) return false;
+  // The dragged edges move; the opposite ones stay.
+  const bool left = edge == 4 || edge == 7 || edge == 1, top = edge == 8 || edge == 7 || edge == 9;
+  const int x = left ? r.right() - width : r.left(), y = top ? r.bottom() - height : r.top();
+  r = html::recti(html::pointi(x, y), html::sizei(width, height));
+  return true;
+}
+
+bool window::set_min_size(html::sizei s) {
+  min_size = (s.x && s.y) ? s : html::sizei(0, 0);
+  return true;
+}
+
+bool window::set_max_size(html::sizei s) {
+  max_size = (s.x && s.y) ? s : html::sizei(0, 0);
+  return true;
+}
+
+bool window::get_min_size(html::sizei& out) {
+  if (!min_size.x || !min_size.y) return false;
+  out = min_size;
+  return true;
+}
+
+bool window::get_max_size(html::sizei& out) {
+  if (!max_size.x || !max_size.y) return false;
+  out = max_size;
+  return true;
+}
+
+bool window::is_shown() {
+  const int s = get_window_state();
+  return s != 2 && s != 4;
+}
+
+void window::place_window(const html::recti& r) {
+  placed = true;
+  if (HWND h = handle())
+    SetWindowPos(h, nullptr, r.left(), r.top(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+html::recti window::calc_window_box() {
+  RECT r{};
+  if (HWND h = handle()) GetWindowRect(h, &r);
+  return html::recti(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
+}
+
+// --- state ------------------------------------------------------------------------------------------------------
+
+int window::get_window_state() {
+  HWND h = handle();
+  if (!h) return html::WINDOW_STATE_NA;
+  if (!IsWindowVisible(h)) return html::WINDOW_HIDDEN;
+  // the placement last tracked; before any, the placement now (a window
+  // shown from outside the engine's own requests)
+  int cmd = last_show_cmd;
+  WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+  if (!cmd && GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
+  switch (cmd) {
+    case SW_SHOWNORMAL: return html::WINDOW_SHOWN;
+    case SW_SHOWMINIMIZED: return html::WINDOW_MINIMIZED;
+    case SW_SHOWMAXIMIZED:
+      return full_screen.is_defined() && full_screen.val() ? html::WINDOW_FULL_SCREEN : html::WINDOW_MAXIMIZED;
+    default: return html::WINDOW_HIDDEN;
+  }
+}
+
+bool window::show_window(int state) {
+  HWND h = handle();
+  if (!h) return false;
+  if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
+  switch (state) {
+    case html::WINDOW_STATE_NA: ShowWindow(h, SW_SHOWNA); break;
+    case html::WINDOW_SHOWN: ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL); break;
+    case html::WINDOW_MINIMIZED:
+      minimized = 1;
+      ShowWindow(h, SW_MINIMIZE);
+      break;
+    case html::WINDOW_MAXIMIZED: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+    case html::WINDOW_HIDDEN: ShowWindow(h, SW_HIDE); break;
+    case html::WINDOW_FULL_SCREEN:
+      full_screen = 1;
+      ShowWindow(h, SW_SHOWMAXIMIZED);
+      break;
+    default: return false;
+  }
+  track_window_state();
+  return true;
+}
+
+void window::track_window_state() {
+  HWND h = handle();
+  int cmd = 0;
+  if (h && (IsWindowVisible(h) || (closing.is_defined() && closing.val()))) {
+    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
+    if (GetWindowPlacement(h, &wp)) cmd = int(wp.showCmd);
+  }
+  if (cmd == last_show_cmd) return;
+  last_show_cmd = cmd;
+  if (cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL) {
+    if (full_screen.is_defined() && full_screen.val() && cmd != SW_SHOWMAXIMIZED) {
+      full_screen = 0;
+      if (frame_type == 0 || frame_type == 4) {
+        const uintptr_t style = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+        SetWindowLongPtrW(h, GWL_STYLE, intptr_t((style & ~uintptr_t(WS_POPUP)) | WS_OVERLAPPEDWINDOW));
+      }
+      const uintptr_t ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+      SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(ex & ~uintptr_t(WS_EX_TOPMOST)));
+    }
+    minimized = 0;
+    if (html::document* d = doc()) add_to_update(d, html::UPDATE_REPAINT);
+  }
+  on_window_state_changed();
+}
+
+bool window::is_resizable() {
+  if (resizable.is_defined()) return resizable.val() != 0;
+  const bool def = get_window_type() == html::WINDOW_FRAME;
+  bool result = def;
+  if (html::document* d = doc()) {
+    // Either spelling saying false fixes the frame: each one alone falls
+    // back to the same default, so neither may override the other's
+    // explicit refusal.
+    result = attribute_flag(d, "resizeable", def) && attribute_flag(d, "window-resizable", def);
+  }
+  resizable = result ? 1 : 0;
+  return result;
+}
+
+bool window::set_resizable_flag(bool on) {
+  html::iwindow::set_resizable_flag(on);
+  return (frame_type == 0 || frame_type == 4) && set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+}
+
+bool window::set_topmost(bool on) { return set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
+bool window::set_minimizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
+bool window::set_maximizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
+
+void window::set_frame_type(int type) {
+  if (type < 0 || type > 4) return;
+  frame_type = type;
+  // the desktop's decorations for the standard frame only: the others
+  // are drawn by the document
+  HWND h = handle();
+  if (h && !is_child && !is_popup_type()) set_style_bits(h, GWL_STYLE, WS_CAPTION, type == 0);
+  if (html::document* d = doc()) add_to_update(d, html::UPDATE_RELAYOUT);
+}
+
+bool window::set_window_icon(gool::image* img) {
+  HWND h = handle();
+  if (!h || img) return false;
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  return true;
+}
+
+tool::byte_v window::is_on_active_space() {
+  const int on = handle() ? platform::on_current_desktop(handle()) : -1;
+  return on < 0 ? tool::byte_v() : tool::byte_v(unsigned(on));
+}
+
+void window::note_subscribed_name(const tool::ustring& name) {
+  if (name == u"spacechange" && handle()) platform::watch_current_desktop(handle());
+}
+
+bool window::move_window(const html::recti& r, bool client) {
+  HWND h = handle();
+  if (!h) return false;
+  RECT rc{r.left(), r.top(), r.right(), r.bottom()};
+  if (client && frame_type == 0)
+    AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  return true;
+}
+
+bool window::is_topmost() { return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST); }
+bool window::is_minimizable() {
+  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_STYLE)) & WS_MINIMIZEBOX);
+}
+bool window::is_maximizable() {
+  return handle() && (uintptr_t(GetWindowLongPtrW(handle(), GWL_STYLE)) & WS_MAXIMIZEBOX);
+}
+
+tool::ustring window::get_window_caption() {
+  if (!handle()) return tool::ustring();
+  // at most 1023 characters, as the window's own text buffer holds
+  char16_t buf[1024] = {};
+  const int n = GetWindowTextW(handle(), buf, 1024);
+  return tool::ustring(tool::slice<char16_t>(buf, uint32_t(n > 0 ? n : 0)));
+}
+
+bool window::set_window_caption(const tool::ustring& text) {
+  return handle() && SetWindowTextW(handle(), text.c_str());
+}
+
+bool window::is_active() {
+  HWND h = handle();
+  if (!h) return false;
+  HWND active = GetActiveWindow();
+  return active && (active == h || IsChild(active, h));
+}
+
+// --- the root's window attributes ---------------------------------------------------------------------------
+
+void window::apply_window_attributes() {
+  html::document* d = doc();
+  if (!d || is_child) return;
+  const uint16_t type = get_window_type();
+  if (type != html::WINDOW_FRAME && type != html::WINDOW_DIALOG && type != html::WINDOW_TOOL &&
+      type != html::WINDOW_POPUP)
+    return;
+  tool::ustring frame;
+  if (root_attribute(d, "window-frame", frame))
+    set_frame_type(frame_type_of(frame));
+  else if (root_attribute(d, "custom-frame", frame))
+    set_frame_type(custom_frame_type_of(frame));
+  html::sizei limit;
+  if (attribute_size(this, d, "window-min-width", "window-min-height", limit)) set_min_size(limit);
+  if (attribute_size(this, d, "window-max-width", "window-max-height", limit)) set_max_size(limit);
+  // The size the document asks for is its client area's; the window keeps
+  // its position, and a window a script placed keeps its size too.
+  html::sizei client;
+  if (!placed && handle() && attribute_size(this, d, "window-width", "window-height", client)) {
+    RECT outer{}, inner{};
+    GetWindowRect(handle(), &outer);
+    GetClientRect(handle(), &inner);
+    const int frame_x = (outer.right - outer.left) - (inner.right - inner.left);
+    const int frame_y = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    SetWindowPos(handle(), nullptr, 0, 0, client.x + frame_x, client.y + frame_y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void window::notify_document_ready(html::document* d, bool loaded) {
+  if (d && d == doc()) apply_window_attributes();
+  dvjs::xview::notify_document_ready(d, loaded);
+}
+
+}  // namespace mswin

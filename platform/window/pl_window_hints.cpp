@@ -1,0 +1,241 @@
+// What the desktop is told of a top-level window and what it tells back:
+// the window's type, frame, sizing limits, state, icons and title as the
+// window manager's hints (EWMH and the Motif frame hint), and the
+// desktop's workspaces (which one is current, and who hears it change).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/pl_text.h"
+#include "platform/window/pl_window_private.h"
+
+namespace platform::window_private {
+
+void intern_atoms(Display* d) {
+  registry& r = reg();
+  if (r.wm_protocols) return;
+  // One round trip for them all.
+  const platform::detail::atom_slot table[] = {
+      {&r.wm_protocols, "WM_PROTOCOLS"},
+      {&r.wm_delete, "WM_DELETE_WINDOW"},
+      {&r.net_wm_name, "_NET_WM_NAME"},
+      {&r.utf8_string, "UTF8_STRING"},
+      {&r.net_wm_state, "_NET_WM_STATE"},
+      {&r.state_max_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&r.state_max_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&r.state_above, "_NET_WM_STATE_ABOVE"},
+      {&r.state_hidden, "_NET_WM_STATE_HIDDEN"},
+      {&r.motif_wm_hints, "_MOTIF_WM_HINTS"},
+      {&r.net_wm_icon, "_NET_WM_ICON"},
+      {&r.net_wm_window_type, "_NET_WM_WINDOW_TYPE"},
+      {&r.type_normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {&r.type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&r.type_utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&r.type_popup, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+      {&r.state_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+      {&r.net_wm_desktop, "_NET_WM_DESKTOP"},
+      {&r.net_current_desktop, "_NET_CURRENT_DESKTOP"},
+  };
+  platform::detail::intern_atoms(d, table);
+}
+
+namespace {
+
+// What kind of window the desktop is told a top-level window is: a tool
+// window is a utility, a pop-up with a caption a dialog, another pop-up a
+// menu-like pop-up, every other one a normal window.
+void set_window_type_hint(Display* d, window_rec* w) {
+  if (!w->xwin || (w->style & WS_CHILD)) return;
+  registry& r = reg();
+  Atom type = r.type_normal;
+  if (w->ex_style & WS_EX_TOOLWINDOW)
+    type = r.type_utility;
+  else if (w->style & WS_POPUP)
+    type = (w->style & WS_CAPTION) == WS_CAPTION ? r.type_dialog : r.type_popup;
+  XChangeProperty(d, w->xwin, r.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (WS_CHILD | WS_POPUP)); }
+
+}  // namespace
+
+// What the window manager is told of a top-level window: whether it draws
+// a frame (a window without a caption draws its own, so the manager's
+// decorations are switched off) and whether the user may size it (a
+// window without a sizing frame has its size as both least and most).
+void set_frame_hints(Display* d, window_rec* w) {
+  set_window_type_hint(d, w);
+  if (!is_top_level_frame(w)) return;
+  struct {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+  } motif{2 /* decorations given */, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1ul : 0ul, 0, 0};
+  XChangeProperty(d, w->xwin, reg().motif_wm_hints, reg().motif_wm_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&motif), 5);
+  XSizeHints size{};
+  size.flags = PPosition | PSize;
+  size.x = w->rect.left;
+  size.y = w->rect.top;
+  size.width = std::max(1, width_of(w->rect));
+  size.height = std::max(1, height_of(w->rect));
+  if (!(w->style & WS_THICKFRAME)) {
+    size.flags |= PMinSize | PMaxSize;
+    size.min_width = size.max_width = size.width;
+    size.min_height = size.max_height = size.height;
+  }
+  XSetWMNormalHints(d, w->xwin, &size);
+}
+
+// The window's state as the desktop's window manager names it: maximized,
+// kept above others, minimized. No window manager needs to run (a bare
+// server has none), so the property is written by the window itself; a
+// mapped window also asks a running manager through the root window.
+void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above) {
+  if (!is_top_level_frame(w)) return;
+  registry& r = reg();
+  std::vector<Atom> states;
+  if (w->zoomed) {
+    states.push_back(r.state_max_vert);
+    states.push_back(r.state_max_horz);
+  }
+  if (w->ex_style & WS_EX_TOPMOST) states.push_back(r.state_above);
+  if (w->iconic) states.push_back(r.state_hidden);
+  if (w->urgent) states.push_back(r.state_attention);
+  XChangeProperty(d, w->xwin, r.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+  if (!w->visible) return;
+  auto ask = [&](bool on, Atom a, Atom b) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->xwin;
+    e.xclient.message_type = r.net_wm_state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    e.xclient.data.l[1] = long(a);
+    e.xclient.data.l[2] = long(b);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  };
+  if (w->zoomed != was_zoomed) ask(w->zoomed, r.state_max_vert, r.state_max_horz);
+  bool above = w->ex_style & WS_EX_TOPMOST;
+  if (above != was_above) ask(above, r.state_above, 0);
+}
+
+// The window's icons as _NET_WM_ICON: for each, its width, its height and
+// its pixels as non-premultiplied ARGB, one CARDINAL (a long) each.
+void set_icon_hint(Display* d, window_rec* w) {
+  if (!is_top_level_frame(w)) return;
+  std::vector<unsigned long> data;
+  for (HICON icon : {w->icon_big, w->icon_small}) {
+    platform::cursor_info info;
+    if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0)
+      continue;
+    data.push_back(static_cast<unsigned long>(info.width));
+    data.push_back(static_cast<unsigned long>(info.height));
+    for (int i = 0; i < info.width * info.height; ++i) {
+      uint32_t p = info.pixels[i];
+      uint32_t a = p >> 24;
+      auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+      data.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+    }
+  }
+  if (data.empty())
+    XDeleteProperty(d, w->xwin, reg().net_wm_icon);
+  else
+    XChangeProperty(d, w->xwin, reg().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+void set_x_title(Display* d, window_rec* w) {
+  std::string t = platform::to_utf8(w->title);
+  XChangeProperty(d, w->xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.data()), int(t.size()));
+  XStoreName(d, w->xwin, t.c_str());
+}
+
+namespace {
+
+// Windows that hear when the desktop's current workspace changes, and the
+// message they hear it by ("DravinSpaceChange").
+std::vector<HWND>& desktop_watchers() {
+  static std::vector<HWND> list;
+  return list;
+}
+
+}  // namespace
+
+bool desktop_change_event(XEvent& e) {
+  if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display) ||
+      e.xproperty.atom != reg().net_current_desktop)
+    return false;
+  const UINT message = RegisterWindowMessageW(u"DravinSpaceChange");
+  std::vector<HWND> live;
+  for (HWND h : desktop_watchers())
+    if (find(h)) {
+      live.push_back(h);
+      PostMessageW(h, message, 0, 0);
+    }
+  desktop_watchers() = live;
+  return true;
+}
+
+}  // namespace platform::window_private
+
+using namespace platform::window_private;
+
+namespace platform {
+
+namespace {
+
+bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, win, prop, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      !data)
+    return false;
+  const bool ok = type == XA_CARDINAL && format == 32 && items == 1;
+  if (ok) out = *reinterpret_cast<long*>(data);
+  XFree(data);
+  return ok;
+}
+
+}  // namespace
+
+bool watch_current_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d) return false;
+  intern_atoms(d);
+  for (HWND h : desktop_watchers())
+    if (h == window) return true;
+  desktop_watchers().push_back(window);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+  XSelectInput(d, DefaultRootWindow(d), a.your_event_mask | PropertyChangeMask);
+  XFlush(d);
+  return true;
+}
+
+int on_current_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin) return -1;
+  intern_atoms(d);
+  long desktop = 0, current = 0;
+  if (!cardinal_property(d, w->xwin, reg().net_wm_desktop, desktop) ||
+      !cardinal_property(d, DefaultRootWindow(d), reg().net_current_desktop, current))
+    return -1;
+  // 0xFFFFFFFF: shown on every desktop
+  return desktop == current || (unsigned long)(desktop) == 0xFFFFFFFFul ? 1 : 0;
+}
+
+}  // namespace platform

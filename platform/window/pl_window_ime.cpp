@@ -1,0 +1,209 @@
+// The input method: the desktop's own (XMODIFIERS) or Xlib's, opened once;
+// a window's input context, made when the window first takes the keyboard;
+// the method's composition reported through its callbacks and kept with
+// the window, turned into the composition messages; and the window's
+// context as the engine asks it for the composition, its caret and the
+// last result.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/base/pl_text.h"
+#include "platform/window/pl_window_private.h"
+
+namespace platform::window_private {
+
+namespace {
+
+// The desktop's input method (XMODIFIERS), else Xlib's own, which still
+// composes dead keys and gives text as UTF-8. Composition is reported
+// through callbacks where the method offers them, so that the engine draws
+// the text being composed itself.
+XIM input_method(Display* d) {
+  registry& r = reg();
+  if (r.xim_tried) return r.xim;
+  r.xim_tried = true;
+  XSetLocaleModifiers("");
+  r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+  if (!r.xim) {
+    XSetLocaleModifiers("@im=none");
+    r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+  }
+  if (!r.xim) return nullptr;
+  XIMStyles* styles = nullptr;
+  if (XGetIMValues(r.xim, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+      XIMStyle st = styles->supported_styles[i];
+      if (st == (XIMPreeditCallbacks | XIMStatusNothing))
+        r.xim_style = st;
+      else if (!r.xim_style && st == (XIMPreeditNothing | XIMStatusNothing))
+        r.xim_style = st;
+    }
+    XFree(styles);
+  }
+  if (!r.xim_style) r.xim_style = XIMPreeditNothing | XIMStatusNothing;
+  return r.xim;
+}
+
+HWND hwnd_of_client(XPointer client) { return reinterpret_cast<HWND>(client); }
+
+int preedit_start(XIC, XPointer client, XPointer) {
+  platform::ime_start_composition(hwnd_of_client(client));
+  return -1;  // no limit on the text's length
+}
+void preedit_done(XIC, XPointer client, XPointer) { platform::ime_end_composition(hwnd_of_client(client)); }
+void preedit_draw(XIC, XPointer client, XPointer call) {
+  auto* c = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+  u16 text;
+  if (c->text) {
+    if (c->text->encoding_is_wchar) {
+      for (unsigned short i = 0; c->text->string.wide_char && i < c->text->length; ++i)
+        platform::append_utf16(text, uint32_t(c->text->string.wide_char[i]));
+    } else if (c->text->string.multi_byte) {
+      text = platform::to_utf16(c->text->string.multi_byte);
+    }
+  }
+  platform::ime_update_composition(hwnd_of_client(client), c->chg_first, c->chg_length, text.data(), text.size(),
+                                   c->caret);
+}
+void preedit_caret(XIC, XPointer client, XPointer call) {
+  auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+  if (c->direction == XIMAbsolutePosition)
+    platform::ime_update_composition(hwnd_of_client(client), 0, 0, nullptr, 0, c->position);
+}
+
+// The callbacks take their own arguments; Xlib keeps them as one type.
+template <class F> XIMProc as_im_proc(F* f) { return reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(f)); }
+
+void create_input_context(Display* d, HWND h, window_rec* w) {
+  XIM im = input_method(d);
+  if (!im) return;
+  if (reg().xim_style & XIMPreeditCallbacks) {
+    XIMCallback cb_start{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_start)};
+    XIMCallback cb_done{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_done)};
+    XIMCallback cb_draw{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_draw)};
+    XIMCallback cb_caret{reinterpret_cast<XPointer>(h), as_im_proc(&preedit_caret)};
+    XVaNestedList preedit =
+        XVaCreateNestedList(0, XNPreeditStartCallback, &cb_start, XNPreeditDoneCallback, &cb_done,
+                            XNPreeditDrawCallback, &cb_draw, XNPreeditCaretCallback, &cb_caret, nullptr);
+    w->xic = XCreateIC(im, XNInputStyle, reg().xim_style, XNClientWindow, w->xwin, XNFocusWindow, w->xwin,
+                       XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+  }
+  if (!w->xic)
+    w->xic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w->xwin, XNFocusWindow,
+                       w->xwin, nullptr);
+}
+
+}  // namespace
+
+// Opening the input method reads the locale's compose tables, milliseconds
+// that a window's first frame need not wait for: a window's context is made
+// when it first takes the keyboard focus or a key, by the thread that reads
+// X events.
+void ensure_input_context(HWND h, window_rec* w) {
+  if (!w->wants_xic || w->xic || !w->xwin || reg().x_owner != my_queue().id) return;
+  w->wants_xic = false;
+  if (Display* d = display_for_windows()) create_input_context(d, h, w);
+}
+
+}  // namespace platform::window_private
+
+using namespace platform::window_private;
+
+// --- input method contexts ---------------------------------------------------------------------------------------
+HIMC ImmGetContext(HWND h) { return find(h) ? reinterpret_cast<HIMC>(h) : nullptr; }
+
+BOOL ImmReleaseContext(HWND h, HIMC context) { return find(h) && context == reinterpret_cast<HIMC>(h) ? TRUE : FALSE; }
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes) {
+  rec_ref w = find(reinterpret_cast<HWND>(context));
+  if (!w) return IMM_ERROR_GENERAL;
+  if (index == GCS_CURSORPOS) return w->composition_caret;
+  const u16* text = index == GCS_COMPSTR ? &w->composition : index == GCS_RESULTSTR ? &w->result : nullptr;
+  if (!text) return IMM_ERROR_GENERAL;
+  DWORD need = DWORD(text->size() * sizeof(char16_t));
+  if (!out || bytes == 0) return LONG(need);  // the size asked for
+  DWORD n = std::min<DWORD>(need, DWORD(bytes - bytes % sizeof(char16_t)));
+  std::memcpy(out, text->data(), n);
+  return LONG(n);
+}
+
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
+  HWND h = reinterpret_cast<HWND>(context);
+  rec_ref w = find(h);
+  if (!w || action != NI_COMPOSITIONSTR || index != CPS_COMPLETE || !w->composing) return FALSE;
+  const u16 text = w->composition;
+  // The method's own preedit is dropped: the text is committed here.
+  if (w->xic) {
+    if (char* dropped = Xutf8ResetIC(w->xic)) XFree(dropped);
+  }
+  if (!text.empty()) platform::ime_commit(h, text.data(), text.size());
+  platform::ime_end_composition(h);
+  return TRUE;
+}
+
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
+  rec_ref w = find(reinterpret_cast<HWND>(context));
+  if (!w || !form) return FALSE;
+  // where the method shows its own window, it goes to the caret
+  if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
+    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+  }
+  return TRUE;
+}
+
+namespace platform {
+
+namespace {
+void post_ime(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (rec_ref w = find(h)) post_to(w->thread, h, m, wp, lp);
+}
+}  // namespace
+
+void ime_start_composition(HWND h) {
+  rec_ref w = find(h);
+  if (!w) return;
+  w->composing = true;
+  w->composition.clear();
+  w->composition_caret = 0;
+  post_ime(h, WM_IME_STARTCOMPOSITION, 0, 0);
+}
+
+void ime_update_composition(HWND h, int first, int length, const char16_t* text, size_t text_length, int caret) {
+  rec_ref w = find(h);
+  if (!w) return;
+  if (!w->composing) ime_start_composition(h);
+  // the method's numbers are not trusted: each is kept inside the text
+  int size = int(w->composition.size());
+  first = std::clamp(first, 0, size);
+  length = std::clamp(length, 0, size - first);
+  w->composition.replace(size_t(first), size_t(length), text ? u16(text, text_length) : u16());
+  w->composition_caret = std::clamp(caret, 0, int(w->composition.size()));
+  WPARAM last = w->composition.empty() ? 0 : WPARAM(w->composition.back());
+  post_ime(h, WM_IME_COMPOSITION, last, LPARAM(GCS_COMPSTR | GCS_CURSORPOS));
+}
+
+void ime_end_composition(HWND h) {
+  rec_ref w = find(h);
+  if (!w || !w->composing) return;
+  w->composing = false;
+  w->composition.clear();
+  w->composition_caret = 0;
+  post_ime(h, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+void ime_commit(HWND h, const char16_t* text, size_t length) {
+  rec_ref w = find(h);
+  if (!w || !text || !length) return;
+  w->result.assign(text, length);
+  if (w->composing) post_ime(h, WM_IME_COMPOSITION, WPARAM(text[length - 1]), LPARAM(GCS_RESULTSTR));
+  for (size_t i = 0; i < length; ++i) post_ime(h, WM_CHAR, WPARAM(text[i]), 1);
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+// The input state of a thread: the mouse capture, the keyboard focus (with
+// the input method's focus), the active and foreground window, the mouse
+// cursor and the pointer's position, the keys' state as the last input
+// left it, the sides of the modifier keys and the double-click time.
+#include <X11/Xlib.h>
+
+#include "platform/cursor/pl_cursor.h"
+#include "platform/window/pl_window_private.h"
+
+using namespace platform::window_private;
+
+HWND SetCapture(HWND h) {
+  thread_queue& q = my_queue();
+  HWND old = q.capture;
+  if (!find(h)) return old;
+  if (old == h) return old;
+  q.capture = h;
+  if (rec_ref o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (Display* d = display_for_windows(); d && find(h)->xwin) {
+    XGrabPointer(d, find(h)->xwin, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(d);
+  }
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  thread_queue& q = my_queue();
+  HWND old = q.capture;
+  if (!old) return TRUE;
+  q.capture = nullptr;
+  if (Display* d = display_for_windows()) {
+    XUngrabPointer(d, CurrentTime);
+    XFlush(d);
+  }
+  if (rec_ref o = find(old)) call_proc(old, o, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return my_queue().capture; }
+
+HWND SetFocus(HWND h) {
+  thread_queue& q = my_queue();
+  HWND old = q.focus;
+  if (h && !find(h)) return nullptr;
+  if (old == h) return old;
+  q.focus = h;
+  if (rec_ref o = find(old)) {
+    if (o->xic) XUnsetICFocus(o->xic);
+    call_proc(old, o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  }
+  if (rec_ref n = find(h)) {
+    ensure_input_context(h, n);
+    if (n->xic) XSetICFocus(n->xic);
+    call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
+      XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);
+      XFlush(d);
+    }
+  }
+  return old;
+}
+
+HWND GetFocus() { return my_queue().focus; }
+HWND GetActiveWindow() { return my_queue().active; }
+
+HWND GetForegroundWindow() { return my_queue().active; }
+
+HWND SetActiveWindow(HWND h) {
+  HWND old = my_queue().active;
+  return SetForegroundWindow(h) ? old : nullptr;
+}
+
+BOOL SetForegroundWindow(HWND h) {
+  rec_ref w = find(h);
+  if (!w || !w->visible) return FALSE;
+  while (w && (w->style & WS_CHILD)) {  // the top-level window of a child
+    h = w->parent;
+    w = find(h);
+  }
+  if (!w) return FALSE;
+  thread_queue& q = my_queue();
+  if (q.active != h) {
+    HWND old = q.active;
+    q.active = h;
+    if (rec_ref o = find(old)) call_proc(old, o, WM_ACTIVATE, WA_INACTIVE, 0);
+    call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+  if (Display* d = display_for_windows(); d && w->xwin) {
+    XRaiseWindow(d, w->xwin);
+    XFlush(d);
+  }
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  thread_queue& q = my_queue();
+  HCURSOR old = q.cursor;
+  q.cursor = cursor;
+  if (Display* d = display_for_windows()) {
+    if (rec_ref w = find(q.mouse_window); w && w->xwin) {
+      XDefineCursor(d, w->xwin, cursor ? platform::x_cursor(cursor) : None);
+      XFlush(d);
+    }
+  }
+  return old;
+}
+
+BOOL GetCursorPos(POINT* out) {
+  if (!out) return FALSE;
+  *out = POINT{0, 0};
+  Display* d = display_for_windows();
+  if (!d) return TRUE;
+  Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) *out = POINT{rx, ry};
+  return TRUE;
+}
+
+short GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  return (my_queue().keys[vk] & 0x80) ? short(0x8000) : 0;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT map_type) {
+  if (map_type != MAPVK_VSC_TO_VK_EX) return 0;
+  switch (code) {
+    case 0x2A: return VK_LSHIFT;
+    case 0x36: return VK_RSHIFT;
+    case 0x1D: return VK_LCONTROL;
+    case 0x61: return VK_RCONTROL;  // the right keys' own codes on this platform
+    case 0x38: return VK_LMENU;
+    case 0x64: return VK_RMENU;
+    default: return 0;
+  }
+}
+
+DWORD GetDoubleClickTime() { return 500; }

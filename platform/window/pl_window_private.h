@@ -1,0 +1,272 @@
+// What the files of the window layer share (not for use outside
+// platform/window): the records of classes, windows, timers, hooks and
+// sent messages, the queue of each thread, the one registry that holds
+// them, and the steps one part of the layer asks of another.
+//
+// Ownership and locking. The registry lives to the end of the process
+// (windows may outlive static objects); its lock guards the class list, the
+// window and queue maps, the registered message names, the added wait
+// descriptors, the hot keys and the tray icons. A window record is shared:
+// find() holds it, so a window destroyed meanwhile by another thread stays
+// readable until the holder lets go. A window's paint state is written only
+// by the thread that owns the window (other threads' invalidations travel as
+// messages), and only the thread that reads X events (registry::x_owner)
+// reads them or makes input contexts. In a queue, the posted and sent lists
+// are guarded by the queue's lock; everything else belongs to its thread.
+//
+// Without a display, display_for_windows() is null and every X step is
+// skipped by its caller: the records alone carry the windows.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/window/pl_window.h"
+#include "platform/window/pl_window_x.h"
+
+namespace platform::window_private {
+
+using u16 = std::u16string;
+
+// The monotonic clock in milliseconds (message times and timers).
+inline int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline int width_of(const RECT& r) { return r.right - r.left; }
+inline int height_of(const RECT& r) { return r.bottom - r.top; }
+// Grows `into` to hold `r` too.
+inline void rect_union(RECT& into, const RECT& r) {
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
+// --- records ----------------------------------------------------------------------------------
+struct class_rec {
+  u16 name;
+  WNDCLASSEXW cls{};
+};
+
+struct window_rec {
+  class_rec* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0, ex_style = 0;
+  HWND parent = nullptr;  // WS_CHILD: the parent; otherwise the owner
+  intptr_t user_data = 0, id = 0;
+  RECT rect{};  // in parent coordinates for a child, screen coordinates otherwise
+  bool visible = false, enabled = true, iconic = false, zoomed = false, destroying = false;
+  // the X window was destroyed by another program: nothing is asked of it
+  // any more, and the record follows it
+  bool x_gone = false;
+  u16 title;
+  bool invalid = false, erase = false;
+  bool urgent = false;  // asks for the user's attention
+  // the horizontal and vertical scroll bars: range, page and position only
+  // (the engine draws its own scroll bars)
+  struct scroll_bar {
+    int min = 0, max = 0, pos = 0, track = 0;
+    UINT page = 0;
+  } bars[2];
+  RECT invalid_rect{};
+  DWORD thread = 0;
+  uint64_t serial = 0;       // creation order
+  bool sizing_loop = false;  // inside a move-size loop made outside the program
+  Window xwin = 0;
+  Visual* visual = nullptr;  // a window of its own visual (layered windows: 32-bit ARGB)
+  Colormap colormap = 0;
+  HICON icon_big = nullptr, icon_small = nullptr;
+  XIC xic = nullptr;       // the input method's context of the window
+  bool wants_xic = false;  // a context is made when the window first takes the keyboard
+  // the input method's composition: its text and caret; the last result
+  u16 composition, result;
+  int composition_caret = 0;
+  bool composing = false;
+  cairo_surface_t* surface = nullptr;
+  std::vector<HWND> children;
+};
+
+struct timer_rec {
+  HWND window;
+  uintptr_t id;
+  int64_t interval;
+  int64_t due;
+  TIMERPROC proc;
+};
+
+struct hook_rec {
+  HOOKPROC proc;
+};
+
+struct sent_rec {
+  MSG msg{};
+  LRESULT result = 0;
+  bool done = false;
+};
+
+// A queue of one thread. Posted messages and sent records are guarded by
+// the lock (any thread adds); the rest belongs to the owning thread.
+struct thread_queue {
+  DWORD id = 0;
+  int wake_fd = -1;
+  std::mutex lock;
+  std::condition_variable sent_done;
+  std::deque<MSG> posted;
+  // Shared with the sender, which may stop waiting before the answer comes.
+  std::deque<std::shared_ptr<sent_rec>> sent;
+  bool quit = false;
+  int quit_code = 0;
+  // owner-thread state
+  std::vector<timer_rec> timers;
+  uintptr_t next_thread_timer = 1;
+  std::vector<std::unique_ptr<hook_rec>> hooks;  // oldest first
+  HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;
+  HCURSOR cursor = nullptr;
+  DWORD last_time = 0;
+  uint8_t keys[256] = {};
+  // The text of key presses read from X and not yet translated, oldest
+  // first: X events are read in batches, so several presses can wait in the
+  // queue at once.
+  struct key_text {
+    LPARAM lparam;
+    DWORD time;
+    u16 text;
+  };
+  std::deque<key_text> key_texts;
+  // double clicks
+  HWND click_window = nullptr;
+  UINT click_button = 0;
+  int64_t click_time = 0;
+  int click_x = 0, click_y = 0;
+};
+
+struct registry {
+  std::mutex lock;
+  std::vector<std::unique_ptr<class_rec>> classes;
+  std::unordered_map<HWND, std::shared_ptr<window_rec>> windows;
+  std::unordered_map<DWORD, thread_queue*> queues;
+  std::vector<u16> registered;  // index + 0xC000
+  std::vector<int> wait_fds;
+  bool headless_forced = false;
+  DWORD x_owner = 0;  // the thread that reads X events
+  Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0;
+  Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0, state_attention = 0,
+       net_wm_desktop = 0, net_current_desktop = 0;
+  Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0, motif_wm_hints = 0,
+       net_wm_icon = 0;
+  XIM xim = nullptr;
+  bool xim_tried = false;
+  // hot keys: a key with modifiers grabbed on the root window for a window
+  struct hot_key {
+    HWND window;
+    int id;
+    UINT modifiers;  // MOD_ bits
+    UINT vk;
+    unsigned keycode;
+    unsigned x_mods;
+  };
+  std::vector<hot_key> hot_keys;  // guarded by the lock
+  // icons docked in the desktop's notification area (XEmbed system tray)
+  struct tray_icon {
+    HWND window = nullptr;
+    UINT id = 0;
+    UINT callback = 0;
+    Window xwin = 0;
+    HICON icon = nullptr;  // its picture (the caller's record)
+    u16 tip;               // its tooltip, the window's name for the tray
+  };
+  std::vector<tray_icon> tray_icons;  // guarded by the lock
+  XIMStyle xim_style = 0;
+};
+
+// The one registry of the process.
+registry& reg();
+
+// The record of a window, held: a window destroyed meanwhile on another
+// thread leaves its record alive until the caller lets it go. It reads as
+// the record's address where a helper takes one.
+struct rec_ref : std::shared_ptr<window_rec> {
+  using std::shared_ptr<window_rec>::shared_ptr;
+  rec_ref(std::shared_ptr<window_rec> p) : std::shared_ptr<window_rec>(std::move(p)) {}
+  operator window_rec*() const { return get(); }
+};
+
+// --- windows (pl_window.cpp) ------------------------------------------------------------------
+// The record of a live window; null for null and for a destroyed one.
+rec_ref find(HWND h);
+// The X connection the windows use; null when headless (no display, or
+// platform::set_headless).
+Display* display_for_windows();
+// The window's origin on the screen (the sum of its ancestors' origins).
+POINT screen_origin(window_rec* w);
+// The window's procedure, else the default one.
+LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp);
+
+// --- queue and loop (pl_window_queue.cpp) -----------------------------------------------------
+// The calling thread's queue, made on first use (it goes with the thread).
+thread_queue& my_queue();
+// Wakes the queue's thread out of its wait.
+void wake(thread_queue& q);
+// Posts to the queue of a thread by its id and wakes it; FALSE when that
+// thread has no queue.
+BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp);
+
+// --- X event translation (pl_window_events.cpp) -----------------------------------------------
+// Reads every X event waiting and hands each to the windows; only the
+// thread that reads X events does anything.
+void pump_x(thread_queue& q);
+// A window's new rectangle, as X reports it or the program sets it: the
+// record takes it, a window surface follows the size, and the procedure
+// hears WM_SIZE and WM_MOVE for what changed.
+void configure(HWND h, window_rec* w, int x, int y, int width, int height);
+
+// --- desktop hints (pl_window_hints.cpp) ------------------------------------------------------
+// Interns the layer's atoms once (one round trip).
+void intern_atoms(Display* d);
+// What the window manager is told of a top-level window: its type, whether
+// it draws a frame and whether it may be sized.
+void set_frame_hints(Display* d, window_rec* w);
+// The window's state (maximized, kept above, minimized, asking for
+// attention) as _NET_WM_STATE; a mapped window also asks a running manager
+// for the changes since `was_zoomed` and `was_above`.
+void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above);
+// The window's icons as _NET_WM_ICON (deleted when it has none).
+void set_icon_hint(Display* d, window_rec* w);
+// The window's title as its X name (_NET_WM_NAME in UTF-8 and WM_NAME).
+void set_x_title(Display* d, window_rec* w);
+// A change of the desktop's current workspace, told to the windows that
+// watch it; true when the event was that change.
+bool desktop_change_event(XEvent& e);
+
+// --- input method (pl_window_ime.cpp) ---------------------------------------------------------
+// Makes the window's input context when it wants one and this thread reads
+// X events (see the input-method file for why it waits until then).
+void ensure_input_context(HWND h, window_rec* w);
+
+// --- tray (pl_window_tray.cpp) ----------------------------------------------------------------
+// An exposure or a click of a tray icon's window; true when the event was
+// one of the icons'.
+bool tray_icon_event(thread_queue& q, XEvent& e);
+
+// --- window services (pl_window_services.cpp) -------------------------------------------------
+// A key press on the root window is a grabbed hot key: it is posted as
+// WM_HOTKEY to its window's thread; true for every key press on the root.
+bool hot_key_event(XEvent& e);
+
+// --- painting (pl_window_paint.cpp) -----------------------------------------------------------
+// Applies the invalidations other threads posted to this thread's windows.
+void apply_foreign_invalidations(thread_queue& q);
+
+}  // namespace platform::window_private

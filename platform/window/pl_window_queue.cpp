@@ -1,0 +1,445 @@
+// The queue and loop of each thread: posted and sent messages, the order
+// in which a message is taken (posted ones, X input, timers, the quit
+// message, paint), the wait on the X connection, the queue's wake-up and
+// the added descriptors, registered messages, message-filter hooks, timers
+// and the loop of the user-interface thread.
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/pl_text.h"
+#include "platform/window/pl_window_private.h"
+
+namespace platform::window_private {
+
+namespace {
+
+struct queue_holder {
+  thread_queue* q = nullptr;
+  ~queue_holder() {
+    if (!q) return;
+    {
+      std::lock_guard<std::mutex> g(reg().lock);
+      reg().queues.erase(q->id);
+    }
+    close(q->wake_fd);
+    delete q;
+  }
+};
+thread_local queue_holder t_queue;
+
+DWORD thread_id_now() { return DWORD(syscall(SYS_gettid)); }
+
+}  // namespace
+
+thread_queue& my_queue() {
+  if (!t_queue.q) {
+    auto* q = new thread_queue;
+    q->id = thread_id_now();
+    q->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::lock_guard<std::mutex> g(reg().lock);
+    reg().queues[q->id] = q;
+    t_queue.q = q;
+  }
+  return *t_queue.q;
+}
+
+void wake(thread_queue& q) {
+  uint64_t one = 1;
+  ssize_t r = write(q.wake_fd, &one, sizeof one);
+  (void)r;
+}
+
+BOOL post_to(DWORD thread, HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().queues.find(thread);
+  if (it == reg().queues.end()) return FALSE;
+  thread_queue& q = *it->second;
+  {
+    std::lock_guard<std::mutex> gq(q.lock);
+    q.posted.push_back(MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}});
+  }
+  wake(q);
+  return TRUE;
+}
+
+namespace {
+
+// Runs messages sent from other threads.
+void run_sent(thread_queue& q) {
+  for (;;) {
+    std::shared_ptr<sent_rec> s;
+    {
+      std::lock_guard<std::mutex> g(q.lock);
+      if (q.sent.empty()) return;
+      s = q.sent.front();
+      q.sent.pop_front();
+    }
+    LRESULT r = 0;
+    if (rec_ref w = find(s->msg.hwnd)) r = call_proc(s->msg.hwnd, w, s->msg.message, s->msg.wParam, s->msg.lParam);
+    std::lock_guard<std::mutex> g(q.lock);
+    s->result = r;
+    s->done = true;
+    q.sent_done.notify_all();
+  }
+}
+
+bool matches(const MSG& m, HWND window, UINT first, UINT last) {
+  if (window && m.hwnd != window) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+bool take_posted(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+  std::lock_guard<std::mutex> g(q.lock);
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!matches(*it, window, first, last)) continue;
+    *out = *it;
+    if (remove) q.posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool take_timer(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+  int64_t now = now_ms();
+  for (auto& t : q.timers) {
+    if (t.due > now) continue;
+    MSG m{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), DWORD(now), {0, 0}};
+    if (!matches(m, window, first, last)) continue;
+    if (remove) t.due = now + t.interval;
+    *out = m;
+    return true;
+  }
+  return false;
+}
+
+bool take_paint(thread_queue& q, MSG* out, HWND window, UINT first, UINT last) {
+  MSG m{nullptr, WM_PAINT, 0, 0, DWORD(now_ms()), {0, 0}};
+  if (!matches(m, nullptr, first, last)) return false;
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& [h, w] : reg().windows) {
+    if (w->thread != q.id || !w->invalid || w->destroying) continue;
+    if (window && h != window) continue;
+    m.hwnd = h;
+    *out = m;
+    return true;  // stays until the window validates
+  }
+  return false;
+}
+
+int64_t next_timer_due(thread_queue& q) {
+  int64_t due = INT64_MAX;
+  for (auto& t : q.timers) due = std::min(due, t.due);
+  return due;
+}
+
+bool has_paint(thread_queue& q) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  for (auto& [h, w] : reg().windows)
+    if (w->thread == q.id && w->invalid && !w->destroying) return true;
+  return false;
+}
+
+}  // namespace
+
+}  // namespace platform::window_private
+
+using namespace platform::window_private;
+
+BOOL PostMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (!h) return post_to(platform::current_thread_id(), nullptr, m, wp, lp);
+  rec_ref w = find(h);
+  return w ? post_to(w->thread, h, m, wp, lp) : FALSE;
+}
+
+BOOL PostThreadMessageW(DWORD thread, UINT m, WPARAM wp, LPARAM lp) {
+  if (thread == platform::current_thread_id()) my_queue();  // the caller's own queue exists from now on
+  return post_to(thread, nullptr, m, wp, lp);
+}
+
+LRESULT SendMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  uintptr_t result = 0;
+  SendMessageTimeoutW(h, m, wp, lp, SMTO_NORMAL, platform::send_message_wait_ms, &result);
+  return LRESULT(result);
+}
+
+LRESULT SendMessageTimeoutW(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT, UINT timeout_ms, uintptr_t* result) {
+  if (result) *result = 0;
+  rec_ref w = find(h);
+  if (!w) return 0;
+  thread_queue& mine = my_queue();
+  if (w->thread == mine.id) {
+    LRESULT r = call_proc(h, w, m, wp, lp);
+    if (result) *result = uintptr_t(r);
+    return 1;
+  }
+  thread_queue* target = nullptr;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto it = reg().queues.find(w->thread);
+    if (it != reg().queues.end()) target = it->second;
+  }
+  if (!target) return 0;
+  auto s = std::make_shared<sent_rec>();
+  s->msg = MSG{h, m, wp, lp, DWORD(now_ms()), {0, 0}};
+  {
+    std::lock_guard<std::mutex> g(target->lock);
+    target->sent.push_back(s);
+  }
+  wake(*target);
+  // The whole time-out is waited: a deadline in whole milliseconds could
+  // give up to one early.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::unique_lock<std::mutex> g(target->lock);
+  while (!s->done) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // Withdrawn when not taken yet; when it is running the answer is
+      // dropped on arrival (the record is shared).
+      auto it = std::find(target->sent.begin(), target->sent.end(), s);
+      if (it != target->sent.end()) target->sent.erase(it);
+      return 0;
+    }
+    // Messages sent to this thread meanwhile are answered, so that two
+    // threads sending to each other do not wait on each other.
+    g.unlock();
+    run_sent(mine);
+    g.lock();
+    if (!s->done) target->sent_done.wait_for(g, std::chrono::milliseconds(5));
+  }
+  if (result) *result = uintptr_t(s->result);
+  return 1;
+}
+
+void PostQuitMessage(int code) {
+  thread_queue& q = my_queue();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.quit = true;
+  q.quit_code = code;
+}
+
+BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
+  if (!out) return FALSE;
+  thread_queue& q = my_queue();
+  run_sent(q);
+  apply_foreign_invalidations(q);
+  pump_x(q);
+  bool rm = remove & PM_REMOVE;
+  if (take_posted(q, out, window, first, last, rm)) return TRUE;
+  if (take_timer(q, out, window, first, last, rm)) return TRUE;
+  {
+    // the quit message comes once nothing posted before it is left
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.quit && matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {0, 0}}, nullptr, first, last)) {
+      *out = MSG{nullptr, WM_QUIT, WPARAM(q.quit_code), 0, DWORD(now_ms()), {0, 0}};
+      if (rm) q.quit = false;
+      return TRUE;
+    }
+  }
+  if (take_paint(q, out, window, first, last)) return TRUE;
+  return FALSE;
+}
+
+BOOL GetMessageW(MSG* out, HWND window, UINT first, UINT last) {
+  for (;;) {
+    if (PeekMessageW(out, window, first, last, PM_REMOVE)) return out->message == WM_QUIT ? FALSE : TRUE;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
+  }
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  thread_queue& q = my_queue();
+  u16 text;
+  auto found = std::find_if(q.key_texts.begin(), q.key_texts.end(),
+                            [&](auto& k) { return k.lparam == msg->lParam && k.time == msg->time; });
+  if (found != q.key_texts.end()) {
+    text = found->text;
+    q.key_texts.erase(q.key_texts.begin(), found + 1);
+  } else {
+    // keys whose character does not depend on a keyboard layout
+    UINT vk = UINT(msg->wParam);
+    bool shift = q.keys[VK_SHIFT] & 0x80;
+    if (vk >= 'A' && vk <= 'Z')
+      text = char16_t(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !shift)
+      text = char16_t(vk);
+    else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE)
+      text = char16_t(vk);
+  }
+  if (text.empty()) return FALSE;
+  UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  std::lock_guard<std::mutex> g(q.lock);
+  size_t at = 0;
+  for (char16_t c : text) {
+    // right after the key, ahead of anything queued later
+    q.posted.insert(q.posted.begin() + long(at++), MSG{msg->hwnd, m, WPARAM(c), msg->lParam, msg->time, msg->pt});
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  rec_ref w = find(msg->hwnd);
+  if (!w) return 0;
+  thread_queue& q = my_queue();
+  q.last_time = msg->time;
+  return call_proc(msg->hwnd, w, msg->message, msg->wParam, msg->lParam);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
+  if (count != 0) return DWORD(-1);
+  thread_queue& q = my_queue();
+  Display* d = display_for_windows();
+  bool owns_x = d && reg().x_owner == q.id;
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (!q.posted.empty() || !q.sent.empty() || q.quit) return WAIT_OBJECT_0;
+  }
+  if (owns_x && XPending(d)) return WAIT_OBJECT_0;
+  if (has_paint(q)) return WAIT_OBJECT_0;
+  int64_t now = now_ms();
+  int64_t due = next_timer_due(q);
+  if (due <= now) return WAIT_OBJECT_0;
+  int64_t wait = ms == INFINITE ? -1 : int64_t(ms);
+  if (due != INT64_MAX) wait = wait < 0 ? due - now : std::min(wait, due - now);
+  std::vector<pollfd> fds;
+  fds.push_back({q.wake_fd, POLLIN, 0});
+  if (owns_x) fds.push_back({ConnectionNumber(d), POLLIN, 0});
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (int fd : reg().wait_fds) fds.push_back({fd, POLLIN, 0});
+  }
+  int r = poll(fds.data(), fds.size(), int(std::min<int64_t>(wait, INT32_MAX)));
+  uint64_t drained;
+  while (read(q.wake_fd, &drained, sizeof drained) > 0) {
+  }
+  if (r > 0) return WAIT_OBJECT_0;
+  // a timer that fell due while waiting is input too
+  return next_timer_due(q) <= now_ms() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  if (!name || !name[0]) return 0;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto& v = reg().registered;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (platform::equal_ascii_nocase(v[i], name)) return UINT(0xC000 + i);
+  if (v.size() >= 0x4000) return 0;
+  v.emplace_back(name);
+  return UINT(0xC000 + v.size() - 1);
+}
+
+DWORD GetMessageTime() { return my_queue().last_time; }
+
+// --- hooks -------------------------------------------------------------------------------------------------
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE, DWORD thread) {
+  thread_queue& q = my_queue();
+  if (id != WH_MSGFILTER || !proc || (thread != 0 && thread != q.id)) return nullptr;
+  q.hooks.push_back(std::make_unique<hook_rec>(hook_rec{proc}));
+  return reinterpret_cast<HHOOK>(q.hooks.back().get());
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  thread_queue& q = my_queue();
+  for (auto it = q.hooks.begin(); it != q.hooks.end(); ++it)
+    if (reinterpret_cast<HHOOK>(it->get()) == hook) {
+      q.hooks.erase(it);
+      return TRUE;
+    }
+  return FALSE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp) {
+  thread_queue& q = my_queue();
+  for (size_t i = q.hooks.size(); i-- > 0;)
+    if (reinterpret_cast<HHOOK>(q.hooks[i].get()) == hook) return i > 0 ? q.hooks[i - 1]->proc(code, wp, lp) : 0;
+  return 0;
+}
+
+BOOL CallMsgFilterW(MSG* msg, int code) {
+  thread_queue& q = my_queue();
+  if (q.hooks.empty()) return FALSE;
+  return q.hooks.back()->proc(code, 0, reinterpret_cast<LPARAM>(msg)) ? TRUE : FALSE;
+}
+
+// --- timers --------------------------------------------------------------------------------------------------
+uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc) {
+  thread_queue& q = my_queue();
+  if (h && !find(h)) return 0;
+  int64_t interval = std::max<int64_t>(10, ms);
+  if (!h) {
+    // a thread timer: a given id that exists is replaced, else a new id
+    bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](auto& t) { return !t.window && t.id == id; });
+    if (!known) id = q.next_thread_timer++;
+  }
+  for (auto& t : q.timers)
+    if (t.window == h && t.id == id) {
+      t.interval = interval;
+      t.due = now_ms() + interval;
+      t.proc = proc;
+      return h ? 1 : id;
+    }
+  q.timers.push_back(timer_rec{h, id, interval, now_ms() + interval, proc});
+  return h ? 1 : id;
+}
+
+BOOL KillTimer(HWND h, uintptr_t id) {
+  thread_queue& q = my_queue();
+  auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](auto& t) { return t.window == h && t.id == id; });
+  if (it == q.timers.end()) return FALSE;
+  q.timers.erase(it);
+  return TRUE;
+}
+
+namespace platform {
+
+DWORD current_thread_id() { return my_queue().id; }
+
+void add_wait_fd(int fd) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().wait_fds.push_back(fd);
+}
+
+void remove_wait_fd(int fd) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto& v = reg().wait_fds;
+  v.erase(std::remove(v.begin(), v.end(), fd), v.end());
+}
+
+void wake_thread(DWORD thread) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().queues.find(thread);
+  if (it != reg().queues.end()) wake(*it->second);
+}
+
+int run_message_loop(const loop_steps& steps) {
+  MSG msg;
+  for (;;) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      if (CallMsgFilterW(&msg, 0)) continue;
+      if (!steps.pre_translate || !steps.pre_translate(&msg, steps.data)) TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    if (steps.idle) steps.idle(steps.data);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLEVENTS | QS_TOUCH | QS_POINTER);
+  }
+  return int(msg.wParam);
+}
+
+}  // namespace platform
