@@ -185,9 +185,12 @@ enum element_flag : uint32_t {
 
 // Bits of the second flag word: once-per-layout steps done.
 enum layout_flag : uint32_t {
-
-  LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
-  LF_STEP_B_DONE = 0x800,
+  // The element's ::marker box (LF_MARKER_PLACED) or ::shade box
+  // (LF_SHADE_PLACED) is laid out for this layout (layout_pseudo_box);
+  // both are cleared when the layout is dropped or the size changes, the
+  // marker's also when the style is reset.
+  LF_MARKER_PLACED = 0x400,
+  LF_SHADE_PLACED = 0x800,
   // The emptiness the behaviors last reported, after a value change: not
   // empty, empty; neither while not yet asked.
   LF_NOT_EMPTY = 0x80000,

@@ -220,7 +220,7 @@ bool element::align_overflow_horizontally(view* v) {
 
 void element::notify_size_change(view* v, element* e) {
   e->ldata->notified_dim = e->ldata->layout_dim;
-  e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
+  e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_SHADE_PLACED);
   if (!v || !v->has_size_subscribers(e) || (e->flags.bits & EF_SIZE_CHANGE_PENDING)) return;
   e->flags.bits |= EF_SIZE_CHANGE_PENDING;
   v->post_functor(new size_change_notifier(v, e), true);

@@ -481,7 +481,7 @@ bool element::has_pseudo_boxes(view* v, int layer) const {
 void element::layout_pseudo_box(view* v, element* box) {
   if (!box) return;
   const css_content* pc = generated_content.ptr();
-  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
+  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_SHADE_PLACED;
   if (flags.layout_bits & bit) return;
   flags.layout_bits |= bit;
   box->ensure_layout(v);

@@ -135,7 +135,7 @@ bool pseudo_shortcut(view* v, element* e) {
   const int kind = e->pseudo_kind();
   uint32_t pending = 0;
   if (kind == 0x4000000) pending = LF_MARKER_PLACED;
-  else if (kind == 0x8000000) pending = LF_STEP_B_DONE;
+  else if (kind == 0x8000000) pending = LF_SHADE_PLACED;
   else return false;
   e->flags.layout_bits &= ~pending;
   e->invalidate_measure(v);
