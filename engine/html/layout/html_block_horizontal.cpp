@@ -16,7 +16,7 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : int { V_COLLAPSE = 2, VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6 };
+enum : int { VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6 };
 constexpr int unsized_weight = 10000;  // a child without a width grows as "10*"
 
 bool own_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
@@ -53,7 +53,7 @@ int max_or_intrinsic(view* v, element* c, int base) {
 flow_child_kind classify_flow_child(view* v, element* c) {
   const style& cs = used_style_of(v, c);
   if (cs.is_collapsed() || !own_record(c)) return flow_child_kind::skipped;
-  if (style_code(cs.visibility) == V_COLLAPSE) return flow_child_kind::collapse;
+  if (keyword_code<kw::visibility>(cs.visibility) == kw::visibility::collapse) return flow_child_kind::collapse;
   if (c->is_out_of_flow(v)) return flow_child_kind::static_place;
   if (c->is_in_popup()) return flow_child_kind::popup;
   return flow_child_kind::in_flow;
