@@ -16,7 +16,6 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : int { VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6 };
 constexpr int unsized_weight = 10000;  // a child without a width grows as "10*"
 
 bool own_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
@@ -216,11 +215,12 @@ int block_horizontal::layout_width(view* v, int width) {
     most_h = tool::max(most_h, c->max_height_limit(v, zero).val() + extent);
     const style& cs = used_style_of(v, c);
     const int own = style_code(cs.vertical_align);
-    const int align = own != 0 ? own : s.vertical_content_alignment(1);
-    if (align == VA_SUB || align == VA_SUPER || align == VA_BASELINE) {
+    const auto align = kw::vertical_align(own != 0 ? own : s.vertical_content_alignment(1));
+    if (align == kw::vertical_align::sub || align == kw::vertical_align::super ||
+        align == kw::vertical_align::baseline) {
       int a = 0, de = 0, ht = 0;
       c->inline_metrics(v, a, de, ht);
-      const int shift = align == VA_BASELINE ? 0 : c->vertical_shift(v, this);
+      const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, this);
       ascent = tool::max(ascent, a - shift);
       descent = tool::max(descent, de + shift);
     }

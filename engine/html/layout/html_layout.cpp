@@ -19,11 +19,6 @@ namespace html {
 
 namespace {
 
-// Display codes of the computed style.
-enum : int {
-  D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_CONTENTS = 4, D_LIST_ITEM = 5,
-  D_TABLE = 6, D_INLINE_TABLE = 7, D_ROW_GROUP = 8, D_TABLE_ROW = 9, D_TABLE_CELL = 10
-};
 text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
 
 bool node_collapsed(view* v, node* n) {
@@ -158,15 +153,15 @@ bool is_single_inline_block(node_list run) {
   if (run.length != 1 || !run[0]->is_element()) return false;
   const element* e = static_cast<element*>(run[0].ptr());
   const style* s = e->c_style.ptr();
-  return s && s->layout().display == D_INLINE_BLOCK;
+  return s && kw::display(s->layout().display) == kw::display::inline_block;
 }
 
 bool is_table_container(view* v, element* e) {
   if (!e) return false;
   const layout_values& s = used_style_of(v, e).layout();
-  const int d = s.display;
+  const auto d = kw::display(s.display);
   const int f = s.flow;
-  return d == D_TABLE || d == D_INLINE_TABLE || f == flow_table || f == flow_table_fixed;
+  return d == kw::display::table || d == kw::display::inline_table || f == flow_table || f == flow_table_fixed;
 }
 
 // --- the element's layout life cycle ---------------------------------------------------------
@@ -188,7 +183,7 @@ void element::resolve_inline_children_styles(view* v) {
   for (int i = 0; i < children.size(); ++i) {
     if (!children[i]->is_element()) continue;
     element* c = static_cast<element*>(children[i].ptr());
-    if (used_style_of(v, c).layout().display == D_INLINE) c->resolve_style_tree(v);
+    if (kw::display(used_style_of(v, c).layout().display) == kw::display::inline_) c->resolve_style_tree(v);
   }
 }
 
@@ -216,7 +211,8 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() && used_style_of(v, static_cast<element*>(c)).layout().display == D_CONTENTS)
+        if (c->is_element() &&
+            kw::display(used_style_of(v, static_cast<element*>(c)).layout().display) == kw::display::contents)
           into(v, static_cast<element*>(c), out);
         else
           out.push(c);
@@ -230,18 +226,21 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
 void element::create_layout(view* v) {
   const style& s = used_style_of(v, this);
   const layout_values& lv = s.layout();
-  int d = lv.display;
+  auto d = kw::display(lv.display);
 
   // Elements without a box of their own.
   if (lv.is_collapsed()) {
     if (!state.is_popup()) return;
-    d = D_BLOCK;
-  } else if (d == D_INLINE) {
-    if (float_kind(v) != 0 || is_out_of_flow(v)) d = D_INLINE_BLOCK;
-    else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0) d = D_BLOCK;
-    else if (state.is_popup()) d = D_BLOCK;
+    d = kw::display::block;
+  } else if (d == kw::display::inline_) {
+    if (float_kind(v) != 0 || is_out_of_flow(v))
+      d = kw::display::inline_block;
+    else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0)
+      d = kw::display::block;
+    else if (state.is_popup())
+      d = kw::display::block;
     else return;
-  } else if (d == D_CONTENTS) {
+  } else if (d == kw::display::contents) {
     return;
   }
 
@@ -250,11 +249,11 @@ void element::create_layout(view* v) {
   creation_guard guard(this);
 
   if (f == 0) {
-    if (d == D_TABLE || d == D_INLINE_TABLE) {
+    if (d == kw::display::table || d == kw::display::inline_table) {
       f = attributes.exists(ATTR_FIXEDLAYOUT) ? flow_table_fixed : flow_table;
-    } else if (d == D_ROW_GROUP) {
+    } else if (d == kw::display::table_row_group) {
       f = flow_table_body;
-    } else if (d == D_TABLE_ROW) {
+    } else if (d == kw::display::table_row) {
       element* p = parent_element();
       if (p) p->ensure_layout(v);
       if (p && (p->is_table() || p->is_table_body())) {
@@ -285,7 +284,7 @@ void element::create_layout(view* v) {
       element* lp = layout_parent();
       if (lp) {
         const layout_values& ps = used_style_of(v, lp).layout();
-        if (ps.display == D_ROW_GROUP || ps.flow == flow_table_body) {
+        if (kw::display(ps.display) == kw::display::table_row_group || ps.flow == flow_table_body) {
           make(v, this, f);
           return;
         }

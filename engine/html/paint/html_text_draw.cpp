@@ -17,8 +17,6 @@ namespace {
 using pointi = gool::geom::point_t<int>;
 using recti = gool::geom::rect_t<int>;
 
-enum { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3, VA_TEXT_TOP = 7, VA_TEXT_BOTTOM = 8 };
-
 // The walk from the piece's node up to the text block: the first element
 // on it, stopping at the block and at the first element that is not laid
 // out inline, for which `stop` answers true.
@@ -201,18 +199,12 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
   const int ascent = font ? int(font->ascent) : 0;
   const int descent = font ? int(font->descent) : 0;
   int b;
-  switch (run.valign) {
-    case VA_TOP:
-    case VA_TEXT_TOP:
-      b = ascent;
-      break;
-    case VA_MIDDLE:
-      b = (line.height - ascent - descent) / 2 + ascent;
-      break;
-    case VA_BOTTOM:
-    case VA_TEXT_BOTTOM:
-      b = line.height - descent;
-      break;
+  switch (kw::vertical_align(run.valign)) {
+    case kw::vertical_align::top:
+    case kw::vertical_align::text_top: b = ascent; break;
+    case kw::vertical_align::middle: b = (line.height - ascent - descent) / 2 + ascent; break;
+    case kw::vertical_align::bottom:
+    case kw::vertical_align::text_bottom: b = line.height - descent; break;
     default: {
       b = line.baseline;
       element* re = tflow::piece_element(run);

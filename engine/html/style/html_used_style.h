@@ -26,6 +26,15 @@ inline int style_code(const tool::int_v& c) {
 // is the keyword of code 0.
 template <class E> E keyword_code(const tool::int_v& c) { return E(style_code(c)); }
 
+// Where a box puts its content in a height larger than the content: an
+// inline or inline-block box at the top, any other as its vertical content
+// alignment (top when the style sets none).
+inline kw::vertical_align content_alignment(const style& s) {
+  const auto d = keyword_code<kw::display>(s.display);
+  if (d == kw::display::inline_ || d == kw::display::inline_block) return kw::vertical_align::top;
+  return kw::vertical_align(s.vertical_content_alignment(int(kw::vertical_align::top)));
+}
+
 // The float code of a style: 1 left, 2 right, anything else 0.
 inline int float_code(const style& s) {
   if (!s.float_value.is_int()) return 0;
