@@ -295,10 +295,10 @@ class view : public iwindow,
   // visible and its invalid area emptied, then (with a document and a
   // graphics) the pending updates are flushed, the document laid out to the
   // client size and `root` (null: the document) drawn at its own view
-  // position, and with `with_airborns` the lifted elements of kind 0 after
-  // it, in list order. For the paint the graphics keeps the document and
-  // takes the view as its resolution provider; the previous provider comes
-  // back on every path.
+  // position, and with `with_airborns` the lifted elements of kind
+  // AIRBORN_IN_VIEW after it, in list order. For the paint the graphics
+  // keeps the document and takes the view as its resolution provider; the
+  // previous provider comes back on every path.
   virtual void paint(element* root, bool with_airborns);
   // The graphics the window paints into now; null when it has none.
   virtual gool::graphics* get_graphics() = 0;

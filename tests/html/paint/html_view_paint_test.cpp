@@ -47,8 +47,9 @@ struct ViewPaint : ::testing::Test {
   }
   html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
   std::vector<std::string> fills() const { return gx->calls("fill_rect"); }
-  // Lifts the element: kind 0 at the position, or with another kind.
-  void lift(html::element* e, gool::geom::point_t<int> at, int kind = 0) {
+  // Lifts the element: drawn by the view at the position, or with another
+  // kind.
+  void lift(html::element* e, gool::geom::point_t<int> at, html::airborn_kind kind = html::AIRBORN_IN_VIEW) {
     e->airborn = new html::airborn_ctx;
     e->airborn->kind = kind;
     e->airborn->pos = at;
@@ -108,7 +109,7 @@ TEST_F(ViewPaint, NothingToPaintStillSettlesTheWindow) {
 
 // The airborne walk: an entry that left the view goes and the one after it
 // is still drawn; entries of another kind or without a record are passed
-// over; kind 0 entries are drawn at their positions, in list order.
+// over; AIRBORN_IN_VIEW entries are drawn at their positions, in list order.
 TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   tool::handle<dravin_test::test_view> other = new dravin_test::test_view;
   tool::handle<html::document> other_doc = dravin_test::parse(page, other);
@@ -118,7 +119,7 @@ TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   lift(el("red"), {50, 60});
   v->airborn_elements.push(el("green"));  // no record
   html::element* screen = el("red")->parent_element();
-  lift(screen, {7, 7}, 2);
+  lift(screen, {7, 7}, html::AIRBORN_SCREEN);
   v->paint(nullptr, true);
   EXPECT_EQ(fills(), (std::vector<std::string>{page_fill, red_fill, green_fill, "fill_rect 255,0,0,255 50,60,150,80"}));
   ASSERT_EQ(v->airborn_elements.size(), 3);
@@ -199,8 +200,8 @@ TEST_F(ViewPaint, AirborneDeclaredSizeLaysTheElementOut) {
 TEST_F(ViewPaint, AirbornePositions) {
   v->paint(nullptr, false);
   v->client_origin = html::pointi(100, 50);
-  lift(el("red"), {300, 200}, 2);
-  lift(el("green"), {4, 5}, 0);
+  lift(el("red"), {300, 200}, html::AIRBORN_SCREEN);
+  lift(el("green"), {4, 5}, html::AIRBORN_IN_VIEW);
   v->airborn_elements.push(el("green")->parent_element());
   struct row {
     html::element* e;
