@@ -255,6 +255,18 @@ int count();
 
 } // namespace tag
 
+// The pseudo-element tags (T_BEFORE, T_AFTER, T_MARKER, T_SHADE) as one
+// bit each: the kind of a pseudo-element (element::pseudo_kind), the
+// pseudo-element a selector names, and the set of pseudo-elements a style
+// asks for (style::pseudo_elements) share these bits.
+enum pseudo_element_kind : int {
+  PSEUDO_NONE = 0,  // an element of any other tag
+  PSEUDO_BEFORE = 0x1000000,
+  PSEUDO_AFTER = 0x2000000,
+  PSEUDO_MARKER = 0x4000000,
+  PSEUDO_SHADE = 0x8000000,
+};
+
 // The start-up attribute names, numbers of the global name table.
 enum : int {
   ATTR_UNKNOWN = 0,

@@ -78,14 +78,6 @@ tool::array<tool::string> span_class_names(const mark_set& m);
 // The set of the codes of the names, added in order.
 mark_set span_classes_of(tool::slice<tool::string> names);
 
-// --- pseudo-elements -------------------------------------------------------------------------
-enum pseudo_element_kind : int {
-  PSEUDO_BEFORE = 0x1000000,
-  PSEUDO_AFTER = 0x2000000,
-  PSEUDO_MARKER = 0x4000000,
-  PSEUDO_SHADE = 0x8000000,
-};
-
 // --- attribute conditions --------------------------------------------------------------------
 // Operators of an attribute condition: 0 the attribute exists; '=' equal;
 // '~' one of the space-separated words (the class list for "class"); '^'

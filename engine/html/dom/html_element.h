@@ -650,9 +650,9 @@ class element : public node,
   bool is_only_of_type() const;
   // The tag is one of the pseudo-element tags ("::before", "::after",
   // "::marker", "::shade").
-  bool is_pseudo_element() const { return pseudo_kind() != 0; }
-  // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
-  int pseudo_kind() const;
+  bool is_pseudo_element() const { return pseudo_kind() != PSEUDO_NONE; }
+  // The tag's pseudo-element kind; PSEUDO_NONE for any other tag.
+  pseudo_element_kind pseudo_kind() const;
 
   // --- style variables (html_element_vars.cpp) -----------------------------------------------
   // A style variable as the element sees it, the first that has it: the

@@ -138,10 +138,10 @@ void element::update_pseudo_elements(view* v, style* s) {
       bool counts;
     };
     static const slot slots[] = {
-        {0x2000000, tag::T_AFTER, &css_content::after, true},
-        {0x1000000, tag::T_BEFORE, &css_content::before, true},
-        {0x4000000, tag::T_MARKER, &css_content::marker, false},
-        {0x8000000, tag::T_SHADE, &css_content::shade, false},
+        {PSEUDO_AFTER, tag::T_AFTER, &css_content::after, true},
+        {PSEUDO_BEFORE, tag::T_BEFORE, &css_content::before, true},
+        {PSEUDO_MARKER, tag::T_MARKER, &css_content::marker, false},
+        {PSEUDO_SHADE, tag::T_SHADE, &css_content::shade, false},
     };
     for (const slot& sl : slots) {
       const bool wanted = (s->pseudo_elements & sl.mask) != 0;

@@ -132,10 +132,12 @@ namespace {
 
 // "::marker" and "::shade" only note that they must be measured again.
 bool pseudo_shortcut(view* v, element* e) {
-  const int kind = e->pseudo_kind();
+  const pseudo_element_kind kind = e->pseudo_kind();
   uint32_t pending = 0;
-  if (kind == 0x4000000) pending = LF_MARKER_PLACED;
-  else if (kind == 0x8000000) pending = LF_SHADE_PLACED;
+  if (kind == PSEUDO_MARKER)
+    pending = LF_MARKER_PLACED;
+  else if (kind == PSEUDO_SHADE)
+    pending = LF_SHADE_PLACED;
   else return false;
   e->flags.layout_bits &= ~pending;
   e->invalidate_measure(v);
