@@ -42,8 +42,8 @@ class test_view : public html::headless_view {
   test_view();
   ~test_view() override;
 
-  void add_to_update(html::element* e, int kind) override;
-  void request_update(html::element* e, int kind) override;
+  void add_to_update(html::element* e, html::update_kind kind) override;
+  void request_update(html::element* e, html::update_kind kind) override;
   bool absorb_change(html::element* e, uint32_t mask) override;
   void note_children_changed(html::element* e, uint32_t mask) override;
   html::element* popup_owner_of(html::element* popup) override;

@@ -33,6 +33,7 @@
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_airborn.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -898,7 +899,7 @@ class element : public node,
   // reset_style over the element's subtree.
   void reset_styles_deep();
   // Asks the view for an update of the element.
-  virtual void request_update(view* v, int kind);
+  virtual void request_update(view* v, update_kind kind);
   bool has_layout() const { return (flags.bits & EF_HAS_LAYOUT) != 0; }
   tool::ustring get_id_attr() const { return attributes.get(ATTR_ID); }
   tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }

@@ -303,16 +303,17 @@ void element::apply_style_change(view* v, document* d) {
   }
 
   if (notify && level) {
+    // The change levels are the update kinds they ask for.
     switch (level) {
-      case 2:
+      case UPDATE_REPAINT:
         if (v) v->refresh_area(this, gool::geom::rect_t<int>());
         break;
-      case 3:
+      case UPDATE_REPOSITION:
         if (v) v->refresh_area(this, gool::geom::rect_t<int>());
-        request_update(v, 3);
+        request_update(v, UPDATE_REPOSITION);
         break;
-      case 4:
-      case 5: request_update(v, level); break;
+      case UPDATE_RESIZE:
+      case UPDATE_RELAYOUT: request_update(v, update_kind(level)); break;
       default: break;
     }
     const float z0 = old->zoom._v, z1 = c_style->zoom._v;

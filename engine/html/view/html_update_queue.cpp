@@ -16,7 +16,7 @@ update_queue::~update_queue() = default;
 
 // --- requests ----------------------------------------------------------------------------------
 
-void update_queue::add_to_update(view* v, element* e, int kind) {
+void update_queue::add_to_update(view* v, element* e, update_kind kind) {
   if (!e) return;
   if (!e->is_connected()) {
     e->drop_layout(nullptr);
@@ -26,7 +26,7 @@ void update_queue::add_to_update(view* v, element* e, int kind) {
   add(v, e, kind);
 }
 
-void update_queue::add(view* v, element* e, int kind) {
+void update_queue::add(view* v, element* e, update_kind kind) {
   if (!e || kind == UPDATE_NONE || e->get_view() != v) return;
   if (kind == UPDATE_RESTYLE) {
     e->restyle(v);
@@ -35,7 +35,7 @@ void update_queue::add(view* v, element* e, int kind) {
   enqueue(v, e, kind);
 }
 
-update_queue::qitem& update_queue::enqueue(view* v, element* e, int kind) {
+update_queue::qitem& update_queue::enqueue(view* v, element* e, update_kind kind) {
   if (is_idle() && v) v->request_idle();
   bool created = false;
   qitem& item = items.get_or_create(uintptr_t(e), created);

@@ -259,7 +259,7 @@ bool view::commit_updates(bool paint) {
   return paint;
 }
 
-bool view::add_to_update_with(element* e, int kind, tool::resource* origin) {
+bool view::add_to_update_with(element* e, update_kind kind, tool::resource* origin) {
   const tool::handle<tool::resource> keep(origin);
   add_to_update(e, kind);
   tool::mutex_guard g(&queue_lock);

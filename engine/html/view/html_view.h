@@ -105,10 +105,10 @@ class view : public iwindow,
 
   // --- the tree's requests ------------------------------------------------------------------
   // Queues an update of a connected element.
-  virtual void add_to_update(element* e, int kind) = 0;
+  virtual void add_to_update(element* e, update_kind kind) = 0;
   // ORs the kind into the element's pending update and queues the element
   // when nothing was pending.
-  virtual void request_update(element* e, int kind) = 0;
+  virtual void request_update(element* e, update_kind kind) = 0;
   // Whether the caller must request the update of an edited element
   // itself: false when an open batch of edits absorbs the change (the
   // element is the batch's root or inside it, or not connected; the batch
@@ -381,7 +381,7 @@ class view : public iwindow,
   // Queues the element's update of the kind as add_to_update does and
   // wakes the UI thread (under the queue lock, so another thread may ask);
   // the resource is what asked and is kept for the call only. True.
-  virtual bool add_to_update_with(element* e, int kind, tool::resource* origin);
+  virtual bool add_to_update_with(element* e, update_kind kind, tool::resource* origin);
   // Places or removes the touch input panel for the focus element; a view
   // without one has nothing to do.
   virtual void update_input_panel(bool show) {}

@@ -249,7 +249,7 @@ TEST_F(ViewPaint, CommitUpdatesRepaintsOnlyWhenAsked) {
   struct queue_view : dravin_test::test_view {
     html::update_queue q;
     html::update_queue* get_update_queue() override { return &q; }
-    void add_to_update(html::element* e, int kind) override { q.add_to_update(this, e, kind); }
+    void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
   };
   tool::handle<queue_view> w = new queue_view;
   w->set_client_size(html::sizei(100, 80));
