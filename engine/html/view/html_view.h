@@ -885,10 +885,10 @@ class view : public iwindow,
 
   // The element at a point of the view's client area (`popups`: the
   // view's popup windows are looked at too); null when nothing is there
-  // (html_view_hit.cpp). The lifted elements of kind 0 lie above the
-  // document, newest first; while an element holds the mouse capture it is
-  // asked alone and answers for the whole view; otherwise the document's
-  // layout decides.
+  // (html_view_hit.cpp). The lifted elements of kind AIRBORN_IN_VIEW lie
+  // above the document, newest first; while an element holds the mouse
+  // capture it is asked alone and answers for the whole view; otherwise the
+  // document's layout decides.
   virtual element* find_element_at(pointi at, bool popups);
 
   // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
