@@ -1,12 +1,12 @@
 // The object database against SQLite, in the same run: records (this file),
-// indexes (bm_objstore_index.cpp) and the script storage over them
-// (bm_objstore_script.cpp).
+// indexes (bm_objstore_index.cpp), the script storage over them and the
+// file's size after many small commits (bm_objstore_script.cpp).
 //
 // Records: inserts of 100-byte records (10,000 committed singly, 100,000 in
 // batches of 1,000), random lookups (by handle here, by INTEGER PRIMARY KEY
 // there), and random rewrites (batches of 1,000, and singly committed).
 //
-//   bm_objstore [--dir D] [--scale F] [--pool MiB] [--only records|indexes|script]
+//   bm_objstore [--dir D] [--scale F] [--pool MiB] [--only records|indexes|script|space]
 // --dir: where the files go ($TMPDIR or /tmp); --scale: multiplies every
 // count (0.1 for a quick look); --pool: the object database's page pool
 // (8 MiB, the storage's default); --only: one group of phases.
@@ -192,5 +192,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "records") status |= bm_record_phases(o);
   if (only.empty() || only == "indexes") status |= bm_index_phases(o);
   if (only.empty() || only == "script") status |= bm_script_phases(o);
+  if (only.empty() || only == "space") status |= bm_space_phases(o);
   return status;
 }

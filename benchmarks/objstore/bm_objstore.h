@@ -1,4 +1,4 @@
-// The object database's benchmark against SQLite: what its three groups of
+// The object database's benchmark against SQLite: what its groups of
 // phases share. Each phase runs on the object database (or the script
 // storage over it) and on SQLite at synchronous=FULL in rollback-journal
 // and in WAL mode, in the same run, and prints operations per second and
@@ -100,8 +100,10 @@ class bm_sqlite {
   std::vector<sqlite3_stmt*> statements;
 };
 
-// The three groups; each answers 0, or 1 when the systems read different
+// The groups; each answers 0, or 1 when the systems read different
 // results.
 int bm_record_phases(const bm_options& o);
 int bm_index_phases(const bm_options& o);
 int bm_script_phases(const bm_options& o);
+// The file's size after many small commits (bm_objstore_script.cpp).
+int bm_space_phases(const bm_options& o);

@@ -4,6 +4,12 @@
 // range scans of 100 integer keys that read each object's property. SQLite
 // holds the same objects as rows of a table with the same two indexes,
 // driven from C.
+//
+// Space: notes of 200 characters pushed onto a list and committed one at a
+// time (3,000), then the file's size against the same notes written in
+// one go and against SQLite's file (a row per note, committed singly).
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -154,5 +160,69 @@ int bm_script_phases(const bm_options& o) {
     std::fprintf(stderr, "the script phases read different objects\n");
     return 1;
   }
+  return 0;
+}
+
+namespace {
+
+uint64_t file_bytes(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+}  // namespace
+
+int bm_space_phases(const bm_options& o) {
+  const size_t n = o.n(3000);
+  const std::string grown = o.base + ".notes.db", fresh = o.base + ".notes-fresh.db";
+  const std::string journalPath = o.base + ".notes.sqlite-journal", walPath = o.base + ".notes.sqlite-wal";
+  std::remove(grown.c_str());
+  std::remove(fresh.c_str());
+  script js;
+  js.run("globalThis.N = " + std::to_string(n) + ";\n" + "globalThis.GROWN = '" + grown + "';\n" +
+         "globalThis.FRESH = '" + fresh + "';\n" + "globalThis.note = i => ({text: 'n'.repeat(200), i});\n");
+  bm_sqlite journal(journalPath, false), wal(walPath, true);
+  for (bm_sqlite* p : {&journal, &wal}) p->exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, i INTEGER, text TEXT)");
+  const std::string text(200, 'n');
+  bm_run("notes committed one at a time (commits/s)",
+         {
+             {"push a note, commit", n,
+              [&](int i) {
+                if (i == 0) {
+                  js.run(
+                      "import {open} from '@storage';\n"
+                      "const s = open(GROWN);\n"
+                      "s.root = {notes: []};\n"
+                      "s.commit();\n"
+                      "for (let i = 0; i < N; i++) { s.root.notes.push(note(i)); s.commit(); }\n"
+                      "s.close();\n");
+                  return;
+                }
+                bm_sqlite& p = i == 1 ? journal : wal;
+                sqlite3_stmt* ins = p.prepare("INSERT INTO notes(i, text) VALUES(?, ?)");
+                for (size_t k = 0; k < n; ++k) {
+                  sqlite3_bind_int(ins, 1, int(k));
+                  sqlite3_bind_text(ins, 2, text.data(), int(text.size()), SQLITE_STATIC);
+                  bm_sqlite::step(ins);
+                }
+              }},
+         });
+  js.run(
+      "import {open} from '@storage';\n"
+      "const f = open(FRESH);\n"
+      "f.root = {notes: []};\n"
+      "for (let i = 0; i < N; i++) f.root.notes.push(note(i));\n"
+      "f.close();\n");
+  wal.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const double ours = double(file_bytes(grown)), once = double(file_bytes(fresh));
+  const double sqlJournal = double(file_bytes(journalPath)), sqlWal = double(file_bytes(walPath));
+  std::printf("\n%-40s %12s %14s %12s %10s %8s\n", "file after the commits (bytes)", "ours", "sqlite-journal",
+              "sqlite-wal", "vs journal", "vs wal");
+  std::printf("%-40s %12.0f %14.0f %12.0f %9.2fx %7.2fx\n", (std::to_string(n) + " notes, one per commit").c_str(),
+              ours, sqlJournal, sqlWal, ours / sqlJournal, ours / sqlWal);
+  std::printf("%-40s %12.0f %14s %12s %9.2fx\n", "the same notes written in one go", once, "", "", ours / once);
+  std::fflush(stdout);
+  std::remove(grown.c_str());
+  std::remove(fresh.c_str());
   return 0;
 }

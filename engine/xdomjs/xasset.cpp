@@ -368,7 +368,7 @@ tool::ustring library_file(const tool::ustring& name, const tool::ustring& progr
 }
 
 hvalue load_library(xcontext& c, tool::ustring name) {
-  if (!html::is_trusted_url(c.document_url().chars()))
+  if (c.trust_level() != html::trust::trusted)
     throw om::error("loadLibrary: native libraries load only for trusted documents");
   tool::ustring folder = tool::get_executable_path();
   const tool::slice<char16_t> exe = folder.chars();
@@ -378,8 +378,10 @@ hvalue load_library(xcontext& c, tool::ustring name) {
   return library_value(c.context, library_file(name, folder));
 }
 
-void register_dravin_module(JSContext* ctx) {
-  register_module(ctx, "@dravin", dravin_module, int(sizeof dravin_module / sizeof *dravin_module), true);
+JSModuleDef* create_dravin_module(JSContext* ctx) {
+  return register_module(ctx, "@dravin", dravin_module, int(sizeof dravin_module / sizeof *dravin_module), true);
 }
+
+void register_dravin_module(JSContext* ctx) { create_dravin_module(ctx); }
 
 } // namespace dvjs

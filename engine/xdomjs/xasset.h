@@ -62,7 +62,9 @@ tool::ustring library_file(const tool::ustring& name, const tool::ustring& progr
 // when the calling context's document is not trusted.
 hvalue load_library(xcontext& c, tool::ustring name);
 
-// Registers the "@dravin" module with its "loadLibrary".
+// Makes the "@dravin" module with its "loadLibrary" in the context (null
+// when the engine could not); the registration routine of its slot.
+JSModuleDef* create_dravin_module(JSContext* ctx);
 void register_dravin_module(JSContext* ctx);
 
 } // namespace dvjs

@@ -7,6 +7,7 @@
 
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
@@ -87,6 +88,16 @@ tool::array<tool::handle<tool::resource>>& xcontext::signal_queue() {
 tool::string xcontext::document_url() const {
   xcontext* h = host();
   return h ? h->document_url() : tool::string();
+}
+
+html::trust xcontext::trust_level() const {
+  xcontext* h = host();
+  return h ? h->trust_level() : html::trust::trusted;
+}
+
+void xcontext::name_as_requester(html::request* rq) const {
+  rq->doc = get_document();
+  rq->trust_limit = html::lowest(rq->trust_limit, trust_level());
 }
 
 bool xcontext::load_module_file(tool::slice<char> url, tool::array<unsigned char>& out) {

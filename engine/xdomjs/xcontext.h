@@ -15,6 +15,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_string_t.h"
@@ -78,6 +79,14 @@ class xcontext : public html::context {
   virtual bool resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out);
   // The URL of the context's document ("" without one).
   virtual tool::string document_url() const;
+  // What the engine trusts the running script with (html_trust.h): its
+  // document's trust; a context of no document at all (the application's
+  // start script) is trusted.
+  virtual html::trust trust_level() const;
+  // Names the context's document as the requester of a request made on its
+  // behalf, and limits the request to the context's trust (which holds when
+  // the document is gone).
+  void name_as_requester(html::request* rq) const;
   // The bytes of a module or script file; false when it cannot be had.
   virtual bool load_module_file(tool::slice<char> url, tool::array<unsigned char>& out);
   // Reports an exception no script can catch any more: the document

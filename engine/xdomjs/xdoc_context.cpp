@@ -71,7 +71,7 @@ void context_output::output(uint32_t channel, uint32_t severity, tool::slice<cha
 // --- life ------------------------------------------------------------------------------------------
 
 context::context(html::view* v, html::document* d, bare_tag)
-    : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v) {
+    : xcontext(JS_NewContext(xruntime::current().rt)), document(d), view(v), trust_at_start(html::document_trust(d)) {
   if (!xcontext::context) throw std::runtime_error("cannot create context");
   JS_SetContextOpaque(xcontext::context, static_cast<xcontext*>(this));
   JS_SetContextFinalizer(xcontext::context, engine_context_gone);
@@ -178,6 +178,11 @@ tool::async::dispatch* context::get_dispatch() const {
 tool::string context::document_url() const {
   html::document* d = get_document();
   return d ? d->get_url().src : tool::string();
+}
+
+html::trust context::trust_level() const {
+  html::document* d = get_document();
+  return d ? html::lowest(trust_at_start, html::document_trust(d)) : trust_at_start;
 }
 
 bool context::run_on_ui_thread(std::function<bool()> task) {
@@ -336,7 +341,7 @@ bool context::load_into(tool::slice<char> url, bool& fresh, tool::handle<script_
   entry = new script_def();
   def = entry;
   tool::handle<html::request> rq(new html::request(resolved, html::REQUEST_SCRIPT));
-  rq->doc = get_document();
+  name_as_requester(rq);
   def->request = rq;
   html::view* v = get_view();
   const bool loaded = v && v->load_data(rq, true) && rq->data.size();
@@ -439,7 +444,7 @@ bool context::load_module_file(tool::slice<char> url, tool::array<unsigned char>
   html::view* v = get_view();
   if (!v) return false;
   tool::handle<html::request> rq(new html::request(tool::string(url), html::REQUEST_SCRIPT));
-  rq->doc = get_document();
+  name_as_requester(rq);
   rq->view = v;
   if (!v->load_data(rq, true) || !rq->data.size()) {
     const tool::string name(url);

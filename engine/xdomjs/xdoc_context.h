@@ -68,6 +68,9 @@ class context : public xcontext, public html::script_context {
   tool::async::dispatch* get_dispatch() const override;
   uint64_t next_id() override { return ++last_id; }
   tool::string document_url() const override;
+  // The document's trust when the context was made (a context made for no
+  // document, the application's, is trusted), kept when the document goes.
+  html::trust trust_level() const override;
   tool::l2elem<tool::object_proxy>* proxy_ring() override { return &proxies; }
   bool run_on_ui_thread(std::function<bool()> task) override;
   void exec_on_ui_thread(std::function<bool()> task, bool wait) override;
@@ -208,6 +211,7 @@ class context : public xcontext, public html::script_context {
 
   tool::weak_handle<html::document> document;
   tool::weak_handle<html::view> view;
+  html::trust trust_at_start;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
   // The nodes that keep a script object of this context.

@@ -13,6 +13,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xregistry.h"
 
 namespace dvjs {
 
@@ -107,6 +108,9 @@ char* module_normalize(JSContext* ctx, const char* base, const char* name, void*
 
 JSModuleDef* module_loader(JSContext* ctx, const char* name, void*) {
   if (name[0] == '@') {
+    // A built-in module the engine let go of after a failed import (a
+    // refused "@sys" among them) is made again.
+    if (JSModuleDef* m = remake_builtin_module(ctx, tool::slice<char>(name, uint32_t(strlen(name))))) return m;
     JS_ThrowReferenceError(ctx, "Unknown built-in module '%s'", name);
     return nullptr;
   }

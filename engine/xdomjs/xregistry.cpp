@@ -36,16 +36,30 @@ namespace {
 using rs = registration_slot;
 
 // "@sys": which groups it exports is the module's own affair.
-void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
+JSModuleDef* make_sys_module(JSContext* ctx) { return sys_module_create(ctx, "@sys"); }
+void register_sys_module(JSContext* ctx) { make_sys_module(ctx); }
 
 // Storage files are for the documents the engine trusts, as "@sys" is.
-int storage_trusted(JSContext* ctx) { return html::is_trusted_url(xcontext(ctx).document_url().chars()) ? 1 : 0; }
+int storage_trusted(JSContext* ctx) { return xcontext(ctx).trust_level() == html::trust::trusted ? 1 : 0; }
 
 // "@storage": every context gets the module; `open` asks the trust check.
-void register_storage_module(JSContext* ctx) {
+JSModuleDef* make_storage_module(JSContext* ctx) {
   js_storage_set_trust_check(&storage_trusted);
-  js_storage_module_create(ctx, "@storage");
+  return js_storage_module_create(ctx, "@storage");
 }
+void register_storage_module(JSContext* ctx) { make_storage_module(ctx); }
+
+// The built-in modules of this build, with what makes each again.
+struct module_maker {
+  registration_slot slot;
+  register_routine routine;
+  JSModuleDef* (*make)(JSContext* ctx);
+};
+const module_maker module_makers[] = {
+    {rs::module_dravin, &register_dravin_module, &create_dravin_module},
+    {rs::module_sys, &register_sys_module, &make_sys_module},
+    {rs::module_storage, &register_storage_module, &make_storage_module},
+};
 constexpr int slot_count = int(rs::count);
 
 struct slot_def {
@@ -143,6 +157,12 @@ tool::slice<registration_slot> bootstrap_order() {
 
 tool::slice<registration_slot> module_order() {
   return tool::slice<registration_slot>(module_slots, sizeof module_slots / sizeof *module_slots);
+}
+
+JSModuleDef* remake_builtin_module(JSContext* ctx, tool::slice<char> name) {
+  for (const module_maker& m : module_makers)
+    if (registration(m.slot) == m.routine && name == tool::make_slice(slot_name(m.slot))) return m.make(ctx);
+  return nullptr;
 }
 
 void register_slots(JSContext* ctx, tool::slice<registration_slot> order, tool::array<const char*>* log,

@@ -83,6 +83,14 @@ tool::slice<registration_slot> document_order();
 tool::slice<registration_slot> bootstrap_order();
 tool::slice<registration_slot> module_order();
 
+// A built-in module made again in the context, for the module loader: when
+// an import fails the engine lets go of every module record not yet
+// evaluated, the built-in modules the context registered among them, so
+// that a later import of one reaches the loader. Null for a name that is
+// no built-in module of this build, or whose slot a binding has filled with
+// a routine of its own.
+JSModuleDef* remake_builtin_module(JSContext* ctx, tool::slice<char> name);
+
 // Runs the routines of the slots in order, skipping empty slots, and
 // appends the name of each slot that ran to `log` when given. A routine
 // that leaves an exception pending has it taken and handed to `failed`

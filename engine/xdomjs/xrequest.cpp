@@ -346,7 +346,7 @@ JSValue js_fetch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   xcontext c(ctx);
   html::view* v = c.get_view();
   if (!v) return JS_ThrowTypeError(ctx, "fetch: this script context has no view to load through");
-  rq->doc = c.get_document();
+  c.name_as_requester(rq);
   bool sync = false;
   if (JS_IsObject(init)) {
     hvalue s(JS_GetPropertyStr(ctx, init, "sync"));

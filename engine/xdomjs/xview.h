@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
@@ -224,8 +225,14 @@ class xview : public html::view {
   // renders the node into its root element in that context, then its
   // script elements, classes and "ready" run (notify_document_ready). A
   // render that throws is reported in the document's context, and what was
-  // built before stays. True once the document is the window's.
-  bool load_vnode_document(const hvalue& node, html::view* parent);
+  // built before stays. True once the document is the window's. The
+  // document has the trust of its URL and of the maker, the lower.
+  bool load_vnode_document(const hvalue& node, html::view* parent, html::trust maker);
+  // Loads the window's document from a request through the window's own
+  // loading: at once when the loading slot answers it (true when a
+  // document was loaded); an answer that comes later (a remote URL, data
+  // the host supplies later) loads it when it is delivered.
+  bool load_document_by_request(html::request* rq);
 
   // --- the tree's requests, through the view's update queue ---------------------------------------
   void add_to_update(html::element* e, html::update_kind kind) override { updates.add_to_update(this, e, kind); }

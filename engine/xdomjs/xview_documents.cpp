@@ -77,10 +77,12 @@ void xview::notify_document_created(html::document* d) {
   html::view::notify_document_created(d);
 }
 
-bool xview::load_vnode_document(const hvalue& node, html::view* parent) {
+bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::trust maker) {
   html::document* above = parent ? parent->doc() : nullptr;
   const tool::string url = above ? above->get_url().src : tool::string("about:blank");
   tool::handle<html::document> d(new html::document(url, html::tag_id(html::tag::T_HTML)));
+  // The node is the maker's own content, whatever URL the document shows.
+  d->trust_level = html::content_trust(url.chars(), maker);
   set_doc(d);
   d->debug_mode = parent ? parent->is_debug_mode() : is_debug_mode();
   d->set_view(this);
@@ -99,6 +101,13 @@ bool xview::load_vnode_document(const hvalue& node, html::view* parent) {
   if (d != doc()) return false;
   notify_document_ready(d, true);
   return true;
+}
+
+bool xview::load_document_by_request(html::request* rq) {
+  if (request_now(rq, true)) return load_document_from_request(rq);
+  // Not waited for: the delivery of the answer makes the document.
+  if (!rq->done.load()) rq->wait = false;
+  return false;
 }
 
 void xview::notify_document_ready(html::document* d, bool loaded) {

@@ -88,16 +88,19 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 
 // Unloads the window's document (its script context goes with it), lets
 // the next document's scripts have a Window object of their own, then loads
-// the URL through the window's own loading; false when it gave no document.
-bool window_load(xcontext&, window_ref self, tool::string url) {
+// the URL through the window's own loading for the calling document, whose
+// trust bounds the next document's; false when it gave no document now (a
+// remote one comes when its answer does).
+bool window_load(xcontext& c, window_ref self, tool::string url) {
   const tool::handle<html::view> hold(self.v);
+  // named before the caller's document may go with the unloading
+  tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
+  c.name_as_requester(rq);
   // the document goes with its script context and window subscriptions
   if (self->doc()) self->set_doc(nullptr);
   self->script_object.clear();
-  tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
   rq->attach(self.v);
-  const bool have = self->request_now(rq, true);
-  const bool ok = have && self->load_document_from_request(rq);
+  const bool ok = self->load_document_by_request(rq);
   rq->unregister();
   return ok;
 }
@@ -160,7 +163,7 @@ int window_ticks(xcontext&) { return int(uint32_t(tool::uptime_ms())); }
 int window_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
   xview* w = window_from_js_or_null(ctx, obj);
   if (!w || !w->first_window_behavior()) return 0;
-  if (!html::script_features_of(xcontext(ctx).document_url().chars())) return 0;
+  if (!html::script_features_of(xcontext(ctx).trust_level())) return 0;
   for (html::ctl* b = w->first_window_behavior(); b; b = b->next) {
     const dravin::om::passport* pp = b->asset_get_passport();
     if (!pp || pp->name != uint64_t(prop)) continue;

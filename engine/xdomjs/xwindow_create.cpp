@@ -178,6 +178,9 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   const hvalue url_value = key(c, params, "url");
   tool::string url = missing(url_value) ? tool::string() : from_js<tool::string>(c, url_value);
   tool::handle<html::request> rq(new html::request(url, html::REQUEST_DOCUMENT));
+  // The window's document never has more trust than the caller, and what it
+  // loads is loaded for the caller.
+  c.name_as_requester(rq);
   const hvalue markup = key(c, params, "html");
   hvalue tree;  // a virtual node the window's document is built from
   if (JS_IsString(markup)) {
@@ -227,13 +230,13 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   w->parameters = parameters;
   rq->attach(v);
   if (tree.is_defined()) {
-    w->load_vnode_document(tree, parent);
+    w->load_vnode_document(tree, parent, c.trust_level());
   } else if (rq->data.size()) {
     v->bind_request(rq, nullptr);
     rq->succeeded = true;
     v->load_document_from_request(rq);
-  } else if (!url.is_empty() && v->request_now(rq, true)) {
-    v->load_document_from_request(rq);
+  } else if (!url.is_empty()) {
+    w->load_document_by_request(rq);
   }
   rq->unregister();
   w->move_window(placement(p, parent, w), p.client);

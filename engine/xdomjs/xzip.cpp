@@ -45,7 +45,7 @@ item* this_item(JSContext* ctx, JSValueConst v) {
   return it;
 }
 
-bool trusted(JSContext* ctx) { return html::is_trusted_url(xcontext(ctx).document_url().chars()); }
+bool trusted(JSContext* ctx) { return xcontext(ctx).trust_level() == html::trust::trusted; }
 
 // A missing or non-string argument is the empty text.
 tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int index) {

@@ -163,15 +163,7 @@ TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
   std::ofstream(dir + "/page.htm") << "<html><head><script type='module'>import * as sys from '@sys';"
                                       "sys.fs.mkdirSync('" + made + "');</script></head></html>";
   dravin_test::child server;
-  const int port = dravin_test::start_port_peer(
-      server, {"/usr/bin/python3", "-c",
-               "import functools, http.server, sys\n"
-               "class H(http.server.SimpleHTTPRequestHandler):\n"
-               "    def log_message(self, *args): pass\n"
-               "s = http.server.HTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))\n"
-               "print('PORT', s.server_address[1], flush=True)\n"
-               "s.serve_forever()\n",
-               dir});
+  const int port = dravin_test::start_file_server(server, dir);
   ASSERT_GT(port, 0) << "the loopback server did not start";
   struct row {
     std::string url;

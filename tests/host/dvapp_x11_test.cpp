@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 #include "tests/support/x11_requests.h"
 #include "tests/support/x11_windows.h"
@@ -189,6 +190,98 @@ TEST_F(DvappOnX11, LocalPageGetsTheHostsScriptFeatures) {
   struct stat st {};
   EXPECT_TRUE(wait_for([&] { return ::stat(made.c_str(), &st) == 0; }, std::chrono::seconds(20)));
   expect_shown_and_closed(0x00A000);
+}
+
+// A page served by a loopback server tries the escapes of a hostile
+// document: the script of a window it opens with text of its own imports
+// "@sys" and makes a folder; it opens a local file in a window and reads it
+// back through the window's document; and a data: document it opens
+// fetches the local file. Each result goes to a part of the page's caption
+// ("result:" then the parts joined by "|"); the last part is the page's own
+// fetch of the file. The same page as a local file keeps those features
+// (a data: document never has them).
+class DvappHostilePages : public DvappOnX11 {
+ protected:
+  // One X server for the program's suites.
+  static void SetUpTestSuite() {
+    if (!server) DvappOnX11::SetUpTestSuite();
+  }
+  void SetUp() override {
+    DvappOnX11::SetUp();
+    if (IsSkipped()) return;
+    write("secret.txt", "secret");
+    made = dir + "/made";
+    std::string page = R"(<html><head><script>
+// a window's text of its own: its script asks for "@sys" and makes a folder
+new Window({state: Window.WINDOW_HIDDEN, html: `<html><body><script>
+  import("@sys").then((m) => { m.fs.mkdirSync("@MADE@"); Window.share.r1 = "escaped" },
+                      () => { Window.share.r1 = "refused" })
+<\/script></body></html>`});
+// a local file in a window, read back through the window's document
+const w = new Window({state: Window.WINDOW_HIDDEN, url: "@FILE@"});
+Window.share.r2 = w.document ? w.document.innerText : "none";
+// a data: document fetches the file
+new Window({state: Window.WINDOW_HIDDEN, url: "data:text/html,<html><body><script>"
+  + "const r = fetch('@FILE@', {sync: true}); Window.share.r3 = r.status + ':' + r.text()<\/script></body></html>"});
+// and the page itself
+const own = fetch("@FILE@", {sync: true});
+Window.share.r4 = own.status + ":" + own.text();
+const wait = setInterval(() => {
+  if (!Window.share.r1) return;
+  clearInterval(wait);
+  const s = Window.share;
+  Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4].join("|");
+}, 20);
+</script></head><body>hostile</body></html>)";
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>("@MADE@", made), {"@FILE@", "file://" + dir + "/secret.txt"}})
+      for (size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + value.size()))
+        page.replace(at, name.size(), value);
+    write("hostile.htm", page);
+    const int port = dravin_test::start_file_server(server_process, dir);
+    ASSERT_GT(port, 0) << "the loopback server did not start";
+    remote = "http://127.0.0.1:" + std::to_string(port) + "/hostile.htm";
+  }
+  // The caption of the first top-level window whose caption starts with
+  // "result:", within the time; empty when none shows one.
+  std::string result_caption() {
+    std::string found;
+    wait_for(
+        [&] {
+          Window root_ret, parent, *children = nullptr;
+          unsigned n = 0;
+          if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return false;
+          for (unsigned i = 0; i < n && found.empty(); ++i) {
+            char* name = nullptr;
+            if (XFetchName(own, children[i], &name) && name) {
+              if (std::string(name).rfind("result:", 0) == 0) found = name;
+              XFree(name);
+            }
+          }
+          if (children) XFree(children);
+          return !found.empty();
+        },
+        std::chrono::seconds(30));
+    return found;
+  }
+  std::string made, remote;
+  dravin_test::child server_process;
+};
+
+TEST_F(DvappHostilePages, ANetworkPageEscapesNothing) {
+  // dvapp starts local pages only: a local start page opens the network one.
+  write("start.htm", "<html><head><script>new Window({url: '" + remote + "'})</script></head><body></body></html>");
+  start({DVAPP_PATH, dir + "/start.htm"});
+  EXPECT_EQ(result_caption(), "result:refused|none|13:|13:");
+  struct stat st {};
+  EXPECT_NE(::stat(made.c_str(), &st), 0) << "the window's script made " << made;
+}
+
+TEST_F(DvappHostilePages, TheSamePageAsALocalFileKeepsItsFeatures) {
+  start({DVAPP_PATH, dir + "/hostile.htm"});
+  EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret");
+  struct stat st {};
+  EXPECT_EQ(::stat(made.c_str(), &st), 0);
 }
 
 // Without a display dvapp says so and fails.

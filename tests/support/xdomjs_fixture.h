@@ -57,6 +57,10 @@ class test_host : public dvjs::xcontext {
   ~test_host() override;
 
   tool::string document_url() const override { return tool::string(url.c_str()); }
+  // The trust of a document the host loads under the URL.
+  html::trust trust_level() const override {
+    return html::content_trust(tool::slice<char>(url.c_str(), uint32_t(url.size())), html::trust::trusted);
+  }
   bool load_module_file(tool::slice<char> u, tool::array<unsigned char>& out) override;
   void report_exception(JSValueConst e) override;
   void report_unhandled_rejection(JSValueConst reason) override;

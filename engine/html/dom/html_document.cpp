@@ -19,6 +19,7 @@ void document::init_members() {
 document::document(const tool::string& u, tag_id t) : block_vertical(t) {
   init_members();
   url.parse(u.chars());
+  trust_level = is_trusted_url(u.chars()) ? trust::trusted : trust::untrusted;
   // The document keeps one layout record for its whole life.
   ldata = new block::layout_data;
 }
@@ -35,6 +36,7 @@ document::document(const document& src)
   is_copy = true;
   style_counter = src.style_counter;
   script_host = src.script_host;
+  trust_level = src.trust_level;
   ldata = new block::layout_data;
   attributes = src.attributes;
   for (int i = 0; i < src.children.size(); ++i) {

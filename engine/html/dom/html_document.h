@@ -29,6 +29,7 @@
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_handle_pool.h"
@@ -270,6 +271,12 @@ class document : public block_vertical {
   tool::handle<tool::resource> script_host;
   tool::handle<html::request> request;
   bool debug_mode;
+  // What the engine trusts the document with (html_trust.h). The
+  // constructor takes it from the URL alone (an empty URL is not trusted);
+  // whoever makes the document for a request or a script sets it from its
+  // maker as well, before the script context is made. A copy keeps its
+  // source's.
+  trust trust_level;
 
  private:
   void init_members();

@@ -168,6 +168,7 @@ bool element::load_context_menu(view* v, const tool::string& url, event_behavior
   if (!d || !v || url.is_empty()) return false;
   const tool::string address = html::combine_url(d->get_url().src.chars(), url.chars());
   tool::handle<request> rq(new request(address, REQUEST_DATA));
+  rq->doc = d;
   if (!v->load_data(rq, true) || rq->data.size() == 0) return false;
   // The menu's markup is parsed into a holder outside the tree; its first
   // element is the menu.

@@ -34,16 +34,6 @@ bool has_intrinsic_size(const style& s) {
          depends_on_content(s.min_height) || depends_on_content(s.max_height);
 }
 
-// A URL that reads the machine's own files: "file:", "home:" or a bare
-// absolute path.
-bool is_local_source(const tool::string& url) {
-  if (url.chars().starts_with(tool::make_slice("/"))) return true;
-  const tool::string scheme = url_scheme(url.chars());
-  return scheme == "file" || scheme == "home";
-}
-
-bool untrusted(const document* d) { return d && !is_trusted_url(d->get_url().src.chars()); }
-
 void post(view* v, element* e, uint32_t code) {
   if (!v) return;
   event_behavior evt(e, e, code, 0);
@@ -100,7 +90,7 @@ void block_image::update_source(view* v) {
   // 8. The record of the URL, asked to load. A document that is not
   // trusted never reads local files: such a source fails as a broken one.
   if (d.ref.rec) doc->release_image(d.ref);
-  const bool refused = untrusted(doc) && is_local_source(url);
+  const bool refused = document_trust(doc) == trust::untrusted && is_local_file_url(url.chars());
   d.ref = doc->image_by_url(url);
   const bool requested_now = !d.ref.rec->state.is_defined();
   bool pending = false;

@@ -12,6 +12,7 @@
 #include "engine/html/markup/html_markup_reader.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_charsets.h"
@@ -60,11 +61,8 @@ template <size_t N> bool in(const int (&list)[N], int t) {
 
 tool::string narrow(const tool::ustring& s) { return tool::to_utf8(s); }
 
-// Schemes whose documents come from the network: what they include is
-// refused when it names a local file or the application's archive.
-bool is_remote_scheme(const tool::string& scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss";
-}
+// What a document the engine does not trust may not include: a local file
+// or the application's archive.
 bool is_local_scheme(const tool::string& scheme) { return scheme == "file" || scheme == "home" || scheme == "this"; }
 
 class tree_builder {
@@ -288,15 +286,16 @@ void tree_builder::include(const attribute_bag& attrs, bool empty) {
   const tool::string base = narrow(stream->url);
   const tool::string url = resolve_url(narrow(attrs.get(ATTR_SRC)).chars(), base.chars());
   if (url.length() && view) {
-    if (is_remote_scheme(url_scheme(base.chars())) && is_local_scheme(url_scheme(url.chars()))) {
-      // A document from the network reads no local file and nothing of the
-      // application's archive.
+    // Neither the document nor the text that includes (an included file
+    // includes in its turn) reads a local file or the application's archive
+    // unless the engine trusts it.
+    const bool untrusted = content_trust(base.chars(), document_trust(doc)) == trust::untrusted;
+    if (untrusted && is_local_scheme(url_scheme(url.chars()))) {
       debug_printf(0, 1, "INCLUDE of %s refused: a remote document includes no local resource at (%s(%d))\n",
                    url.c_str(), base.c_str(), stream->line);
     } else if (media_condition_holds(doc, attrs.get(ATTR_MEDIA).chars(), start_line)) {
       tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
       rq->doc = doc;
-      rq->initiator = doc;
       if (view->load_data(rq, true) && rq->data.size()) {
         // The content of <include>...</include> is fallback content.
         if (!empty) reader->skip_to_end(tag_id(tag::T_INCLUDE));

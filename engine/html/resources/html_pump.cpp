@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_win_inet_client.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_base64.h"
@@ -39,6 +40,9 @@ tool::mutex& ua_lock() {
 
 // The code a refused local load reports (the platform's "access denied").
 constexpr int32_t access_denied = EACCES;
+
+// The machine's own files are read only for a requester the engine trusts.
+bool refused_local(const request* rq) { return requester_trust(rq) == trust::untrusted; }
 } // namespace
 
 client_installer set_internal_client_installer(client_installer fn) { return internal_installer.exchange(fn); }
@@ -224,13 +228,6 @@ void pump::mount_cabinet(tool::cabinet* c) {
       return;
     }
   cabinets.push(c);
-}
-
-bool pump::is_untrusted_requester(request* rq) {
-  document* d = request_document(rq);
-  if (!d) d = rq->doc.ptr();
-  if (!d) d = rq->initiator.ptr();
-  return d && d->get_url().has_host_and_port();
 }
 
 void pump::add_request(request* rq) {
@@ -441,7 +438,7 @@ bool pump::load_request(request* rq) {
     return true;
   }
   if (u.protocol == "home") {
-    if (is_untrusted_requester(rq)) return fail_here(access_denied);
+    if (refused_local(rq)) return fail_here(access_denied);
     const tool::slice<char> m = mapped.chars();
     const int prefix = m.starts_with(tool::make_slice("home://")) ? 7 : 5;
     const tool::string path = home_path(m(prefix, int(m.length)));
@@ -455,7 +452,7 @@ bool pump::load_request(request* rq) {
   // 9. Local files.
   tool::url f(file_url.chars());
   if (f.path.length() && (f.protocol.is_empty() || f.protocol == "file")) {
-    if (is_untrusted_requester(rq)) return fail_here(access_denied);
+    if (refused_local(rq)) return fail_here(access_denied);
     // The fragment names a part of the document, not of the file name.
     const int hash = file_url.chars().index_of('#');
     const tool::slice<char> file_part = hash < 0 ? file_url.chars() : file_url.chars()(0, hash);

@@ -10,7 +10,9 @@
 // load_request() is the view's loading slot: it answers a request from the
 // sources that can answer at once (the view's and the document's archives,
 // the host, built-in resources, "data:" URLs, local and "home:" files) and
-// hands every URL with a host and a port to the HTTP client. What it needs
+// hands every URL with a host and a port to the HTTP client. Local and
+// "home:" files are refused (status EACCES) to a requester the engine does
+// not trust (html_trust.h), whatever the kind of request. What it needs
 // of the view it asks through the pump's virtual services, which the view
 // implements.
 #pragma once
@@ -123,9 +125,6 @@ class pump {
   virtual tool::array<unsigned char> builtin_resource(const tool::string& name);
   // Mounts a cabinet in the view under its URL.
   virtual void mount_cabinet(tool::cabinet* c);
-  // Whether the content of the document that made the request came from
-  // the network: such a document may not load local files.
-  virtual bool is_untrusted_requester(request* rq);
 
   // --- the loading slot --------------------------------------------------------------------
   // True when the request was finished here (successfully or not); false

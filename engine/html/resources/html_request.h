@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_basic.h"
 #include "engine/tool/tl_handle.h"
@@ -177,9 +178,16 @@ class request : public tool::resource, public tool::weakable, public response {
   bool host_reference = false;
   int32_t reserved2 = 0;
 
-  // The document the request belongs to.
+  // The requester: the document on whose behalf the request is made (its
+  // style sheets, images, cursors, scripts, modules, includes and fetches,
+  // and the documents of the windows it opens or loads); empty for a
+  // request of the application itself. The pump reads no local file for a
+  // requester it does not trust (html_trust.h).
   tool::handle<html::document> doc;
-  tool::handle<html::document> initiator;
+  // The most the requester is trusted with, for a requester that can no
+  // longer name its document (the script of a document already gone):
+  // lowered, never raised, by whoever makes the request.
+  trust trust_limit = trust::trusted;
   // The requester waits for the answer (the loader polls until it comes).
   bool wait = false;
 

@@ -1,11 +1,29 @@
-// Which documents the engine trusts with what can run programs, load native
-// code or read and write arbitrary files.
+// The one rule of trust: which content the engine trusts with what can run
+// programs, load native code or read and write arbitrary files, and which
+// requesters may read the machine's own files. The request pump and the
+// script host both ask here, and nowhere else.
 //
-// Trusted: local files ("file:", "home:", bare absolute paths), the application's own archive
-// ("this://app/") and the engine's built-in resources ("dravin:"); a context
-// without a document URL (the bootstrap context) is trusted as well.
-// Everything else - documents fetched over the network, "data:" URLs and
-// unknown schemes - is not.
+// Trusted content: local files ("file:", "home:", bare absolute paths), the
+// application's own archive ("this://app/") and the engine's built-in
+// resources ("dravin:"). Everything else is not: documents fetched over the
+// network, "data:" URLs, another archive host and unknown schemes.
+//
+// Content with no address of its own - the empty URL of markup handed over
+// as text, and "about:" - is never trusted by itself: it has the trust of
+// whoever made it.
+//
+// A document's trust is fixed when it is made, from its URL and from its
+// maker: the lowest of the two. The maker is the document on whose behalf
+// the request, the window or the script that made it ran; the application
+// itself (the host, the engine interface, a windowless start script) is
+// trusted. So a window, frame or popup a document makes never has more
+// trust than that document, whatever URL it shows.
+//
+// Every request made on a document's behalf names that document
+// (request::doc); a request that names none is the application's own. The
+// pump refuses local files to a requester it does not trust.
+//
+// Costs: a few byte comparisons per question. No state; any thread.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +32,40 @@
 
 namespace html {
 
+class document;
+class request;
+
+// Ordered: the lower of two wins wherever content of one comes from the
+// other.
+enum class trust : uint8_t { untrusted = 0, trusted = 1 };
+
+constexpr trust lowest(trust a, trust b) { return a < b ? a : b; }
+
+// Whether the content of a URL is trusted by itself. False for the empty
+// URL and "about:", which name no content of their own.
 bool is_trusted_url(tool::slice<char> url);
 
-// The script features (the mask the host set as option 8) that a document
-// of this URL gets: all of them when the URL is trusted, none otherwise.
-// Every facility behind the mask asks this one function.
-uint32_t script_features_of(tool::slice<char> url);
+// The trust of content under the URL made for a maker of the given trust:
+// the maker's for a URL with no content of its own, else the lower of the
+// URL's and the maker's.
+trust content_trust(tool::slice<char> url, trust maker);
+
+// A document's trust; no document at all (a script or a request of the
+// application itself) is trusted.
+trust document_trust(const document* d);
+
+// The trust of the requester of a request: the lowest of its trust limit,
+// of the document it names and of the document of its destination
+// element; trusted when it names neither and has no limit.
+trust requester_trust(const request* rq);
+
+// Whether the URL reads the machine's own files: "file:", "home:" or a bare
+// absolute path.
+bool is_local_file_url(tool::slice<char> url);
+
+// The script features (the mask the host set as option 8) that a script of
+// that trust gets: all of them when trusted, none otherwise. Every facility
+// behind the mask asks this one function.
+uint32_t script_features_of(trust t);
 
 } // namespace html

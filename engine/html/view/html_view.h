@@ -191,7 +191,9 @@ class view : public iwindow,
   // waiting for the host), -1 without a host callback.
   int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
   // Loads the view's document from received markup under the request's
-  // URL; an empty body loads nothing and answers true.
+  // URL; an empty body loads nothing and answers true. The document has the
+  // trust of its URLs and of the request's requester, the lowest of them
+  // (html_trust.h).
   virtual bool load_document_from_request(request* rq);
   // Scripts hear of requests of an element (or of the window when null).
   virtual void script_on_request(element* e, request* rq) {}

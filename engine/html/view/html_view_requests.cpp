@@ -8,6 +8,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/resources/html_trust.h"
 
 namespace html {
 
@@ -29,6 +30,10 @@ void view::bind_request(request* rq, element* e) {
 bool view::load_document_from_request(request* rq) {
   if (!rq->data.size()) return true;
   tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
+  // Never more than its requester has, nor than any address it came from.
+  trust t = content_trust(rq->url.chars(), requester_trust(rq));
+  if (rq->content_url.length()) t = lowest(t, content_trust(rq->content_url.chars(), t));
+  d->trust_level = t;
   d->set_view(this);
   notify_document_created(d);
   istream in(tool::slice<unsigned char>(rq->data), tool::ustring(rq->url));

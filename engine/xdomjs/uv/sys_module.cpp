@@ -417,7 +417,7 @@ uv_loop_t* sys_loop() { return tool::async::dispatch::current()->loop(); }
 
 namespace {
 
-uint32_t mask_of(JSContext* ctx) { return html::script_features_of(xcontext(ctx).document_url().chars()); }
+uint32_t mask_of(JSContext* ctx) { return html::script_features_of(xcontext(ctx).trust_level()); }
 
 // Declares (when `m` is given) or sets the exports the mask allows, in the
 // one order both passes share.
@@ -452,8 +452,7 @@ int sys_module_refuse(JSContext* ctx, JSModuleDef*) {
 } // namespace
 
 JSModuleDef* sys_module_create(JSContext* ctx, const char* name) {
-  const tool::string url = xcontext(ctx).document_url();
-  const bool trusted = html::is_trusted_url(url.chars());
+  const bool trusted = xcontext(ctx).trust_level() == html::trust::trusted;
   JSModuleDef* m = JS_NewCModule(ctx, name, trusted ? sys_module_init : sys_module_refuse);
   if (!m) return nullptr;
   if (for_each_export(ctx, m, mask_of(ctx), false) < 0) return nullptr;

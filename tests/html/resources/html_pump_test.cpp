@@ -21,7 +21,8 @@ std::string text_of(const tool::array<unsigned char>& a) {
   return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.size()));
 }
 
-// A view whose requests belong to a document the test chooses.
+// A view whose requests belong to, and are made by, a document the test
+// chooses.
 struct pump_view : dravin_test::test_view {
   tool::handle<html::document> owner;
   html::document* request_document(html::request*) override { return owner; }
@@ -36,6 +37,7 @@ struct loaded {
 loaded load(pump_view* v, const std::string& url, int type = html::REQUEST_DATA) {
   loaded l;
   l.rq = new html::request(tool::string(url.c_str()), type);
+  l.rq->doc = v->owner;
   l.rq->add_callback([&l](html::request*) { return l.delivered = true; });
   l.finished = v->load_request(l.rq);
   return l;
@@ -142,8 +144,8 @@ TEST_F(Pump, FilesAndZipDocuments) {
   EXPECT_EQ(text_of(item.rq->data), "main");
 }
 
-// "home:" files stay inside the executable's folder, and documents that
-// came from the network load neither local nor "home:" files.
+// "home:" files stay inside the executable's folder, and documents the
+// engine does not trust load neither local nor "home:" files.
 TEST_F(Pump, HomeAndRemoteDocuments) {
   const std::string home = tool::string(tool::get_home_dir(tool::ustring())).c_str();
   const std::string probe = home + "/pump_home_probe.txt";
@@ -177,6 +179,62 @@ TEST_F(Pump, HomeAndRemoteDocuments) {
     }
   }
   std::remove(probe.c_str());
+}
+
+// One rule for every requester and every kind of request: the machine's
+// files are read for the application and for the documents the engine
+// trusts, whatever their URL looks like, and for no other.
+TEST_F(Pump, LocalFilesOnlyForTrustedRequesters) {
+  temp_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string file = dir.path + "/secret.txt";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("secret", f);
+  std::fclose(f);
+  auto made = [](const char* url, html::trust t) {
+    tool::handle<html::document> d = new html::document(tool::string(url), html::tag::T_HTML);
+    d->trust_level = t;
+    return d;
+  };
+  using html::trust;
+  struct row {
+    tool::handle<html::document> requester;
+    trust limit;
+    bool served;
+    const char* why;
+  } rows[] = {
+      {nullptr, trust::trusted, true, "the application's own request"},
+      {made("file:///app/main.htm", trust::trusted), trust::trusted, true, "a local document"},
+      {made("", trust::trusted), trust::trusted, true, "text the host handed over"},
+      {made("data:text/html,<p>", trust::untrusted), trust::untrusted, false, "a data: document"},
+      {made("about:blank", trust::untrusted), trust::trusted, false, "an about: page a remote document made"},
+      {made("", trust::untrusted), trust::trusted, false, "a window's text from a remote document"},
+      {made("file:///app/x.htm", trust::untrusted), trust::trusted, false,
+       "a local URL opened by a remote document keeps its opener's trust"},
+      {made("http://127.0.0.1:8080/page.htm", trust::untrusted), trust::trusted, false, "a loopback server"},
+      {nullptr, trust::untrusted, false, "a script whose remote document is gone"},
+  };
+  const int kinds[] = {html::REQUEST_DATA, html::REQUEST_DOCUMENT, html::REQUEST_IMAGE, html::REQUEST_STYLE,
+                       html::REQUEST_SCRIPT};
+  for (const row& r : rows) {
+    for (const std::string& url : {"file://" + file, file}) {
+      for (int kind : kinds) {
+        SCOPED_TRACE(url + " as " + html::request_type_name(kind) + ": " + r.why);
+        view->owner = nullptr;
+        loaded l;
+        l.rq = new html::request(tool::string(url.c_str()), kind);
+        l.rq->doc = r.requester;
+        l.rq->trust_limit = r.limit;
+        l.rq->add_callback([&l](html::request*) { return l.delivered = true; });
+        l.finished = view->load_request(l.rq);
+        EXPECT_TRUE(l.delivered);
+        EXPECT_EQ(l.rq->succeeded, r.served);
+        EXPECT_EQ(l.rq->status, r.served ? 200 : EACCES);
+        EXPECT_EQ(text_of(l.rq->data), r.served ? "secret" : "");
+      }
+    }
+  }
 }
 
 // URL aliases: the most recently added prefix that matches wins; the

@@ -155,6 +155,50 @@ TEST_F(StorageObjects, AStorageLeftToTheCollectorIsClosedWithoutRunningScript) {
   EXPECT_EQ(out, "2 false\n") << "an accessor is left out when no script may run";
 }
 
+TEST_F(StorageObjects, NotesCommittedOneAtATimeKeepTheFileNearItsLiveSize) {
+  // One small object pushed onto a list and committed, 1,000 times. Every
+  // commit replaces the list's record with a slightly longer copy; the
+  // space of the copies it leaves must serve later commits, so the file
+  // stays near the size of the same data written in one go. Memory disks
+  // with the write fence on: reused space is never space the committed
+  // state still holds.
+  const int notes = 1000;
+  auto grownDisk = std::make_shared<objstore_test::fault_disk>(),
+       freshDisk = std::make_shared<objstore_test::fault_disk>();
+  auto bind = [this](const char* name, const std::shared_ptr<objstore_test::fault_disk>& disk) {
+    JSValue s = js_storage_open_file(ctx, new objstore_test::fault_file(disk), true);
+    ASSERT_FALSE(JS_IsException(s));
+    JSValue global = JS_GetGlobalObject(ctx);
+    JS_SetPropertyStr(ctx, global, name, s);
+    JS_FreeValue(ctx, global);
+  };
+  bind("s", grownDisk);
+  bind("f", freshDisk);
+  ASSERT_EQ(run("globalThis.N = " + std::to_string(notes) + ";\n" +
+                "globalThis.note = i => ({text: 'n'.repeat(200), i});\n"
+                "s.root = {notes: []};\n"
+                "s.commit();\n"
+                "for (let i = 0; i < N; i++) { s.root.notes.push(note(i)); s.commit(); }\n"
+                "f.root = {notes: []};\n"
+                "for (let i = 0; i < N; i++) f.root.notes.push(note(i));\n"
+                "s.close(); f.close();\n"),
+            "");
+  const uint64_t grown = grownDisk->durable.length(), fresh = freshDisk->durable.length();
+  EXPECT_LE(grown, 2 * fresh) << "after " << notes << " commits " << grown << " bytes, written at once " << fresh;
+  EXPECT_TRUE(grownDisk->violations.empty()) << grownDisk->violations[0];
+  const auto problems = objstore_test::fsck(grownDisk->durable, {.copies_equal = true});
+  EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);
+
+  restart();
+  auto again = std::make_shared<objstore_test::fault_disk>(grownDisk->durable);
+  bind("s", again);
+  ASSERT_EQ(run("const n = s.root.notes;\n"
+                "print(n.length, n.every((o, i) => o.i === i && o.text === 'n'.repeat(200)));\n"
+                "s.close();\n"),
+            "");
+  EXPECT_EQ(out, std::to_string(notes) + " true\n");
+}
+
 TEST_F(StorageObjects, RegisteredClassesComeBackWithTheirPrototype) {
   const std::string cls = "class Point { constructor(x) { this.x = x; } twice() { return 2 * this.x; } }\n";
   ASSERT_EQ(run(opener("p.db") + cls +

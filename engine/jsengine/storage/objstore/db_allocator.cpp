@@ -1,16 +1,33 @@
 // The allocator of dbStore: space inside the file is handed out by a
-// first-fit scan of the bitmap pages, from one of two roving cursors, and
-// the file grows by whole bitmap pages of one MiB.
+// first-fit scan of the bitmap pages, from one of two cursors, and the file
+// grows by whole bitmap pages of one MiB.
 //
 // Requests whose rounded size is a multiple of 4096 (whole pages) use the
 // page cursor and only consider runs that start on a file page; all others
-// use the record cursor. A per-page hint, an upper bound on the free run a
-// scan of the page can still find, lets the scan skip pages without reading
-// them. Space of the committed state is never released inside a
-// transaction: deferRelease only copies the covering bitmap pages into the
-// transaction, and commit releases the space itself. While an allocation is
-// being placed its run is reserved, so the allocations that copying a bitmap
-// page causes cannot hand it out again.
+// use the record cursor. A cursor never passes free space that a later
+// request of its kind could use: a scan leaves it at the first free run it
+// passed over (too short for the request at hand), or else after the run it
+// took, and a release before it takes it back, in whichever page. Without
+// that, a record that grows a little at every commit would never fit in the
+// space its earlier copies left, the small records written beside it would
+// not fill that space either, and the file would grow by a copy at every
+// commit. The price is that a batch of rewrites fills the holes the last
+// commit left all over the file rather than a stretch of fresh space.
+//
+// Two bounds per bitmap page keep the scans short: a hint, an upper bound
+// on the free run a scan of the page can still find, lets the scan skip
+// pages without reading them, and the page's first free byte (nothing
+// before it is free; releases lower it, record searches raise it) is where
+// the scan of a page starts, so space in use at the front of a page is not
+// read again and again.
+//
+// Space of the committed state is never released inside a transaction:
+// deferRelease only copies the covering bitmap pages into the transaction,
+// and commit releases the space itself, so what a commit frees is handed
+// out again only in a later transaction, which the committed state no
+// longer needs it for. While an allocation is being placed its run is
+// reserved, so the allocations that copying a bitmap page causes cannot
+// hand it out again.
 #include <cstring>
 
 #include "engine/jsengine/storage/objstore/db_store.h"
@@ -58,10 +75,24 @@ uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 } // namespace
 
 struct dbStore::scanResult {
-  uint32_t page = 0;    // bitmap page where the run ends
+  uint32_t page = 0;    // bitmap page the cursor continues from
   uint32_t offset = 0;  // byte offset the cursor continues from
   offs_t pos = 0;       // the run's position
   uint32_t holes = 0;   // free quanta at the end of the last page scanned
+  // The first free quantum the scans passed over, too short for the
+  // request but maybe not for the next one (a free page for the page
+  // search); the cursor stays there. noQuantum when none.
+  uint64_t firstFree = noQuantum;
+  static constexpr uint64_t noQuantum = UINT64_MAX;
+
+  // Where the cursor goes when the run at quantum q is taken: to the first
+  // space passed over before it, or else where the scan stopped.
+  static cursor resume(uint64_t firstFree, cursor stop, uint64_t q) {
+    return firstFree < q ? cursor::at(firstFree) : stop;
+  }
+  void passed(uint64_t q) {
+    if (q < firstFree) firstFree = q;
+  }
 };
 
 // Keeps a run from being handed out twice while it is being placed.
@@ -92,44 +123,72 @@ bool dbStore::scan(uint32_t fromPage, uint32_t fromOffset, uint32_t endPage, uin
   uint32_t holes = 0;
   uint32_t o = fromOffset;
   for (uint32_t p = fromPage; p < endPage; ++p, o = 0) {
+    const uint64_t pageQuantum = uint64_t(p - dbFirstBitmapHandle) * dbQuantaPerBitmapPage;
+    // Nothing before the page's first free byte is free: the scan starts
+    // there, and a run from the page before cannot reach past it. A scan
+    // that starts at or before it sees all the page holds.
+    const uint32_t first = pageSearch ? roundUp16(firstFreeBytes[p]) : firstFreeBytes[p];
+    bool whole = o <= first;
+    if (o < first) {
+      o = first;
+      holes = 0;
+    }
     const uint32_t need = n - holes < dbQuantaPerBitmapPage ? n - holes : dbQuantaPerBitmapPage;
     if (int64_t(need) >= holeHints[p]) {
+      // The page may still hold shorter runs than this request needs.
+      if (holeHints[p] > int32_t(pageSearch ? quantaPerPage : 1)) r.passed(pageQuantum + 8 * uint64_t(o));
       holes = 0;
       continue;
     }
     dbPageRef pg(pool, pageForRead(p));
     const uint8_t* bm = pg.get();
-    uint32_t start = o;
+    // The first byte with a free bit that the record search sees.
+    uint32_t seen = dbPageSize;
+    auto learnFirstFree = [&] {
+      if (whole && !pageSearch) firstFreeBytes[p] = uint16_t(seen);
+    };
     // A run found: taken unless it is reserved, in which case the scan goes
     // on from `skip`.
     auto take = [&](offs_t pos, uint32_t skip) {
       if (reserved(pos, S)) {
+        learnFirstFree();
         o = skip;
         holes = 0;
-        start = o;
+        whole = false;
         return false;
       }
-      r.page = p;
-      r.offset = o;
+      learnFirstFree();
+      const cursor c = scanResult::resume(r.firstFree, {p, o}, pos / dbAllocationQuantum);
+      r.page = c.page;
+      r.offset = c.offset;
       r.pos = pos;
       return true;
     };
-    const uint64_t pageQuantum = uint64_t(p - dbFirstBitmapHandle) * dbQuantaPerBitmapPage;
     if (!pageSearch) {
       while (o < dbPageSize) {
+        // Eight bytes in use go at once: each would only end the run.
+        if ((o & 7) == 0 && tool::get_le64(bm + o) == UINT64_MAX) {
+          o += 8;
+          holes = 0;
+          continue;
+        }
         const uint8_t v = bm[o];
+        if (v != 0xFF && seen == dbPageSize) seen = o;
         uint64_t q;
         if (tables.lowFree[v] + holes >= n) {
           q = pageQuantum + 8 * o - holes;  // a run ending in this byte
         } else if (tables.longestRun[v] >= n) {
           q = pageQuantum + 8 * o + tables.runOffset[v];  // a run inside it
         } else {
+          // The lowest free bit of v is the lowest set bit of ~v.
+          if (v != 0xFF) r.passed(pageQuantum + 8 * o + tables.lowFree[uint8_t(~v)]);
           ++o;
           holes = v == 0 ? holes + 8 : tables.highFree[v];
           continue;
         }
         if (take(offs_t(q * dbAllocationQuantum), o + (n + 7) / 8)) return true;
       }
+      learnFirstFree();
     } else {
       while (o < dbPageSize) {
         const uint8_t v = bm[o++];
@@ -139,11 +198,12 @@ bool dbStore::scan(uint32_t fromPage, uint32_t fromOffset, uint32_t endPage, uin
           continue;
         }
         holes += 8;
+        if (holes == quantaPerPage) r.passed(pageQuantum + 8 * o - holes);
         if (holes != n) continue;
         if (take(offs_t((pageQuantum + 8 * o - holes) * dbAllocationQuantum), roundUp16(o + n / 8))) return true;
       }
     }
-    if (start == 0 && holes == 0 && int64_t(need) < holeHints[p]) holeHints[p] = int32_t(need);
+    if (whole && holes == 0 && int64_t(need) < holeHints[p]) holeHints[p] = int32_t(need);
   }
   r.holes = holes;
   return false;
@@ -180,6 +240,7 @@ void dbStore::markBits(uint64_t quantum, uint64_t count, bool set) {
     markRange(pg.get(), from, part, set);
     if (!set) {
       holeHints[p] = noHint;
+      if (from / 8 < firstFreeBytes[p]) firstFreeBytes[p] = uint16_t(from / 8);
     } else if (part == dbQuantaPerBitmapPage) {
       holeHints[p] = 0;
     }
@@ -207,8 +268,10 @@ offs_t dbStore::place(const scanResult& r, uint32_t S, oid_t oid, bool pageSearc
 
 // Grows the file past the last bitmap page: the request takes the start of
 // the new area (after the free quanta at the end of the bitmap, `holes`),
-// and the new bitmap pages follow it on the next page boundary.
-offs_t dbStore::extend(uint32_t n, uint32_t S, uint32_t holes, oid_t oid, bool pageSearch) {
+// and the new bitmap pages follow it on the next page boundary. The cursor
+// stays at the first free space the scans passed over (`firstFree`), if
+// any.
+offs_t dbStore::extend(uint32_t n, uint32_t S, uint32_t holes, uint64_t firstFree, oid_t oid, bool pageSearch) {
   dbRootRecord& w = workingRoot();
   const uint32_t p = w.bitmapPageEnd;
   if (p >= dbFirstUserHandle) raiseError(dbOutOfMemory, "Out of memory");
@@ -240,12 +303,14 @@ offs_t dbStore::extend(uint32_t n, uint32_t S, uint32_t holes, oid_t oid, bool p
     setDirtyIndexBit(p + i);
     storePos(p + i, offs_t(B + uint64_t(dbPageSize) * i) | dbPageObjectFlag | dbUncommittedFlag);
   }
+  for (uint32_t i = 0; i < m; ++i) firstFreeBytes[p + i] = 0;
   w.bitmapPageEnd = p + m;
   const uint32_t fullPages = r / dbQuantaPerBitmapPage;
-  (pageSearch ? pageCursor : recordCursor) = {p + fullPages, 0};
   for (uint32_t i = 0; i < fullPages; ++i) holeHints[p + i] = 0;
-
   const offs_t pos = offs_t((area / dbAllocationQuantum - holes) * dbAllocationQuantum);
+  (pageSearch ? pageCursor : recordCursor) =
+      scanResult::resume(firstFree, {p + fullPages, 0}, pos / dbAllocationQuantum);
+
   if (oid) moveObject(oid, pos, S);
   if (holes > 0) {
     reservationScope keep(*this, pos, S);
@@ -281,18 +346,22 @@ offs_t dbStore::allocate(uint32_t size, oid_t oid) {
   if (startPage != dbFirstBitmapHandle || startOffset != 0) {
     if (scan(dbFirstBitmapHandle, 0, startPage + 1, n, S, pageSearch, r)) return place(r, S, oid, pageSearch);
   }
-  return extend(n, S, endHoles, oid, pageSearch);
+  return extend(n, S, endHoles, r.firstFree, oid, pageSearch);
 }
 
 void dbStore::release(offs_t pos, uint32_t size) {
   if (!TOOL_ASSERT(pos != 0 && pos % dbAllocationQuantum == 0)) return;
   const uint32_t n = ceilDiv(size, dbAllocationQuantum);
   allocatedSinceCollection -= int64_t(n) * dbAllocationQuantum;
-  const uint32_t page = pos / dbBitmapPageCoverage + dbFirstBitmapHandle;
-  const uint32_t b = (pos / dbAllocationQuantum % dbQuantaPerBitmapPage) / 8;
-  cursor& c = (pos % dbPageSize == 0 && size >= dbPageSize) ? pageCursor : recordCursor;
-  if (c.page == page && c.offset > b) c.offset = b;
   markBits(pos / dbAllocationQuantum, n, false);
+  // A cursor after the space goes back to the first byte of its page that
+  // may be free, which is at or before the start of the free run the space
+  // joins: no free space is left behind the cursors.
+  const uint32_t page = pos / dbBitmapPageCoverage + dbFirstBitmapHandle;
+  const cursor back{page, firstFreeBytes[page]};
+  for (cursor* c : {&pageCursor, &recordCursor}) {
+    if (back.quantum() < c->quantum()) *c = back;
+  }
 }
 
 void dbStore::deferRelease(offs_t pos, uint32_t size) {

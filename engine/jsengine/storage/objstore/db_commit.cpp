@@ -161,9 +161,10 @@ void dbStore::rollback() {
   wr.classChain = kr.classChain;
   recordCursor = {dbFirstBitmapHandle, 0};
   pageCursor = {dbFirstBitmapHandle, 0};
-  // The hints described the working bitmap, which is gone; the committed one
-  // may have room where the transaction had filled pages.
-  for (int32_t& h : holeHints) h = INT32_MAX;
+  // The hints and first free bytes described the working bitmap, which is
+  // gone; the committed one may have room where the transaction had filled
+  // pages.
+  forgetPageBounds();
   reservations.clear();
   collectionWanted = false;
   usedHandles = committedHandles;

@@ -81,10 +81,15 @@ void dbStore::criticalSection::done() {
   }
 }
 
+void dbStore::forgetPageBounds() {
+  for (int32_t& h : holeHints) h = INT32_MAX;
+  for (uint16_t& f : firstFreeBytes) f = 0;
+}
+
 void dbStore::resetAllocator() {
   recordCursor = {dbFirstBitmapHandle, 0};
   pageCursor = {dbFirstBitmapHandle, 0};
-  for (int32_t& h : holeHints) h = INT32_MAX;
+  forgetPageBounds();
   reservations.clear();
   collectThreshold = 0;
   allocatedSinceCollection = 0;

@@ -205,9 +205,19 @@ class dbStore {
 
  private:
   friend class criticalSection;
+  // Where a search starts: a bitmap page handle and a byte in it.
   struct cursor {
     uint32_t page;
     uint32_t offset;
+    // The first quantum of the cursor's byte, and the cursor at the byte
+    // of a quantum.
+    uint64_t quantum() const {
+      return uint64_t(page - dbFirstBitmapHandle) * dbQuantaPerBitmapPage + 8 * uint64_t(offset);
+    }
+    static cursor at(uint64_t quantum) {
+      return {uint32_t(quantum / dbQuantaPerBitmapPage) + dbFirstBitmapHandle,
+              uint32_t(quantum % dbQuantaPerBitmapPage / 8)};
+    }
   };
   struct reservation {
     offs_t pos;
@@ -222,6 +232,8 @@ class dbStore {
   // The entry and position of a page object, checked against the file.
   offs_t pagePosition(oid_t oid, offs_t& entry);
   void resetAllocator();
+  // Forgets what the hints and first free bytes knew of the pages.
+  void forgetPageBounds();
   void resetState();
   bool openFile();
   // Reports an opening failure (code 2) and lets the file go.
@@ -244,7 +256,7 @@ class dbStore {
   void markBits(uint64_t quantum, uint64_t count, bool set);
   bool reserved(offs_t pos, uint32_t S) const;
   offs_t place(const scanResult& r, uint32_t S, oid_t oid, bool pageSearch);
-  offs_t extend(uint32_t n, uint32_t S, uint32_t holes, oid_t oid, bool pageSearch);
+  offs_t extend(uint32_t n, uint32_t S, uint32_t holes, uint64_t firstFree, oid_t oid, bool pageSearch);
   void moveObject(oid_t oid, offs_t to, uint32_t S);
 
   // db_collector.cpp; answers the records freed.
@@ -275,6 +287,9 @@ class dbStore {
   cursor recordCursor{dbFirstBitmapHandle, 0};
   cursor pageCursor{dbFirstBitmapHandle, 0};
   int32_t holeHints[dbFirstUserHandle];
+  // Per bitmap page, a byte before which the page has no free bit: the
+  // scans start there. Lowered by releases, raised by record searches.
+  uint16_t firstFreeBytes[dbFirstUserHandle];
   tool::array<reservation> reservations;
   int64_t collectThreshold = 0;
   int64_t allocatedSinceCollection = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/jsengine/storage/objstore/db_store.h"
+#include "engine/jsengine/storage/objstore/objstore.h"
 #include "tests/support/objstore_fixture.h"
 
 namespace {
@@ -38,12 +39,15 @@ TEST_F(AllocatorTest, QuantaAndTheTwoCursors) {
   EXPECT_GT(p4, p3);
   EXPECT_EQ(store->allocate(1), p3 + 32);
   // ...and a request that is not a page multiple moves only the record one.
-  const offs_t p6 = store->allocate(4000);
+  const offs_t p6 = store->allocate(3000);
   EXPECT_EQ(p6, p3 + 64);
-  EXPECT_EQ(store->allocate(8192), p4 + 4096);
+  // The page after p4 holds the copy of bitmap page 3 that the first
+  // allocation made.
+  EXPECT_EQ(store->getPos(3) & ~dbFlagsMask, p4 + 4096);
+  EXPECT_EQ(store->allocate(8192), p4 + 8192);
   // Space of the open transaction comes back at once.
-  store->release(p6, 4000);
-  EXPECT_EQ(store->allocate(4000), p6);
+  store->release(p6, 3000);
+  EXPECT_EQ(store->allocate(3000), p6);
   store->rollback();
 }
 
@@ -58,6 +62,83 @@ TEST_F(AllocatorTest, CommittedSpaceReturnsOnlyAfterCommit) {
   const oid_t c = object(3000);
   EXPECT_EQ(where(c), old);
   store->commit();
+}
+
+// The searches are first fit: a cursor never passes free space that a later
+// request of its kind could use, and a release before a cursor takes it
+// back to the start of the free run the space joins.
+TEST_F(AllocatorTest, AHoleTooShortForOneRequestServesTheNextOne) {
+  const offs_t a = store->allocate(64), b = store->allocate(64), c = store->allocate(64);
+  ASSERT_EQ(b, a + 64);
+  ASSERT_EQ(c, b + 64);
+  store->release(b, 64);
+  EXPECT_GT(store->allocate(200), c);
+  EXPECT_EQ(store->allocate(64), b);
+  store->rollback();
+}
+
+TEST_F(AllocatorTest, SpaceACommitFreesBeforeTheCursorsMebibyteComesBackFirst) {
+  const oid_t early = object(3000);
+  const oid_t big = object(1100000);
+  store->commit();
+  ASSERT_LT(where(early), 1u << 20);
+  ASSERT_GT(where(big) + 1100000, 1u << 20);
+  const offs_t freed = where(early);
+  store->freeObject(early);
+  store->commit();
+  EXPECT_EQ(where(object(3000)), freed);
+  store->commit();
+}
+
+TEST_F(AllocatorTest, APageFreedInTwoHalvesIsFoundWhole) {
+  // The page cursor goes past the first half before the second is freed.
+  const offs_t x = store->allocate(2048), y = store->allocate(2048);
+  ASSERT_EQ(x % dbPageSize, 0u);
+  ASSERT_EQ(y, x + 2048);
+  store->release(x, 2048);
+  EXPECT_GT(store->allocate(4096), y);
+  store->release(y, 2048);
+  EXPECT_EQ(store->allocate(4096), x);
+  store->rollback();
+}
+
+// The notes pattern: one small record and a list of all of them, committed
+// once per note. Every commit replaces the list with a slightly longer
+// copy; the copies it leaves behind must serve the next commits, so the
+// file stays near the size of the same records written in one go. The
+// write fence of the memory disk shows that no reused space was space the
+// committed state still held.
+TEST_F(AllocatorTest, NotesCommittedOneAtATimeReuseTheSpaceTheyFree) {
+  const int notes = 1000;
+  const std::string text(200, 'n');
+  auto addNotes = [&](dbStore* s, bool commitEach) {
+    std::vector<oid_t> handles;
+    const oid_t list = objstore_new_handle(s);
+    objstore_set_root_handle(s, list);
+    for (int i = 0; i < notes; ++i) {
+      handles.push_back(objstore_new_handle(s));
+      objstore_store_handle* h = objstore_store_begin(s, handles.back(), "note");
+      objstore_store_field(h, "text", objstore_string_type, text.data(), uint32_t(text.size()));
+      objstore_store_field(h, "i", objstore_integer_type, &i, 4);
+      ASSERT_TRUE(objstore_store_end(h));
+      if (!commitEach && i + 1 < notes) continue;
+      h = objstore_store_begin(s, list, "");
+      objstore_store_field(h, ".", objstore_array_type, nullptr, uint32_t(handles.size()));
+      for (oid_t n : handles) objstore_store_element(h, objstore_object_ref_type, &n, 4);
+      ASSERT_TRUE(objstore_store_end(h));
+      ASSERT_TRUE(objstore_commit_store(s));
+    }
+  };
+  addNotes(store.get(), true);
+  store->close();
+  auto freshDisk = std::make_shared<fault_disk>();
+  dbStore* fresh = objstore_open_store_on(new fault_file(freshDisk), 64 * 4096, record_error, true);
+  ASSERT_NE(fresh, nullptr);
+  addNotes(fresh, false);
+  ASSERT_TRUE(objstore_close_store(fresh));
+  const uint64_t grown = disk->durable.length(), once = freshDisk->durable.length();
+  EXPECT_LE(grown, 2 * once) << "after " << notes << " commits " << grown << " bytes, written at once " << once;
+  final_check.all_reachable = true;
 }
 
 TEST_F(AllocatorTest, GrowingPastTheFirstMebibyte) {

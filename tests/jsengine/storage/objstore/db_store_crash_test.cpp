@@ -191,6 +191,59 @@ std::string differences(dbStore& s, const state& want) {
   return "";
 }
 
+// Closes the workload's store, then opens every image a crash could have
+// left at each write and flush of the workload: each must recover the last
+// commit that had returned or the one in progress, pass fsck, and go on
+// working.
+void expectEveryCrashPointRecovers(workload& w, std::mt19937& rng) {
+  w.close();
+  const std::shared_ptr<fault_disk>& disk = w.disk;
+  ASSERT_TRUE(disk->violations.empty()) << disk->violations[0];
+  ASSERT_TRUE(errors().empty()) << error_text();
+  ASSERT_TRUE(fsck(disk->durable, {.copies_equal = true}).empty()) << describe(fsck(disk->durable));
+
+  const std::vector<event>& log = disk->log;
+  crash_replayer replay(log);
+  size_t checked = 0;
+  for (size_t i = 0; i <= log.size(); ++i) {
+    const crash_point& cp = replay.at(i);
+    // The commits that had returned before this event.
+    size_t j = 0;
+    while (j + 1 < w.snapshots.size() && w.snapshots[j + 1].second <= i) ++j;
+    const bool creating = i < w.snapshots[0].second;
+    for (int mode = 0; mode < (cp.pending.empty() ? 1 : 3); ++mode) {
+      SCOPED_TRACE("crash before event " + std::to_string(i) + " of " + std::to_string(log.size()) + ", mode " +
+                   std::to_string(mode));
+      const image left = crash_replayer::crash_image(cp, mode, rng);
+      auto again = std::make_shared<fault_disk>(left);
+      errors().clear();
+      dbStore s(1, record_error, 64, 524288, 100);
+      ASSERT_TRUE(s.open(new fault_file(again), 0)) << error_text();
+      const std::string now = differences(s, w.snapshots[creating ? 0 : j].first);
+      if (!now.empty() && !creating && j + 1 < w.snapshots.size()) {
+        const std::string next = differences(s, w.snapshots[j + 1].first);
+        ASSERT_TRUE(next.empty()) << "neither commit " << j << " (" << now << ") nor " << j + 1 << " (" << next << ")";
+      } else {
+        ASSERT_TRUE(now.empty()) << "not commit " << j << ": " << now;
+      }
+      // The recovered store goes on working: now and then a transaction.
+      if (i % 16 == 0 || mode == 2) {
+        const oid_t h = s.allocateHandle();
+        record_builder("after").integer("i", int(i)).store(s, h);
+        s.setRootObject(h);
+        s.commit();
+      }
+      s.close();
+      ASSERT_TRUE(again->violations.empty()) << again->violations[0];
+      const auto problems = fsck(again->durable, {.copies_equal = true});
+      ASSERT_TRUE(problems.empty()) << describe(problems);
+      ASSERT_TRUE(errors().empty()) << error_text();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, log.size());
+}
+
 TEST(DbStoreCrash, EveryCrashPointRecoversACommittedState) {
   errors().clear();
   auto disk = std::make_shared<fault_disk>();
@@ -251,51 +304,40 @@ TEST(DbStoreCrash, EveryCrashPointRecoversACommittedState) {
   w.release(big);
   w.commit();
   // 9. A clean close.
-  w.close();
-  ASSERT_TRUE(disk->violations.empty()) << disk->violations[0];
-  ASSERT_TRUE(errors().empty()) << error_text();
-  ASSERT_TRUE(fsck(disk->durable, {.copies_equal = true}).empty()) << describe(fsck(disk->durable));
+  expectEveryCrashPointRecovers(w, rng);
+}
 
-  const std::vector<event>& log = disk->log;
-  crash_replayer replay(log);
-  size_t checked = 0;
-  for (size_t i = 0; i <= log.size(); ++i) {
-    const crash_point& cp = replay.at(i);
-    // The commits that had returned before this event.
-    size_t j = 0;
-    while (j + 1 < w.snapshots.size() && w.snapshots[j + 1].second <= i) ++j;
-    const bool creating = i < w.snapshots[0].second;
-    for (int mode = 0; mode < (cp.pending.empty() ? 1 : 3); ++mode) {
-      SCOPED_TRACE("crash before event " + std::to_string(i) + " of " + std::to_string(log.size()) + ", mode " +
-                   std::to_string(mode));
-      const image left = crash_replayer::crash_image(cp, mode, rng);
-      auto again = std::make_shared<fault_disk>(left);
-      errors().clear();
-      dbStore s(1, record_error, 64, 524288, 100);
-      ASSERT_TRUE(s.open(new fault_file(again), 0)) << error_text();
-      const std::string now = differences(s, w.snapshots[creating ? 0 : j].first);
-      if (!now.empty() && !creating && j + 1 < w.snapshots.size()) {
-        const std::string next = differences(s, w.snapshots[j + 1].first);
-        ASSERT_TRUE(next.empty()) << "neither commit " << j << " (" << now << ") nor " << j + 1 << " (" << next << ")";
-      } else {
-        ASSERT_TRUE(now.empty()) << "not commit " << j << ": " << now;
-      }
-      // The recovered store goes on working: now and then a transaction.
-      if (i % 16 == 0 || mode == 2) {
-        const oid_t h = s.allocateHandle();
-        record_builder("after").integer("i", int(i)).store(s, h);
-        s.setRootObject(h);
-        s.commit();
-      }
-      s.close();
-      ASSERT_TRUE(again->violations.empty()) << again->violations[0];
-      const auto problems = fsck(again->durable, {.copies_equal = true});
-      ASSERT_TRUE(problems.empty()) << describe(problems);
-      ASSERT_TRUE(errors().empty()) << error_text();
-      ++checked;
-    }
+TEST(DbStoreCrash, SpaceACommitFreesIsReusedWithoutLosingCommittedData) {
+  // The notes pattern: a note and a longer copy of the list at every
+  // commit. The transaction after a commit writes into the space that
+  // commit freed; a crash at any of its writes, before or after the header
+  // switch, must still find the data of the commit before it whole.
+  errors().clear();
+  auto disk = std::make_shared<fault_disk>();
+  workload w(disk);
+  std::mt19937 rng(7);
+  const oid_t list = w.create("list", {}, 100);
+  w.setRoot(list);
+  w.commit();
+  struct range {
+    offs_t pos = 0;
+    uint32_t size = 0;
+    bool holds(offs_t p) const { return p >= pos && p - pos < size; }
+  } freedByLastCommit;
+  int reused = 0;
+  for (int i = 0; i < 24; ++i) {
+    range replaced{w.store->getPos(list) & ~dbFlagsMask};
+    uint32_t classWord;
+    w.store->objectHeader(list, classWord, replaced.size);
+    const oid_t note = w.create("note" + std::to_string(i), {list}, 150);
+    w.write(list, "list", {note}, 100 + 40 * (i + 1));
+    for (oid_t h : {note, list}) reused += freedByLastCommit.holds(w.store->getPos(h) & ~dbFlagsMask);
+    w.commit();
+    freedByLastCommit = replaced;
   }
-  EXPECT_GT(checked, log.size());
+  // Otherwise the crash points below would not show what they are for.
+  EXPECT_GE(reused, 8) << "the space a commit frees serves the next transaction";
+  expectEveryCrashPointRecovers(w, rng);
 }
 
 } // namespace

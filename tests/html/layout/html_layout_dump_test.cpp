@@ -1,0 +1,293 @@
+// The layout-dump corpus: every page of tests/html/data/layout/*.htm is
+// laid out at 800 pixels in DejaVu (fontconfig pinned to the DejaVu fonts)
+// through the vector back end, and the dump of its root
+// (engine/html/layout/html_layout_dump.h) must equal the reviewed .txt
+// beside it, line for line. A difference is printed as a unified diff of
+// the lines; a page without its .txt fails with the dump printed, to be
+// reviewed and stored. DRAVIN_UPDATE_REFERENCES=1 rewrites the .txt files
+// instead (and says so); nothing else ever writes them.
+//
+// The stored boxes were reviewed against Chromium (the plain-CSS pages,
+// checked again by tools/layout_dump/chromium_check.py) and by reasoning
+// (the engine's own flows); tests/html/data/layout/README.md lists the
+// known differences with their reasons.
+#include "engine/html/layout/html_layout_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_headless_view.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int PAGE_WIDTH = 800, VIEW_HEIGHT = 600;
+
+std::string pages_dir() { return dravin_test::source_dir() + "/tests/html/data/layout"; }
+
+std::vector<std::string> page_names() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& f : fs::directory_iterator(pages_dir(), ec))
+    if (f.path().extension() == ".htm") names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string reference_of(const std::string& page) {
+  return pages_dir() + "/" + fs::path(page).stem().string() + ".txt";
+}
+
+bool update_references() {
+  const char* u = std::getenv("DRAVIN_UPDATE_REFERENCES");
+  return u && std::string(u) == "1";
+}
+
+bool have_dejavu() {
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 16, 400, false, 1, nullptr);
+  return f && f->family_name() == u"DejaVu Sans";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+// A unified diff of two line lists (a longest common subsequence, three
+// lines of context around each change); empty when they are equal.
+std::string unified_diff(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                         const std::string& a_name, const std::string& b_name) {
+  const size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  // The edit script: ' ' kept, '-' only in a, '+' only in b.
+  struct edit {
+    char op;
+    size_t i, j;
+  };
+  std::vector<edit> script;
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j])
+      script.push_back({' ', i++, j++});
+    else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1]))
+      script.push_back({'-', i++, j});
+    else
+      script.push_back({'+', i, j++});
+  }
+  std::vector<size_t> changes;
+  for (size_t k = 0; k < script.size(); ++k)
+    if (script[k].op != ' ') changes.push_back(k);
+  const size_t context = 3;
+  std::string out;
+  for (size_t k = 0; k < changes.size();) {
+    // One hunk: changes less than twice the context apart, with the
+    // context before the first and after the last.
+    size_t last = changes[k];
+    const size_t from = changes[k] >= context ? changes[k] - context : 0;
+    while (k + 1 < changes.size() && changes[k + 1] - last - 1 <= 2 * context) last = changes[++k];
+    ++k;
+    const size_t to = std::min(script.size(), last + 1 + context);
+    size_t a_count = 0, b_count = 0;
+    for (size_t t = from; t < to; ++t) {
+      if (script[t].op != '+') ++a_count;
+      if (script[t].op != '-') ++b_count;
+    }
+    if (out.empty()) out = "--- " + a_name + "\n+++ " + b_name + "\n";
+    out += "@@ -" + std::to_string(script[from].i + (a_count ? 1 : 0)) + "," + std::to_string(a_count) + " +" +
+           std::to_string(script[from].j + (b_count ? 1 : 0)) + "," + std::to_string(b_count) + " @@\n";
+    for (size_t t = from; t < to; ++t) {
+      const edit& e = script[t];
+      out += e.op;
+      out += e.op == '+' ? b[e.j] : a[e.i];
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+// The headless view with the scrollbars a window shows, so that the pages
+// lay scrolling boxes out as a window does.
+struct corpus_view : html::headless_view {
+  corpus_view() : html::headless_view(html::sizei(PAGE_WIDTH, VIEW_HEIGHT)) {}
+  bool shows_scrollbars() override { return true; }
+};
+
+// A page of the corpus in a view of its own, laid out as the stored dumps
+// were.
+struct laid_out_page {
+  tool::handle<corpus_view> v = new corpus_view;
+  html::document* doc = nullptr;
+
+  explicit laid_out_page(const std::string& name) {
+    v->set_app(xgl::app_instance());
+    v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
+    if (v->load_file(tool::string(name.c_str()))) lay_out(v->doc());
+  }
+  // A page given as markup.
+  laid_out_page(const char* markup, bool) {
+    v->set_app(xgl::app_instance());
+    parsed = dravin_test::parse(markup);
+    v->set_doc(parsed);
+    lay_out(parsed);
+  }
+  void lay_out(html::document* d) {
+    doc = d;
+    if (!doc) return;
+    doc->ensure_subtree_styles(v);
+    doc->set_height(v, doc->set_width(v, PAGE_WIDTH));
+  }
+  tool::handle<html::document> parsed;
+  ~laid_out_page() { v->set_doc(nullptr); }
+  std::string dump() const { return html::layout_dump(v, doc).c_str(); }
+  // Paints the page, as tall as its document, into <stem>.png of the test
+  // pictures folder; answers the path.
+  std::string paint(const std::string& name) const {
+    const int h = std::max(1, std::min(doc->ldata->dim.y, 4000));
+    v->set_client_size(html::sizei(PAGE_WIDTH, h));
+    test::xgl_surface s(PAGE_WIDTH, h);
+    v->graphics = s.gfx.ptr();
+    v->invalidate(html::recti(0, 0, PAGE_WIDTH, h));
+    v->paint(nullptr, true);
+    v->graphics = nullptr;
+    return s.write_png("layout_" + fs::path(name).stem().string());
+  }
+};
+
+// DRAVIN_LAYOUT_PICTURES=1 also paints every page, for a look at what a
+// changed reference shows.
+bool paint_pages() {
+  const char* u = std::getenv("DRAVIN_LAYOUT_PICTURES");
+  return u && std::string(u) == "1";
+}
+
+struct LayoutDump : ::testing::Test {
+  const dravin_test::dom_fixture names;  // the tag names the parser knows
+  void SetUp() override {
+    if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  }
+};
+
+TEST_F(LayoutDump, CorpusMatchesItsReviewedDumps) {
+  const std::vector<std::string> pages = page_names();
+  ASSERT_GE(pages.size(), 8u) << "the corpus in " << pages_dir();
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    const laid_out_page p(page);
+    ASSERT_NE(p.doc, nullptr) << "cannot load " << page;
+    const std::string got = p.dump();
+    ASSERT_FALSE(got.empty());
+    if (paint_pages()) std::printf("painted %s\n", p.paint(page).c_str());
+    const std::string ref = reference_of(page);
+    if (update_references()) {
+      ASSERT_TRUE(dravin_test::write_text_file(ref, got)) << "cannot write " << ref;
+      std::printf("rewrote %s: review its diff before committing it\n", ref.c_str());
+      continue;
+    }
+    std::error_code ec;
+    if (!fs::exists(ref, ec)) {
+      ADD_FAILURE() << "no reference " << ref << " (DRAVIN_UPDATE_REFERENCES=1 writes it; review it first). The dump:\n"
+                    << got;
+      continue;
+    }
+    const std::string want = dravin_test::read_text_file(ref);
+    if (got != want)
+      ADD_FAILURE() << "the layout of " << page << " differs from its reference "
+                    << "(DRAVIN_UPDATE_REFERENCES=1 rewrites it once the change is understood):\n"
+                    << unified_diff(lines_of(want), lines_of(got), ref, page + " as laid out now");
+  }
+}
+
+// The dump only reads: dumping again gives the same text, and the tree
+// keeps a valid layout that nothing asks to redo.
+TEST_F(LayoutDump, DumpingChangesNoLayout) {
+  for (const std::string& page : page_names()) {
+    SCOPED_TRACE(page);
+    const laid_out_page p(page);
+    ASSERT_NE(p.doc, nullptr);
+    p.v->take_updates();
+    const std::string first = p.dump();
+    EXPECT_EQ(p.dump(), first);
+    EXPECT_EQ(p.v->queued_updates(), 0);
+    EXPECT_TRUE(p.doc->has_valid_layout());
+  }
+}
+
+// The parts of the format that the corpus pages show seldom: names, what
+// makes no line, and the escapes and the cut of a line's text.
+TEST_F(LayoutDump, NamesAndLineText) {
+  const laid_out_page p(
+      "<html style='margin:0'><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>"
+      "<div class='  first second' style='height:5px'></div>"
+      "<div id='' class='c' style='height:5px'></div>"
+      "<div id='gone' style='display:none'><p id='inside'>hidden</p></div>"
+      "<p id='q' style='white-space:pre'>a\"b\\c&#x200B;d&#x1D400;e&#9;f&#xA0;g&#x202E;</p>"
+      "<p id='cut'>xxxxxxxxxxxxxxx&#x1D400;yz</p>"
+      "<p id='inline'>a <span id='plain'>span <span id='inner' style='display:inline-block'>box</span></span></p>"
+      "</body></html>",
+      true);
+  ASSERT_NE(p.doc, nullptr);
+  const std::vector<std::string> lines = lines_of(p.dump());
+  auto has = [&](const std::string& text) {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  struct row {
+    const char* text;
+    bool present;
+    const char* why;
+  } rows[] = {
+      {"    div.first (0, 0, 800, 5)", true, "the first word of the class, white space skipped"},
+      {"    div.c (0, 5, 800, 5)", true, "an empty id gives way to the class"},
+      {"#gone", false, "display none makes no box"},
+      {"#inside", false, "nor does anything inside it"},
+      {"\"a\\\"b\\\\c\\u200bd\xf0\x9d\x90\x80"
+       "e\\tf\\u00a0g\\u202e\"",
+       true, "quote and backslash escaped, the pair whole, tab, spaces and format characters as escapes"},
+      {"\"xxxxxxxxxxxxxxx\xf0\x9d\x90\x80\"", true, "sixteen characters, the pair counting as one"},
+      {"#plain", false, "a span flows as text"},
+      {"      span#inner (", true, "the inline block inside it is the paragraph's"},
+  };
+  for (const row& r : rows) EXPECT_EQ(has(r.text), r.present) << r.why << ": " << r.text << "\n" << p.dump();
+}
+
+// The diff the corpus prints: a changed, a removed and an added line, each
+// with the lines around it.
+TEST(LayoutDumpDiff, UnifiedHunks) {
+  const std::vector<std::string> a = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+  std::vector<std::string> b = a;
+  b[1] = "B";
+  b.erase(b.begin() + 10);
+  EXPECT_EQ(unified_diff(a, a, "x", "y"), "");
+  EXPECT_EQ(unified_diff(a, b, "x", "y"),
+            "--- x\n+++ y\n"
+            "@@ -1,5 +1,5 @@\n a\n-b\n+B\n c\n d\n e\n"
+            "@@ -8,5 +8,4 @@\n h\n i\n j\n-k\n l\n");
+  EXPECT_EQ(unified_diff({"a"}, {"a", "z"}, "x", "y"), "--- x\n+++ y\n@@ -1,1 +1,2 @@\n a\n+z\n");
+  EXPECT_EQ(unified_diff({}, {"z"}, "x", "y"), "--- x\n+++ y\n@@ -0,0 +1,1 @@\n+z\n");
+}
+
+}  // namespace
