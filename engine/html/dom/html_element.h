@@ -223,6 +223,31 @@ enum layout_flag : uint32_t {
   LF_CONTENT_MODE_SHIFT = 26,
 };
 
+// What a hit test looks for: the mode of element::find_element_at, handed
+// unchanged to every box, float and stacking context it asks.
+enum hit_mode : int {
+  HIT_ANY = 0,      // any element under the point (layout's own lookups)
+  HIT_POINTER = 1,  // the element that takes pointer input there (the view's element under the mouse)
+};
+
+// How exactly a hit test takes the point: the flag of
+// element::find_element_at, handed on as it is to the boxes asked.
+enum hit_flag : int {
+  HIT_NEAREST = 0,  // a search may settle for the box nearest to the point
+  HIT_EXACT = 1,    // only a box under the point is an answer
+};
+
+// How an element reached its painting entry: the flag of element::draw,
+// handed unchanged to draw_content.
+enum draw_flag : int {
+  // As a layout child of its parent's content, or an item of a stacking
+  // context.
+  DRAW_IN_FLOW = 0,
+  // On its own: the root the view paints, a lifted element, a popup, a float
+  // of its formatting context, an atomic inline box of a line of text.
+  DRAW_APART = 1,
+};
+
 // The element's flag block: six words.
 struct element_flags {
   uint32_t bits;
@@ -1288,8 +1313,8 @@ class element : public node,
   // The child of the element's subtree under a point of its own
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
-  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag);
-  element* subtree_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }
   // --- painting (html_element_paint.cpp, html_background_paint.cpp) ---------------------------
@@ -1300,9 +1325,8 @@ class element : public node,
   // invisible and fully transparent elements; lays out an element whose
   // layout is incomplete; sets up the transform, the opacity and filter
   // layer and the graphics' drawing context; then paint_layers. `flag`
-  // goes unchanged to draw_content (1 when a float is painted apart from
-  // its flow).
-  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // goes unchanged to draw_content.
+  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The background layer: colour, image and gradient in the box that
   // "background-clip" selects, shaped by the corner radii.
   virtual void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
@@ -1317,7 +1341,7 @@ class element : public node,
   virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b);
   // The content: the layout children in flow, each through its own draw
   // and followed by its outline. Layout classes replace it.
-  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The foreground layer over the content, then the floats of the
   // formatting context the element owns.
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
@@ -1392,16 +1416,16 @@ class element : public node,
   // The layers in order: background, the border when overflow is visible
   // in both directions, the content, the border when overflow clips, the
   // scrollbars, the foreground, the list marker and the outline hooks.
-  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content phase of an element whose style asks for its own layer
   // ("layer: force"): rendered once into a bitmap of the element's outline
   // rectangle, kept with the layout (a new layout, or a new size, renders
   // it again) and drawn from there; drawn directly when the back end makes
   // no bitmap graphics or the layer would be very large.
-  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // Ascent, descent and height of the element as a box in a line of text:
   // its margin box stands on the baseline.
   virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);

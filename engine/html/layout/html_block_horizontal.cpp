@@ -125,7 +125,8 @@ bool row_height_pass_done(view* v, element* e, html::layout_data& d, int h, bool
 }
 
 bool layout_index_at(view* v, element* container, gool::geom::point_t<int> at, int& index) {
-  for (element* e = container->find_element_at(v, at, 0, 0); e && e != container; e = e->layout_parent())
+  for (element* e = container->find_element_at(v, at, HIT_ANY, HIT_NEAREST); e && e != container;
+       e = e->layout_parent())
     if (e->layout_parent() == container) {
       index = e->flags.layout_index;
       return true;

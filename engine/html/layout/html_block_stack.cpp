@@ -182,12 +182,12 @@ void block_stack::calc_intrinsic_widths(view* v) {
   d.dim_max.x = most + extra;
 }
 
-void block_stack::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+void block_stack::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   sort_children_by_z(v);
   element::draw_content(v, gx, at, flag);
 }
 
-element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
   sort_children_by_z(v);
   return element::find_element_at(v, at, mode, flag);
 }

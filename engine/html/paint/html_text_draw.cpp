@@ -160,11 +160,11 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
       const float w = tflow::run_width(*flow, run);
       gfx->fill_rect(marks->background,
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
-      box->draw(v, gfx, at, 1);
+      box->draw(v, gfx, at, DRAW_APART);
       if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
       return false;
     }
-    box->draw(v, gfx, at, 1);
+    box->draw(v, gfx, at, DRAW_APART);
     return false;
   }
 

@@ -43,7 +43,7 @@ void view::paint(element* root, bool with_airborns) {
   layout_document();
   if (!d->has_valid_layout()) tool::debug_printf("PANIC: view::paint INVALID LAYOUT!\n");
   tool::handle<element> top = root ? root : d.ptr();
-  top->draw(this, gx, top->view_position(this), 1);
+  top->draw(this, gx, top->view_position(this), DRAW_APART);
   if (!with_airborns) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.
@@ -65,7 +65,7 @@ void view::paint(element* root, bool with_airborns) {
         e->layout_height(this, ctx->dim_y.is_defined() ? ctx->dim_y.val() : now.y);
       }
     }
-    e->draw(this, gx, airborn_position(e, tool::int_v(i)), 1);
+    e->draw(this, gx, airborn_position(e, tool::int_v(i)), DRAW_APART);
     ++i;
   }
 }
