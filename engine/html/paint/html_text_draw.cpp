@@ -143,8 +143,7 @@ void text_draw_ctx::draw_all_runs() {
 }
 
 bool text_draw_ctx::draw_run(const glyph_run& run) {
-  if (run.glyph_count >= gool::tflow::text_flow_data::max_glyph_run_glyphs)
-    tool::assert_report("run.glyph_count < 10000", "html-drawing", __LINE__);
+  if (run.glyph_count >= gool::tflow::text_flow_data::max_glyph_run_glyphs) TOOL_REPORT("run.glyph_count < 10000");
   if (run.glyph_count == 0) return false;
   if (run.line >= uint32_t(flow->lines.size())) return false;
   const gool::tflow::text_line& line = flow->lines[int(run.line)];

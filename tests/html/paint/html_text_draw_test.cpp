@@ -296,6 +296,7 @@ TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
   dravin_test::report_recorder reports;
   const lines out = t.draw(nullptr);
   EXPECT_TRUE(reports.only("run.glyph_count < 10000"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_text_draw");
   EXPECT_EQ(out, lines{"glyphs 0+10000 10,23 255,0,0,255"});
 }
 
