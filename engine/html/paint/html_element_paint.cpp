@@ -212,7 +212,7 @@ void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   complete_layout(v, this);
   if (!ldata->is_valid()) debug_print("attempt to draw incomplete element");
   if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
-    tool::assert_report("dim.y == airborn->dim.y", "html-drawing", __LINE__);
+    TOOL_REPORT("dim.y == airborn->dim.y");
 
   const int opacity = s.opacity.is_defined() ? s.opacity.val() : 255;
   if (opacity <= 0) return;

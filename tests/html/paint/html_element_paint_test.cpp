@@ -16,6 +16,7 @@
 #include "engine/html/style/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"
 #include "tests/support/recording_graphics.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -423,6 +424,29 @@ TEST_F(LayerSequenceTest, ElementWithAnEmptySizeIsLaidOutBeforePainting) {
   e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
   ASSERT_TRUE(e->has_layout());
   EXPECT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
+  EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
+}
+
+// A fixed height that the laid-out box does not have is reported where it
+// is found, and the element is painted as it was laid out.
+TEST_F(LayerSequenceTest, AFixedHeightTheBoxDoesNotHaveIsReported) {
+  dravin_test::dom_fixture dom;
+  html::element* e = dom.el("e");
+  html::style& s = own_style(e);
+  s.display = 3;
+  s.width = dravin_test::len("50px");
+  s.height = dravin_test::len("20px");
+  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  dravin_test::recording_graphics first;
+  e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
+  ASSERT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
+  e->size_overrides = new html::size_override_record;
+  e->size_overrides->height = 33;
+  dravin_test::report_recorder reports;
+  dravin_test::recording_graphics g;
+  e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
+  ASSERT_TRUE(reports.only("dim.y == airborn->dim.y"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_element_paint");
   EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
 }
 
