@@ -1501,6 +1501,10 @@ class element : public node,
   virtual void emit_content(ostream& os, const emit_marks* marks) const;
 
   // --- diagnostics (html_element_diagnostics.cpp) --------------------------------------------
+  // The element's diagnostic line without a line end: the prefix, then
+  // " <tag[index]", " #id" and " .classes" when it has them, and ">".
+  tool::string debug_text(const char* prefix) const;
+  // The diagnostic line written straight to the debugger's channel.
   void debug_print(const char* prefix) const override;
   // The element's diagnostic trace: the text followed by the element's
   // description (tag, index, id and classes) and a line end, written to the

@@ -210,7 +210,7 @@ void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   gx->set_tag(uint32_t(uid));
 
   complete_layout(v, this);
-  if (!ldata->is_valid()) debug_print("attempt to draw incomplete element");
+  if (!ldata->is_valid()) TOOL_REPORT(debug_text("attempt to draw incomplete element").c_str());
   if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
     TOOL_REPORT("dim.y == airborn->dim.y");
 

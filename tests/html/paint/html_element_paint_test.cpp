@@ -10,6 +10,7 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_style_parts.h"
@@ -446,6 +447,38 @@ TEST_F(LayerSequenceTest, AFixedHeightTheBoxDoesNotHaveIsReported) {
   dravin_test::recording_graphics g;
   e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
   ASSERT_TRUE(reports.only("dim.y == airborn->dim.y"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_element_paint");
+  EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
+}
+
+// A block record that never becomes complete.
+struct never_complete : html::block::layout_data {
+  bool is_valid() const override { return false; }
+};
+
+// A layout that stays incomplete after the entry laid the element out again
+// is reported, naming the element, and the element is painted as it is.
+TEST_F(LayerSequenceTest, ALayoutThatStaysIncompleteIsReportedAndPainted) {
+  dravin_test::dom_fixture dom;
+  html::element* e = dom.el("e");
+  e->attributes.set(html::ATTR_ID, tool::ustring(u"box"));
+  e->attributes.set(html::ATTR_CLASS, tool::ustring(u"a b"));
+  html::style& s = own_style(e);
+  s.display = 3;
+  s.width = dravin_test::len("50px");
+  s.height = dravin_test::len("20px");
+  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  dravin_test::recording_graphics first;
+  e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
+  ASSERT_TRUE(e->ldata->is_of_type(html::block::layout_data::class_id()));
+  tool::handle<never_complete> record = new never_complete;
+  record->dim = e->ldata->dim;
+  e->ldata = record;
+  dravin_test::report_recorder reports;
+  dravin_test::recording_graphics g;
+  e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.reports()[0].expr, "attempt to draw incomplete element <div[0] #box .a b>");
   EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_element_paint");
   EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
 }
