@@ -231,6 +231,17 @@ struct LayerSequenceTest : ::testing::Test {
     return p;
   }
   html::style& style_of(html::element* e) { return *e->c_style; }
+  // A displayed block of the fixture's, 50 by 20 pixels, filled with the
+  // colour of red channel 5; laid out by its first painting.
+  html::element* sized_box(dravin_test::dom_fixture& dom) {
+    html::element* e = dom.el("e");
+    html::style& s = own_style(e);
+    s.display = 3;
+    s.width = dravin_test::len("50px");
+    s.height = dravin_test::len("20px");
+    s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+    return e;
+  }
   // The fills and layers drawn for the parent at (0, 0).
   std::vector<std::string> paint(dravin_test::recording_graphics& g) {
     parent->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
@@ -396,12 +407,8 @@ TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     dravin_test::dom_fixture dom;
-    html::element* e = dom.el("e");
-    html::style& s = own_style(e);
-    s.display = 3;
-    s.width = dravin_test::len("50px");
-    s.height = dravin_test::len("20px");
-    s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+    html::element* e = sized_box(dom);
+    html::style& s = style_of(e);
     const std::string change = r.change;
     if (change == "opacity") s.opacity = 0;
     if (change == "hidden") s.visibility = 1;
@@ -415,12 +422,7 @@ TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
 
 TEST_F(LayerSequenceTest, ElementWithAnEmptySizeIsLaidOutBeforePainting) {
   dravin_test::dom_fixture dom;
-  html::element* e = dom.el("e");
-  html::style& s = own_style(e);
-  s.display = 3;
-  s.width = dravin_test::len("50px");
-  s.height = dravin_test::len("20px");
-  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  html::element* e = sized_box(dom);
   dravin_test::recording_graphics g;
   e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
   ASSERT_TRUE(e->has_layout());
@@ -432,12 +434,7 @@ TEST_F(LayerSequenceTest, ElementWithAnEmptySizeIsLaidOutBeforePainting) {
 // is found, and the element is painted as it was laid out.
 TEST_F(LayerSequenceTest, AFixedHeightTheBoxDoesNotHaveIsReported) {
   dravin_test::dom_fixture dom;
-  html::element* e = dom.el("e");
-  html::style& s = own_style(e);
-  s.display = 3;
-  s.width = dravin_test::len("50px");
-  s.height = dravin_test::len("20px");
-  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  html::element* e = sized_box(dom);
   dravin_test::recording_graphics first;
   e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
   ASSERT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
@@ -460,14 +457,9 @@ struct never_complete : html::block::layout_data {
 // is reported, naming the element, and the element is painted as it is.
 TEST_F(LayerSequenceTest, ALayoutThatStaysIncompleteIsReportedAndPainted) {
   dravin_test::dom_fixture dom;
-  html::element* e = dom.el("e");
+  html::element* e = sized_box(dom);
   e->attributes.set(html::ATTR_ID, tool::ustring(u"box"));
   e->attributes.set(html::ATTR_CLASS, tool::ustring(u"a b"));
-  html::style& s = own_style(e);
-  s.display = 3;
-  s.width = dravin_test::len("50px");
-  s.height = dravin_test::len("20px");
-  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
   dravin_test::recording_graphics first;
   e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
   ASSERT_TRUE(e->ldata->is_of_type(html::block::layout_data::class_id()));
