@@ -8,7 +8,6 @@
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
-#include "engine/tool/tl_debug_output.h"
 
 namespace html {
 
@@ -41,7 +40,9 @@ void view::paint(element* root, bool with_airborns) {
   provider_scope provider(gx, this);
   flush_updates();
   layout_document();
-  if (!d->has_valid_layout()) tool::debug_printf("PANIC: view::paint INVALID LAYOUT!\n");
+  // The flush and the layout leave the document laid out; a document that is
+  // not is reported and painted as it is.
+  if (!d->has_valid_layout()) TOOL_REPORT("PANIC: view::paint INVALID LAYOUT!");
   tool::handle<element> top = root ? root : d.ptr();
   top->draw(this, gx, top->view_position(this), DRAW_APART);
   if (!with_airborns) return;

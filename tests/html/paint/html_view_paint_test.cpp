@@ -70,6 +70,27 @@ TEST_F(ViewPaint, TheDocumentIsLaidOutAndDrawnAtItsPlaces) {
   EXPECT_EQ(gx->given_resolution_provider(), nullptr);
 }
 
+// A view whose document is not laid out before its paint: the paint
+// reports the invalid layout and still draws what the document holds.
+TEST(ViewPaintUnlaid, AnInvalidLayoutIsReportedAndPaintingGoesOn) {
+  struct unlaid_view : dravin_test::test_view {
+    void layout_document() override {}
+  };
+  tool::handle<unlaid_view> v = new unlaid_view;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  v->set_client_size(html::sizei(100, 80));
+  tool::handle<html::document> doc = dravin_test::parse(page, v);
+  v->set_doc(doc);
+  v->graphics = gx.ptr();
+  dravin_test::report_recorder reports;
+  v->paint(nullptr, false);
+  ASSERT_EQ(reports.count("PANIC: view::paint INVALID LAYOUT!"), 1u);
+  EXPECT_EQ(reports.reports()[0].expr, "PANIC: view::paint INVALID LAYOUT!");
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_view_paint");
+  EXPECT_FALSE(gx->calls("fill_rect").empty()) << "the document is drawn all the same";
+  v->set_doc(nullptr);
+}
+
 // A given element is drawn at its own place in the view, not at (0, 0).
 TEST_F(ViewPaint, AGivenElementIsDrawnAtItsViewPosition) {
   v->paint(el("green"), false);
