@@ -12,7 +12,7 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
-#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_assert.h"
 #include "platform/display/pl_display.h"
 
 namespace html {
@@ -59,7 +59,14 @@ tool::handle<element> make_wrapper(node_list run) {
   return w;
 }
 
-void sound_beep() { MessageBeep(MB_DEFAULT_BEEP); }
+// The system's default beep, through the view's hook (a view without one:
+// the platform's).
+void sound_beep(view* v) {
+  if (v)
+    v->beep(MB_DEFAULT_BEEP);
+  else
+    MessageBeep(MB_DEFAULT_BEEP);
+}
 
 // The content list of an element whose layout is being made. Making a
 // tree's layout nests one per level; the lists of the first levels are
@@ -116,10 +123,11 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_text: r = text_block::setup(e); break;
     default:
       // The flows whose classes the engine does not build are laid out as
-      // the default block.
+      // the default block, reported each time with the beep.
       r = block::setup(e);
-      tool::debug_printf("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str());
-      sound_beep();
+      TOOL_REPORT(
+          tool::string::format("UNSUPPORTED FLOW TYPE on element %s!", tag::symbol_name(e->tag).c_str()).c_str());
+      sound_beep(v);
       break;
   }
   r->flags.bits |= EF_HAS_LAYOUT;

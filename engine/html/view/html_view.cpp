@@ -7,6 +7,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/tool/tl_locale.h"
+#include "platform/display/pl_display.h"
 
 namespace html {
 
@@ -251,6 +252,8 @@ gool::path_image* view::get_ellipsis_image() {
 }
 
 // --- small operations the platform views replace ---------------------------------------------
+
+void view::beep(uint32_t sound_type) { MessageBeep(sound_type); }
 
 bool view::commit_updates(bool paint) {
   flush_updates();

@@ -576,6 +576,9 @@ class view : public iwindow,
   virtual bool paint_outline_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
 
   // --- platform hooks ------------------------------------------------------------------------
+  // Sounds the platform's beep of a MessageBeep sound type; what the engine
+  // beeps for goes through here, so a view can keep quiet or tell.
+  virtual void beep(uint32_t sound_type);
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.
   virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }

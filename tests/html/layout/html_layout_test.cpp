@@ -7,6 +7,7 @@
 
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/layout/html_block.h"
+#include "platform/display/pl_display.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_line_text.h"
 #include "tests/support/pixel_view.h"
@@ -162,19 +163,22 @@ TEST_F(LayoutCreationTest, ExplicitFlowWithOnlyWhiteSpaceIsAPlainBlock) {
 
 TEST_F(LayoutCreationTest, UnsupportedFlowsFallBackToTheBlock) {
   // "columns" and the flows whose classes the engine does not build are
-  // laid out as the default block, reported each time.
+  // laid out as the default block, reported each time with the view's
+  // default beep.
   for (int flow : {int(html::flow_columns), 6, 99, -1}) {
     SCOPED_TRACE(flow);
     html::element* e = styled("e", D_BLOCK);
     html::layout_data* d = nullptr;
-    testing::internal::CaptureStderr();
+    v.beeps.clear();
+    dravin_test::report_recorder reports;
     html::element* r = html::make_layout(&v, e, flow, d);
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, e);
     EXPECT_EQ(r->layout_type(), html::flow_default);
     EXPECT_EQ(d, r->ldata.ptr());
     EXPECT_TRUE(r->has_layout());
-    EXPECT_NE(err.find("UNSUPPORTED FLOW TYPE on element div!"), std::string::npos) << err;
+    ASSERT_TRUE(reports.only("UNSUPPORTED FLOW TYPE on element div!"));
+    EXPECT_EQ(reports.reports()[0].file, "engine/html/layout/html_layout");
+    EXPECT_EQ(v.beeps, std::vector<uint32_t>{MB_DEFAULT_BEEP});
   }
 }
 
