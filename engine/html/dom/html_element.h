@@ -1243,7 +1243,10 @@ class element : public node,
   virtual int client_width(view* v);
   // Takes over the new layout size and queues the behaviors' notification.
   static void notify_size_change(view* v, element* e);
-  // "<message> <tag[layout index] #id .class>" on the debug output.
+  // "<message> <tag[layout index] #id .class>": the element's line in the
+  // layout's reports, without a line end.
+  tool::string layout_line(const char* message) const;
+  // The layout line on the debug output.
   void debug_line(const char* message) const;
 
   // --- boxes and ancestor queries (html_element_ancestors.cpp) ------------------------------

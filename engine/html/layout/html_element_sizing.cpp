@@ -58,14 +58,17 @@ void after_height(view* v, element* e) {
 
 } // namespace
 
-void element::debug_line(const char* message) const {
+tool::string element::layout_line(const char* message) const {
   tool::string line = tool::string::format("%s <%s[%d]", message, node_name().c_str(), int(index()));
   const tool::ustring id = attributes.get(ATTR_ID);
   if (id.length()) line += tool::string::format(" #%s", tool::string(id).c_str());
   const tool::ustring cls = attributes.get(ATTR_CLASS);
   if (cls.length()) line += tool::string::format(" .%s", tool::string(cls).c_str());
-  tool::debug_printf("%s>\n", line.c_str());
+  line += tool::make_slice(">");
+  return line;
 }
+
+void element::debug_line(const char* message) const { tool::debug_printf("%s\n", layout_line(message).c_str()); }
 
 int element::set_width(view* v, int w) {
   const float_box_watch watch(this);

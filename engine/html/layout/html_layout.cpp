@@ -299,7 +299,7 @@ void element::create_layout(view* v) {
       }
       f = flow_vertical;
       make(v, this, flow_default);
-      if (lp) lp->debug_line("wrong table row parent");
+      if (lp) TOOL_REPORT(lp->layout_line("wrong table row parent").c_str());
       resolve_inline_children_styles(v);
       break;
     }

@@ -182,6 +182,21 @@ TEST_F(LayoutCreationTest, UnsupportedFlowsFallBackToTheBlock) {
   }
 }
 
+TEST_F(LayoutCreationTest, ATableRowOutsideARowGroupIsAPlainBlock) {
+  // A row whose layout parent is no row group is laid out as a block of
+  // its own, reported with the parent's line.
+  html::element* p = styled("p", D_BLOCK);
+  p->attributes.set(html::ATTR_ID, tool::ustring(u"rows"));
+  html::element* r = styled("r", D_BLOCK, html::flow_table_row, html::tag::T_DIV, p);
+  dravin_test::report_recorder reports;
+  p->ensure_layout(&v);
+  r->ensure_layout(&v);
+  EXPECT_EQ(r->layout_type(), html::flow_default);
+  EXPECT_TRUE(has_block_record(r));
+  ASSERT_TRUE(reports.only("wrong table row parent <div[-1] #rows>"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/layout/html_layout");
+}
+
 TEST_F(LayoutCreationTest, SetupKeepsOrReplacesTheRecord) {
   html::element* e = styled("e", D_BLOCK);
   html::element* b = html::block::setup(e);
