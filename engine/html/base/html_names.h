@@ -32,6 +32,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_ternary_tree.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -667,6 +668,9 @@ void css_prop_name(int id, tool::string& out);
 tool::string css_prop_name(int id);
 // The number of properties defined.
 int css_prop_count();
+// The property registry itself: exact-case names with their change levels;
+// a property's id is its item number - 1. Used under tool::global_mutex.
+extern tool::ternary_tree<char, int, false> name_symbols;
 
 // Fills the three registries at start-up (tags, then attributes, then
 // properties) with true, once: a second call does nothing. With false, at

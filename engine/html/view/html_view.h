@@ -56,6 +56,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_thread_slot.h"
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
 
@@ -1149,6 +1150,14 @@ class view : public iwindow,
   // 1 while the view steps its animations.
   tool::int_v stepping_animations;
 };
+
+// The view the calling thread is serving (view::current()), or null. The
+// slot holds no reference; current_view_guard installs and restores it.
+extern tool::thread_slot<view> current_view_slot;
+// A process-wide recursive lock beside the registry of views. The
+// registry's own operations lock inside the registry (which outlives the
+// exit-time destructors) and do not take it.
+extern tool::mutex view_registry_lock;
 
 // Installs a view as the calling thread's current view for the guard's
 // life. On release the previous view comes back only when something else
