@@ -1,5 +1,6 @@
 // Layout objects: the flow dispatch, the element's layout life cycle and
 // the creation of an element's layout children from its content.
+#include "engine/html/base/html_debug.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
@@ -13,6 +14,7 @@
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_debug_output.h"
 #include "platform/display/pl_display.h"
 
 namespace html {
@@ -57,6 +59,17 @@ tool::handle<element> make_wrapper(node_list run) {
   for (uint32_t i = 0; i < run.length; ++i) w->children.push(run[i]);
   if (w->ldata.ptr() != element::null_layout_data()) w->ldata->valid = 0;
   return w;
+}
+
+// A warning about the document's content on the view's debug output (a
+// view without one: the host's debug callback). Valid content reaches these
+// (a script may put a row straight into a table), so they are diagnostics of
+// the document, not failed checks.
+void layout_warning(view* v, const tool::string& text) {
+  if (v)
+    v->output_utf8(DEBUG_STYLES, 1, text.chars());
+  else
+    tool::debug_output_printf(DEBUG_STYLES, 1, "%s", text.c_str());
 }
 
 // The system's default beep, through the view's hook (a view without one:
@@ -122,11 +135,12 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
-      // The flows whose classes the engine does not build are laid out as
-      // the default block, reported each time with the beep.
+      // The flows whose classes the engine does not build (tables among
+      // them) are laid out as the default block, with a warning and the
+      // beep each time.
       r = block::setup(e);
-      TOOL_REPORT(
-          tool::string::format("UNSUPPORTED FLOW TYPE on element %s!", tag::symbol_name(e->tag).c_str()).c_str());
+      layout_warning(v,
+                     tool::string::format("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str()));
       sound_beep(v);
       break;
   }
@@ -299,7 +313,7 @@ void element::create_layout(view* v) {
       }
       f = flow_vertical;
       make(v, this, flow_default);
-      if (lp) TOOL_REPORT(lp->layout_line("wrong table row parent").c_str());
+      if (lp) layout_warning(v, tool::string::format("%s\n", lp->layout_line("wrong table row parent").c_str()));
       resolve_inline_children_styles(v);
       break;
     }
