@@ -69,11 +69,12 @@ html::event_behavior make_event(const fired_event& f) {
 
 int32_t api_set_timer(DV_HELEMENT h, uint32_t ms, uint32_t id) {
   return run_element_work(h, DV_OK, [ms, id](html::view* v, html::element* e) {
-    if (ms)
-      v->set_element_timer(e, ms, id, 0, html::API_TIMER);
-    else
+    if (!ms) {
       v->kill_element_timer(e, id, 0, html::API_TIMER);
-    return int32_t(DV_OK);
+      return int32_t(DV_OK);
+    }
+    // the view's element timers are few: past their limit nothing is armed
+    return int32_t(v->set_element_timer(e, ms, id, 0, html::API_TIMER) ? DV_OK : DV_FAILED);
   });
 }
 

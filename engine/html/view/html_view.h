@@ -46,6 +46,7 @@
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
+#include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/html/view/html_view_types.h"
@@ -200,7 +201,8 @@ class view : public iwindow,
   virtual void script_on_request(element* e, request* rq) {}
   virtual void script_on_request_response(element* e, request* rq) {}
 
-  // The view's root document; null while it shows none.
+  // The view's root document; null while it shows none. Another document
+  // (or none) invalidates the whole window, unless it is closing.
   virtual document* doc() { return document_; }
   virtual void set_doc(document* d);
   element* root_element() override;
@@ -1018,10 +1020,13 @@ class view : public iwindow,
   // Whether one more timer keeps the view within ELEMENT_TIMER_LIMIT.
   bool has_room_for_timer() const { return element_timers.size() < ELEMENT_TIMER_LIMIT; }
   // Arms (or re-arms) a timer of an element, or of the view itself for
-  // INTERNAL_TIMER with a null element; answers the stored record.
+  // INTERNAL_TIMER with a null element; answers the stored record, or null
+  // (nothing armed, nothing reported) when a new timer would pass
+  // ELEMENT_TIMER_LIMIT. Re-arming a pending timer always succeeds.
   virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
   virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
-  // Drops every timer; the animators they stepped are stopped.
+  // Drops every timer, the script timers included; the animators they
+  // stepped are stopped.
   virtual void kill_all_element_timers();
   // Kills each timer of the element for which the predicate (id, kind)
   // answers true.
@@ -1043,6 +1048,29 @@ class view : public iwindow,
   // The record whose timer function runs right now (null otherwise): a
   // function that ends its own repeating timer changes its kind here.
   timer_def* current_timer = nullptr;
+
+  // --- script timers (html_view_timers.cpp) ----------------------------------------------------
+  // Script timeouts and intervals (SCRIPT_TIMEOUT, SCRIPT_INTERVAL) wait in
+  // a queue of their own (html_script_timers.h), beside the element timers
+  // and outside their limit; one platform timer of the window, armed for
+  // the earliest due time, fires them. A fired one is handled as an
+  // element timer of its element is (element::on_timer, with a record
+  // that names the queue's uid), and one its handler keeps comes back to
+  // the queue, due a period after the handler returned.
+  //
+  // Arms (or re-arms) the element's script timer of the id and kind.
+  void set_script_timer(element* e, uint32_t ms, uint64_t id, uint32_t kind,
+                        const tool::handle<tool::resource>& callback);
+  // Removes it; nothing happens when it is not pending.
+  void kill_script_timer(element* e, uint64_t id, uint32_t kind);
+  // Runs the script timers due now, in order, then arms the queue's
+  // platform timer for the next; false when the view has no document.
+  bool fire_script_timers();
+  script_timer_queue script_timers;
+  // The queue's platform timer (0 until the first script timer) and the
+  // word kept for the window's implementation of it.
+  uint32_t script_timers_uid = 0;
+  uint32_t script_timers_state = 0;
 
   // --- animations (html_view_animations.cpp) ---------------------------------------------------
   // Attaches the animation at the head of the element's chain (start time
