@@ -36,15 +36,13 @@ uint32_t flow_v::hash() const {
 // --- easing -----------------------------------------------------------------------------------
 namespace ease {
 bool ease_function::operator==(const ease_function& o) const {
-  if (fn != o.fn || kind != o.kind) return false;
-  for (int i = 0; i < 4; ++i)
-    if (!(params[i] == o.params[i])) return false;
-  return true;
+  return fn == o.fn && reversed == o.reversed && parameters.x1 == o.parameters.x1 && parameters.y1 == o.parameters.y1 &&
+         parameters.x2 == o.parameters.x2 && parameters.y2 == o.parameters.y2;
 }
 
 uint32_t ease_function::hash() const {
-  uint32_t h = tool::hash_combine(identity_hash(reinterpret_cast<const void*>(fn)), kind);
-  for (float p : params) h = tool::hash_combine(h, float_bits(p));
+  uint32_t h = tool::hash_combine(identity_hash(reinterpret_cast<const void*>(fn)), reversed);
+  for (float p : {parameters.x1, parameters.y1, parameters.x2, parameters.y2}) h = tool::hash_combine(h, float_bits(p));
   return h;
 }
 } // namespace ease

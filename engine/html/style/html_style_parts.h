@@ -63,20 +63,36 @@ struct flow_v {
 
 // --- easing -----------------------------------------------------------------------------
 namespace ease {
-// Maps the progress of an animation (0..1) to its eased progress.
-using function = float (*)(float t, const float* params);
+// The inner control points of a cubic Bezier from (0, 0) to (1, 1); all
+// zero unless the record is a cubic-bezier easing.
+struct ease_params {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
 
-// An easing: its function, a kind and four parameters (a cubic Bezier's
-// control points, a step count ...). Plain value, copied whole.
+// A curve: (parameters, t elapsed, b start, k change, d duration) to the
+// eased value. The engine calls every curve with b = 0, k = 1 and d = 1,
+// so t is the progress and the answer the eased progress.
+using function = float (*)(const ease_params& p, float t, float b, float k, float d);
+
+// The easing record copied into transition and animation records: a curve
+// (null: the record names no easing), a flag that plays it backwards
+// (k - f(d - t, 0, k, d) + b) and the curve's parameters. Plain value,
+// owning nothing; the curves and the reader are html_easing.h's.
 struct ease_function {
   function fn = nullptr;
-  uint8_t kind = 0;
-  float params[4] = {0, 0, 0, 0};
+  uint8_t reversed = 0;
+  ease_params parameters;
 
   ease_function() = default;
-  ease_function(function f, uint8_t k) : fn(f), kind(k) {}
-  bool is_defined() const { return fn != nullptr; }
-  // Same function and kind, and the parameters equal as floats (a NaN
+  // The function and the flag, the parameters zero.
+  ease_function(function f, bool rev) : fn(f), reversed(rev ? 1 : 0) {}
+  bool is_null() const { return fn == nullptr; }
+  // The curve of the name "inherit" (recognised by its function).
+  bool is_inherit() const;
+  // A copy, except that a null or "inherit" record gives "ease"
+  // (quad-in-out), not reversed.
+  static ease_function or_default(const ease_function& r);
+  // Same curve and flag, and the parameters equal as floats (a NaN
   // parameter never compares equal).
   bool operator==(const ease_function& o) const;
   uint32_t hash() const;
@@ -119,6 +135,12 @@ class transition_def : public tool::resource {
 // equal effects of the property values).
 class animated_effect : public tool::resource, public transition_item {
  public:
+  animated_effect() = default;
+  // The item's timing, no effect yet.
+  explicit animated_effect(const transition_item& t) : transition_item(t) {}
+  animated_effect(const animated_effect&) = default;
+
+  // 0 none; the codes of effect_code_from_name (html_transitions.h).
   int32_t effect = 0;
   bool operator==(const animated_effect& o) const {
     return effect == o.effect && transition_item::operator==(o);

@@ -25,6 +25,8 @@ tool::slice<property_binding> border_property_bindings();
 // Display, flow, overflow, scrolling, lists, paging, stacking, content, and
 // the script class ("prototype") and aspects ("aspect").
 tool::slice<property_binding> display_property_bindings();
+// Transitions, keyframe animations and the transform origin.
+tool::slice<property_binding> motion_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();
 
