@@ -141,4 +141,30 @@ bool image_transformation::operator==(const image_transformation& o) const {
   return filter && o.filter && filter->equal(*o.filter);
 }
 
+// --- handler lists ---------------------------------------------------------------------------
+const handler_list::item* handler_list_v::find(const tool::string& name, int& index) const {
+  index = -1;
+  if (!items) return nullptr;
+  for (int i = 0; i < items->items.size(); ++i)
+    if (items->items[i].name == name) {
+      index = i;
+      return &items->items[i];
+    }
+  return nullptr;
+}
+
+void handler_list_v::set(const handler_list::item& it) {
+  int index = -1;
+  const handler_list::item* found = find(it.name, index);
+  if (found && found->params == it.params) return;
+  if (!owned) {
+    owned = 1;
+    items = items ? new handler_list(*items) : new handler_list;
+  }
+  if (found)
+    items->items[index] = it;
+  else
+    items->items.push(it);
+}
+
 } // namespace html

@@ -228,33 +228,52 @@ struct image_transformation {
   uint32_t hash() const { return tool::hash_combine(filter ? 1u : 0u, uint32_t(word)); }
 };
 
-// The handlers a style declares ("aspect"), in declaration order, and a
-// flag byte that every copy of the record clears. Each handler is a name,
-// the URL of the module that defines it (empty when none is given) and the
-// parameters the declaration gives it (a map; undefined for none). Two
-// handlers are the same when all three are equal.
+// The handlers a style declares ("aspect"), in declaration order. Each
+// handler is a name, the URL of the module that defines it (empty when none
+// is given) and the parameters the declaration gives it (a map; undefined
+// for none).
+//
+// These are data taken from style sheets, never code: whoever runs them
+// (the window's script binding) resolves a name as a function of the
+// document's scripts and calls it - never evaluating the name as script
+// text - and loads a module only under the document's trust rules
+// (html_trust.h), as it would load any script the document names.
 class handler_list : public tool::resource {
  public:
   struct item {
-    tool::string name;  // UTF-8
+    tool::string name;  // UTF-8, compared exactly
     tool::string url;
     tool::value params;
     bool operator==(const item& o) const { return name == o.name && url == o.url && params == o.params; }
   };
+  handler_list() = default;
+  handler_list(const handler_list&) = default;
   tool::array<item> items;
 };
 
+// A record's handler list: the items, shared with the record it was copied
+// from until it changes (copy on write), and `owned`, set once this list
+// holds items of its own. Copying shares the items and clears `owned` in
+// the copy only.
 struct handler_list_v {
   tool::handle<handler_list> items;
-  uint8_t flag = 0;
+  uint32_t owned = 0;
 
   handler_list_v() = default;
-  handler_list_v(const handler_list_v& o) : items(o.items), flag(0) {}
+  handler_list_v(const handler_list_v& o) : items(o.items), owned(0) {}
   handler_list_v& operator=(const handler_list_v& o) {
     items = o.items;
-    flag = 0;
+    owned = 0;
     return *this;
   }
+  // The first item of the name (exact bytes) and its index; null (index
+  // -1) when there is none or no items at all.
+  const handler_list::item* find(const tool::string& name, int& index) const;
+  // Adds a handler, or replaces the one of the same name whose parameters
+  // differ, at its position; equal parameters change nothing (whatever the
+  // URL). The first change of a list that does not own its items gives it
+  // a copy of them, so a record it was copied from keeps its own list.
+  void set(const handler_list::item& it);
   bool operator==(const handler_list_v& o) const { return items.ptr() == o.items.ptr(); }
   uint32_t hash() const { return identity_hash(items.ptr()); }
 };

@@ -311,6 +311,20 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"transform-origin", {"10px 20%", true, "transform_origin_x=10px; transform_origin_y=20%"}},
       {"transform-origin-x", {"3px", true, "transform_origin_x=3px"}},
       {"transform-origin-y", {"bogus", true, ""}},
+      // the fill and stroke of vector content
+      {"fill", {"url(#grad1)", true, "fill_ref=grad1"}},
+      {"fill-opacity", {"0.5", true, "fill_opacity=127"}},
+      {"fill-rule", {"evenodd", true, "fill_rule=1"}},
+      {"stroke", {"red", true, "stroke=rgb(255,0,0)"}},
+      {"stroke-width", {"2", true, "stroke_width=2#"}},
+      {"stroke-linecap", {"round", true, "stroke_linecap=2"}},
+      {"stroke-linejoin", {"bevel", true, "stroke_linejoin=1"}},
+      {"stroke-miterlimit", {"4", true, "stroke_miterlimit=4"}},
+      {"stroke-dasharray", {"3 1", true, "stroke_dasharray=[3 1]0"}},
+      {"stroke-dashoffset", {"2px", true, "stroke_dashoffset=2px"}},
+      {"stroke-opacity", {"1", true, "stroke_opacity=255"}},
+      {"stop-color", {"blue", true, "stroke=rgb(0,0,255)"}},
+      {"stop-opacity", {"0", true, "stroke_opacity=0"}},
   };
   // Registered, but with no field to store into.
   const std::set<std::string> without_handler = {
@@ -318,10 +332,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "background-offset-bottom", "background-blend-mode", "marker", "marker-start", "marker-mid", "marker-end",
       "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
       // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "transform", "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
-      "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity", "stop-color", "stop-opacity",
-      "role", "context-menu", "style-set", "style-set-base", "appearance", "pointer-events", "accept-drop", "draggable",
-      "drop", "mapping", "popup-position", "popup-animation", "popup-attachment"};
+      "transform", "role", "context-menu", "style-set", "style-set-base", "appearance", "pointer-events", "accept-drop",
+      "draggable", "drop", "mapping", "popup-position", "popup-animation", "popup-attachment"};
   const tool::slice<html::property_row> rows = html::property_rows();
   ASSERT_EQ(rows.length, 248u);
   size_t handled = 0;
@@ -635,3 +647,45 @@ TEST_F(StyleProperty, FontShorthandTakesTheSystemFont) {
 }
 
 } // namespace
+
+namespace {
+
+// Fill and stroke: a colour, a reference to a paint element, a gradient
+// for the fill alone; and the transitions, animations and aspects that
+// accumulate or combine across declarations.
+TEST_F(StyleProperty, PaintAndMotionDeclarations) {
+  struct row {
+    const char* text;
+    const char* fields;
+  };
+  const row rows[] = {
+      {"fill: url(#grad1)", "fill_ref=grad1"},
+      {"fill: url(paint.svg)", ""},
+      {"fill: url(paint.svg#p)", "fill_ref=p"},
+      {"fill: linear-gradient(red, blue)", "fill_gradient=gradient1"},
+      {"fill: inherit", "fill=inherit"},
+      {"stroke: url(#s)", "stroke_ref=s"},
+      {"stroke: linear-gradient(red, blue)", ""},
+      {"stroke: 3px", ""},
+      {"stroke-miterlimit: none", ""},
+      {"stroke-miterlimit: 2.5", "stroke_miterlimit=2.5"},
+      {"stroke-width: 2px", "stroke_width=2px"},
+      {"fill-opacity: 2", "fill_opacity=255"},
+      {"animation: spin 1s 2s 3s", "animation_name=spin; animation_delay=2000; animation_duration=1000"},
+      {"animation-duration: 100", ""},
+      {"transform-origin: 10px bogus", ""},
+      {"transform-origin: 10px", "transform_origin_x=10px; transform_origin_y=10px"},
+      {"transition: blend 400ms", "transition_effect=effect1:400"},
+      {"transition: none", "transitions=none"},
+      {"transition: border 1s, font 2s",
+       "transitions=border-bottom-color:1000+0 border-bottom-width:1000+0 "
+       "border-left-color:1000+0 border-left-width:1000+0 border-right-color:1000+0 "
+       "border-right-width:1000+0 border-top-color:1000+0 border-top-width:1000+0 "
+       "font-size:2000+0 line-height:2000+0 color:2000+0"},
+      {"aspect: a b url(x.js) c(k: 1)", "aspect=a b@file:///x.js c[{k=1}]"},
+      {"aspect: a; aspect: a(k: 2) b", "aspect=a[{k=2}] b"},
+  };
+  for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.text;
+}
+
+}  // namespace

@@ -27,6 +27,8 @@ tool::slice<property_binding> border_property_bindings();
 tool::slice<property_binding> display_property_bindings();
 // Transitions, keyframe animations and the transform origin.
 tool::slice<property_binding> motion_property_bindings();
+// The fill and stroke of vector content.
+tool::slice<property_binding> vector_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();
 

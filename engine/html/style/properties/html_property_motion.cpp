@@ -46,10 +46,7 @@ word_v iteration_count(const tool::value& v) {
 }
 
 tool::string interned_name(document* doc, const tool::value& v) {
-  const tool::string text = v.is_string() ? tool::to_utf8(v.get_string()) : tool::string();
-  if (!doc) return text;
-  const int index = doc->string_pool.intern(text);
-  return index < 0 ? text : doc->string_pool.get(index);
+  return interned_narrow(doc, v.is_string() ? tool::to_utf8(v.get_string()) : tool::string());
 }
 
 bool animation_name(call& c) {
