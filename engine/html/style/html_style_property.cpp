@@ -70,7 +70,7 @@ struct property_table {
     for (tool::slice<property_binding> group :
          {text_property_bindings(), box_property_bindings(), layer_property_bindings(), border_property_bindings(),
           display_property_bindings(), cursor_property_bindings(), motion_property_bindings(),
-          vector_property_bindings()})
+          vector_property_bindings(), interaction_property_bindings()})
       for (const property_binding& b : group)
         if (TOOL_ASSERT(b.id >= 0 && b.id < css_prop_start_up_count && !rows[b.id].handler))
           rows[b.id].handler = b.handler;

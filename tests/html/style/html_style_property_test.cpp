@@ -325,6 +325,18 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"stroke-opacity", {"1", true, "stroke_opacity=255"}},
       {"stop-color", {"blue", true, "stroke=rgb(0,0,255)"}},
       {"stop-opacity", {"0", true, "stroke_opacity=0"}},
+      // interaction
+      {"role", {"button", true, "role=button"}},
+      {"context-menu", {"selector(#menu)", true, "context_menu=#menu"}},
+      {"style-set", {"my-set", true, "style_set=my-set"}},
+      {"style-set-base", {"none", true, "style_set_base=none"}},
+      {"appearance", {"none", true, "appearance=1"}},
+      {"pointer-events", {"none", true, "pointer_events=1"}},
+      {"accept-drop", {"selector(li)", true, "accept_drop=li"}},
+      {"draggable", {"copy-move", true, "draggable=3"}},
+      {"drop", {"replace", true, "drop=4"}},
+      {"popup-animation", {"blend", true, "popup_animation=blend"}},
+      {"popup-attachment", {"bottom-left", true, "popup_attachment=9"}},
   };
   // Registered, but with no field to store into.
   const std::set<std::string> without_handler = {
@@ -332,8 +344,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "background-offset-bottom", "background-blend-mode", "marker", "marker-start", "marker-mid", "marker-end",
       "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
       // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "transform", "role", "context-menu", "style-set", "style-set-base", "appearance", "pointer-events", "accept-drop",
-      "draggable", "drop", "mapping", "popup-position", "popup-animation", "popup-attachment"};
+      "transform", "mapping", "popup-position"};
   const tool::slice<html::property_row> rows = html::property_rows();
   ASSERT_EQ(rows.length, 248u);
   size_t handled = 0;
@@ -684,6 +695,14 @@ TEST_F(StyleProperty, PaintAndMotionDeclarations) {
        "font-size:2000+0 line-height:2000+0 color:2000+0"},
       {"aspect: a b url(x.js) c(k: 1)", "aspect=a b@file:///x.js c[{k=1}]"},
       {"aspect: a; aspect: a(k: 2) b", "aspect=a[{k=2}] b"},
+      {"role: none", ""},
+      {"context-menu: url(menu.htm)", "context_menu_url=file:///menu.htm"},
+      {"context-menu: none", "context_menu=none; context_menu_url=none"},
+      {"draggable: none", "draggable=0"},
+      {"draggable: move-copy", ""},
+      {"draggable: inherit", "draggable=inherit"},
+      {"drop: none", ""},
+      {"accept-drop: none", "accept_drop=none"},
   };
   for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.text;
 }
