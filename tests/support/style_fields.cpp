@@ -83,6 +83,17 @@ std::string text(const tool::handle<html::transition_def>& h) {
 std::string text(const tool::handle<html::animated_effect>& h) {
   return h ? "effect" + std::to_string(h->effect) + ":" + std::to_string(h->duration) : "-";
 }
+// The steps' texts, "none" for an empty list.
+std::string text(const tool::handle<html::transforms>& h) {
+  if (!h) return "-";
+  if (!h->items.size()) return "none";
+  std::string out;
+  for (const tool::handle<html::transform_t>& t : h->items) {
+    tool::ustring step;
+    out += (out.empty() ? "" : " ") + u8(t->to_string(step));
+  }
+  return out;
+}
 template <class T> std::string text(const tool::handle<T>& h) { return h ? "set" : "-"; }
 template <class T> std::string text(const tool::weak_handle<T>& h) { return h.ptr() ? "set" : "-"; }
 template <class T> std::string text(const html::sides<T>& s) {
@@ -122,6 +133,7 @@ std::string changed_fields(const html::style& before, const html::style& after) 
   add("aspect", text(before.aspect), text(after.aspect));
   add("transitions", text(before.transitions), text(after.transitions));
   add("transition_effect", text(before.transition_effect), text(after.transition_effect));
+  add("transforms", text(before.transforms), text(after.transforms));
 #undef DRAVIN_CHAR_FIELD
 #undef DRAVIN_PARA_FIELD
 #undef DRAVIN_RECT_FIELD

@@ -76,6 +76,19 @@ tool::handle<transforms> transforms::clone() const {
   return c;
 }
 
+tool::handle<transforms> transforms::neutral() const {
+  tool::handle<transforms> out = new transforms;
+  for (const tool::handle<transform_t>& t : items) out->items.push(t ? t->neutral() : nullptr);
+  return out;
+}
+
+bool transforms::compatible(const transforms& o) const {
+  if (items.size() != o.items.size()) return false;
+  for (int i = 0; i < items.size(); ++i)
+    if (!items[i] || !o.items[i] || items[i]->kind() != o.items[i]->kind()) return false;
+  return true;
+}
+
 bool transforms::operator==(const transforms& o) const {
   if (items.size() != o.items.size()) return false;
   for (int i = 0; i < items.size(); ++i) {

@@ -172,6 +172,15 @@ class transform_t : public tool::resource {
     out = tool::ustring();
     return out;
   }
+  // A new step of the same kind that changes nothing (no turn, scale 1,
+  // no skew, a move by 0 pixels, the identity matrix); null for no kind.
+  virtual tool::handle<transform_t> neutral() const { return nullptr; }
+  // Sets this fresh step between `from` and `to` (both of this kind) at
+  // progress t: angles and factors linearly, a move in the element's
+  // pixels; a rotation keeps its own origin and a matrix its values. A
+  // step another list shares is never changed.
+  virtual void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) {
+  }
   // The step as a function value named after its CSS function; undefined
   // for no kind.
   virtual tool::value& to_value(tool::value& out) const {
@@ -187,6 +196,11 @@ class transforms : public tool::resource {
 
   // A new list holding a clone of every step, in order.
   tool::handle<transforms> clone() const;
+  // A new list of the neutral step of every step, in order.
+  tool::handle<transforms> neutral() const;
+  // The same number of steps, of the same kind pair by pair: what an
+  // animation between the two can interpolate step by step.
+  bool compatible(const transforms& o) const;
   // The same number of steps, each equal to its counterpart.
   bool operator==(const transforms& o) const;
   uint32_t hash() const;

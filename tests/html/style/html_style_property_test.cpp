@@ -310,6 +310,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"animation-play-state", {"paused", true, "animation_play_state=1"}},
       {"transform-origin", {"10px 20%", true, "transform_origin_x=10px; transform_origin_y=20%"}},
       {"transform-origin-x", {"3px", true, "transform_origin_x=3px"}},
+      {"transform", {"rotate(45deg) scale(2)", true, "transforms=rotate(45) scale(2.000000,2.000000)"}},
       {"transform-origin-y", {"bogus", true, ""}},
       // the fill and stroke of vector content
       {"fill", {"url(#grad1)", true, "fill_ref=grad1"}},
@@ -344,7 +345,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       "background-offset-bottom", "background-blend-mode", "marker", "marker-start", "marker-mid", "marker-end",
       "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
       // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "transform", "mapping", "popup-position"};
+      "mapping", "popup-position"};
   const tool::slice<html::property_row> rows = html::property_rows();
   ASSERT_EQ(rows.length, 248u);
   size_t handled = 0;

@@ -1,10 +1,11 @@
-// Property handlers: transitions, keyframe animations and the transform
-// origin. Transitions are the record's own shared definition; the
+// Property handlers: transitions, keyframe animations, transforms and
+// their origin. Transitions are the record's own shared definition; the
 // animation values and the origin live in the box part.
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_easing.h"
+#include "engine/html/style/html_transform_steps.h"
 #include "engine/html/style/html_transitions.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
@@ -123,6 +124,13 @@ bool transform_origin(call& c) {
   return true;
 }
 
+// The list replaces the record's, null (no transform) when it does not
+// read.
+bool transform(call& c) {
+  c.s.transforms = parse_transform_list(c.all());
+  return true;
+}
+
 property_binding bindings[] = {
     {CSS_TRANSITION, transition},
     {CSS_TRANSITION_DELAY, transition_member<&transition_def::delay>},
@@ -138,6 +146,7 @@ property_binding bindings[] = {
     {CSS_ANIMATION_TIMING_FUNCTION, animation_timing_function},
     {CSS_ANIMATION_FILL_MODE, keyword_handler<kw::animation_fill_mode, &style::animation_fill_mode>},
     {CSS_ANIMATION_PLAY_STATE, keyword_handler<kw::animation_play_state, &style::animation_play_state>},
+    {CSS_TRANSFORM, transform},
     {CSS_TRANSFORM_ORIGIN, transform_origin},
     {CSS_TRANSFORM_ORIGIN_X, fresh_length_handler<&style::transform_origin_x>},
     {CSS_TRANSFORM_ORIGIN_Y, fresh_length_handler<&style::transform_origin_y>},
