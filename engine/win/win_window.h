@@ -45,6 +45,8 @@
 
 namespace mswin {
 
+class window_controls;
+
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
 // of the registered messages "DravinWhois", "DravinIdle",
@@ -278,9 +280,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool set_minimizable(bool on) override;
   bool set_maximizable(bool on) override;
   int get_frame_type() override { return frame_type; }
-  // Types 1-4 draw their own frame: the desktop is asked to leave its
-  // decorations off; 0 gives them back.
+  // Types 1-4 draw their own frame: frame controls (win_window_controls.h)
+  // join the root element and take the system's caption off; 0 gives the
+  // standard styles back.
   void set_frame_type(int type) override;
+  tool::handle<window_controls> frame_controls;
   tool::ustring get_window_caption() override;
   bool set_window_caption(const tool::ustring& text) override;
   // Only removing the icons is possible: both go (null); false for an
@@ -300,6 +304,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
+  // The desktop moves the window with the pointer (a press on a caption
+  // the document draws); false when it cannot.
+  bool start_window_move() override { return handle() && platform::begin_window_move(handle()); }
 
   // --- input --------------------------------------------------------------------------------------
   void set_capture(html::element* e) override;
