@@ -44,9 +44,16 @@ const registry_key& dwm_key() {
 void window_controls::apply_styles(window* w, int type) {
   if (keeps_standard_styles(w, type)) return;
   HWND h = w->handle();
-  saved_style = style_word(h, GWL_STYLE);
-  saved_ex_style = style_word(h, GWL_EXSTYLE);
-  saved_layered = w->is_layered();
+  // Applied again (a window shown again after being hidden), the words
+  // saved the first time stay: the current ones are the custom frame's, and
+  // giving those back would keep the system's caption off for good.
+  if (!applied) {
+    saved_style = style_word(h, GWL_STYLE);
+    saved_ex_style = style_word(h, GWL_EXSTYLE);
+    saved_layered = w->is_layered();
+    applied = true;
+  }
+  const uint32_t current_style = style_word(h, GWL_STYLE), current_ex = style_word(h, GWL_EXSTYLE);
 
   uint32_t style = (saved_style & custom_frame_style_mask) | WS_POPUP;
   if (html::document* d = w->doc()) {
@@ -59,8 +66,8 @@ void window_controls::apply_styles(window* w, int type) {
   if (layered) ex |= WS_EX_LAYERED;
   const uint16_t kind = w->get_window_type();
   if (kind != html::WINDOW_FRAME && kind != html::WINDOW_DIALOG) ex |= WS_EX_TOOLWINDOW;
-  if (style != saved_style) SetWindowLongPtrW(h, GWL_STYLE, intptr_t(style));
-  if (ex != saved_ex_style) SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(ex));
+  if (style != current_style) SetWindowLongPtrW(h, GWL_STYLE, intptr_t(style));
+  if (ex != current_ex) SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(ex));
 }
 
 void window_controls::restore_styles(window* w) {

@@ -17,7 +17,9 @@
 // WS_EX_NOINHERITLAYOUT and WS_EX_LAYOUTRTL of the current and the saved
 // word, plus WS_EX_LAYERED for a layered window and WS_EX_TOOLWINDOW for a
 // window that is neither a frame nor a dialog. Each word is written only
-// when it changed. restore_styles puts the saved words back (with the
+// when it differs from the window's current one. Applied again (the window
+// shown normal after being hidden), the first saved words are kept.
+// restore_styles puts the saved words back (with the
 // current visibility and the current WS_EX_APPWINDOW, WS_EX_TRANSPARENT,
 // WS_EX_ACCEPTFILES, WS_EX_TOPMOST and WS_EX_NOPARENTNOTIFY), asks the
 // window to recompute its frame and gives the layered flag back. Both do
@@ -58,6 +60,8 @@ class window_controls : public html::behavior::window_frame_ctl {
   uint32_t saved_ex_style = 0;
   bool saved_layered = false;
   int frame_type = 0;
+  // The words above were saved (the first application).
+  bool applied = false;
 };
 
 // The system-colour resolver of the accent colour (see above).

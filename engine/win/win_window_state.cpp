@@ -239,7 +239,13 @@ bool window::show_window(int state) {
   if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
   switch (state) {
     case html::WINDOW_STATE_NA: ShowWindow(h, SW_SHOWNA); break;
-    case html::WINDOW_SHOWN: ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL); break;
+    case html::WINDOW_SHOWN: {
+      const bool was_hidden = !IsWindowVisible(h);
+      ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL);
+      // A custom frame's styles hold again for a window shown anew.
+      if (was_hidden && frame_controls) frame_controls->apply_styles(this, frame_type);
+      break;
+    }
     case html::WINDOW_MINIMIZED:
       minimized = 1;
       ShowWindow(h, SW_MINIMIZE);

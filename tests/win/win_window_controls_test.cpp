@@ -113,6 +113,20 @@ TEST_F(WindowControls, RestoringKeepsVisibilityAndLaterBits) {
   EXPECT_EQ(ex_style(), WS_EX_TOPMOST);
 }
 
+// A window hidden and shown again with a custom frame keeps the custom
+// styles, and the frame's end still gives the first saved words back.
+TEST_F(WindowControls, ShownAgainKeepsTheFirstSavedStyles) {
+  open(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, html::WINDOW_FRAME);
+  w->set_frame_type(2);
+  w->show_window(html::WINDOW_HIDDEN);
+  SetWindowLongPtrW(h, GWL_STYLE, intptr_t(style() | WS_CAPTION));
+  w->show_window(html::WINDOW_SHOWN);
+  EXPECT_EQ(style() & WS_CAPTION, 0u) << "applied again on showing";
+  EXPECT_TRUE(style() & WS_VISIBLE);
+  w->set_frame_type(0);
+  EXPECT_EQ(style(), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+}
+
 // A child window keeps its styles whatever the frame type.
 TEST_F(WindowControls, ChildWindowsKeepTheirStyles) {
   open(WS_OVERLAPPEDWINDOW, 0, html::WINDOW_FRAME);
