@@ -48,8 +48,8 @@ packages=(
   # image oracles of the codec tests (test-only): ImageMagick, netpbm, the WebP and
   # JPEG tools, pngcheck, apngasm, ffmpeg; a private X server and XFixes for the cursor test
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
-  # input and window control of the window tests (test-only)
-  xdotool
+  # input and window control of the window tests (test-only); the clipboard tests' peer
+  xdotool xclip
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils
