@@ -304,6 +304,21 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
+
+  // --- media ----------------------------------------------------------------------------------------
+  // Fills the view's media variables with what the desktop and the window
+  // report (win_window_media.cpp): "width"/"height" (the client size, else
+  // the screen's), "min-"/"max-" sizes, "aspect-ratio", "monitors",
+  // "device-width"/"device-height" (the work area), "device-aspect-ratio"
+  // (1.0 for a work area of no height), the orientations, "color",
+  // "color-index" (-1 for 32 bits), the resolutions in dpi and dpcm, the
+  // input devices, accessibility, animations, "composition-supported" and
+  // the theme ("ui-blurbehind", "ui-ambience", "ui-accented-window-
+  // decoration", from the registry where the desktop tells).
+  void evaluate_media();
+  // The variables are filled afresh before the documents hear of the change.
+  bool update_media() override;
+  void set_doc(html::document* d) override;
   // The desktop moves the window with the pointer (a press on a caption
   // the document draws); false when it cannot.
   bool start_window_move() override { return handle() && platform::begin_window_move(handle()); }

@@ -120,6 +120,7 @@ bool window::on_size_msg(WPARAM kind, LPARAM lp) {
     }
     if (sz.x > 0 && sz.y > 0) on_size(sz);
   }
+  evaluate_media();
   track_window_state();
   return false;
 }
