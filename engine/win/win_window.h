@@ -47,6 +47,14 @@ namespace mswin {
 
 class window_controls;
 
+// The dialog program's argument vector for a file dialog of the mode (see
+// window::ask_file_name): "zenity --file-selection", "--multiple" with a
+// line break as separator for mode 1, "--save --confirm-overwrite" for mode
+// 2, the title, the starting file, one "--file-filter=label | patterns" a
+// filter.
+tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                const tool::ustring& filter);
+
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
 // of the registered messages "DravinWhois", "DravinIdle",
@@ -306,6 +314,28 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
+
+  // --- dialogs and nested loops (win_window_dialogs.cpp) ------------------------------------------------
+  // The file dialog: mode 0 opens one file, 1 several, 2 saves (asking
+  // before it overwrites); `filter` is "label|patterns|label|patterns"
+  // (patterns separated by ";"); a saved name without an extension gets
+  // `default_extension` (null: none). The paths chosen, as the desktop
+  // gives them; empty when cancelled or when the desktop has no dialog
+  // program (zenity). The window is disabled meanwhile and its queue keeps
+  // running; a quit met there ends the dialog and goes back on the queue.
+  tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                           const char16_t* default_extension, const tool::ustring& filter);
+  // The folder dialog, starting in `path`: true with `path` the folder
+  // chosen; false when cancelled or without a dialog program.
+  bool ask_folder(const tool::ustring& caption, tool::ustring& path);
+  // One step or one nested loop of the queue for the view: mode 0 waits for
+  // one message, 1 takes one if there is one, 2 takes all there are, 3 runs
+  // with the mouse captured until the primary button goes up (`ok` true) or
+  // Escape is pressed or the captured element lets go (`ok` false), 4 runs
+  // the view's pending asynchronous work. False when the window, its
+  // document or its life is gone, for another mode, or when a quit was met
+  // (it goes back on the queue).
+  bool run_event_loop(int mode, bool& ok);
 
   // --- media ----------------------------------------------------------------------------------------
   // Fills the view's media variables with what the desktop and the window

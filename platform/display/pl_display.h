@@ -62,14 +62,16 @@ constexpr int SM_CYICON = 12;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 constexpr int SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17, SM_MOUSEPRESENT = 19, SM_PENWINDOWS = 41, SM_SLOWMACHINE = 73,
-              SM_MOUSEWHEELPRESENT = 75, SM_CMONITORS = 80, SM_DIGITIZER = 94, SM_MOUSEHORIZONTALWHEELPRESENT = 91;
+              SM_MOUSEWHEELPRESENT = 75, SM_CMONITORS = 80, SM_DIGITIZER = 94, SM_MOUSEHORIZONTALWHEELPRESENT = 91,
+              SM_SWAPBUTTON = 23;
 
 // The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
 // SM_CYSMICON (the desktop's standard sizes). From the display's facts
 // (pl_display_facts.h): SM_CXFULLSCREEN and SM_CYFULLSCREEN the screen's
 // size, SM_CMONITORS, SM_MOUSEPRESENT, SM_MOUSEWHEELPRESENT,
 // SM_MOUSEHORIZONTALWHEELPRESENT, SM_DIGITIZER. SM_PENWINDOWS and
-// SM_SLOWMACHINE 0. 0 for any other index.
+// SM_SLOWMACHINE 0; SM_SWAPBUTTON 0 (the buttons keep their places). 0 for
+// any other index.
 int GetSystemMetrics(int index);
 
 // --- system parameters --------------------------------------------------------------------

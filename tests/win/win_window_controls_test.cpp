@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/behaviors/html_window_frame_ctl.h"
 #include "engine/html/dom/html_document.h"
@@ -259,6 +260,62 @@ TEST_F(WindowControls, ClickOnTheCloseRoleClosesTheWindow) {
     EXPECT_EQ(closed, r.closes) << r.why;
     TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog program's arguments: an argument vector, one filter a label
+// and its patterns.
+TEST(WindowDialogs, FileDialogArguments) {
+  struct Row {
+    int mode;
+    const char16_t *caption, *initial, *filter;
+    std::vector<std::string> want;
+  } rows[] = {
+      {0, u"", u"", u"", {"zenity", "--file-selection"}},
+      {1,
+       u"Pick",
+       u"/a b/c.txt",
+       u"All Files (*.*)|*.*",
+       {"zenity", "--file-selection", "--multiple", "--separator=\n", "--title=Pick", "--filename=/a b/c.txt",
+        "--file-filter=All Files (*.*) | *.*"}},
+      {2,
+       u"",
+       u"x.htm",
+       u"HTML|*.htm;*.html|Text|*.txt",
+       {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=x.htm",
+        "--file-filter=HTML | *.htm *.html", "--file-filter=Text | *.txt"}},
+      {0, u"$(rm -rf /)", u"", u"", {"zenity", "--file-selection", "--title=$(rm -rf /)"}},
+  };
+  for (const Row& r : rows) {
+    const tool::array<tool::string> got = mswin::file_dialog_arguments(
+        r.mode, tool::ustring(r.caption), tool::ustring(r.initial), tool::ustring(r.filter));
+    std::vector<std::string> args;
+    for (const tool::string& a : got) args.emplace_back(a.c_str());
+    EXPECT_EQ(args, r.want);
+  }
+}
+
+// The loop's modes without input: one step of an empty queue goes on, a
+// quit met ends the call and goes back on the queue, other modes and a
+// window without a document answer false.
+TEST_F(WindowControls, EventLoopModes) {
+  open(WS_OVERLAPPEDWINDOW, 0, html::WINDOW_FRAME);
+  bool ok = false;
+  EXPECT_TRUE(w->run_event_loop(1, ok));
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(w->run_event_loop(5, ok));
+  PostMessageW(h, WM_USER, 0, 0);
+  PostQuitMessage(7);
+  EXPECT_FALSE(w->run_event_loop(2, ok)) << "a quit ends the loop";
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_QUIT)) << "and is queued again";
+  EXPECT_EQ(int(m.wParam), 7);
+  w->set_doc(nullptr);
+  EXPECT_FALSE(w->run_event_loop(1, ok)) << "no document";
 }
 
 }  // namespace
