@@ -57,8 +57,10 @@ void window_controls::apply_styles(window* w, int type) {
 
   uint32_t style = (saved_style & custom_frame_style_mask) | WS_POPUP;
   if (html::document* d = w->doc()) {
-    if (html::find_first(d, tool::make_slice(u"[role='window-max'],[role='window-maximize']"))) style |= WS_MAXIMIZEBOX;
-    if (html::find_first(d, tool::make_slice(u"[role='window-min'],[role='window-minimize']"))) style |= WS_MINIMIZEBOX;
+    if (html::find_first(w, d, tool::make_slice(u"[role='window-max'],[role='window-maximize']"), false, false))
+      style |= WS_MAXIMIZEBOX;
+    if (html::find_first(w, d, tool::make_slice(u"[role='window-min'],[role='window-minimize']"), false, false))
+      style |= WS_MINIMIZEBOX;
   }
   const bool layered = type == 1;
   w->set_layered(layered);

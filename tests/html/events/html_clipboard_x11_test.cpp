@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,10 @@ class ClipboardX11 : public ::testing::Test {
     std::atexit([] { delete server; });
     if (!server->display().empty()) setenv("DISPLAY", server->display().c_str(), 1);
     dir = dravin_test::temp_dir("clipboard_x11");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
   void SetUp() override {
     if (server->display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
