@@ -19,8 +19,10 @@ constexpr int position_max = 9999;
 constexpr int vertical_align_baseline = 6;
 
 // A placement property as a cell number: a plain number in 1..9999, else 0.
+// The style reads a bare number in left, top, right and bottom as dip, so a
+// whole number of dip counts as a plain number too.
 int cell_number(const length_v& l) {
-  if (l.unit != unit_type::number) return 0;
+  if (l.unit != unit_type::number && l.unit != unit_type::dip) return 0;
   const int thousandths = int(l.value);
   if (thousandths % 1000 != 0) return 0;
   const int n = thousandths / 1000;
