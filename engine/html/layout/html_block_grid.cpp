@@ -372,9 +372,10 @@ void block_grid::gather_rows(view* v, layout_data& d) {
     for (grid_cell& cell : d.cells) {
       element* c = cell.child;
       if (!c || !takes_part(v, c) || cell.col_last < cell.col_first || cell.row_last < cell.row_first) continue;
-      if (cell.spans_one_row() == spanning) continue;
       const style& cs = used_style_of(v, c);
       if (!spanning) {
+        // Every child is laid out in its columns' width first; its row
+        // item waits for the second loop when it spans rows.
         c->measure_vertical_edges(v, base);
         const int span = d.columns.extent(cell.col_first, cell.col_last);
         if (style_code(cs.position) > 0) c->register_positioned(v);
@@ -386,6 +387,7 @@ void block_grid::gather_rows(view* v, layout_data& d) {
         }
         cell.x_offset = c->ldata->pos.x;
       }
+      if (cell.spans_one_row() == spanning) continue;
       const html::layout_data& cd = *c->ldata;
       grid_item_size item;
       gap_record before, after;
