@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/grid_systems.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -153,119 +153,19 @@ TEST(ConstraintSolver, PivotBudgetBoundsTheWork) {
 
 // --- against the peer ----------------------------------------------------------------
 
-struct stored_system {
-  int available = 0;
-  struct entry {
-    int gap, gap_flex, min, max, flex;
-  };
-  struct span {
-    int first, last, min, max;
-  };
-  std::vector<entry> entries;
-  std::vector<span> spans;
-  std::vector<int> refused;
-  std::vector<double> values;
-};
-
-std::vector<stored_system> read_systems(const std::string& text) {
-  std::vector<stored_system> out;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream w(line);
-    std::string kind;
-    w >> kind;
-    if (kind == "system") {
-      out.emplace_back();
-      int n, m;
-      w >> out.back().available >> n >> m;
-    } else if (kind == "entry") {
-      stored_system::entry e;
-      w >> e.gap >> e.gap_flex >> e.min >> e.max >> e.flex;
-      out.back().entries.push_back(e);
-    } else if (kind == "span") {
-      stored_system::span s;
-      w >> s.first >> s.last >> s.min >> s.max;
-      out.back().spans.push_back(s);
-    } else if (kind == "refused") {
-      for (int k; w >> k;) out.back().refused.push_back(k);
-    } else if (kind == "values") {
-      for (double v; w >> v;) out.back().values.push_back(v);
-    }
-  }
-  return out;
-}
-
-// The grid's constraints in the grid's order, as the oracle script adds them.
-void solve_like_the_grid(const stored_system& sys, std::vector<int>& refused, std::vector<double>& values) {
-  solver s;
-  variable u = variable::make();
-  ASSERT_EQ(s.add_edit_variable(u, 1.0), solve_result::done);
-  expression total;
-  std::vector<variable> gaps, sizes;
-  for (size_t i = 0; i < sys.entries.size(); ++i) {
-    const auto& e = sys.entries[i];
-    variable g = variable::make();
-    gaps.push_back(g);
-    total = total + g;
-    ASSERT_EQ(s.add_edit_variable(g, 1.0), solve_result::done);
-    if (e.gap_flex <= 0) {
-      ASSERT_EQ(s.add_constraint(expression(g) == double(e.gap)), solve_result::done);
-    } else {
-      ASSERT_EQ(s.add_constraint((expression(g) >= double(e.gap)) | 0.9), solve_result::done);
-      ASSERT_EQ(s.add_constraint((double(e.gap_flex) * u == expression(g)) | 0.6), solve_result::done);
-    }
-    if (i + 1 == sys.entries.size()) break;
-    variable v = variable::make();
-    sizes.push_back(v);
-    total = total + v;
-    ASSERT_EQ(s.add_edit_variable(v, 1.0), solve_result::done);
-    if (e.flex <= 0) {
-      ASSERT_EQ(s.add_constraint((expression(v) == double(e.min)) | 0.96), solve_result::done);
-    } else {
-      ASSERT_EQ(s.add_constraint((expression(v) >= double(e.min)) | 0.9), solve_result::done);
-      ASSERT_EQ(s.add_constraint((double(e.flex) * u == expression(v)) | 0.6), solve_result::done);
-    }
-    if (e.max >= 0) {
-      ASSERT_EQ(s.add_constraint((expression(v) <= double(e.max)) | 0.93), solve_result::done);
-    }
-  }
-  ASSERT_EQ(s.add_constraint(total == double(sys.available)), solve_result::done);
-  for (size_t k = 0; k < sys.spans.size(); ++k) {
-    const auto& r = sys.spans[k];
-    expression x = sizes[r.first];
-    for (int i = r.first + 1; i <= r.last; ++i) x = x + sizes[i] + gaps[i];
-    solve_result res = s.add_constraint(x >= double(r.min));
-    if (res == solve_result::unsatisfiable) {
-      refused.push_back(int(k));
-      continue;
-    }
-    ASSERT_EQ(res, solve_result::done);
-    if (r.max >= 0) {
-      ASSERT_EQ(s.add_constraint((x <= double(r.max)) | 0.5), solve_result::done);
-    }
-  }
-  s.update_variables();
-  values.push_back(u.value());
-  for (size_t i = 0; i < gaps.size(); ++i) {
-    values.push_back(gaps[i].value());
-    if (i < sizes.size()) values.push_back(sizes[i].value());
-  }
-}
-
 // Every value of the stored peer solutions (tools/grid_systems) within 1e-6,
 // and the same spanning minimums refused.
 TEST(ConstraintSolver, MatchesThePeerOnGridSystems) {
   if (dravin_test::source_dir().empty()) GTEST_SKIP() << "DRAVIN_SOURCE_DIR is not set";
-  auto systems =
-      read_systems(dravin_test::read_text_file(dravin_test::source_dir() + "/tests/tool/data/grid_systems.txt"));
+  auto systems = dravin_test::read_grid_systems(
+      dravin_test::read_text_file(dravin_test::source_dir() + "/tests/tool/data/grid_systems.txt"));
   ASSERT_GT(systems.size(), 100u);
   int with_refusals = 0;
   for (size_t n = 0; n < systems.size(); ++n) {
     const auto& sys = systems[n];
     std::vector<int> refused;
     std::vector<double> values;
-    solve_like_the_grid(sys, refused, values);
+    ASSERT_TRUE(dravin_test::solve_grid_system(sys, refused, values)) << "system " << n;
     EXPECT_EQ(refused, sys.refused) << "system " << n;
     ASSERT_EQ(values.size(), sys.values.size()) << "system " << n;
     for (size_t i = 0; i < values.size(); ++i)

@@ -2,8 +2,9 @@
 """Random track-sizing systems of the grid layout, solved by an outside
 Cassowary solver (python3-kiwisolver) as the oracle of the engine's own.
 
-  grid_systems.py generate OUT [--seed N] [--count N]
+  grid_systems.py generate OUT [--seed N] [--count N] [--tracks N --spans M]
       writes OUT: each system's inputs and the values the peer gives
+      (--tracks / --spans: every system that large, for the benchmark)
   grid_systems.py --check FILE
       solves the stored systems again with the peer and compares (exit 77
       when the peer is not installed, 1 on a difference)
@@ -84,7 +85,7 @@ def solve(kiwi, available, entries, reqs):
         skip |= set(refused)
 
 
-def build(kiwi, available, entries, reqs, skip):
+def build(kiwi, available, entries, reqs, skip, stop=True):
     s = kiwi.Solver()
     u = kiwi.Variable()
     s.addEditVariable(u, 1.0)
@@ -127,7 +128,9 @@ def build(kiwi, available, entries, reqs, skip):
             s.addConstraint(x >= mn)
         except kiwi.UnsatisfiableConstraint:
             refused.append(k)
-            break
+            if stop:
+                break
+            continue
         if mx >= 0:
             s.addConstraint((x <= mx) | 0.5)
     s.updateVariables()
@@ -181,9 +184,14 @@ def main(argv):
         seed = int(argv[argv.index("--seed") + 1]) if "--seed" in argv else 1
         count = int(argv[argv.index("--count") + 1]) if "--count" in argv else 200
         rnd = random.Random(seed)
-        systems = [make_system(rnd) for _ in range(count)]
-        # A few large ones: many tracks, many spanning children.
-        systems += [make_system(rnd, tracks=60, spans=12) for _ in range(3)]
+        if "--tracks" in argv:
+            tracks = int(argv[argv.index("--tracks") + 1])
+            spans = int(argv[argv.index("--spans") + 1]) if "--spans" in argv else 0
+            systems = [make_system(rnd, tracks=tracks, spans=spans) for _ in range(count)]
+        else:
+            systems = [make_system(rnd) for _ in range(count)]
+            # A few large ones: many tracks, many spanning children.
+            systems += [make_system(rnd, tracks=60, spans=12) for _ in range(3)]
         results = [solve(kiwi, *s) for s in systems]
         write(argv[1], systems, results)
         return 0
@@ -202,9 +210,11 @@ def main(argv):
         repeat = int(argv[argv.index("--repeat") + 1]) if "--repeat" in argv else 20
         systems, _ = read(argv[1])
         start = time.perf_counter()
+        # One build per system, as the grid does it: the rebuilds that
+        # make the stored values sound are not the peer's own work.
         for _ in range(repeat):
             for sysm in systems:
-                solve(kiwi, *sysm)
+                build(kiwi, *sysm, set(), stop=False)
         print("%.9f" % ((time.perf_counter() - start) / repeat))
         return 0
     print(__doc__)
