@@ -318,7 +318,7 @@ TEST_F(WindowClass, TheHostsCalls) {
   EXPECT_EQ(out.get_int(0), 42);
   ASSERT_TRUE(host->get_global_variable(tool::string("nothing"), out));
   EXPECT_TRUE(out.is_undefined());
-  html::element* body = html::find_first(host->doc(), tool::make_slice(u"body"));
+  html::element* body = html::find_first(nullptr, host->doc(), tool::make_slice(u"body"), false, true);
   ASSERT_NE(body, nullptr);
   const tool::value three(3), who(tool::ustring(u"you"));
   EXPECT_TRUE(host->call_script_function(body, tool::string("App.twice"), 1, &three, out, false));

@@ -39,6 +39,13 @@ bool view::send_event(event_behavior& evt) {
   return evt.is_handled();
 }
 
+bool dispatch_scroll(view* v, element* target, event_scroll& evt) {
+  if (!v) return false;
+  event_dispatcher<event_scroll> d(v);
+  d.whole_chain = true;
+  return d.run(target, evt, true);
+}
+
 void view::send_held_event(tool::handle<event_behavior> evt) {
   if (evt) send_event(*evt);
 }
@@ -49,7 +56,7 @@ namespace {
 // chain, each element offered the event at its own coordinates.
 template <class T> void offer_at(view* v, element* e, T& evt, element** first) {
   tool::handle<element> hold(e);
-  evt.pos = e->view_to_local(v, evt.pos_view);
+  evt.pos = e->event_point_in(v, evt.pos_view);
   if (!event_family<T>::to_element(e, v, evt)) return;
   evt.set_handled();
   if (first && !*first) *first = e;

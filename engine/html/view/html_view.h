@@ -143,6 +143,15 @@ class view : public iwindow,
   using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
+  // Replaces the element's content by the markup, parsed with the base URL
+  // (empty: the element's document's URL) for the element's document;
+  // false when the element has no document.
+  virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
+                                const tool::string& base_url = tool::string());
+  // Navigation to a URL: a document request answered at once is loaded as
+  // the view's new document (a later answer is, when it arrives); true when
+  // the new document was loaded.
+  virtual bool navigate_to(const tool::string& url);
   // Loads the request through the view's loader and returns when it is done;
   // true when it delivered (the response is then in the request).
   virtual bool load_data(request* rq, bool synchronous) { return false; }
@@ -492,6 +501,15 @@ class view : public iwindow,
   virtual bool restyle_now(element* e) { return false; }
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
+
+  // --- behaviors by name ---------------------------------------------------------------------
+  // A new behavior of that name for the element: the registered factories
+  // first (html::create_behavior), then the view's own factory, then the
+  // same lookup in the parent view; null when none knows the name.
+  tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
+  // The view's own factory: its callback's host, which may answer a name no
+  // registered factory has with a handler of its own.
+  virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
 
   // --- what an element's style change tells the view ---------------------------------------
   // The behaviors the style names changed: every attached behavior hears
@@ -933,7 +951,9 @@ class view : public iwindow,
   // The root element of the popup window the element is shown in, or null
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
+  // The view's open popup windows, in the order they were opened.
   virtual int popup_window_count() { return 0; }
+  virtual iwindow* popup_window_at(int index) { return nullptr; }
   // The most recently added child window whose owner element is `e`: a
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.
@@ -1148,6 +1168,12 @@ class view : public iwindow,
   // the view and kept across frames.
   glow_cache glows;
   tool::handle<tool::async::dispatch> async_dispatch;
+
+ public:
+  // The dispatcher that runs completions on the view's thread.
+  tool::async::dispatch* get_async_dispatch() const { return async_dispatch.ptr(); }
+
+ protected:
   uv_thread_t ui_thread;
 
   tool::mutex queue_lock;
