@@ -312,6 +312,40 @@ TEST_F(GridFlowTest, BlockChildrenFillTheirSpanAndArePlaced) {
   EXPECT_EQ(g->item_at(1, 1), c);
 }
 
+// An inline-level child of a fixed width in a cell wider than itself is
+// placed by its own alignment; a block child is stretched to the span.
+TEST_F(GridFlowTest, InlineChildrenAlignAndBlocksStretch) {
+  struct row {
+    int align, x;
+  };
+  for (const row& r : {row{1, 0}, row{2, 80}, row{3, 160}}) {
+    html::element* g = grid(call("grid", {ints({1}), ints({2})}));
+    tool::array<tool::value> cols;
+    cols.push(px(200).to_value());
+    g->c_style->flow_columns = tool::value::make_array(cols);
+    html::element* s = kid(g, "s");
+    s->c_style->width = px(40);
+    s->c_style->display = 2;  // inline-block
+    s->c_style->horizontal_align = r.align;
+    html::element* b = kid(g, "b");
+    b->c_style->width = html::length_v();
+    lay_out(g, 300);
+    EXPECT_EQ(s->ldata->dim.x, 40) << r.align;
+    EXPECT_EQ(s->ldata->pos.x, r.x) << r.align;
+    EXPECT_EQ(b->ldata->dim.x, 200) << r.align;
+  }
+}
+
+// A grid whose content scrolls takes the bottom of its box as its baseline.
+TEST_F(GridFlowTest, ScrollingGridBaselineIsItsBottom) {
+  html::element* g = grid(call("grid", {ints({1})}));
+  g->c_style->overflow_y = 2;
+  g->c_style->height = px(50);
+  kid(g, "a");
+  lay_out(g, 300, 50);
+  EXPECT_EQ(g->baseline(&v), float(g->ldata->outer_top() + g->ldata->dim.y));
+}
+
 // Two baseline-aligned inline children in one row, ascents 12 and 16 and
 // descents 4 and 3: the row's record is 16 / 4 and its minimum 20.
 TEST_F(GridFlowTest, RowBaselines) {
