@@ -536,11 +536,11 @@ float block_grid::baseline(view* v) {
 
 // --- drawing and hit testing: the children in layout order, linearly ----------------
 
-void block_grid::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+void block_grid::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   element::draw_content(v, gx, at, flag);
 }
 
-element* block_grid::find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+element* block_grid::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
   return element::find_element_at(v, at, mode, flag);
 }
 

@@ -101,8 +101,8 @@ class block_grid : public block {
 
   void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
   float baseline(view* v) override;
-  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
-  element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) override;
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
+  element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
 
   int row_count() const override;
   int rows_are_children() const override { return 0; }
