@@ -53,6 +53,8 @@ packages=(
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils
+  # the outside constraint solver the grid's track-sizing solver is checked against (test-only)
+  python3-kiwisolver
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families

@@ -30,12 +30,14 @@ bool is_identifier(const tool::value& v, const char16_t* word) {
 }
 
 // "float": none 0, "left" 1, "right" 2; an item that is no text (the
-// inherit marker, a function) is kept as it is; other words are refused.
+// inherit marker, a function) is kept as it is, and so is quoted text (the
+// name of a grid template's cell); other words are refused.
 bool parse_float(tool::value& field, const tool::value& v) {
   if (is_marker(v, none_units)) field = tool::value(0);
   else if (is_identifier(v, u"left")) field = tool::value(1);
   else if (is_identifier(v, u"right")) field = tool::value(2);
-  else if (!v.is_string()) field = v;
+  else if (!v.is_string() || v.units() == 0)
+    field = v;
   else return false;
   return true;
 }
