@@ -44,15 +44,17 @@ packages=(
   # sound output of the platform layer (loaded at run time) and its configuration
   libasound2 libasound2-data
   # image codecs; the X display, cursors and user-interface fonts of the platform layer
-  libpng-dev libjpeg62-turbo-dev libwebp-dev libx11-dev libxcursor-dev libxrandr-dev libfontconfig-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libx11-dev libxcursor-dev libxrandr-dev libxi-dev libfontconfig-dev
   # image oracles of the codec tests (test-only): ImageMagick, netpbm, the WebP and
   # JPEG tools, pngcheck, apngasm, ffmpeg; a private X server and XFixes for the cursor test
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
-  # input and window control of the window tests (test-only)
-  xdotool
+  # input and window control of the window tests (test-only); the clipboard tests' peer
+  xdotool xclip
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils
+  # the outside constraint solver the grid's track-sizing solver is checked against (test-only)
+  python3-kiwisolver
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families

@@ -1,21 +1,26 @@
-// TLS streams over mbedtls: the session reads and writes through two byte
-// buffers (ciphertext in from the TCP handle, ciphertext out to it), so the
-// TLS library never touches a socket and every step runs inside a libuv
-// callback on the loop's thread.
+// TLS streams over mbedtls. The session's transport is a memory pair
+// (tl_mem_bio.h): the TLS library writes its records into one end and reads
+// the peer's from it, while this file moves the other end's bytes to and
+// from the TCP handle. So the library never touches a socket, and every
+// step runs inside a libuv callback on the loop's thread.
 #include "engine/tool/tl_tls.h"
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/error.h>
+#include <mbedtls/net_sockets.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
-#include <netinet/in.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <cstring>
 
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_mem_bio.h"
 #include "platform/base/pl_system_library.h"
 
 namespace tool {
@@ -24,31 +29,20 @@ const char* const system_ca_bundle = "/etc/ssl/certs/ca-certificates.crt";
 
 namespace {
 
-// One write on the TCP handle: the caller's (user and cb set) or the
-// session's own records (handshake messages, alerts).
-struct write_op {
-  uv_write_t req;  // data points to this op
-  tls_stream* stream = nullptr;
-  uv_write_t* user = nullptr;
-  tls_write_cb cb = nullptr;
-  // Ciphertext in flight, or plaintext waiting for the handshake.
-  array<unsigned char> bytes;
-  write_op* next = nullptr;
-};
-
 // The library's functions, bound when the first stream is initialised
 // (libmbedtls brings its certificate and crypto libraries with it). Each
 // slot has the name and type of the function it holds.
 // clang-format off
 #define TL_TLS_FUNCTIONS(F)                                                                                      \
   F(mbedtls_ctr_drbg_free) F(mbedtls_ctr_drbg_init) F(mbedtls_ctr_drbg_random) F(mbedtls_ctr_drbg_seed)          \
-  F(mbedtls_entropy_free) F(mbedtls_entropy_func) F(mbedtls_entropy_init) F(mbedtls_pk_free) F(mbedtls_pk_init)  \
-  F(mbedtls_pk_parse_keyfile) F(mbedtls_ssl_close_notify) F(mbedtls_ssl_conf_authmode)                           \
-  F(mbedtls_ssl_conf_ca_chain) F(mbedtls_ssl_conf_min_version) F(mbedtls_ssl_conf_own_cert)                      \
-  F(mbedtls_ssl_conf_rng) F(mbedtls_ssl_conf_verify) F(mbedtls_ssl_config_defaults) F(mbedtls_ssl_config_free)   \
-  F(mbedtls_ssl_config_init) F(mbedtls_ssl_free) F(mbedtls_ssl_handshake) F(mbedtls_ssl_init)                    \
-  F(mbedtls_ssl_read) F(mbedtls_ssl_set_bio) F(mbedtls_ssl_set_hostname) F(mbedtls_ssl_setup)                    \
-  F(mbedtls_ssl_write) F(mbedtls_x509_crt_free) F(mbedtls_x509_crt_init) F(mbedtls_x509_crt_parse_file)
+  F(mbedtls_entropy_free) F(mbedtls_entropy_func) F(mbedtls_entropy_init) F(mbedtls_net_free) F(mbedtls_net_init)\
+  F(mbedtls_pk_free) F(mbedtls_pk_init) F(mbedtls_pk_parse_keyfile) F(mbedtls_ssl_close_notify)                  \
+  F(mbedtls_ssl_conf_authmode) F(mbedtls_ssl_conf_ca_chain) F(mbedtls_ssl_conf_min_version)                      \
+  F(mbedtls_ssl_conf_own_cert) F(mbedtls_ssl_conf_rng) F(mbedtls_ssl_conf_verify) F(mbedtls_ssl_config_defaults) \
+  F(mbedtls_ssl_config_free) F(mbedtls_ssl_config_init) F(mbedtls_ssl_free) F(mbedtls_ssl_get_verify_result)     \
+  F(mbedtls_ssl_handshake) F(mbedtls_ssl_init) F(mbedtls_ssl_read) F(mbedtls_ssl_set_bio)                        \
+  F(mbedtls_ssl_set_hostname) F(mbedtls_ssl_setup) F(mbedtls_ssl_write) F(mbedtls_x509_crt_free)                 \
+  F(mbedtls_x509_crt_init) F(mbedtls_x509_crt_parse_file) F(mbedtls_x509_crt_verify_info)
 // clang-format on
 
 #define TL_TLS_SLOT(name) decltype(&::name) name = nullptr;
@@ -70,28 +64,66 @@ const tls_library& mbed() {
   return lib_table;
 }
 
+// Failures only: a working connection writes nothing.
+template <typename... A> void report_failure(const char* fmt, A... args) { debug_output_printf(0, 0, fmt, args...); }
+
+// One write on the TCP handle: the caller's (user and cb set) or the
+// session's own records (handshake messages, alerts).
+struct write_op {
+  uv_write_t req;  // data points to this op
+  uv_write_t* user = nullptr;
+  tls_write_cb cb = nullptr;
+  // Ciphertext in flight, or plaintext waiting for the handshake.
+  array<unsigned char> bytes;
+  write_op* next = nullptr;
+};
+
+// A name resolution in flight. It outlives a stream closed meanwhile
+// (stream becomes null), since libuv still calls it back.
+struct resolver {
+  uv_getaddrinfo_t req;
+  tls_stream* stream = nullptr;
+};
+
+constexpr uint32_t record_plaintext_max = 16384;
+
 } // namespace
 
+// The session's TLS state with its memory pair: the engine of one stream.
 struct tls_session {
-  mbedtls_ssl_context ssl;
-  mbedtls_ssl_config conf;
-  mbedtls_x509_crt ca;
-  mbedtls_x509_crt own_cert;
-  mbedtls_pk_context own_key;
+  mem_bio* net_bio = nullptr;  // the network end: received bytes in, records out
+  mem_bio* tls_bio = nullptr;  // the TLS library's end
+  mbedtls_net_context net;     // never connected; the pair is the transport
   mbedtls_entropy_context entropy;
   mbedtls_ctr_drbg_context drbg;
+  mbedtls_ssl_context ssl;
+  mbedtls_ssl_config conf;
+  mbedtls_x509_crt ca_chain;
+  mbedtls_x509_crt own_cert;
+  mbedtls_pk_context own_key;
 
-  bool started = false;         // the TLS side is set up (client or server)
-  bool handshake_done = false;
+  tls_stream_state state = tls_stream_state::fresh;
+  uv_loop_t* loop = nullptr;
+  bool seeded = false;  // the random generator is ready
+  bool set_up = false;  // the TLS side is set up (client or server)
+  bool server = false;
   bool failed = false;          // a fatal TLS or transport error: nothing more is read or written
   bool read_ended = false;      // the end of the peer's stream was delivered
   bool tcp_eof = false;         // the TCP stream ended
-  bool closing = false;
+  bool closing = false;         // tls_stream_close was called
+  bool reopening = false;       // the TCP handle is closing to try the next address
+  bool reading = false;         // the TCP handle is reading
   bool in_process = false;      // process() is on the stack
 
-  array<unsigned char> incoming;  // ciphertext received, from incoming_at on not yet consumed
-  uint32_t incoming_at = 0;
-  array<unsigned char> outgoing;  // ciphertext produced, not yet handed to a write
+  // Received ciphertext the pair had no room for, from backlog_at on; the
+  // TCP handle stops reading while it holds any.
+  array<unsigned char> backlog;
+  uint32_t backlog_at = 0;
+
+  resolver* resolving = nullptr;
+  addrinfo* addresses = nullptr;     // the resolver's answer, tried in turn
+  addrinfo* next_address = nullptr;  // the next one to try
+  int last_connect_error = 0;
 
   uv_connect_t tcp_connect;  // the TCP connect under a client's handshake
   uv_connect_t* connect_req = nullptr;
@@ -102,102 +134,143 @@ struct tls_session {
   write_op* waiting_last = nullptr;
 
   unsigned char cipher_in[65536];
-  unsigned char plain[16384];
+  unsigned char plain[record_plaintext_max];
 
-  tls_session() {
-    mbed().mbedtls_ssl_init(&ssl);
-    mbed().mbedtls_ssl_config_init(&conf);
-    mbed().mbedtls_x509_crt_init(&ca);
-    mbed().mbedtls_x509_crt_init(&own_cert);
-    mbed().mbedtls_pk_init(&own_key);
-    mbed().mbedtls_entropy_init(&entropy);
-    mbed().mbedtls_ctr_drbg_init(&drbg);
-    std::memset(&tcp_connect, 0, sizeof tcp_connect);
-  }
-  ~tls_session() {
-    mbed().mbedtls_ssl_free(&ssl);
-    mbed().mbedtls_ssl_config_free(&conf);
-    mbed().mbedtls_x509_crt_free(&ca);
-    mbed().mbedtls_x509_crt_free(&own_cert);
-    mbed().mbedtls_pk_free(&own_key);
-    mbed().mbedtls_ctr_drbg_free(&drbg);
-    mbed().mbedtls_entropy_free(&entropy);
-  }
+  tls_session() { std::memset(&tcp_connect, 0, sizeof tcp_connect); }
   tls_session(const tls_session&) = delete;
   tls_session& operator=(const tls_session&) = delete;
 };
 
 namespace {
 
+// --- the engine --------------------------------------------------------------------------
+
+// Initialises every context and seeds the random generator; false when the
+// seeding fails (the connect then fails at once).
+bool engine_init(tls_session* ss) {
+  static const unsigned char personal[] = "dvtl";
+  const tls_library& m = mbed();
+  m.mbedtls_net_init(&ss->net);
+  m.mbedtls_ssl_init(&ss->ssl);
+  m.mbedtls_ssl_config_init(&ss->conf);
+  m.mbedtls_x509_crt_init(&ss->ca_chain);
+  m.mbedtls_x509_crt_init(&ss->own_cert);
+  m.mbedtls_pk_init(&ss->own_key);
+  m.mbedtls_ctr_drbg_init(&ss->drbg);
+  m.mbedtls_entropy_init(&ss->entropy);
+  const int r = m.mbedtls_ctr_drbg_seed(&ss->drbg, m.mbedtls_entropy_func, &ss->entropy, personal, sizeof personal - 1);
+  if (r != 0) report_failure("TLS: seeding the random generator failed (-0x%x)\n", unsigned(-r));
+  ss->seeded = r == 0;
+  return ss->seeded;
+}
+
+void engine_free(tls_session* ss) {
+  const tls_library& m = mbed();
+  mem_bio_free(ss->tls_bio);
+  mem_bio_free(ss->net_bio);
+  ss->tls_bio = ss->net_bio = nullptr;
+  m.mbedtls_net_free(&ss->net);
+  m.mbedtls_x509_crt_free(&ss->ca_chain);
+  m.mbedtls_x509_crt_free(&ss->own_cert);
+  m.mbedtls_pk_free(&ss->own_key);
+  m.mbedtls_ssl_free(&ss->ssl);
+  m.mbedtls_ssl_config_free(&ss->conf);
+  m.mbedtls_ctr_drbg_free(&ss->drbg);
+  m.mbedtls_entropy_free(&ss->entropy);
+}
+
 int file_error_code(int r) {
   return (r == MBEDTLS_ERR_X509_FILE_IO_ERROR || r == MBEDTLS_ERR_PK_FILE_IO_ERROR) ? UV_ENOENT : UV_EINVAL;
 }
 
-// --- the session's byte buffers ---------------------------------------------
-int bio_send(void* ctx, const unsigned char* buf, size_t len) {
-  tls_session* ss = static_cast<tls_session*>(ctx);
-  const uint32_t n = uint32_t(tool::min<size_t>(len, 0x10000));
-  ss->outgoing.push(buf, n);
-  return int(n);
-}
-
-int bio_recv(void* ctx, unsigned char* buf, size_t len) {
-  tls_session* ss = static_cast<tls_session*>(ctx);
-  const uint32_t avail = uint32_t(ss->incoming.size()) - ss->incoming_at;
-  if (avail == 0) return MBEDTLS_ERR_SSL_WANT_READ;
-  const uint32_t n = uint32_t(tool::min<size_t>(avail, len));
-  std::memcpy(buf, ss->incoming.head() + ss->incoming_at, n);
-  ss->incoming_at += n;
-  if (ss->incoming_at == uint32_t(ss->incoming.size())) {
-    ss->incoming.clear();
-    ss->incoming_at = 0;
-  }
-  return int(n);
-}
-
-// Sets the session up as a client (verifying the server against the CA
-// bundle) or as a server (presenting the settings' certificate).
 // Clears only the verdict on the chain's authority.
 int accept_any_authority(void*, mbedtls_x509_crt*, int, uint32_t* flags) {
   *flags &= ~uint32_t(MBEDTLS_X509_BADCERT_NOT_TRUSTED);
   return 0;
 }
 
-int setup(tls_session* ss, bool server, const tls_settings* settings) {
-  static const unsigned char personal[] = "dravin-tls";
+// The authorities a client trusts: the system bundle, and the settings'
+// file added to it. A bundle may hold certificates this library cannot read
+// (a positive result counts them); the ones it could read still serve.
+int load_trust(tls_session* ss, const tls_settings* settings) {
   const tls_library& m = mbed();
-  if (m.mbedtls_ctr_drbg_seed(&ss->drbg, m.mbedtls_entropy_func, &ss->entropy, personal, sizeof personal - 1) != 0)
-    return UV_EIO;
-  if (mbed().mbedtls_ssl_config_defaults(&ss->conf, server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
-                                  MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT) != 0)
-    return UV_EINVAL;
-  mbed().mbedtls_ssl_conf_min_version(&ss->conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-  mbed().mbedtls_ssl_conf_rng(&ss->conf, mbed().mbedtls_ctr_drbg_random, &ss->drbg);
-  if (server) {
-    if (!settings || settings->cert_file.length() == 0 || settings->key_file.length() == 0) return UV_EINVAL;
-    int r = mbed().mbedtls_x509_crt_parse_file(&ss->own_cert, settings->cert_file.c_str());
-    if (r != 0) return file_error_code(r);
-    r = mbed().mbedtls_pk_parse_keyfile(&ss->own_key, settings->key_file.c_str(), nullptr);
-    if (r != 0) return file_error_code(r);
-    if (mbed().mbedtls_ssl_conf_own_cert(&ss->conf, &ss->own_cert, &ss->own_key) != 0) return UV_EINVAL;
-    mbed().mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_NONE);
-  } else {
-    const char* bundle =
-        (settings && settings->ca_file.length() > 0) ? settings->ca_file.c_str() : system_ca_bundle;
-    // A bundle may hold certificates this library cannot read (a positive
-    // result counts them); the ones it could read still serve.
-    const int r = mbed().mbedtls_x509_crt_parse_file(&ss->ca, bundle);
-    if (r < 0) return file_error_code(r);
-    if (ss->ca.version == 0) return UV_EINVAL;  // nothing usable in the file
-    mbed().mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca, nullptr);
-    mbed().mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_REQUIRED);
-    if (settings && settings->accept_unknown_authority)
-      mbed().mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
+  m.mbedtls_x509_crt_parse_file(&ss->ca_chain, system_ca_bundle);  // a machine without one trusts only the file
+  if (settings && settings->ca_file.length() > 0) {
+    const int r = m.mbedtls_x509_crt_parse_file(&ss->ca_chain, settings->ca_file.c_str());
+    if (r < 0) {
+      report_failure("TLS: the authorities of %s do not load (-0x%x)\n", settings->ca_file.c_str(), unsigned(-r));
+      return file_error_code(r);
+    }
   }
-  if (mbed().mbedtls_ssl_setup(&ss->ssl, &ss->conf) != 0) return UV_EINVAL;
-  mbed().mbedtls_ssl_set_bio(&ss->ssl, ss, bio_send, bio_recv, nullptr);
-  ss->started = true;
+  if (ss->ca_chain.version == 0) {
+    report_failure("TLS: no certificate authority to verify servers with\n");
+    return UV_EINVAL;
+  }
   return 0;
+}
+
+int load_identity(tls_session* ss, const tls_settings* settings) {
+  const tls_library& m = mbed();
+  if (!settings || settings->cert_file.length() == 0 || settings->key_file.length() == 0) return UV_EINVAL;
+  int r = m.mbedtls_x509_crt_parse_file(&ss->own_cert, settings->cert_file.c_str());
+  if (r != 0) return file_error_code(r);
+  r = m.mbedtls_pk_parse_keyfile(&ss->own_key, settings->key_file.c_str(), nullptr);
+  if (r != 0) return file_error_code(r);
+  return m.mbedtls_ssl_conf_own_cert(&ss->conf, &ss->own_cert, &ss->own_key) == 0 ? 0 : UV_EINVAL;
+}
+
+// Per-connection set-up: the configuration, the verification settings and
+// a fresh memory pair. A client verifies "optionally": the handshake runs
+// to its end and the stream then refuses a server whose verification
+// failed, so that the failure has one code of its own.
+int engine_setup(tls_session* ss, bool server, const tls_settings* settings) {
+  const tls_library& m = mbed();
+  if (!ss->seeded) return -1;
+  int r = m.mbedtls_ssl_config_defaults(&ss->conf, server ? MBEDTLS_SSL_IS_SERVER : MBEDTLS_SSL_IS_CLIENT,
+                                        MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+  if (r != 0) {
+    report_failure("TLS: the configuration's defaults failed (-0x%x)\n", unsigned(-r));
+    return -1;
+  }
+  m.mbedtls_ssl_conf_min_version(&ss->conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+  m.mbedtls_ssl_conf_rng(&ss->conf, m.mbedtls_ctr_drbg_random, &ss->drbg);
+  if (server) {
+    r = load_identity(ss, settings);
+    if (r < 0) return r;
+    m.mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_NONE);
+  } else {
+    r = load_trust(ss, settings);
+    if (r < 0) return r;
+    m.mbedtls_ssl_conf_ca_chain(&ss->conf, &ss->ca_chain, nullptr);
+    m.mbedtls_ssl_conf_authmode(&ss->conf, MBEDTLS_SSL_VERIFY_OPTIONAL);
+    if (settings && settings->accept_unknown_authority)
+      m.mbedtls_ssl_conf_verify(&ss->conf, accept_any_authority, nullptr);
+  }
+  r = m.mbedtls_ssl_setup(&ss->ssl, &ss->conf);
+  if (r != 0) {
+    report_failure("TLS: setting the session up failed (-0x%x)\n", unsigned(-r));
+    return -1;
+  }
+  ss->tls_bio = mem_bio_new(mem_bio_type::pair_end);
+  ss->net_bio = mem_bio_new(mem_bio_type::pair_end);
+  if (mem_bio_make_pair(ss->tls_bio, ss->net_bio) != 0) return UV_ENOMEM;
+  m.mbedtls_ssl_set_bio(&ss->ssl, ss->tls_bio, mem_bio_tls_send, mem_bio_tls_recv, nullptr);
+  ss->server = server;
+  ss->set_up = true;
+  return 0;
+}
+
+// --- moving bytes between the pair and the TCP handle -------------------------------------
+
+// Appends every record waiting on the network end.
+void drain_output(tls_session* ss, array<unsigned char>& into) {
+  while (uint32_t pending = mem_bio_pending(ss->net_bio)) {
+    const uint32_t at = uint32_t(into.size());
+    into.size(int(at + pending));
+    const int n = mem_bio_read(ss->net_bio, into.head() + at, pending);
+    into.size(int(at + (n > 0 ? uint32_t(n) : 0)));
+    if (n <= 0) break;
+  }
 }
 
 void on_write_done(uv_write_t* req, int status) {
@@ -207,46 +280,60 @@ void on_write_done(uv_write_t* req, int status) {
 }
 
 // Starts a TCP write of op->bytes; the op is gone when this fails.
-int start_op(tls_stream* s, write_op* op) {
+int start_op(tls_stream* s, write_op* op, uv_write_cb done = on_write_done) {
   op->req.data = op;
   const uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(op->bytes.head()), unsigned(op->bytes.size()));
-  const int r = uv_write(&op->req, reinterpret_cast<uv_stream_t*>(&s->tcp), &buf, 1, on_write_done);
+  const int r = uv_write(&op->req, reinterpret_cast<uv_stream_t*>(&s->tcp), &buf, 1, done);
   if (r < 0) delete op;
   return r;
 }
 
-// Hands the session's own records (handshake messages, alerts) to a write.
+// Sends the session's own records (handshake messages, alerts): what the
+// socket takes at once is done; the rest goes to a write.
 void flush(tls_stream* s) {
   tls_session* ss = s->session;
-  if (ss->outgoing.size() == 0) return;
+  array<unsigned char> out;
+  drain_output(ss, out);
+  if (out.size() == 0) return;
+  uv_stream_t* tcp = reinterpret_cast<uv_stream_t*>(&s->tcp);
+  int taken = 0;
+  if (tcp->write_queue_size == 0) {
+    const uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(out.head()), unsigned(out.size()));
+    taken = uv_try_write(tcp, &b, 1);
+    if (taken < 0) taken = 0;  // UV_EAGAIN: all of it goes to a write
+  }
+  if (taken == out.size()) return;
   write_op* op = new write_op;
-  op->stream = s;
-  op->bytes.swap(ss->outgoing);
+  op->bytes.push(out.head() + taken, uint32_t(out.size() - taken));
   start_op(s, op);  // a failed write shows up as a failed read soon after
 }
 
-// Encrypts plaintext into the outgoing buffer; false on a fatal TLS error.
-bool encrypt(tls_session* ss, const unsigned char* data, size_t len) {
+// Encrypts plaintext a record at a time, taking each record out of the pair
+// before the next, so a write of any size fits the pair. 0, or the
+// library's code.
+int encrypt(tls_session* ss, const unsigned char* data, size_t len, array<unsigned char>& into) {
   size_t done = 0;
   while (done < len) {
-    const int r = mbed().mbedtls_ssl_write(&ss->ssl, data + done, len - done);
-    if (r <= 0) return false;  // no partial progress is possible with the buffered transport
+    const size_t piece = tool::min<size_t>(len - done, record_plaintext_max);
+    const int r = mbed().mbedtls_ssl_write(&ss->ssl, data + done, piece);
+    drain_output(ss, into);
+    if (r == MBEDTLS_ERR_SSL_WANT_WRITE) continue;  // the pair is empty again: the record goes on
+    if (r <= 0) return r < 0 ? r : MBEDTLS_ERR_SSL_INTERNAL_ERROR;
     done += size_t(r);
   }
-  return true;
+  return 0;
 }
 
 // Encrypts and writes a caller's bytes; the op is gone when this fails.
 int start_user_write(tls_stream* s, write_op* op, const unsigned char* data, size_t len) {
   tls_session* ss = s->session;
-  if (!encrypt(ss, data, len)) {
+  op->bytes.clear();
+  const int r = encrypt(ss, data, len, op->bytes);
+  if (r < 0) {
     ss->failed = true;
-    ss->outgoing.clear();
     delete op;
-    return UV_EPROTO;
+    return r;
   }
-  op->bytes.swap(ss->outgoing);
-  ss->outgoing.clear();
   return start_op(s, op);
 }
 
@@ -281,18 +368,40 @@ void deliver_error(tls_stream* s, int code) {
   if (s->session->read_cb) s->session->read_cb(s, code, &b);
 }
 
+void stop_reading(tls_stream* s) {
+  if (!s->session->reading) return;
+  uv_read_stop(reinterpret_cast<uv_stream_t*>(&s->tcp));
+  s->session->reading = false;
+}
+
+void on_tcp_alloc(uv_handle_t* h, size_t, uv_buf_t* buf);
+void on_tcp_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t*);
+
+int start_reading(tls_stream* s) {
+  if (s->session->reading) return 0;
+  const int r = uv_read_start(reinterpret_cast<uv_stream_t*>(&s->tcp), on_tcp_alloc, on_tcp_read);
+  s->session->reading = r >= 0;
+  return r;
+}
+
+void answer_connect(tls_session* ss, int status) {
+  if (tls_connect_cb cb = ss->connect_cb) {
+    ss->connect_cb = nullptr;
+    cb(ss->connect_req, status);
+  }
+}
+
 // A failed handshake: the connect (client) or the read callback (server)
 // hears of it.
 void fail_handshake(tls_stream* s, int code) {
   tls_session* ss = s->session;
   ss->failed = true;
-  uv_read_stop(reinterpret_cast<uv_stream_t*>(&s->tcp));
-  if (tls_connect_cb cb = ss->connect_cb) {
-    ss->connect_cb = nullptr;
-    cb(ss->connect_req, code);
-  } else {
+  ss->state = tls_stream_state::closed;
+  stop_reading(s);
+  if (ss->connect_cb)
+    answer_connect(ss, code);
+  else
     deliver_error(s, code);
-  }
   if (!ss->closing) fail_waiting(ss, code);
 }
 
@@ -301,34 +410,65 @@ void end_stream(tls_stream* s, int code) {
   tls_session* ss = s->session;
   if (code == UV_EOF) ss->read_ended = true;
   else ss->failed = true;
-  uv_read_stop(reinterpret_cast<uv_stream_t*>(&s->tcp));
+  stop_reading(s);
   deliver_error(s, code);
+}
+
+// Moves held-back ciphertext into the pair as far as it has room.
+void feed(tls_session* ss) {
+  while (ss->backlog_at < uint32_t(ss->backlog.size())) {
+    const int n = mem_bio_write(ss->net_bio, ss->backlog.head() + ss->backlog_at, ss->backlog.size() - ss->backlog_at);
+    if (n <= 0) return;
+    ss->backlog_at += uint32_t(n);
+  }
+  ss->backlog.clear();
+  ss->backlog_at = 0;
+}
+
+bool has_backlog(const tls_session* ss) { return ss->backlog_at < uint32_t(ss->backlog.size()); }
+
+// The client's verdict on the server once the handshake is through: 0, or
+// the library's verification failure (with its reasons in the debug output).
+int verify_server(tls_session* ss) {
+  if (ss->server) return 0;
+  const uint32_t flags = mbed().mbedtls_ssl_get_verify_result(&ss->ssl);
+  if (flags == 0) return 0;
+  char why[512];
+  why[0] = 0;
+  mbed().mbedtls_x509_crt_verify_info(why, sizeof why, "  ! ", flags);
+  report_failure("TLS: the server's certificate did not verify\n%s", why);
+  return MBEDTLS_ERR_X509_CERT_VERIFY_FAILED;
 }
 
 // Runs the handshake and the decryption as far as the received bytes go.
 void process(tls_stream* s) {
   tls_session* ss = s->session;
-  if (!ss || !ss->started || ss->in_process) return;
+  if (!ss || !ss->set_up || ss->in_process) return;
   ss->in_process = true;
   for (;;) {
+    feed(ss);
     if (ss->closing || ss->failed || ss->read_ended) break;
-    if (!ss->handshake_done) {
+    if (ss->state != tls_stream_state::established) {
+      ss->state = tls_stream_state::handshaking;
       const int r = mbed().mbedtls_ssl_handshake(&ss->ssl);
       flush(s);
       if (r == 0) {
-        ss->handshake_done = true;
-        release_waiting(s);
-        if (tls_connect_cb cb = ss->connect_cb) {
-          ss->connect_cb = nullptr;
-          cb(ss->connect_req, 0);
+        const int verdict = verify_server(ss);
+        if (verdict < 0) {
+          fail_handshake(s, verdict);
+          break;
         }
+        ss->state = tls_stream_state::established;
+        release_waiting(s);
+        answer_connect(ss, 0);
         continue;
       }
       if (r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE) {
-        if (ss->tcp_eof) fail_handshake(s, UV_ECONNRESET);
+        if (has_backlog(ss)) continue;
+        if (ss->tcp_eof) fail_handshake(s, UV_EOF);
         break;
       }
-      fail_handshake(s, UV_EPROTO);
+      fail_handshake(s, r);
       break;
     }
     if (!ss->read_cb) break;  // decrypted once a reader is installed
@@ -340,13 +480,28 @@ void process(tls_stream* s) {
       continue;
     }
     if (n == MBEDTLS_ERR_SSL_WANT_READ || n == MBEDTLS_ERR_SSL_WANT_WRITE) {
+      if (has_backlog(ss)) continue;
       if (ss->tcp_eof) end_stream(s, UV_EOF);
       break;
     }
-    end_stream(s, (n == 0 || n == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) ? UV_EOF : UV_EPROTO);
+    // The peer's close alert ends the stream as the TCP end would; any other
+    // error is a damaged or refused record, and the link is dead.
+    if (n == 0 || n == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
+      end_stream(s, UV_EOF);
+    else
+      end_stream(s, UV_EPROTO);
     break;
   }
   ss->in_process = false;
+  if (!ss->closing && !ss->failed && !ss->read_ended && !ss->tcp_eof && !has_backlog(ss) && !ss->reading) {
+    const int r = start_reading(s);
+    if (r < 0) {
+      if (ss->state == tls_stream_state::established)
+        end_stream(s, r);
+      else
+        fail_handshake(s, r);
+    }
+  }
 }
 
 void on_tcp_alloc(uv_handle_t* h, size_t, uv_buf_t* buf) {
@@ -357,36 +512,28 @@ void on_tcp_alloc(uv_handle_t* h, size_t, uv_buf_t* buf) {
 void on_tcp_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t*) {
   tls_stream* s = static_cast<tls_stream*>(stream->data);
   tls_session* ss = s->session;
+  if (ss->closing || ss->failed || ss->read_ended) return;
   if (nread > 0) {
-    if (ss->failed) return;
-    ss->incoming.push(ss->cipher_in, uint32_t(nread));
+    // What the pair has no room for waits, and reading pauses until the
+    // session has taken it.
+    ss->backlog.push(ss->cipher_in, uint32_t(nread));
+    feed(ss);
+    if (has_backlog(ss)) stop_reading(s);
     process(s);
   } else if (nread == UV_EOF) {
-    uv_read_stop(stream);
+    stop_reading(s);
     ss->tcp_eof = true;
     process(s);
   } else if (nread < 0) {
-    if (ss->failed || ss->read_ended) return;
-    if (!ss->handshake_done) fail_handshake(s, int(nread));
+    if (ss->state != tls_stream_state::established)
+      fail_handshake(s, int(nread));
     else end_stream(s, int(nread));
   }
 }
 
-void on_tcp_connect(uv_connect_t* req, int status) {
-  tls_stream* s = static_cast<tls_stream*>(req->data);
-  tls_session* ss = s->session;
-  if (status >= 0 && !ss->closing) {
-    status = uv_read_start(reinterpret_cast<uv_stream_t*>(&s->tcp), on_tcp_alloc, on_tcp_read);
-    if (status >= 0) {
-      process(s);  // the client's first handshake message
-      return;
-    }
-  }
-  if (status >= 0) status = UV_ECANCELED;
-  if (tls_connect_cb cb = ss->connect_cb) {
-    ss->connect_cb = nullptr;
-    cb(ss->connect_req, status);
-  }
+void free_addresses(tls_session* ss) {
+  if (ss->addresses) uv_freeaddrinfo(ss->addresses);
+  ss->addresses = ss->next_address = nullptr;
 }
 
 void on_tcp_closed(uv_handle_t* h) {
@@ -395,15 +542,107 @@ void on_tcp_closed(uv_handle_t* h) {
   tls_close_cb cb = nullptr;
   if (ss) {
     cb = ss->close_cb;
-    if (tls_connect_cb ccb = ss->connect_cb) {
-      ss->connect_cb = nullptr;
-      ccb(ss->connect_req, UV_ECANCELED);
-    }
+    answer_connect(ss, UV_ECANCELED);
     fail_waiting(ss, UV_ECANCELED);
+    free_addresses(ss);
     s->session = nullptr;
+    engine_free(ss);
     delete ss;
   }
   if (cb) cb(s);
+}
+
+void on_tcp_connect(uv_connect_t* req, int status);
+void on_reopened(uv_handle_t* h);
+
+// Connects to the next address of the answer; after the last one the
+// connect hears the last failure.
+void try_next_address(tls_stream* s) {
+  tls_session* ss = s->session;
+  while (addrinfo* a = ss->next_address) {
+    ss->next_address = a->ai_next;
+    ss->tcp_connect.data = s;
+    const int r = uv_tcp_connect(&ss->tcp_connect, &s->tcp, a->ai_addr, on_tcp_connect);
+    if (r >= 0) return;
+    ss->last_connect_error = r;
+    if (ss->next_address) {
+      // A socket made for another family cannot serve the next address.
+      ss->reopening = true;
+      uv_close(reinterpret_cast<uv_handle_t*>(&s->tcp), on_reopened);
+      return;
+    }
+  }
+  free_addresses(ss);
+  answer_connect(ss, ss->last_connect_error < 0 ? ss->last_connect_error : UV_EAI_NONAME);
+}
+
+void on_reopened(uv_handle_t* h) {
+  tls_stream* s = static_cast<tls_stream*>(h->data);
+  tls_session* ss = s->session;
+  ss->reopening = false;
+  if (ss->closing) {
+    on_tcp_closed(h);
+    return;
+  }
+  int r = uv_tcp_init(ss->loop, &s->tcp);
+  s->tcp.data = s;
+  if (r < 0) {
+    free_addresses(ss);
+    answer_connect(ss, r);
+    return;
+  }
+  try_next_address(s);
+}
+
+void on_tcp_connect(uv_connect_t* req, int status) {
+  tls_stream* s = static_cast<tls_stream*>(req->data);
+  tls_session* ss = s->session;
+  if (ss->closing) return;  // the close answers the connect
+  if (status < 0) {
+    ss->last_connect_error = status;
+    if (ss->next_address) {
+      ss->reopening = true;
+      uv_close(reinterpret_cast<uv_handle_t*>(&s->tcp), on_reopened);
+    } else {
+      free_addresses(ss);
+      answer_connect(ss, status);
+    }
+    return;
+  }
+  free_addresses(ss);
+  ss->state = tls_stream_state::handshaking;
+  const int r = start_reading(s);
+  if (r < 0) {
+    fail_handshake(s, r);
+    return;
+  }
+  process(s);  // the client's first handshake message
+}
+
+void on_resolved(uv_getaddrinfo_t* req, int status, addrinfo* res) {
+  resolver* rv = static_cast<resolver*>(req->data);
+  tls_stream* s = rv->stream;
+  delete rv;
+  if (!s) {  // closed meanwhile
+    if (res) uv_freeaddrinfo(res);
+    return;
+  }
+  tls_session* ss = s->session;
+  ss->resolving = nullptr;
+  if (status < 0 || !res) {
+    if (res) uv_freeaddrinfo(res);
+    answer_connect(ss, status < 0 ? status : UV_EAI_NONAME);
+    return;
+  }
+  ss->addresses = ss->next_address = res;
+  try_next_address(s);
+}
+
+void on_close_notify_written(uv_write_t* req, int) {
+  write_op* op = static_cast<write_op*>(req->data);
+  tls_stream* s = static_cast<tls_stream*>(op->req.handle->data);
+  delete op;
+  uv_close(reinterpret_cast<uv_handle_t*>(&s->tcp), on_tcp_closed);
 }
 
 } // namespace
@@ -415,48 +654,54 @@ int tls_stream_init(uv_loop_t* loop, tls_stream* s) {
   if (r < 0) return r;
   s->tcp.data = s;
   s->session = new tls_session;
+  s->session->loop = loop;
+  engine_init(s->session);
   return 0;
 }
 
 int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int port, tls_connect_cb cb) {
   tls_session* ss = s->session;
   if (!ss || ss->closing) return UV_EBADF;
-  if (!host || !*host || port < 0 || port > 65535) return -1;
-  int r = setup(ss, false, s->settings);
+  if (ss->set_up) return UV_EALREADY;
+  if (!host || !*host || std::strlen(host) > 255 || port < 0 || port > 65535) return -1;
+  int r = engine_setup(ss, false, s->settings);
   if (r < 0) return r;
-  if (mbed().mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) return -1;
-
+  if (mbed().mbedtls_ssl_set_hostname(&ss->ssl, host) != 0) {
+    report_failure("TLS: the host name %s is refused\n", host);
+    return -1;
+  }
+  char service[8];
+  *std::to_chars(service, service + sizeof service - 1, port).ptr = 0;
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  uv_getaddrinfo_t resolve;
-  if (uv_getaddrinfo(s->tcp.loop, &resolve, nullptr, host, nullptr, &hints) < 0) return -1;
-  if (!resolve.addrinfo) return -1;
-  sockaddr_in addr;
-  std::memcpy(&addr, resolve.addrinfo->ai_addr, sizeof addr);
-  uv_freeaddrinfo(resolve.addrinfo);
-  addr.sin_port = htons(uint16_t(port));
-
+  hints.ai_protocol = IPPROTO_TCP;
+  resolver* rv = new resolver;
+  rv->req.data = rv;
+  rv->stream = s;
+  if (uv_getaddrinfo(ss->loop, &rv->req, on_resolved, host, service, &hints) < 0) {
+    delete rv;
+    return -1;
+  }
+  ss->resolving = rv;
   ss->connect_req = req;
   ss->connect_cb = cb;
-  ss->tcp_connect.data = s;
-  r = uv_tcp_connect(&ss->tcp_connect, &s->tcp, reinterpret_cast<const sockaddr*>(&addr), on_tcp_connect);
-  if (r < 0) ss->connect_cb = nullptr;
-  return r;
+  return 0;
 }
 
 int tls_stream_read(tls_stream* s, tls_read_cb cb) {
   tls_session* ss = s->session;
   if (!ss || ss->closing) return UV_EBADF;
   ss->read_cb = cb;
-  if (!ss->started) {
+  if (!ss->set_up) {
     // An accepted stream: the server side of the handshake.
-    int r = setup(ss, true, s->settings);
-    if (r >= 0) r = uv_read_start(reinterpret_cast<uv_stream_t*>(&s->tcp), on_tcp_alloc, on_tcp_read);
+    int r = engine_setup(ss, true, s->settings);
+    if (r >= 0) r = start_reading(s);
     if (r < 0) {
       ss->read_cb = nullptr;
       ss->failed = true;
+      ss->state = tls_stream_state::closed;
       return r;
     }
   }
@@ -469,11 +714,10 @@ int tls_stream_write(uv_write_t* req, tls_stream* s, const uv_buf_t* buf, tls_wr
   if (!ss || ss->closing) return UV_EBADF;
   if (ss->failed) return UV_EPROTO;
   write_op* op = new write_op;
-  op->stream = s;
   op->user = req;
   op->cb = cb;
   const unsigned char* data = reinterpret_cast<const unsigned char*>(buf->base);
-  if (!ss->handshake_done) {
+  if (ss->state != tls_stream_state::established) {
     op->bytes.push(data, uint32_t(buf->len));
     if (ss->waiting_last) ss->waiting_last->next = op;
     else ss->waiting_first = op;
@@ -483,23 +727,37 @@ int tls_stream_write(uv_write_t* req, tls_stream* s, const uv_buf_t* buf, tls_wr
   return start_user_write(s, op, data, buf->len);
 }
 
+tls_stream_state tls_stream_get_state(const tls_stream* s) {
+  return s->session ? s->session->state : tls_stream_state::closed;
+}
+
 int tls_stream_close(tls_stream* s, tls_close_cb cb) {
   tls_session* ss = s->session;
   if (!ss || ss->closing) return 0;
+  const bool alert = ss->state == tls_stream_state::established && !ss->failed;
   ss->closing = true;
   ss->close_cb = cb;
-  if (ss->handshake_done && !ss->failed) {
-    // Best effort: the close alert goes out only when the socket takes it
-    // at once.
-    mbed().mbedtls_ssl_close_notify(&ss->ssl);
-    if (ss->outgoing.size()) {
-      const uv_buf_t b = uv_buf_init(reinterpret_cast<char*>(ss->outgoing.head()), unsigned(ss->outgoing.size()));
-      uv_try_write(reinterpret_cast<uv_stream_t*>(&s->tcp), &b, 1);
-    }
+  ss->state = tls_stream_state::closed;
+  if (resolver* rv = ss->resolving) {
+    rv->stream = nullptr;
+    uv_cancel(reinterpret_cast<uv_req_t*>(&rv->req));
+    ss->resolving = nullptr;
   }
-  ss->outgoing.clear();
-  ss->incoming.clear();
-  ss->incoming_at = 0;
+  if (ss->reopening) return 0;  // on_reopened finishes the close
+  stop_reading(s);
+  ss->backlog.clear();
+  ss->backlog_at = 0;
+  if (alert) {
+    // The close alert goes out after every write already queued; the handle
+    // closes when it has been written.
+    mbed().mbedtls_ssl_close_notify(&ss->ssl);
+    write_op* op = new write_op;
+    drain_output(ss, op->bytes);
+    if (op->bytes.size() == 0)
+      delete op;
+    else if (start_op(s, op, on_close_notify_written) >= 0)
+      return 0;
+  }
   uv_close(reinterpret_cast<uv_handle_t*>(&s->tcp), on_tcp_closed);
   return 0;
 }

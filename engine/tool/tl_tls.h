@@ -3,22 +3,32 @@
 // The stream mirrors the shape of a libuv stream: init, connect, read,
 // write and close, with callbacks that run on the loop's thread. The caller
 // sees plain bytes; the stream encrypts what it writes and decrypts what it
-// reads.
+// reads. The session's records pass through a memory pair (tl_mem_bio.h),
+// never through the socket itself.
 //
 // The client side verifies the peer by default: the server's certificate
-// must chain to a trusted authority (the system's bundle unless the caller's
-// settings name another file) and carry the host name that was connected
-// to. Connecting completes only after the handshake; a failed handshake
-// reports a negative status to the connect callback. TLS 1.2 is the lowest
-// version offered or accepted.
+// must chain to a trusted authority (the system's bundle, plus the
+// settings' file when one is named) and carry the host name that was
+// connected to. Connecting resolves the name on the loop (no blocking
+// lookup) and tries each address in turn, IPv6 as well as IPv4; it completes
+// only after the handshake. TLS 1.2 is the lowest version offered or
+// accepted.
 //
 // A stream accepted by a listening socket plays the server side: it needs a
 // certificate and its private key in the settings, and starts its handshake
 // when its read callback is installed.
 //
-// Status codes are libuv's: UV_EPROTO for a failed handshake or a damaged
-// record, UV_EOF for the end of the peer's stream, UV_EINVAL or UV_ENOENT for
-// settings that cannot be loaded, UV_ECANCELED for work cut off by a close.
+// Status codes: a server that fails verification gives
+// MBEDTLS_ERR_X509_CERT_VERIFY_FAILED (-0x2700); another failed handshake
+// gives the TLS library's code or the transport's (UV_EOF when the peer
+// closes in the middle); after the handshake a damaged record gives
+// UV_EPROTO and the end of the peer's stream (its close alert or the TCP
+// end) UV_EOF. UV_EINVAL or UV_ENOENT for settings that cannot be loaded,
+// UV_ECANCELED for work cut off by a close.
+//
+// Received bytes the session has not taken yet are held and reading pauses
+// until it has; writes of any size go out record by record. Only failures
+// reach the debug output.
 //
 // The TLS library (mbedtls) is loaded when the first stream is initialised,
 // not at program start; where it is missing no stream is made.
@@ -32,8 +42,8 @@ namespace tool {
 
 // What a TLS stream trusts and presents.
 struct tls_settings {
-  // PEM file of the certificate authorities that verify a server; empty:
-  // the system bundle.
+  // PEM file of certificate authorities trusted beside the system bundle
+  // when verifying a server; empty: the system bundle alone.
   string ca_file;
   // PEM certificate chain and private key a server presents.
   string cert_file;
@@ -48,7 +58,11 @@ struct tls_settings {
 extern const char* const system_ca_bundle;
 
 struct tls_stream;
-struct tls_session;  // the stream's TLS state (tl_tls.cpp)
+struct tls_session;  // the stream's TLS engine and memory pair (tl_tls.cpp)
+
+// Where a stream stands. `closed` follows tls_stream_close or a failed
+// handshake.
+enum class tls_stream_state : uint32_t { fresh = 0, handshaking = 1, established = 2, closed = 4 };
 
 // The request is the caller's, handed back as given.
 using tls_connect_cb = void (*)(uv_connect_t* req, int status);
@@ -75,12 +89,13 @@ struct tls_stream {
 int tls_stream_init(uv_loop_t* loop, tls_stream* s);
 
 // Starts a client session for host (UTF-8 text, also the name the
-// certificate must carry), resolves the host synchronously (its first IPv4
-// address) and connects to port there. -1 when the host name is empty, the
-// port is out of range or the name does not resolve; a negative code when
-// the settings cannot be loaded; otherwise the TCP connect's start result.
-// The callback receives req and 0 after a completed handshake, or a
-// negative status.
+// certificate must carry), resolves it on the loop and connects to port at
+// each address in turn until one answers. -1 when the host name is empty or
+// longer than 255 bytes, the port is out of range, the session cannot be
+// set up or the resolution cannot start; a negative code when the settings
+// cannot be loaded; UV_EALREADY on a stream already connecting. The
+// callback receives req and 0 after a completed, verified handshake, or a
+// negative status (the resolver's, the last address's, the handshake's).
 int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int port, tls_connect_cb cb);
 
 // Installs the read callback. On a stream that has no session yet (an
@@ -89,14 +104,20 @@ int tls_stream_connect(uv_connect_t* req, tls_stream* s, const char* host, int p
 int tls_stream_read(tls_stream* s, tls_read_cb cb);
 
 // Encrypts buf's bytes and writes them; the callback receives req and the
-// write's status. Bytes written before the handshake has completed are held
-// and go out after it. The start result: 0, or a negative code (UV_EBADF on
-// a closing stream, UV_EPROTO after the session failed).
+// write's status (an empty buffer makes an empty write, whose callback runs
+// too). Bytes written before the handshake has completed are held and go
+// out after it. The start result: 0, or a negative code (UV_EBADF on a
+// closing stream, UV_EPROTO after the session failed, the TLS library's
+// code when encryption fails).
 int tls_stream_write(uv_write_t* req, tls_stream* s, const uv_buf_t* buf, tls_write_cb cb);
 
-// Ends the session (a best-effort close alert), releases its buffers and
-// closes the TCP handle. A connect or writes still pending get UV_ECANCELED
-// first; then the callback receives the stream. 0.
+// Where the stream stands (closed once its session is gone).
+tls_stream_state tls_stream_get_state(const tls_stream* s);
+
+// Ends the session: an established one sends its close alert after the
+// writes already queued, and the TCP handle closes once that is written;
+// otherwise it closes at once. A connect or writes still pending get
+// UV_ECANCELED first; then the callback receives the stream. 0.
 int tls_stream_close(tls_stream* s, tls_close_cb cb);
 
 } // namespace tool

@@ -14,6 +14,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_globals.h"
+#include "engine/win/win_window_controls.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/cursor/pl_cursor.h"
 
@@ -43,6 +45,9 @@ bool register_child_class(bool on) {
     msg_tray_callback = RegisterWindowMessageW(u"DravinTrayCallback");
     msg_space_change = RegisterWindowMessageW(u"DravinSpaceChange");
   }
+  // The accent colour follows the desktop's composition settings where the
+  // desktop offers them.
+  if (dl::DwmGetColorizationColor.is_available()) gool::system_color_resolver = &accent_color_resolver;
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof(WNDCLASSEXW);
   cls.style = CS_DBLCLKS;

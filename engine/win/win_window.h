@@ -45,6 +45,16 @@
 
 namespace mswin {
 
+class window_controls;
+
+// The dialog program's argument vector for a file dialog of the mode (see
+// window::ask_file_name): "zenity --file-selection", "--multiple" with a
+// line break as separator for mode 1, "--save --confirm-overwrite" for mode
+// 2, the title, the starting file, one "--file-filter=label | patterns" a
+// filter.
+tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                const tool::ustring& filter);
+
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
 // of the registered messages "DravinWhois", "DravinIdle",
@@ -280,9 +290,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool set_minimizable(bool on) override;
   bool set_maximizable(bool on) override;
   int get_frame_type() override { return frame_type; }
-  // Types 1-4 draw their own frame: the desktop is asked to leave its
-  // decorations off; 0 gives them back.
+  // Types 1-4 draw their own frame: frame controls (win_window_controls.h)
+  // join the root element and take the system's caption off; 0 gives the
+  // standard styles back.
   void set_frame_type(int type) override;
+  tool::handle<window_controls> frame_controls;
   tool::ustring get_window_caption() override;
   bool set_window_caption(const tool::ustring& text) override;
   // Only removing the icons is possible: both go (null); false for an
@@ -302,6 +314,46 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }
+
+  // --- dialogs and nested loops (win_window_dialogs.cpp) ------------------------------------------------
+  // The file dialog: mode 0 opens one file, 1 several, 2 saves (asking
+  // before it overwrites); `filter` is "label|patterns|label|patterns"
+  // (patterns separated by ";"); a saved name without an extension gets
+  // `default_extension` (null: none). The paths chosen, as the desktop
+  // gives them; empty when cancelled or when the desktop has no dialog
+  // program (zenity). The window is disabled meanwhile and its queue keeps
+  // running; a quit met there ends the dialog and goes back on the queue.
+  tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                           const char16_t* default_extension, const tool::ustring& filter);
+  // The folder dialog, starting in `path`: true with `path` the folder
+  // chosen; false when cancelled or without a dialog program.
+  bool ask_folder(const tool::ustring& caption, tool::ustring& path);
+  // One step or one nested loop of the queue for the view: mode 0 waits for
+  // one message, 1 takes one if there is one, 2 takes all there are, 3 runs
+  // with the mouse captured until the primary button goes up (`ok` true) or
+  // Escape is pressed or the captured element lets go (`ok` false), 4 runs
+  // the view's pending asynchronous work. False when the window, its
+  // document or its life is gone, for another mode, or when a quit was met
+  // (it goes back on the queue).
+  bool run_event_loop(int mode, bool& ok);
+
+  // --- media ----------------------------------------------------------------------------------------
+  // Fills the view's media variables with what the desktop and the window
+  // report (win_window_media.cpp): "width"/"height" (the client size, else
+  // the screen's), "min-"/"max-" sizes, "aspect-ratio", "monitors",
+  // "device-width"/"device-height" (the work area), "device-aspect-ratio"
+  // (1.0 for a work area of no height), the orientations, "color",
+  // "color-index" (-1 for 32 bits), the resolutions in dpi and dpcm, the
+  // input devices, accessibility, animations, "composition-supported" and
+  // the theme ("ui-blurbehind", "ui-ambience", "ui-accented-window-
+  // decoration", from the registry where the desktop tells).
+  void evaluate_media();
+  // The variables are filled afresh before the documents hear of the change.
+  bool update_media() override;
+  void set_doc(html::document* d) override;
+  // The desktop moves the window with the pointer (a press on a caption
+  // the document draws); false when it cannot.
+  bool start_window_move() override { return handle() && platform::begin_window_move(handle()); }
 
   // --- input --------------------------------------------------------------------------------------
   void set_capture(html::element* e) override;

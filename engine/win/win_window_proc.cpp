@@ -120,6 +120,7 @@ bool window::on_size_msg(WPARAM kind, LPARAM lp) {
     }
     if (sz.x > 0 && sz.y > 0) on_size(sz);
   }
+  evaluate_media();
   track_window_state();
   return false;
 }
@@ -190,7 +191,10 @@ LRESULT window::on_nc_hit_test(WPARAM wp, LPARAM lp, bool* handled) {
     evt.set_data(tool::value(0));
     if (dispatch_mouse_event(target ? target : d, evt) || evt.is_handled()) return LRESULT(evt.get_data().to_int());
   }
-  const LRESULT code = DefWindowProcW(h, WM_NCHITTEST, wp, lp);
+  LRESULT code = DefWindowProcW(h, WM_NCHITTEST, wp, lp);
+  // A frame the document draws keeps sizing borders along its edges
+  // where the document names no part of its own.
+  if (code == HTCLIENT && !is_child) code = platform::frame_border_hit(h, lp);
   if (!is_resizable() && is_sizing_border_hit(code)) return HTBORDER;
   return code;
 }

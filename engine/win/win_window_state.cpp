@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/win/win_window_controls.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
 
@@ -238,7 +239,13 @@ bool window::show_window(int state) {
   if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
   switch (state) {
     case html::WINDOW_STATE_NA: ShowWindow(h, SW_SHOWNA); break;
-    case html::WINDOW_SHOWN: ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL); break;
+    case html::WINDOW_SHOWN: {
+      const bool was_hidden = !IsWindowVisible(h);
+      ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL);
+      // A custom frame's styles hold again for a window shown anew.
+      if (was_hidden && frame_controls) frame_controls->apply_styles(this, frame_type);
+      break;
+    }
     case html::WINDOW_MINIMIZED:
       minimized = 1;
       ShowWindow(h, SW_MINIMIZE);
@@ -305,12 +312,37 @@ bool window::set_maximizable(bool on) { return set_style_bits(handle(), GWL_STYL
 
 void window::set_frame_type(int type) {
   if (type < 0 || type > 4) return;
+  html::document* d = doc();
+  // The controls of the previous frame give the window its styles back
+  // and leave the root element.
+  if (frame_controls) {
+    const tool::handle<window_controls> gone = frame_controls;
+    frame_controls = nullptr;
+    gone->restore_styles(this);
+    if (d) {
+      html::ctl* before = nullptr;
+      for (html::ctl* b = d->behaviors; b; before = b, b = b->next) {
+        if (b != gone.ptr()) continue;
+        if (before)
+          before->next = b->next;
+        else
+          d->behaviors = b->next;
+        gone->next = nullptr;
+        gone->detach(*this, d);
+        break;
+      }
+    }
+  }
   frame_type = type;
-  // the desktop's decorations for the standard frame only: the others
-  // are drawn by the document
-  HWND h = handle();
-  if (h && !is_child && !is_popup_type()) set_style_bits(h, GWL_STYLE, WS_CAPTION, type == 0);
-  if (html::document* d = doc()) add_to_update(d, html::UPDATE_RELAYOUT);
+  if (type > 0) {
+    frame_controls = new window_controls(type);
+    if (d && frame_controls->attach(*this, d)) {
+      frame_controls->next = d->behaviors;
+      d->behaviors = frame_controls.ptr();
+    }
+    frame_controls->apply_styles(this, type);
+  }
+  if (d) add_to_update(d, html::UPDATE_RELAYOUT);
 }
 
 bool window::set_window_icon(gool::image* img) {

@@ -5,6 +5,7 @@
 // then its arguments in script order (xwrap.h).
 #pragma once
 
+#include "engine/html/style/html_style_parts.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement.h"
 
@@ -13,6 +14,12 @@ class event;
 }
 
 namespace dvjs {
+
+// --- motion (xelement_motion.cpp) ---------------------------------------------------------------
+// The easing an "ease" option names: a name of the easing table as it
+// stands (exact case), or a "cubic-bezier(...)" call read as a CSS value;
+// the null record for anything else.
+html::ease::ease_function easing_of(const tool::ustring& text);
 
 // --- identity and attributes (xelement_identity.cpp) -----------------------------------------
 tool::string element_string_tag(xcontext& c, element_ref self);

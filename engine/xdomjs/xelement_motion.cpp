@@ -8,11 +8,14 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_easing.h"
+#include "engine/html/style/html_transitions.h"
 #include "engine/html/view/html_effect_run.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement_members.h"
@@ -21,6 +24,13 @@
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
+
+html::ease::ease_function easing_of(const tool::ustring& text) {
+  tool::value v(text);
+  if (text.chars().starts_with(tool::make_slice(u"cubic-bezier(")) && !html::value_from_text(nullptr, text.chars(), v))
+    return html::ease::ease_function();
+  return html::ease::parse(v);
+}
 
 namespace {
 
@@ -144,10 +154,11 @@ JSValue finish(xcontext& c, html::element* e, html::animation* running, const hv
 tool::handle<html::animated_effect> make_effect(const tool::ustring& ease, const tool::ustring& effect,
                                                 tool::int_v duration) {
   tool::handle<html::animated_effect> fx(new html::animated_effect());
-  fx->timing = html::parse_easing(tool::value(ease));
-  fx->effect = html::parse_effect_name(effect.chars());
+  fx->timing = easing_of(ease);
+  const tool::string effect_name = tool::to_utf8(effect.chars());
+  if (!html::effect_code_from_name(effect_name.c_str(), fx->effect)) fx->effect = 0;
   fx->duration = uint32_t(duration.is_defined() ? (duration.val() < 0 ? 0 : duration.val()) : 200);
-  if (!fx->timing.is_defined() || !fx->duration || !fx->effect) return nullptr;
+  if (fx->timing.is_null() || !fx->duration || !fx->effect) return nullptr;
   return fx;
 }
 
@@ -176,7 +187,7 @@ JSValue element_animate(xcontext& c, element_ref self, hvalue step, hvalue optio
       tool::handle<html::script_animator> a(new html::script_animator());
       const tool::int_v fps = int_option(c, options, "FPS");
       if (fps.is_defined() && fps.val() > 0) a->frame_interval = int(1000u / unsigned(fps.val()));
-      a->easing = html::parse_easing(tool::value(ease));
+      a->easing = easing_of(ease);
       a->duration = duration;
       a->step_fn = step_calling(step);
       if (!v) return finish(c, self, nullptr, done);
@@ -228,7 +239,7 @@ JSValue element_morph_content(xcontext& c, element_ref self, hvalue step, hvalue
     if (duration.is_undefined()) duration = 200;
     const tool::ustring ease = has_options ? text_option(c, options, "ease", u"linear") : tool::ustring(u"ease");
     tool::handle<html::script_animator> a(new html::script_animator());
-    a->easing = html::parse_easing(tool::value(ease));
+    a->easing = easing_of(ease);
     a->duration = duration;
     a->step_fn = step_calling(step);
     html::view* v = c.get_view();

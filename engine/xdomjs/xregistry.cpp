@@ -26,6 +26,7 @@
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xurl.h"
+#include "engine/xdomjs/xwebsocket.h"
 #include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xzip.h"
 
@@ -91,7 +92,7 @@ slot_def slots[slot_count] = {
     {"Window", &register_window_class},
     {"Request", &register_request_class},
     {"Response", &register_response_class},
-    {"WebSocket", nullptr},
+    {"WebSocket", &register_websocket_class},
     {"@dravin", &register_dravin_module},
     {"@path", nullptr},
     {"@url", nullptr},

@@ -1,5 +1,7 @@
 #include "platform/display/pl_display.h"
 
+#include "platform/display/pl_display_facts.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
@@ -117,7 +119,15 @@ int ReleaseDC(HWND window, HDC dc) { return dc == reinterpret_cast<HDC>(&platfor
 int GetDeviceCaps(HDC dc, int index) {
   if (dc != reinterpret_cast<HDC>(&platform::screen_dc_tag)) return 0;
   if (index == LOGPIXELSX || index == LOGPIXELSY) return platform::screen_dpi();
-  return 0;
+  const platform::display_facts f = platform::current_display_facts();
+  switch (index) {
+    case HORZRES: return f.screen_width;
+    case VERTRES: return f.screen_height;
+    case HORZSIZE: return f.width_mm;
+    case VERTSIZE: return f.height_mm;
+    case BITSPIXEL: return f.bits_per_pixel;
+    default: return 0;
+  }
 }
 
 int GetSystemMetrics(int index) {
@@ -126,6 +136,17 @@ int GetSystemMetrics(int index) {
     case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
+    default: break;
+  }
+  const platform::display_facts f = platform::current_display_facts();
+  switch (index) {
+    case SM_CXFULLSCREEN: return f.screen_width;
+    case SM_CYFULLSCREEN: return f.screen_height;
+    case SM_CMONITORS: return f.monitors;
+    case SM_MOUSEPRESENT: return f.mouse;
+    case SM_MOUSEWHEELPRESENT: return f.wheel;
+    case SM_MOUSEHORIZONTALWHEELPRESENT: return f.horizontal_wheel;
+    case SM_DIGITIZER: return f.digitizer;
     default: return 0;
   }
 }
@@ -176,6 +197,31 @@ void fill_ui_font(LOGFONTW& f, int dpi) {
 
 BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags) {
   (void)flags;
+  if (!data) return 0;
+  switch (action) {
+    case SPI_GETWORKAREA: {
+      const platform::display_facts f = platform::current_display_facts();
+      if (f.screen_width <= 0) return 0;
+      LONG* r = static_cast<LONG*>(data);  // a RECT: left, top, right, bottom
+      r[0] = f.work_left;
+      r[1] = f.work_top;
+      r[2] = f.work_right;
+      r[3] = f.work_bottom;
+      return 1;
+    }
+    case SPI_GETHIGHCONTRAST: {
+      HIGHCONTRASTW* hc = static_cast<HIGHCONTRASTW*>(data);
+      if (hc->cbSize != sizeof(HIGHCONTRASTW)) return 0;
+      hc->dwFlags = 0;
+      hc->lpszDefaultScheme = nullptr;
+      return 1;
+    }
+    case SPI_GETSCREENREADER: *static_cast<BOOL*>(data) = FALSE; return 1;
+    case SPI_GETMENUANIMATION:
+    case SPI_GETCOMBOBOXANIMATION:
+    case SPI_GETTOOLTIPANIMATION: *static_cast<BOOL*>(data) = TRUE; return 1;
+    default: break;
+  }
   if (action != SPI_GETNONCLIENTMETRICS || !data || param != sizeof(NONCLIENTMETRICSW)) return 0;
   NONCLIENTMETRICSW* m = static_cast<NONCLIENTMETRICSW*>(data);
   if (m->cbSize != sizeof(NONCLIENTMETRICSW)) return 0;

@@ -42,14 +42,18 @@ typedef HDC__* HDC;
 
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, RASTERCAPS = 38, COLORRES = 108;
+constexpr int RC_PALETTE = 0x0100;
 
 // The screen's device context for a null window; null for any other window
 // (windows get their own contexts with the windowing area).
 HDC GetDC(HWND window);
 // 1 for the screen's context, 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
-// LOGPIXELSX and LOGPIXELSY of the screen context: platform::screen_dpi().
-// Any other index or context: 0.
+// LOGPIXELSX and LOGPIXELSY of the screen context: platform::screen_dpi();
+// HORZRES and VERTRES the screen's size in pixels, HORZSIZE and VERTSIZE in
+// millimetres, BITSPIXEL the bits per pixel (pl_display_facts.h);
+// RASTERCAPS 0 (no palettes here). Any other index or context: 0.
 int GetDeviceCaps(HDC dc, int index);
 
 // --- system metrics -----------------------------------------------------------------
@@ -57,13 +61,31 @@ constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
+constexpr int SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17, SM_MOUSEPRESENT = 19, SM_PENWINDOWS = 41, SM_SLOWMACHINE = 73,
+              SM_MOUSEWHEELPRESENT = 75, SM_CMONITORS = 80, SM_DIGITIZER = 94, SM_MOUSEHORIZONTALWHEELPRESENT = 91,
+              SM_SWAPBUTTON = 23;
 
 // The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
-// SM_CYSMICON (the desktop's standard sizes); 0 for any other index.
+// SM_CYSMICON (the desktop's standard sizes). From the display's facts
+// (pl_display_facts.h): SM_CXFULLSCREEN and SM_CYFULLSCREEN the screen's
+// size, SM_CMONITORS, SM_MOUSEPRESENT, SM_MOUSEWHEELPRESENT,
+// SM_MOUSEHORIZONTALWHEELPRESENT, SM_DIGITIZER. SM_PENWINDOWS and
+// SM_SLOWMACHINE 0; SM_SWAPBUTTON 0 (the buttons keep their places). 0 for
+// any other index.
 int GetSystemMetrics(int index);
 
 // --- system parameters --------------------------------------------------------------------
-constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029, SPI_GETWORKAREA = 0x0030, SPI_GETHIGHCONTRAST = 0x0042,
+               SPI_GETSCREENREADER = 0x0046, SPI_GETMENUANIMATION = 0x1002, SPI_GETCOMBOBOXANIMATION = 0x1004,
+               SPI_GETTOOLTIPANIMATION = 0x1016;
+constexpr DWORD HCF_HIGHCONTRASTON = 0x00000001;
+
+// The high-contrast settings (cbSize 12 on the original platform).
+struct HIGHCONTRASTW {
+  UINT cbSize;
+  DWORD dwFlags;
+  LPWSTR lpszDefaultScheme;
+};
 constexpr int LF_FACESIZE = 32;
 
 // The part of a logical font the engine reads.
@@ -84,10 +106,13 @@ struct NONCLIENTMETRICSW {
   LOGFONTW lfMessageFont;
 };
 
-// SPI_GETNONCLIENTMETRICS only, with a record whose cbSize and the size
-// passed are both sizeof(NONCLIENTMETRICSW): every font of the record is
-// the family fontconfig matches for "sans-serif" (looked up once; the name
+// SPI_GETNONCLIENTMETRICS, with a record whose cbSize and the size passed
+// are both sizeof(NONCLIENTMETRICSW): every font of the record is the
+// family fontconfig matches for "sans-serif" (looked up once; the name
 // "sans-serif" itself when fontconfig matches nothing) at 9 points for the
-// screen's resolution, regular weight, upright. Anything else answers
-// FALSE and leaves the record as it was.
+// screen's resolution, regular weight, upright. SPI_GETWORKAREA: the work
+// area into a RECT (FALSE headless). SPI_GETHIGHCONTRAST (a record with
+// cbSize sizeof(HIGHCONTRASTW)): no flags, the desktop does not tell.
+// SPI_GETSCREENREADER: a BOOL, FALSE. The three animation settings: a BOOL,
+// TRUE. Anything else answers FALSE and leaves the record as it was.
 BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags);

@@ -15,6 +15,7 @@
 
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_text.h"
+#include "platform/display/pl_desktop.h"
 #include "platform/nls/nls.h"
 #include "platform/shell/pl_shell.h"
 
@@ -52,10 +53,15 @@ const module_export shcore_exports[] = {
     {"GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
 };
 
+const module_export uxtheme_exports[] = {
+    {"IsCompositionActive", as_farproc(&IsCompositionActive)},
+};
+
 const builtin_module builtin_modules[] = {
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
     {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},
+    {u"uxtheme.dll", uxtheme_exports, sizeof uxtheme_exports / sizeof uxtheme_exports[0]},
 };
 constexpr size_t builtin_module_count = sizeof builtin_modules / sizeof builtin_modules[0];
 

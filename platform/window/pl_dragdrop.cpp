@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_selection.h"
 #include "platform/window/pl_window.h"
 #include "platform/window/pl_window_x.h"
 
@@ -34,6 +35,9 @@ bool make_stg_medium(STGMEDIUM* m, const void* bytes, size_t size) {
 }
 
 namespace {
+
+using platform::selection::max_property_bytes;
+using platform::selection::trapped;
 
 constexpr long own_version = 5;
 // The oldest source version understood: positions with actions and times.
@@ -73,23 +77,6 @@ atoms_t& atoms(Display* d) {
 }
 
 Display* display() { return platform::window_headless() ? nullptr : platform::x_display(); }
-
-// Runs X calls that may name a window another program has just destroyed;
-// true when none failed. The default handler would end the process.
-bool x_error_seen = false;
-int note_x_error(Display*, XErrorEvent*) {
-  x_error_seen = true;
-  return 0;
-}
-bool trapped(Display* d, const std::function<void()>& calls) {
-  XSync(d, False);
-  x_error_seen = false;
-  auto old = XSetErrorHandler(note_x_error);
-  calls();
-  XSync(d, False);
-  XSetErrorHandler(old);
-  return !x_error_seen;
-}
 
 DWORD effect_of_action(Display* d, Atom a) {
   atoms_t& at = atoms(d);
@@ -138,24 +125,12 @@ struct outgoing_t {
   IDataObject* data = nullptr;
 } outgoing;
 
-size_t max_property_bytes(Display* d) {
-  long units = XExtendedMaxRequestSize(d);
-  if (!units) units = XMaxRequestSize(d);
-  return size_t(units) * 4 > 4096 ? size_t(units) * 4 - 4096 : 0;
-}
-
 // Answers a request for the selection: the drag's types (TARGETS) or the
 // bytes of one type; anything else, or a request for a selection this
 // program does not hold, is refused.
 void serve_selection_request(Display* d, const XSelectionRequestEvent& r) {
   atoms_t& at = atoms(d);
-  XSelectionEvent n{};
-  n.type = SelectionNotify;
-  n.requestor = r.requestor;
-  n.selection = r.selection;
-  n.target = r.target;
-  n.time = r.time;
-  n.property = None;
+  Atom answered = None;
   const Atom prop = r.property ? r.property : r.target;
   if (r.selection == at.selection && outgoing.data && r.owner == outgoing.window) {
     if (r.target == at.targets) {
@@ -166,127 +141,24 @@ void serve_selection_request(Display* d, const XSelectionRequestEvent& r) {
             XChangeProperty(d, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
           }))
-        n.property = prop;
+        answered = prop;
     } else if (char* name = XGetAtomName(d, r.target)) {
       STGMEDIUM m{};
       if (outgoing.data->GetData(name, max_property_bytes(d), &m) == S_OK && m.size <= max_property_bytes(d) &&
           trapped(d, [&] {
             XChangeProperty(d, r.requestor, prop, r.target, 8, PropModeReplace, m.data, int(m.size));
           }))
-        n.property = prop;
+        answered = prop;
       ReleaseStgMedium(&m);
       XFree(name);
     }
   }
-  XEvent e{};
-  e.xselection = n;
-  trapped(d, [&] { XSendEvent(d, r.requestor, False, NoEventMask, &e); });
+  platform::selection::answer(d, r, answered);
 }
 
-// Waits for an event that `want` picks, serving selection requests
-// meanwhile (a drag between two windows of this program asks itself for
-// its data); false when the time passed.
-bool wait_for_event(Display* d, int ms, const std::function<bool(XEvent&)>& want, XEvent& out) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  struct pick {
-    const std::function<bool(XEvent&)>* want;
-    static Bool test(Display*, XEvent* e, XPointer arg) {
-      auto* p = reinterpret_cast<pick*>(arg);
-      return e->type == SelectionRequest || (*p->want)(*e) ? True : False;
-    }
-  } p{&want};
-  for (;;) {
-    while (XCheckIfEvent(d, &out, &pick::test, reinterpret_cast<XPointer>(&p))) {
-      if (out.type == SelectionRequest && !want(out)) {
-        serve_selection_request(d, out.xselectionrequest);
-        continue;
-      }
-      return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd f{ConnectionNumber(d), POLLIN, 0};
-    poll(&f, 1, int(std::min<long>(left.count(), 50)));
-  }
-}
-
-// Reads a property of 8-bit items, all of it (in pieces), deleting it;
-// false when it is missing, of another format, or longer than `limit`.
-bool read_bytes_property(Display* d, Window w, Atom prop, size_t limit, std::vector<uint8_t>& out, Atom& type) {
-  long offset = 0;
-  bool ok = true;
-  out.clear();
-  type = None;
-  const bool alive = trapped(d, [&] {
-    for (;;) {
-      Atom t = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* bytes = nullptr;
-      if (XGetWindowProperty(d, w, prop, offset, 1 << 16, False, AnyPropertyType, &t, &format, &count, &after,
-                             &bytes) != Success) {
-        ok = false;
-        return;
-      }
-      type = t;
-      if (t == None) {
-        ok = false;
-        return;
-      }
-      if (t == atoms(d).incr) {
-        if (bytes) XFree(bytes);
-        return;  // the size announcement of an incremental transfer
-      }
-      if (format != 8 || out.size() + count > limit) {
-        if (bytes) XFree(bytes);
-        ok = false;
-        return;
-      }
-      out.insert(out.end(), bytes, bytes + count);
-      if (bytes) XFree(bytes);
-      offset += long((count + 3) / 4);
-      if (!after) return;
-      if (count == 0 || count % 4) {  // more left after a piece that is not whole units: malformed
-        ok = false;
-        return;
-      }
-    }
-  });
-  trapped(d, [&] { XDeleteProperty(d, w, prop); });
-  return alive && ok;
-}
-
-// Asks the drag's source for the bytes of a type (the selection converted
-// into a property of `requestor`), incremental transfers included.
-bool convert_selection(Display* d, Window requestor, Atom type, Time time, size_t limit, std::vector<uint8_t>& out) {
-  atoms_t& at = atoms(d);
-  trapped(d, [&] { XDeleteProperty(d, requestor, at.property); });
-  XConvertSelection(d, at.selection, type, at.property, requestor, time);
-  XFlush(d);
-  XEvent e;
-  if (!wait_for_event(d, platform::drag_wait_ms, [&](XEvent& x) {
-        return x.type == SelectionNotify && x.xselection.requestor == requestor && x.xselection.selection == at.selection;
-      }, e))
-    return false;
-  if (e.xselection.property == None) return false;
-  Atom got = None;
-  if (!read_bytes_property(d, requestor, at.property, limit, out, got)) return false;
-  if (got != at.incr) return true;
-  // Incremental: each new value of the property is the next piece, an
-  // empty one ends it.
-  out.clear();
-  for (;;) {
-    if (!wait_for_event(d, platform::drag_wait_ms, [&](XEvent& x) {
-          return x.type == PropertyNotify && x.xproperty.window == requestor && x.xproperty.atom == at.property &&
-                 x.xproperty.state == PropertyNewValue;
-        }, e))
-      return false;
-    std::vector<uint8_t> piece;
-    if (!read_bytes_property(d, requestor, at.property, limit - out.size(), piece, got)) return false;
-    if (piece.empty()) return true;
-    out.insert(out.end(), piece.begin(), piece.end());
-  }
-}
+// While this program waits on its own drag, a window of its own may ask for
+// the drag's data.
+void serve_own_drag(const XSelectionRequestEvent& r) { serve_selection_request(r.display, r); }
 
 // --- drop targets and the drag now over one of them ----------------------------------------------
 struct target_rec {
@@ -325,7 +197,10 @@ class x_offer : public IDataObject {
     for (size_t i = 0; i < names.size(); ++i) {
       if (names[i] != type) continue;
       std::vector<uint8_t> bytes;
-      if (!convert_selection(d, requestor, types[i], time, limit, bytes)) return E_FAIL;
+      const atoms_t& at = atoms(d);
+      if (!platform::selection::convert(d, at.selection, requestor, types[i], at.property, time, platform::drag_wait_ms,
+                                        limit, bytes, serve_own_drag))
+        return E_FAIL;
       return make_stg_medium(out, bytes.data(), bytes.size()) ? S_OK : E_OUTOFMEMORY;
     }
     return DV_E_FORMATETC;
@@ -722,10 +597,13 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD ok_effects, DWO
   if (result == DRAGDROP_S_DROP && run.target) {
     // A target still thinking about the last position gets a moment.
     XEvent e;
-    if (run.waiting_status &&
-        wait_for_event(d, platform::drag_wait_ms, [&](XEvent& x) {
-          return x.type == ClientMessage && x.xclient.window == src && x.xclient.message_type == at.status;
-        }, e))
+    if (run.waiting_status && platform::selection::wait_for_event(
+                                  d, platform::drag_wait_ms,
+                                  [&](XEvent& x) {
+                                    return x.type == ClientMessage && x.xclient.window == src &&
+                                           x.xclient.message_type == at.status;
+                                  },
+                                  e, serve_own_drag))
       run.status(e.xclient);
     if (run.accepted) {
       send_client(d, run.target, at.drop, long(src), 0, long(run.time), 0, 0);

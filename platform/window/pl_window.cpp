@@ -79,6 +79,7 @@ void create_x_window(Display* d, window_rec* w) {
     // Popups (menus, tooltips, drop-downs) are placed by the engine itself.
     a.override_redirect = True;
     mask |= CWOverrideRedirect;
+    w->override_redirect = true;
   }
   int depth = CopyFromParent;
   Visual* visual = CopyFromParent;
@@ -311,6 +312,25 @@ BOOL DestroyWindow(HWND h) {
 
 BOOL IsWindow(HWND h) { return find(h) ? TRUE : FALSE; }
 
+namespace platform {
+
+LRESULT frame_border_hit(HWND h, LPARAM lp) {
+  rec_ref w = find(h);
+  if (!w) return HTNOWHERE;
+  constexpr int border = 4;
+  const POINT o = screen_origin(w.get());
+  const int x = GET_X_LPARAM(lp) - o.x, y = GET_Y_LPARAM(lp) - o.y;
+  const int cx = width_of(w->rect), cy = height_of(w->rect);
+  if (x < 0 || y < 0 || x >= cx || y >= cy) return HTNOWHERE;
+  const int col = x < border ? 0 : x >= cx - border ? 2 : 1, row = y < border ? 0 : y >= cy - border ? 2 : 1;
+  // HTLEFT 10, HTRIGHT 11, HTTOP 12, HTTOPLEFT 13, HTTOPRIGHT 14,
+  // HTBOTTOM 15, HTBOTTOMLEFT 16, HTBOTTOMRIGHT 17
+  static constexpr LRESULT codes[3][3] = {{13, 12, 14}, {10, HTCLIENT, 11}, {16, 15, 17}};
+  return codes[row][col];
+}
+
+}  // namespace platform
+
 LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   rec_ref w = find(h);
   switch (m) {
@@ -327,23 +347,13 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return 0;
-    case WM_NCHITTEST: {
+    case WM_NCHITTEST:
       // The desktop draws standard frames outside the client area; a
       // sizable window without a caption draws its own frame, and its outer
       // few pixels are the sizing borders.
       if (!w || (w->style & WS_CHILD) || !(w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)
         return HTCLIENT;
-      constexpr int border = 4;
-      const POINT o = screen_origin(w);
-      const int x = GET_X_LPARAM(lp) - o.x, y = GET_Y_LPARAM(lp) - o.y;
-      const int cx = width_of(w->rect), cy = height_of(w->rect);
-      if (x < 0 || y < 0 || x >= cx || y >= cy) return HTNOWHERE;
-      const int col = x < border ? 0 : x >= cx - border ? 2 : 1, row = y < border ? 0 : y >= cy - border ? 2 : 1;
-      // HTLEFT 10, HTRIGHT 11, HTTOP 12, HTTOPLEFT 13, HTTOPRIGHT 14,
-      // HTBOTTOM 15, HTBOTTOMLEFT 16, HTBOTTOMRIGHT 17
-      static constexpr LRESULT codes[3][3] = {{13, 12, 14}, {10, HTCLIENT, 11}, {16, 15, 17}};
-      return codes[row][col];
-    }
+      return platform::frame_border_hit(h, lp);
     case WM_SETCURSOR:
       if (w && LOWORD(uintptr_t(lp)) == HTCLIENT && w->cls->cls.hCursor) {
         SetCursor(w->cls->cls.hCursor);
@@ -461,7 +471,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (show) InvalidateRect(h, nullptr, TRUE);
   }
   if (show && !(w->style & WS_CHILD) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
-      !(w->ex_style & WS_EX_NOACTIVATE) && !(w->style & WS_POPUP)) {
+      !(w->ex_style & WS_EX_NOACTIVATE) && !w->override_redirect) {
     thread_queue& q = my_queue();
     if (q.active != h) {
       q.active = h;

@@ -194,16 +194,17 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                 WS_MAXIMIZEBOX = 0x00010000,
                 WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_LAYOUTRTL = 0x00400000,
-                WS_EX_LAYERED = 0x00080000, WS_EX_NOACTIVATE = 0x08000000;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004, WS_EX_TOPMOST = 0x00000008, WS_EX_ACCEPTFILES = 0x00000010,
+                WS_EX_TRANSPARENT = 0x00000020, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_APPWINDOW = 0x00040000,
+                WS_EX_LAYERED = 0x00080000, WS_EX_NOINHERITLAYOUT = 0x00100000, WS_EX_NOREDIRECTIONBITMAP = 0x00200000,
+                WS_EX_LAYOUTRTL = 0x00400000, WS_EX_NOACTIVATE = 0x08000000;
 constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008;
 constexpr int CW_USEDEFAULT = int(0x80000000);
 
 constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_WNDPROC = -4, GWLP_USERDATA = -21, GWLP_ID = -12;
 
-
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOACTIVATE = 0x0010,
-               SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080;
+               SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080, SWP_NOOWNERZORDER = 0x0200;
 
 constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
 constexpr DWORD QS_ALLEVENTS = 0x04BF, QS_TOUCH = 0x0800, QS_POINTER = 0x1000;
@@ -501,6 +502,10 @@ DWORD current_thread_id();
 // the first window.
 void set_headless(bool on);
 bool window_headless();
+// The sizing border of a top-level window under a screen point (lParam of
+// WM_NCHITTEST): its outer 4 pixels are HTLEFT .. HTBOTTOMRIGHT, the rest
+// HTCLIENT, a point outside it HTNOWHERE (so for an unknown window).
+LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
 // A cairo surface over the window's client area (an Xlib surface with a
@@ -563,6 +568,11 @@ int on_current_desktop(HWND window);
 // "DravinSpaceChange" whenever the desktop's current workspace changes
 // (_NET_CURRENT_DESKTOP); false without a display or for an unknown window.
 bool watch_current_desktop(HWND window);
+
+// Asks the window manager to move the top-level window with the pointer
+// (_NET_WM_MOVERESIZE, as a press on its caption would): false without a
+// display, for a child window, or when the manager does not offer it.
+bool begin_window_move(HWND window);
 
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);

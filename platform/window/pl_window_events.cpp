@@ -77,6 +77,9 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
   HWND target = mouse_target(q, h, e.x_root, e.y_root, x, y);
   WPARAM mk = mk_from_state(e.state);
   note_key_state(q, e.state);
+  // The event's state is the one before it: the button itself changes now.
+  const UINT button_vk = e.button == 1 ? VK_LBUTTON : e.button == 2 ? VK_MBUTTON : e.button == 3 ? VK_RBUTTON : 0;
+  if (button_vk) q.keys[button_vk] = press ? 0x80 : 0;
   unsigned b = e.button;
   if (b >= 4 && b <= 7) {
     if (!press) return;

@@ -55,20 +55,24 @@ void set_window_type_hint(Display* d, window_rec* w) {
   Atom type = r.type_normal;
   if (w->ex_style & WS_EX_TOOLWINDOW)
     type = r.type_utility;
-  else if (w->style & WS_POPUP)
-    type = (w->style & WS_CAPTION) == WS_CAPTION ? r.type_dialog : r.type_popup;
+  else if (w->override_redirect)
+    type = r.type_popup;
+  else if ((w->style & WS_POPUP) && (w->style & WS_CAPTION) == WS_CAPTION)
+    type = r.type_dialog;
   XChangeProperty(d, w->xwin, r.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
 }
 
-bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & (WS_CHILD | WS_POPUP)); }
+bool is_top_level_frame(const window_rec* w) { return w->xwin && !(w->style & WS_CHILD) && !w->override_redirect; }
 
 }  // namespace
 
 // What the window manager is told of a top-level window: whether it draws
 // a frame (a window without a caption draws its own, so the manager's
 // decorations are switched off) and whether the user may size it (a
-// window without a sizing frame has its size as both least and most).
+// window without a sizing frame has its size as both least and most, but
+// for a frame turned popup: one whose document draws the frame and sizes
+// the window itself).
 void set_frame_hints(Display* d, window_rec* w) {
   set_window_type_hint(d, w);
   if (!is_top_level_frame(w)) return;
@@ -85,7 +89,7 @@ void set_frame_hints(Display* d, window_rec* w) {
   size.y = w->rect.top;
   size.width = std::max(1, width_of(w->rect));
   size.height = std::max(1, height_of(w->rect));
-  if (!(w->style & WS_THICKFRAME)) {
+  if (!(w->style & WS_THICKFRAME) && !(w->style & WS_POPUP)) {
     size.flags |= PMinSize | PMaxSize;
     size.min_width = size.max_width = size.width;
     size.min_height = size.max_height = size.height;
@@ -221,6 +225,47 @@ bool watch_current_desktop(HWND window) {
   XWindowAttributes a{};
   XGetWindowAttributes(d, DefaultRootWindow(d), &a);
   XSelectInput(d, DefaultRootWindow(d), a.your_event_mask | PropertyChangeMask);
+  XFlush(d);
+  return true;
+}
+
+bool begin_window_move(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin || (w->style & WS_CHILD)) return false;
+  // Only a manager that takes the request moves anything.
+  const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  const Atom move_resize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool offered = false;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 4096, False, XA_ATOM, &type, &format, &items, &after,
+                         &data) == Success &&
+      data) {
+    const Atom* list = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items && format == 32; ++i) offered = offered || list[i] == move_resize;
+    XFree(data);
+  }
+  if (!offered) return false;
+  ::Window root, child;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  // The press's own grab would keep the pointer from the manager.
+  XUngrabPointer(d, CurrentTime);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w->xwin;
+  e.xclient.message_type = move_resize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = rx;
+  e.xclient.data.l[1] = ry;
+  e.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+  e.xclient.data.l[3] = 1;  // the first button
+  e.xclient.data.l[4] = 1;  // an application asks
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(d);
   return true;
 }

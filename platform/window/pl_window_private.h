@@ -85,6 +85,10 @@ struct window_rec {
   uint64_t serial = 0;       // creation order
   bool sizing_loop = false;  // inside a move-size loop made outside the program
   Window xwin = 0;
+  // Placed by the engine itself, past the window manager: a window made as
+  // a popup. A top-level window that takes WS_POPUP later (a frame drawn by
+  // its document) stays a frame to the desktop.
+  bool override_redirect = false;
   Visual* visual = nullptr;  // a window of its own visual (layered windows: 32-bit ARGB)
   Colormap colormap = 0;
   HICON icon_big = nullptr, icon_small = nullptr;

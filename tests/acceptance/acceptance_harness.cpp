@@ -241,6 +241,12 @@ void dvapp_run::key(const std::string& name) {
   run_program({xdotool(), "key", "--window", std::to_string(window_), name});
 }
 
+void dvapp_run::resize(int width, int height) {
+  run_program({xdotool(), "windowsize", std::to_string(window_), std::to_string(width), std::to_string(height)});
+  width_ = width;
+  height_ = height;
+}
+
 int dvapp_run::close(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
   send_close_request(acceptance_display::get().own, window_);

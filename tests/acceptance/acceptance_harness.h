@@ -86,6 +86,8 @@ class dvapp_run {
   void click(int x, int y);
   void type(const std::string& text);
   void key(const std::string& name);
+  // Resizes the window as a window manager would (xdotool windowsize).
+  void resize(int width, int height);
 
   // Sends WM_DELETE_WINDOW and waits for the program to end: its exit
   // status, or -1 when it did not end in time (it is then killed).

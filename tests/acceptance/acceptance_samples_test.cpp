@@ -106,6 +106,42 @@ TEST_F(Samples, JsxAppAddsAndTogglesItems) {
   EXPECT_TRUE(app.closes_cleanly());
 }
 
+// A grid of areas over a fixed and two "*" columns and a row() form: the
+// window shows them; a wider window widens the "*" columns by their weights
+// and leaves the fixed one; a click in an area reaches its element, whose
+// handler names it in the caption.
+TEST_F(Samples, GridColumnsFollowTheWindow) {
+  dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/grid"), "page_grid"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("grid: ready")) << app.caption() << "\n" << app.errors();
+  const rgb_picture before = app.settled_picture();
+  EXPECT_TRUE(matches_reference(before, "grid"));
+  // The widths of the areas of the second row, by their colours.
+  auto run_of = [](const rgb_picture& p, uint8_t r, uint8_t g, uint8_t b) {
+    int n = 0;
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* px = p.at(x, 100);
+      n += std::abs(px[0] - r) < 8 && std::abs(px[1] - g) < 8 && std::abs(px[2] - b) < 8;
+    }
+    return n;
+  };
+  const int left = run_of(before, 0x6a, 0x9a, 0x40), mid = run_of(before, 0xa0, 0x40, 0x60),
+            right = run_of(before, 0x40, 0xa0, 0xa0);
+  EXPECT_EQ(left, 120);
+  EXPECT_NEAR(right, 2 * mid, 2);
+  app.resize(app.width() + 240, app.height());
+  const rgb_picture wider = app.changed_picture(before);
+  EXPECT_EQ(run_of(wider, 0x6a, 0x9a, 0x40), 120) << "the fixed column keeps its width";
+  EXPECT_NEAR(run_of(wider, 0xa0, 0x40, 0x60), mid + 80, 2);
+  EXPECT_NEAR(run_of(wider, 0x40, 0xa0, 0xa0), right + 160, 2);
+  app.click(10 + 120 + 8 + 40, 100);  // inside "mid"
+  EXPECT_TRUE(app.wait_caption("grid: mid")) << app.caption();
+  app.click(20, 40);  // "head", over two columns
+  EXPECT_TRUE(app.wait_caption("grid: head")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
 // A page much taller than its window, scrolled by the keys nobody else
 // takes: End shows its end, PageUp a window higher, the arrows a step each
 // way, Home its top again.

@@ -1,7 +1,9 @@
 // dvapp as a program on a private X server (Xvfb): a document on the
 // screen and exit code 0 when the window is closed, a "window-state" that
 // keeps the window hidden, a packed copy starting its own application, a
-// local page with the host's script features, and no display at all.
+// local page with the host's script features, a frame the document draws
+// itself (looked at, and closed by a click on its own button, input from
+// xdotool), and no display at all.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/image_tools.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 #include "tests/support/x11_requests.h"
@@ -151,6 +154,44 @@ class DvappOnX11 : public ::testing::Test {
         << off_colour_pixels(w, rgb) << " pixels off the page's background";
     dravin_test::send_close_request(own, w);
     EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+  }
+
+  // The screen's pixel (0xRRGGBB) at a point of the root window.
+  static unsigned long screen_pixel(int x, int y) {
+    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+  static void origin(Window w, int& x, int& y) {
+    Window child = 0;
+    XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
+  }
+  // The whole screen into a PNG beside the test, to look at.
+  static void shoot(const std::string& name) {
+    if (dravin_test::have_tool("import")) dravin_test::run("import -window root " + dravin_test::quote(name));
+  }
+  static void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), dravin_test::find_program("xdotool"));
+    const dravin_test::program_run run = dravin_test::run_program(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  // The window's _MOTIF_WM_HINTS decorations word, -1 without the hint.
+  static long motif_decorations(Window w) {
+    const Atom hints = XInternAtom(own, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long out = -1;
+    if (XGetWindowProperty(own, w, hints, 0, 5, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      if (format == 32 && items >= 3) out = reinterpret_cast<long*>(data)[2];
+      XFree(data);
+    }
+    return out;
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;
@@ -438,6 +479,35 @@ TEST_F(DvappHostilePages, TheSamePageAsALocalFileKeepsItsFeatures) {
   EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret|escaped|escaped");
   struct stat st {};
   EXPECT_EQ(::stat(made.c_str(), &st), 0);
+}
+
+// A "solid" frame: the desktop draws no decorations, the document's own
+// caption and close button are on the screen, and a click on the close
+// role closes the window (the program ends with 0).
+TEST_F(DvappOnX11, SolidFrameShowsItsOwnCaptionAndClosesByItsButton) {
+  if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  write("page.htm",
+        "<html window-frame='solid' window-width=240 window-height=160 style='background:rgb(240,240,240)'>"
+        "<body style='margin:0'>"
+        "<div role=window-caption style='height:32px;background:rgb(32,80,160);color:white'>"
+        "<div role=window-close style='float:right;width:32px;height:32px;background:rgb(200,40,40)'></div>"
+        "Own caption</div><p>content</p></body></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)))
+      << "the window was not shown";
+  int x = 0, y = 0;
+  origin(w, x, y);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(own, w, &a));
+  EXPECT_TRUE(wait_for([&] { return screen_pixel(x + 8, y + 28) == 0x2050A0; }, std::chrono::seconds(10)))
+      << "the caption's colour at its left end";
+  EXPECT_EQ(screen_pixel(x + a.width - 16, y + 16), 0xC82828u) << "the close button at the caption's right end";
+  EXPECT_EQ(screen_pixel(x + 8, y + a.height - 8), 0xF0F0F0u) << "the page below the caption";
+  EXPECT_EQ(motif_decorations(w), 0) << "the desktop is asked for no decorations";
+  shoot("dvapp_solid_frame.png");
+  xdotool({"mousemove", std::to_string(x + a.width - 16), std::to_string(y + 16), "click", "1"});
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << "the close button closed the window";
 }
 
 // Windows a page opened are let go of before the program ends, whether

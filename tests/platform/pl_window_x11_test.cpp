@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/cursor/pl_cursor.h"
+#include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display.h"
+#include "platform/registry/pl_registry.h"
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
@@ -375,6 +377,47 @@ TEST_F(X11Window, HotKeysArriveAsMessages) {
   EXPECT_TRUE(UnregisterHotKey(h, 5));
   EXPECT_FALSE(UnregisterHotKey(h, 5));
   DestroyWindow(h);
+}
+
+// The desktop's look as the registry tells it: "EnableTransparency"
+// follows the owner of the compositing manager's selection, and
+// "AppsUseLightTheme" the settings manager's block (another client of the
+// server plays both managers here).
+TEST_F(X11Window, DesktopSettingsReachTheRegistry) {
+  const char16_t* personalize = u"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  auto read = [&](const char16_t* name) -> int64_t {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, personalize, 0, KEY_READ, &k) != ERROR_SUCCESS) return -2;
+    DWORD size = 4, type = 0;
+    BYTE data[4] = {};
+    const LONG r = RegQueryValueExW(k, name, nullptr, &type, data, &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? int64_t(data[0]) : -1;
+  };
+  const Window manager = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+  EXPECT_EQ(read(u"EnableTransparency"), 0);
+  EXPECT_FALSE(IsCompositionActive());
+  XSetSelectionOwner(own, XInternAtom(own, "_NET_WM_CM_S0", False), manager, CurrentTime);
+  XSync(own, False);
+  EXPECT_EQ(read(u"EnableTransparency"), 1);
+  EXPECT_TRUE(IsCompositionActive());
+
+  EXPECT_EQ(read(u"AppsUseLightTheme"), -1) << "no settings manager: the desktop does not tell";
+  // A settings block with "Net/ThemeName" = "Adwaita-dark", little-endian.
+  std::vector<unsigned char> block = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 13, 0};
+  for (char c : std::string("Net/ThemeName")) block.push_back((unsigned char)c);
+  while (block.size() % 4) block.push_back(0);
+  block.insert(block.end(), {1, 0, 0, 0, 12, 0, 0, 0});
+  for (char c : std::string("Adwaita-dark")) block.push_back((unsigned char)c);
+  const Atom settings = XInternAtom(own, "_XSETTINGS_SETTINGS", False);
+  XChangeProperty(own, manager, settings, settings, 8, PropModeReplace, block.data(), int(block.size()));
+  XSetSelectionOwner(own, XInternAtom(own, "_XSETTINGS_S0", False), manager, CurrentTime);
+  XSync(own, False);
+  EXPECT_EQ(read(u"AppsUseLightTheme"), 0) << "a dark theme";
+  XDestroyWindow(own, manager);
+  XSync(own, False);
+  EXPECT_EQ(read(u"AppsUseLightTheme"), -1) << "the manager went";
+  EXPECT_EQ(read(u"EnableTransparency"), 0);
 }
 
 } // namespace

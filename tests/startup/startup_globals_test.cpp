@@ -47,7 +47,8 @@ std::vector<proxy_row> all_proxies() {
       ROW(GetCurrentInputMessageSource, u"user32.dll", "GetCurrentInputMessageSource", false),
       ROW(GetDpiForMonitor, u"shcore.dll", "GetDpiForMonitor", true),
       ROW(GetSystemMetricsForDpi, u"user32.dll", "GetSystemMetricsForDpi", false),
-      ROW(IsCompositionActive, u"uxtheme.dll", "IsCompositionActive", false),
+      // served: the desktop tells whether a compositing manager runs
+      ROW(IsCompositionActive, u"uxtheme.dll", "IsCompositionActive", true),
       ROW(Shell_NotifyIconGetRect, u"shell32.dll", "Shell_NotifyIconGetRect", false),
       ROW(WTSRegisterSessionNotification, u"wtsapi32.dll", "WTSRegisterSessionNotification", false),
       ROW(SHCreateItemFromParsingName, u"shell32.dll", "SHCreateItemFromParsingName", false),
@@ -97,6 +98,8 @@ TEST(PlatformProxies, NamesAndAvailability) {
   ASSERT_TRUE(table.find(u"SetupAPI.dll", h));
   EXPECT_FALSE(table.find(u"setupapi.dll", h));
   ASSERT_TRUE(table.find(u"kernel32.dll", h));
+  EXPECT_NE(h, nullptr);
+  ASSERT_TRUE(table.find(u"uxtheme.dll", h));  // served: composition
   EXPECT_NE(h, nullptr);
   // Each proxy is its own global, even for one library.
   EXPECT_NE(static_cast<void*>(&mswin::dl::D2D1InvertMatrix), static_cast<void*>(&mswin::dl::D2D1MakeSkewMatrix));

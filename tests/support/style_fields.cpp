@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gool/gool_color_text.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/style/html_shadow_values.h"
 #include "tests/support/css_fixture.h"
@@ -50,7 +51,7 @@ std::string text(const html::int_pair& p) { return text(p.first) + "," + text(p.
 std::string text(const html::image_transformation& t) {
   return (t.filter ? u8(t.filter->chain_text()) : "-") + (t.word ? " ~" : "");
 }
-std::string text(const html::ease::ease_function& e) { return e.is_defined() ? "ease" : "-"; }
+std::string text(const html::ease::ease_function& e) { return e.is_null() ? "-" : "ease"; }
 std::string text(const tool::handle<html::shadow_def>& h) { return h ? dump(html::shadow_to_value(h)) : "-"; }
 std::string text(const tool::handle<html::gradient>& h) {
   return h ? "gradient" + std::to_string(h->type()) : "-";
@@ -60,6 +61,38 @@ std::string text(const tool::handle<html::filter_list>& h) {
 }
 std::string text(const tool::handle<gool::path_image>& h) {
   return h ? "path(" + std::string(h->text.c_str()) + ")" : "-";
+}
+// Each transition as property name, duration and delay in ms; then the
+// longhand members as declared.
+std::string text(const tool::handle<html::transition_def>& h) {
+  if (!h) return "-";
+  if (h.ptr() == html::transition_def::none_instance()) return "none";
+  std::string out;
+  auto put = [&out](const std::string& part) { out += (out.empty() ? "" : " ") + part; };
+  for (int i = 0; i < h->items.size(); ++i) {
+    const html::transition_item& it = h->items.value(i);
+    put(std::string(html::css_prop_name(it.property).c_str()) + ":" + std::to_string(it.duration) + "+" +
+        std::to_string(it.delay));
+  }
+  if (h->delay.is_defined()) put("delay " + dump(h->delay));
+  if (h->duration.is_defined()) put("duration " + dump(h->duration));
+  if (h->property.is_defined()) put("property " + dump(h->property));
+  if (h->timing_function.is_defined()) put("timing " + dump(h->timing_function));
+  return out;
+}
+std::string text(const tool::handle<html::animated_effect>& h) {
+  return h ? "effect" + std::to_string(h->effect) + ":" + std::to_string(h->duration) : "-";
+}
+// The steps' texts, "none" for an empty list.
+std::string text(const tool::handle<html::transforms>& h) {
+  if (!h) return "-";
+  if (!h->items.size()) return "none";
+  std::string out;
+  for (const tool::handle<html::transform_t>& t : h->items) {
+    tool::ustring step;
+    out += (out.empty() ? "" : " ") + u8(t->to_string(step));
+  }
+  return out;
 }
 template <class T> std::string text(const tool::handle<T>& h) { return h ? "set" : "-"; }
 template <class T> std::string text(const tool::weak_handle<T>& h) { return h.ptr() ? "set" : "-"; }
@@ -98,6 +131,9 @@ std::string changed_fields(const html::style& before, const html::style& after) 
   HTML_PARA_STYLE_FIELDS(DRAVIN_PARA_FIELD)
   HTML_RECT_STYLE_FIELDS(DRAVIN_RECT_FIELD)
   add("aspect", text(before.aspect), text(after.aspect));
+  add("transitions", text(before.transitions), text(after.transitions));
+  add("transition_effect", text(before.transition_effect), text(after.transition_effect));
+  add("transforms", text(before.transforms), text(after.transforms));
 #undef DRAVIN_CHAR_FIELD
 #undef DRAVIN_PARA_FIELD
 #undef DRAVIN_RECT_FIELD

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mbedtls/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -541,7 +542,7 @@ TEST_F(connections, tls_client_against_openssl_server) {
     // The handshake's failure first; the write that waited for it is then
     // cancelled by the close.
     ASSERT_FALSE(refused->errors.empty());
-    EXPECT_EQ(refused->errors.front(), UV_EPROTO) << ca;
+    EXPECT_EQ(refused->errors.front(), MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) << ca;
     EXPECT_FALSE(has(refused->events, "connected")) << ca;
     EXPECT_TRUE(refused->received.empty());
   }
@@ -552,7 +553,7 @@ TEST_F(connections, tls_client_against_openssl_server) {
   wrong_name->tls_options.ca_file = pki().ca.c_str();
   ASSERT_TRUE(wrong_name->connect_tcp("127.0.0.1", server.port, true));
   ASSERT_TRUE(run_until(d, [&] { server.pump(); return wrong_name->closed(); }));
-  EXPECT_EQ(wrong_name->errors, (std::vector<int>{UV_EPROTO}));
+  EXPECT_EQ(wrong_name->errors, (std::vector<int>{MBEDTLS_ERR_X509_CERT_VERIFY_FAILED}));
 
   // No host name to connect to.
   handle<probe> nameless(new probe(d));

@@ -7,6 +7,12 @@
 // rename its declarations.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
+#include <thread>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -22,6 +28,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
@@ -30,6 +37,7 @@
 #include "platform/kernel/pl_resource.h"
 #include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
+#include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
@@ -480,6 +488,107 @@ TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
   XFree(bytes);
   DestroyWindow(f->handle());
   platform::set_resource_table(nullptr, 0);
+}
+
+// The mouse-capture loop ends when the button goes up (ok) or on Escape
+// (not ok), and gives the capture back either way.
+TEST_F(X11EngineWindow, CaptureLoopEndsOnButtonUpOrEscape) {
+  open("<html><body></body></html>");
+  const std::string id = std::to_string(platform::x_window(h));
+  for (bool escape : {false, true}) {
+    // the keyboard's focus on the window (a dialog before may have taken it)
+    xdotool({"windowfocus", "--sync", id});
+    pump_until([&] { return GetFocus() == h; }, std::chrono::seconds(2));
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
+    xdotool({"mousemove", "100", "90", "mousedown", "1"});
+    pump_until([] { return GetAsyncKeyState(VK_LBUTTON) & 0x8000; }, std::chrono::seconds(2));
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::string tool = dravin_test::find_program("xdotool");
+      // the key as the keyboard gives it, to the focused window, while the
+      // button is still held
+      if (escape) {
+        dravin_test::run_program({tool, "key", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      // the button goes up in any case, so that the loop ends
+      dravin_test::run_program({tool, "mouseup", "1"});
+    });
+    bool ok = false;
+    EXPECT_TRUE(w->run_event_loop(3, ok));
+    user.join();
+    EXPECT_EQ(ok, !escape) << (escape ? "Escape" : "button up");
+    EXPECT_EQ(GetCapture(), nullptr);
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+  }
+}
+
+// The file and folder dialogs (the desktop's zenity) answered by xdotool
+// while the window's queue runs: the starting path comes back, Escape
+// gives nothing, Ctrl+A in a multiple choice gives every file, a folder
+// comes back as it is.
+TEST_F(X11EngineWindow, DialogsAnsweredByTheUser) {
+  if (dravin_test::find_program("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  // No session bus here: the toolkit's accessibility bridge would wait for
+  // one at every start.
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("GTK_A11Y", "none", 1);
+  open("<html><body></body></html>");
+  const std::string dir = dravin_test::temp_dir("dialogs");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir + "/" + name) << name;
+  // The user, on another thread: finds the dialog by its title, then keys.
+  auto answer = [](const std::string& title, std::vector<std::string> keys) {
+    return std::thread([title, keys] {
+      const std::string tool = dravin_test::find_program("xdotool");
+      // bounded: a dialog that never shows fails the test instead of hanging it
+      const dravin_test::program_run found =
+          dravin_test::run_program({dravin_test::find_program("timeout"), "30", tool, "search", "--sync",
+                                    "--onlyvisible", "--name", "^" + title + "$"});
+      if (found.out.empty()) return;
+      const std::string id = found.out.substr(0, found.out.find('\n'));
+      dravin_test::run_program({tool, "windowfocus", id});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (const std::string& k : keys) {
+        dravin_test::run_program({tool, "key", "--window", id, k});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    });
+  };
+  auto wide = [](const std::string& s) { return tool::ustring(tool::string(s.c_str())); };
+  auto narrow = [](const tool::ustring& s) { return std::string(tool::to_utf8(s.chars()).c_str()); };
+  struct Row {
+    const char* why;
+    int mode;
+    std::vector<std::string> keys;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"the starting file comes back", 0, {"Return"}, {dir + "/b.txt"}},
+      {"every file of a multiple choice", 1, {"ctrl+a", "Return"}, {dir + "/a.txt", dir + "/b.txt", dir + "/c.txt"}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string title = "Pick " + std::to_string(++n);
+    std::thread user = answer(title, r.keys);
+    const tool::array<tool::ustring> got =
+        w->ask_file_name(r.mode, wide(title), wide(r.mode == 1 ? dir + "/" : dir + "/b.txt"), nullptr, wide("All|*"));
+    user.join();
+    std::vector<std::string> paths;
+    for (const tool::ustring& p : got) paths.push_back(narrow(p));
+    EXPECT_EQ(paths, r.want) << r.why;
+    EXPECT_TRUE(IsWindowEnabled(h)) << r.why << ": the owner is enabled again";
+  }
+  std::thread user = answer("Folder", {"Return"});
+  tool::ustring folder = wide(dir);
+  const bool chosen = w->ask_folder(wide("Folder"), folder);
+  user.join();
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(narrow(folder), dir);
+  // Escape cancels: nothing comes back
+  std::thread cancel = answer("Pick cancelled", {"Escape"});
+  EXPECT_EQ(w->ask_file_name(0, wide("Pick cancelled"), wide(dir + "/b.txt"), nullptr, wide("All|*")).length(), 0);
+  cancel.join();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

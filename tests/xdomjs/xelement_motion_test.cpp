@@ -8,9 +8,11 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_easing.h"
+#include "engine/html/style/html_transitions.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xelement_members.h"
 #include "tests/support/script_page.h"
 
 namespace {
@@ -111,18 +113,22 @@ TEST(ElementAnimate, Easings) {
   for (const char* name :
        {"linear", "ease", "ease-in", "ease-out", "ease-in-out", "quad-in", "cubic-out", "sine-in-out", "expo-in",
         "circ-out", "back-in", "bounce-out", "cubic-bezier(0.1, 0.7, 1.0, 0.1)"}) {
-    const html::ease::ease_function f =
-        html::parse_easing(tool::value(tool::ustring(tool::utf8_to_ustring(tool::make_slice(name)))));
-    ASSERT_TRUE(f.is_defined()) << name;
+    const html::ease::ease_function f = dvjs::easing_of(tool::ustring(tool::utf8_to_ustring(tool::make_slice(name))));
+    ASSERT_FALSE(f.is_null()) << name;
     EXPECT_NEAR(html::ease::apply(f, 0), 0, 1e-3) << name;
     EXPECT_NEAR(html::ease::apply(f, 1), 1, 1e-3) << name;
   }
-  EXPECT_NEAR(html::ease::apply(html::parse_easing(tool::value(tool::ustring(u"quad-out"))), 0.5f), 0.75f, 1e-4);
-  EXPECT_NEAR(html::ease::apply(html::parse_easing(tool::value(tool::ustring(u"ease-in"))), 0.5f), 0.3153f, 2e-3);
-  for (const char16_t* bad : {u"none", u"inherit", u"quad", u"cubic-bezier(1,2)", u"wobble"})
-    EXPECT_FALSE(html::parse_easing(tool::value(tool::ustring(bad))).is_defined());
-  EXPECT_EQ(html::parse_effect_name(tool::make_slice(u"scroll-right")), 18);
-  EXPECT_EQ(html::parse_effect_name(tool::make_slice(u"Blend")), 0);
+  EXPECT_NEAR(html::ease::apply(dvjs::easing_of(tool::ustring(u"quad-out")), 0.5f), 0.75f, 1e-4);
+  // "ease-in" is the cubic-in curve
+  EXPECT_NEAR(html::ease::apply(dvjs::easing_of(tool::ustring(u"ease-in")), 0.5f), 0.125f, 1e-6);
+  // "none" and "inherit" jump to the end
+  EXPECT_EQ(html::ease::apply(dvjs::easing_of(tool::ustring(u"none")), 0.25f), 1.0f);
+  for (const char16_t* bad : {u"quad", u"cubic-bezier(1,2)", u"wobble", u"Linear", u"cubic-bezier(0,"})
+    EXPECT_TRUE(dvjs::easing_of(tool::ustring(bad)).is_null());
+  int32_t code = 0;
+  EXPECT_TRUE(html::effect_code_from_name("scroll-right", code));
+  EXPECT_EQ(code, 18);
+  EXPECT_FALSE(html::effect_code_from_name("Blend", code));
 }
 
 TEST(ElementPopups, Placements) {

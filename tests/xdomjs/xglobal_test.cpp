@@ -119,12 +119,12 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     std::string log;
     for (const char* n : p.c->registrations) log += std::string(n) + ",";
     // the node and element part classes, the value classes, the console, Window and the
-    // requests come before, Zip, Clipboard and Audio in their places, whatever order they
+    // requests and WebSocket come before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
     EXPECT_EQ(log,
               "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
               "Duration,"
-              "Asset,Console,Window,Request,Response,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,"
+              "Asset,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,"
               "@storage,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));

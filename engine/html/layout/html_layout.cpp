@@ -4,6 +4,7 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_grid.h"
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
 #include "engine/html/layout/html_block_image.h"
@@ -129,6 +130,7 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_horizontal: r = block_horizontal::setup(e); break;
     case flow_horizontal_wrap: r = block_horizontal_wrap::setup(e); break;
     case flow_vertical_wrap: r = block_vertical_wrap::setup(e); break;
+    case flow_grid: r = block_grid::setup(e); break;
     case flow_stack: r = block_stack::setup(e); break;
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;

@@ -1,180 +1,326 @@
 #include "engine/html/style/html_easing.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
+#include "engine/html/css/html_css_values.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
 
+namespace ease {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
+constexpr float pi = 3.1415927f;
+constexpr float half_pi = 1.5707964f;
+constexpr float two_pi = 6.2831855f;
 
-enum family {
-  F_QUAD,
-  F_CUBIC,
-  F_QUART,
-  F_QUINT,
-  F_SINE,
-  F_EXPO,
-  F_CIRC,
-  F_ELASTIC,
-  F_BACK,
-  F_XBACK,
-  F_XXBACK,
-  F_BOUNCE
+// The transcendental steps in double precision, rounded back to float.
+float fpow2(float e) { return float(std::pow(2.0, double(e))); }
+float fsqrt(float x) { return float(std::sqrt(double(x))); }
+float fsin(float x) { return float(std::sin(double(x))); }
+float fcos(float x) { return float(std::cos(double(x))); }
+
+float jump_to_end(const ease_params&, float, float b, float k, float) { return b + k; }
+// The same formula under its own address, so that "inherit" is known.
+float jump_inherit(const ease_params&, float, float b, float k, float) { return k + b; }
+float linear(const ease_params&, float t, float b, float k, float d) { return k * (t / d) + b; }
+
+float quad_in(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return k * u * u + b;
+}
+float quad_out(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return -k * u * (u - 2) + b;
+}
+float quad_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float v = t / (d / 2);
+  if (v < 1) return k / 2 * v * v + b;
+  const float w = v - 1;
+  return -k / 2 * ((w - 2) * w - 1) + b;
+}
+
+float cubic_in(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return k * u * u * u + b;
+}
+float cubic_out(const ease_params&, float t, float b, float k, float d) {
+  const float w = t / d - 1;
+  return k * (w * w * w + 1) + b;
+}
+float cubic_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float v = t / (d / 2);
+  if (v < 1) return k / 2 * v * v * v + b;
+  const float w = v - 2;
+  return k / 2 * (w * w * w + 2) + b;
+}
+
+float quart_in(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return k * u * u * u * u + b;
+}
+float quart_out(const ease_params&, float t, float b, float k, float d) {
+  const float w = t / d - 1;
+  return -k * (w * w * w * w - 1) + b;
+}
+float quart_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float v = t / (d / 2);
+  if (v < 1) return k / 2 * v * v * v * v + b;
+  const float w = v - 2;
+  return -k / 2 * (w * w * w * w - 2) + b;
+}
+
+float quint_in(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return k * u * u * u * u * u + b;
+}
+float quint_out(const ease_params&, float t, float b, float k, float d) {
+  const float w = t / d - 1;
+  return k * (w * w * w * w * w + 1) + b;
+}
+float quint_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float v = t / (d / 2);
+  if (v < 1) return k / 2 * v * v * v * v * v + b;
+  const float w = v - 2;
+  return k / 2 * (w * w * w * w * w + 2) + b;
+}
+
+float sine_in(const ease_params&, float t, float b, float k, float d) { return -k * fcos(t / d * half_pi) + k + b; }
+float sine_out(const ease_params&, float t, float b, float k, float d) { return k * fsin(t / d * half_pi) + b; }
+float sine_in_out(const ease_params&, float t, float b, float k, float d) {
+  return -k / 2 * (fcos(pi * t / d) - 1) + b;
+}
+
+float expo_in(const ease_params&, float t, float b, float k, float d) {
+  if (t == 0) return b;
+  return k * fpow2(10 * (t / d - 1)) + b;
+}
+float expo_out(const ease_params&, float t, float b, float k, float d) {
+  if (t == d) return b + k;
+  return k * (1 - fpow2(-10 * t / d)) + b;
+}
+float expo_in_out(const ease_params&, float t, float b, float k, float d) {
+  if (t == 0) return b;
+  if (t == d) return b + k;
+  const float v = t / (d / 2);
+  if (v < 1) return k / 2 * fpow2(10 * (v - 1)) + b;
+  return k / 2 * (2 - fpow2(-10 * (v - 1))) + b;
+}
+
+float circ_in(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  return -k * (fsqrt(1 - u * u) - 1) + b;
+}
+float circ_out(const ease_params&, float t, float b, float k, float d) {
+  const float w = t / d - 1;
+  return k * fsqrt(1 - w * w) + b;
+}
+float circ_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float v = t / (d / 2);
+  if (v < 1) return -k / 2 * (fsqrt(1 - v * v) - 1) + b;
+  const float w = v - 2;
+  return k / 2 * (fsqrt(1 - w * w) + 1) + b;
+}
+
+// Elastic curves: the amplitude is the change itself, so the phase
+// offset is a quarter period.
+float elastic_in(const ease_params&, float t, float b, float k, float d) {
+  if (t == 0) return b;
+  const float u = t / d;
+  if (u == 1) return b + k;
+  const float p = 0.3f * d, s = p / 4;
+  const float w = u - 1;
+  return -(k * fpow2(10 * w) * fsin((w * d - s) * two_pi / p)) + b;
+}
+float elastic_out(const ease_params&, float t, float b, float k, float d) {
+  if (t == 0) return b;
+  const float u = t / d;
+  if (u == 1) return b + k;
+  const float p = 0.3f * d, s = p / 4;
+  return k * fpow2(-10 * u) * fsin((u * d - s) * two_pi / p) + k + b;
+}
+float elastic_in_out(const ease_params&, float t, float b, float k, float d) {
+  if (t == 0) return b;
+  const float v = t / (d / 2);
+  if (v == 2) return b + k;
+  // 0.3 * 1.5 as a float product, a shade above the float nearest 0.45.
+  const float p = 0.45000002f * d, s = p / 4;
+  const float w = v - 1;
+  if (v < 1) return -0.5f * k * fpow2(10 * w) * fsin((w * d - s) * two_pi / p) + b;
+  return 0.5f * k * fpow2(-10 * w) * fsin((w * d - s) * two_pi / p) + k + b;
+}
+
+template <int S> constexpr float overshoot() { return S == 1 ? 1.70158f : S == 2 ? 3.40316f : 5.10474f; }
+template <int S> float back_in(const ease_params&, float t, float b, float k, float d) {
+  const float s = overshoot<S>(), u = t / d;
+  return k * u * u * ((s + 1) * u - s) + b;
+}
+template <int S> float back_out(const ease_params&, float t, float b, float k, float d) {
+  const float s = overshoot<S>(), w = t / d - 1;
+  return k * (w * w * ((s + 1) * w + s) + 1) + b;
+}
+template <int S> float back_in_out(const ease_params&, float t, float b, float k, float d) {
+  const float s = overshoot<S>() * 1.525f, v = t / (d / 2);
+  if (v < 1) return k / 2 * (v * v * ((s + 1) * v - s)) + b;
+  const float w = v - 2;
+  return k / 2 * (w * w * ((s + 1) * w + s) + 2) + b;
+}
+
+float bounce_out(const ease_params&, float t, float b, float k, float d) {
+  const float u = t / d;
+  if (u < 0.36363637f) return k * 7.5625f * u * u + b;
+  if (u < 0.72727275f) {
+    const float w = u - 0.54545456f;
+    return k * (7.5625f * w * w + 0.75f) + b;
+  }
+  if (double(u) < 0.9090909090909091) {
+    const float w = u - 0.8181818f;
+    return k * (7.5625f * w * w + 0.9375f) + b;
+  }
+  const float w = u - 0.95454544f;
+  return k * (7.5625f * w * w + 0.984375f) + b;
+}
+float bounce_in(const ease_params& p, float t, float b, float k, float d) {
+  return k - bounce_out(p, d - t, 0, k, d) + b;
+}
+float bounce_in_out(const ease_params& p, float t, float b, float k, float d) {
+  if (t < d / 2) return bounce_in(p, t * 2, 0, k, d) * 0.5f + b;
+  return bounce_out(p, t * 2 - d, 0, k, d) * 0.5f + k * 0.5f + b;
+}
+
+// One coordinate of the Bezier at parameter s for control values c1, c2,
+// and its slope.
+float bezier_at(float s, float c1, float c2) {
+  const float P = 1 - 3 * c2 + 3 * c1, Q = 3 * c2 - 6 * c1, R = 3 * c1;
+  return ((P * s + Q) * s + R) * s;
+}
+float bezier_slope(float s, float c1, float c2) {
+  const float P = 1 - 3 * c2 + 3 * c1, Q = 3 * c2 - 6 * c1, R = 3 * c1;
+  return 3 * P * s * s + 2 * Q * s + R;
+}
+float cubic_bezier(const ease_params& p, float t, float b, float k, float d) {
+  const float u = t / d;
+  if (p.x1 == p.y1 && p.x2 == p.y2) return k * u + b;
+  float s = u;
+  for (int round = 0; round < 4; ++round) {
+    const float slope = bezier_slope(s, p.x1, p.x2);
+    if (slope == 0) break;
+    s -= (bezier_at(s, p.x1, p.x2) - u) / slope;
+  }
+  return k * bezier_at(s, p.y1, p.y2) + b;
+}
+
+struct named_curve {
+  const char16_t* name;
+  function fn;
 };
-enum variant { V_IN, V_OUT, V_IN_OUT };
+const named_curve curves[] = {
+    {u"none", jump_to_end},
+    {u"inherit", jump_inherit},
+    {u"linear", linear},
+    {u"ease", quad_in_out},
+    {u"ease-in", cubic_in},
+    {u"ease-in-out", cubic_in_out},
+    {u"ease-out", cubic_out},
+    {u"quad-in", quad_in},
+    {u"quad-out", quad_out},
+    {u"quad-in-out", quad_in_out},
+    {u"cubic-in", cubic_in},
+    {u"cubic-out", cubic_out},
+    {u"cubic-in-out", cubic_in_out},
+    {u"quart-in", quart_in},
+    {u"quart-out", quart_out},
+    {u"quart-in-out", quart_in_out},
+    {u"quint-in", quint_in},
+    {u"quint-out", quint_out},
+    {u"quint-in-out", quint_in_out},
+    {u"sine-in", sine_in},
+    {u"sine-out", sine_out},
+    {u"sine-in-out", sine_in_out},
+    {u"expo-in", expo_in},
+    {u"expo-out", expo_out},
+    {u"expo-in-out", expo_in_out},
+    {u"circ-in", circ_in},
+    {u"circ-out", circ_out},
+    {u"circ-in-out", circ_in_out},
+    {u"elastic-in", elastic_in},
+    {u"elastic-out", elastic_out},
+    {u"elastic-in-out", elastic_in_out},
+    {u"back-in", back_in<1>},
+    {u"x-back-in", back_in<2>},
+    {u"xx-back-in", back_in<3>},
+    {u"back-out", back_out<1>},
+    {u"x-back-out", back_out<2>},
+    {u"xx-back-out", back_out<3>},
+    {u"back-in-out", back_in_out<1>},
+    {u"x-back-in-out", back_in_out<2>},
+    {u"xx-back-in-out", back_in_out<3>},
+    {u"bounce-in", bounce_in},
+    {u"bounce-out", bounce_out},
+    {u"bounce-in-out", bounce_in_out},
+};
 
-float bounce_out(float t) {
-  if (t < 1 / 2.75f) return 7.5625f * t * t;
-  if (t < 2 / 2.75f) {
-    t -= 1.5f / 2.75f;
-    return 7.5625f * t * t + 0.75f;
-  }
-  if (t < 2.5f / 2.75f) {
-    t -= 2.25f / 2.75f;
-    return 7.5625f * t * t + 0.9375f;
-  }
-  t -= 2.625f / 2.75f;
-  return 7.5625f * t * t + 0.984375f;
+using name_table = tool::hash_table<tool::ustring, function>;
+
+// The table, made and filled once and kept until the process ends.
+const name_table& names() {
+  static name_table* const table = [] {
+    name_table* t = new name_table(32);
+    for (const named_curve& c : curves) (*t)[tool::ustring(c.name)] = c.fn;
+    return t;
+  }();
+  return *table;
 }
 
-float back_in(float t, float s) { return t * t * ((s + 1) * t - s); }
-
-// The "-in" form of a family.
-float family_in(int f, float t) {
-  switch (f) {
-    case F_QUAD: return t * t;
-    case F_CUBIC: return t * t * t;
-    case F_QUART: return t * t * t * t;
-    case F_QUINT: return t * t * t * t * t;
-    case F_SINE: return 1 - std::cos(t * pi / 2);
-    case F_EXPO: return t <= 0 ? 0 : std::pow(2.0f, 10 * (t - 1));
-    case F_CIRC: return 1 - std::sqrt(std::fmax(0.0f, 1 - t * t));
-    case F_ELASTIC: {
-      if (t <= 0 || t >= 1) return t;
-      const float p = 0.3f, s = p / 4;
-      return -std::pow(2.0f, 10 * (t - 1)) * std::sin((t - 1 - s) * 2 * pi / p);
-    }
-    case F_BACK: return back_in(t, 1.70158f);
-    case F_XBACK: return back_in(t, 2.5949095f);
-    case F_XXBACK: return back_in(t, 3.4031600f);
-    case F_BOUNCE: return 1 - bounce_out(1 - t);
-  }
-  return t;
-}
-
-float family_fn(float t, const float* p) {
-  const int f = int(p[0]);
-  if (int(p[1]) == V_IN_OUT) return t < 0.5f ? family_in(f, 2 * t) / 2 : 1 - family_in(f, 2 - 2 * t) / 2;
-  return family_in(f, t);
-}
-
-float linear_fn(float t, const float*) { return t; }
-
-// A cubic Bezier from (0,0) to (1,1) with control points (p0,p1), (p2,p3):
-// the curve's y where its x is t.
-float bezier_fn(float t, const float* p) {
-  auto coord = [](float u, float a, float b) {
-    const float v = 1 - u;
-    return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
-  };
-  float lo = 0, hi = 1, u = t;
-  for (int i = 0; i < 40; ++i) {
-    const float x = coord(u, p[0], p[2]);
-    if (std::fabs(x - t) < 1e-6f) break;
-    if (x < t)
-      lo = u;
-    else
-      hi = u;
-    u = (lo + hi) / 2;
-  }
-  return coord(u, p[1], p[3]);
-}
-
-ease::ease_function bezier(float a, float b, float c, float d) {
-  ease::ease_function f(&bezier_fn, 0);
-  f.params[0] = a;
-  f.params[1] = b;
-  f.params[2] = c;
-  f.params[3] = d;
-  return f;
-}
-
-bool starts_with(const tool::string& s, const char* prefix, tool::string& rest) {
-  const size_t n = strlen(prefix);
-  if (size_t(s.length()) < n || strncmp(s.c_str(), prefix, n) != 0) return false;
-  rest = tool::string(tool::slice<char>(s.c_str() + n, uint32_t(s.length() - n)));
+bool number_param(const tool::value& v, float& out) {
+  if (!v.is_number()) return false;
+  out = float(v.get_double());
   return true;
 }
 
 }  // namespace
 
-float ease::apply(const ease_function& f, float t) {
-  if (!f.fn) return t;
-  if (f.kind == reflected) return 1 - f.fn(1 - t, f.params);
-  return f.fn(t, f.params);
+bool ease_function::is_inherit() const { return fn == jump_inherit; }
+
+ease_function ease_function::or_default(const ease_function& r) {
+  if (r.is_null() || r.is_inherit()) return ease_function(quad_in_out, false);
+  return r;
 }
 
-ease::ease_function parse_easing(const tool::value& v) {
-  const tool::string name = tool::to_utf8(v.to_string().chars());
-  const char* n = name.c_str();
-  if (!strcmp(n, "linear")) return ease::ease_function(&linear_fn, 0);
-  if (!strcmp(n, "ease")) return bezier(0.25f, 0.1f, 0.25f, 1);
-  if (!strcmp(n, "ease-in")) return bezier(0.42f, 0, 1, 1);
-  if (!strcmp(n, "ease-out")) return bezier(0, 0, 0.58f, 1);
-  if (!strcmp(n, "ease-in-out")) return bezier(0.42f, 0, 0.58f, 1);
-  tool::string rest;
-  if (starts_with(name, "cubic-bezier(", rest)) {
-    float p[4];
-    const char* at = rest.c_str();
-    const char* end = at + rest.length();
-    for (int i = 0; i < 4; ++i) {
-      while (at < end && (*at == ' ' || (i && *at == ','))) ++at;
-      const auto r = std::from_chars(at, end, p[i]);
-      if (r.ec != std::errc() || !std::isfinite(p[i])) return ease::ease_function();
-      at = r.ptr;
-      while (at < end && *at == ' ') ++at;
-      if (i < 3 && (at >= end || *at != ',')) return ease::ease_function();
-    }
-    if (at >= end || *at != ')') return ease::ease_function();
-    return bezier(tool::limit(p[0], 0.0f, 1.0f), p[1], tool::limit(p[2], 0.0f, 1.0f), p[3]);
-  }
-  static const char* const families[] = {"quad", "cubic",   "quart", "quint",  "sine",    "expo",
-                                         "circ", "elastic", "back",  "x-back", "xx-back", "bounce"};
-  for (int f = 0; f < 12; ++f) {
-    const size_t len = strlen(families[f]);
-    if (strncmp(n, families[f], len) != 0) continue;
-    const char* tail = n + len;
-    int var = -1;
-    if (!strcmp(tail, "-in"))
-      var = V_IN;
-    else if (!strcmp(tail, "-out"))
-      var = V_OUT;
-    else if (!strcmp(tail, "-in-out"))
-      var = V_IN_OUT;
-    if (var < 0) continue;
-    ease::ease_function e(&family_fn, var == V_OUT ? ease::reflected : 0);
-    e.params[0] = float(f);
-    e.params[1] = float(var == V_OUT ? V_IN : var);
-    return e;
-  }
-  return ease::ease_function();
+ease_function cubic_bezier_function(const ease_params& p) {
+  ease_function f(cubic_bezier, false);
+  f.parameters = p;
+  return f;
 }
 
-int parse_effect_name(tool::slice<char16_t> name) {
-  static const char16_t* const names[] = {
-      u"blend",         u"blend-atop",     u"slide-top",         u"slide-bottom",    u"slide-left",
-      u"slide-right",   u"slide-over-top", u"slide-over-bottom", u"slide-over-left", u"slide-over-right",
-      u"remove-top",    u"remove-bottom",  u"remove-left",       u"remove-right",    u"scroll-top",
-      u"scroll-bottom", u"scroll-left",    u"scroll-right"};
-  for (int i = 0; i < 18; ++i)
-    if (name == tool::make_slice(names[i])) return i + 1;
-  return 0;
+ease_function transition_default() { return ease_function(quad_out, false); }
+
+ease_function parse(const tool::value& v) {
+  const name_table& table = names();
+  if (is_none_value(v)) return ease_function();
+  if (v.is_string()) {
+    function fn = nullptr;
+    if (!table.find(v.get_string(), fn)) return ease_function();
+    return ease_function(fn, false);
+  }
+  if (!v.is_function_call(tool::make_slice(u"cubic-bezier"))) return ease_function();
+  const tool::function_value* f = v.get_function();
+  if (f->params.size() != 4) return ease_function();
+  ease_params p;
+  if (!number_param(f->params.value(0), p.x1) || !number_param(f->params.value(1), p.y1) ||
+      !number_param(f->params.value(2), p.x2) || !number_param(f->params.value(3), p.y2))
+    return ease_function();
+  return cubic_bezier_function(p);
 }
+
+float apply(const ease_function& f, float t) {
+  if (f.is_null()) return t;
+  if (f.reversed) return 1 - f.fn(f.parameters, 1 - t, 0, 1, 1);
+  return f.fn(f.parameters, t, 0, 1, 1);
+}
+
+}  // namespace ease
 
 bool enum_value_from_keyword(tool::slice<char16_t> text, tool::slice<keyword_entry> table, int inherit_value,
                              int& out) {

@@ -150,7 +150,7 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_ANIMATION_PLAY_STATE: return keyword_of<kw::animation_play_state>(s.animation_play_state);
     case CSS_APPEARANCE: return keyword_of<kw::appearance>(s.para_style::appearance);
     case CSS_POINTER_EVENTS: return keyword_of<kw::pointer_events>(s.pointer_events);
-    case CSS_POPUP_ATTACHMENT: return keyword_of<kw::placement>(s.popup_attachment);
+    case CSS_POPUP_ATTACHMENT: return keyword_of<popup_attachment>(s.popup_attachment);
 
     // lengths
     case CSS_FONT_SIZE: return length_of(s.font_size);

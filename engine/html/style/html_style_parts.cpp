@@ -36,15 +36,13 @@ uint32_t flow_v::hash() const {
 // --- easing -----------------------------------------------------------------------------------
 namespace ease {
 bool ease_function::operator==(const ease_function& o) const {
-  if (fn != o.fn || kind != o.kind) return false;
-  for (int i = 0; i < 4; ++i)
-    if (!(params[i] == o.params[i])) return false;
-  return true;
+  return fn == o.fn && reversed == o.reversed && parameters.x1 == o.parameters.x1 && parameters.y1 == o.parameters.y1 &&
+         parameters.x2 == o.parameters.x2 && parameters.y2 == o.parameters.y2;
 }
 
 uint32_t ease_function::hash() const {
-  uint32_t h = tool::hash_combine(identity_hash(reinterpret_cast<const void*>(fn)), kind);
-  for (float p : params) h = tool::hash_combine(h, float_bits(p));
+  uint32_t h = tool::hash_combine(identity_hash(reinterpret_cast<const void*>(fn)), reversed);
+  for (float p : {parameters.x1, parameters.y1, parameters.x2, parameters.y2}) h = tool::hash_combine(h, float_bits(p));
   return h;
 }
 } // namespace ease
@@ -76,6 +74,19 @@ tool::handle<transforms> transforms::clone() const {
   tool::handle<transforms> c = new transforms;
   for (const tool::handle<transform_t>& step : items) c->items.push(step ? step->clone() : tool::handle<transform_t>());
   return c;
+}
+
+tool::handle<transforms> transforms::neutral() const {
+  tool::handle<transforms> out = new transforms;
+  for (const tool::handle<transform_t>& t : items) out->items.push(t ? t->neutral() : nullptr);
+  return out;
+}
+
+bool transforms::compatible(const transforms& o) const {
+  if (items.size() != o.items.size()) return false;
+  for (int i = 0; i < items.size(); ++i)
+    if (!items[i] || !o.items[i] || items[i]->kind() != o.items[i]->kind()) return false;
+  return true;
 }
 
 bool transforms::operator==(const transforms& o) const {
@@ -141,6 +152,32 @@ bool image_transformation::operator==(const image_transformation& o) const {
   if (word != o.word) return false;
   if (filter.ptr() == o.filter.ptr()) return true;
   return filter && o.filter && filter->equal(*o.filter);
+}
+
+// --- handler lists ---------------------------------------------------------------------------
+const handler_list::item* handler_list_v::find(const tool::string& name, int& index) const {
+  index = -1;
+  if (!items) return nullptr;
+  for (int i = 0; i < items->items.size(); ++i)
+    if (items->items[i].name == name) {
+      index = i;
+      return &items->items[i];
+    }
+  return nullptr;
+}
+
+void handler_list_v::set(const handler_list::item& it) {
+  int index = -1;
+  const handler_list::item* found = find(it.name, index);
+  if (found && found->params == it.params) return;
+  if (!owned) {
+    owned = 1;
+    items = items ? new handler_list(*items) : new handler_list;
+  }
+  if (found)
+    items->items[index] = it;
+  else
+    items->items.push(it);
 }
 
 } // namespace html

@@ -63,20 +63,36 @@ struct flow_v {
 
 // --- easing -----------------------------------------------------------------------------
 namespace ease {
-// Maps the progress of an animation (0..1) to its eased progress.
-using function = float (*)(float t, const float* params);
+// The inner control points of a cubic Bezier from (0, 0) to (1, 1); all
+// zero unless the record is a cubic-bezier easing.
+struct ease_params {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
 
-// An easing: its function, a kind and four parameters (a cubic Bezier's
-// control points, a step count ...). Plain value, copied whole.
+// A curve: (parameters, t elapsed, b start, k change, d duration) to the
+// eased value. The engine calls every curve with b = 0, k = 1 and d = 1,
+// so t is the progress and the answer the eased progress.
+using function = float (*)(const ease_params& p, float t, float b, float k, float d);
+
+// The easing record copied into transition and animation records: a curve
+// (null: the record names no easing), a flag that plays it backwards
+// (k - f(d - t, 0, k, d) + b) and the curve's parameters. Plain value,
+// owning nothing; the curves and the reader are html_easing.h's.
 struct ease_function {
   function fn = nullptr;
-  uint8_t kind = 0;
-  float params[4] = {0, 0, 0, 0};
+  uint8_t reversed = 0;
+  ease_params parameters;
 
   ease_function() = default;
-  ease_function(function f, uint8_t k) : fn(f), kind(k) {}
-  bool is_defined() const { return fn != nullptr; }
-  // Same function and kind, and the parameters equal as floats (a NaN
+  // The function and the flag, the parameters zero.
+  ease_function(function f, bool rev) : fn(f), reversed(rev ? 1 : 0) {}
+  bool is_null() const { return fn == nullptr; }
+  // The curve of the name "inherit" (recognised by its function).
+  bool is_inherit() const;
+  // A copy, except that a null or "inherit" record gives "ease"
+  // (quad-in-out), not reversed.
+  static ease_function or_default(const ease_function& r);
+  // Same curve and flag, and the parameters equal as floats (a NaN
   // parameter never compares equal).
   bool operator==(const ease_function& o) const;
   uint32_t hash() const;
@@ -119,6 +135,12 @@ class transition_def : public tool::resource {
 // equal effects of the property values).
 class animated_effect : public tool::resource, public transition_item {
  public:
+  animated_effect() = default;
+  // The item's timing, no effect yet.
+  explicit animated_effect(const transition_item& t) : transition_item(t) {}
+  animated_effect(const animated_effect&) = default;
+
+  // 0 none; the codes of effect_code_from_name (html_transitions.h).
   int32_t effect = 0;
   bool operator==(const animated_effect& o) const {
     return effect == o.effect && transition_item::operator==(o);
@@ -150,6 +172,15 @@ class transform_t : public tool::resource {
     out = tool::ustring();
     return out;
   }
+  // A new step of the same kind that changes nothing (no turn, scale 1,
+  // no skew, a move by 0 pixels, the identity matrix); null for no kind.
+  virtual tool::handle<transform_t> neutral() const { return nullptr; }
+  // Sets this fresh step between `from` and `to` (both of this kind) at
+  // progress t: angles and factors linearly, a move in the element's
+  // pixels; a rotation keeps its own origin and a matrix its values. A
+  // step another list shares is never changed.
+  virtual void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) {
+  }
   // The step as a function value named after its CSS function; undefined
   // for no kind.
   virtual tool::value& to_value(tool::value& out) const {
@@ -165,6 +196,11 @@ class transforms : public tool::resource {
 
   // A new list holding a clone of every step, in order.
   tool::handle<transforms> clone() const;
+  // A new list of the neutral step of every step, in order.
+  tool::handle<transforms> neutral() const;
+  // The same number of steps, of the same kind pair by pair: what an
+  // animation between the two can interpolate step by step.
+  bool compatible(const transforms& o) const;
   // The same number of steps, each equal to its counterpart.
   bool operator==(const transforms& o) const;
   uint32_t hash() const;
@@ -206,33 +242,52 @@ struct image_transformation {
   uint32_t hash() const { return tool::hash_combine(filter ? 1u : 0u, uint32_t(word)); }
 };
 
-// The handlers a style declares ("aspect"), in declaration order, and a
-// flag byte that every copy of the record clears. Each handler is a name,
-// the URL of the module that defines it (empty when none is given) and the
-// parameters the declaration gives it (a map; undefined for none). Two
-// handlers are the same when all three are equal.
+// The handlers a style declares ("aspect"), in declaration order. Each
+// handler is a name, the URL of the module that defines it (empty when none
+// is given) and the parameters the declaration gives it (a map; undefined
+// for none).
+//
+// These are data taken from style sheets, never code: whoever runs them
+// (the window's script binding) resolves a name as a function of the
+// document's scripts and calls it - never evaluating the name as script
+// text - and loads a module only under the document's trust rules
+// (html_trust.h), as it would load any script the document names.
 class handler_list : public tool::resource {
  public:
   struct item {
-    tool::string name;  // UTF-8
+    tool::string name;  // UTF-8, compared exactly
     tool::string url;
     tool::value params;
     bool operator==(const item& o) const { return name == o.name && url == o.url && params == o.params; }
   };
+  handler_list() = default;
+  handler_list(const handler_list&) = default;
   tool::array<item> items;
 };
 
+// A record's handler list: the items, shared with the record it was copied
+// from until it changes (copy on write), and `owned`, set once this list
+// holds items of its own. Copying shares the items and clears `owned` in
+// the copy only.
 struct handler_list_v {
   tool::handle<handler_list> items;
-  uint8_t flag = 0;
+  uint32_t owned = 0;
 
   handler_list_v() = default;
-  handler_list_v(const handler_list_v& o) : items(o.items), flag(0) {}
+  handler_list_v(const handler_list_v& o) : items(o.items), owned(0) {}
   handler_list_v& operator=(const handler_list_v& o) {
     items = o.items;
-    flag = 0;
+    owned = 0;
     return *this;
   }
+  // The first item of the name (exact bytes) and its index; null (index
+  // -1) when there is none or no items at all.
+  const handler_list::item* find(const tool::string& name, int& index) const;
+  // Adds a handler, or replaces the one of the same name whose parameters
+  // differ, at its position; equal parameters change nothing (whatever the
+  // URL). The first change of a list that does not own its items gives it
+  // a copy of them, so a record it was copied from keeps its own list.
+  void set(const handler_list::item& it);
   bool operator==(const handler_list_v& o) const { return items.ptr() == o.items.ptr(); }
   uint32_t hash() const { return identity_hash(items.ptr()); }
 };

@@ -67,9 +67,10 @@ struct property_table {
 
   property_table() {
     for (int id = 0; id < css_prop_start_up_count; ++id) rows[id] = property_row{id, property_names[id], nullptr};
-    for (tool::slice<property_binding> group : {text_property_bindings(), box_property_bindings(),
-                                                layer_property_bindings(), border_property_bindings(),
-                                                display_property_bindings(), cursor_property_bindings()})
+    for (tool::slice<property_binding> group :
+         {text_property_bindings(), box_property_bindings(), layer_property_bindings(), border_property_bindings(),
+          display_property_bindings(), cursor_property_bindings(), motion_property_bindings(),
+          vector_property_bindings(), interaction_property_bindings()})
       for (const property_binding& b : group)
         if (TOOL_ASSERT(b.id >= 0 && b.id < css_prop_start_up_count && !rows[b.id].handler))
           rows[b.id].handler = b.handler;
@@ -162,6 +163,12 @@ tool::ustring interned_wide(document* doc, const tool::ustring& text) {
   if (!doc) return text;
   const int index = doc->wide_pool.intern(text);
   return index < 0 ? text : doc->wide_pool.get(index);
+}
+
+tool::string interned_narrow(document* doc, const tool::string& text) {
+  if (!doc) return text;
+  const int index = doc->string_pool.intern(text);
+  return index < 0 ? text : doc->string_pool.get(index);
 }
 
 } // namespace html

@@ -22,7 +22,7 @@ bool is_set(const tool::ustring& v) { return v.length() > 0; }
 bool is_set(const tool::value& v) { return v.is_defined(); }
 bool is_set(const image_ref& v) { return !v.is_empty(); }
 bool is_set(const flow_v& v) { return v.code.is_defined() || v.params; }
-bool is_set(const ease::ease_function& v) { return v.is_defined(); }
+bool is_set(const ease::ease_function& v) { return !v.is_null(); }
 bool is_set(const int_pair& v) { return v.first.is_defined(); }
 bool is_set(const image_transformation& v) { return !v.filter.is_null(); }
 

@@ -345,6 +345,14 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // The left colour equals the top, the right and the bottom ones.
   bool border_colors_equal() const;
 
+  // Registers one transition (html_transitions.cpp): false, nothing
+  // changed, when both easings of the item (in and out) are null;
+  // otherwise the record's definition is made when missing (a record that
+  // holds the shared empty definition gets a fresh one) and a copy of the
+  // item is stored under its property id, or under each longhand id of a
+  // shorthand (transition_longhands), replacing an item of the same id.
+  bool add_transition(const transition_item& item);
+
   // Whether the transitions of two records differ: not for one record, nor
   // when neither has transitions or either has the default definition.
   bool transitions_differ(const style* other) const;

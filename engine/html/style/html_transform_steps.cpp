@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_value_readers.h"
 
 namespace html {
 
@@ -25,7 +27,13 @@ uint32_t float_bits(float f) {
 }
 
 // Whole degrees of an angle in radians, truncated toward zero.
-int whole_degrees(float radians) { return int(std::trunc(double(radians) * 180.0 / M_PI)); }
+// Truncated toward zero, past the float error of an angle written in whole
+// degrees (10deg is 9.9999995 degrees as a float), so the text reads back
+// as the same step.
+int whole_degrees(float radians) {
+  const double degrees = double(radians) * 180.0 / M_PI;
+  return int(std::trunc(degrees + (degrees < 0 ? -1e-4 : 1e-4)));
+}
 
 tool::ustring ascii_text(const char* s) { return tool::ustring(tool::string(s)); }
 
@@ -178,6 +186,103 @@ tool::ustring& x_matrix::to_string(tool::ustring& out) const { return out = fixe
 tool::value& x_matrix::to_value(tool::value& out) const {
   return call_value(out, u"matrix",
                     {tool::value(a), tool::value(b), tool::value(c), tool::value(d), tool::value(e), tool::value(f)});
+}
+
+// --- interpolation ---------------------------------------------------------------------------
+namespace {
+float between(float a, float b, double t) { return float(double(a) + (double(b) - double(a)) * t); }
+}  // namespace
+
+void x_rotation::interpolate(element*, element_context*, const transform_t& from, const transform_t& to, double t) {
+  const auto* a = dynamic_cast<const x_rotation*>(&from);
+  const auto* b = dynamic_cast<const x_rotation*>(&to);
+  if (a && b) angle = between(a->angle, b->angle, t);
+}
+
+void x_translation::interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to,
+                                double t) {
+  const auto* a = dynamic_cast<const x_translation*>(&from);
+  const auto* b = dynamic_cast<const x_translation*>(&to);
+  if (!a || !b) return;
+  const gool::geom::point_t<float> p = to_pixels(e, ctx, a->x, a->y), q = to_pixels(e, ctx, b->x, b->y);
+  x = length_v(double(between(p.x, q.x, t)), unit_type::px);
+  y = length_v(double(between(p.y, q.y, t)), unit_type::px);
+}
+
+void x_scaling::interpolate(element*, element_context*, const transform_t& from, const transform_t& to, double t) {
+  const auto* a = dynamic_cast<const x_scaling*>(&from);
+  const auto* b = dynamic_cast<const x_scaling*>(&to);
+  if (!a || !b) return;
+  sx = between(a->sx, b->sx, t);
+  sy = between(a->sy, b->sy, t);
+}
+
+void x_skew::interpolate(element*, element_context*, const transform_t& from, const transform_t& to, double t) {
+  const auto* a = dynamic_cast<const x_skew*>(&from);
+  const auto* b = dynamic_cast<const x_skew*>(&to);
+  if (!a || !b) return;
+  ax = between(a->ax, b->ax, t);
+  ay = between(a->ay, b->ay, t);
+}
+
+// --- reading ---------------------------------------------------------------------------------
+namespace {
+
+// One function's step, or null when its name, count or an argument does
+// not fit.
+tool::handle<transform_t> transform_step(const tool::function_value& f) {
+  tool::array<tool::value> args;
+  if (f.params.size() == 1 && f.params.value(0).is_array())
+    args = f.params.value(0).get_array()->elements;
+  else
+    for (int i = 0; i < f.params.size(); ++i) args.push(f.params.value(i));
+  const int n = args.size();
+  auto length = [&](int i, length_v& out) { return out.from_value(args[i], 0); };
+  auto angle = [&](int i) { return value_to_radians(args[i], 0); };
+  if (f.name == u"translate" && (n == 1 || n == 2)) {
+    length_v x, y(0, unit_type::px);
+    if (!length(0, x) || (n == 2 && !length(1, y))) return nullptr;
+    return new x_translation(x, y);
+  }
+  if (f.name == u"scale" && (n == 1 || n == 2)) {
+    float sx = 0, sy = 0;
+    if (!value_to_float(sx, args[0])) return nullptr;
+    if (n == 1)
+      sy = sx;
+    else if (!value_to_float(sy, args[1]))
+      return nullptr;
+    return new x_scaling(sx, sy);
+  }
+  if (f.name == u"rotate" && (n == 1 || n == 3)) {
+    length_v ox, oy;
+    if (n == 3 && (!length(1, ox) || !length(2, oy))) return nullptr;
+    return new x_rotation(angle(0), ox, oy);
+  }
+  if (f.name == u"skew" && (n == 1 || n == 2)) {
+    const float ax = angle(0);
+    return new x_skew(ax, n == 2 ? angle(1) : ax);
+  }
+  if (f.name == u"matrix" && n == 6) {
+    float m[6];
+    for (int i = 0; i < 6; ++i) m[i] = float(args[i].get_double(0));
+    return new x_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+tool::handle<transforms> parse_transform_list(tool::slice<tool::value> values) {
+  if (!values.length) return nullptr;
+  if (is_none_value(values[0])) return new transforms;
+  tool::handle<transforms> list = new transforms;
+  for (const tool::value& v : values) {
+    if (!v.is_function()) return nullptr;
+    tool::handle<transform_t> step = transform_step(*v.get_function());
+    if (!step) return nullptr;
+    list->items.push(step);
+  }
+  return list;
 }
 
 } // namespace html

@@ -31,6 +31,8 @@ class x_rotation : public transform_t {
   bool equal(const transform_t& other) const override;
   uint32_t hash() const override;
   tool::handle<transform_t> clone() const override { return new x_rotation(angle, origin_x, origin_y); }
+  tool::handle<transform_t> neutral() const override { return new x_rotation(0, length_v(), length_v()); }
+  void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) override;
   // Translated by minus the origin, rotated, translated back.
   gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const override;
   int kind() const override { return 1; }
@@ -48,6 +50,10 @@ class x_translation : public transform_t {
   bool equal(const transform_t& other) const override;
   uint32_t hash() const override;
   tool::handle<transform_t> clone() const override { return new x_translation(x, y); }
+  tool::handle<transform_t> neutral() const override {
+    return new x_translation(length_v(0.0, unit_type::px), length_v(0.0, unit_type::px));
+  }
+  void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) override;
   gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const override;
   int kind() const override { return 0; }
   tool::ustring& to_string(tool::ustring& out) const override;
@@ -63,6 +69,8 @@ class x_scaling : public transform_t {
   bool equal(const transform_t& other) const override;
   uint32_t hash() const override;
   tool::handle<transform_t> clone() const override { return new x_scaling(sx, sy); }
+  tool::handle<transform_t> neutral() const override { return new x_scaling(1, 1); }
+  void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) override;
   gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const override;
   int kind() const override { return 2; }
   tool::ustring& to_string(tool::ustring& out) const override;
@@ -79,6 +87,8 @@ class x_skew : public transform_t {
   bool equal(const transform_t& other) const override;
   uint32_t hash() const override;
   tool::handle<transform_t> clone() const override { return new x_skew(ax, ay); }
+  tool::handle<transform_t> neutral() const override { return new x_skew(0, 0); }
+  void interpolate(element* e, element_context* ctx, const transform_t& from, const transform_t& to, double t) override;
   gool::affine_mtx apply(element* e, element_context* ctx, const gool::affine_mtx& m) const override;
   int kind() const override { return 3; }
   tool::ustring& to_string(tool::ustring& out) const override;
@@ -94,6 +104,7 @@ class x_matrix : public transform_t {
   bool equal(const transform_t& other) const override;
   uint32_t hash() const override;
   tool::handle<transform_t> clone() const override { return new x_matrix(a, b, c, d, e, f); }
+  tool::handle<transform_t> neutral() const override { return new x_matrix(1, 0, 0, 1, 0, 0); }
   gool::affine_mtx apply(element* el, element_context* ctx, const gool::affine_mtx& m) const override;
   int kind() const override { return 4; }
   tool::ustring& to_string(tool::ustring& out) const override;
@@ -101,5 +112,17 @@ class x_matrix : public transform_t {
 
   float a, b, c, d, e, f;
 };
+
+// A "transform" declaration: the none value first gives an empty list
+// (no transform); otherwise every value must be one of the functions
+// "translate" (1 or 2 lengths; y 0px with one), "scale" (1 or 2 numbers;
+// sy = sx with one), "rotate" (an angle, or an angle and the two lengths of
+// its origin; a bare number is degrees), "skew" (1 or 2 angles; ay = ax)
+// and "matrix" (6 numbers, a non-number 0), names exact, each in the order
+// written. Arguments written with spaces - one array argument - count as
+// the array's items. Any other value, name, argument count or a length or
+// scale that does not convert gives null: no transform at all, which is
+// not "none". An empty list gives null too.
+tool::handle<transforms> parse_transform_list(tool::slice<tool::value> values);
 
 } // namespace html

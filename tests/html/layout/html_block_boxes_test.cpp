@@ -32,16 +32,16 @@ struct peer_page {
   std::vector<peer_box> boxes;
 };
 
-std::string pages_dir() {
+std::string pages_dir(const char* folder = "block_pages") {
   const char* src = std::getenv("DRAVIN_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/tests/html/data/block_pages";
+  return std::string(src ? src : ".") + "/tests/html/data/" + folder;
 }
 
 // The stored file, as the tool writes it: a page name opening each list and
 // one box a line.
-std::vector<peer_page> read_peer_boxes() {
+std::vector<peer_page> read_peer_boxes(const char* folder = "block_pages") {
   std::vector<peer_page> pages;
-  std::ifstream in(pages_dir() + "/boxes.json");
+  std::ifstream in(pages_dir(folder) + "/boxes.json");
   std::string line;
   while (std::getline(in, line)) {
     char name[128], tag[32];
@@ -109,11 +109,16 @@ int tolerance(const std::string& page, size_t element) {
   return 1;
 }
 
-TEST(BlockBoxes, MatchChromiumWithinAPixel) {
+// Lays every stored page of the folder out at 800 pixels and compares each
+// element's border box with the peer's, within the tolerance of the page's
+// known differences.
+void match_peer(const char* folder, int (*tolerance_of)(const std::string& page, size_t element)) {
   const dravin_test::dom_fixture names;  // the tag names the parser knows
-  for (const peer_page& page : read_peer_boxes()) {
+  const std::vector<peer_page> pages = read_peer_boxes(folder);
+  ASSERT_FALSE(pages.empty()) << folder;
+  for (const peer_page& page : pages) {
     tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
-    v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
+    v->fixture_folder = tool::ustring(tool::string(pages_dir(folder).c_str()));
     ASSERT_TRUE(v->load_file(tool::string(page.name.c_str()))) << page.name;
     html::document* d = v->doc();
     ASSERT_NE(d, nullptr);
@@ -125,7 +130,7 @@ TEST(BlockBoxes, MatchChromiumWithinAPixel) {
     for (size_t i = 0; i < elements.size(); ++i) {
       const peer_box& want = page.boxes[i];
       const peer_box got = border_box(elements[i]);
-      const int t = tolerance(page.name, i);
+      const int t = tolerance_of(page.name, i);
       const bool near = std::abs(got.x - want.x) <= t && std::abs(got.y - want.y) <= t &&
                         std::abs(got.w - want.w) <= t && std::abs(got.h - want.h) <= t;
       EXPECT_TRUE(near) << page.name << " element " << i << " <" << want.tag << ">: got (" << got.x << ", " << got.y
@@ -133,6 +138,27 @@ TEST(BlockBoxes, MatchChromiumWithinAPixel) {
                         << want.w << ", " << want.h << ")";
     }
   }
+}
+
+TEST(BlockBoxes, MatchChromiumWithinAPixel) { match_peer("block_pages", tolerance); }
+
+// Grid pages carry both dialects: CSS grid properties for Chromium (which
+// the engine does not apply) beside "flow: grid(...)", "flow-columns",
+// border-spacing and bare-number left / right / top / bottom (which
+// Chromium ignores). They keep to what the two models share: fixed and
+// "*" (fr) columns, gaps without margins, explicit spans, rows whose
+// children are all as tall. Where the models differ they are not compared:
+// the engine sizes a track without a size value from its children's
+// minimum (content-sized tracks grow there only through "*"), a margin sits
+// inside the engine's gap (the larger of the two) rather than inside the
+// cell, and a block child is stretched to its row span even when its
+// height is fixed. Chromium's fractional "fr" sizes round where the engine
+// gives the truncation remainder to the last flexible track: within a
+// pixel.
+TEST(GridBoxes, MatchChromiumWithinAPixel) {
+  const std::vector<peer_page> pages = read_peer_boxes("grid_pages");
+  ASSERT_EQ(pages.size(), 3u);
+  match_peer("grid_pages", [](const std::string&, size_t) { return 1; });
 }
 
 } // namespace

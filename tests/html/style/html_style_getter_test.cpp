@@ -182,7 +182,7 @@ TEST(StyleGetter, ObjectAndSpecialFields) {
   s->accept_drop = "li";
   s->hit_margin[0] = length_v(2, unit_type::px);
   s->popup_position.second = 5;
-  s->popup_attachment = int(html::kw::placement::top_left);
+  s->popup_attachment = int(html::popup_attachment::top_left);
   s->font_family = tool::ustring();
   s->cursor = gool::cursor::stock(13);
   s->foreground_image_cursor = new gool::cursor(nullptr, tool::string("my.cur"));
@@ -216,7 +216,7 @@ TEST(StyleGetter, ObjectAndSpecialFields) {
       {"context-menu", "selector(#menu)", "a selector when no URL is given"},
       {"accept-drop", "selector(li)", "a selector"},
       {"popup-position", nullptr, "the reference point alone does not make a position"},
-      {"popup-attachment", "top-left", "a placement keyword"},
+      {"popup-attachment", "top-left", "a keyword of the popup-attachment table"},
       {"font-family", "", "an empty family is an empty text, not undefined"},
       {"cursor", "pointer", "stock cursor 13"},
       {"foreground-image-cursor", "url(my.cur)", "a cursor of its own reads as its URL"},

@@ -25,6 +25,13 @@ tool::slice<property_binding> border_property_bindings();
 // Display, flow, overflow, scrolling, lists, paging, stacking, content, and
 // the script class ("prototype") and aspects ("aspect").
 tool::slice<property_binding> display_property_bindings();
+// Transitions, keyframe animations and the transform origin.
+tool::slice<property_binding> motion_property_bindings();
+// The fill and stroke of vector content.
+tool::slice<property_binding> vector_property_bindings();
+// Role, context menu, style sets, appearance, pointer events, drag and
+// drop, popup animation and attachment.
+tool::slice<property_binding> interaction_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();
 

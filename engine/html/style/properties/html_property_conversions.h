@@ -71,6 +71,8 @@ opacity_v opacity_of(const tool::value& v);
 // The text interned in the document's pool of wide names (as it is without
 // a document), so that equal texts share one string.
 tool::ustring interned_wide(document* doc, const tool::ustring& text);
+// The same in the document's pool of narrow names.
+tool::string interned_narrow(document* doc, const tool::string& text);
 
 // Four sides from one to four items (see the rule above): `convert` writes
 // one item into one side and answers whether it accepted it.

@@ -30,12 +30,14 @@ bool is_identifier(const tool::value& v, const char16_t* word) {
 }
 
 // "float": none 0, "left" 1, "right" 2; an item that is no text (the
-// inherit marker, a function) is kept as it is; other words are refused.
+// inherit marker, a function) is kept as it is, and so is quoted text (the
+// name of a grid template's cell); other words are refused.
 bool parse_float(tool::value& field, const tool::value& v) {
   if (is_marker(v, none_units)) field = tool::value(0);
   else if (is_identifier(v, u"left")) field = tool::value(1);
   else if (is_identifier(v, u"right")) field = tool::value(2);
-  else if (!v.is_string()) field = v;
+  else if (!v.is_string() || v.units() == 0)
+    field = v;
   else return false;
   return true;
 }
@@ -211,14 +213,12 @@ template <auto Field> bool scrollbar_set(call& c) {
 
 // "aspect": aspects in order, each a name or a call Name(key: value, ...)
 // whose arguments become its parameters, optionally followed by the
-// url(...) of its module.
+// url(...) of its module; each is set into the record's list, which
+// replaces an aspect of the same name whose parameters differ.
 bool aspect(call& c) {
-  tool::handle<handler_list> list(new handler_list);
-  for (const tool::value& v : c.all()) {
-    if (is_url_value(v)) {
-      if (list->items.size()) list->items.last().url = module_url(c, v);
-      continue;
-    }
+  const tool::slice<tool::value> items = c.all();
+  for (uint32_t i = 0; i < items.length; ++i) {
+    const tool::value& v = items[i];
     handler_list::item it;
     if (v.is_function()) {
       const tool::function_value* f = v.get_function();
@@ -226,13 +226,14 @@ bool aspect(call& c) {
       tool::function_value* m = new tool::function_value();
       m->params = f->params;
       it.params = tool::value::make_map(m);
+    } else if (v.is_string() && !is_url_value(v)) {
+      it.name = tool::string(v.get_string());
     } else {
-      it.name = name_text(v);
-      if (!it.name.length() || it.name == "none") continue;
+      continue;
     }
-    list->items.push(it);
+    if (i + 1 < items.length && is_url_value(items[i + 1])) it.url = module_url(c, items[++i]);
+    c.s.aspect.set(it);
   }
-  c.s.aspect.items = list->items.size() ? list : tool::handle<handler_list>();
   return true;
 }
 

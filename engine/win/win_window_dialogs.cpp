@@ -1,0 +1,250 @@
+// The services of a window that hand control away for a while: the file
+// and folder dialogs (the desktop's zenity, run as a program of its own with
+// an argument vector, the owner disabled and the window's queue running
+// meanwhile) and the view's nested message loop.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_window.h"
+#include "platform/display/pl_display.h"
+
+extern char** environ;
+
+namespace mswin {
+
+namespace {
+
+std::string narrow(const tool::ustring& s) { return std::string(tool::to_utf8(s.chars()).c_str()); }
+
+// Handles one message as every mode does: a quit goes back on the queue
+// (false), a message the filter hooks take is dropped.
+bool handle_message(MSG& m, bool got) {
+  if (!got || m.message == WM_QUIT) {
+    PostQuitMessage(int(m.wParam));
+    return false;
+  }
+  if (CallMsgFilterW(&m, 0)) return true;
+  if (!pre_translate_message(&m)) TranslateMessage(&m);
+  DispatchMessageW(&m);
+  return true;
+}
+
+// Runs the program (no shell) while the window's queue keeps running; its
+// standard output, at most max_dialog_output bytes, and whether it ended
+// with 0. False when it cannot start.
+bool run_dialog(const tool::array<tool::string>& args, std::string& out) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> copy;
+  for (const tool::string& a : args) copy.emplace_back(a.c_str(), size_t(a.length()));
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (spawned != 0) {
+    close(pipe_fds[0]);
+    return false;
+  }
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  int status = 0;
+  bool ended = false, quit = false;
+  constexpr size_t max_dialog_output = 1u << 20;
+  while (!ended) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
+      if (out.size() < max_dialog_output) out.append(buf, size_t(n));
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
+        if (out.size() < max_dialog_output) out.append(buf, size_t(n));
+      break;
+    }
+    MSG m;
+    if (!quit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (!handle_message(m, true)) {
+        // The program is ending: the dialog goes with it.
+        quit = true;
+        kill(pid, SIGTERM);
+      }
+      continue;
+    }
+    pollfd f{pipe_fds[0], POLLIN, 0};
+    poll(&f, 1, 16);
+  }
+  close(pipe_fds[0]);
+  return !quit && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The owner is disabled while its dialog runs.
+struct disabled_owner {
+  HWND h;
+  bool was_enabled;
+  explicit disabled_owner(HWND w) : h(w), was_enabled(w && IsWindowEnabled(w)) {
+    if (was_enabled) EnableWindow(h, FALSE);
+  }
+  ~disabled_owner() {
+    if (was_enabled) EnableWindow(h, TRUE);
+  }
+};
+
+}  // namespace
+
+tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                const tool::ustring& filter) {
+  tool::array<tool::string> args;
+  auto arg = [&](const std::string& a) { args.push(tool::string(a.c_str(), uint32_t(a.size()))); };
+  arg("zenity");
+  arg("--file-selection");
+  if (mode == 1) {
+    arg("--multiple");
+    arg("--separator=\n");
+  }
+  if (mode == 2) {
+    arg("--save");
+    arg("--confirm-overwrite");
+  }
+  if (caption.length()) arg("--title=" + narrow(caption));
+  if (initial.length()) arg("--filename=" + narrow(initial));
+  // "label|pattern|label|pattern": each pair one filter, its patterns
+  // separated by ";" as the original lists write them.
+  const std::string f = narrow(filter);
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (;;) {
+    const size_t bar = f.find('|', at);
+    parts.push_back(f.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns = parts[i + 1];
+    for (char& c : patterns)
+      if (c == ';') c = ' ';
+    arg("--file-filter=" + parts[i] + " | " + patterns);
+  }
+  return args;
+}
+
+tool::array<tool::ustring> window::ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                 const char16_t* default_extension, const tool::ustring& filter) {
+  tool::array<tool::ustring> out;
+  if (mode < 0 || mode > 2) return out;
+  std::string answer;
+  {
+    disabled_owner owner(handle());
+    if (!run_dialog(file_dialog_arguments(mode, caption, initial, filter), answer)) return out;
+  }
+  std::vector<std::string> paths = lines_of(answer);
+  if (mode != 1 && paths.size() > 1) paths.resize(1);
+  for (std::string& p : paths) {
+    // A saved name without an extension takes the default one.
+    if (mode == 2 && default_extension && *default_extension) {
+      const size_t slash = p.rfind('/');
+      const std::string name = p.substr(slash == std::string::npos ? 0 : slash + 1);
+      if (name.find('.') == std::string::npos) p += "." + narrow(tool::ustring(default_extension));
+    }
+    out.push(tool::ustring(tool::string(p.c_str())));
+  }
+  return out;
+}
+
+bool window::ask_folder(const tool::ustring& caption, tool::ustring& path) {
+  tool::array<tool::string> args = file_dialog_arguments(0, caption, tool::ustring(), tool::ustring());
+  args.push(tool::string("--directory"));
+  // A trailing slash opens the folder itself rather than selecting it in
+  // its parent.
+  if (path.length()) {
+    std::string start = narrow(path);
+    if (start.back() != '/') start += '/';
+    start = "--filename=" + start;
+    args.push(tool::string(start.c_str(), uint32_t(start.size())));
+  }
+  std::string answer;
+  {
+    disabled_owner owner(handle());
+    if (!run_dialog(args, answer)) return false;
+  }
+  const std::vector<std::string> lines = lines_of(answer);
+  if (lines.empty()) return false;
+  path = tool::ustring(tool::string(lines[0].c_str()));
+  return true;
+}
+
+bool window::run_event_loop(int mode, bool& ok) {
+  HWND h = handle();
+  if (!h || !IsWindow(h) || !doc() || (closing.is_defined() && closing.val())) return false;
+  ok = true;
+  if (mode < 0 || mode > 4) return false;
+  MSG m;
+  switch (mode) {
+    case 0: return handle_message(m, GetMessageW(&m, nullptr, 0, 0) > 0);
+    case 1:
+      if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return handle_message(m, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return true;
+    case 2:
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!handle_message(m, true)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return true;
+    case 3: {
+      const tool::handle<html::element> held = get_capture();
+      const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+      const UINT up = swapped ? WM_RBUTTONUP : WM_LBUTTONUP;
+      const int button = swapped ? VK_RBUTTON : VK_LBUTTON;
+      SetCapture(h);
+      for (;;) {
+        const bool got = GetMessageW(&m, nullptr, 0, 0) > 0;
+        if (!got || m.message == WM_QUIT) {
+          ReleaseCapture();
+          handle_message(m, false);
+          return false;
+        }
+        handle_message(m, true);
+        bool end = m.message == up;
+        if (!end && m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) end = true, ok = false;
+        if (!end && !(GetAsyncKeyState(button) & 0x8000)) end = true;
+        if (!end && held && (get_capture() != held.ptr() || held->get_view() != this)) end = true, ok = false;
+        if (end) {
+          ReleaseCapture();
+          return true;
+        }
+      }
+    }
+    default: return run_async_work();
+  }
+}
+
+}  // namespace mswin

@@ -1,0 +1,40 @@
+// What the screen and the desktop tell of themselves for the window's media
+// features: the screen's size, the work area, the monitors, the pointing
+// devices, the colour depth and the physical size. GetSystemMetrics,
+// SystemParametersInfoW and GetDeviceCaps (pl_display.h) answer from these.
+//
+// Read afresh on every call from the X server: the screen's size, the
+// first work area of _NET_WORKAREA (else the whole screen), the RandR
+// monitors (at least 1), the XInput2 devices (a slave pointer: a mouse;
+// one with a scroll class or more than 3 buttons: a wheel, with a
+// horizontal wheel when it scrolls horizontally; a direct-touch device: an
+// integrated touch screen, a dependent one: an external digitizer, more
+// than one touch point: multi-touch), the bits per pixel of the pixmap
+// format of the default depth (32 at depth 24) and the screen's size in
+// millimetres. Headless every count is 0 and every flag false.
+//
+// What the desktop does not tell is false (pens, high contrast, a screen
+// reader, a slow machine); the menu, drop-down and tooltip animations are
+// on. Tests replace the facts through display_test.
+#pragma once
+
+namespace platform {
+
+struct display_facts {
+  int screen_width = 0, screen_height = 0;
+  int work_left = 0, work_top = 0, work_right = 0, work_bottom = 0;
+  int monitors = 0;
+  bool mouse = false, wheel = false, horizontal_wheel = false;
+  int digitizer = 0;  // NID_* bits: 0x01 integrated touch, 0x02 external touch, 0x40 multi-input
+  int bits_per_pixel = 0;
+  int width_mm = 0, height_mm = 0;
+};
+
+display_facts current_display_facts();
+
+namespace display_test {
+// The facts every call answers from now on; null gives the server's back.
+void set_facts(const display_facts* facts);
+}  // namespace display_test
+
+}  // namespace platform
