@@ -1010,9 +1010,11 @@ class element : public node,
   void resolve_inline_children_styles(view* v);
   // The content that layout takes: ::before, the children with each child
   // of display contents replaced by its own children (recursively), then
-  // ::after. The text the "content" property makes stands in the
-  // children's place (the text of a ::before or ::after box). An empty
-  // editable element first gets a text node.
+  // ::after. In a text flow or an inline element, a TEXT child of display
+  // block (a piece of a long text as the markup reader stores it) is
+  // replaced by its children too. The text the "content" property makes
+  // stands in the children's place (the text of a ::before or ::after
+  // box). An empty editable element first gets a text node.
   void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
   // Measures the margins, borders and paddings of one axis into the layout
   // record, split by the box sizing into outer and inner parts, in a

@@ -212,18 +212,26 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     if (pc->after) out.push(pc->after.ptr());
     return;
   }
+  // Where the content is laid out as text (a text flow, an inline
+  // element's content), the TEXT elements the markup reader cuts a long
+  // text into flow as the text they hold, so that the paragraph stays one.
+  const bool as_text = flow_of(used_style_of(v, this)) == flow_text || flows_inline(v);
   struct unfold {
-    static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
+    static void into(view* v, const element* e, bool as_text, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() && used_style_of(v, static_cast<element*>(c)).layout().display == D_CONTENTS)
-          into(v, static_cast<element*>(c), out);
+        if (c->is_element() && unfolds(v, static_cast<element*>(c), as_text))
+          into(v, static_cast<element*>(c), as_text, out);
         else
           out.push(c);
       }
     }
+    static bool unfolds(view* v, const element* c, bool as_text) {
+      const int display = used_style_of(v, c).layout().display;
+      return display == D_CONTENTS || (as_text && display == D_BLOCK && c->tag.val() == tag::T_TEXT);
+    }
   };
-  unfold::into(v, this, out);
+  unfold::into(v, this, as_text, out);
   if (pc && pc->after) out.push(pc->after.ptr());
 }
 
