@@ -17,7 +17,11 @@ namespace gool {
 tool::handle<bitmap> decode_png(tool::slice<uint8_t> data, pixel_budget& budget);
 
 // A JPEG stream. With `alpha` the bitmap carries the alpha flag (all 255).
-tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha);
+// With options that name a drawn size smaller than the picture, the
+// library scales it by eighths while it decodes, to the smallest size that
+// still covers the drawn one, and the options receive the picture's size.
+tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha,
+                                 decode_options* options = nullptr);
 
 // A BMP file ("BM" header).
 tool::handle<bitmap> decode_bmp(tool::slice<uint8_t> data, pixel_budget& budget);

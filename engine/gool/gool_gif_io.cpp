@@ -344,6 +344,10 @@ void read_application_extension(byte_source& in, bool& have_loops, int& loops) {
 } // namespace
 
 bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg) {
+  return read_gif(data, length, pimg, pixel_budget());
+}
+
+bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg, pixel_budget budget) {
   TOOL_ASSERT(pimg == nullptr);
   tool::handle<image>& out = pimg;
   out = nullptr;
@@ -365,7 +369,6 @@ bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg) {
     default_palette(global, global_count);
   }
   // The canvas every frame is composed on is the logical screen.
-  pixel_budget budget;
   if (!budget.take(uint32_t(screen.x), uint32_t(screen.y))) return false;
 
   tool::handle<animated_image> anim;

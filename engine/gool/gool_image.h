@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_graphics.h"
+#include "engine/gool/gool_pixel_account.h"
 #include "engine/gool/gool_types.h"
 #include "engine/tool/shandles/tl_safe_handles.h"
 #include "engine/tool/tl_array.h"
@@ -26,6 +27,7 @@ namespace gool {
 
 class bitmap;
 class resolution_provider;
+struct decode_options;
 
 // The format of an image's encoded bytes.
 enum image_format : uint32_t {
@@ -130,9 +132,15 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
   // decode them. `context` is the requesting document (the SVG reader
   // needs it) and may be null.
   static tool::handle<image> load(tool::slice<uint8_t> data, const tool::string& url, void* context);
+  // As load, with what the caller asks beyond the limits of one image
+  // (gool_image_reader.h): the image's pixels charged to an account, which
+  // it holds until it goes, and the size it will be drawn at; null options
+  // ask nothing.
+  static tool::handle<image> load(tool::slice<uint8_t> data, const tool::string& url, void* context,
+                                  decode_options* options);
   // As load, and the array (shared) becomes the image's encoded bytes.
-  static tool::handle<image> from_bytes(const tool::array<uint8_t>& bytes, const tool::string& url,
-                                        void* context);
+  static tool::handle<image> from_bytes(const tool::array<uint8_t>& bytes, const tool::string& url, void* context,
+                                        decode_options* options = nullptr);
   // Encodes into `out` (appending): format 1 PNG, 2 JPEG (param: quality),
   // 7 WebP (param: quality, 0 lossless). Returns the output length, or 0
   // with `out` unchanged when nothing was written.
@@ -144,6 +152,9 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
   // list made it.
   tool::string name;
   tool::array<uint8_t> encoded_bytes;
+  // The decoded pixels the image holds against its owner's account, given
+  // back when the image goes (a copy of the image holds none).
+  pixel_charge charge;
   // Carried for the users of images; no image operation reads them.
   float scale_x = 1.0f, scale_y = 1.0f;
   int offset_x = 0, offset_y = 0;

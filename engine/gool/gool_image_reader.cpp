@@ -14,48 +14,104 @@ image_limits& decode_limits() {
   return limits;
 }
 
+pixel_budget::pixel_budget(decode_options* options) : pixel_budget() {
+  _options = options;
+  if (options && options->account) _account_left = options->account->available();
+}
+
 bool pixel_budget::take(uint64_t w, uint64_t h) {
   const image_limits& l = decode_limits();
   if (w > l.max_side || h > l.max_side) return false;
   const uint64_t n = w * h;  // both below 2^32: no overflow
   if (n > _left) return false;
+  if (n > _account_left) {
+    if (_options) _options->over_budget = true;
+    return false;
+  }
   _left -= n;
+  _account_left -= n;
   return true;
+}
+
+uint64_t held_pixels(const image* img) {
+  auto area = [](sizei s) { return s.x > 0 && s.y > 0 ? uint64_t(s.x) * uint64_t(s.y) : 0; };
+  if (!img) return 0;
+  if (img->is_bitmap()) return area(img->dimension());
+  if (!tool::is_of_class<animated_image>(img)) return 0;
+  const animated_image* a = static_cast<const animated_image*>(img);
+  uint64_t n = area(a->dimension());
+  for (int i = 0; i < a->frame_count(); ++i)
+    if (const bitmap* f = a->frame_at(i).img) n += area(f->dimension());
+  return n;
 }
 
 // --- the chain ---------------------------------------------------------------------------
 namespace {
 
-template <class R> tool::handle<image> try_reader(tool::slice<uint8_t> data, const tool::string& url, void* context) {
+template <class R> tool::handle<image> try_reader(tool::slice<uint8_t> data, const tool::string& url, void* context,
+                                                  decode_options* options) {
   R reader(data, url);
+  reader.options = options;
   return reader.read(context);
 }
+
+sizei swapped(sizei s) { return sizei(s.y, s.x); }
 
 } // namespace
 
 tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& url, void* context) {
+  return load(data, url, context, nullptr);
+}
+
+tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& url, void* context,
+                                decode_options* options) {
   if (data.length <= 4) return nullptr;
+  decode_options none;
+  decode_options& o = options ? *options : none;
+  o.over_budget = false;
+  o.reduced_from = sizei();
+  // Readers see the picture as it is stored: one that is turned upright
+  // by a quarter is drawn with its sides swapped.
+  int orientation = 0;
+  if (!exif_reader().orientation(data, orientation) || orientation < 2 || orientation > 8) orientation = 0;
+  const bool quarter_turn = orientation >= 5;
+  const sizei drawn = o.drawn;
+  if (quarter_turn) o.drawn = swapped(drawn);
+
   tool::handle<image> img;
   uint32_t fmt = IMAGE_UNKNOWN;
-  if ((img = try_reader<bgra_reader>(data, url, context))) fmt = IMAGE_BMP;
-  else if ((img = try_reader<gif_reader>(data, url, context))) fmt = IMAGE_GIF;
-  else if ((img = try_reader<png_reader>(data, url, context))) fmt = IMAGE_PNG;
-  else if ((img = try_reader<svg_reader>(data, url, context))) fmt = IMAGE_SVG;
-  else if ((img = try_reader<webp_reader>(data, url, context))) fmt = IMAGE_WEBP;
-  else if ((img = try_reader<wic_reader>(data, url, context))) fmt = IMAGE_UNKNOWN;
-  else return nullptr;
+  if ((img = try_reader<bgra_reader>(data, url, context, &o)))
+    fmt = IMAGE_BMP;
+  else if ((img = try_reader<gif_reader>(data, url, context, &o)))
+    fmt = IMAGE_GIF;
+  else if ((img = try_reader<png_reader>(data, url, context, &o)))
+    fmt = IMAGE_PNG;
+  else if ((img = try_reader<svg_reader>(data, url, context, &o)))
+    fmt = IMAGE_SVG;
+  else if ((img = try_reader<webp_reader>(data, url, context, &o)))
+    fmt = IMAGE_WEBP;
+  else if ((img = try_reader<wic_reader>(data, url, context, &o)))
+    fmt = IMAGE_UNKNOWN;
+  o.drawn = drawn;
+  if (!img) return nullptr;
 
-  int orientation = 0;
-  if (exif_reader().orientation(data, orientation) && orientation >= 2 && orientation <= 8 && img->is_bitmap())
-    apply_orientation(static_cast<bitmap*>(img.ptr()), orientation);
+  if (orientation && img->is_bitmap()) apply_orientation(static_cast<bitmap*>(img.ptr()), orientation);
+  if (quarter_turn) o.reduced_from = swapped(o.reduced_from);
+  // The readers kept within what the account had left when they began;
+  // the charge itself is what the image holds, taken now as a whole.
+  if (o.account && !img->charge.take(o.account, held_pixels(img))) {
+    o.over_budget = true;
+    return nullptr;
+  }
 
   img->set_url(url);
   img->format = fmt;
   return img;
 }
 
-tool::handle<image> image::from_bytes(const tool::array<uint8_t>& bytes, const tool::string& url, void* context) {
-  tool::handle<image> img = load(bytes, url, context);
+tool::handle<image> image::from_bytes(const tool::array<uint8_t>& bytes, const tool::string& url, void* context,
+                                      decode_options* options) {
+  tool::handle<image> img = load(bytes, url, context, options);
   if (img) img->encoded_bytes.share(bytes);
   return img;
 }
@@ -83,7 +139,7 @@ tool::handle<image> bgra_reader::read(void* context) {
   const uint32_t h = tool::get_be32(data.start + 4);
   data = tool::slice<uint8_t>(data.start + 8, data.length - 8);
   if (uint64_t(w) * uint64_t(h) * 4 != data.length) return nullptr;
-  pixel_budget budget;
+  pixel_budget budget = new_budget();
   if (!budget.take(w, h)) return nullptr;
   tool::handle<bitmap> b = new bitmap(sizei(int(w), int(h)), true, false);
   if (!b->set_pixels(tool::slice<argb>(reinterpret_cast<const argb*>(data.start), data.length / 4))) return nullptr;
@@ -94,7 +150,7 @@ tool::handle<image> bgra_reader::read(void* context) {
 // --- GIF ---------------------------------------------------------------------------------
 tool::handle<image> gif_reader::read(void* context) {
   tool::handle<image> out;
-  if (!read_gif(data.start, data.length, out)) {
+  if (!read_gif(data.start, data.length, out, new_budget())) {
     TOOL_ASSERT(!out);
     return nullptr;
   }

@@ -12,13 +12,16 @@
 // bytes come from outside: every reader checks lengths against the bytes
 // present, and the pixels one image may decode to, frames included, are
 // bounded (gool::decode_limits) before anything is allocated. Data that is
-// refused decodes to an empty handle.
+// refused decodes to an empty handle. A load may bring an account of its
+// owner's (gool::pixel_account) that the pixels must fit in as well, and
+// the size the picture will be drawn at (decode_options).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image.h"
+#include "engine/gool/gool_pixel_account.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
@@ -32,21 +35,55 @@ namespace gool {
 struct image_limits {
   uint32_t max_side = 24000;
   uint64_t max_pixels = uint64_t(1) << 27;
+  // What the images of the documents one view shows may keep decoded
+  // together (html::image_pixel_account): 2^29 pixels, 2 GiB of 32-bit
+  // pixels, about what a browser keeps decoded at most. Four pictures at
+  // the limit of one image fit, or forty 12-megapixel photos decoded
+  // whole; pictures drawn smaller than they are decode smaller where the
+  // reader can (decode_options::drawn) and count as decoded.
+  uint64_t max_view_pixels = uint64_t(1) << 29;
 };
 image_limits& decode_limits();
+
+// What one load asks of the readers beyond the limits of one image, and
+// what they answer.
+struct decode_options {
+  // The account the image's pixels are charged to; they must fit in what
+  // it has left. None: only the limits of one image hold.
+  pixel_account* account = nullptr;
+  // The size in device pixels the picture will be drawn at, upright, when
+  // the caller knows it (else empty). A reader that can scale cheaply while
+  // it decodes (JPEG, by eighths) makes the smallest bitmap that still
+  // covers this size, never one larger than the picture.
+  sizei drawn;
+  // Answers: the account had no room for the picture (it was refused), and
+  // the picture's own size, upright, when it was decoded smaller (else
+  // empty).
+  bool over_budget = false;
+  sizei reduced_from;
+};
 
 // The pixels left to one image's decoding.
 class pixel_budget {
  public:
   pixel_budget() : _left(decode_limits().max_pixels) {}
+  // Within what the load's account has left too (null options: the limits
+  // of one image only); a refusal for the account is noted in the options.
+  explicit pixel_budget(decode_options* options);
   // True, taking them, when a w x h bitmap fits: both sides within the
   // limit (0 allowed) and the pixels within what is left.
   bool take(uint64_t w, uint64_t h);
-  uint64_t left() const { return _left; }
+  uint64_t left() const { return _left < _account_left ? _left : _account_left; }
 
  private:
   uint64_t _left;
+  uint64_t _account_left = UINT64_MAX;
+  decode_options* _options = nullptr;
 };
+
+// The pixels an image keeps in bitmaps: a bitmap's, an animation's canvas
+// and frames; 0 for the kinds drawn from vectors.
+uint64_t held_pixels(const image* img);
 
 class image_reader {
  public:
@@ -59,8 +96,12 @@ class image_reader {
   // cannot be decoded. `context` is the requesting document.
   virtual tool::handle<image> read(void* context) = 0;
 
+  // A budget for one image of this load.
+  pixel_budget new_budget() const { return pixel_budget(options); }
+
   tool::slice<uint8_t> data;  // the caller's bytes; some readers consume them from the front
   tool::string url;
+  decode_options* options = nullptr;  // the load's, when it has any
 };
 
 // "BGRA", width and height (32-bit big-endian), then exactly
@@ -130,6 +171,7 @@ class jpg_reader : public image_reader {
 // the data after a picture is not an error). The screen and the pictures
 // take their pixels from one pixel_budget.
 bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out);
+bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out, pixel_budget budget);
 
 // Turns a bitmap upright by an EXIF orientation of 2 to 8; other values
 // leave it as it is.

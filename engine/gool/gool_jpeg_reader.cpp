@@ -37,7 +37,26 @@ class jpeg_target {
   virtual ~jpeg_target() = default;
   virtual bool begin(uint32_t width, uint32_t height) = 0;
   virtual uint8_t* row(uint32_t y) = 0;
+  // The size the picture is drawn at, when known; the picture's own size
+  // is written here once the header is read.
+  uint32_t drawn_width = 0, drawn_height = 0;
+  uint32_t picture_width = 0, picture_height = 0;
 };
+
+// Scales the output by the smallest eighth that still covers the drawn
+// size (libjpeg scales in the frequency domain, so a smaller output is
+// also less work); a drawn size as large as the picture keeps it whole.
+void scale_to_drawn(jpeg_decompress_struct& cinfo, const jpeg_target& target) {
+  if (!target.drawn_width || !target.drawn_height) return;
+  const uint64_t w = cinfo.image_width, h = cinfo.image_height;
+  for (unsigned m = 1; m < 8; ++m) {
+    if ((w * m + 7) / 8 >= target.drawn_width && (h * m + 7) / 8 >= target.drawn_height) {
+      cinfo.scale_num = m;
+      cinfo.scale_denom = 8;
+      return;
+    }
+  }
+}
 
 // The part that runs under libjpeg's recovery point. Nothing in this frame
 // needs destroying when an error jumps back to it; the CMYK row buffer is
@@ -65,6 +84,9 @@ bool run_libjpeg(const uint8_t* data, size_t size, size_t memory_limit, jpeg_tar
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  target->picture_width = cinfo.image_width;
+  target->picture_height = cinfo.image_height;
+  scale_to_drawn(cinfo, *target);
   jpeg_calc_output_dimensions(&cinfo);
   if (!target->begin(cinfo.output_width, cinfo.output_height)) {
     jpeg_destroy_decompress(&cinfo);
@@ -122,19 +144,25 @@ class bitmap_target : public jpeg_target {
 
 } // namespace
 
-tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha) {
+tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha, decode_options* options) {
   if (data.length < 2 || data.start[0] != 0xFF || data.start[1] != 0xD8) return nullptr;
   bitmap_target t(budget, alpha);
+  if (options && !options->drawn.empty()) {
+    t.drawn_width = uint32_t(options->drawn.x);
+    t.drawn_height = uint32_t(options->drawn.y);
+  }
   // The library's own working memory (progressive pictures keep every
   // coefficient) is held to what the budget allows the pixels, and more.
   const size_t limit = size_t(tool::min<uint64_t>(budget.left() * 8 + (64u << 20), uint64_t(1) << 32));
   if (!run_libjpeg(data.start, data.length, limit, &t)) return nullptr;
+  const sizei picture(int(t.picture_width), int(t.picture_height));
+  if (options && t.result->dimension() != picture) options->reduced_from = picture;
   return t.result;
 }
 
 tool::handle<image> jpg_reader::read(void* context) {
-  pixel_budget budget;
-  return decode_jpeg(data, budget, false).ptr();
+  pixel_budget budget = new_budget();
+  return decode_jpeg(data, budget, false, options).ptr();
 }
 
 } // namespace gool

@@ -15,6 +15,32 @@ namespace gool {
 
 namespace {
 
+// --- chunks -------------------------------------------------------------------------------------
+const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+inline uint32_t chunk_type(const char (&t)[5]) { return tool::get_be32(reinterpret_cast<const uint8_t*>(t)); }
+
+struct chunk {
+  uint32_t type;
+  tool::slice<uint8_t> body;
+};
+
+// Walks the chunks after the signature; false when a chunk runs past the
+// data. The walk stops after IEND.
+template <class F> bool for_each_chunk(tool::slice<uint8_t> data, F fn) {
+  uint32_t at = 8;
+  while (at < data.length) {
+    if (data.length - at < 12) return false;
+    const uint32_t len = tool::get_be32(data.start + at);
+    if (len > 0x7FFFFFFFu || uint64_t(len) + 12 > uint64_t(data.length - at)) return false;
+    const chunk c{tool::get_be32(data.start + at + 4), tool::slice<uint8_t>(data.start + at + 8, len)};
+    if (!fn(c)) return true;
+    at += len + 12;
+    if (c.type == chunk_type("IEND")) return true;
+  }
+  return true;
+}
+
 // --- libpng ----------------------------------------------------------------------------------
 struct png_input {
   const uint8_t* p;
@@ -43,10 +69,21 @@ class png_target {
   virtual uint8_t** begin(uint32_t width, uint32_t height, bool alpha) = 0;
 };
 
+// What the library may allocate for one ancillary chunk, and how many of
+// them it keeps (the rest it skips with a warning).
+constexpr png_alloc_size_t chunk_malloc_max = 16u << 20;
+constexpr png_uint_32 chunk_cache_max = 128;
+
 // The part that runs under libpng's recovery point. Nothing in this frame
 // needs destroying when an error jumps back to it: every object with a
 // destructor lives in the caller's frame.
 bool run_libpng(const uint8_t* data, size_t size, png_target* target) {
+  // Every chunk must lie within the data before the library sees them:
+  // it takes a length that is too large for a warning and allocates what
+  // the length says before it finds the data short.
+  if (size > 0xFFFFFFFFu ||
+      !for_each_chunk(tool::slice<uint8_t>(data, uint32_t(size)), [](const chunk&) { return true; }))
+    return false;
   png_input in{data, size};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
   if (!png) return false;
@@ -62,7 +99,12 @@ bool run_libpng(const uint8_t* data, size_t size, png_target* target) {
   png_set_read_fn(png, &in, read_bytes);
   const uint32_t side = decode_limits().max_side;
   png_set_user_limits(png, side, side);
-  png_set_chunk_malloc_max(png, 16u << 20);
+  png_set_chunk_malloc_max(png, chunk_malloc_max);
+  png_set_chunk_cache_max(png, chunk_cache_max);
+  // Text never reaches the picture: the library skips it unread instead of
+  // inflating and keeping every compressed text chunk.
+  static const png_byte text_chunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, text_chunks, 3);
 
   png_read_info(png, info);
   png_set_bgr(png);
@@ -129,31 +171,6 @@ tool::handle<bitmap> decode_stream(tool::slice<uint8_t> data, pixel_budget& budg
 }
 
 // --- animated PNG ------------------------------------------------------------------------------
-const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-inline uint32_t chunk_type(const char (&t)[5]) { return tool::get_be32(reinterpret_cast<const uint8_t*>(t)); }
-
-struct chunk {
-  uint32_t type;
-  tool::slice<uint8_t> body;
-};
-
-// Walks the chunks after the signature; false when a chunk runs past the
-// data. The walk stops after IEND.
-template <class F> bool for_each_chunk(tool::slice<uint8_t> data, F fn) {
-  uint32_t at = 8;
-  while (at < data.length) {
-    if (data.length - at < 12) return false;
-    const uint32_t len = tool::get_be32(data.start + at);
-    if (len > 0x7FFFFFFFu || uint64_t(len) + 12 > uint64_t(data.length - at)) return false;
-    const chunk c{tool::get_be32(data.start + at + 4), tool::slice<uint8_t>(data.start + at + 8, len)};
-    if (!fn(c)) return true;
-    at += len + 12;
-    if (c.type == chunk_type("IEND")) return true;
-  }
-  return true;
-}
-
 void push_chunk(tool::array<uint8_t>& out, uint32_t type, tool::slice<uint8_t> body) {
   uint8_t head[8];
   tool::put_be32(head, body.length);
@@ -237,9 +254,8 @@ tool::array<uint8_t> frame_stream(const apng_parts& parts, const apng_frame& f) 
   return s;
 }
 
-tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts& parts) {
+tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts& parts, pixel_budget budget) {
   const uint32_t width = tool::get_be32(parts.ihdr.start), height = tool::get_be32(parts.ihdr.start + 4);
-  pixel_budget budget;
   // Every client canvas has the picture's size: one of them is counted.
   if (!budget.take(width, height) || !width || !height) return nullptr;
   tool::handle<animated_image> anim = new animated_image(sizei(int(width), int(height)));
@@ -283,10 +299,10 @@ tool::handle<image> png_reader::read(void* context) {
   // image, as other viewers do.
   apng_parts parts;
   if (take_apart(data, parts) && parts.animated && parts.frames.size() > 0) {
-    if (tool::handle<image> a = decode_animation(data, parts)) return a;
+    if (tool::handle<image> a = decode_animation(data, parts, new_budget())) return a;
     return nullptr;
   }
-  pixel_budget budget;
+  pixel_budget budget = new_budget();
   return decode_stream(data, budget).ptr();
 }
 

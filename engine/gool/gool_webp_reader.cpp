@@ -27,7 +27,7 @@ tool::handle<image> webp_reader::read(void* context) {
   if (WebPGetFeatures(data.start, data.length, &features) != VP8_STATUS_OK) return nullptr;
   if (features.width <= 0 || features.height <= 0) return nullptr;
   const sizei size(features.width, features.height);
-  pixel_budget budget;
+  pixel_budget budget = new_budget();
   if (!budget.take(uint32_t(size.x), uint32_t(size.y))) return nullptr;
 
   if (!features.has_animation) {

@@ -6,9 +6,9 @@
 namespace gool {
 
 tool::handle<image> wic_reader::read(void* context) {
-  pixel_budget budget;
+  pixel_budget budget = new_budget();
   if (data.length >= 2 && data.start[0] == 0xFF && data.start[1] == 0xD8)
-    return decode_jpeg(data, budget, true).ptr();
+    return decode_jpeg(data, budget, true, options).ptr();
   if (data.length >= 2 && data.start[0] == 'B' && data.start[1] == 'M') return decode_bmp(data, budget).ptr();
   icon_directory dir;
   if (read_icon_directory(data, dir)) return decode_icon_entry(data, dir.entries[0], budget).ptr();

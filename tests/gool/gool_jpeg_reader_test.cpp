@@ -9,6 +9,7 @@
 
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_image_reader.h"
+#include "tests/support/exif_builder.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/image_tools.h"
 
@@ -26,6 +27,14 @@ std::vector<uint8_t> ppm(int w, int h) {
       v.push_back(uint8_t(x < w / 2 ? 40 : 220));
     }
   return v;
+}
+
+// cjpeg's JPEG (out.jpg in the folder) of the w x h test picture; empty
+// when cjpeg fails.
+std::vector<uint8_t> cjpeg(const scratch_dir& dir, int w, int h, const std::string& options = "") {
+  write_file(dir.path("src.ppm"), ppm(w, h));
+  if (run("cjpeg " + options + " -outfile " + dir.path("out.jpg") + " " + dir.path("src.ppm")) != 0) return {};
+  return read_file(dir.path("out.jpg"));
 }
 
 tool::handle<gool::image> chain(const std::vector<uint8_t>& v) {
@@ -79,9 +88,8 @@ TEST(JpegReader, CmykPictures) {
 TEST(JpegReader, RefusedData) {
   if (!have_tool("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
   scratch_dir dir;
-  write_file(dir.path("src.ppm"), ppm(64, 64));
-  ASSERT_EQ(run("cjpeg -outfile " + dir.path("out.jpg") + " " + dir.path("src.ppm")), 0);
-  const std::vector<uint8_t> jpg = read_file(dir.path("out.jpg"));
+  const std::vector<uint8_t> jpg = cjpeg(dir, 64, 64);
+  ASSERT_FALSE(jpg.empty());
   // Cut in half: refused by both readers (no grey fill of the rest).
   const std::vector<uint8_t> half(jpg.begin(), jpg.begin() + long(jpg.size() / 2));
   EXPECT_FALSE(chain(half));
@@ -97,6 +105,82 @@ TEST(JpegReader, RefusedData) {
       break;
     }
   EXPECT_FALSE(chain(huge));
+}
+
+tool::handle<gool::image> drawn_at(const std::vector<uint8_t>& v, gool::sizei drawn, gool::decode_options& o) {
+  o.drawn = drawn;
+  return gool::image::load(tool::slice<uint8_t>(v.data(), uint32_t(v.size())), "", nullptr, &o);
+}
+
+TEST(JpegReader, PicturesDecodeAtTheSizeTheyAreDrawn) {
+  // Scaled by the smallest eighth that still covers the drawn size, pixel
+  // for pixel as djpeg -scale decodes them; a drawn size the picture does
+  // not exceed keeps it whole.
+  for (const char* t : {"cjpeg", "djpeg"})
+    if (!have_tool(t)) GTEST_SKIP() << t << " is not installed";
+  scratch_dir dir;
+  const std::vector<uint8_t> jpg = cjpeg(dir, 403, 301, "-quality 90");
+  ASSERT_FALSE(jpg.empty());
+  struct row {
+    gool::sizei drawn;
+    int eighths;  // 8: whole
+    const char* why;
+  };
+  const row rows[] = {
+      {gool::sizei(50, 20), 1, "an eighth (51 x 38) covers it"},
+      {gool::sizei(51, 38), 1, "exactly an eighth"},
+      {gool::sizei(52, 10), 2, "a pixel wider than an eighth: a quarter"},
+      {gool::sizei(10, 113), 3, "the rows decide: 3/8 is 152 x 113"},
+      {gool::sizei(10, 114), 4, "a row more: a half"},
+      {gool::sizei(353, 264), 7, "seven eighths"},
+      {gool::sizei(354, 10), 8, "wider than seven eighths: whole"},
+      {gool::sizei(403, 301), 8, "drawn at its own size"},
+      {gool::sizei(2000, 2000), 8, "drawn larger: whole"},
+      {gool::sizei(), 8, "no drawn size: whole"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    gool::decode_options o;
+    tool::handle<gool::image> img = drawn_at(jpg, r.drawn, o);
+    ASSERT_TRUE(img && img->is_bitmap());
+    std::string out;
+    ASSERT_EQ(run("djpeg -pnm -scale " + std::to_string(r.eighths) + "/8 " + dir.path("out.jpg"), &out), 0);
+    EXPECT_TRUE(
+        same_pixels(static_cast<gool::bitmap*>(img.ptr()), read_netpbm(std::vector<uint8_t>(out.begin(), out.end()))));
+    EXPECT_EQ(o.reduced_from, r.eighths < 8 ? gool::sizei(403, 301) : gool::sizei());
+  }
+}
+
+TEST(JpegReader, ScaledPicturesAreTurnedUprightAndChargedAsDecoded) {
+  if (!have_tool("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+  scratch_dir dir;
+  const std::vector<uint8_t> plain = cjpeg(dir, 403, 301, "-quality 90");
+  ASSERT_FALSE(plain.empty());
+  // Orientation 6: stored 403 x 301, upright 301 x 403. The drawn size is
+  // upright; the reader scales what is stored.
+  std::vector<uint8_t> turned = plain;
+  const std::vector<uint8_t> app1 = exif_builder(true).orientation(0, 6).app1();
+  turned.insert(turned.begin() + 2, app1.begin(), app1.end());
+  gool::decode_options o;
+  tool::handle<gool::image> img = drawn_at(turned, gool::sizei(38, 51), o);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->dimension(), gool::sizei(38, 51));
+  EXPECT_EQ(o.reduced_from, gool::sizei(301, 403));
+
+  // An account with room for the eighth only: the picture drawn small
+  // decodes (and is charged what it holds); drawn whole, it is refused.
+  tool::handle<gool::pixel_account> a = new gool::pixel_account(51 * 38);
+  gool::decode_options small;
+  small.account = a;
+  img = drawn_at(plain, gool::sizei(40, 30), small);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(a->used(), uint64_t(51 * 38));
+  img = nullptr;
+  gool::decode_options whole;
+  whole.account = a;
+  EXPECT_FALSE(drawn_at(plain, gool::sizei(), whole));
+  EXPECT_TRUE(whole.over_budget);
+  EXPECT_EQ(a->used(), 0u);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/gool/gool_image_reader.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/image_tools.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -384,6 +385,85 @@ TEST(PngReader, HostileHeadersAreRefusedCheaply) {
   std::vector<frame_spec> frames(50, frame_spec{3000, 3000, 0, 0, 1, 10, 0, 0, 0x11223344});
   EXPECT_FALSE(load(apng(3000, 3000, frames)));
   gool::decode_limits() = saved;
+}
+
+// A chunk whose length field says more than the data hold.
+void lying_chunk(std::vector<uint8_t>& png, const char* type, uint32_t length, const std::vector<uint8_t>& body) {
+  put32(png, length);
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), body.begin(), body.end());
+  put32(png, 0);
+}
+
+TEST(PngReader, ChunkLengthsAreCheckedAgainstTheData) {
+  // A chunk length near 2^31 in a file of a few hundred bytes: refused
+  // without the library allocating (and touching) what the length says.
+  const std::vector<uint8_t> text(80, 'x');
+  struct row {
+    const char* type;
+    uint32_t length;
+    bool before_image_data;
+    const char* why;
+  };
+  const row rows[] = {
+      {"tEXt", 0x7FFFFFF0u, true, "a text chunk before the image data"},
+      {"zTXt", 0x7FFFFFF0u, true, "a compressed text chunk"},
+      {"iCCP", 0x40000000u, true, "a colour profile"},
+      {"prVt", 0x7FFFFFF0u, true, "a private chunk the library does not know"},
+      {"tEXt", 0x7FFFFFF0u, false, "a text chunk after the image data"},
+      {"tEXt", 0x80000010u, true, "a length past 2^31"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::vector<uint8_t> png(signature, signature + 8);
+    chunk(png, "IHDR", ihdr_body(1, 1));
+    if (!r.before_image_data) chunk(png, "IDAT", deflate_rows(1, 1, {0x11223344}));
+    std::vector<uint8_t> body(text);
+    if (r.type[0] == 't' || r.type[0] == 'z') body.insert(body.begin(), {'C', 'o', 'm', 'm', 'e', 'n', 't', 0});
+    lying_chunk(png, r.type, r.length, body);
+    tool::handle<gool::image> img;
+    const int64_t grew = peak_growth_kib([&] { img = load(png); });
+    if (grew < 0) GTEST_SKIP() << "the kernel keeps no resettable peak of resident memory";
+    EXPECT_FALSE(img);
+    EXPECT_LT(grew, 64 * 1024) << "KiB at the peak";
+  }
+}
+
+TEST(PngReader, TextChunksAreSkippedUnread) {
+  // Text never reaches the picture. Honest text chunks, many of them, and
+  // compressed ones that each inflate to 15 MiB (a file of 600 KiB that the
+  // library would otherwise inflate to 600 MiB and keep) leave the picture
+  // as it is, at no cost.
+  std::vector<uint8_t> inflated(15u << 20, 'a');
+  uLongf n = compressBound(uLong(inflated.size()));
+  std::vector<uint8_t> bomb = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  std::vector<uint8_t> z(n);
+  compress2(z.data(), &n, inflated.data(), uLong(inflated.size()), 9);
+  bomb.insert(bomb.end(), z.begin(), z.begin() + long(n));
+  struct row {
+    const char* type;
+    std::vector<uint8_t> body;
+    int count;
+  };
+  const row rows[] = {
+      {"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'a', 'b', 'c'}, 300},
+      {"zTXt", bomb, 40},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type);
+    std::vector<uint8_t> png(signature, signature + 8);
+    chunk(png, "IHDR", ihdr_body(1, 1));
+    for (int i = 0; i < r.count; ++i) chunk(png, r.type, r.body);
+    chunk(png, "IDAT", deflate_rows(1, 1, {0x204060FF}));
+    chunk(png, "IEND", {});
+    tool::handle<gool::image> img;
+    const int64_t grew = peak_growth_kib([&] { img = load(png); });
+    ASSERT_TRUE(img && img->is_bitmap());
+    EXPECT_EQ(static_cast<gool::bitmap*>(img.ptr())->pixel(0, 0).b, 0x60);
+    if (grew >= 0) {
+      EXPECT_LT(grew, 64 * 1024) << "KiB at the peak";
+    }
+  }
 }
 
 } // namespace

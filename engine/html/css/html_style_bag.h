@@ -217,13 +217,34 @@ uint32_t style_bag_generation();
 style_bag* master_style_bag();
 void set_master_style_bag(style_bag* bag);
 
+// A document's bag also keeps what @import brought into the document: each
+// imported sheet is read once, and every later import of it (from the same
+// sheet, another sheet or another chain) parses the text read then; and the
+// imports are counted, every import of a sheet once, up to max_imports.
 class doc_style_bag : public style_bag {
  public:
+  // The most imports one document takes. Real documents import a few
+  // sheets; seven sheets of 247 bytes that import the next one ten times
+  // each would make a million.
+  static constexpr int max_imports = 256;
+
   explicit doc_style_bag(int flag) : style_bag(flag) {}
   // Every sheet, from the last to the first, drops what it caches.
   void drop_cached_renderings() {
     for (int i = sheets.size() - 1; i >= 0; --i) sheets[i].cached = nullptr;
   }
+  // Forgets the imports too.
+  void clear() override {
+    style_bag::clear();
+    imported.clear();
+    imports = 0;
+  }
+
+  // The text each imported URL gave when it was read (empty when it could
+  // not be read).
+  tool::hash_table<tool::string, tool::ustring> imported{16};
+  // The imports asked for, those past max_imports included.
+  int imports = 0;
 };
 
 } // namespace html

@@ -350,15 +350,27 @@ bool style_parser::import_sheet(const tool::string& key, const tool::string& url
     return false;
   }
   const tool::string resolved = html::combine_url(base_url.chars(), url.chars());
-  tool::handle<request> rq = new request(resolved, REQUEST_STYLE);
-  rq->sequential_id = key;
-  rq->doc = doc;
-  rq->media = tool::ustring(media);
-  if (!load_data(rq, doc ? doc->get_view() : nullptr) || !rq->data.size()) return false;
-  const tool::ustring text = tool::from_utf8(rq->data);
+  doc_style_bag* into = doc ? &doc->get_style_bag() : nullptr;
+  if (into && ++into->imports > doc_style_bag::max_imports) {
+    // Said once: the sheets already taken may hold many more.
+    if (into->imports == doc_style_bag::max_imports + 1)
+      report(2, get_line(), "@import of %s passes the %d imports of a document", resolved.c_str(),
+             doc_style_bag::max_imports);
+    return false;
+  }
+  tool::ustring text;
+  if (!into || !into->imported.find(resolved, text)) {
+    tool::handle<request> rq = new request(resolved, REQUEST_STYLE);
+    rq->sequential_id = key;
+    rq->doc = doc;
+    rq->media = tool::ustring(media);
+    if (load_data(rq, doc ? doc->get_view() : nullptr)) text = tool::from_utf8(rq->data);
+    if (into) into->imported[resolved] = text;
+  }
+  if (!text.length()) return false;
   style_parser child(key, text.chars(), doc, resolved, 1);
   child.import_depth = import_depth + 1;
-  child.parse(rq->media.chars(), false, nullptr);
+  child.parse(media, false, nullptr);
   return true;
 }
 

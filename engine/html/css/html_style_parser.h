@@ -23,6 +23,8 @@
 //
 // Nesting is bounded: blocks inside blocks (max_block_nesting) and sheets
 // importing sheets (max_import_depth); deeper text is reported and skipped.
+// So are a document's imports (html::doc_style_bag::max_imports), and each
+// imported sheet is read once per document.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +107,10 @@ class style_parser : public selector_source {
 
   // --- support routines --------------------------------------------------------------------
   // Loads an imported sheet and parses it into the document's bag when its
-  // data is there on return (no message otherwise).
+  // data is there on return (no message otherwise). A sheet the document
+  // imported before is not loaded again: the text it gave then is parsed
+  // (nothing when it gave none). Past the document's bound of imports
+  // nothing is loaded, and the first import refused says so.
   bool import_sheet(const tool::string& key, const tool::string& url, tool::slice<char16_t> media);
   // Hands a script that the sheet includes to the view (content types
   // matching "*/*script" only).

@@ -250,6 +250,9 @@ class document : public block_vertical {
   int32_t media_generation;
   bool is_copy;
   tool::dictionary<tool::string, tool::handle<image_rec>, 11> images;
+  // The decoded pixels of the images of the documents this one shows when
+  // it is a view's root (made on first use; see image_pixel_account).
+  tool::handle<gool::pixel_account> image_pixels;
   tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps{32};
   tool::hash_table<tool::string, tool::handle<gool::cursor>> cursors{32};
   tool::hash_table<tool::string, tool::ustring> entities{32};

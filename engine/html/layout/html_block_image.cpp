@@ -34,6 +34,31 @@ bool has_intrinsic_size(const style& s) {
          depends_on_content(s.min_height) || depends_on_content(s.max_height);
 }
 
+// A length that resolves without a box: neither relative to one (nor a
+// share) nor a keyword, a bare number, a step or an expression; no bounds.
+bool boxless(const length_v& l) {
+  if (l.min_unit != unit_type::undefined || l.max_unit != unit_type::undefined || !l.is_definite()) return false;
+  return l.unit != unit_type::keyword && l.unit != unit_type::number && l.unit != unit_type::size_step &&
+         l.unit != unit_type::expression;
+}
+
+bool whole_box(const length_v& l) {
+  static const length_v all(100.0, unit_type::pr);
+  return l.unit == all.unit && l.value == all.value;
+}
+
+// The size in device pixels the element draws its picture at, when its
+// style fixes it before layout: both sides fixed lengths and the picture
+// stretched over the content box (as the default styles draw it); empty
+// when the size is not known yet.
+gool::sizei drawn_size(view* v, element* e) {
+  const style& s = used_style_of(v, e);
+  if (!boxless(s.width) || !boxless(s.height) || !whole_box(s.foreground.width) || !whole_box(s.foreground.height))
+    return gool::sizei();
+  const gool::sizei d(pixels(v, e, s.width).width(), pixels(v, e, s.height).height());
+  return d.x > 0 && d.y > 0 ? d : gool::sizei();
+}
+
 void post(view* v, element* e, uint32_t code) {
   if (!v) return;
   event_behavior evt(e, e, code, 0);
@@ -97,7 +122,7 @@ void block_image::update_source(view* v) {
   if (refused) {
     d.ref.rec->state = 1;
   } else {
-    pending = d.ref.load(v, doc);
+    pending = d.ref.load(v, doc, drawn_size(v, this));
   }
   // 9. The states while the picture is missing.
   const bool missing = d.ref.image() == nullptr;
@@ -149,10 +174,13 @@ gool::image* block_image::get_fore_image(view* v) {
 // --- sizes -------------------------------------------------------------------------------------
 namespace {
 
-// The picture's size in device pixels, 16 x 16 without one.
+// The picture's size in device pixels, 16 x 16 without one; the size of
+// the picture itself when the record holds it decoded smaller.
 size picture_pixels(view* v, block_image* e) {
   gool::image* img = e->get_fore_image(v);
-  const size natural = img ? img->dimension() : size(no_picture_size, no_picture_size);
+  size natural = img ? img->dimension() : size(no_picture_size, no_picture_size);
+  const image_rec* rec = e->image_data().ref.rec;
+  if (img && rec && rec->img.ptr() == img && !rec->natural.empty()) natural = rec->natural;
   gool::resolution_provider* rp = v;
   if (!rp) return natural;
   const gool::geom::size_t<float> px = rp->to_pixels(float(natural.x), float(natural.y));
@@ -196,6 +224,12 @@ void block_image::calc_intrinsic_widths(view* v) {
 }
 
 void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+  // A picture decoded for a smaller box than the element has now is made
+  // whole first.
+  layout_data& d = image_data();
+  if (&d == ldata.ptr() && !d.image && d.ref.rec && !d.ref.rec->natural.empty())
+    if (gool::image* img = d.ref.image(); img && (dim().x > img->dimension().x || dim().y > img->dimension().y))
+      d.ref.load(v, get_document());
   element::draw_foreground(v, gx, at);
 }
 
@@ -239,7 +273,7 @@ bool block_image::set_value(view* v, const tool::value& val, uint32_t) {
       const tool::array<unsigned char> bytes = val.get_bytes();
       const tool::slice<uint8_t> data(bytes.head(), uint32_t(bytes.size()));
       const tool::string url = tool::string::format("temp:%s", tool::md5_hex(tool::md5_of(data.start, data.length)).c_str());
-      tool::handle<gool::image> img = gool::image::load(data, url, get_document());
+      tool::handle<gool::image> img = decode_for_document(get_document(), v, data, url);
       if (!img) return false;
       set_image(v, img);
       return true;

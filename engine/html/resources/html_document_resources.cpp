@@ -71,7 +71,7 @@ gool::cursor* document::get_cursor(const tool::string& url, const gool::geom::po
   if (!load_now(rq, v, true)) return nullptr;
   tool::handle<gool::cursor> c;
   if (hot_spot) {
-    tool::handle<gool::image> img = gool::image::load(rq->data, key, this);
+    tool::handle<gool::image> img = decode_for_document(this, v, rq->data, key);
     if (img && img->is_bitmap())
       c = gool::cursor::from_image(static_cast<gool::bitmap*>(img.ptr()), key, hot_spot->x, hot_spot->y);
   } else {

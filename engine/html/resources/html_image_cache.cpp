@@ -4,13 +4,16 @@
 // image data.
 #include <mutex>
 
+#include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_stock_image.h"
+#include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -61,7 +64,66 @@ document* cache_root(document* d) {
   return root == d ? nullptr : root;
 }
 
+// The view paints the document's whole area again.
+void repaint(document* d, html::view* v) {
+  if (v && !v->is_update_guarded()) v->refresh_area(d, gool::geom::rect_t<int>());
+}
+
+// Decodes the record's picture from the bytes; one decoded smaller than it
+// is keeps them, to be decoded whole when needed.
+void decode_into(image_rec* rec, document* d, html::view* v, const tool::array<uint8_t>& bytes) {
+  gool::sizei natural;
+  rec->img = decode_for_document(d, v, bytes, rec->url, rec->drawn, &natural);
+  rec->natural = natural;
+  if (natural.empty())
+    rec->encoded.clear();
+  else
+    rec->encoded.share(bytes);
+}
+
+// From now on the record's picture is whole: decoded again from the bytes
+// it kept when it was decoded smaller. Refused for the budget (reported),
+// the smaller picture stays.
+void make_whole(image_rec* rec, document* d, html::view* v) {
+  rec->drawn = gool::sizei();
+  if (!rec->img || rec->natural.empty()) return;
+  tool::handle<gool::image> whole = decode_for_document(d, v, rec->encoded, rec->url);
+  if (!whole) return;
+  rec->img = whole;
+  rec->natural = gool::sizei();
+  rec->encoded.clear();
+  repaint(d, v);
+}
+
 } // namespace
+
+// --- the budget of decoded pixels ------------------------------------------------------------------
+gool::pixel_account* image_pixel_account(document* d) {
+  if (!d) return nullptr;
+  document* owner = cache_root(d);
+  if (!owner) owner = d;
+  if (!owner->image_pixels) owner->image_pixels = new gool::pixel_account(gool::decode_limits().max_view_pixels);
+  return owner->image_pixels;
+}
+
+tool::handle<gool::image> decode_for_document(document* d, view* v, tool::slice<uint8_t> data, const tool::string& url,
+                                              gool::sizei drawn, gool::sizei* natural) {
+  gool::decode_options o;
+  o.account = image_pixel_account(d);
+  o.drawn = drawn;
+  tool::handle<gool::image> img = gool::image::load(data, url, d, &o);
+  if (natural) *natural = img ? o.reduced_from : gool::sizei();
+  if (!img && o.over_budget) {
+    const tool::string text = tool::string::format(
+        "image \"%s\" is not decoded: the pictures of the document would keep more than %llu pixels decoded\n",
+        url.c_str(), static_cast<unsigned long long>(o.account->limit()));
+    if (v)
+      v->output_utf8(DEBUG_MARKUP, 1, text.chars());
+    else
+      tool::debug_output_printf(DEBUG_MARKUP, 1, "%s", text.c_str());
+  }
+  return img;
+}
 
 // --- references --------------------------------------------------------------------------------
 const image_ref& null_image_ref() {
@@ -77,7 +139,7 @@ void image_ref::set_image(gool::image* img) {
   rec->state = 1;
 }
 
-bool image_ref::load(view* v, document* d) {
+bool image_ref::load(view* v, document* d, gool::sizei drawn) {
   // The shared empty record never loads: it stays unrequested, so the null
   // reference never reads as busy.
   if (is_empty()) return false;
@@ -92,9 +154,18 @@ bool image_ref::load(view* v, document* d) {
       return source && source->load(v, d);
     }
   }
-  if ((rec->state.is_defined() && rec->state.val() != 0) || rec->img) return !rec->img;
+  if ((rec->state.is_defined() && rec->state.val() != 0) || rec->img) {
+    if (!(drawn == rec->drawn)) make_whole(rec, d, v);
+    return !rec->img;
+  }
   rec->state = 1;
-  if (base) base->state = 1;
+  // Only a record of a whole resource is decoded to a drawn size: a part
+  // is cut from the whole picture.
+  rec->drawn = base ? gool::sizei() : drawn;
+  if (base) {
+    base->state = 1;
+    make_whole(base, d, v);
+  }
   const tool::string key = rec->url;
   if (!key.length()) return false;
   tool::url parsed(key.chars());
@@ -122,10 +193,10 @@ bool image_ref::load(view* v, document* d) {
   const bool delivered = v ? v->request_data(rq) : d->load_now(rq, nullptr, false);
   if (delivered && rq->data.size()) {
     if (base) {
-      base->img = gool::image::load(rq->data, base->url, d);
+      decode_into(base, d, v, rq->data);
       if (base->img) rec->img = part_of(base->img, anchor);
     } else {
-      rec->img = gool::image::load(rq->data, rec->url, d);
+      decode_into(rec, d, v, rq->data);
     }
     // Taken here: the completion does no image work on it again.
     rq->done = true;
@@ -211,7 +282,7 @@ namespace {
 // The view repaints the document and its elements hear of the record.
 void announce(document* d, html::view* v, image_rec* rec) {
   if (!v || v->is_update_guarded()) return;
-  v->refresh_area(d, gool::geom::rect_t<int>());
+  repaint(d, v);
   const image_ref ref(rec, nullptr);
   each_element walk(d);
   element* e;
@@ -228,14 +299,14 @@ void document::on_image_data(html::view* v, html::request* rq) {
       return;
     }
   }
-  tool::handle<gool::image> img = gool::image::load(rq->data, rq->url, this);
   tool::handle<image_rec> rec = find_record(this, rq->url);
   if (!rec) {
     rec = new image_rec(rq->url);
     images[rq->url] = rec;
   }
-  rec->img = img;
+  decode_into(rec, this, v, rq->data);
   rec->state = 1;
+  gool::image* img = rec->img;
   // The records of its fragments asked for this image and wait for their
   // parts: they get them now.
   const tool::string prefix = rq->url + tool::make_slice("#");

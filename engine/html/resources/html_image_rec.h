@@ -9,9 +9,24 @@
 // the data arrive and decode, its base provides the part, or a script puts
 // one. Records live while a handle holds them: the document's cache and
 // every reference.
+//
+// Decoded pixels are budgeted: the images the documents of one view decode
+// (its root document and the documents of its frames) are charged to one
+// account, bounded by gool::decode_limits().max_view_pixels, and hold their
+// charge until they go. A picture that does not fit fails to decode as a
+// broken one does, and the view's diagnostics say why.
+//
+// A record asked for by a single element that draws it at a size known
+// when it is requested (an IMG whose box is fixed) may hold its picture
+// decoded only as large as that (JPEG scales by eighths as it decodes);
+// `natural` then keeps the picture's own size, and the record keeps the
+// encoded bytes. As soon as anyone else asks for the record, or the element
+// draws it larger, the picture is decoded whole from those bytes.
 #pragma once
 
 #include "engine/gool/gool_image.h"
+#include "engine/gool/gool_pixel_account.h"
+#include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
@@ -33,6 +48,13 @@ class image_rec : public tool::resource {
   // The key: the absolute URL, the path text of a vector image, or the URL
   // of an image a script put.
   tool::string url;
+  // The size the record's only user so far draws the picture at, when it
+  // asked with one (empty: the picture's own size).
+  gool::sizei drawn;
+  // The picture's own size when `img` was decoded smaller (else empty),
+  // and then the encoded bytes, to decode it whole from.
+  gool::sizei natural;
+  tool::array<uint8_t> encoded;
 };
 
 struct image_ref {
@@ -46,8 +68,11 @@ struct image_ref {
   bool is_empty() const;
   // Makes the image available if it can, starting a request when it must:
   // true while the image is still to come (the caller shows the element
-  // busy), false when it is there or will never come.
-  bool load(view* v, document* d);
+  // busy), false when it is there or will never come. `drawn`: the size in
+  // device pixels the caller draws the picture at, when it knows it; a
+  // caller with another size than the record's first user makes the
+  // picture whole.
+  bool load(view* v, document* d, gool::sizei drawn = gool::sizei());
   // Stores an image in the record (which must be there) and marks it
   // requested.
   void set_image(gool::image* img);
@@ -60,5 +85,19 @@ struct image_ref {
 
 // The reference that stands for no image: (the shared empty record, null).
 const image_ref& null_image_ref();
+
+// The account the decoded images of the document are charged to: its
+// view's root document's for the document of a frame, else its own (made
+// on first use with the limit of gool::decode_limits().max_view_pixels).
+gool::pixel_account* image_pixel_account(document* d);
+
+// Decodes image data for the document (gool::image::load), the pixels
+// charged to image_pixel_account. A picture the account has no room for
+// decodes to null, and a warning naming it goes to the view's diagnostics
+// (the debug output without a view). `drawn` and `natural` as in
+// gool::decode_options: the size it is drawn at, and, when the picture
+// came out smaller, its own size (set empty otherwise).
+tool::handle<gool::image> decode_for_document(document* d, view* v, tool::slice<uint8_t> data, const tool::string& url,
+                                              gool::sizei drawn = gool::sizei(), gool::sizei* natural = nullptr);
 
 } // namespace html

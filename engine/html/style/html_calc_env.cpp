@@ -3,6 +3,7 @@
 #include "engine/html/style/html_calc_env.h"
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/base/html_mul_div.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
@@ -165,8 +166,7 @@ bool calc_env::length_to_pixels(const tool::value& length, int& pixels) {
   const length_v l(length);
   pixel_evaluator f = get_pixel_evaluator();
   if (!f) return false;
-  const float px = f(view_, element_, l, base_, horizontal_);
-  pixels = int(px < 0 ? px - 0.5f : px + 0.5f);
+  pixels = round_to_int(f(view_, element_, l, base_, horizontal_));
   return true;
 }
 

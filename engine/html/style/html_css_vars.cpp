@@ -41,14 +41,24 @@ value follow_chain(element_context& ctx, value v) {
   return v;
 }
 
-value resolve(element_context& ctx, value v, int depth) {
+// The values one resolution has made so far.
+struct expansion {
+  int made = 0;
+  bool passed() const { return made > max_var_expansion; }
+};
+
+value resolve(element_context& ctx, value v, int depth, expansion& count) {
+  if (++count.made > max_var_expansion) return value();
   v = follow_chain(ctx, v);
   if (depth >= max_var_nesting) return v;
   if (v.is_array()) {
     const tool::array_value* a = v.get_array();
     value out = value::make_array(0);
     out._units = v.units();
-    for (const value& item : a->elements) out.get_array()->elements.push(resolve(ctx, item, depth + 1));
+    for (const value& item : a->elements) {
+      out.get_array()->elements.push(resolve(ctx, item, depth + 1, count));
+      if (count.passed()) return value();
+    }
     return out;
   }
   if (!v.is_map() && !v.is_function()) return v;
@@ -57,7 +67,8 @@ value resolve(element_context& ctx, value v, int depth) {
   tool::handle<tool::function_value> copy = new tool::function_value(f->params.size());
   copy->name = f->name;
   for (int i = 0; i < f->params.size(); ++i) {
-    const value item = resolve(ctx, f->params.value(i), depth + 1);
+    const value item = resolve(ctx, f->params.value(i), depth + 1, count);
+    if (count.passed()) return value();
     if (f->params.key(i).is_undefined()) copy->params.push(item);
     else copy->params[f->params.key(i)] = item;
   }
@@ -71,6 +82,18 @@ value resolve(element_context& ctx, value v, int depth) {
 
 } // namespace
 
-tool::value resolve_vars(element_context& ctx, tool::value v) { return resolve(ctx, v, 0); }
+tool::value resolve_vars(element_context& ctx, tool::value v, const char* property, bool* passed) {
+  expansion count;
+  const value out = resolve(ctx, v, 0, count);
+  if (passed) *passed = count.passed();
+  if (!count.passed()) return out;
+  const tool::string text = tool::string::format("CSS, var() expansion of %s passes %d values",
+                                                 property ? property : "a value", max_var_expansion);
+  if (element* e = ctx.get_element())
+    e->debug_trace(text.c_str());
+  else
+    debug_printf(DEBUG_STYLES, 1, "%s\n", text.c_str());
+  return value();
+}
 
 } // namespace html

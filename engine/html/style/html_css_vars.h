@@ -15,7 +15,14 @@
 // same way (each with its own chain), keeping their kind and units; a
 // rebuilt colour function (rgb, rgba, color, hsl, hsv, tint, morph,
 // currentcolor) or length() call is then evaluated. Nesting deeper than
-// max_nesting is left as it stands, so hostile values end.
+// max_var_nesting is left as it stands, so hostile values end.
+//
+// The expansion is bounded: a value whose resolution would make more than
+// max_var_expansion values is invalid at computed-value time. It resolves
+// to undefined, and "CSS, var() expansion of NAME passes N values" (NAME
+// the property the caller names, or "a value") goes to the element's
+// diagnostic trace. The work stops at the bound, so it costs no more than
+// a value of that size.
 #pragma once
 
 #include "engine/html/style/html_element_context.h"
@@ -27,7 +34,14 @@ namespace html {
 inline constexpr int max_var_nesting = 64;
 // A chain of references longer than this ends as a miss.
 inline constexpr int max_var_chain = 32;
+// The most values one declared value may expand to through its references.
+// A real declaration needs a few hundred at most, while references that
+// each repeat the one before ("--l1: var(--l0) var(--l0) ..." ten times,
+// seven levels deep) make ten million values from a sheet of 700 bytes.
+inline constexpr int max_var_expansion = 65536;
 
-tool::value resolve_vars(element_context& ctx, tool::value v);
+// `property` names the declaration in the report of an expansion past the
+// bound (null: "a value"); `passed`, when given, is set when it happened.
+tool::value resolve_vars(element_context& ctx, tool::value v, const char* property = nullptr, bool* passed = nullptr);
 
 } // namespace html

@@ -117,7 +117,19 @@ float pixels::font_points(bool of_document) const {
   return fs.unit == unit_type::pt ? float(fs.num()) : 0.0f;
 }
 
-float pixels::eval(bool horizontal) {
+bool expression_result_pixels(const tool::value& result, float& out) {
+  if (result.is_length())
+    out = float(double(result._i()) / 1000);
+  else if (result.is_int())
+    out = float(result._i());
+  else
+    return false;
+  return true;
+}
+
+float pixels::eval(bool horizontal) { return bounded_pixels(unbounded_eval(horizontal)); }
+
+float pixels::unbounded_eval(bool horizontal) {
   const double number = double(len.num());
   switch (len.unit) {
     case unit_type::em:
@@ -179,8 +191,8 @@ float pixels::eval(bool horizontal) {
       auto* c = dynamic_cast<tool::eval::conduit*>(len.expression());
       if (!c || !elem) return 0;
       const tool::value r = eval_expression(elem, pview, c, horizontal, horizontal ? base.x : base.y);
-      if (r.is_length() || r.is_int()) return float(r._i());
-      return 0;
+      float px = 0;
+      return expression_result_pixels(r, px) ? px : 0.0f;
     }
     case unit_type::keyword:
       switch (len.num()) {
@@ -225,6 +237,19 @@ float image_position_pixels::percent_of_width(float p) {
 
 float image_position_pixels::percent_of_height(float p) {
   return float(base.y) * p / 100.0f - float(image_size.y) * p / 100.0f;
+}
+
+length_v calc_font_size(view* v, element* e, const length_v& size, const length_v& parent_size) {
+  auto* c = dynamic_cast<tool::eval::conduit*>(size.expression());
+  if (!c || !e) return length_v();
+  element* judge = e->parent_element() ? e->parent_element() : e;
+  const int base = pixel_height(v, judge, parent_size);
+  float px = 0;
+  if (!expression_result_pixels(eval_expression(judge, v, c, false, base), px)) return length_v();
+  px = tool::max(0.0f, bounded_pixels(px));
+  // Device pixels to thousandths of a point, as the font-size resolution
+  // takes device pixels.
+  return length_v(double(px) * 72.0 / double(provider_of(v).ppi().y), unit_type::pt);
 }
 
 float evaluate_pixels(view* v, element* e, const length_v& l, int b, bool horizontal) {

@@ -21,6 +21,10 @@
 // Nothing fails: a missing piece (an em while the font size is not in
 // points, a percentage without a base) gives 0. The view may be null: the
 // process-wide resolution provider stands in for it.
+//
+// Every answer lies within plus or minus max_length_pixels, and NaN is 0:
+// the conversions below hold their results there, however the length was
+// computed.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +43,29 @@ namespace html {
 
 class element;
 class view;
+
+// The largest length in pixels a style yields. A px length holds at most
+// 2^31 - 1 thousandths, so 2147483 whole pixels; larger results (a calc()
+// whose arithmetic overflowed to infinity, a million inches, a zoom of 1e39)
+// measure like that length. Layout adds a box's margins, borders, paddings
+// and size in int, and the drawing back end keeps coordinates in 24.8 fixed
+// point: both stay far from their limits.
+inline constexpr float max_length_pixels = 2147483.0f;
+
+// A pixel result held within max_length_pixels; NaN gives 0.
+inline float bounded_pixels(float px) {
+  if (!(px == px)) return 0;
+  return px > max_length_pixels ? max_length_pixels : px < -max_length_pixels ? -max_length_pixels : px;
+}
+
+// The same, to the nearest integer (halves away from zero).
+inline int bounded_whole_pixels(float px) { return round_to_int(bounded_pixels(px)); }
+
+// The pixels of what a calc() expression gave (html::eval_expression): a
+// length (thousandths of its unit, ppx after the evaluation) or an
+// integer; false for anything else (undefined after a division by zero,
+// text, null).
+bool expression_result_pixels(const tool::value& result, float& out);
 
 struct pixels {
   pixels(view* v, element* e, const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>());
@@ -59,7 +86,9 @@ struct pixels {
 
  protected:
   gool::resolution_provider& provider() const;
+  // The length along the axis, held within max_length_pixels.
   float eval(bool horizontal);
+  float unbounded_eval(bool horizontal);
   // A point value (thousandths) in pixels for the axis, zoomed.
   float points_to_pixels(double pt1000, bool horizontal);
   // A DIP value rounded to device pixels for the axis, zoomed.
@@ -105,12 +134,12 @@ class pixel_reader {
   }
   int width(const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     float f;
-    if (quick(l, base, true, f)) return round_to_int(f);
+    if (quick(l, base, true, f)) return bounded_whole_pixels(f);
     return slow(l, base, true);
   }
   int height(const length_v& l, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     float f;
-    if (quick(l, base, false, f)) return round_to_int(f);
+    if (quick(l, base, false, f)) return bounded_whole_pixels(f);
     return slow(l, base, false);
   }
   // A length of the element's packed layout values (html_layout_values.h):
@@ -129,7 +158,7 @@ class pixel_reader {
     // Zero pixels are zero at any resolution and zoom.
     if (value == 0) return 0;
     if (px_in_dips < 0) ask_px_mode();
-    if (!px_in_dips) return round_to_int(float(double(value) / 1000));
+    if (!px_in_dips) return bounded_whole_pixels(float(double(value) / 1000));
     return whole_dips(double(value) / 1000, horizontal);
   }
 
@@ -139,9 +168,9 @@ class pixel_reader {
     // The commonest length: quick's px case, without rounding twice what
     // already is whole.
     if (l.whole && l.unit == unit_type::px) return whole_px(l.value, horizontal);
-    if (l.whole && quick(l.unit, l.value, base, horizontal, f)) return round_to_int(f);
+    if (l.whole && quick(l.unit, l.value, base, horizontal, f)) return bounded_whole_pixels(f);
     const length_v& full = length_of(s, slot);
-    if (quick(full, base, horizontal, f)) return round_to_int(f);
+    if (quick(full, base, horizontal, f)) return bounded_whole_pixels(f);
     return slow(full, base, horizontal);
   }
   bool quick(const length_v& l, gool::geom::size_t<int> base, bool horizontal, float& out) {
@@ -190,17 +219,16 @@ class pixel_reader {
     const float px = horizontal ? x * float(ppi.x) / 96 : x * float(ppi.y) / 96;
     return zoomed(float(round_to_int(px)));
   }
-  // round_to_int(dips(d, horizontal)). Without a zoom the second rounding
-  // changes nothing: below 2^24 a float holds every integer, and from
-  // there on the float rounded was a whole number already (the saturated
-  // ends saturate again).
+  // bounded_whole_pixels(dips(d, horizontal)). Without a zoom the second
+  // rounding changes nothing: below 2^24 a float holds every integer, and
+  // the bound lies below that.
   int whole_dips(double d, bool horizontal) {
     if (!have_ppi) ask_ppi();
     const float x = float(d);
     const float px = horizontal ? x * float(ppi.x) / 96 : x * float(ppi.y) / 96;
     const int32_t n = round_to_int(px);
     if (zoom_known < 0) ask_zoom();
-    return zoom_known ? round_to_int(float(n) * zoom) : n;
+    return bounded_whole_pixels(zoom_known ? float(n) * zoom : float(n));
   }
   // pixels::zoomed.
   float zoomed(float x) {
@@ -221,6 +249,15 @@ class pixel_reader {
   int8_t zoom_known = -1;  // -1 not asked yet, 0 no zoom, 1 zoom by `zoom`
   float zoom = 1;
 };
+
+// A calc() font size of the element as points (unit pt), evaluated as its
+// parent sees lengths, so that em and percentages inside it are of the
+// parent's font size (`parent_size`), as they are in every relative font
+// size. The pixels it gives are held within 0 and max_length_pixels and
+// taken at the view's vertical resolution. Undefined when the expression
+// gives no number of pixels (1px / 0): the declaration is then invalid,
+// and the caller keeps the parent's size.
+length_v calc_font_size(view* v, element* e, const length_v& size, const length_v& parent_size);
 
 // The font-size keyword table in tenths of a point, xx-small to xx-large.
 extern const int font_size_table[7];

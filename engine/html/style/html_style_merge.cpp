@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 
 namespace html {
@@ -141,6 +142,13 @@ void style::inherit_from(element_context* ctx, const style* parent) {
     // The advance of "0" is the font's own: the size keeps its number.
   } else if (!font_size.is_defined() || style_field::is_inherit(font_size)) {
     font_size = parent->font_size;
+  } else if (font_size.unit == unit_type::expression) {
+    // A calc() size is computed now, relative to the parent's size like the
+    // other relative sizes; one that gives no number is invalid, and the
+    // size is inherited.
+    element* e = ctx ? ctx->get_element() : nullptr;
+    const length_v computed = e ? calc_font_size(ctx->get_view(), e, font_size, parent->font_size) : length_v();
+    font_size = computed.is_defined() ? computed : parent->font_size;
   } else {
     font_size = resolve_relative_length(font_size, parent->font_size);
   }

@@ -111,7 +111,15 @@ bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<t
   if (!handler) return false;
   property_call c{ctx, s, tool::array<tool::value>(), origin};
   for (const tool::value& declared : values) {
-    const tool::value v = resolve_vars(ctx, declared);
+    bool passed = false;
+    const tool::value v = resolve_vars(ctx, declared, table().rows[id].name, &passed);
+    if (passed) {
+      // Invalid at computed-value time: the declaration stands for nothing,
+      // like a reference to a variable that is not there.
+      c.items.clear();
+      c.items.push(tool::value());
+      break;
+    }
     if (v.is_array() && v.units() == spread_units) {
       for (const tool::value& one : v.get_array()->elements) c.items.push(one);
     } else {

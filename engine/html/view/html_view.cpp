@@ -182,7 +182,7 @@ gool::font* view::get_font(style* st) {
   const int mode = st->font_rendering_mode.is_defined() ? st->font_rendering_mode.val() : 0;
   const bool sub_pixel = mode != 1;
   const float res = mode == 2 ? 96.0f : float(get_ppi().y);
-  const float px = float(size) * res / 72000.0f;
+  const float px = tool::limit(float(size) * res / 72000.0f, 0.0f, max_font_pixels);
 
   tool::handle<gool::font> f = a->create_font(family, px, weight, italic, sub_pixel ? 1 : 0);
   if (!f) f = a->default_font();

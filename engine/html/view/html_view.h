@@ -738,7 +738,13 @@ class view : public iwindow,
   virtual void analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content);
 
   // --- fonts and language --------------------------------------------------------------------
-  // The font of a computed style, made once per style record.
+  // The largest font size in pixels. FreeType refuses sizes of more than
+  // 65535 pixels to the em, and a refused size ends the drawing of every
+  // text in the process; a style can ask for far more (a million inches, a
+  // zoom of 1000).
+  static constexpr float max_font_pixels = 16384.0f;
+  // The font of a computed style, made once per style record; its size in
+  // pixels is held within 0 and max_font_pixels.
   gool::font* get_font(style* st);
   virtual style* get_default_style();
   virtual tool::ustring& get_default_language(tool::ustring& out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "tests/support/css_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -158,6 +160,90 @@ TEST_F(AtRules, HostileSheetsEndQuickly) {
   tool::handle<html::mixin> last = bag->find_mixin(tool::ustring(u"M39"));
   ASSERT_TRUE(last);
   EXPECT_LE(last->declarations.size(), 4096);
+}
+
+// Sheets of a temporary folder, imported through file: URLs: a sheet that
+// the document imports again - from the same sheet or through another - is
+// read once and its text parsed again where the import stands, and the
+// imports of one document are bounded, the first one past the bound named.
+class Imports : public AtRules {
+ protected:
+  void SetUp() override {
+    AtRules::SetUp();
+    dir = dravin_test::temp_dir("imports");
+    view->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+  }
+  std::string url(const std::string& name) const { return "file://" + dir + "/" + name; }
+  void write(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(dravin_test::write_text_file(dir + "/" + name, text));
+  }
+  // How many times the URL was fetched.
+  size_t fetches(const std::string& name) const {
+    return size_t(std::count(view->loads.begin(), view->loads.end(), url(name)));
+  }
+  // Reads a top sheet of the folder into the document's bag, the imports
+  // with it; answers the diagnostics.
+  std::vector<std::string> read_top(const std::string& text) {
+    dravin_test::debug_capture diag;
+    const std::u16string t(text.begin(), text.end());
+    html::style_parser p(tool::string("k"), tool::slice<char16_t>(t.data(), uint32_t(t.size())), doc,
+                         tool::string(url("top.css").c_str()), 1);
+    p.parse(tool::slice<char16_t>(), false, nullptr);
+    return diag.lines;
+  }
+  std::string dir;
+};
+
+TEST_F(Imports, ASheetImportedAgainIsReadOnce) {
+  write("x.css", "x { }");
+  write("a.css", "@import url(x.css); a { }");
+  write("b.css", "@import url(x.css); b { }");
+  EXPECT_TRUE(
+      read_top("@import url(x.css); q { } @import url(x.css); @import url(a.css); @import url(b.css);").empty());
+  // Every import keeps its place in the order of the rules.
+  EXPECT_EQ(tags(&doc->get_style_bag()), "x q x x a x b ");
+  EXPECT_EQ(fetches("x.css"), 1u);
+  EXPECT_EQ(fetches("a.css"), 1u);
+  EXPECT_EQ(fetches("b.css"), 1u);
+  EXPECT_EQ(doc->get_style_bag().imports, 6);
+  // A sheet that cannot be read is not asked for again either.
+  read_top("@import url(missing.css); @import url(missing.css);");
+  EXPECT_EQ(fetches("missing.css"), 1u);
+}
+
+TEST_F(Imports, ImportsThatMultiplyAreBounded) {
+  // Sheets s1 .. sN: each imports the next one ten times, the last holds
+  // one rule. Unbounded, four levels make 1111 imports and seven 1111111.
+  auto write_chain = [this](int levels, const std::string& prefix) {
+    for (int level = 1; level <= levels; ++level) {
+      std::string text;
+      for (int i = 0; i < 10; ++i) text += "@import url(" + prefix + std::to_string(level + 1) + ".css);\n";
+      write(prefix + std::to_string(level) + ".css", level < levels ? text : "p { }");
+    }
+  };
+  const int most = html::doc_style_bag::max_imports;
+  static_assert(html::doc_style_bag::max_imports == 256, "the counts below");
+  write_chain(4, "s");
+  std::vector<std::string> lines = read_top("@import url(s1.css);");
+  // Depth first: s1, then two whole s2 subtrees of 111 imports each, then
+  // in the third s2 two whole s3 subtrees and nine imports of s4 in the
+  // third; its tenth is the first past the bound. The seven s3 imports
+  // left in that s2 and the seven s2 imports left in s1 are refused too.
+  EXPECT_EQ(doc->get_style_bag().imports, 1 + 111 * 2 + 1 + 11 * 2 + 1 + 10 + 7 + 7);
+  EXPECT_EQ(int(doc->get_style_bag().rules.size()), 100 * 2 + 10 * 2 + 9);
+  for (const char* sheet : {"s1.css", "s2.css", "s3.css", "s4.css"}) EXPECT_EQ(fetches(sheet), 1u) << sheet;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "2 2 @import of " + url("s4.css") + " passes the 256 imports of a document at (" + url("s3.css") + "(10))");
+  // Seven levels end at the bound the same way, each sheet read once.
+  doc->get_style_bag().clear();
+  view->loads.clear();
+  write_chain(7, "t");
+  lines = read_top("@import url(t1.css);");
+  EXPECT_LE(doc->get_style_bag().imports, most + 7 * 9);
+  for (int level = 1; level <= 7; ++level) EXPECT_EQ(fetches("t" + std::to_string(level) + ".css"), 1u) << level;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("passes the 256 imports of a document"), std::string::npos) << lines[0];
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/html/layout/html_block_image.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
@@ -162,3 +163,84 @@ TEST_F(ImageElementTest, LeavingTheViewReturnsTheRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// A JPEG of w x h pixels (a gradient, so that no scale looks like another).
+std::string jpeg_of(int w, int h) {
+  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(w, h), false, true);
+  uint8_t* p = b->writable_pixels().start;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x, p += 4) p[0] = 128, p[1] = uint8_t(y), p[2] = uint8_t(x), p[3] = 255;
+  tool::array<uint8_t> out;
+  gool::image::save(b, out, gool::IMAGE_JPG, 90);
+  return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+}
+
+TEST_F(ImageElementTest, APictureInAFixedBoxDecodesNoLargerThanTheBox) {
+  v->resources["file:///site/big.jpg"] = jpeg_of(400, 200);
+  struct row {
+    const char* style;
+    gool::sizei decoded;
+    const char* why;
+  };
+  const row rows[] = {
+      {"width:50px;height:25px", gool::sizei(50, 25), "an eighth covers the box"},
+      {"width:51px;height:25px", gool::sizei(100, 50), "a pixel wider: a quarter"},
+      {"width:75pt;height:15pt", gool::sizei(100, 50), "points are known before layout (100 x 20 pixels)"},
+      {"width:50%;height:25px", gool::sizei(400, 200), "a percentage waits for layout: whole"},
+      {"height:25px", gool::sizei(400, 200), "the width follows the picture: whole"},
+      {"width:50px;height:25px;foreground-size:200% 200%", gool::sizei(400, 200), "drawn larger than the box: whole"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* e = show(std::string("<img id=i src='big.jpg' style='") + r.style + "'>");
+    gool::image* img = e->get_fore_image(v);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->dimension(), r.decoded);
+    const html::image_rec* rec = static_cast<html::block_image*>(e)->image_data().ref.rec;
+    EXPECT_EQ(rec->natural, r.decoded == gool::sizei(400, 200) ? gool::sizei() : gool::sizei(400, 200));
+    // The element's natural size is the picture's own.
+    e->calc_intrinsic_widths(v);
+    EXPECT_EQ(e->ldata->dim_max.x.val(), 400);
+    EXPECT_EQ(e->ldata->dim_max.y.val(), 200);
+  }
+}
+
+TEST_F(ImageElementTest, ASmallerPictureIsMadeWholeForAnyOtherUse) {
+  v->resources["file:///site/big.jpg"] = jpeg_of(400, 200);
+  // Another user of the record (a style's background, say): whole, from
+  // the bytes the record kept, without a second request.
+  html::element* e = show("<img id=i src='big.jpg' style='width:50px;height:25px'>");
+  html::image_ref& ref = static_cast<html::block_image*>(e)->image_data().ref;
+  ASSERT_EQ(ref.image()->dimension(), gool::sizei(50, 25));
+  tool::string url("big.jpg");
+  html::image_ref other = doc->image_by_url(url);
+  EXPECT_FALSE(other.load(v, doc));
+  EXPECT_EQ(ref.image()->dimension(), gool::sizei(400, 200));
+  EXPECT_EQ(ref.rec->natural, gool::sizei());
+  EXPECT_EQ(loads_of("file:///site/big.jpg"), 1);
+
+  // A part of the picture (a fragment URL) is cut from the whole picture.
+  e = show("<img id=i src='big.jpg' style='width:50px;height:25px'>");
+  ASSERT_EQ(e->get_fore_image(v)->dimension(), gool::sizei(50, 25));
+  tool::string part("big.jpg#x");
+  html::image_ref fragment = doc->image_by_url(part);
+  fragment.load(v, doc);
+  ASSERT_TRUE(fragment.image());
+  EXPECT_EQ(fragment.image()->dimension(), gool::sizei(400, 200));
+
+  // The element itself drawn in a larger box than it was decoded for.
+  e = show("<img id=i src='big.jpg' style='width:50px;height:25px'>");
+  html::image_ref& mine = static_cast<html::block_image*>(e)->image_data().ref;
+  ASSERT_EQ(mine.image()->dimension(), gool::sizei(50, 25));
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  e->ldata->dim = gool::sizei(50, 25);
+  e->draw_content(v, gx, gool::pointi(), 0);
+  EXPECT_EQ(mine.image()->dimension(), gool::sizei(50, 25));  // the box it was decoded for
+  e->ldata->dim = gool::sizei(120, 60);
+  e->draw_content(v, gx, gool::pointi(), 0);
+  EXPECT_EQ(mine.image()->dimension(), gool::sizei(400, 200));
+}
+
+}  // namespace

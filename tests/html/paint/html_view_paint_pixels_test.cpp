@@ -1,6 +1,7 @@
 // The headless view end to end: a page of its fixture folder loaded through
 // the request delivery, laid out and painted by the view into an ARGB32
-// image by the vector back end.
+// image by the vector back end; hostile lengths on one element of a page
+// leave the rest of it painted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +9,12 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
+#include "tests/support/files.h"
 #include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
 
 namespace {
 
@@ -54,6 +59,99 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
   }
   EXPECT_TRUE(v->take_invalid_area().empty());
   v->set_doc(nullptr);
+}
+
+// One element of a page declares a hostile length; the blocks before and
+// after it, and their text, must still paint. A calc() result that is no
+// number makes a font size invalid (the parent's holds); every other
+// result is held within the largest length a style yields, and font sizes
+// within what the font engine takes.
+TEST(HeadlessViewPaint, HostileLengthsOnOneElementLeaveThePagePainted) {
+  const int W = 200, H = 120;
+  const float max = html::max_length_pixels;
+  html::names_init(true);
+  const std::string dir = dravin_test::temp_dir("hostile_lengths");
+  struct row {
+    const char* declaration;
+    float width, height;  // of the hostile block's content box; -1: not checked
+    const char* font;     // its font size as text; null: not checked
+    bool after_visible;   // the block after it is in the window
+    const char* why;
+  };
+  const float plain = -1;
+  const row rows[] = {
+      {"font-size: calc(1px / 0)", plain, plain, "10px", true, "no number: invalid, the parent's size holds"},
+      {"font-size: calc(-1px / 0)", plain, plain, "10px", true, "the same below zero"},
+      {"font-size: calc(0 / 0)", plain, plain, "10px", true, "no number either"},
+      {"font-size: calc(12px + 12px)", plain, plain, "18pt", true,
+       "a calc() size is computed: 24 pixels are 18 points"},
+      {"font-size: calc(50% + 5px)", plain, plain, "7.5pt", true, "a percentage is of the parent's 10 pixels"},
+      {"font-size: calc(0 - 20px)", plain, plain, "0pt", true, "a negative size is none"},
+      {"font-size: calc(10.0 ^ 400)", plain, plain, "1610612.25pt", true,
+       "infinity: the largest length, 2147483 pixels"},
+      {"font-size: 70000px", plain, plain, "70000px", true, "more than the font engine takes"},
+      {"width: calc(100px)", 100, 20, nullptr, true, "a length result is in pixels"},
+      {"width: calc(1px / 0)", 0, 20, nullptr, true, "no number is no width"},
+      {"width: calc(10.0 ^ 400)", max, 20, nullptr, true, "infinity: the largest length"},
+      {"width: calc((10.0 ^ 400) - (10.0 ^ 400))", 0, 20, nullptr, true, "NaN is 0"},
+      {"width: calc(1px * (10.0 ^ 400) * (10.0 ^ 400))", max, 20, nullptr, true, "a huge product of lengths"},
+      {"width: calc(calc(1px / 0))", 0, 20, nullptr, true, "nested calc() is no function of the language"},
+      {"height: calc(10.0 ^ 400)", plain, max, nullptr, false, "the largest height"},
+      {"margin-top: calc(10.0 ^ 400)", plain, 20, nullptr, false, "a huge margin pushes the rest away"},
+      {"margin-top: calc(0.0 - 10.0 ^ 400)", plain, 20, nullptr, false, "and a huge negative one pulls it up"},
+      {"margin-left: calc(10.0 ^ 400)", plain, 20, nullptr, true, "sideways"},
+      {"padding-left: calc(10.0 ^ 400)", plain, 20, nullptr, true, "padding"},
+      {"padding-top: 2000000pc", plain, 20, nullptr, false, "a length of a plain unit beyond the bound"},
+      {"line-height: calc(10.0 ^ 400)", plain, 20, nullptr, true, "a huge line height"},
+      {"line-height: calc(1px / 0)", plain, 20, nullptr, true, "no line height"},
+      {"border: solid calc(10.0 ^ 400) rgb(0,0,0)", plain, plain, nullptr, false, "a huge border width"},
+  };
+  tool::handle<xgl::application> app = xgl::app_instance();
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.declaration) + ": " + r.why);
+    const std::string page = std::string(
+                                 "<html><body style='margin:0; font-size: 10px; background-color: rgb(255,255,255)'>"
+                                 "<div style='height:30px; background-color: rgb(0,0,255)'>before</div>"
+                                 "<div id=hostile style='height:20px; ") +
+                             r.declaration +
+                             "'>hostile</div>"
+                             "<div id=after style='height:30px; background-color: rgb(0,255,0)'>after</div>"
+                             "</body></html>";
+    ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
+    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
+    v->set_app(app);
+    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+    ASSERT_TRUE(v->load_file("page.htm"));
+    test::xgl_surface s(W, H);
+    v->graphics = s.gfx.ptr();
+    v->invalidate(html::recti(0, 0, W, H));
+    v->paint(nullptr, true);
+    v->graphics = nullptr;
+    // The block before: blue, with its text drawn in it.
+    EXPECT_TRUE(is(s.pixel(W - 5, 15), 0, 0, 255)) << s.write_png("hostile_lengths");
+    int text_pixels = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (!is(s.pixel(x, y), 0, 0, 255)) ++text_pixels;
+    EXPECT_GT(text_pixels, 20) << "the text of the block before " << s.write_png("hostile_lengths");
+    html::element* hostile = v->doc()->find_by_id(tool::ustring(u"hostile"));
+    html::element* after = v->doc()->find_by_id(tool::ustring(u"after"));
+    ASSERT_TRUE(hostile && after);
+    const gool::geom::size_t<int> box = hostile->dim();
+    if (r.width >= 0) EXPECT_NEAR(box.x, r.width, 1);
+    if (r.height >= 0) EXPECT_NEAR(box.y, r.height, 1);
+    if (r.font)
+      EXPECT_EQ(std::string(tool::string(html::used_style_of(v, hostile).font_size.to_string()).c_str()), r.font);
+    const int after_y = after->view_position(v).y;
+    if (r.after_visible) {
+      ASSERT_GE(after_y, 30);
+      ASSERT_LT(after_y + 10, H);
+      EXPECT_TRUE(is(s.pixel(W - 5, after_y + 10), 0, 255, 0)) << s.write_png("hostile_lengths");
+    } else {
+      EXPECT_TRUE(after_y < 0 || after_y >= H) << after_y;
+    }
+    v->set_doc(nullptr);
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_image_rec.h"
@@ -16,8 +17,8 @@ namespace {
 using html::image_ref;
 
 // The bytes of a small PNG image.
-std::string png_bytes() {
-  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(2, 2), true, true);
+std::string png_bytes(int w = 2, int h = 2) {
+  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(w, h), true, true);
   tool::array<uint8_t> out;
   gool::image::save(b, out, 1, 0);
   return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
@@ -35,6 +36,16 @@ struct site {
     tool::string u(url);
     return d->image_by_url(u);
   }
+  // A document at the URL in a frame of the site's document.
+  tool::handle<html::document> framed(const char* url) {
+    html::element* frame = fixture.el("frame", html::tag::T_IFRAME);
+    d->append_child(frame, nullptr);
+    tool::handle<html::document> inner = dravin_test::new_document(url);
+    inner->set_view(&v);
+    frame->append_child(inner, nullptr);
+    return inner;
+  }
+  dravin_test::dom_fixture fixture;
 };
 
 TEST(ImageCache, KeysAreResolvedUrls) {
@@ -146,12 +157,7 @@ TEST(ImageCache, VectorSchemesNeedNoRequest) {
 TEST(ImageCache, FrameDocumentsShareTheRootsRecords) {
   site s;
   const image_ref outer = s.by_url("/a.png");
-  dravin_test::dom_fixture f;
-  html::element* frame = f.el("frame", html::tag::T_IFRAME);
-  s.d->append_child(frame, nullptr);
-  tool::handle<html::document> inner = dravin_test::new_document("http://h/f/inner.htm");
-  inner->set_view(&s.v);
-  frame->append_child(inner, nullptr);
+  tool::handle<html::document> inner = s.framed("http://h/f/inner.htm");
   tool::string u("../a.png");
   const image_ref shared = inner->image_by_url(u);
   EXPECT_EQ(shared.rec.ptr(), outer.rec.ptr());
@@ -178,6 +184,68 @@ TEST(ImageCache, ReleaseAndScriptImages) {
   EXPECT_TRUE(s.d->forget_image(tool::string("mem:pic")));
   EXPECT_FALSE(s.d->forget_image(tool::string("mem:pic")));
   EXPECT_EQ(s.d->cached_image(tool::string("mem:pic")), nullptr);
+}
+
+// The limit of the decoded pixels of a view, lowered while a test runs.
+struct view_pixel_limit {
+  explicit view_pixel_limit(uint64_t n) : saved(gool::decode_limits().max_view_pixels) {
+    gool::decode_limits().max_view_pixels = n;
+  }
+  ~view_pixel_limit() { gool::decode_limits().max_view_pixels = saved; }
+  uint64_t saved;
+};
+
+TEST(ImageCache, TheDocumentsOfAViewShareABudgetOfDecodedPixels) {
+  // Room for three 64 x 64 pictures.
+  const view_pixel_limit limit(3 * 64 * 64);
+  site s;
+  for (const char* u : {"a1", "a2", "a3", "a4", "a5", "f1"})
+    s.v.resources[std::string("http://h/dir/") + u + ".png"] = png_bytes(64, 64);
+  image_ref refs[4];
+  for (int i = 0; i < 4; ++i) {
+    refs[i] = s.by_url(("a" + std::to_string(i + 1) + ".png").c_str());
+    EXPECT_FALSE(refs[i].load(&s.v, s.d)) << i;
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(refs[i].image()) << i;
+  // The fourth fails as a broken picture does, and the view is told why.
+  EXPECT_FALSE(refs[3].image());
+  EXPECT_EQ(refs[3].rec->state.val(), 1u);
+  EXPECT_EQ(std::string(s.v.debug_lines->text().c_str()),
+            "image \"http://h/dir/a4.png\" is not decoded: the pictures of the document would keep more than "
+            "12288 pixels decoded\n");
+  EXPECT_EQ(html::image_pixel_account(s.d)->used(), uint64_t(3 * 64 * 64));
+
+  // A frame's document draws on the same budget.
+  tool::handle<html::document> inner = s.framed("http://h/dir/inner.htm");
+  EXPECT_EQ(html::image_pixel_account(inner), html::image_pixel_account(s.d));
+  tool::string fu("f1.png");
+  image_ref in_frame = inner->image_by_url(fu);
+  in_frame.load(&s.v, inner);
+  EXPECT_FALSE(in_frame.image());
+
+  // A picture let go of gives its pixels back: the next one fits.
+  s.d->release_image(refs[0]);
+  EXPECT_EQ(html::image_pixel_account(s.d)->used(), uint64_t(2 * 64 * 64));
+  image_ref fifth = s.by_url("a5.png");
+  fifth.load(&s.v, s.d);
+  EXPECT_TRUE(fifth.image());
+}
+
+TEST(ImageCache, AnArrivingPictureIsChargedToo) {
+  const view_pixel_limit limit(100);
+  site s;
+  s.v.answer_at_once = false;
+  image_ref r = s.by_url("big.png");
+  EXPECT_TRUE(r.load(&s.v, s.d));
+  ASSERT_EQ(s.v.queued.size(), 1u);
+  tool::handle<html::request> rq = s.v.queued[0];
+  const std::string png = png_bytes(11, 10);
+  rq->data.push(reinterpret_cast<const unsigned char*>(png.data()), uint32_t(png.size()));
+  rq->status = 200;
+  s.d->on_data_arrived(&s.v, rq);
+  EXPECT_FALSE(r.image());
+  EXPECT_NE(std::string(s.v.debug_lines->text().c_str()).find("\"http://h/dir/big.png\" is not decoded"),
+            std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/html/layout/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
@@ -195,18 +197,63 @@ TEST_F(PixelsTest, ContentKeywordsReadTheLayoutRecord) {
 
 TEST_F(PixelsTest, HugeLengthsSaturate) {
   pixel_view v;
+  const int most = int(html::max_length_pixels);
   length_v huge;
   // 2e6cm is 2e9 thousandths: the point value leaves 32 bits and stays at
-  // the largest one instead of wrapping negative.
+  // the largest one instead of wrapping negative, and its pixels at the
+  // largest length a style yields.
   huge.set(2e6, U::cm);
-  EXPECT_GT(html::pixels(&v, e, huge).width(), 2800000);
+  EXPECT_EQ(html::pixels(&v, e, huge).width(), most);
   huge.set(-2e6, U::mm);
-  EXPECT_LT(html::pixels(&v, e, huge).width(), -280000);
-  // A whole-pixel answer beyond 32 bits saturates.
+  EXPECT_EQ(html::pixels(&v, e, huge).width(), -most);
+  // So does a whole-pixel answer beyond 32 bits.
   huge.set_percent(2e6f);
-  EXPECT_EQ(html::pixels(&v, e, huge, {1000000, 1000000}).width(), INT32_MAX);
+  EXPECT_EQ(html::pixels(&v, e, huge, {1000000, 1000000}).width(), most);
   huge.set_percent(-2e6f);
-  EXPECT_EQ(html::pixels(&v, e, huge, {1000000, 1000000}).height(), INT32_MIN);
+  EXPECT_EQ(html::pixels(&v, e, huge, {1000000, 1000000}).height(), -most);
+}
+
+// Whatever the road, a length in pixels stays within the largest length a
+// style yields, and NaN is 0: the largest px length at a high resolution,
+// inches by the million, a zoom of 1e30 and a NaN one. (An infinite zoom
+// is the record's "not set".)
+TEST_F(PixelsTest, EveryRoadStaysWithinTheLargestLength) {
+  const int most = int(html::max_length_pixels);
+  struct row {
+    int ppi;
+    length_v len;
+    float parent_zoom;  // 0: none
+    int expected;
+    const char* why;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const row rows[] = {
+      {192, length_v(2147483, U::px), 0, most, "the largest px length in DIPs at 192 per inch"},
+      {192, length_v(-2147483, U::dip), 0, -most, "and below zero"},
+      {96, length_v(2000000, U::in), 0, most, "a million inches"},
+      {96, length_v(2000000, U::pc), 0, most, "picas"},
+      {96, length_v(1000000, U::pr_view_width), 0, most, "a million viewport widths"},
+      {96, length_v(10, U::px), 1e30f, most, "a zoom of 1e30"},
+      {96, length_v(-10, U::pt), 3e38f, -most, "below zero too"},
+      {96, length_v(10, U::px), nan, 0, "a NaN zoom gives nothing"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    root->c_style->zoom = r.parent_zoom != 0 ? tool::float_v(r.parent_zoom) : tool::float_v();
+    e->c_style->zoom = r.parent_zoom != 0 ? tool::float_v(1.0f) : tool::float_v();
+    root->c_style->refresh_layout();
+    e->c_style->margin[0] = r.len;
+    e->c_style->refresh_layout();
+    pixel_view v(r.ppi);
+    html::pixels px(&v, e, r.len, {1000, 1000});
+    EXPECT_EQ(px.width(), r.expected);
+    EXPECT_EQ(px.height(), r.expected);
+    EXPECT_EQ(int(px.eval_x()), r.expected);
+    EXPECT_EQ(html::pixel_width(&v, e, r.len, {1000, 1000}), r.expected);
+    html::pixel_reader reader(&v, e);
+    EXPECT_EQ(reader.height(r.len, {1000, 1000}), r.expected);
+    EXPECT_EQ(reader.width(e->c_style->layout().margin(0), *e->c_style, html::layout_values::MARGIN), r.expected);
+  }
 }
 
 TEST_F(PixelsTest, DipsAndImagePositions) {

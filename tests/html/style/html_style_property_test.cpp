@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/style/html_css_vars.h"
 #include "engine/html/style/html_font_values.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
@@ -419,6 +421,68 @@ TEST_F(StyleProperty, Variables) {
     // Each declaration is resolved twice: assigned directly and applied.
     EXPECT_EQ(quiet.lines.size(), 2 * r.misses) << r.why;
   }
+}
+
+// Variables that each repeat the one before ten times grow tenfold a level:
+// four levels give 10^4 values and resolve, five pass the bound of values
+// one declaration may expand to and make the whole declaration invalid,
+// with one diagnostic naming the property; seven (10^7 values unbounded)
+// end as quickly.
+TEST_F(StyleProperty, VariablesThatMultiplyAreBounded) {
+  // A variable's value as a sheet declares it.
+  auto css = [](const std::string& text) {
+    tool::value v;
+    const tool::ustring t(tool::string((text + ";").c_str()));
+    html::selector_source src(t.chars(), tool::string("t.css"), 1);
+    EXPECT_TRUE(html::read_statement_values(nullptr, tool::string("t.css"), src, v)) << text;
+    return v;
+  };
+  html::named_value_map* vars = html::own_style_vars(p, true);
+  vars->set(gool::symbol_of("l0"), css("1px"));
+  for (int level = 1; level <= 7; ++level) {
+    std::string refs;
+    for (int i = 0; i < 10; ++i) refs += "var(--l" + std::to_string(level - 1) + ") ";
+    vars->set(gool::symbol_of(("l" + std::to_string(level)).c_str()), css(refs));
+  }
+  static_assert(html::max_var_expansion > 11111 && html::max_var_expansion < 111111, "between four and five levels");
+  struct row {
+    const char* text;
+    const char* fields;
+    const char* report;  // the diagnostic, null: none
+    const char* why;
+  } rows[] = {
+      {"width: var(--l5)", "", "CSS, var() expansion of width passes 65536 values <p[0] #p>\n", "10^5 values: invalid"},
+      {"margin: 2px var(--l5)", "", "CSS, var() expansion of margin passes 65536 values <p[0] #p>\n",
+       "one item past the bound makes the whole declaration invalid"},
+      {"width: var(--l7)", "", "CSS, var() expansion of width passes 65536 values <p[0] #p>\n",
+       "seven levels end at the bound too"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    quiet.lines.clear();
+    EXPECT_EQ(written(r.text), r.fields);
+    // Each declaration is resolved twice: assigned directly and applied.
+    ASSERT_EQ(quiet.lines.size(), r.report ? 2u : 0u);
+    for (const std::string& line : quiet.lines) EXPECT_EQ(line, r.report);
+  }
+  // Four levels resolve whole: 10^4 lengths in lists of lists.
+  quiet.lines.clear();
+  html::element_context ctx(nullptr, doc, p, nullptr);
+  bool passed = true;
+  std::function<int(const tool::value&)> leaves = [&](const tool::value& v) {
+    if (!v.is_array()) return v.is_length() ? 1 : 0;
+    int n = 0;
+    for (const tool::value& item : v.get_array()->elements) n += leaves(item);
+    return n;
+  };
+  EXPECT_EQ(leaves(html::resolve_vars(ctx, css("var(--l4)"), "width", &passed)), 10000);
+  EXPECT_FALSE(passed);
+  EXPECT_TRUE(quiet.lines.empty());
+  // A resolution that names no property says "a value".
+  EXPECT_TRUE(html::resolve_vars(ctx, css("var(--l6)"), nullptr, &passed).is_undefined());
+  EXPECT_TRUE(passed);
+  ASSERT_EQ(quiet.lines.size(), 1u);
+  EXPECT_EQ(quiet.lines[0], "CSS, var() expansion of a value passes 65536 values <p[0] #p>\n");
 }
 
 // Image transformations: each function of the vocabulary with its argument

@@ -266,23 +266,25 @@ TEST(ViewFonts, SizesFamiliesAndFlags) {
       {"defaults at 144", [](html::style&) {}, 144, "sans-serif", 20.0f, 400, false, 1},
       {"12px is 9000 thousandths of a point", [](html::style& s) { s.font_size.set(12, html::unit_type::px); }, 96,
        "sans-serif", 12.0f, 400, false, 1},
-      {"zoom 1.5 on 10pt", [](html::style& s) { s.zoom = 1.5f; }, 96, "sans-serif", 15000.0f * 96 / 72000, 400,
-       false, 1},
+      {"zoom 1.5 on 10pt", [](html::style& s) { s.zoom = 1.5f; }, 96, "sans-serif", 15000.0f * 96 / 72000, 400, false,
+       1},
       {"a style's family is resolved", [](html::style& s) { s.font_family = tool::ustring(u"serif"); }, 96,
        "resolved:serif", 10000.0f * 96 / 72000, 400, false, 1},
-      {"oblique asks for italic", [](html::style& s) { s.font_style = 2; }, 96, "sans-serif",
-       10000.0f * 96 / 72000, 400, true, 1},
+      {"oblique asks for italic", [](html::style& s) { s.font_style = 2; }, 96, "sans-serif", 10000.0f * 96 / 72000,
+       400, true, 1},
       {"weight", [](html::style& s) { s.font_weight = 700; }, 96, "sans-serif", 10000.0f * 96 / 72000, 700, false, 1},
       {"snap-pixel clears sub-pixel", [](html::style& s) { s.font_rendering_mode = 1; }, 96, "sans-serif",
        10000.0f * 96 / 72000, 400, false, 0},
-      {"sub-pixel-scaled ignores the resolution", [](html::style& s) { s.font_rendering_mode = 2; }, 192,
-       "sans-serif", 10000.0f * 96 / 72000, 400, false, 1},
-      {"a huge size and zoom clamp instead of wrapping",
+      {"sub-pixel-scaled ignores the resolution", [](html::style& s) { s.font_rendering_mode = 2; }, 192, "sans-serif",
+       10000.0f * 96 / 72000, 400, false, 1},
+      {"a huge size and zoom clamp instead of wrapping, to what the font engine takes",
        [](html::style& s) {
          s.font_size.set(2000000, html::unit_type::px);
          s.zoom = 1000.0f;
        },
-       96, "sans-serif", 2147483647.0f * 96 / 72000, 400, false, 1},
+       96, "sans-serif", html::view::max_font_pixels, 400, false, 1},
+      {"a negative size is none", [](html::style& s) { s.font_size.set(-12, html::unit_type::px); }, 96, "sans-serif",
+       0.0f, 400, false, 1},
   };
   for (const row& r : rows) {
     tool::handle<counting_app> app(new counting_app());
