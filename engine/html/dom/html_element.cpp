@@ -49,6 +49,7 @@ element::element(tool::reclass_t, tag_id t)
       state_provider(tool::reclass),
       event_target(tool::reclass),
       tag(tool::reclass),
+      optional_word(tool::reclass),
       attributes(tool::reclass),
       lang_cache(tool::reclass),
       theme_cache(tool::reclass),
@@ -67,11 +68,8 @@ element::element(tool::reclass_t, tag_id t)
       generated_content(tool::reclass),
       extras(tool::reclass),
       style_set(tool::reclass),
-      popup_owner(tool::reclass),
-      optional_word(tool::reclass),
-      airborn(tool::reclass),
-      explicit_event_parent(tool::reclass),
-      class_cache(tool::reclass) {
+      class_cache(tool::reclass),
+      rare(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();
   positioned_parent = nullptr;
@@ -522,8 +520,17 @@ bool element::get_accessible_name(view* v, tool::ustring& out) { return false; }
 
 bool element::set_popup_owner(element* e) {
   if (!e || !e->is_connected()) return false;
-  popup_owner = e;
+  links().popup_owner = e;
   return true;
+}
+
+element::rare_links& element::links() {
+  if (!rare) rare = new rare_links;
+  return *rare;
+}
+
+void element::set_airborn(airborn_ctx* a) {
+  if (a || rare) links().airborn = a;
 }
 
 bool would_loop(const element* e, const node* n) {

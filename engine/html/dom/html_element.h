@@ -1485,6 +1485,9 @@ class element : public node,
 
   // --- fields --------------------------------------------------------------------------
   tag_id tag;
+  // Beside the tag, where it fills the four bytes the tag leaves before the
+  // next eight-byte field (the element is made for every tag of a page).
+  tool::byte_v optional_word;
   attribute_bag attributes;
   ui_state state;
   // The state bits that matched selectors test on this element.
@@ -1509,16 +1512,20 @@ class element : public node,
   uint32_t style_words[2];
   tool::array<tool::handle<tool::resource>> extras;
   tool::handle<style_set_holder> style_set;
-  tool::weak_handle<element> popup_owner;
-  tool::byte_v optional_word;
-  // Where the element is shown while lifted out of the flow; empty
-  // otherwise.
-  tool::handle<airborn_ctx> airborn;
-  // The element set_event_parent made the element's event parent.
-  tool::weak_handle<element> explicit_event_parent;
   // The split of the "class" value the selectors last tested
   // (html_class_words.h).
   mutable tool::handle<class_words> class_cache;
+
+  // --- links few elements have ---------------------------------------------------------
+  // The owner set_popup_owner recorded, the element set_event_parent made
+  // the element's event parent, and where the element is shown while
+  // lifted out of the flow: null when there is none. They share one record,
+  // made when the first of them is set (setting null makes none), so that
+  // the elements without any, nearly all of a page, hold one null handle.
+  element* popup_owner() const { return rare ? rare->popup_owner.ptr() : nullptr; }
+  element* explicit_event_parent() const { return rare ? rare->event_parent.ptr() : nullptr; }
+  airborn_ctx* airborn() const { return rare ? rare->airborn.ptr() : nullptr; }
+  void set_airborn(airborn_ctx* a);
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1530,6 +1537,16 @@ class element : public node,
   virtual tool::handle<element> shallow_clone(bool with_attributes) const;
   // "<kind>(tag#id.class1.class2)", the form of to_string.
   tool::string tagged_string(const char* kind) const;
+
+ private:
+  struct rare_links : tool::resource {
+    tool::weak_handle<element> popup_owner;
+    tool::weak_handle<element> event_parent;
+    tool::handle<airborn_ctx> airborn;
+  };
+  // The record, made on the first call.
+  rare_links& links();
+  tool::handle<rare_links> rare;
 };
 
 // The element that takes an event addressed to `e`: e itself when neither

@@ -104,7 +104,7 @@ element* element::find_table_cell() const {
 
 bool element::set_event_parent(node* n) {
   if (!n || !n->is_element() || !n->is_connected()) return false;
-  explicit_event_parent = static_cast<element*>(n);
+  links().event_parent = static_cast<element*>(n);
   return true;
 }
 

@@ -71,7 +71,7 @@ int element::float_side(view* v) const { return used_style_of(v, this).layout().
 bool element::is_out_of_flow(view* v) const {
   // A lifted element is out of the flow unless its record says the flow
   // keeps its place (kind 3).
-  if (airborn && airborn->kind != 3) return true;
+  if (const airborn_ctx* a = airborn(); a && a->kind != 3) return true;
   const int p = used_style_of(v, this).layout().position;
   return p >= 2 && p <= 4;
 }

@@ -53,7 +53,7 @@ void view::paint(element* root, bool with_airborns) {
       airborn_elements.remove(i);
       continue;
     }
-    tool::handle<airborn_ctx> ctx = e->airborn;
+    tool::handle<airborn_ctx> ctx = e->airborn();
     if (!ctx || ctx->kind != 0) {
       ++i;
       continue;
@@ -115,7 +115,7 @@ gool::geom::point_t<int> view::airborn_position(element* e, tool::int_v index) {
       }
   if (!TOOL_ASSERT(idx >= 0) || idx >= airborn_elements.size()) return gool::geom::point_t<int>();
   element* at = airborn_elements[idx];
-  if (const airborn_ctx* ctx = at->airborn.ptr()) {
+  if (const airborn_ctx* ctx = at->airborn()) {
     if (ctx->kind == 2) return ctx->pos - get_client_position();
     return ctx->pos;
   }
