@@ -44,11 +44,9 @@ bool is_length_content_keyword(const length_v& l) {
 void layout_data::reset() {
   valid = 0;
   reset_intrinsics();
-  cached_list = nullptr;
-  // A cached content layer is rendered again for the new layout.
-  layout_ref1 = nullptr;
-  // The marker's text is laid out again in the item's new style.
-  layout_ref2 = nullptr;
+  // A cached content layer is rendered again for the new layout, and the
+  // marker's text is laid out again in the item's new style.
+  if (painting) painting->layer = painting->marker = nullptr;
 }
 
 void layout_data::reset_intrinsics() {

@@ -168,20 +168,28 @@ class layout_data : public tool::resource {
   frame4<int32_t> outer_padding;
   frame4<int32_t> inner_padding;
   frame4<int32_t> margin;
-  // Written by painting, read by the video behavior.
-  frame4<int16_t> fore_box;
   tool::handle<floats_ctx> floats;
   z_ctx zctx;
-  // The transform of an element whose style has one; made on first use.
-  tool::handle<trans_ctx> transform;
-  // Two handles kept by painting, both dropped by reset: the first holds
-  // the bitmap of a cached content layer ("layer: force"), the second a
-  // list item's marker (html::list_marker).
-  tool::handle<tool::resource> layout_ref1;
-  tool::handle<tool::resource> layout_ref2;
+  // What painting keeps for the element: the bitmap of a cached content
+  // layer ("layer: force") and a list item's marker (html::list_marker),
+  // both dropped by reset; the box of the foreground image as painted
+  // (read by the list markers; zero until painted);
+  // the transform of an element whose style has one. Few elements have any,
+  // so they share one record made when the first is kept: reading answers
+  // null (a zero box) without it.
+  tool::resource* layer_cache() const { return painting ? painting->layer.ptr() : nullptr; }
+  tool::resource* list_marker() const { return painting ? painting->marker.ptr() : nullptr; }
+  void keep_layer_cache(tool::resource* r) { kept_by_painting().layer = r; }
+  void keep_list_marker(tool::resource* r) { kept_by_painting().marker = r; }
+  frame4<int16_t> fore_box() const { return painting ? painting->fore_box : frame4<int16_t>(); }
+  void set_fore_box(const frame4<int16_t>& box) { kept_by_painting().fore_box = box; }
+  // The transform record, made on the first call.
+  trans_ctx& transform() {
+    painting_refs& p = kept_by_painting();
+    if (!p.transform) p.transform = new trans_ctx();
+    return *p.transform;
+  }
   scroll_ctx sb;
-  // A list painting caches; reset lets go of it.
-  tool::handle<tool::resource> cached_list;
   // The content (layout children, or a text block's flow) is built.
   uint8_t valid = 0;
   // A text flow is building or laying out its content.
@@ -189,6 +197,19 @@ class layout_data : public tool::resource {
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;
+
+ private:
+  struct painting_refs : tool::resource {
+    tool::handle<tool::resource> layer;
+    tool::handle<tool::resource> marker;
+    frame4<int16_t> fore_box;
+    tool::handle<trans_ctx> transform;
+  };
+  painting_refs& kept_by_painting() {
+    if (!painting) painting = new painting_refs;
+    return *painting;
+  }
+  tool::handle<painting_refs> painting;
 };
 
 } // namespace html

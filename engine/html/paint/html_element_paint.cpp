@@ -285,7 +285,7 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) 
     paint_content_phase(v, gx, at, flag);
     return;
   }
-  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layout_ref1.ptr());
+  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layer_cache());
   if (!cache || !cache->bitmap || !(cache->box == box)) {
     tool::handle<layer_cache_record> fresh = new layer_cache_record;
     fresh->box = box;
@@ -298,7 +298,7 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) 
     offscreen->painted_root = gx->painted_root;
     paint_content_phase(v, offscreen, point() - box.p1, flag);
     offscreen = nullptr;
-    ldata->layout_ref1 = fresh.ptr();
+    ldata->keep_layer_cache(fresh.ptr());
     cache = fresh.ptr();
   }
   const rect dst = box + at;
@@ -366,9 +366,7 @@ point element::content_origin(view* v, point at) const { return at - content_scr
 bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
   const tool::handle<style> used(get_style(v));
   if (!used || !has_record(this)) return false;
-  if (!ldata->transform) ldata->transform = new trans_ctx();
-  if (!ldata->transform) return false;
-  trans_ctx& t = *ldata->transform;
+  trans_ctx& t = ldata->transform();
   t.matrix = gool::affine_mtx();
   if (used->transforms) {
     element_context ctx(v, this, used.ptr());
