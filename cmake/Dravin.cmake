@@ -31,10 +31,33 @@ add_compile_options(
   -fmacro-prefix-map=${DRAVIN_SOURCE_FROM_BUILD}/=
 )
 
+# Debug builds keep line tables only (-g1): enough for the sanitizers' and a
+# debugger's stack traces with files and lines, and it makes objects smaller
+# and the build quicker; DRAVIN_DEBUG_INFO=full keeps variables and types too.
+set(DRAVIN_DEBUG_INFO lines CACHE STRING "Debug information of Debug builds: lines or full")
+set_property(CACHE DRAVIN_DEBUG_INFO PROPERTY STRINGS lines full)
+if(DRAVIN_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+elseif(NOT DRAVIN_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "DRAVIN_DEBUG_INFO is lines or full, not ${DRAVIN_DEBUG_INFO}")
+endif()
+
+# The sanitizers cover every target but the optimised copies (DRAVIN_FAST,
+# see dravin_fast_copy).
 if(DRAVIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_FAST>>>")
+  add_compile_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
+                      "$<${dravin_sanitized}:-fno-sanitize-recover=all>"
+                      "$<${dravin_sanitized}:-fno-omit-frame-pointer>")
+  add_link_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
+                   "$<${dravin_sanitized}:-fno-sanitize-recover=all>")
+endif()
+# Whether this build is slow to run (sanitized or unoptimised): then a test
+# tool whose run would take most of the test time runs as an optimised copy.
+if(DRAVIN_SANITIZE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(DRAVIN_SLOW_BUILD ON)
+else()
+  set(DRAVIN_SLOW_BUILD OFF)
 endif()
 
 # The shared test data (test suites, fixtures, benchmark programs): the
@@ -62,10 +85,64 @@ function(dravin_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# Test programs compile their C++ sources in batches: most of a test file's
+# compile time goes to code that every file emits again (the test framework's
+# templates, the engine's inline functions), and a batch emits it once. The
+# engine's own libraries and the test support libraries compile one file at a
+# time, so a header that misses an include still fails where it is used first
+# (DRAVIN_UNITY_TESTS=OFF compiles test sources one at a time too).
+option(DRAVIN_UNITY_TESTS "Compile the sources of each test program in batches" ON)
+set(DRAVIN_UNITY_SIZE 8 CACHE STRING "Most sources in one batch of a test program")
+if(DRAVIN_UNITY_TESTS AND DRAVIN_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
+# dravin_batches(<out-var> <name> <sources>...)
+#   The translation units of test program <name>: batch files that hold its
+#   C++ sources in their listed order, cut wherever one source could change
+#   the meaning of a later one (cmake/unity_batches.py, run by the build
+#   whenever a source or a header it reads changes), then the sources that are
+#   not batched (C files, files made in the build tree).
+function(dravin_batches out name)
+  set(batched)
+  set(rest)
+  foreach(s IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE a)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${a}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${a}" NORMALIZE in_build)
+    if(a MATCHES "\\.cpp$" AND in_tree AND NOT in_build AND EXISTS "${a}")
+      list(APPEND batched ${a})
+    else()
+      list(APPEND rest ${s})
+    endif()
+  endforeach()
+  set(slots)
+  list(LENGTH batched n)
+  if(n GREATER 0)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.batches)
+    set(script ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      list(APPEND slots ${dir}/batch_${i}.cpp)
+    endforeach()
+    add_custom_command(OUTPUT ${slots}
+      COMMAND ${Python3_EXECUTABLE} ${script} --root ${CMAKE_SOURCE_DIR} --out ${dir} --name ${name}
+              --size ${DRAVIN_UNITY_SIZE} --depfile ${dir}/batches.d ${batched}
+      DEPENDS ${batched} ${script}
+      DEPFILE ${dir}/batches.d
+      COMMENT "Grouping the sources of ${name} into batches"
+      VERBATIM)
+  endif()
+  set(${out} ${slots} ${rest} PARENT_SCOPE)
+endfunction()
+
 # dravin_test(<name> SOURCES <files>... LIBS <libs>...)
 #   One GoogleTest executable, registered with CTest under its own name.
 function(dravin_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(DRAVIN_UNITY_TESTS)
+    dravin_batches(T_SOURCES ${name} ${T_SOURCES})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -78,4 +155,40 @@ function(dravin_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
+
+# dravin_fast_copy(<name> <target> [LIBS <libs>...])
+#   A copy of a library or executable of plain dependencies (no other engine
+#   library) compiled optimised and without the sanitizers: the same sources,
+#   include directories, definitions and options, linked with LIBS (the fast
+#   copies of the original's own libraries) in place of the original's. The
+#   conformance run uses such copies of the script engine and its runner,
+#   since under the sanitizers it would take most of the CI time; the
+#   sanitizer build's own targets keep running the unit suites and a sample.
+#   Assertions stay on, so the copy behaves as the build it is a copy of.
+function(dravin_fast_copy name of)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  get_target_property(type ${of} TYPE)
+  get_target_property(dir ${of} SOURCE_DIR)
+  get_target_property(sources ${of} SOURCES)
+  set(absolute)
+  foreach(s IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE a)
+    list(APPEND absolute ${a})
+  endforeach()
+  if(type STREQUAL "EXECUTABLE")
+    add_executable(${name} ${absolute})
+  else()
+    add_library(${name} STATIC ${absolute})
+  endif()
+  foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+            INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(v ${of} ${p})
+    if(v)
+      set_property(TARGET ${name} PROPERTY ${p} "${v}")
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES DRAVIN_FAST ON)
+  target_compile_options(${name} PRIVATE -O2 -g1)
+  target_link_libraries(${name} PUBLIC ${F_LIBS})
 endfunction()

@@ -1,6 +1,7 @@
 #include "host/dvapp_packed_exe.h"
 
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/tool/tl_vok.h"
 
 namespace dravin {
 
@@ -17,6 +18,8 @@ packed_view split_packed(tool::slice<uint8_t> file) {
   v.exe = tool::slice<uint8_t>(file.start, uint32_t(size - 8 - n));
   return v;
 }
+
+bool archive_is_intact(tool::slice<uint8_t> archive) { return tool::vok(archive).is_intact(); }
 
 packed_exe::packed_exe() {
   const tool::ustring self = tool::get_executable_path();

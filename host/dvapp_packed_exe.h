@@ -29,6 +29,11 @@ struct packed_view {
 // Splits a whole file's bytes into executable and archive.
 packed_view split_packed(tool::slice<uint8_t> file);
 
+// Whether the bytes are a whole archive: valid, every item's bytes there
+// and every compressed item decoding to its length (tool::vok::is_intact).
+// Decodes the compressed items once; keeps nothing.
+bool archive_is_intact(tool::slice<uint8_t> archive);
+
 struct packed_exe {
   // Maps the running executable.
   packed_exe();

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_url.h"
+#include "host/dvapp_packed_exe.h"
 
 namespace dravin {
 
@@ -27,8 +30,14 @@ search_result run_start_search(const search_input& in) {
   bool found = false, script = false;
   tool::ustring start;
 
-  // A. The attached archive.
-  if (!in.attached.empty() && app_archive::instance().open(in.attached)) {
+  // A. The attached archive. A damaged one is not started - it would show
+  // what is left of its pages -, and one without a start file cannot be:
+  // the search goes on as without an archive, after a word on standard
+  // error.
+  const bool attached = !in.attached.empty();
+  if (attached && !archive_is_intact(tool::slice<uint8_t>(in.attached.start, in.attached.length))) {
+    std::fprintf(stderr, "dvapp: the archive attached to this program is damaged; it is not started\n");
+  } else if (attached && app_archive::instance().open(in.attached)) {
     if (app_archive::instance().get(u"run.js").length) {
       start = tool::ustring(u"this://app/run.js");
       found = script = true;
@@ -39,6 +48,7 @@ search_result run_start_search(const search_input& in) {
           out.start_file = tool::ustring(doc);
           return out;
         }
+      std::fprintf(stderr, "dvapp: the archive attached to this program has no run.js, main.htm or index.htm\n");
     }
   }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test. Any sanitizer report fails its test; CTest's summary is the
-# last thing printed.
+# last thing printed. The build prints how long it took, CTest how long the
+# tests took (docs/CONVENTIONS.md: how CI time is measured).
 #
 #   bash tools/test.sh [CTEST ARGUMENT]...    e.g. bash tools/test.sh -R test_tool
 #   JOBS=N   build and test with N jobs (default: the number of cores)
@@ -15,7 +16,9 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # it and the other tests never use every core at once
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIN_SANITIZE=ON \
       -DDRAVIN_TESTS=ON -DDRAVIN_TEST_JOBS="$jobs" >/dev/null
+started=$SECONDS
 cmake --build "$build" -j "$jobs"
+echo "test.sh: built in $((SECONDS - started)) s"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -64,6 +64,14 @@ class vok : public resource {
   slice<uint8_t> get(const char16_t* path);
   // The bytes of the item with this 0-based index; empty out of range.
   slice<uint8_t> get_item(int index);
+  // Whether the archive is valid and every item is whole: its stored bytes
+  // all lie within the archive's bytes and a compressed one decodes to
+  // exactly its declared length. get() answers what it can of a damaged
+  // item (a cut one clamped, a broken block decoded partly); a program
+  // about to run an archive asks this first. Decodes each compressed item
+  // once into one scratch buffer (the largest item's length) and keeps
+  // nothing: linear in the archive's bytes, no reports.
+  bool is_intact() const;
 
   // Packs every file below the folder (no trailing separator) whose path
   // below it contains an entry of the include list (when it has entries)

@@ -204,6 +204,10 @@ bool window::do_drag(html::clipboard::data* d, uint32_t& effect, html::element* 
 }
 
 void window::reset() {
+  // The windows this one opened end first, while the documents and script
+  // objects they may share with it still stand; otherwise a window a script
+  // opened outlives the main window and its script context the runtime.
+  close_child_views();
   if (handle()) register_target(false);
   if (idle_timer_id && handle()) KillTimer(handle(), IDLE_TIMER_ID);
   idle_timer_id = 0;
@@ -223,7 +227,7 @@ void window::reset() {
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the
   // object shared by the thread's windows ends with the main window.
-  script_object.clear();
+  clear_script_objects();
   parameters.clear();
   global_handlers = nullptr;
   if (is_main_window()) dvjs::xruntime::current().share.clear();

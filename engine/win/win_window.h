@@ -186,8 +186,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // the document may refuse.
   bool request_close() override { return request_close(false); }
   bool destroy_window() override;
-  // Drops the document and per-document state of a closing window; the
-  // drop target is revoked first.
+  // Drops the document and per-document state of a closing window: the
+  // windows of its child views are destroyed first (all of them for the
+  // main window, else those that are not independent), then the drop
+  // target is revoked.
   virtual void reset();
   // The steps that follow the native window's creation: the window
   // becomes a drop target. Run once per native window.

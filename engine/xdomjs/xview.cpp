@@ -8,7 +8,9 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xjs_runtime.h"
+#include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xwindow.h"
 
 namespace dvjs {
 
@@ -23,6 +25,11 @@ xview::xview() {
 }
 
 xview::~xview() = default;
+
+html::trust xview::content_trust() {
+  html::document* d = doc();
+  return d ? d->trust_level : maker_trust;
+}
 
 void xview::leave_runtime() {
   if (!runtime_user) return;
@@ -109,12 +116,26 @@ void xview::on_resolution_change(int dpi) {
   post_window_event(word(u"resolutionchange"));
 }
 
+namespace {
+
+// The Window object the scripts of the window's document have (made only
+// when the window has one at all): a document of less trust than the
+// window's own object hears of requests through its own.
+hvalue window_object_of_document(xview* w, html::element* e) {
+  if (e || !w->has_script_object()) return hvalue();
+  html::document* d = w->doc();
+  JSContext* ctx = d ? document_context(d) : nullptr;
+  return ctx ? hvalue(view_to_js(ctx, w)) : hvalue();
+}
+
+}  // namespace
+
 void xview::script_on_request(html::element* e, html::request* rq) {
-  call_request_hook(this, e, rq, false, script_object);
+  call_request_hook(this, e, rq, false, window_object_of_document(this, e));
 }
 
 void xview::script_on_request_response(html::element* e, html::request* rq) {
-  call_request_hook(this, e, rq, true, script_object);
+  call_request_hook(this, e, rq, true, window_object_of_document(this, e));
 }
 
 } // namespace dvjs

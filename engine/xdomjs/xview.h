@@ -266,10 +266,30 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
-  // The window's Window object (xwindow.h) and the "parameters" value it
-  // was created with; both are let go when the window closes.
-  hvalue script_object;
+  // The window's Window objects (xwindow.h), one for the scripts of each
+  // trust, made by `new Window` or for the first script of that trust that
+  // asked, in a realm of that trust: an object never reaches a script of
+  // another trust (through its prototypes it would hand over its realm's
+  // Function constructor, or run a more trusted script's calls with less
+  // trust). The "parameters" value the window was created with, and the
+  // trust of the script that gave it. All are let go when the window
+  // closes.
+  hvalue script_objects[2];
+  hvalue& script_object(html::trust t) { return script_objects[uint8_t(t)]; }
+  bool has_script_object() const { return JS_IsObject(script_objects[0]) || JS_IsObject(script_objects[1]); }
+  void clear_script_objects() {
+    for (hvalue& o : script_objects) o.clear();
+  }
   hvalue parameters;
+  html::trust parameters_trust = html::trust::trusted;
+  // The trust of whoever made the window: the script's that opened it, the
+  // application's for the windows the host makes. It stands for the
+  // window's content while the window shows no document.
+  html::trust maker_trust = html::trust::trusted;
+  // The trust of what the window shows: its document's, else its maker's.
+  // A script of less trust does not reach the window at all: Window
+  // objects of it are not given out and answer as a window that is gone.
+  html::trust content_trust();
   // The window's final clean-up lets go of the thread's script runtime:
   // while other windows use it one collection runs, after the last one
   // the runtime's globals and pending jobs go. Once per window.

@@ -52,7 +52,7 @@ bool xview::handle_script_event(html::element* e, html::event& evt) {
 }
 
 bool xview::dispatch_to_window(html::event& evt) {
-  const bool subclassed = JS_IsObject(script_object);
+  const bool subclassed = has_script_object();
   if (!subclassed && (!global_handlers || !global_handlers->subscriptions.size())) return false;
   html::document* d = doc();
   context* c = live_context(d);

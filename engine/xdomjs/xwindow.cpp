@@ -35,10 +35,16 @@ const JSCFunctionListEntry window_constants[window_constant_count] = {
 
 // --- the object and its window ---------------------------------------------------------------
 
-xview* window_from_js_or_null(JSContext*, JSValueConst v) {
+// Two levels of trust: a window has one Window object for each (xview.h).
+static_assert(uint8_t(html::trust::untrusted) == 0 && uint8_t(html::trust::trusted) == 1);
+
+xview* window_from_js_or_null(JSContext* ctx, JSValueConst v) {
   auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(v, window_class_id));
   if (!p || !p->ptr()) return nullptr;
-  return dynamic_cast<xview*>(static_cast<html::view*>(p->ptr()));
+  auto* w = dynamic_cast<xview*>(static_cast<html::view*>(p->ptr()));
+  // a window that shows more than the script may see is none of its own
+  if (w && w->content_trust() > xcontext(ctx).trust_level()) return nullptr;
+  return w;
 }
 
 xview* window_from_js(JSContext* ctx, JSValueConst v) {
@@ -53,22 +59,24 @@ void window_finalizer(JSRuntime*, JSValue obj) {
   if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
 }
 
-void bind_window_object(JSValueConst obj, xview* w) {
+void bind_window_object(JSValueConst obj, xview* w, html::trust made_in) {
   if (auto* old = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) old->release();
   const tool::weak_handle<html::view> made(w);  // the proxy, on first demand
   tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
   p->add_ref();
   JS_SetOpaque(obj, p);
-  w->script_object = hvalue(JS_DupValueRT(nullptr, obj));
+  w->script_object(made_in) = hvalue(JS_DupValueRT(nullptr, obj));
 }
 
 JSValue view_to_js(JSContext* ctx, html::view* v) {
   auto* w = dynamic_cast<xview*>(v);
   if (!w) return JS_NULL;
-  if (JS_IsObject(w->script_object)) return JS_DupValue(ctx, w->script_object);
+  const html::trust t = xcontext(ctx).trust_level();
+  if (w->content_trust() > t) return JS_NULL;
+  if (JS_IsObject(w->script_object(t))) return JS_DupValue(ctx, w->script_object(t));
   JSValue obj = new_class_object(ctx, window_class_id, "Window");
   if (JS_IsException(obj)) return obj;
-  bind_window_object(obj, w);
+  bind_window_object(obj, w, t);
   return obj;
 }
 
@@ -82,6 +90,16 @@ JSValue window_close(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   const int kind = w->view_kind();
   if (kind != 1 && kind != 2) return JS_FALSE;
   w->close_value = argc > 0 ? from_js<tool::value>(ctx, argv[0]) : tool::value();
+  if (!w->doc()) {
+    // A window without a document (its load failed or was refused) has no
+    // one to ask: it is destroyed from its own queue, later, as a close
+    // request would close it.
+    const tool::weak_handle<html::view> later(w);
+    w->post_functor([later] {
+      if (const tool::handle<html::view> v(later); v) v->destroy_window();
+    });
+    return JS_TRUE;
+  }
   w->request_close();
   return JS_TRUE;
 }
@@ -98,7 +116,7 @@ bool window_load(xcontext& c, window_ref self, tool::string url) {
   c.name_as_requester(rq);
   // the document goes with its script context and window subscriptions
   if (self->doc()) self->set_doc(nullptr);
-  self->script_object.clear();
+  self->clear_script_objects();
   rq->attach(self.v);
   const bool ok = self->load_document_by_request(rq);
   rq->unregister();
@@ -114,9 +132,23 @@ JSValue window_document(xcontext& c, window_ref self) {
 
 JSValue window_parent(xcontext& c, window_ref self) { return view_to_js(c, self->get_parent()); }
 
+// Parameters from a realm of more trust than the caller's reach it as a
+// copy of their data, made in its own realm: the objects themselves would
+// hand over the opener's realm. What JSON does not carry (functions,
+// cycles) does not arrive; a copy that fails is null.
 JSValue window_parameters(xcontext& c, window_ref self) {
   const JSValue p = self->parameters;
-  return JS_IsUndefined(p) || JS_IsUninitialized(p) ? JS_NULL : JS_DupValue(c, p);
+  if (JS_IsUndefined(p) || JS_IsUninitialized(p)) return JS_NULL;
+  if (self->parameters_trust <= c.trust_level() || !JS_IsObject(p)) return JS_DupValue(c, p);
+  hvalue text(JS_JSONStringify(c, p, JS_UNDEFINED, JS_UNDEFINED));
+  // the error of a getter or toJSON of the opener's is the opener's too
+  if (JS_IsException(text)) JS_FreeValue(c, JS_GetException(c));
+  if (!JS_IsString(text)) return JS_NULL;
+  const tool::string data = from_js<tool::string>(c, text);
+  JSValue copy = JS_ParseJSON(c, data.c_str(), data.length(), "<parameters>");
+  if (!JS_IsException(copy)) return copy;
+  JS_FreeValue(c, JS_GetException(c));
+  return JS_NULL;
 }
 
 // --- static members ---------------------------------------------------------------------------

@@ -4,10 +4,10 @@
 // "isAlive" false, "close" false, and every member that needs the window
 // raises the TypeError "Window was deleted".
 //
-// A window has one Window object at a time (xview::script_object), made on
-// first demand with the class prototype of the asking context; loading a
-// new document into the window ("load") lets the next document's scripts
-// get a new one.
+// A window has one Window object at a time for the scripts of each trust
+// (xview::script_object), made on first demand with the class prototype of
+// the first asking context of that trust; loading a new document into the
+// window ("load") lets the next document's scripts get a new one.
 //
 // Registered in every script context, window or not; in a context whose
 // document is its window's root document the window's object is made at
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "engine/html/resources/html_trust.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/xdomjs/xconv.h"
 
@@ -39,18 +40,28 @@ extern JSClassID window_class_id;
 // the context.
 void register_window_class(JSContext* ctx);
 
+// A script reaches only the windows whose content has no more trust than
+// it has itself (xview::content_trust): those whose documents it could have
+// made. For it the others do not exist: they are not listed, not given as
+// a parent, and a Window object of one it still holds answers as a window
+// that is gone.
+
 // The window of a Window object; throws om::type_error "Window was deleted"
-// for any other value and for a Window whose window is gone.
+// for any other value, for a Window whose window is gone and for one the
+// context may not reach.
 xview* window_from_js(JSContext* ctx, JSValueConst v);
 // The same, answering null instead of throwing.
 xview* window_from_js_or_null(JSContext* ctx, JSValueConst v);
-// The window's Window object (a new reference): null for no window (or a
-// view that is no script window), the window's script object when it has
-// one, else a new object of the context's Window prototype that becomes it.
+// The window's Window object for the context (a new reference): null for
+// no window, a view that is no script window or a window beyond the
+// context's trust; else the window's object for scripts of the context's
+// trust (xview::script_object), made on first demand with the context's
+// Window prototype.
 JSValue view_to_js(JSContext* ctx, html::view* v);
 
-// Makes the object (of the Window class) the window's Window object.
-void bind_window_object(JSValueConst obj, xview* w);
+// Makes the object (of the Window class), made in a realm of the trust
+// `made_in`, the window's Window object for scripts of that trust.
+void bind_window_object(JSValueConst obj, xview* w, html::trust made_in);
 
 // Drops the Window object's reference to its window's proxy.
 void window_finalizer(JSRuntime* rt, JSValue obj);

@@ -225,9 +225,13 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
     if (v) v->destroy_window();
     return nullptr;
   }
+  // what the window shows has no more trust than its maker, while it has
+  // no document too
+  w->maker_trust = c.trust_level();
   // the window's scripts find these from their first line on
-  if (JS_IsObject(script)) bind_window_object(script, w);
+  if (JS_IsObject(script)) bind_window_object(script, w, c.trust_level());
   w->parameters = parameters;
+  w->parameters_trust = c.trust_level();
   rq->attach(v);
   if (tree.is_defined()) {
     w->load_vnode_document(tree, parent, c.trust_level());

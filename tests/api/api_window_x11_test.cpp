@@ -1,15 +1,17 @@
 // Windows made through the engine's table on a private X server: the
 // creation flags' styles, the host's message delegate, the engine's window
-// procedure entries, and window command 1 with state 0 closing the window
-// (which, for the main window, ends the loop with 0).
+// procedure entries, window command 1 with state 0 closing the window
+// (which, for the main window, ends the loop with 0), and the first paint
+// of a document that arrives after its window was shown.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
@@ -19,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -192,6 +195,61 @@ TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
     EXPECT_EQ(said.find(refusal) != std::u16string::npos, !r.gets_features) << r.why;
     api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
   }
+}
+
+// The share of the window's pixels on the screen that are the colour.
+double share_of_colour(Display* d, Window w, unsigned long rgb) {
+  XImage* img = dravin_test::window_screen_image(d, w);
+  if (!img) return 0;
+  long same = 0;
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) same += (XGetPixel(img, x, y) & 0xFFFFFF) == rgb;
+  const double share = double(same) / (double(img->width) * img->height);
+  XDestroyImage(img);
+  return share;
+}
+
+// Whether the condition comes true within the seconds, taking in what the
+// child writes meanwhile.
+template <class F> bool wait_until(F done, dravin_test::child& c, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    c.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return true;
+}
+
+// A window a host loads by URL paints the document when its answer comes,
+// without a resize: shown before the load, or loaded first and shown while
+// the answer is on its way, in a process of its own each start.
+TEST_F(ApiWindowsOnX11, ADocumentArrivingLaterIsPainted) {
+  const std::string dir = dravin_test::temp_dir("api_first_paint");
+  std::ofstream(dir + "/page.htm") << "<html style='background-color: rgb(32, 128, 192)'><body></body></html>";
+  dravin_test::child files;
+  const int port = dravin_test::start_file_server(files, dir);
+  ASSERT_GT(port, 0) << "the loopback server did not start";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page.htm";
+  Display* own = XOpenDisplay(server->display().c_str());
+  ASSERT_TRUE(own);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (const char* mode : {"show-first", "load-first"}) {
+    for (int start = 0; start < 3; ++start) {
+      dravin_test::child host;
+      ASSERT_TRUE(host.start({FIRST_PAINT_HOST, url, mode}));
+      Window w = 0;
+      // the test process has no window of its own meanwhile
+      const bool shown = wait_until([&] { return (w = dravin_test::find_engine_window(own, true)) != 0; }, host, 20);
+      EXPECT_TRUE(shown) << mode << " " << start << ": no window; " << host.output;
+      const bool painted = shown && wait_until([&] { return share_of_colour(own, w, 0x2080C0) > 0.95; }, host, 10);
+      EXPECT_TRUE(painted) << mode << " " << start << ": the page's colour covers " << share_of_colour(own, w, 0x2080C0)
+                           << " of the window";
+      host.stop();
+      wait_until([&] { return dravin_test::find_engine_window(own) == 0; }, host, 5);
+    }
+  }
+  XCloseDisplay(own);
 }
 
 } // namespace

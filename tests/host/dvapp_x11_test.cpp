@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -66,12 +67,19 @@ class DvappOnX11 : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
 
-  void start(const std::vector<std::string>& args) {
+  // Starts the program; its standard error goes to the file `err` when one
+  // is named.
+  void start(const std::vector<std::string>& args, const std::string& err = std::string()) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
   }
 
   // The program's exit status within the time; -1 when it did not end.
@@ -103,8 +111,9 @@ class DvappOnX11 : public ::testing::Test {
     return done();
   }
   // Pixels of the window's area that differ from the colour by more than 2
-  // in some channel; -1 when the area cannot be read.
-  static int off_colour_pixels(Window w, unsigned long rgb) {
+  // in some channel; -1 when the area cannot be read. `area` gets the
+  // number of pixels read.
+  static int off_colour_pixels(Window w, unsigned long rgb, int* area = nullptr) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(own, w, &a) || a.width <= 0) return -1;
     // Read from the screen: what the server shows there.
@@ -128,6 +137,7 @@ class DvappOnX11 : public ::testing::Test {
           }
       }
     XDestroyImage(img);
+    if (area) *area = a.width * a.height;
     return bad;
   }
   // Shows the document, checks its background, closes it: exit code 0.
@@ -181,6 +191,73 @@ TEST_F(DvappOnX11, PackedCopyStartsItsApplication) {
   expect_shown_and_closed(0xC83C14);
 }
 
+// A packed copy whose archive is damaged - cut short (its trailer made to
+// match) or with a compressed page that does not decode - starts the about
+// application instead of what is left of its pages, and says why on
+// standard error.
+TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
+  const std::string app = dir + "/app";
+  ::mkdir(app.c_str(), 0755);
+  std::string page = "<html style='background-color: rgb(200, 60, 20)'><body>";
+  for (int i = 0; i < 200; ++i) page += "<p>the packed application's page</p>";
+  std::ofstream(app + "/main.htm") << page << "</body></html>";
+  const std::string packed = dir + "/packed-dvapp";
+  const dravin_test::program_run r = dravin_test::run_program({VOKPACK_PATH, "--exe", DVAPP_PATH, app, packed});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string whole = dravin_test::read_text_file(packed);
+  ASSERT_GT(whole.size(), 8u);
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(whole[at])) | uint32_t(uint8_t(whole[at + 1])) << 8 |
+           uint32_t(uint8_t(whole[at + 2])) << 16 | uint32_t(uint8_t(whole[at + 3])) << 24;
+  };
+  const uint32_t n = le32(whole.size() - 8);
+  const size_t start_of_archive = whole.size() - 8 - n;
+  const std::string exe = whole.substr(0, start_of_archive), archive = whole.substr(start_of_archive, n);
+  const std::string marker = whole.substr(whole.size() - 4);
+  auto trailer = [&](uint32_t length) {
+    std::string t(4, '\0');
+    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(length >> (8 * i));
+    return t + marker;
+  };
+  // the one item's record: after the magic, the node count, the nodes and the item count
+  const size_t record = 12 + 8 * size_t(le32(start_of_archive + 4));
+  ASSERT_GT(le32(start_of_archive + record + 8), 0u) << "the page is stored compressed";
+  const uint32_t block = le32(start_of_archive + record);
+  std::string broken = archive;
+  broken[block] = char(0x3F);  // a reference into nothing
+  const std::string cut = archive.substr(0, archive.size() * 2 / 3);
+  struct row {
+    std::string file;
+    const char* why;
+  } rows[] = {
+      {exe + cut + trailer(uint32_t(cut.size())), "an archive cut short"},
+      {exe + broken + trailer(n), "a compressed page that does not decode"},
+  };
+  for (const row& c : rows) {
+    const std::string copy = dir + "/damaged-dvapp", err = dir + "/stderr.txt";
+    ASSERT_TRUE(dravin_test::write_text_file(copy, c.file));
+    ::chmod(copy.c_str(), 0755);
+    start({copy}, err);
+    Window w = 0;
+    ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20))) << c.why;
+    // the about application's own background, and nothing of the page's
+    int area = 0;
+    EXPECT_TRUE(wait_for([&] { return off_colour_pixels(w, 0x1E2A38, &area) < area; }, std::chrono::seconds(10)))
+        << c.why << ": the about application is not shown";
+    off_colour_pixels(w, 0xC83C14, &area);
+    EXPECT_EQ(off_colour_pixels(w, 0xC83C14), area) << c.why << ": the damaged page is shown";
+    EXPECT_NE(dravin_test::read_text_file(err).find("archive attached to this program is damaged"), std::string::npos)
+        << c.why << ": " << dravin_test::read_text_file(err);
+    dravin_test::send_close_request(own, w);
+    EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << c.why;
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+}
+
 // A local page gets the host's script features ("@sys" files here).
 TEST_F(DvappOnX11, LocalPageGetsTheHostsScriptFeatures) {
   const std::string made = dir + "/made";
@@ -211,7 +288,7 @@ class DvappHostilePages : public DvappOnX11 {
     if (IsSkipped()) return;
     write("secret.txt", "secret");
     made = dir + "/made";
-    std::string page = R"(<html><head><script>
+    std::string page = R"page(<html><head><script>
 // a window's text of its own: its script asks for "@sys" and makes a folder
 new Window({state: Window.WINDOW_HIDDEN, html: `<html><body><script>
   import("@sys").then((m) => { m.fs.mkdirSync("@MADE@"); Window.share.r1 = "escaped" },
@@ -226,13 +303,19 @@ new Window({state: Window.WINDOW_HIDDEN, url: "data:text/html,<html><body><scrip
 // and the page itself
 const own = fetch("@FILE@", {sync: true});
 Window.share.r4 = own.status + ":" + own.text();
+// code made from the constructor of its Window object and of the parameters
+// it was given: that code runs in the realm that made them
+const through = (o, key) => o.constructor.constructor("return import('@sys')")()
+  .then(() => { Window.share[key] = "escaped" }, () => { Window.share[key] = "refused" });
+through(Window.this, "r5");
+through(Window.this.parameters || {}, "r6");
 const wait = setInterval(() => {
-  if (!Window.share.r1) return;
-  clearInterval(wait);
   const s = Window.share;
-  Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4].join("|");
+  if (!s.r1 || !s.r5 || !s.r6) return;
+  clearInterval(wait);
+  Window.this.caption = "result:" + [s.r1, s.r2, s.r3, s.r4, s.r5, s.r6].join("|");
 }, 20);
-</script></head><body>hostile</body></html>)";
+</script></head><body>hostile</body></html>)page";
     for (const auto& [name, value] :
          {std::pair<std::string, std::string>("@MADE@", made), {"@FILE@", "file://" + dir + "/secret.txt"}})
       for (size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + value.size()))
@@ -270,18 +353,37 @@ const wait = setInterval(() => {
 
 TEST_F(DvappHostilePages, ANetworkPageEscapesNothing) {
   // dvapp starts local pages only: a local start page opens the network one.
-  write("start.htm", "<html><head><script>new Window({url: '" + remote + "'})</script></head><body></body></html>");
+  write("start.htm", "<html><head><script>new Window({url: '" + remote +
+                         "', parameters: {f() {}}})</script></head><body></body></html>");
   start({DVAPP_PATH, dir + "/start.htm"});
-  EXPECT_EQ(result_caption(), "result:refused|none|13:|13:");
+  EXPECT_EQ(result_caption(), "result:refused|none|13:|13:|refused|refused");
   struct stat st {};
   EXPECT_NE(::stat(made.c_str(), &st), 0) << "the window's script made " << made;
 }
 
 TEST_F(DvappHostilePages, TheSamePageAsALocalFileKeepsItsFeatures) {
   start({DVAPP_PATH, dir + "/hostile.htm"});
-  EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret");
+  EXPECT_EQ(result_caption(), "result:escaped|secret|13:|200:secret|escaped|escaped");
   struct stat st {};
   EXPECT_EQ(::stat(made.c_str(), &st), 0);
+}
+
+// Windows a page opened are let go of before the program ends, whether
+// they are still open when the main window closes, were closed by the
+// page, or have no document because their load failed: the script
+// runtime then finds nothing of theirs left, and says nothing of leaks.
+TEST_F(DvappOnX11, WindowsOpenedByAPageEndBeforeTheProgram) {
+  write("page.htm", R"(<html><body><script>
+const kept = new Window({html: "<html><body><p>kept open</p></body></html>"});
+const closed = new Window({html: "<html><body><p>closed</p></body></html>"});
+const failed = new Window({url: "missing.htm"});
+setTimeout(() => { closed.close(); setTimeout(() => Window.this.close(), 300) }, 300);
+</script></body></html>)");
+  const std::string timeout = dravin_test::find_program("timeout");
+  ASSERT_FALSE(timeout.empty()) << "coreutils' timeout is not on PATH";
+  const dravin_test::program_run r = dravin_test::run_program({timeout, "60", DVAPP_PATH, dir + "/page.htm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("leak"), std::string::npos) << r.err.substr(0, 2000);
 }
 
 // Without a display dvapp says so and fails.

@@ -1,6 +1,6 @@
 // The runner as a whole over a small suite of its own (fixture/): modes,
-// negative tests, async tests, skips, the time limit, $262, and the baseline
-// round trip.
+// negative tests, async tests, skips, the time limit, $262, the baseline
+// round trip and samples.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -129,6 +129,23 @@ TEST_F(T262Runner, RunOnceListRunsOneMode) {
   EXPECT_TRUE(r.has_line("FAIL test/language/basics/fail.js: ")) << r.text;
   EXPECT_FALSE(r.has_line("FAIL test/language/basics/fail.js:strict")) << r.text;
   EXPECT_EQ(r.last_line(), "1 passed, 1 failed, 0 skipped");
+}
+
+// A sample takes the first file and every Nth after it in sorted order
+// (host, includes, pass, parse of the fixture's fifteen at 4), so a failure
+// outside it goes unseen; a sample cannot rewrite the whole baseline.
+TEST_F(T262Runner, EveryNthFileIsAFixedSample) {
+  std::ofstream(baseline_) << "";
+  run_output r = run("--verbose --every 4");
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_FALSE(r.has_line("New failures")) << r.text;
+  EXPECT_TRUE(r.has_line("built-ins/host ")) << r.text;
+  EXPECT_TRUE(r.has_line("language/negative ")) << r.text;
+  EXPECT_EQ(r.last_line(), "4 passed, 0 failed, 0 skipped");
+  r = run("--every 3 language/basics");  // async-done, includes, only-strict, skipped
+  EXPECT_EQ(r.last_line(), "3 passed, 0 failed, 1 skipped") << r.text;
+  r = run("--every 4 --update-baseline");
+  EXPECT_EQ(r.status, 2) << r.text;
 }
 
 TEST_F(T262Runner, ArchiveAbsentSkips) {

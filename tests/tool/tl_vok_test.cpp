@@ -279,6 +279,50 @@ TEST(Vok, DamagedCompressedItems) {
   }
 }
 
+// An archive is intact only when every item is whole: the damage that get()
+// answers in part (a cut record, a broken or overlong block) makes it
+// not intact, and the check reports nothing and caches nothing.
+TEST(Vok, IntactOnlyWhenEveryItemIsWhole) {
+  const bytes text = archive_test::text_bytes(4000, 2);
+  const bytes good = pack({{"a.htm", S("<p>stored</p>")}, {"t.txt", text}});
+  const uint32_t n = tool::get_le32(good.data() + 4);
+  const size_t rec = 12 + 8 * n;       // the first item's record
+  const size_t packed_rec = rec + 12;  // the compressed one's
+  const uint32_t block = tool::get_le32(good.data() + packed_rec);
+  const uint32_t block_size = tool::get_le32(good.data() + packed_rec + 4);
+  ASSERT_GT(tool::get_le32(good.data() + packed_rec + 8), 0u) << "the text is stored compressed";
+  auto damaged = [&](auto change) {
+    bytes b = good;
+    change(b);
+    return b;
+  };
+  struct row {
+    bytes archive;
+    bool intact;
+    const char* why;
+  } rows[] = {
+      {good, true, "a packed archive"},
+      {pack({}), false, "an archive of no items is not valid"},
+      {bytes(good.begin(), good.end() - 10), false, "cut inside the last block"},
+      {damaged([&](bytes& b) { tool::put_le32(b.data() + rec + 4, uint32_t(good.size())); }), false,
+       "a record beyond the bytes"},
+      {damaged([&](bytes& b) { b[block] = 0x3F; }), false, "a block whose reference points into nothing"},
+      {damaged([&](bytes& b) { tool::put_le32(b.data() + packed_rec + 8, 4100); }), false,
+       "a block shorter than its declared length"},
+      {damaged([&](bytes& b) { tool::put_le32(b.data() + packed_rec + 8, block_size * 88 + 1); }), false,
+       "a length no block of its size can produce"},
+      {damaged([&](bytes& b) { b[tool::get_le32(good.data() + rec)] ^= 0x01; }), true,
+       "a changed byte of a stored item: the format has no checksum"},
+  };
+  for (const row& r : rows) {
+    tool::vok v(tool::slice<uint8_t>(r.archive.data(), uint32_t(r.archive.size())));
+    dravin_test::report_recorder reports;
+    EXPECT_EQ(v.is_intact(), r.intact) << r.why;
+    EXPECT_EQ(reports.size(), 0u) << r.why;
+    for (int i = 0; i < v.cache.size(); ++i) EXPECT_EQ(v.cache[i].size(), 0) << r.why;
+  }
+}
+
 TEST(Vok, WriterShortfallShiftsOffsets) {
   // The data area is located by what the writer reports it wrote.
   tool::vok v{tool::slice<uint8_t>()};

@@ -221,4 +221,105 @@ TEST_F(WindowTrust, AFailedImportLeavesTheBuiltInModules) {
   std::remove(store.c_str());
 }
 
+// A JavaScript string literal of the text.
+std::string js_text(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\\' || ch == '\'') out += '\\';
+    if (ch == '\n')
+      out += "\\n";
+    else
+      out += ch;
+  }
+  return out + "'";
+}
+
+// Opens a window on a data: document running the script; `more` adds keys
+// to the creation parameters.
+std::string open_data_window(const std::string& script, const std::string& more = "") {
+  const std::string page = "<html><body>data<script>" + script + "</script></body></html>";
+  return "new Window({url: 'data:text/html,' + encodeURIComponent(" + js_text(page) + ")" + more + "})";
+}
+
+// A script that records in Window.share.r whether code it makes from a
+// function's constructor gets "@sys": that code runs in the function's realm.
+std::string sys_through(const std::string& object) {
+  return object +
+         ".constructor.constructor(\"return import('@sys')\")()"
+         ".then((m) => { Window.share.r = typeof m.fs }, (e) => { Window.share.r = e.message })";
+}
+
+// A data: document that a trusted document opens reaches no window but
+// its own, and nothing of the opener's realm: neither its Window object
+// (which the opener made) nor the parameters it was given hand over a
+// constructor of the opener's. The opener still reaches the window.
+TEST_F(WindowTrust, AnUntrustedWindowReachesNoWindowOfMoreTrust) {
+  const std::string params = ", parameters: {n: 7, f() {}}";
+  struct row {
+    std::string script;
+    const char* expected;
+    const char* why;
+  } rows[] = {
+      {open_data_window("Window.share.r = Window.all.length + ' ' + Window.all.every((w) => w === Window.this)"),
+       "1 true", "Window.all lists only the window itself, not the opener's"},
+      {open_data_window("Window.share.r = String(Window.this.parent)"), "null", "the opener is no parent of its"},
+      {open_data_window(sys_through("Window.this")), refused, "its Window object is of its own realm"},
+      {open_data_window(
+           "const p = Window.this.parameters; Window.share.r = [p.n, typeof p.f, p.constructor === Object]", params),
+       "7,undefined,true", "the parameters arrive as a copy of their data, made in its realm"},
+      {open_data_window(sys_through("Window.this.parameters"), params), refused,
+       "and hand over nothing of the opener's"},
+      {"const w = " + open_data_window("", params) +
+           "; Window.share.r = [Window.all.length, w.document.$('body').innerText.slice(0, 4), w.parameters.n]",
+       "2,data,7", "the opener still reaches the window, its document and its parameters"},
+  };
+  show("file:///app/host.htm");
+  for (const row& r : rows) {
+    EXPECT_EQ(outcome_of(r.script), r.expected) << r.why;
+    close_others();
+  }
+}
+
+// For an untrusted document a window of more trust does not exist: not in
+// Window.all, and a Window object it holds of a window that comes to show a
+// trusted document answers as a window that is gone.
+TEST_F(WindowTrust, AWindowOfMoreTrustIsNoneOfAnUntrustedDocument) {
+  show("http://127.0.0.1:9/page.htm");
+  HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 30, 40, 200, 100, nullptr, u"other");
+  ASSERT_NE(h, nullptr);
+  const tool::handle<mswin::window> other = mswin::window_from_hwnd(h);
+  dravin_test::load_markup(other, "file:///app/other.htm", "<html><body>other</body></html>");
+  EXPECT_EQ(outcome_of("Window.share.r = Window.all.length + ' ' + Window.all.includes(Window.this)"), "1 true")
+      << "the application's trusted window is not listed";
+  EXPECT_EQ(outcome_of("globalThis.made = new Window({html: '<p>made</p>'});"
+                       "Window.share.r = Window.all.length"),
+            "2")
+      << "a window it made is";
+  tool::handle<html::view> made;
+  for (auto& v : html::view::live_views())
+    if (v.ptr() != host.ptr() && v.ptr() != other.ptr()) made = v;
+  ASSERT_TRUE(made);
+  dravin_test::load_markup(made, "file:///app/shown.htm", "<html><body>shown</body></html>");
+  EXPECT_EQ(outcome_of("Window.share.r = [made.isAlive, Window.all.length, made.close()]"), "false,1,false")
+      << "once the window shows a trusted document";
+  EXPECT_EQ(outcome_of("try { made.document } catch (e) { Window.share.r = e.message }"), "Window was deleted");
+  EXPECT_EQ(eval_in(made, "Window.this.document.$('body').innerText"), "shown")
+      << "the trusted document reaches its own window, whoever made it";
+  made = nullptr;
+  other->destroy_window();
+}
+
+// A window whose load was refused has no document to ask, and closes all
+// the same when a script closes it.
+TEST_F(WindowTrust, AWindowWithoutADocumentCloses) {
+  show("http://127.0.0.1:9/page.htm");
+  EXPECT_EQ(outcome_of("globalThis.refused = new Window({url: '" + file_url() +
+                       "'}); Window.share.r = [String(refused.document), Window.all.length]"),
+            "null,2");
+  EXPECT_EQ(outcome_of("Window.share.r = refused.close()"), "true");
+  dravin_test::drain_messages(std::chrono::milliseconds(20));
+  EXPECT_EQ(outcome_of("Window.share.r = [refused.isAlive, Window.all.length]"), "false,1");
+  EXPECT_EQ(html::view::live_views().size(), 1);
+}
+
 }  // namespace

@@ -4,12 +4,15 @@
 //
 //   test262_run [--root DIR] [--jobs N] [--timeout SECONDS] [--baseline FILE]
 //               [--reasons FILE] [--skip-features FILE] [--run-once FILE]
-//               [--update-baseline] [--verbose] [PATH...]
+//               [--every N] [--update-baseline] [--verbose] [PATH...]
 //
 // Without --root the suite archive of the shared test data is unpacked into
 // the build tree (and the run is skipped, exit status 77, when the archive
 // is absent). PATHs are files or directories below the root ("test/..." or
-// relative to test/); the default is the whole of test/.
+// relative to test/); the default is the whole of test/. --every N runs the
+// first test file and every Nth after it, in the sorted order of the files
+// under the PATHs: a fixed sample of every directory, as the sanitizer build
+// runs it (a sample cannot rewrite the baseline, which lists the whole).
 //
 // Every test runs in its own child process, forked from a worker process
 // that has already evaluated the default harness (assert.js and sta.js);
@@ -68,6 +71,7 @@ const double idle_factor = 10;
 struct options {
   std::string root;
   int jobs = 0;
+  int every = 1;
   double timeout = default_timeout;
   std::string baseline_file = T262_SOURCE_DIR "/baseline.txt";
   std::string reasons_file = T262_SOURCE_DIR "/baseline_reasons.txt";
@@ -112,7 +116,8 @@ double now_seconds() {
 int usage() {
   fprintf(stderr,
           "usage: test262_run [--root DIR] [--jobs N] [--timeout SECONDS] [--baseline FILE] [--reasons FILE]\n"
-          "                   [--skip-features FILE] [--run-once FILE] [--update-baseline] [--verbose] [PATH...]\n");
+          "                   [--skip-features FILE] [--run-once FILE] [--every N] [--update-baseline] [--verbose]\n"
+          "                   [PATH...]\n");
   return 2;
 }
 
@@ -478,6 +483,8 @@ int main(int argc, char** argv) {
       if (!value(&opt.skip_file)) return usage();
     } else if (a == "--run-once") {
       if (!value(&opt.once_file)) return usage();
+    } else if (a == "--every") {
+      if (!value(&v) || (opt.every = atoi(v.c_str())) <= 0) return usage();
     } else if (a == "--update-baseline") {
       opt.update = true;
     } else if (a == "--verbose") {
@@ -488,6 +495,7 @@ int main(int argc, char** argv) {
       opt.paths.push_back(a);
     }
   }
+  if (opt.every > 1 && opt.update) return usage();
   if (opt.jobs <= 0) {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     opt.jobs = n > 0 ? (int)n : 2;
@@ -595,6 +603,11 @@ int main(int argc, char** argv) {
   if (!collect_tests(run.root, prefixes.empty() ? std::vector<std::string>{"test"} : prefixes, &files)) {
     stop_workers(workers);
     return 2;
+  }
+  if (opt.every > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); i += opt.every) files[kept++] = files[i];
+    files.resize(kept);
   }
 
   struct job {

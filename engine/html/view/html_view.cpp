@@ -35,7 +35,12 @@ void view::finalize() {
 
 void view::set_doc(document* d) {
   if (d) d->set_view(this);
+  const bool another = document_.ptr() != d;
   document_ = d;
+  // What the window shows changed: all of it is painted again. A document
+  // that arrives after the window was first painted (a remote one) would
+  // otherwise wait for a resize.
+  if (another && !(closing.is_defined() && closing.val())) invalidate_area(recti());
 }
 
 element* view::root_element() { return doc(); }

@@ -199,7 +199,8 @@ class view : public iwindow,
   virtual void script_on_request(element* e, request* rq) {}
   virtual void script_on_request_response(element* e, request* rq) {}
 
-  // The view's root document; null while it shows none.
+  // The view's root document; null while it shows none. Another document
+  // (or none) invalidates the whole window, unless it is closing.
   virtual document* doc() { return document_; }
   virtual void set_doc(document* d);
   element* root_element() override;
