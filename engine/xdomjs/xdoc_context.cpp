@@ -263,8 +263,8 @@ void drop_layout_records(html::view* v, html::node* root) {
     html::element* e = static_cast<html::element*>(n);
     html::layout_data* d = e->ldata.ptr();
     if (d && d != html::element::null_layout_data()) {
-      if (d->floats && !d->floats->is_empty() && v) d->floats->reset(v);
-      if (!d->zctx.is_empty()) d->zctx.clear();
+      if (d->floats() && !d->floats()->is_empty() && v) d->floats()->reset(v);
+      if (!d->zctx_empty()) d->zctx_clear();
     }
     e->drop_layout(v);
     return true;

@@ -634,7 +634,7 @@ tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseu
     if (text.length()) {
       // A pseudo-element the element does not have reads as a record
       // without values; any other name selects the element itself.
-      const html::css_content* gc = e->generated_content.ptr();
+      const html::css_content* gc = e->generated_content();
       if (text == "before") target = gc ? gc->before : nullptr;
       else if (text == "after") target = gc ? gc->after : nullptr;
       else if (text == "marker") target = gc ? gc->marker : nullptr;

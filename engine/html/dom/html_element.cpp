@@ -64,8 +64,6 @@ element::element(tool::reclass_t, tag_id t)
       stacking_owner(tool::reclass),
       animations(tool::reclass),
       behaviors(tool::reclass),
-      size_overrides(tool::reclass),
-      generated_content(tool::reclass),
       extras(tool::reclass),
       style_set(tool::reclass),
       class_cache(tool::reclass),
@@ -256,7 +254,7 @@ bool element::ask_behaviors(tool::handle<element>& out) {
 
 void element::collect_text(view*, tool::array<char16_t>& out) {
   // The text the "content" property makes is what the element shows.
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->generated)
     pc->generated->append_text(out, true);
   else
@@ -270,7 +268,7 @@ bool element::has_text(view* v) {
 }
 
 bool element::visit_nodes(node_visitor& vis) {
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->before && vis.visit(pc->before.ptr())) return true;
   for (int i = 0; i < children.size(); ++i)
     if (vis.visit(children[i].ptr())) return true;
@@ -524,13 +522,21 @@ bool element::set_popup_owner(element* e) {
   return true;
 }
 
-element::rare_links& element::links() {
-  if (!rare) rare = new rare_links;
+element::rare_fields& element::links() {
+  if (!rare) rare = new rare_fields;
   return *rare;
 }
 
 void element::set_airborn(airborn_ctx* a) {
   if (a || rare) links().airborn = a;
+}
+
+void element::set_size_overrides(size_override_record* r) {
+  if (r || rare) links().size_overrides = r;
+}
+
+void element::set_generated_content(css_content* c) {
+  if (c || rare) links().generated_content = c;
 }
 
 bool would_loop(const element* e, const node* n) {

@@ -1507,8 +1507,6 @@ class element : public node,
   tool::weak_handle<element> stacking_owner;
   tool::handle<animation> animations;
   tool::handle<ctl> behaviors;
-  tool::handle<size_override_record> size_overrides;
-  tool::handle<css_content> generated_content;
   uint32_t style_words[2];
   tool::array<tool::handle<tool::resource>> extras;
   tool::handle<style_set_holder> style_set;
@@ -1516,16 +1514,23 @@ class element : public node,
   // (html_class_words.h).
   mutable tool::handle<class_words> class_cache;
 
-  // --- links few elements have ---------------------------------------------------------
+  // --- what few elements have ------------------------------------------------------------
   // The owner set_popup_owner recorded, the element set_event_parent made
-  // the element's event parent, and where the element is shown while
-  // lifted out of the flow: null when there is none. They share one record,
-  // made when the first of them is set (setting null makes none), so that
-  // the elements without any, nearly all of a page, hold one null handle.
+  // the element's event parent, where the element is shown while lifted out
+  // of the flow, the sizes that override its style's (tests and hosts set
+  // them), and its generated content (the text of "content", the ::before,
+  // ::after, ::marker and shade elements): null when there is none. They
+  // share one record, made when the first of them is set (setting null
+  // makes none), so that the elements without any, nearly all of a page,
+  // hold one null handle.
   element* popup_owner() const { return rare ? rare->popup_owner.ptr() : nullptr; }
   element* explicit_event_parent() const { return rare ? rare->event_parent.ptr() : nullptr; }
   airborn_ctx* airborn() const { return rare ? rare->airborn.ptr() : nullptr; }
   void set_airborn(airborn_ctx* a);
+  size_override_record* size_overrides() const { return rare ? rare->size_overrides.ptr() : nullptr; }
+  void set_size_overrides(size_override_record* r);
+  css_content* generated_content() const { return rare ? rare->generated_content.ptr() : nullptr; }
+  void set_generated_content(css_content* c);
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1539,14 +1544,16 @@ class element : public node,
   tool::string tagged_string(const char* kind) const;
 
  private:
-  struct rare_links : tool::resource {
+  struct rare_fields : tool::resource {
     tool::weak_handle<element> popup_owner;
     tool::weak_handle<element> event_parent;
     tool::handle<airborn_ctx> airborn;
+    tool::handle<size_override_record> size_overrides;
+    tool::handle<css_content> generated_content;
   };
   // The record, made on the first call.
-  rare_links& links();
-  tool::handle<rare_links> rare;
+  rare_fields& links();
+  tool::handle<rare_fields> rare;
 };
 
 // The element that takes an event addressed to `e`: e itself when neither

@@ -46,7 +46,7 @@ void layout_data::reset() {
   reset_intrinsics();
   // A cached content layer is rendered again for the new layout, and the
   // marker's text is laid out again in the item's new style.
-  if (painting) painting->layer = painting->marker = nullptr;
+  if (parts) parts->layer = parts->marker = nullptr;
 }
 
 void layout_data::reset_intrinsics() {
@@ -81,8 +81,8 @@ void element::drop_layout_tree(view* v, bool restyle) {
   if (restyle) on_restyle(v);
   else if (!has_layout() && !is_styled()) return;
   if (is_styled() && c_style->is_collapsed() && !restyle) return;
-  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->reset(v);
-  if (!ldata->zctx.is_empty()) ldata->zctx.clear();
+  if (ldata->floats() && !ldata->floats()->is_empty() && v) ldata->floats()->reset(v);
+  if (!ldata->zctx_empty()) ldata->zctx_clear();
   lang_cache = tool::ustring();
   theme_cache = tool::ustring();
   drop_layout(v);
@@ -104,14 +104,14 @@ void element::invalidate_intrinsics(view* v) {
     return;
   }
   reset_intrinsics();
-  if (ldata->floats && !ldata->floats->is_empty() && v) {
+  if (ldata->floats() && !ldata->floats()->is_empty() && v) {
     // Floats placed against the old sizes: every record below is laid out
     // again.
     each_element walk(this);
     element* e;
     while (walk(e))
       if (e->ldata && e->ldata.ptr() != null_layout_data()) e->ldata->layout_dim.x = 0;
-    ldata->floats->reset(v);
+    ldata->floats()->reset(v);
   }
 }
 
@@ -127,7 +127,7 @@ void element::request_relayout(view* v) {
 }
 
 void element::refresh_layers(view* v) {
-  if (ldata) ldata->zctx.invalidate();
+  if (ldata) ldata->zctx_invalidate();
   if (v) v->refresh_area(this, gool::geom::rect_t<int>());
 }
 
@@ -310,8 +310,8 @@ element* element::find_bfc_root(view* v) {
 floats_ctx* element::get_floats(view* v, bool create) {
   layout_data* d = own_record_of(this);
   if (!d) return nullptr;
-  if (!d->floats && create) d->floats = new floats_ctx(v, this);
-  return d->floats;
+  if (!d->floats() && create) d->set_floats(new floats_ctx(v, this));
+  return d->floats();
 }
 
 } // namespace html

@@ -204,7 +204,7 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   }
   // Room for every child and the two generated ones at once.
   out.reserve(out.size() + children.size() + 2);
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->before) out.push(pc->before.ptr());
   // The text the "content" property makes stands for the children.
   if (pc && pc->generated) {

@@ -131,8 +131,29 @@ class layout_data : public tool::resource {
   }
   int inner_width_extra() const { return inner_left() + inner_right(); }
   int inner_height() const { return inner_top() + inner_bottom(); }
-  bool zctx_empty() const { return zctx.is_empty(); }
-  bool zctx_has_items() const { return !zctx.is_empty(); }
+  // The stacking context's list of an element that has one (html_z_ctx.h),
+  // in the record of the parts few elements have: the readers and the
+  // removals below answer for an empty list without making the record;
+  // zctx() makes it.
+  bool zctx_empty() const { return !parts || parts->zctx.is_empty(); }
+  bool zctx_has_items() const { return !zctx_empty(); }
+  bool zctx_contains(const element* e) const { return parts && parts->zctx.contains(e); }
+  void zctx_remove(element* e, element* owner) {
+    if (parts) parts->zctx.remove(e, owner);
+  }
+  void zctx_clear() {
+    if (parts) parts->zctx.clear();
+  }
+  void zctx_invalidate() {
+    if (parts) parts->zctx.invalidate();
+  }
+  z_ctx& zctx() { return kept_parts().zctx; }
+  // The floats context of a formatting root that has met a float, in the
+  // same record: null without one.
+  floats_ctx* floats() const { return parts ? parts->floats.ptr() : nullptr; }
+  void set_floats(floats_ctx* f) {
+    if (f || parts) kept_parts().floats = f;
+  }
 
   // --- fields -----------------------------------------------------------------------
   // The size and the outer edges (margins, outer borders and paddings) of
@@ -168,24 +189,22 @@ class layout_data : public tool::resource {
   frame4<int32_t> outer_padding;
   frame4<int32_t> inner_padding;
   frame4<int32_t> margin;
-  tool::handle<floats_ctx> floats;
-  z_ctx zctx;
   // What painting keeps for the element: the bitmap of a cached content
   // layer ("layer: force") and a list item's marker (html::list_marker),
   // both dropped by reset; the box of the foreground image as painted
-  // (read by the list markers; zero until painted);
-  // the transform of an element whose style has one. Few elements have any,
-  // so they share one record made when the first is kept: reading answers
-  // null (a zero box) without it.
-  tool::resource* layer_cache() const { return painting ? painting->layer.ptr() : nullptr; }
-  tool::resource* list_marker() const { return painting ? painting->marker.ptr() : nullptr; }
-  void keep_layer_cache(tool::resource* r) { kept_by_painting().layer = r; }
-  void keep_list_marker(tool::resource* r) { kept_by_painting().marker = r; }
-  frame4<int16_t> fore_box() const { return painting ? painting->fore_box : frame4<int16_t>(); }
-  void set_fore_box(const frame4<int16_t>& box) { kept_by_painting().fore_box = box; }
+  // (read by the list markers; zero until painted); the transform of an
+  // element whose style has one. Few elements have any of them, the floats
+  // context or a stacking list, so all share one record made when the first
+  // is kept: reading answers null (a zero box) without it.
+  tool::resource* layer_cache() const { return parts ? parts->layer.ptr() : nullptr; }
+  tool::resource* list_marker() const { return parts ? parts->marker.ptr() : nullptr; }
+  void keep_layer_cache(tool::resource* r) { kept_parts().layer = r; }
+  void keep_list_marker(tool::resource* r) { kept_parts().marker = r; }
+  frame4<int16_t> fore_box() const { return parts ? parts->fore_box : frame4<int16_t>(); }
+  void set_fore_box(const frame4<int16_t>& box) { kept_parts().fore_box = box; }
   // The transform record, made on the first call.
   trans_ctx& transform() {
-    painting_refs& p = kept_by_painting();
+    rare_parts& p = kept_parts();
     if (!p.transform) p.transform = new trans_ctx();
     return *p.transform;
   }
@@ -199,17 +218,19 @@ class layout_data : public tool::resource {
   uint16_t last_page = 0;
 
  private:
-  struct painting_refs : tool::resource {
+  struct rare_parts : tool::resource {
     tool::handle<tool::resource> layer;
     tool::handle<tool::resource> marker;
     frame4<int16_t> fore_box;
     tool::handle<trans_ctx> transform;
+    tool::handle<floats_ctx> floats;
+    z_ctx zctx;
   };
-  painting_refs& kept_by_painting() {
-    if (!painting) painting = new painting_refs;
-    return *painting;
+  rare_parts& kept_parts() {
+    if (!parts) parts = new rare_parts;
+    return *parts;
   }
-  tool::handle<painting_refs> painting;
+  tool::handle<rare_parts> parts;
 };
 
 } // namespace html

@@ -178,7 +178,7 @@ rect element::outline_rect(view* v) const {
     const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
     add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
   }
-  if (!d.zctx.is_empty()) add(self->ldata->zctx.bounds(v, self));
+  if (!d.zctx_empty()) add(self->ldata->zctx().bounds(v, self));
   return r;
 }
 
@@ -211,7 +211,7 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
 
   complete_layout(v, this);
   if (!ldata->is_valid()) debug_print("attempt to draw incomplete element");
-  if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
+  if (size_overrides() && size_overrides()->height.is_defined() && size_overrides()->height.val() != ldata->dim.y)
     tool::assert_report("dim.y == airborn->dim.y", "html-drawing", __LINE__);
 
   const int opacity = s.opacity.is_defined() ? s.opacity.val() : 255;
@@ -346,7 +346,7 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
   // The positioned elements of the element's stacking context: those of
   // negative z-index under the content, the others over it.
   const tool::handle<layout_data> record(ldata);
-  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::BELOW);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
   for (const tool::handle<element>& c : kids) {
@@ -358,7 +358,7 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
     c->draw_outline(v, gx, p);
   }
   // Drawing the content may have registered items.
-  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::ABOVE);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
@@ -469,7 +469,7 @@ int z_sign(view* v, element* box) {
 } // namespace
 
 bool element::has_pseudo_boxes(view* v, int layer) const {
-  const css_content* pc = generated_content.ptr();
+  const css_content* pc = generated_content();
   if (!pc) return false;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
     if (box_shows(v, box) && z_sign(v, box) == layer) return true;
@@ -478,7 +478,7 @@ bool element::has_pseudo_boxes(view* v, int layer) const {
 
 void element::layout_pseudo_box(view* v, element* box) {
   if (!box) return;
-  const css_content* pc = generated_content.ptr();
+  const css_content* pc = generated_content();
   const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
   if (flags.layout_bits & bit) return;
   flags.layout_bits |= bit;
@@ -492,7 +492,7 @@ void element::layout_pseudo_box(view* v, element* box) {
 }
 
 void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {
-  const tool::handle<css_content> pc(generated_content);
+  const tool::handle<css_content> pc(generated_content());
   if (!pc) return;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
     if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
@@ -512,12 +512,12 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   // A point on one of the element's own scrollbars is the element's.
   if (d.sb.internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The stacking context's items over the content come first.
-  if (!d.zctx.is_empty())
-    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
+  if (!d.zctx_empty())
+    if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;
   // The floats of the element's context are drawn over its in-flow
   // children, so they are asked first.
-  if (d.floats)
-    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
+  if (d.floats())
+    if (element* hit = d.floats()->find_element(v, inner, mode)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -531,8 +531,8 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
     if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
   // Then those of negative z-index, which lie under the content.
-  if (!d.zctx.is_empty())
-    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;
+  if (!d.zctx_empty())
+    if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, false)) return hit;
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 

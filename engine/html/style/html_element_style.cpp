@@ -141,7 +141,7 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   const bool invisible = c_style->is_collapsed() || (c_style->visibility.is_defined() && c_style->visibility.val() == 1);
   if (!invisible || state.is_popup()) c_style->load_images(v, d);
 
-  if (generated_content) update_pseudo_elements(v, cascaded_style);
+  if (generated_content()) update_pseudo_elements(v, cascaded_style);
 
   if (!changed)
     changed = was_incomplete != ((state & STATE_INCOMPLETE) != 0) ||

@@ -115,13 +115,13 @@ tool::ustring element::content_text(view* v, element* e, const tool::value& val)
 
 void element::update_pseudo_elements(view* v, style* s) {
   int changes = 0;
-  css_content* pc = generated_content;
+  css_content* pc = generated_content();
   if (s->content.is_defined()) {
     const tool::ustring text = content_text(v, this, s->content);
     tool::handle<html::text> t(new html::text(text.chars()));
     t->parent = this;
     t->set_owner(this);
-    if (!pc) generated_content = pc = new css_content;
+    if (!pc) set_generated_content(pc = new css_content);
     if (!pc->generated || !t->is_equal_node(pc->generated)) {
       pc->generated = t;
       ++changes;
@@ -148,7 +148,7 @@ void element::update_pseudo_elements(view* v, style* s) {
       tool::handle<element>* held = pc ? &(pc->*sl.field) : nullptr;
       if (wanted) {
         if (!pc) {
-          generated_content = pc = new css_content;
+          set_generated_content(pc = new css_content);
           held = &(pc->*sl.field);
         }
         if (!*held) {

@@ -141,7 +141,7 @@ TEST_F(ZCtx, WhoOwnsTheContext) {
     EXPECT_EQ(owner, r.outer_owns ? el("outer") : static_cast<html::element*>(doc.ptr()));
     EXPECT_EQ(el("inner")->get_positioned_parent(v), owner);
     ASSERT_TRUE(owner && owner->ldata);
-    EXPECT_TRUE(owner->ldata->zctx.contains(el("inner")));
+    EXPECT_TRUE(owner->ldata->zctx_contains(el("inner")));
     v->set_doc(nullptr);
   }
 }
@@ -151,10 +151,10 @@ TEST_F(ZCtx, StaticBoxesLeave) {
   load(stack_page);
   painted();
   html::element* host = el("host");
-  ASSERT_TRUE(host->ldata->zctx.contains(el("none")));
+  ASSERT_TRUE(host->ldata->zctx_contains(el("none")));
   restyle("none", u"width:10px; height:10px; background-color:rgb(4,0,0)");
   const std::vector<std::string> order = painted();
-  EXPECT_FALSE(host->ldata->zctx.contains(el("none")));
+  EXPECT_FALSE(host->ldata->zctx_contains(el("none")));
   EXPECT_EQ(el("none")->stacking_owner.ptr(), nullptr);
   // Now in the flow, painted with the content under the positioned boxes.
   EXPECT_EQ(order, (std::vector<std::string>{"host", "neg", "flow", "none", "zero", "one", "two"}));

@@ -401,13 +401,13 @@ TEST_F(ElementStyle, PseudoElementsAndFirstAnimation) {
            "</style><div id=p></div><div id=q title=T></div><div id=still></div>");
   doc->transitions_enabled = true;
   resolved("p");
-  html::css_content* pc = el("p")->generated_content;
+  html::css_content* pc = el("p")->generated_content();
   ASSERT_TRUE(pc && pc->before && pc->after);
   EXPECT_GT(pc->after->uid, pc->before->uid);  // ::after is made first (ids count down)
   EXPECT_EQ(pc->after->layout_parent(), el("p"));
   resolved("q");
-  ASSERT_TRUE(el("q")->generated_content && el("q")->generated_content->generated);
-  EXPECT_EQ(dravin_test::u8(el("q")->generated_content->generated->get_text()), "T");
+  ASSERT_TRUE(el("q")->generated_content() && el("q")->generated_content()->generated);
+  EXPECT_EQ(dravin_test::u8(el("q")->generated_content()->generated->get_text()), "T");
 
   v->started.clear();
   resolved("still");
