@@ -25,29 +25,6 @@ html::ext_ctl* find_handler(html::ctl* chain, dv_element_proc proc, void* tag) {
   return nullptr;
 }
 
-void append_behavior(html::element* e, html::ctl* b) {
-  if (!e->behaviors) {
-    e->behaviors = b;
-    return;
-  }
-  html::ctl* last = e->behaviors;
-  while (last->next) last = last->next;
-  last->next = b;
-}
-
-bool unlink_behavior(html::element* e, html::ctl* gone) {
-  html::ctl* before = nullptr;
-  for (html::ctl* b = e->behaviors; b; before = b, b = b->next) {
-    if (b != gone) continue;
-    const tool::handle<html::ctl> held(b);
-    if (before) before->next = b->next;
-    else e->behaviors = b->next;
-    held->next = nullptr;
-    return true;
-  }
-  return false;
-}
-
 // The record of a behavior event as the host describes it.
 struct fired_event {
   tool::handle<html::element> target;
@@ -69,17 +46,19 @@ html::event_behavior make_event(const fired_event& f) {
 
 int32_t api_set_timer(DV_HELEMENT h, uint32_t ms, uint32_t id) {
   return run_element_work(h, QXDOM_OK, [ms, id](html::view* v, html::element* e) {
-    if (ms) v->set_element_timer(e, ms, id, 0, html::API_TIMER);
-    else v->kill_element_timer(e, id, 0, html::API_TIMER);
-    return int32_t(QXDOM_OK);
+    if (!ms) {
+      v->kill_element_timer(e, id, 0, html::API_TIMER);
+      return int32_t(QXDOM_OK);
+    }
+    // the view's element timers are few: past their limit nothing is armed
+    return int32_t(v->set_element_timer(e, ms, id, 0, html::API_TIMER) ? QXDOM_OK : QXDOM_FAILED);
   });
 }
 
 int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
   return run_element_work(h, QXDOM_OK, [proc, tag](html::view* v, html::element* e) {
     const tool::handle<html::ctl> b(new html::ext_ctl(proc, tag, 0xFFFF));
-    b->attach(*v, e);
-    append_behavior(e, b);
+    e->append_behavior(v, b);
     return int32_t(QXDOM_OK);
   });
 }
@@ -87,7 +66,7 @@ int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag)
 int32_t api_detach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
   return run_element_work(h, QXDOM_OK, [proc, tag](html::view* v, html::element* e) {
     const tool::handle<html::ctl> b(find_handler(e->behaviors, proc, tag));
-    if (b && unlink_behavior(e, b)) b->detach(*v, e);
+    if (b) e->detach_behavior(v, b);
     return int32_t(QXDOM_OK);
   });
 }

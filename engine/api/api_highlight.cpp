@@ -41,14 +41,9 @@ int find_mark(html::view* v) {
 }
 
 void unmark(html::view* v, html::element* e) {
-  html::ctl* before = nullptr;
-  for (html::ctl* b = e->behaviors; b; before = b, b = b->next) {
+  for (html::ctl* b = e->behaviors; b; b = b->next) {
     if (!dynamic_cast<highlighter*>(b)) continue;
-    const tool::handle<html::ctl> gone(b);
-    if (before) before->next = b->next;
-    else e->behaviors = b->next;
-    gone->next = nullptr;
-    gone->detach(*v, e);
+    e->detach_behavior(v, b);
     return;
   }
 }
@@ -74,14 +69,7 @@ void set_highlighted_element(html::view* v, html::element* e) {
   if (previous) unmark(v, previous);
   if (!e || e->get_view() != v) return;
   const tool::handle<html::ctl> b(new highlighter());
-  b->attach(*v, e);
-  if (!e->behaviors) {
-    e->behaviors = b;
-  } else {
-    html::ctl* last = e->behaviors;
-    while (last->next) last = last->next;
-    last->next = b;
-  }
+  e->append_behavior(v, b);
   tool::mutex_guard guard(&marks_lock());
   marks().push(mark{v, e});
 }

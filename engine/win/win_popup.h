@@ -50,6 +50,8 @@ class popup : public html::popup {
   void invalidate(const html::recti& r) override;
   void update_window() override;
   bool get_visibility_state() override;
+  // Shown while the native window is visible, else hidden.
+  int get_window_state() override { return get_visibility_state() ? html::WINDOW_SHOWN : html::WINDOW_HIDDEN; }
   void enable_window(bool on) override;
   bool is_window_enabled() override;
   // The native window went: the owner forgets the popup.

@@ -383,6 +383,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void close_other_popups(popup* keep);
   html::element* popup_window_root_of(html::element* e) override;
   int popup_window_count() override { return popups.size(); }
+  html::iwindow* popup_window_at(int index) override {
+    return index >= 0 && index < popups.size() ? popups[index].ptr() : nullptr;
+  }
   // The newest popup anchored at the element, else a child view's window.
   html::iwindow* window_of_element(html::element* e) override;
   void close_popups_of(html::element* e) override { close_all_popups(); }

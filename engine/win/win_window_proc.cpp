@@ -354,8 +354,9 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     case WM_CLOSE:
       // A refused close keeps the window; otherwise the default procedure
-      // destroys it.
-      *handled = !w->ask_close(reinterpret_cast<HWND>(wp) == h);
+      // destroys it. A close that had to stop a script is not asked about:
+      // the document's answer could be another script that never returns.
+      *handled = !w->close_forced && !w->ask_close(reinterpret_cast<HWND>(wp) == h);
       return 0;
     case WM_ERASEBKGND:
       *handled = true;

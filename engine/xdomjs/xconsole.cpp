@@ -47,8 +47,10 @@ void host_output(JSContext* ctx, uint32_t channel, uint32_t severity, const tool
   else fallback_output(channel, severity, text.chars());
 }
 
-// Runs a console method, turning a native error into its script error.
+// Runs a console method, turning a native error into its script error; the
+// script of a closed context has no console to write to.
 template <class F> JSValue guarded(JSContext* ctx, F&& body) {
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   try {
     return body();
   } catch (om::error& e) {

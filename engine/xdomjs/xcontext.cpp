@@ -37,48 +37,50 @@ tool::async::dispatch* xcontext::get_dispatch() const {
 
 uint64_t xcontext::next_id() {
   xcontext* h = host();
-  return TOOL_ASSERT(h) ? h->next_id() : 0;
+  return TOOL_ASSERT(h || closed()) && h ? h->next_id() : 0;
 }
 
 int xcontext::hold_node(tool::handle<html::node> n) {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->hold_node(static_cast<tool::handle<html::node>&&>(n)) : 0;
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->hold_node(static_cast<tool::handle<html::node>&&>(n)) : 0;
 }
 
 JSValue xcontext::new_uint8_clamped_array(tool::slice<unsigned char> bytes) {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->new_uint8_clamped_array(bytes) : JS_ThrowInternalError(context, "no context");
+  if (TOOL_ASSERT((h || closed()) && "ptr") && h) return h->new_uint8_clamped_array(bytes);
+  return closed() ? throw_closed(context) : JS_ThrowInternalError(context, "no context");
 }
 
 JSValue xcontext::new_uint8_array(tool::slice<unsigned char> bytes) {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->new_uint8_array(bytes) : JS_ThrowInternalError(context, "no context");
+  if (TOOL_ASSERT((h || closed()) && "ptr") && h) return h->new_uint8_array(bytes);
+  return closed() ? throw_closed(context) : JS_ThrowInternalError(context, "no context");
 }
 
 void* xcontext::get_observer() {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->get_observer() : nullptr;
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->get_observer() : nullptr;
 }
 
 void* xcontext::set_observer(void* o) {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->set_observer(o) : nullptr;
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->set_observer(o) : nullptr;
 }
 
 tool::handle<tool::resource> xcontext::get_signal() {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->get_signal() : tool::handle<tool::resource>();
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->get_signal() : tool::handle<tool::resource>();
 }
 
 tool::handle<tool::resource> xcontext::set_signal(tool::handle<tool::resource> s) {
   xcontext* h = host();
-  return TOOL_ASSERT(h && "ptr") ? h->set_signal(static_cast<tool::handle<tool::resource>&&>(s))
-                                 : tool::handle<tool::resource>();
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->set_signal(static_cast<tool::handle<tool::resource>&&>(s))
+                                                    : tool::handle<tool::resource>();
 }
 
 tool::array<tool::handle<tool::resource>>& xcontext::signal_queue() {
   xcontext* h = host();
-  if (TOOL_ASSERT(h && "ptr")) return h->signal_queue();
+  if (TOOL_ASSERT((h || closed()) && "ptr") && h) return h->signal_queue();
   // without a context the effects have nowhere to live but a scratch list
   thread_local tool::array<tool::handle<tool::resource>> scratch;
   scratch.clear();
@@ -91,6 +93,8 @@ tool::string xcontext::document_url() const {
 }
 
 html::trust xcontext::trust_level() const {
+  // the script of a closed context has no document left to be trusted for
+  if (closed()) return html::trust::untrusted;
   xcontext* h = host();
   return h ? h->trust_level() : html::trust::trusted;
 }
@@ -293,6 +297,8 @@ JSValue om::assertion_error::raise(JSContext* ctx) {
   JS_DefinePropertyValueStr(ctx, e, "message", JS_NewStringLen(ctx, m, n), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   return JS_Throw(ctx, e);
 }
+
+JSValue xcontext::throw_closed(JSContext* ctx) { return JS_ThrowInternalError(ctx, "script context closed"); }
 
 void report_js_exception(JSContext* ctx, JSValueConst exception) {
   xcontext c(ctx);

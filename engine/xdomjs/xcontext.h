@@ -8,7 +8,10 @@
 //
 // Forwarded operations ask the context object for the answer; without one
 // (a bare engine context, as in tests of the conversions) they answer the
-// neutral result, and reports go to the process-wide debug output.
+// neutral result, and reports go to the process-wide debug output. The
+// script still running in the engine context of a closed context object
+// gets the neutral answers too (no document, no view), without a report,
+// and is trusted with nothing.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +88,7 @@ class xcontext : public html::context {
   virtual tool::string document_url() const;
   // What the engine trusts the running script with (html_trust.h): its
   // document's trust; a context of no document at all (the application's
-  // start script) is trusted.
+  // start script) is trusted, the script of a closed context is not.
   virtual html::trust trust_level() const;
   // Names the context's document as the requester of a request made on its
   // behalf, and limits the request to the context's trust (which holds when
@@ -199,8 +202,26 @@ class xcontext : public html::context {
   hvalue global_object() const { return hvalue(JS_GetGlobalObject(context)); }
   binding_atoms& atoms() const { return xruntime::of(context).atoms; }
 
-  // The script context object of an engine context, or null.
-  static xcontext* host_of(JSContext* ctx) { return static_cast<xcontext*>(JS_GetContextOpaque(ctx)); }
+  // The script context object of an engine context, or null. A context
+  // object that has closed is null too: the script still running in its
+  // engine context (the rest of the call that replaced its document, a job
+  // queued before, a function another context kept) has no document, view
+  // or reports any more.
+  static xcontext* host_of(JSContext* ctx) {
+    xcontext* h = static_cast<xcontext*>(JS_GetContextOpaque(ctx));
+    return h && h->context ? h : nullptr;
+  }
+  // Whether the engine context's script context object has closed. The
+  // natives a closed context calls fail with throw_closed's error, so that
+  // such a script neither acts on the view it had nor keeps running on
+  // answers meant for a live one. One load and a test: every wrapped call
+  // asks.
+  static bool is_closed(JSContext* ctx) {
+    const xcontext* h = static_cast<const xcontext*>(JS_GetContextOpaque(ctx));
+    return h && !h->context;
+  }
+  // Throws the InternalError "script context closed"; the exception marker.
+  static JSValue throw_closed(JSContext* ctx);
 
   // The text of an exception for reports: an Error's "message" and, when
   // there is one, a line feed and its "stack"; "exception" for a thrown
@@ -218,6 +239,10 @@ class xcontext : public html::context {
     xcontext* h = host_of(context);
     return h == this ? nullptr : h;
   }
+  // A per-call handle over the engine context of a closed context: its
+  // forwards answer neutrally without a report, and it is trusted for
+  // nothing.
+  bool closed() const { return context && is_closed(context); }
 };
 
 // The engine context's exception, handed to its context's report.

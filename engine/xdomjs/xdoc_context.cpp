@@ -91,7 +91,8 @@ context::~context() {
 }
 
 void context::engine_context_gone(JSRuntime*, JSContext* ctx) {
-  context* c = dynamic_cast<context*>(host_of(ctx));
+  // the object itself, closed or not: host_of answers only open ones
+  context* c = dynamic_cast<context*>(static_cast<xcontext*>(JS_GetContextOpaque(ctx)));
   JS_SetContextOpaque(ctx, nullptr);
   if (!c) return;
   c->xcontext::context = nullptr;

@@ -161,8 +161,8 @@ class context : public xcontext, public html::script_context {
   bool run_script_elements(const std::function<bool()>& stop = nullptr);
 
   // --- animation frames (xtimers.h) ------------------------------------------------------------
-  // Queues the function for the next frame and answers its frame id: a
-  // function already pending keeps its id. The first request starts the
+  // Queues the function for the next frame and answers its frame id: the
+  // same function object already pending keeps its id. The first request starts the
   // context's animator on the document; without a view or a document
   // nothing is queued and the answer is 0.
   uint64_t request_animation_frame(const hvalue& fn);

@@ -358,9 +358,11 @@ bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback) {
   });
   if (ms == 0) return false;
   const uint64_t id = uint64_t(fn);
-  if (html::timer_def* td =
-          v->set_element_timer(self, uint32_t(ms), uint32_t(id), uint32_t(id >> 32), html::SCRIPT_ELEMENT_TIMER))
-    td->callback = new script_timer(callback);
+  html::timer_def* td =
+      v->set_element_timer(self, uint32_t(ms), uint32_t(id), uint32_t(id >> 32), html::SCRIPT_ELEMENT_TIMER);
+  // the view's element timers are few; past their limit the call fails
+  if (!td) throw om::range_error("timer: too many timers");
+  td->callback = new script_timer(callback);
   return false;
 }
 

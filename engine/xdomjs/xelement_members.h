@@ -186,6 +186,9 @@ tool::value element_exec_command(xcontext& c, element_ref self, tool::ustring na
 // The signal of the calling place for this element, made with the argument
 // on first use.
 JSValue element_signal_member(xcontext& c, element_ref self, hvalue initial);
+// Arms (ms 0: only stops) the element's timer of the function; false.
+// Throws om::range_error "timer: too many timers" when the view's element
+// timers are at their limit.
 bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback);
 
 } // namespace dvjs

@@ -1,6 +1,5 @@
 // Element members that walk the tree and find elements by selector, class,
 // name, tag and id.
-#include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
@@ -22,37 +21,17 @@ namespace {
 
 using element_list = tool::array<tool::handle<html::element>>;
 
-// A selector of the descendant searches: leading "<" characters move the
-// matching scope up one parent each; the rest is the list.
-struct scoped_selector {
-  scoped_selector(xcontext& c, html::element* e, const tool::ustring& text) : scope(e), list(skip_scope(e, text)) {
-    if (!list.is_empty()) return;
-    html::view* v = c.get_view();
-    if (!v) {
-      html::debug_printf(html::DEBUG_MARKUP, 1, "bad selector %S\n", text.c_str());
-      return;
-    }
-    tool::ustring line(u"bad selector ");
-    line += text.chars();
-    line += u'\n';
-    v->debug_output(html::DEBUG_MARKUP, 1, line.chars());
-  }
-  tool::slice<char16_t> skip_scope(html::element* e, const tool::ustring& text) {
-    tool::slice<char16_t> s = text.chars();
-    while (s.length && s[0] == u'<') {
-      if (html::element* p = scope->parent_element()) scope = p;
-      s.prune(1, 0);
-    }
-    return s;
-  }
-  html::element* scope;
-  html::selector_list list;
+// The diagnostics of a query go to the view the script runs in.
+struct query_scope {
+  explicit query_scope(xcontext& c) : v(c.get_view()), guard(v) {}
+  html::view* v;
+  html::current_view_guard guard;
 };
 
 element_list find_all(xcontext& c, html::element* e, const tool::ustring& selector) {
+  query_scope scope(c);
   element_list out;
-  scoped_selector sel(c, e, selector);
-  sel.list.find_all(e, sel.scope, out);
+  html::find_all(scope.v, out, e, selector.chars(), false);
   return out;
 }
 
@@ -73,29 +52,17 @@ tool::ustring joined_pieces(const tool::ustring& text, const char16_t* before, c
   return r;
 }
 
-// The first of the element and its ancestors (through `step`) that matches,
-// stopping at the document.
-html::element* walk_matching(html::element* e, const html::selector_list& list, html::node* root,
-                             html::element* (*step)(html::element*, html::view*), html::view* v, int limit) {
-  for (html::element* at = e; at && limit; at = step(at, v), --limit) {
-    if (at->is_document()) return nullptr;
-    if (list.matches(at, root)) return at;
-  }
-  return nullptr;
-}
-
-html::element* parent_step(html::element* e, html::view*) { return e->parent_element(); }
-html::element* layout_step(html::element* e, html::view* v) { return e->find_layout_parent(v); }
-
-html::element* closest_of(html::element* e, const tool::ustring& selector, int limit) {
+// The element or its nearest ancestor below the document that matches; a
+// selector that does not compile finds nothing and writes a line.
+html::element* closest_of(xcontext& c, html::element* e, const tool::ustring& selector, int depth) {
   html::document* d = e->get_document();
   if (!d) return nullptr;
-  html::selector_list list(selector.chars());
+  const html::selector_list list(selector.chars());
   if (list.is_empty()) {
     tool::debug_printf("wrong selector:%S\n", selector.c_str());
     return nullptr;
   }
-  return walk_matching(e, list, d, parent_step, nullptr, limit);
+  return html::find_closest(c.get_view(), d, e, list, depth);
 }
 
 html::element* content_of(xcontext& c, html::element* e) { return html::content_element(e, c.get_view()); }
@@ -151,14 +118,18 @@ JSValue element_options(xcontext& c, element_ref self) {
 
 html::element* element_query_selector(xcontext& c, element_ref self, tool::ustring selector) {
   if (!selector.length()) return nullptr;
-  scoped_selector sel(c, self, selector);
-  return sel.list.find_first(self, sel.scope);
+  // A leading "<" is the script's to write: the context moves the scope.
+  query_scope scope(c);
+  html::selector_context sel(self, selector.chars(), false, false);
+  return sel.first_match(scope.v, self);
 }
 
 JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring selector) {
-  scoped_selector sel(c, self, selector);
   tool::array<html::element*> found;
-  sel.list.find_all(self, sel.scope, found);
+  {
+    query_scope scope(c);
+    html::find_all(scope.v, found, self, selector.chars(), false);
+  }
   // Objects the elements keep go into the array as they are: nothing runs
   // between the search and the array, so the tree still holds every
   // element. An element without one has it made, which may run style code;
@@ -177,18 +148,17 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
   return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
 }
 
-html::element* element_closest(xcontext&, element_ref self, tool::ustring selector) {
-  return closest_of(self, selector, -1);
+html::element* element_closest(xcontext& c, element_ref self, tool::ustring selector) {
+  return closest_of(c, self, selector, 0);
 }
 
-bool element_matches(xcontext&, element_ref self, tool::ustring selector) {
-  return closest_of(self, selector, 1) != nullptr;
+bool element_matches(xcontext& c, element_ref self, tool::ustring selector) {
+  return closest_of(c, self, selector, 1) != nullptr;
 }
 
 html::element* element_closest_owner(xcontext& c, element_ref self, tool::ustring selector) {
-  html::selector_list list(selector.chars());
-  if (list.is_empty()) return nullptr;
-  return walk_matching(self, list, self->get_document(), layout_step, c.get_view(), -1);
+  const html::selector_list list(selector.chars());
+  return html::find_closest_layout(c.get_view(), self->get_document(), self, list, 0);
 }
 
 element_list element_by_class_name(xcontext& c, element_ref self, tool::ustring names) {

@@ -78,6 +78,7 @@ void xruntime::init() {
   JS_SetObjectDumpHook(r, dump_object_hook);
   JS_SetJSXEntityResolver(r, jsx_entity_hook);
   JS_SetNumberSuffixHook(r, number_unit_hook);
+  JS_SetInterruptHandler(r, script_watchdog::interrupt, &watchdog);
   html::script_value::release_hook = release_script_word;
   dravin::om::atom_service() = &asset_atom;
 #define DVJS_ATOM(field, text)                                                                  \

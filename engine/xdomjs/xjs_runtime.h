@@ -17,6 +17,7 @@
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
 #include "engine/xdomjs/xjs_handles.h"
+#include "engine/xdomjs/xwatchdog.h"
 
 struct uv_loop_s;
 
@@ -72,6 +73,9 @@ class xruntime {
 
   // The text the JSX entity hook hands back, valid until its next call.
   tool::array<char16_t> entity_text;
+  // The runtime's interrupt handler: it stops a script that keeps the
+  // thread from its queue while the user waits (xwatchdog.h).
+  script_watchdog watchdog;
 
  private:
   xruntime() = default;

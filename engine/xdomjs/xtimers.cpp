@@ -1,6 +1,8 @@
 // Script timers, animation frames and the frame animator.
 #include "engine/xdomjs/xtimers.h"
 
+#include <cstddef>
+
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -21,6 +23,7 @@ JSValue set_timer(JSContext* ctx, int argc, JSValueConst* argv, const char* name
                   bool takes_delay) {
   int32_t delay = 0;
   if (takes_delay && argc > 1 && JS_ToInt32(ctx, &delay, argv[1]) < 0) return JS_EXCEPTION;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   context* c = script_context(ctx);
   html::document* d = c ? c->get_document() : nullptr;
   html::view* v = c ? c->get_view() : nullptr;
@@ -28,10 +31,11 @@ JSValue set_timer(JSContext* ctx, int argc, JSValueConst* argv, const char* name
   const JSValueConst fn = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsFunction(ctx, fn)) return JS_ThrowTypeError(ctx, "%s: not a function", name);
   const int32_t ms = takes_delay ? (delay > min_delay ? delay : min_delay) : min_delay;
-  if (!v->has_room_for_timer()) return JS_ThrowRangeError(ctx, "%s: too many timers", name);
+  // made before the id is taken: a refused timer consumes none
+  const tool::handle<html::timer_function> callback(new (JS_GetRuntime(ctx)) timer_callback(hvalue(ctx, fn)));
+  if (!callback) return JS_ThrowOutOfMemory(ctx);
   const uint64_t id = c->next_id();
-  html::timer_def* td = v->set_element_timer(d, uint32_t(ms), uint32_t(id), uint32_t(id >> 32), kind);
-  td->callback = new timer_callback(hvalue(ctx, fn));
+  v->set_script_timer(d, uint32_t(ms), id, kind, callback.ptr());
   return JS_NewInt64(ctx, int64_t(id));
 }
 
@@ -52,13 +56,40 @@ JSValue clear_timer(JSContext* ctx, int argc, JSValueConst* argv, uint32_t kind)
   if (kind == html::SCRIPT_INTERVAL && current && current->kind == html::SCRIPT_INTERVAL &&
       current->id == uint64_t(id) && current->element.ptr() == d)
     current->kind = html::DEFAULT_TIMER;
-  view->kill_element_timer(d, uint32_t(uint64_t(id)), uint32_t(uint64_t(id) >> 32), kind);
+  view->kill_script_timer(d, uint64_t(id), kind);
   return JS_TRUE;
 }
 
 } // namespace
 
 // --- timers ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The runtime a block was charged to, in front of the object (its size
+// keeps the object at the allocator's alignment).
+struct alignas(std::max_align_t) charge_header {
+  JSRuntime* rt;
+};
+
+}  // namespace
+
+void* timer_callback::operator new(size_t size, JSRuntime* rt) noexcept {
+  // the view's queue entry is memory the timer takes too: charged here
+  // with the record
+  void* block = js_malloc_rt(rt, sizeof(charge_header) + size + html::script_timer_queue::bytes_per_timer());
+  if (!block) return nullptr;
+  static_cast<charge_header*>(block)->rt = rt;
+  return static_cast<charge_header*>(block) + 1;
+}
+
+void timer_callback::operator delete(void* p) {
+  if (!p) return;
+  charge_header* h = static_cast<charge_header*>(p) - 1;
+  js_free_rt(h->rt, h);
+}
+
+void timer_callback::operator delete(void* p, JSRuntime*) { operator delete(p); }
 
 bool timer_callback::fire(html::view* v, html::element* e) {
   v->run_async_work();
@@ -100,6 +131,7 @@ JSValue js_clear_interval(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
 JSValue js_request_animation_frame(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   const JSValueConst fn = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsFunction(ctx, fn)) return JS_ThrowTypeError(ctx, "requestAnimationFrame: not a function");
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   context* c = script_context(ctx);
   if (!c) return JS_NewInt32(ctx, 0);
   return JS_NewInt64(ctx, int64_t(c->request_animation_frame(hvalue(ctx, fn))));
@@ -130,8 +162,10 @@ uint64_t context::request_animation_frame(const hvalue& fn) {
     }
     a = fresh.ptr();
   } else {
+    // the very function object only: closures of one code are different
+    // callbacks, each of which runs
     for (const script_frame_animator::frame& f : a->frames)
-      if (JS_IsSameFunction(xcontext::context, f.function.value(), fn.value())) return f.id;
+      if (f.function.value() == fn.value()) return f.id;
   }
   script_frame_animator::frame f;
   f.id = next_id();

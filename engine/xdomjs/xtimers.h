@@ -2,20 +2,24 @@
 // behind "setTimeout", "setInterval", "post", "clearTimeout",
 // "clearInterval", "requestAnimationFrame" and "cancelAnimationFrame".
 //
-// Timers are the view's element timers on the document: SCRIPT_TIMEOUT for
-// "setTimeout" (at least 1 ms) and "post" (1 ms), SCRIPT_INTERVAL for
-// "setInterval" (at least 16 ms). Their ids come from the context's id
-// counter (1, 2, 3 ... never reused); a timer's `timer_callback` calls the
-// function with the Document as `this` and no arguments. A callback that
-// throws is reported and ends its timer. Clearing matches the kind as
-// well: "clearTimeout" never stops an interval. Without a document or a
-// view the setters answer 0 and the clearers false; a view whose timer
-// table is full refuses with a RangeError.
+// Timers wait in the view's script-timer queue (html_script_timers.h) on
+// the document: SCRIPT_TIMEOUT for "setTimeout" (at least 1 ms) and "post"
+// (1 ms), SCRIPT_INTERVAL for "setInterval" (at least 16 ms). Their ids
+// come from the context's id counter (1, 2, 3 ... never reused); a timer's
+// `timer_callback` calls the function with the Document as `this` and no
+// arguments. A callback that throws is reported and ends its timer.
+// Clearing matches the kind as well: "clearTimeout" never stops an
+// interval. Without a document or a view the setters answer 0 and the
+// clearers false. There is no count limit: the memory of pending timers
+// is charged to the script runtime, whose refusal (past a limit the host
+// set on it) fails the setter with the out-of-memory error; the script of
+// a closed context gets "script context closed".
 //
 // Animation frames go to the context's `script_frame_animator`: the first
 // request starts it on the document (first step after 16 ms, then every
 // 8 ms while callbacks keep coming). Frame ids come from the same counter;
-// a function requested again before its frame keeps its id and runs once.
+// the same function object requested again before its frame keeps its id
+// and runs once (another closure of the same code is another callback).
 #pragma once
 
 #include "engine/html/view/html_animation.h"
@@ -29,10 +33,16 @@ namespace dvjs {
 class context;
 
 // The function of one script timeout or interval, released with its
-// record.
+// record. It is allocated from the script runtime (`new (rt)`, null when
+// the runtime refuses), charged with the size of the timer's entry in the
+// view's queue as well: the runtime's memory accounting, and its limit
+// when the host sets one, bound how many timers a script keeps pending.
 class timer_callback : public html::timer_function {
  public:
   explicit timer_callback(const hvalue& f) : function(f) {}
+  static void* operator new(size_t size, JSRuntime* rt) noexcept;
+  static void operator delete(void* p);
+  static void operator delete(void* p, JSRuntime* rt);
   // Runs the view's idle step, then the function (when the timer's
   // document belongs to this view); true while the record is still an
   // interval.

@@ -266,6 +266,9 @@ class xview : public html::view {
   // The value a script gave when it closed the window (undefined until
   // then); a modal run answers it.
   tool::value close_value;
+  // A close request stopped a script of the window (xwatchdog.h): the
+  // window closes without asking its document.
+  bool close_forced = false;
   // The window's Window objects (xwindow.h), one for the scripts of each
   // trust, made by `new Window` or for the first script of that trust that
   // asked, in a realm of that trust: an object never reaches a script of
@@ -275,10 +278,23 @@ class xview : public html::view {
   // trust of the script that gave it. All are let go when the window
   // closes.
   hvalue script_objects[2];
+  // The engine context each object was made in; compared only (the
+  // object's members keep that context alive as long as it is held).
+  JSContext* script_object_realms[2] = {nullptr, nullptr};
   hvalue& script_object(html::trust t) { return script_objects[uint8_t(t)]; }
   bool has_script_object() const { return JS_IsObject(script_objects[0]) || JS_IsObject(script_objects[1]); }
   void clear_script_objects() {
     for (hvalue& o : script_objects) o.clear();
+    script_object_realms[0] = script_object_realms[1] = nullptr;
+  }
+  // Lets go of the Window objects made in `realm`, a context that closes:
+  // the next document's scripts must not call into it.
+  void forget_script_objects_of(JSContext* realm) {
+    for (int i = 0; i < 2; ++i)
+      if (script_object_realms[i] == realm) {
+        script_objects[i].clear();
+        script_object_realms[i] = nullptr;
+      }
   }
   hvalue parameters;
   html::trust parameters_trust = html::trust::trusted;

@@ -24,6 +24,9 @@ void xview::set_doc(html::document* d) {
   html::document* old = doc();
   if (old && old != d) {
     forget_subscriptions_of(old);
+    // a Window object made by the closing context would hand the next
+    // document's scripts members of a closed context
+    if (!old->script_context.is_empty()) forget_script_objects_of(context_of(old)->xcontext::context);
     old->script_context.release();
   }
   html::view::set_doc(d);

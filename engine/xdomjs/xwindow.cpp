@@ -59,13 +59,14 @@ void window_finalizer(JSRuntime*, JSValue obj) {
   if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
 }
 
-void bind_window_object(JSValueConst obj, xview* w, html::trust made_in) {
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w, html::trust made_in) {
   if (auto* old = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) old->release();
   const tool::weak_handle<html::view> made(w);  // the proxy, on first demand
   tool::weak::proxy* p = static_cast<html::view*>(w)->_p_ptr.ptr();
   p->add_ref();
   JS_SetOpaque(obj, p);
   w->script_object(made_in) = hvalue(JS_DupValueRT(nullptr, obj));
+  w->script_object_realms[uint8_t(made_in)] = realm;
 }
 
 JSValue view_to_js(JSContext* ctx, html::view* v) {
@@ -76,7 +77,7 @@ JSValue view_to_js(JSContext* ctx, html::view* v) {
   if (JS_IsObject(w->script_object(t))) return JS_DupValue(ctx, w->script_object(t));
   JSValue obj = new_class_object(ctx, window_class_id, "Window");
   if (JS_IsException(obj)) return obj;
-  bind_window_object(obj, w, t);
+  bind_window_object(ctx, obj, w, t);
   return obj;
 }
 

@@ -7,7 +7,9 @@
 // A window has one Window object at a time for the scripts of each trust
 // (xview::script_object), made on first demand with the class prototype of
 // the first asking context of that trust; loading a new document into the
-// window ("load") lets the next document's scripts get a new one.
+// window ("load") lets the next document's scripts get a new one, and so
+// does any replacement of the document whose context made an object (that
+// context closes; the next document's scripts must not call into it).
 //
 // Registered in every script context, window or not; in a context whose
 // document is its window's root document the window's object is made at
@@ -59,9 +61,9 @@ xview* window_from_js_or_null(JSContext* ctx, JSValueConst v);
 // Window prototype.
 JSValue view_to_js(JSContext* ctx, html::view* v);
 
-// Makes the object (of the Window class), made in a realm of the trust
-// `made_in`, the window's Window object for scripts of that trust.
-void bind_window_object(JSValueConst obj, xview* w, html::trust made_in);
+// Makes the object (of the Window class), made in `realm`, a context of the
+// trust `made_in`, the window's Window object for scripts of that trust.
+void bind_window_object(JSContext* realm, JSValueConst obj, xview* w, html::trust made_in);
 
 // Drops the Window object's reference to its window's proxy.
 void window_finalizer(JSRuntime* rt, JSValue obj);

@@ -229,7 +229,7 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
   // no document too
   w->maker_trust = c.trust_level();
   // the window's scripts find these from their first line on
-  if (JS_IsObject(script)) bind_window_object(script, w, c.trust_level());
+  if (JS_IsObject(script)) bind_window_object(c, script, w, c.trust_level());
   w->parameters = parameters;
   w->parameters_trust = c.trust_level();
   rq->attach(v);

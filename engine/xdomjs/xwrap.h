@@ -8,7 +8,9 @@
 // rest array or a point can take several), every other with from_js; a
 // parameter without an argument is default-constructed - then the receiver,
 // calls the native, converts its result with to_js (undefined for void) and
-// turns an om::error into the script error of its kind. So with several bad
+// turns an om::error into the script error of its kind. A call made by the
+// script of a closed context (xcontext::is_closed) fails at once with the
+// InternalError "script context closed". So with several bad
 // arguments the last one is reported, and a bad receiver only once every
 // argument converted.
 //
@@ -77,6 +79,7 @@ template <class R, class Call> inline JSValue result_of(JSContext* ctx, Call&& c
 
 template <auto Fn> JSValue js_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   using T = wrap_detail::traits<decltype(Fn)>;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   xcontext c(ctx);
   try {
     auto args = wrap_detail::convert_all<typename T::args>(ctx, argc, argv);
@@ -89,6 +92,7 @@ template <auto Fn> JSValue js_function(JSContext* ctx, JSValueConst, int argc, J
 
 template <auto Fn> JSValue js_method(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   using T = wrap_detail::method_traits<decltype(Fn)>;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   xcontext c(ctx);
   try {
     auto args = wrap_detail::convert_all<typename T::args>(ctx, argc, argv);
@@ -105,6 +109,7 @@ template <auto Fn> JSValue js_method(JSContext* ctx, JSValueConst this_val, int 
 
 template <auto Fn> JSValue js_getter(JSContext* ctx, JSValueConst this_val) {
   using T = wrap_detail::method_traits<decltype(Fn)>;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   xcontext c(ctx);
   try {
     typename T::self self = from_js<typename T::self>(ctx, this_val);
@@ -117,6 +122,7 @@ template <auto Fn> JSValue js_getter(JSContext* ctx, JSValueConst this_val) {
 template <auto Fn> JSValue js_setter(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
   using T = wrap_detail::method_traits<decltype(Fn)>;
   using V = std::tuple_element_t<0, typename T::args>;
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
   xcontext c(ctx);
   try {
     V v = from_js<V>(ctx, val);

@@ -443,7 +443,9 @@ BOOL ShowWindow(HWND h, int cmd) {
   w->iconic = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED;
   if (cmd == SW_SHOWMAXIMIZED) w->zoomed = true;
   if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->zoomed = w->iconic = false;
-  if (Display* d = display_for_windows(); d && w->xwin && (w->zoomed != was_zoomed || w->iconic != was_iconic)) {
+  // (a window another program destroyed is not asked anything any more)
+  if (Display* d = display_for_windows();
+      d && w->xwin && !w->x_gone && (w->zoomed != was_zoomed || w->iconic != was_iconic)) {
     set_state_hints(d, w, was_zoomed, w->ex_style & WS_EX_TOPMOST);
     if (w->iconic && !was_iconic && w->visible) XIconifyWindow(d, w->xwin, DefaultScreen(d));
     XFlush(d);
@@ -452,7 +454,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     w->visible = show;
     if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
     call_proc(h, w, WM_SHOWWINDOW, show, 0);
-    if (Display* d = display_for_windows(); d && w->xwin) {
+    if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
       if (show) XMapWindow(d, w->xwin); else XUnmapWindow(d, w->xwin);
       XFlush(d);
     }

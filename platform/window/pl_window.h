@@ -514,6 +514,24 @@ void remove_wait_fd(int fd);
 // Wakes the given thread's wait (any thread).
 void wake_thread(DWORD thread);
 
+// For a thread kept busy past its turn (a script that runs and runs): how
+// long since it last looked at its queue (PeekMessageW,
+// MsgWaitForMultipleObjects; its first use of the queue before that), in
+// milliseconds. Cheap: a clock read.
+int64_t queue_unlooked_ms();
+// What waits for the calling thread, looked at without taking anything: a
+// key or mouse button pressed in one of its windows, and a window with a
+// close request waiting (the window manager's, a posted WM_CLOSE, or a
+// window another program destroyed; the first found). It reads what the X
+// connection holds without blocking (the thread that reads X events only)
+// and scans the posted messages: a system call and a scan, so busy callers
+// ask now and then, not at every step.
+struct waiting_input {
+  bool input = false;
+  HWND close_request = nullptr;
+};
+waiting_input peek_waiting_input();
+
 // The loop of the user-interface thread: takes messages, offers them to
 // the message-filter hooks (a consumed one is dropped), to the
 // pre-translation step (when it answers true the message is not

@@ -135,6 +135,9 @@ struct thread_queue {
   HWND capture = nullptr, focus = nullptr, active = nullptr, mouse_window = nullptr;
   HCURSOR cursor = nullptr;
   DWORD last_time = 0;
+  // When the thread last looked at its queue (now_ms): at the queue's
+  // making, then at every PeekMessageW and MsgWaitForMultipleObjects.
+  int64_t looked_at = 0;
   uint8_t keys[256] = {};
   // The text of key presses read from X and not yet translated, oldest
   // first: X events are read in batches, so several presses can wait in the

@@ -45,6 +45,7 @@ thread_queue& my_queue() {
   if (!t_queue.q) {
     auto* q = new thread_queue;
     q->id = thread_id_now();
+    q->looked_at = now_ms();
     q->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::lock_guard<std::mutex> g(reg().lock);
     reg().queues[q->id] = q;
@@ -230,6 +231,7 @@ void PostQuitMessage(int code) {
 BOOL PeekMessageW(MSG* out, HWND window, UINT first, UINT last, UINT remove) {
   if (!out) return FALSE;
   thread_queue& q = my_queue();
+  q.looked_at = now_ms();
   run_sent(q);
   apply_foreign_invalidations(q);
   pump_x(q);
@@ -303,6 +305,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
   if (count != 0) return DWORD(-1);
   thread_queue& q = my_queue();
+  q.looked_at = now_ms();
   Display* d = display_for_windows();
   bool owns_x = d && reg().x_owner == q.id;
   {

@@ -188,7 +188,10 @@ enum dv_option {
   DV_OPTION_LOGICAL_PIXELS = 16,
   DV_OPTION_UI_AUTOMATION = 17,
   DV_OPTION_INTERNAL_HTTP_CLIENT = 18,
-  DV_OPTION_TOUCH = 19
+  DV_OPTION_TOUCH = 19,
+  /* Milliseconds a script may keep a window's thread busy while input or a
+     close request waits (then it is stopped); 0: never stopped. Default 5000. */
+  DV_OPTION_SCRIPT_TIME_LIMIT = 20
 };
 
 /* Creation flags of api_create_window. */

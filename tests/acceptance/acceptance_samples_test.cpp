@@ -106,4 +106,31 @@ TEST_F(Samples, JsxAppAddsAndTogglesItems) {
   EXPECT_TRUE(app.closes_cleanly());
 }
 
+// A page much taller than its window, scrolled by the keys nobody else
+// takes: End shows its end, PageUp a window higher, the arrows a step each
+// way, Home its top again.
+TEST_F(Samples, LongPageScrollsByKeys) {
+  dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages"), "pages"));
+  ASSERT_TRUE(app.start("long_page.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  const rgb_picture top = app.settled_picture();
+  EXPECT_TRUE(matches_reference(top, "long-page-top"));
+  app.key("End");
+  const rgb_picture end = app.changed_picture(top);
+  EXPECT_TRUE(matches_reference(end, "long-page-end"));
+  app.key("Prior");
+  const rgb_picture page_up = app.changed_picture(end);
+  EXPECT_TRUE(matches_reference(page_up, "long-page-page-up"));
+  app.key("Up");
+  const rgb_picture up = app.changed_picture(page_up);
+  EXPECT_TRUE(matches_reference(up, "long-page-up"));
+  app.key("Down");
+  // A step up and a step down: where PageUp left the page.
+  const rgb_picture down = app.changed_picture(up);
+  EXPECT_TRUE(matches_reference(down, "long-page-page-up"));
+  app.key("Home");
+  EXPECT_TRUE(matches_reference(app.changed_picture(down), "long-page-top"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
 }  // namespace

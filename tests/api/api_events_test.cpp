@@ -115,12 +115,23 @@ TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
   EXPECT_EQ(p.v->window_behaviors.ptr(), nullptr);
 }
 
-TEST(ApiEvents, TimerFiresGroupTimerWithItsId) {
-  api_page p("<html><body><p id=a>x</p></body></html>");
+// A page with one paragraph whose native handler records, for the timer
+// tests; the attach's own calls are cleared.
+struct timer_page {
+  api_page p{"<html><body><p id=a>x</p></body></html>"};
   const DV_HELEMENT a = p.find("#a");
   recorder r;
-  p.api->api_attach_event_handler(a, record_proc, &r);
-  r.calls.clear();
+  timer_page() {
+    p.api->api_attach_event_handler(a, record_proc, &r);
+    r.calls.clear();
+  }
+};
+
+TEST(ApiEvents, TimerFiresGroupTimerWithItsId) {
+  timer_page t;
+  api_page& p = t.p;
+  const DV_HELEMENT a = t.a;
+  recorder& r = t.r;
   EXPECT_EQ(p.api->api_set_timer(a, 0, 5), QXDOM_OK);  // no such timer: nothing
   EXPECT_EQ(p.api->api_set_timer(a, 50, 0x1234), QXDOM_OK);
   EXPECT_EQ(p.api->api_set_timer(a, 20, 0x1234), QXDOM_OK);  // replaces the period
@@ -133,6 +144,26 @@ TEST(ApiEvents, TimerFiresGroupTimerWithItsId) {
   p.v->clock->advance(100);
   p.v->pump();
   EXPECT_EQ(r.calls.size(), 1u);
+}
+
+// The view's element timers are few: a timer past their limit is refused
+// with QXDOM_FAILED and never fires, while a pending one can still be
+// re-armed.
+TEST(ApiEvents, TimerPastTheLimitFails) {
+  timer_page t;
+  api_page& p = t.p;
+  const DV_HELEMENT a = t.a;
+  recorder& r = t.r;
+  const int before = p.v->element_timers.size();
+  for (uint32_t id = 1; int(id) + before <= html::ELEMENT_TIMER_LIMIT; ++id)
+    ASSERT_EQ(p.api->api_set_timer(a, 1000, id), QXDOM_OK) << id;
+  const uint32_t past = uint32_t(html::ELEMENT_TIMER_LIMIT - before + 1);
+  EXPECT_EQ(p.api->api_set_timer(a, 10, past), QXDOM_FAILED);
+  EXPECT_EQ(p.api->api_set_timer(a, 10, 1), QXDOM_OK) << "re-arming a pending timer";
+  p.v->clock->advance(20);
+  p.v->pump();
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_EQ(r.calls[0].word, 1u) << "the refused timer never fires";
 }
 
 TEST(ApiEvents, ObjectModelRequests) {

@@ -172,7 +172,8 @@ TEST(ApiOptions, SettingsTheSubsystemsRead) {
       {nullptr, 4, 1, 0, "not an option"},
       {nullptr, 5, 1, 0, "not an option"},
       {nullptr, 7, 1, 0, "not an option"},
-      {nullptr, 20, 1, 0, "past the last option"},
+      {nullptr, 21, 1, 0, "past the last option"},
+      {nullptr, DV_OPTION_SCRIPT_TIME_LIMIT, 250, 1, "process-wide"},
       {nullptr, DV_OPTION_TRANSPARENT_WINDOW, 1, 0, "a window option without a window"},
       {p.w, DV_OPTION_WINDOW_KNOWN, 0, 1, "the window is known"},
       {nullptr, DV_OPTION_HTTP_CONNECT_TIMEOUT, 1234, 1, "process-wide"},
@@ -182,6 +183,8 @@ TEST(ApiOptions, SettingsTheSubsystemsRead) {
   for (const row& r : rows) EXPECT_EQ(api->api_set_option(r.w, r.option, r.value), r.answer) << r.why;
   EXPECT_EQ(html::network_settings().connect_timeout_ms.load(), 1234);
   EXPECT_EQ(tool::runtime_features, 1u);
+  EXPECT_EQ(html::options().script_time_limit_ms.load(), 250u);
+  api->api_set_option(nullptr, DV_OPTION_SCRIPT_TIME_LIMIT, 5000);
   EXPECT_TRUE(p.v->is_transparent());
   api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
   EXPECT_EQ(tool::runtime_features, 15u);

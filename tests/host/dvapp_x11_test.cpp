@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,19 +69,19 @@ class DvappOnX11 : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
 
-  // Starts the program; its standard error goes to the file `err` when one
-  // is named.
-  void start(const std::vector<std::string>& args, const std::string& err = std::string()) {
+  // Starts the program; with `error_file` its standard error goes there.
+  void start(const std::vector<std::string>& args, const std::string& error_file = std::string()) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (!error_file.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    ASSERT_EQ(r, 0);
   }
 
   // The program's exit status within the time; -1 when it did not end.
@@ -267,6 +269,76 @@ TEST_F(DvappOnX11, LocalPageGetsTheHostsScriptFeatures) {
   struct stat st {};
   EXPECT_TRUE(wait_for([&] { return ::stat(made.c_str(), &st) == 0; }, std::chrono::seconds(20)));
   expect_shown_and_closed(0x00A000);
+}
+
+// A document script that never returns keeps the window from its queue;
+// once the window manager asks the window to close, the script is stopped
+// (past the 5 s limit: the report of its uncatchable error goes to the
+// program's error output) and the window closes, ending the program.
+TEST_F(DvappOnX11, ACloseRequestEndsAScriptThatNeverReturns) {
+  write("page.htm", "<html><body><script>let n = 0; while (true) { ++n }</script></body></html>");
+  const std::string errors = dir + "/errors.txt";
+  start({DVAPP_PATH, dir + "/page.htm"}, errors);
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return (w = engine_window()) != 0; }, std::chrono::seconds(20)))
+      << "the window was not made";
+  // the script is running by now (it starts as the document loads)
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(wait_exit(std::chrono::milliseconds(100)), -1) << "the script keeps the program busy";
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(20)), 0) << "the close request ended the program";
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("InternalError: interrupted"), std::string::npos) << text;
+  EXPECT_NE(text.find("page.htm"), std::string::npos) << "the report names the script: " << text;
+}
+
+// The same when another program destroys the busy window outright: the
+// script is stopped and the program ends, without asking anything more of
+// the window that is gone.
+TEST_F(DvappOnX11, ADestroyedWindowEndsAScriptThatNeverReturns) {
+  write("page.htm", "<html><body><script>while (true) {}</script></body></html>");
+  const std::string errors = dir + "/errors.txt";
+  start({DVAPP_PATH, dir + "/page.htm"}, errors);
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return (w = engine_window()) != 0; }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XDestroyWindow(own, w);
+  XFlush(own);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(20)), 0);
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("InternalError: interrupted"), std::string::npos) << text;
+  EXPECT_EQ(text.find("X Error"), std::string::npos) << text;
+}
+
+// A script that starts looping once the page is shown: a key press waits,
+// so the script is stopped (and reported), the window's loop runs again,
+// and a close request then ends the program at once.
+TEST_F(DvappOnX11, AKeyPressStopsAScriptThatNeverReturns) {
+  write("page.htm", "<html><body><script>setTimeout(() => { while (true) {} }, 800)</script></body></html>");
+  const std::string errors = dir + "/errors.txt";
+  start({DVAPP_PATH, dir + "/page.htm"}, errors);
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the loop has begun
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(own);
+  e.xkey.keycode = XKeysymToKeycode(own, XK_space);
+  e.xkey.same_screen = True;
+  XSendEvent(own, w, False, KeyPressMask, &e);
+  XFlush(own);
+  const auto reported = [&] {
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("InternalError: interrupted") != std::string::npos;
+  };
+  ASSERT_TRUE(wait_for(reported, std::chrono::seconds(15))) << "the script was not stopped";
+  EXPECT_EQ(wait_exit(std::chrono::milliseconds(100)), -1) << "the window lives on";
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(5)), 0);
 }
 
 // A page served by a loopback server tries the escapes of a hostile

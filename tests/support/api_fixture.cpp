@@ -29,7 +29,7 @@ DV_HELEMENT api_page::root() { return html::handle_of(d); }
 
 DV_HELEMENT api_page::find(const char* selector) {
   const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
-  html::element* e = html::find_first(d, sel.chars());
+  html::element* e = html::find_first(nullptr, d, sel.chars(), false, true);
   return html::handle_of(e);
 }
 

@@ -142,14 +142,15 @@ inline int start_port_peer(child& c, const std::vector<std::string>& args) {
 // Starts python3's file server on a free loopback port, serving the folder
 // quietly; its port, or -1 when it did not start.
 inline int start_file_server(child& c, const std::string& folder) {
-  return start_port_peer(c, {"/usr/bin/python3", "-c",
-                             "import functools, http.server, sys\n"
-                             "class H(http.server.SimpleHTTPRequestHandler):\n"
-                             "    def log_message(self, *args): pass\n"
-                             "s = http.server.HTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))\n"
-                             "print('PORT', s.server_address[1], flush=True)\n"
-                             "s.serve_forever()\n",
-                             folder});
+  return start_port_peer(c,
+                         {"/usr/bin/python3", "-c",
+                          "import functools, http.server, sys\n"
+                          "class H(http.server.SimpleHTTPRequestHandler):\n"
+                          "    def log_message(self, *args): pass\n"
+                          "s = http.server.HTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))\n"
+                          "print('PORT', s.server_address[1], flush=True)\n"
+                          "s.serve_forever()\n",
+                          folder});
 }
 
 // A file of tests/support, found through DRAVIN_SOURCE_DIR.

@@ -45,7 +45,7 @@ std::string script_page::eval(const std::string& code) {
 
 html::element* script_page::find(const char* selector) {
   const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
-  return html::find_first(d, sel.chars());
+  return html::find_first(nullptr, d, sel.chars(), false, true);
 }
 
 void script_page::set_global(const char* name, JSValue value) {

@@ -101,6 +101,20 @@ class test_view : public html::headless_view {
   bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
   void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
+  // The popup windows the test lists as open.
+  int popup_window_count() override { return int(open_popups.size()); }
+  html::iwindow* popup_window_at(int i) override {
+    return i >= 0 && i < int(open_popups.size()) ? open_popups[size_t(i)].ptr() : nullptr;
+  }
+  // Records the URL; loads it as the view would only with `load_navigation`.
+  bool navigate_to(const tool::string& url) override {
+    navigations.push_back(url.c_str());
+    return load_navigation ? html::headless_view::navigate_to(url) : navigation_answer;
+  }
+  // Records the element (and whether it goes to the top).
+  void request_scroll_into_view(html::element* e, bool to_top, uint32_t options) override {
+    scrolled_into_view.push_back(call{e, to_top ? 1 : 0});
+  }
   void on_dimension_change(html::element* e, bool is_width, int value) override {
     dimension_changes.push_back(dimension_change{e, is_width, value});
   }
@@ -172,6 +186,11 @@ class test_view : public html::headless_view {
   std::vector<html::element*> restyles;
   std::vector<html::element*> current_notes;
   std::vector<html::element*> closed_popups_of;
+  std::vector<tool::handle<html::iwindow>> open_popups;
+  std::vector<std::string> navigations;
+  bool load_navigation = false;
+  bool navigation_answer = true;
+  std::vector<call> scrolled_into_view;
   struct dimension_change {
     html::element* e;
     bool is_width;

@@ -16,6 +16,7 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xidle.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xview.h"
@@ -317,7 +318,7 @@ TEST_F(WindowClass, TheHostsCalls) {
   EXPECT_EQ(out.get_int(0), 42);
   ASSERT_TRUE(host->get_global_variable(tool::string("nothing"), out));
   EXPECT_TRUE(out.is_undefined());
-  html::element* body = html::find_first(host->doc(), tool::make_slice(u"body"));
+  html::element* body = html::find_first(nullptr, host->doc(), tool::make_slice(u"body"), false, true);
   ASSERT_NE(body, nullptr);
   const tool::value three(3), who(tool::ustring(u"you"));
   EXPECT_TRUE(host->call_script_function(body, tool::string("App.twice"), 1, &three, out, false));
@@ -380,6 +381,74 @@ TEST_F(WindowClass, AReplacedDocumentLetsGoOfItsContext) {
   load_markup(host, "file:///app/next.htm", "<html><body>next</body></html>");
   EXPECT_TRUE(first->script_context.is_empty());
   EXPECT_FALSE(host->doc()->script_context.is_empty()) << "the new document has its own";
+}
+
+// A script that replaces its own window's document runs on in the old
+// context: what it calls of the host then fails with an error, and the
+// window, the new document and the process are none the worse.
+TEST_F(WindowClass, AScriptGoesOnAfterReplacingItsDocument) {
+  const struct {
+    const char* after;  // run by the old document's script after the load
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {"console.log('after', 1)", "InternalError: script context closed", "the console of a closed context"},
+      {"console.log('%d', 1)", "InternalError: script context closed", "its formatted form"},
+      {"console.warn(true)", "InternalError: script context closed", "the other severities"},
+      {"w.isAlive", "InternalError: script context closed", "a member of the Window object it had"},
+      {"w.load('data:text/html,<body>third</body>')", "InternalError: script context closed", "a second load"},
+      {"String(Window.this)", "null", "a closed context has no window"},
+      {"String(document)", "null", "nor a document"},
+      {"setTimeout(() => 0, 1)", "InternalError: script context closed", "nor timers"},
+      {"requestAnimationFrame(() => 0)", "InternalError: script context closed", "nor animation frames"},
+      {"[1, 2].map(x => x * 2).join()", "2,4", "the language itself goes on"},
+  };
+  for (const auto& c : cases) {
+    load_markup(host, "file:///app/host.htm", "<html><body>first</body></html>");
+    const std::string code =
+        std::string(
+            "(() => { const w = Window.this; if (!w.load('data:text/html,<body>next</body>')) return 'no load';"
+            " try { return String(") +
+        c.after + ") } catch (e) { return e.name + ': ' + e.message } })()";
+    EXPECT_EQ(eval(host, code), c.expected) << c.why;
+    drain();
+    ASSERT_TRUE(host->doc()) << c.why;
+    EXPECT_STREQ(host->doc()->get_url().src.c_str(), "data:text/html,<body>next</body>") << c.why;
+    EXPECT_EQ(eval(host, "Window.this.document === document && Window.this === Window.this"), "true") << c.why;
+  }
+}
+
+// The script of a closed context is trusted with nothing, whatever its
+// document was: "@sys", imported after it replaced its document, gives it
+// no file system (a local page's module was made for a trusted document,
+// and still sets nothing but "Error"; a network page's refuses).
+TEST_F(WindowClass, AClosedContextIsTrustedWithNothing) {
+  const struct {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {"file:///app/host.htm", "undefined"},
+      {"https://example.com/a.htm", "refused"},
+  };
+  const uint32_t was = tool::runtime_features;
+  tool::runtime_features = tool::RUNTIME_FILE_IO;  // what the host grants trusted documents
+  for (const auto& c : cases) {
+    load_markup(host, c.url, "<html><body>first</body></html>");
+    eval(host,
+         "Window.share.sys = 'none'; (() => { const w = Window.this;"
+         " w.load('data:text/html,<body>next</body>');"
+         " import('@sys').then(m => { Window.share.sys = typeof m.fs },"
+         "                     e => { Window.share.sys = 'refused' }) })()");
+    // the idle step runs the jobs of every context of the thread
+    for (int i = 0; i < 5; ++i) dvjs::idle_step();
+    EXPECT_EQ(eval(host, "Window.share.sys"), c.expected) << c.url;
+  }
+  // a local page that keeps its context has its file system
+  load_markup(host, "file:///app/host.htm", "<html><body>first</body></html>");
+  eval(host, "import('@sys').then(m => { Window.share.sys = typeof m.fs })");
+  for (int i = 0; i < 5; ++i) dvjs::idle_step();
+  EXPECT_EQ(eval(host, "Window.share.sys"), "object");
+  tool::runtime_features = was;
 }
 
 TEST_F(WindowClass, HostObjectsOnlyForTrustedDocuments) {

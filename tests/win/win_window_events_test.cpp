@@ -155,7 +155,7 @@ TEST_F(WindowEvents, BroadcastToEveryWindow) {
 // never reaches the element's behaviors; what it declines does. A disabled
 // element gets neither.
 TEST_F(WindowEvents, ElementScriptsComeBeforeBehaviors) {
-  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  html::element* p = html::find_first(nullptr, host->doc(), tool::make_slice(u"#p"), false, true);
   ASSERT_NE(p, nullptr);
   dravin_test::event_log behaviors;
   tool::handle<dravin_test::recording_behavior> b(
@@ -196,7 +196,7 @@ TEST_F(WindowEvents, ElementScriptsComeBeforeBehaviors) {
 // subscription; the element's behaviors, which come in between, still hear
 // it and decide by its handled flag.
 TEST_F(WindowEvents, ElementEventsMeetTheWindowBeforeSinkingAndAfterBubbling) {
-  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  html::element* p = html::find_first(nullptr, host->doc(), tool::make_slice(u"#p"), false, true);
   ASSERT_NE(p, nullptr);
   dravin_test::event_log ignored;
   tool::handle<dravin_test::recording_behavior> b(
@@ -242,7 +242,7 @@ TEST_F(WindowEvents, PostedFunctionsRunInTheTargetsDocument) {
   eval(host, "globalThis.calls = 0; globalThis.later = function () { calls++; log('this', this === document.$('#p')) };"
              "globalThis.failing = function () { calls += 10; throw new Error('posted') };"
              "console.reportException = (e) => { log('reported', e.message); return '' }; 0");
-  html::element* p = html::find_first(host->doc(), tool::make_slice(u"#p"));
+  html::element* p = html::find_first(nullptr, host->doc(), tool::make_slice(u"#p"), false, true);
   ASSERT_NE(p, nullptr);
   JSContext* ctx = dvjs::document_context(host->doc());
   ASSERT_NE(ctx, nullptr);

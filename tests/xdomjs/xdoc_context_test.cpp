@@ -54,7 +54,7 @@ TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
   EXPECT_EQ(p.loads_of("file:///app/missing.js"), 1u);  // tried, skipped silently
   EXPECT_EQ(p.loads_of("file:///app/lib/b.js"), 0u);    // never loaded: its media does not match
   EXPECT_EQ(p.lines(), "");
-  html::element* first = html::find_first(p.d, tool::ustring(u"script").chars());
+  html::element* first = html::find_first(nullptr, p.d, tool::ustring(u"script").chars(), false, true);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->has_state(html::STATE_VISITED));
 }

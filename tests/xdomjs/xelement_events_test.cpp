@@ -157,6 +157,24 @@ TEST(ElementRaising, TimersRestartStopAndEnd) {
   EXPECT_EQ(p.v->element_timers.size(), 0);
 }
 
+// The view's element timers are few: past their limit `timer` fails with
+// a RangeError (and no internal check trips); script timeouts, in a queue
+// of their own, are not held back by them.
+TEST(ElementRaising, ElementTimersPastTheirLimitFail) {
+  script_page p(page_markup);
+  p.bind("a=#a");
+  const int before = p.v->element_timers.size();
+  // (one function per timer: closures of one code are one function here)
+  EXPECT_EQ(p.eval("var n = 0; var e = 'none';"
+                   " try { for (; n < 1000; ++n) a.timer(1000, new Function('return true')) }"
+                   " catch (x) { e = x.name + ': ' + x.message }"
+                   " e"),
+            "RangeError: timer: too many timers");
+  EXPECT_EQ(p.eval("n"), std::to_string(html::ELEMENT_TIMER_LIMIT - before));
+  EXPECT_EQ(p.v->element_timers.size(), html::ELEMENT_TIMER_LIMIT);
+  EXPECT_EQ(p.eval("typeof setTimeout(() => 0, 10)"), "number");
+}
+
 TEST(ElementRaising, CallsClicksAndFocus) {
   const dravin_test::page_case cases[] = {
       {"try { a.xcall('frob', 1) } catch (e) { e.message }", "unknown name 'frob'"},

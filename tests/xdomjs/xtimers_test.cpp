@@ -89,12 +89,54 @@ TEST(ScriptTimers, ThrowingCallbackIsReportedOnce) {
   EXPECT_EQ(lines.substr(0, 4), "3/2:");  // through the console's "error"
 }
 
-TEST(ScriptTimers, FullTimerTableIsARangeError) {
+// Script timers wait in a queue of their own: far more than the view's
+// element-timer limit can be pending, they fire in the order of their due
+// times, and they leave the element timers (animations among them) alone.
+TEST(ScriptTimers, ManyPendingTimersAndTheElementTimersBeside) {
   page p(blank);
-  // the view keeps fewer than 100 element timers
-  EXPECT_EQ(p.eval("let e = 'none'; try { for (let i = 0; i < 200; ++i) setTimeout(()=>0, 1000) }"
-                   " catch (x) { e = x.name + ': ' + x.message } e"),
-            "RangeError: setTimeout: too many timers");
+  const int before = p.v->element_timers.size();
+  // due from 500 ms down to 1 ms, armed in the opposite order
+  EXPECT_EQ(p.eval("globalThis.log = []; for (let i = 500; i >= 1; --i) setTimeout(() => log.push(i), i);"
+                   " const c = []; for (let i = 0; i < 300; ++i) c.push(setInterval(() => 0, 100000));"
+                   " for (const id of c) clearInterval(id); 'armed'"),
+            "armed");
+  EXPECT_EQ(p.v->element_timers.size(), before) << "none of them is an element timer";
+  EXPECT_EQ(p.v->script_timers.size(), 500) << "the cleared intervals are gone";
+  // an animation still gets its element timer
+  p.eval("requestAnimationFrame(() => log.push('frame'))");
+  EXPECT_EQ(p.v->element_timers.size(), before + 1);
+  p.advance(520);
+  EXPECT_EQ(p.eval("log.length + ':' + log.includes('frame') + ':' +"
+                   " log.filter(x => x !== 'frame').every((x, i, a) => i === 0 || a[i - 1] < x)"),
+            "501:true:true");
+  EXPECT_EQ(p.v->script_timers.size(), 0);
+}
+
+// The memory a pending timer takes is the script runtime's: with a limit
+// set on the runtime, a script that keeps arming meets the engine's
+// out-of-memory error at that limit, not at a count.
+TEST(ScriptTimers, PendingTimersAreBoundedByTheRuntimesMemory) {
+  page p(blank);
+  JSRuntime* rt = JS_GetRuntime(p.c->xcontext::context);
+  p.eval("globalThis.f = () => 0; globalThis.n = 0");
+  JSMemoryUsage use;
+  JS_ComputeMemoryUsage(rt, &use);
+  JS_SetMemoryLimit(rt, size_t(use.malloc_size) + 256 * 1024);
+  // At the limit nothing more can be made, the error object perhaps not
+  // either: the engine then throws null. The error is looked at after.
+  p.eval("globalThis.err = 'none'; try { for (;;) { setTimeout(f, 100000); ++n } } catch (x) { err = x }");
+  JS_SetMemoryLimit(rt, size_t(-1));
+  EXPECT_EQ(p.eval("err === null || (err.name === 'InternalError' && err.message === 'out of memory')"), "true");
+  const int n = std::stoi(p.eval("n"));
+  EXPECT_GT(n, 500) << "far past the element timers' limit";
+  EXPECT_LT(n, 256 * 1024 / 64) << "each one is charged";
+  EXPECT_EQ(p.v->script_timers.size(), n) << "a refused timer is not armed";
+  // what the runtime charged goes back when the timers go
+  JS_ComputeMemoryUsage(rt, &use);
+  const int64_t charged = use.malloc_size;
+  p.v->kill_all_element_timers();
+  JS_ComputeMemoryUsage(rt, &use);
+  EXPECT_GE(charged - use.malloc_size, int64_t(n) * 64);
 }
 
 TEST(AnimationFrames, RequestsRunOncePerStep) {
@@ -103,6 +145,14 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       {"const f = (...a) => log.push(a.length + ':' + Number.isInteger(a[0]));"
        "log.push(requestAnimationFrame(f) === requestAnimationFrame(f))",
        30, "true,1:true"},
+      // closures of the same code are different functions: each runs, each has its own id
+      {"const ids = []; for (let i = 0; i < 3; i++) ids.push(requestAnimationFrame(() => log.push(i)));"
+       "log.push(new Set(ids).size)",
+       30, "3,0,1,2"},
+      // so are two functions of one source text, and a function and its bound form
+      {"const make = () => () => log.push('m'); requestAnimationFrame(make()); requestAnimationFrame(make());"
+       "const g = () => log.push('g'); requestAnimationFrame(g); requestAnimationFrame(g.bind(null))",
+       30, "m,m,g,g"},
       // ids are small counters, not addresses
       {"log.push(requestAnimationFrame(()=>0), setTimeout(()=>0), requestAnimationFrame(()=>0))", 0, "1,2,3"},
       // cancel answers true, then false; the callback never runs

@@ -20,6 +20,10 @@ struct engine_options {
   std::atomic<bool> ui_automation{false};
   // Whether windows offer touch manipulation.
   std::atomic<bool> touch_manipulation{true};
+  // How long, in milliseconds, a script may keep the UI thread from its
+  // queue before it is stopped, once input or a close request waits there
+  // (dvjs::script_watchdog); 0: scripts are never stopped.
+  std::atomic<uint32_t> script_time_limit_ms{5000};
 };
 engine_options& options();
 

@@ -16,6 +16,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_asset.h"
 #include "engine/html/base/html_script.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_handler.h"
 #include "engine/tool/tl_handle.h"
@@ -30,6 +31,7 @@ class graphics;
 namespace html {
 
 class element;
+class node;
 class view;
 class request;
 class selection_ctx;
@@ -42,10 +44,20 @@ struct method_params {
   // record (its first word is `method`), handed as it is to native
   // handlers; null for the engine's own calls.
   void* host_block = nullptr;
+  // A named call (method NAMED_METHOD_CALL): the name, the arguments and
+  // where the result goes; unused by the other methods.
+  const char* name = nullptr;
+  const tool::value* argv = nullptr;
+  int argc = 0;
+  tool::value* result = nullptr;
 };
 
 // The group bit of behavior method calls in subscription masks.
 inline constexpr uint32_t HANDLE_METHOD_CALL = 0x200;
+// Method codes the chain itself knows: the click that an element without a
+// behavior answering it turns into a focus request, and a call by name.
+inline constexpr uint32_t CLICK_METHOD_CALL = 0;
+inline constexpr uint32_t NAMED_METHOD_CALL = 255;
 
 // Receives the elements a behavior keeps outside the document.
 class element_visitor {
@@ -77,6 +89,32 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
 
   // Whether the behavior takes events of the group (a single group bit).
   bool is_subscribed(uint32_t group) const { return (subscriptions & group) != 0; }
+
+  // The control type code of the element the behavior makes (5 a push
+  // button, 26 a hyperlink, 38 a label, 39 an image-like control ...);
+  // CTL_NO_TYPE leaves the type to the behaviors after it and the element.
+  virtual int get_ctl_type() const { return CTL_NO_TYPE; }
+  // A method call offered through the chain (behaviors subscribed to
+  // HANDLE_METHOD_CALL): a named call goes to call_method first; any other
+  // call, and a named one call_method does not take, to on_method_call.
+  virtual bool handle_method_call(view& v, element* e, method_params& params);
+
+  // --- what the accessibility layer asks ----------------------------------------------------
+  // Each declines (false) by default; the element asks its behaviors in
+  // chain order and the first that answers decides.
+  // The item the behavior presents as focused inside the element (a
+  // select's current option).
+  virtual bool get_current_item(view& v, element* e, tool::handle<element>& out) { return false; }
+  // The accessible children of the element, filled by the behavior itself.
+  virtual bool get_accessible_children(element* e, tool::array<tool::handle<node>>& out) { return false; }
+  // Adds or removes bits of the element's reported state.
+  virtual bool get_state(view& v, element* e, ui_state& bits) { return false; }
+  // The element is presented as one accessible object, and searches up the
+  // tree for a handling ancestor stop at it (a drop-down select).
+  virtual bool stops_ancestor_search(view& v, element* e) { return false; }
+  // The element's value as text: get_value's answer printed, when it gives
+  // a defined value.
+  virtual bool get_value_text(view& v, element* e, tool::ustring& out);
 
   // Whether the element counts as holding no content, when this behavior
   // decides it: true with `empty` set when it answers, false to leave the

@@ -1,145 +1,118 @@
-// Selector queries over the tree: the selector list compiled once per
-// query, each rule tried against each candidate.
+// Selector queries: the searches below a root run the selector context's
+// walk; the upward searches compile the text and climb.
 #include "engine/html/css/html_selector_query.h"
 
-#include "engine/html/css/html_css_istream.h"
-#include "engine/html/css/html_style_def.h"
+#include "engine/html/css/html_style_bag.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/dom/html_walkers.h"
+#include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_debug_output.h"
 
 namespace html {
 
-selector_list::selector_list(tool::slice<char16_t> text) {
-  selector_source src(text, tool::string(), 1);
-  parse_selector_list(nullptr, src, rules);
-  simple.size(rules.size());
-  for (int i = 0; i < rules.size(); ++i) simple[i].compile(rules[i].ptr());
+void find_all(view* v, tool::array<element*>& out, element* root, tool::slice<char16_t> selector, bool visible_only) {
+  selector_context ctx(root, selector, visible_only, false);
+  ctx.all_matches(v, root, out);
 }
 
-selector_list::~selector_list() = default;
-
-bool selector_list::matches(element* e, node* scope) const {
-  for (int i = 0; i < rules.size(); ++i) {
-    const bool hit = i < simple.size() && simple[i].is_usable() ? simple[i].matches(e, scope)
-                                                                : rules[i]->matches(e, scope);
-    if (hit) return true;
-  }
-  return false;
-}
-
-namespace {
-
-// Hands every element below the root to `take` in document order, until
-// it answers false. The walk reads the child lists themselves: a query
-// over a large tree asks no parent for siblings.
-template <class F> void each_descendant(element* root, F&& take) {
-  struct level {
-    element* e;
-    int next;
-  };
-  tool::array<level> path;
-  path.push(level{root, 0});
-  while (path.size()) {
-    level& at = path.last();
-    const int count = at.e->children.size();
-    if (at.next >= count) {
-      path.pop();
-      continue;
-    }
-    // The places of this list from `next` up to the next element, read
-    // without a bounds test each; the list is read again after `take`.
-    const tool::handle<node>* kids = at.e->children.head();
-    element* e = nullptr;
-    while (at.next < count) {
-      node* n = kids[at.next++].ptr();
-      if (n->is_element()) {
-        e = static_cast<element*>(n);
-        break;
-      }
-    }
-    if (!e) continue;
-    if (!take(e)) return;
-    if (e->children.size()) path.push(level{e, 0});
-  }
-}
-
-}  // namespace
-
-void selector_list::find_all(element* root, node* scope, tool::array<element*>& out) const {
-  if (!root || is_empty()) return;
-  if (rules.size() == 1 && simple.size() == 1 && simple[0].is_usable()) {
-    simple[0].find_all(root, scope, out);
-    return;
-  }
-  each_descendant(root, [&](element* e) {
-    if (matches(e, scope)) out.push(e);
-    return true;
-  });
-}
-
-void selector_list::find_all(element* root, node* scope, tool::array<tool::handle<element>>& out) const {
+void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, tool::slice<char16_t> selector,
+              bool visible_only) {
   // Plain pointers first, which grow without touching reference counts;
   // the handles are made once, into a list of the right size.
   tool::array<element*> found;
-  find_all(root, scope, found);
+  find_all(v, found, root, selector, visible_only);
   if (!found.size()) return;
   out.reserve(out.size() + found.size());
   for (element* e : found) out.push(e);
 }
 
-element* selector_list::find_first(element* root, node* scope) const {
-  if (!root || is_empty()) return nullptr;
-  element* found = nullptr;
-  each_descendant(root, [&](element* e) {
-    if (!matches(e, scope)) return true;
-    found = e;
-    return false;
-  });
-  return found;
+void find_each(view* v, element* root, tool::slice<char16_t> selector, const std::function<bool(element*)>& callback,
+               bool visible_only) {
+  if (!TOOL_ASSERT(callback)) return;
+  selector_context ctx(root, selector, visible_only, false);
+  if (ctx.is_empty()) return;
+  each_matching_element walk(v, root, &ctx, false);
+  for (element* e = nullptr; walk(e);)
+    if (callback(e)) return;
 }
 
-namespace {
-
-// The whole-document form of the queries below: matches scoped to the
-// element's document.
-struct compiled_selector : selector_list {
-  using selector_list::selector_list;
-  bool matches(element* e) const { return selector_list::matches(e, nullptr); }
-};
-
-} // namespace
-
-element* find_first(element* root, tool::slice<char16_t> selector) {
-  const compiled_selector sel(selector);
-  if (!root || !sel.rules.size()) return nullptr;
-  for (element* e = root; e; e = next_element(root, e))
-    if (sel.matches(e)) return e;
-  return nullptr;
+element* find_first(view* v, element* root, tool::slice<char16_t> selector, bool visible_only, bool into_documents) {
+  if (!selector.length) return nullptr;
+  TOOL_ASSERT(selector[0] != '<');
+  selector_context ctx(root, selector, visible_only, into_documents);
+  return ctx.first_match(v, root);
 }
 
-element* find_first(element* root, tool::slice<char16_t> selector, bool (*accept)(view*, element*), view* v) {
-  const compiled_selector sel(selector);
-  if (!root || !sel.rules.size()) return nullptr;
-  element* e = root;
-  while (e) {
-    if (!accept(v, e)) {
-      e = e == root ? nullptr : next_element_after(root, e);
-      continue;
-    }
-    if (sel.matches(e)) return e;
-    e = next_element(root, e);
+element* find_first_in_closest(view* v, element* root, tool::slice<char16_t> selector,
+                               tool::slice<char16_t> ancestor_selector, bool visible_only) {
+  element* a = root;
+  if (ancestor_selector.length) a = find_closest_of(v, root, ancestor_selector, 0);
+  if (selector.length) return find_first(v, a, selector, visible_only, false);
+  return ancestor_selector.length && a != root ? a : nullptr;
+}
+
+element* find_closest(view* v, document* d, element* e, const selector_list& selector, int depth) {
+  if (!d || !e || selector.is_empty()) return nullptr;
+  int tested = 0;
+  for (element* x = e; x; x = x->parent_element()) {
+    if (x == d) return nullptr;
+    if (selector.matches(x, d)) return x;
+    if (depth && ++tested >= depth) return nullptr;
   }
   return nullptr;
 }
 
-element* find_closest_matching(element* from, element* root, tool::slice<char16_t> selector) {
-  const compiled_selector sel(selector);
-  if (!sel.rules.size()) return nullptr;
-  for (element* e = from; e; e = e->parent_element()) {
-    if (sel.matches(e)) return e;
-    if (e == root) break;
+element* find_closest(view* v, document* d, element* e, tool::slice<char16_t> selector, int depth) {
+  if (!d || !e) return nullptr;
+  const tool::handle<style_bag> bag = new style_bag();
+  const selector_list list(selector, bag);
+  if (list.is_empty()) {
+    const tool::ustring text(selector);
+    tool::debug_printf("wrong selector:%S\n", text.c_str());
+    TOOL_REPORT("0");
+    return nullptr;
+  }
+  return find_closest(v, d, e, list, depth);
+}
+
+element* find_closest_of(view* v, element* e, const selector_list& selector, int depth) {
+  return e ? find_closest(v, e->get_document(), e, selector, depth) : nullptr;
+}
+
+element* find_closest_of(view* v, element* e, tool::slice<char16_t> selector, int depth) {
+  return e ? find_closest(v, e->get_document(), e, selector, depth) : nullptr;
+}
+
+element* find_closest_within(view*, element* root, element* e, tool::slice<char16_t> selector) {
+  if (!root || !e) return nullptr;
+  const tool::handle<style_bag> bag = new style_bag();
+  const selector_list list(selector, bag);
+  if (list.is_empty()) return nullptr;
+  for (element* x = e; x; x = x->parent_element()) {
+    if (list.matches(x, root)) return x;
+    if (x == root) return nullptr;
   }
   return nullptr;
+}
+
+element* find_closest_layout(view* v, element* root, element* e, const selector_list& selector, int depth) {
+  if (selector.is_empty()) return nullptr;
+  int tested = 0;
+  for (element* x = e; x; x = x->find_layout_parent(v)) {
+    if (x == root) return nullptr;
+    if (selector.matches(x, root)) return x;
+    if (depth && ++tested >= depth) return nullptr;
+  }
+  return nullptr;
+}
+
+element* find_closest_layout(view* v, element* root, element* e, tool::slice<char16_t> selector, int depth) {
+  const selector_list list(selector, nullptr);
+  if (list.is_empty()) {
+    TOOL_REPORT("0");
+    return nullptr;
+  }
+  return find_closest_layout(v, root, e, list, depth);
 }
 
 } // namespace html

@@ -53,6 +53,9 @@ struct bookmark {
   bool operator>=(const bookmark& b) const;
   // Whether this position comes before the position of a built path.
   bool is_before_path(const tool::array<int>& p) const;
+  // The same, building this position's path in `scratch` (a caller's
+  // buffer kept between calls, so that the test allocates nothing).
+  bool is_before_path(const tool::array<int>& p, tool::array<int>& scratch) const;
 
   // An after-position becomes the equal before-position of the next slot.
   void normalize();

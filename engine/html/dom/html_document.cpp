@@ -1,5 +1,6 @@
 #include "engine/html/dom/html_document.h"
 
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/style/html_used_style.h"
 
@@ -92,15 +93,7 @@ tool::handle<node> svg_document::clone() const { return new svg_document(*this);
 bool document::get_accessible_name(html::view* v, tool::ustring& out) {
   // The first TITLE whose parent is HEAD, in document order, without
   // entering nested documents.
-  each_filtered_element titles(
-      nullptr, this,
-      [](void*, element* e) {
-        const element* p = e->parent_element();
-        return e->tag.val() == tag::T_TITLE && p && p->tag.val() == tag::T_HEAD;
-      },
-      [](void*, element* e) { return e->is_document(); }, true);
-  element* title = nullptr;
-  if (titles(title)) {
+  if (element* title = find_first(v, this, tool::make_slice(u"head>title"), false, false)) {
     out = title->get_text();
     if (out.length()) return true;
   }

@@ -191,6 +191,54 @@ class document : public block_vertical {
   // null for a root document.
   document* containing_document() const override;
 
+  // --- navigation, commands and keys (html_document_navigation.cpp) -------------------------
+  // After the element's own handling: a close request (193) addressed to
+  // the document asks the document's behaviors (199) and answers with the
+  // result flag when one refused; an unload notice (198) tells them (200);
+  // a hyperlink click (128) becomes a "navigate" event (127) with the
+  // link's resolved "href" and its "target" (attribute, else style), sent
+  // through the view; "navigate" is carried out (navigate); a click (0, 11)
+  // on an element with a "command" attribute runs that command; a focus
+  // request (34) focuses the target.
+  bool on_behavior_event(html::view* v, event_behavior& evt) override;
+  // After the element's own handling, a key-down nobody took in a root
+  // document closes the view's shown popups, and the arrow, page, Home and
+  // End keys scroll the focus element's scrolling ancestors (or the
+  // document's) through a scroll event from the keyboard.
+  bool on_key(html::view* v, event_key& evt) override;
+  // Carries out a "navigate" event's {url, target}: nothing for an empty
+  // URL or "#"; a bare fragment scrolls to the first element of that id or
+  // name (when there is one); the target "@system" or "system" opens the URL
+  // with the desktop's opener, for a trusted document only; other names
+  // starting with "_" are left to other handlers; any other target names a
+  // FRAME or IFRAME by id or name, looked for in this document and then in
+  // each one that hosts it, which gets the URL as its content; without one
+  // a root document has its view navigate, a nested one its hosting frame
+  // load the URL.
+  bool navigate(html::view* v, event_behavior& evt);
+  // Hands the URL (a file URL as a path) to the desktop's opener; false,
+  // after a diagnostic, for a document that is not trusted.
+  bool open_with_system(html::view* v, const tool::string& url);
+  // The state of a command: one query (the check phase) from the target,
+  // source e. False (result undefined) when nobody answered; true with the
+  // integer 2 when a handler refused the command, else with the value the
+  // handler left in the event.
+  static bool query_command(html::view* v, element* e, element* target, const tool::ustring& name,
+                            const tool::value& value, tool::value& result);
+  // Closes every shown popup window of the view, the last opened first.
+  static void dismiss_popups(html::view* v);
+
+  // --- tooltips (html_document_tooltip.cpp) ----------------------------------------------------
+  // The element a tooltip for `owner` shows, by kind: 0 the document's
+  // element whose id is `text` (none: null); 1 a new POPUP holding `text`
+  // as one text node; 2 a new POPUP holding `text` parsed as HTML; 3 a new
+  // POPUP holding the owner's own text. A new POPUP is kept in
+  // out_of_flow_roots (until the document releases its context) with the
+  // owner as its parent and index_outside, in no child list. The result's
+  // "role" becomes "tooltip". Any other kind: null. Kinds 1 and 3 need an
+  // owner (reported, null, without one).
+  element* create_tooltip(html::view* v, const tool::ustring& text, int kind, element* owner);
+
   // --- language, lookup and entities ----------------------------------------------------------
   // The element's rule first; empty, the view's language (theme).
   tool::ustring get_lang() override;

@@ -511,10 +511,7 @@ void element::request_update(view* v, int kind) {
   if (v) v->request_update(this, kind);
 }
 
-// --- accessibility and popups ------------------------------------------------------------------
-// The element's own naming rules (labels, labelling attributes) belong to
-// the accessibility services; an element without them has no name.
-bool element::get_accessible_name(view* v, tool::ustring& out) { return false; }
+// --- popups --------------------------------------------------------------------------------------
 
 bool element::set_popup_owner(element* e) {
   if (!e || !e->is_connected()) return false;

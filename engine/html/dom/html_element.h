@@ -28,6 +28,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_child_list.h"
+#include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_node.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_target.h"
@@ -123,6 +124,18 @@ class layout_visitor {
   // The answer for one element of a visit: non-zero ends the visit with
   // it. By default the element itself when it is accepted.
   virtual uintptr_t visit(element* e) { return accept(e) ? reinterpret_cast<uintptr_t>(e) : 0; }
+};
+
+// The navigation codes of element::get_related_element.
+enum accessible_relation : int {
+  RELATION_UP = 1,
+  RELATION_DOWN = 2,
+  RELATION_LEFT = 3,
+  RELATION_RIGHT = 4,
+  RELATION_NEXT = 5,
+  RELATION_PREVIOUS = 6,
+  RELATION_FIRST_CHILD = 7,
+  RELATION_LAST_CHILD = 8,
 };
 
 // Bits of the element's first flag word.
@@ -741,11 +754,19 @@ class element : public node,
   virtual bool is_collapsed_now() const { return false; }
   // Right-to-left text: the nearest "dir" attribute up the tree says "rtl".
   virtual bool is_rtl(view* v) const;
+  // The used style for the view is visible (visibility 0), or the element is
+  // shown as a popup whatever its style says (html_display_classification.cpp).
+  bool is_visible_in(view* v) const;
+  // The used style folds white space: its "white-space" is normal or not
+  // set (html_display_classification.cpp).
+  bool collapses_white_space(view* v) const;
   // The "disabled" state, or a control of an editing kind inside
   // content-editable content.
   bool is_disabled_effective() const;
-  // The control type that the element's behaviors give it; 0 without one.
-  virtual int get_control_type() const { return 0; }
+  // The control type: the chain's (behaviors_control_type) when it has one;
+  // else 33 for a popup whose "role" is exactly "tooltip", 34 for an INPUT
+  // or WIDGET whose "type" is exactly "hidden", 0 for anything else.
+  virtual int get_control_type() const;
   // Makes the layout current for the view before positions are asked.
   virtual void prepare_drawing(view* v) {}
   // The position at a point of the element's coordinates (`exact`: only
@@ -873,16 +894,56 @@ class element : public node,
   // parent-attr(name) (a pseudo-element reads its owner's attributes);
   // other functions give their text form, anything else nothing.
   static tool::ustring content_text(view* v, element* e, const tool::value& val);
+
+  // --- the behavior chain (html_element_behaviors.cpp) ----------------------------------------
+  // The chain starts at `behaviors`; each behavior holds the next. The
+  // engine's own code and the engine interface edit it through these
+  // operations only.
+  //
   // The first attached behavior of that name, or null.
   ctl* find_behavior(tool::slice<char> name) const;
   // The names of the attached behaviors the "behavior" property manages
   // (not empty, not beginning with a space), in chain order.
   void style_behavior_names(tool::array<tool::string>& out) const;
-  // Attaches a behavior made by the registered factories; false when none
-  // makes it or it refuses.
+  // Makes the behavior of that name (through the view's lookup when there
+  // is a view, else the registered factories) and puts it into the chain:
+  // a secondary behavior second when the first is primary, any other first.
+  // With a view it then attaches; a behavior that refuses leaves the chain
+  // again (detached) and, when the element is visible, the refusal is
+  // reported: "Creation of behavior %s was rejected by <%S> element. Wrong
+  // DOM model.\n" (subsystem 0, severity 2). True when the behavior stays;
+  // a name nobody knows changes nothing and reports nothing.
   bool attach_behavior(view* v, tool::slice<char> name);
+  // Puts an existing behavior at the end of the chain and attaches it
+  // (with a view); true at once, attaching nothing, when it is in the chain
+  // already. A behavior whose attach refuses is a caller's error: it is
+  // reported ("r") and taken out again, detached; the answer is false.
+  bool append_behavior(view* v, ctl* b);
+  // Unlinks the behavior and, with a view, detaches it; false when it is
+  // not in the chain.
+  bool detach_behavior(view* v, ctl* b);
   // Unlinks and detaches the first non-persistent behavior of that name.
   bool detach_behavior_by_name(view* v, tool::slice<char> name);
+  int behavior_count() const;
+  // The n-th behavior from 0; null when n is negative or not below the count.
+  ctl* behavior_at(int n) const;
+  // The first behavior's name; empty for an empty chain.
+  tool::string first_behavior_name() const;
+  // A native method call offered to the chain (handle_method_call). When no
+  // behavior takes it and it is the click, a focusable element takes the
+  // focus; the answer is false all the same.
+  bool dispatch_to_behaviors(view* v, method_params& params);
+  // The control type of the chain alone: the first behavior's code other
+  // than CTL_NO_TYPE, or CTL_NO_TYPE when none has one.
+  int behaviors_control_type() const;
+  // The control type after the element's style is resolved for the view.
+  int get_control_type_for(view* v);
+  // A behavior event broadcast through the subtree, depth first, without
+  // recursion: each element other than the event's target is offered it
+  // (on_behavior_event), then its layout children and its remaining element
+  // children, each node once; the first that takes it ends the broadcast
+  // with true.
+  bool post_behavior_event(view* v, event_behavior& evt);
 
   // --- style, layout and updates (html_element.cpp) ------------------------------------------
   // 14 for an element without a layout class; each class answers its code.
@@ -1458,9 +1519,45 @@ class element : public node,
   // name; false when neither is there.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
 
-  // --- accessibility and popups (html_element.cpp) -------------------------------------------
-  // The element's accessible name.
+  // --- accessibility (html_element_accessibility.cpp) --------------------------------------
+  // What the platform's accessibility layer asks of an element. Each asks
+  // the behaviors first, in chain order, and falls back on attributes, the
+  // element's text and the tree; none fails (no answer is false, null or
+  // an empty text). Id lists ("aria-labelledby", "aria-describedby") name
+  // elements by id, each looked for among the element's descendants, then
+  // outwards (the element, its parent, the subtrees of the parent's other
+  // children, the grandparent ...), their texts joined by spaces.
+  //
+  // The name: a non-empty "aria-label"; else the texts "aria-labelledby"
+  // names (true when not empty); else, for an element with a control type
+  // of its own, its text (a hyperlink or a BUTTON), the text of the nearest
+  // element whose "for" is its id, or (without an id) its label parent's
+  // text; else an OPTION's first layout child's text.
   virtual bool get_accessible_name(view* v, tool::ustring& out);
+  // "aria-description", else the texts "aria-describedby" names.
+  virtual bool get_accessible_description(view* v, tool::ustring& out);
+  // A behavior's value text; an OPTION's nesting depth among OPTIONs ("0"
+  // at the top).
+  virtual bool get_accessible_value(view* v, tool::ustring& out);
+  // The element's state, as a behavior adds to it or takes from it; true.
+  virtual bool get_accessible_state_bits(view* v, ui_state& bits);
+  // The item a behavior presents as current, else the element when it has
+  // the focus, else null.
+  virtual element* get_accessible_focus(view* v);
+  // A behavior presents the element as one accessible object.
+  virtual bool claims_subtree(view* v);
+  // The accessible children: a behavior's list (the answer is then false),
+  // else every significant text and every element that has a view and is
+  // popup-capable for it, in child order (true).
+  virtual bool collect_accessible_children(tool::array<tool::handle<node>>& out);
+  // A neighbour by navigation code (accessible_relation).
+  virtual element* get_related_element(int code);
+  // The accessible element at a point of the element's coordinates: the
+  // element found there, moved to its block-level parent, or the nearest
+  // accessible ancestor (below any popup) that claims its subtree.
+  virtual element* accessible_hit_test(view* v, gool::geom::point_t<int> at);
+  // Visible for the view, or a MENU or POPUP (exposed while hidden).
+  bool is_popup_capable(view* v) const;
   // Records a connected element as the owner of this popup element.
   bool set_popup_owner(element* e);
 

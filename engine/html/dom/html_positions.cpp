@@ -15,15 +15,18 @@ bool bookmark::valid() const {
 
 void bookmark::path(tool::array<int>& out, const html::node* stop) const {
   if (!TOOL_ASSERT(valid())) return;
-  // The chain from the bookmark's node up to the root (or to `stop`).
-  tool::array<const html::node*> chain;
-  for (const html::node* n = node; n && n != stop; n = n->parent_element()) chain.push(n);
-  for (int i = chain.size() - 1; i >= 0; --i) {
-    const html::node* n = chain[i];
+  // The codes of the chain from the bookmark's node up to the root (or to
+  // `stop`), written from the deepest backwards into their places.
+  int depth = 0;
+  for (const html::node* n = node; n && n != stop; n = n->parent_element()) ++depth;
+  const int at = out.size();
+  out.size(at + depth + 1);
+  int i = at + depth;
+  out[i] = 2 * pos.val() + int(after);
+  for (const html::node* n = node; n && n != stop; n = n->parent_element()) {
     if (const element* p = n->parent_element()) p->number_children();
-    out.push(2 * n->index());
+    out[--i] = 2 * n->index();
   }
-  out.push(2 * pos.val() + int(after));
 }
 
 namespace {
@@ -79,8 +82,13 @@ bool bookmark::operator<=(const bookmark& o) const {
 
 bool bookmark::is_before_path(const tool::array<int>& p) const {
   tool::array<int> own;
-  path(own);
-  return !path_greater_or_equal(own, p);
+  return is_before_path(p, own);
+}
+
+bool bookmark::is_before_path(const tool::array<int>& p, tool::array<int>& scratch) const {
+  scratch.clear();
+  path(scratch);
+  return !path_greater_or_equal(scratch, p);
 }
 
 void bookmark::normalize() {

@@ -35,17 +35,16 @@ bool exec_command(view* v, element* e, element* target, const tool::ustring& com
   if (!v || !e) return false;
   tool::handle<element> hold(e);
   element* from = target ? target : e;
-  event_command query(from, e);
-  query.code_word = 0;
-  query.command = command;
-  query.value = value;
+  // One event for both passes: what a handler leaves in it during the
+  // query (its value) is there when the command runs.
+  event_command evt(from, e);
+  evt.code_word = COMMAND_CHECK;
+  evt.command = command;
+  evt.value = value;
   event_dispatcher<event_command> d(v);
-  if (!d.run(from, query, true)) return false;
-  event_command run(from, e);
-  run.code_word = 1;
-  run.command = command;
-  run.value = value;
-  return d.run(from, run, true);
+  if (!d.run(from, evt, true) || (evt.code_word & COMMAND_REFUSED)) return false;
+  evt.code_word = COMMAND_EXEC;
+  return d.run(from, evt, true);
 }
 
 namespace {

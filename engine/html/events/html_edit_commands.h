@@ -8,6 +8,8 @@
 // ordinary, case-sensitive string.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
 
@@ -32,9 +34,15 @@ const tool::ustring& delete_line_start();  // "edit:delete-line-start"
 const tool::ustring& delete_line_end();    // "edit:delete-line-end"
 } // namespace edit_command
 
-// Runs a command on an element: offered first as a query (code 0) from
-// `target` through the tree, and only when a handler accepts it offered
-// again for execution (code 1). True when the execution was handled.
+// The phases of a command event (its code) and the bit a handler sets
+// during the query to refuse the command.
+enum command_phase : uint32_t { COMMAND_CHECK = 0, COMMAND_EXEC = 1, COMMAND_REFUSED = 0x20000 };
+
+// Runs a command on an element: one command event (source e) is offered
+// first as a query (COMMAND_CHECK) from `target` (e when null) through the
+// tree, and only when a handler took the query without setting
+// COMMAND_REFUSED is the same event offered again for execution
+// (COMMAND_EXEC). True when the execution was handled.
 bool exec_command(view* v, element* e, element* target, const tool::ustring& command, const tool::value& value);
 
 // The editing command a key-down of the element stands for (the engine's

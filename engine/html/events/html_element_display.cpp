@@ -1,6 +1,7 @@
 // The display and focus questions of input routing (html_element_display.h).
 #include "engine/html/events/html_element_display.h"
 
+#include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
 
@@ -43,6 +44,30 @@ bool accepts_text_input(view* v, element* e) {
   for (const char16_t* t : text_types)
     if (tool::equal_ignore_case(type.chars(), t)) return true;
   return false;
+}
+
+namespace {
+
+// A selector context that passes over what is not displayed, and enters
+// nested documents.
+class displayed_matches : public selector_context {
+ public:
+  displayed_matches(element* root, tool::slice<char16_t> selector, bool displayed)
+      : selector_context(root, selector, false, true), displayed_only(displayed) {}
+  bool skip(view* v, node* n) override {
+    return displayed_only && n->is_element() && !is_displayed(v, static_cast<element*>(n));
+  }
+  bool displayed_only;
+};
+
+}  // namespace
+
+element* find_first_in_subtree(view* v, element* root, tool::slice<char16_t> selector, bool displayed_only) {
+  if (!root) return nullptr;
+  displayed_matches ctx(root, selector, displayed_only);
+  if (ctx.is_empty() || ctx.skip(v, root)) return nullptr;
+  if (ctx.accept(v, root)) return root;
+  return ctx.first_match(v, root);
 }
 
 } // namespace html

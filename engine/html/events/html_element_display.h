@@ -4,6 +4,7 @@
 // computed style; one never styled counts as displayed.
 #pragma once
 
+#include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -22,5 +23,10 @@ tool::int_v tab_index_of(element* e);
 // Text editing takes place in the element: a text INPUT, a TEXTAREA or
 // content-editable content.
 bool accepts_text_input(view* v, element* e);
+// The first element of the root's subtree, the root included, that
+// matches the selector, in document order and into nested documents; with
+// displayed_only an element that is not displayed is passed over with its
+// subtree. Null without a match.
+element* find_first_in_subtree(view* v, element* root, tool::slice<char16_t> selector, bool displayed_only);
 
 } // namespace html

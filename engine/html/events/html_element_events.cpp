@@ -149,7 +149,8 @@ bool context_menu_default(view* v, element* e, event_behavior& evt, bool& at_onc
     if (e->state.is_owns_popup()) return at_once = true;
     if (!evt.source) {
       document* d = e->get_document();
-      if (element* menu = d ? find_first(d, tool::ustring(s->context_menu).chars()) : nullptr) evt.source = menu;
+      if (element* menu = d ? find_first(v, d, tool::ustring(s->context_menu).chars(), false, true) : nullptr)
+        evt.source = menu;
     }
     evt.set_handled();
     return true;
@@ -261,7 +262,7 @@ namespace html {
 bool element::handle_method_call(view* v, method_params& params) {
   if (!v) return false;
   for (tool::handle<ctl> b = behaviors; b; b = tool::handle<ctl>(b->next)) {
-    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->on_method_call(*v, this, params)) return true;
+    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->handle_method_call(*v, this, params)) return true;
   }
   return false;
 }

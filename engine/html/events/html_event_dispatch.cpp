@@ -39,6 +39,13 @@ bool view::send_event(event_behavior& evt) {
   return evt.is_handled();
 }
 
+bool dispatch_scroll(view* v, element* target, event_scroll& evt) {
+  if (!v) return false;
+  event_dispatcher<event_scroll> d(v);
+  d.whole_chain = true;
+  return d.run(target, evt, true);
+}
+
 void view::send_held_event(tool::handle<event_behavior> evt) {
   if (evt) send_event(*evt);
 }

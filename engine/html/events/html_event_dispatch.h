@@ -55,6 +55,12 @@ template <> struct event_family<event_focus> {
   static bool to_element(element* e, view* v, event_focus& evt) { return e->on_focus(v, evt); }
 };
 
+template <> struct event_family<event_scroll> {
+  static constexpr uint32_t group = EVENT_GROUP_SCROLL;
+  static bool to_handler(event_handler& h, view& v, element* e, event_scroll& evt) { return h.on_scroll(v, e, evt); }
+  static bool to_element(element* e, view* v, event_scroll& evt) { return e->on_scroll(v, evt); }
+};
+
 template <> struct event_family<event_exchange> {
   static constexpr uint32_t group = EVENT_GROUP_EXCHANGE;
   static bool to_handler(event_handler& h, view& v, element* e, event_exchange& evt) {
@@ -75,6 +81,12 @@ template <class T> void offer_to_window_behaviors(view* v, element* e, T& evt) {
 // elements.
 bool is_inside_owner(const element* e, const element* owner);
 
+// A scroll command (a key's, a script's) for the target: an event owner
+// the target lies outside of first, then from the root down to the target
+// and back up through each element's on_scroll, the first element that
+// scrolls taking it. True when one did.
+bool dispatch_scroll(view* v, element* target, event_scroll& evt);
+
 template <class T> class event_dispatcher {
  public:
   explicit event_dispatcher(html::view* v) : view(v) {}
@@ -84,7 +96,7 @@ template <class T> class event_dispatcher {
   bool run(element* target, T& evt, bool check) {
     tool::handle<html::view> hold(view);
     element* owner = view->event_owner.ptr();
-    if (owner && evt.bubbles() && (!target || !is_inside_owner(target, owner))) {
+    if (owner && climbs(evt) && (!target || !is_inside_owner(target, owner))) {
       tool::handle<element> hold_owner(owner);
       if (dispatch(owner, evt, check)) return true;
     }
@@ -112,7 +124,7 @@ template <class T> class event_dispatcher {
   // another view.
   bool sink(element* e, element* stop, T& evt) {
     if (!e || e == stop || e->get_view() != view) return false;
-    if (!evt.bubbles()) {
+    if (!climbs(evt)) {
       offer(e, evt);
       return evt.is_handled();
     }
@@ -125,7 +137,7 @@ template <class T> class event_dispatcher {
 
   // From `e` up, stopping below `stop` and at an element of another view.
   bool bubble(element* e, element* stop, T& evt) {
-    if (!evt.bubbles()) {
+    if (!climbs(evt)) {
       if (e) offer(e, evt);
       return evt.is_handled();
     }
@@ -138,8 +150,12 @@ template <class T> class event_dispatcher {
 
   html::view* view;
   element* first_handler = nullptr;
+  // The event travels the whole chain, sinking and bubbling, whether or
+  // not it bubbles for its other receivers (scroll commands).
+  bool whole_chain = false;
 
  private:
+  bool climbs(const T& evt) const { return whole_chain || evt.bubbles(); }
   void offer(element* e, T& evt) {
     tool::handle<element> hold(e);
     if (!event_family<T>::to_element(e, view, evt)) return;

@@ -69,7 +69,10 @@ bool event::find_handler_target(const subscription& s, tool::handle<element>& ou
   }
   if (!target) return false;
   element* top = root ? root : target->get_document();
-  element* found = find_closest_matching(target, top, s.selector.chars());
+  // Outside a document the search goes up to the tree's top.
+  if (!top)
+    for (top = target; top->parent_element();) top = top->parent_element();
+  element* found = find_closest_within(nullptr, top, target, s.selector.chars());
   if (!found) return false;
   out = found;
   return true;

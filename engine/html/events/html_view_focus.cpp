@@ -30,7 +30,11 @@ bool in_view(view* v, element* e) {
   return e && (static_cast<element*>(v->doc()) == e || e->is_connected()) && e->get_view() == v;
 }
 
-bool is_displayed_here(view* v, element* e) { return is_displayed(v, e); }
+// The element's topmost ancestor (itself without a parent).
+element* topmost_of(element* e) {
+  while (element* p = e->parent_element()) e = p;
+  return e;
+}
 
 } // namespace
 
@@ -111,16 +115,15 @@ element* view::focus_delegate_of(element* e, bool displayed_only) {
   static const gool::symbol at_attr("at");
   const tool::ustring at_text = e->attributes.get(at_attr);
   element* scope = e->get_document();
-  if (at_text.length()) scope = find_closest_matching(e, nullptr, at_text.chars());
+  if (at_text.length()) scope = find_closest_within(this, topmost_of(e), e, at_text.chars());
   if (!scope) return e;
-  element* found = displayed_only ? find_first(scope, for_text.chars(), &is_displayed_here, this)
-                                  : find_first(scope, for_text.chars());
+  element* found = find_first_in_subtree(this, scope, for_text.chars(), displayed_only);
   // A bare name in "for" names an element by id, as labels do.
   if (!found) {
     tool::ustring by_id;
     by_id += char16_t(u'#');
     by_id += for_text;
-    found = displayed_only ? find_first(scope, by_id.chars(), &is_displayed_here, this) : find_first(scope, by_id.chars());
+    found = find_first_in_subtree(this, scope, by_id.chars(), displayed_only);
   }
   return found ? found : e;
 }
@@ -244,9 +247,9 @@ bool view::set_initial_focus(bool set) {
   }
   if (setting_focus.is_defined() && setting_focus.val()) return true;
   if (!candidate || !candidate->get_document()) {
-    candidate = find_first(d, tool::make_slice(u"[autofocus]"), &is_displayed_here, this);
+    candidate = find_first_in_subtree(this, d, tool::make_slice(u"[autofocus]"), true);
     if (!candidate && top_window_kind() == 2)
-      candidate = find_first(d, tool::make_slice(u"[role='default-button']"), &is_displayed_here, this);
+      candidate = find_first_in_subtree(this, d, tool::make_slice(u"[role='default-button']"), true);
   }
   if (!candidate) {
     move_focus(8);

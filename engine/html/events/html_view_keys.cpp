@@ -31,8 +31,6 @@ inline constexpr uint32_t ACCESS_KEY_EVENT = 146;
 inline constexpr uint32_t INPUT_LANGUAGE_CHANGE_EVENT = 25;
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
-bool displayed(view* v, element* e) { return is_displayed(v, e); }
-
 // The first descendant of e in document order with the "current" state,
 // not looking inside elements that cannot take the focus.
 element* current_descendant(view* v, element* e) {
@@ -145,12 +143,12 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
   click.method = CLICK_METHOD;
   switch (key) {
     case KEY_ESCAPE:
-      if (element* b = find_first(d, tool::make_slice(u"[role='cancel-button']"), &displayed, this))
+      if (element* b = find_first_in_subtree(this, d, tool::make_slice(u"[role='cancel-button']"), true))
         return call_element_method(b, click);
       break;
     case KEY_ENTER:
     case KEY_PAD_ENTER:
-      if (element* b = find_first(d, tool::make_slice(u"[role='default-button']"), &displayed, this))
+      if (element* b = find_first_in_subtree(this, d, tool::make_slice(u"[role='default-button']"), true))
         return call_element_method(b, click);
       break;
     case KEY_TAB:
@@ -165,7 +163,7 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
   selector += tool::make_slice(u"[accesskey~='");
   selector += name.chars();
   selector += tool::make_slice(u"']:not(:disabled)");
-  tool::handle<element> m = find_first(d, selector.chars());
+  tool::handle<element> m = find_first_in_subtree(this, d, selector.chars(), false);
   if (!m) return false;
   if (m->owner.ptr() || m->parent_element()) {
     event_behavior evt(m, m, ACCESS_KEY_EVENT, 0);

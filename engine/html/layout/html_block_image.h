@@ -18,6 +18,7 @@
 // side is given.
 #pragma once
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/tool/tl_url.h"
@@ -49,7 +50,11 @@ class block_image : public block {
 
   int layout_type() const override { return flow_image; }
   bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
-  int get_control_type() const override { return 39; }
+  // The chain's type, else that of a picture.
+  int get_control_type() const override {
+    const int t = behaviors_control_type();
+    return t != CTL_NO_TYPE ? t : CTL_IMAGE;
+  }
 
   // Takes the source from the element and binds (and requests) its record.
   void update_source(view* v);

@@ -2,6 +2,7 @@
 // displayed, visible up to an ancestor, a formatting root. Every answer is
 // read from the element's used style for the view.
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
@@ -143,6 +144,12 @@ bool element::is_visible_opaque(view* v) const { return opaque(v, this); }
 bool element::is_displayed(view* v) const { return displayed(v, this); }
 
 bool element::is_visible_to(view* v, element* ancestor) const { return holds_up_to(v, this, ancestor, false, shown); }
+
+bool element::is_visible_in(view* v) const { return shown(v, this); }
+
+bool element::collapses_white_space(view* v) const {
+  return style_code(used_style_of(v, this).white_space) == int(kw::white_space::normal);
+}
 bool element::is_opaque_to(view* v, element* ancestor) const { return holds_up_to(v, this, ancestor, true, opaque); }
 bool element::is_displayed_to(view* v, element* ancestor) const {
   return holds_up_to(v, this, ancestor, false, displayed);

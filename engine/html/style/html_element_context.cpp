@@ -4,6 +4,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_color_functions.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_async_io.h"
 
 namespace html {
 
@@ -11,6 +13,11 @@ namespace {
 document* document_of(const node* n) { return n ? n->get_document() : nullptr; }
 view* view_of(const document* d) { return d ? d->get_view() : nullptr; }
 } // namespace
+
+tool::async::dispatch* context::get_dispatch() const {
+  view* v = get_view();
+  return v ? v->get_async_dispatch() : nullptr;
+}
 
 document_context::document_context(const node* n) : doc(document_of(n)), v(view_of(doc)) {}
 

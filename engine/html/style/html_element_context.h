@@ -1,8 +1,9 @@
 // Evaluation contexts: what a style function (a colour function, a calc()
 // expression, a filter, a transition) asks about where it is evaluated.
 //
-//   html::context           the interface: the document and the view (null
-//                           when there is none)
+//   html::context           the interface: the document, the view (null
+//                           when there is none) and the view's dispatcher
+//                           of asynchronous work
 //   html::document_context  a document and its view, borrowed
 //   html::element_context   adds the element (held for the evaluation) and
 //                           the style being computed, when the element's
@@ -16,6 +17,10 @@
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_value.h"
+
+namespace tool::async {
+class dispatch;
+}
 
 namespace html {
 
@@ -31,6 +36,9 @@ class context {
   virtual ~context() = default;
   virtual document* get_document() const = 0;
   virtual view* get_view() const = 0;
+  // The dispatcher that runs completions on the view's thread (the view
+  // holds it); null without a view.
+  virtual tool::async::dispatch* get_dispatch() const;
 };
 
 class document_context : public context {
@@ -38,6 +46,8 @@ class document_context : public context {
   document_context(view* v, document* d) : doc(d), v(v) {}
   // The node's document and that document's view.
   explicit document_context(const node* n);
+  // The document and view of another context.
+  explicit document_context(const context& c) : doc(c.get_document()), v(c.get_view()) {}
 
   document* get_document() const override { return doc; }
   view* get_view() const override { return v; }

@@ -44,54 +44,6 @@ void view::notify_behaviors_changed(element* e, const tool::string& was, const t
   for (ctl* b = e->behaviors; b; b = b->next) b->on_behaviors_changed(*this, e);
 }
 
-// --- the behavior chain -------------------------------------------------------------------------
-
-ctl* element::find_behavior(tool::slice<char> name) const {
-  for (ctl* b = behaviors; b; b = b->next)
-    if (b->get_name().chars() == name) return b;
-  return nullptr;
-}
-
-void element::style_behavior_names(tool::array<tool::string>& out) const {
-  for (ctl* b = behaviors; b; b = b->next) {
-    const tool::string n = b->get_name();
-    if (n.length() && n[0] != ' ') out.push(n);
-  }
-}
-
-bool element::attach_behavior(view* v, tool::slice<char> name) {
-  // a behavior may take the element out of the tree as it attaches
-  const tool::handle<element> hold(this);
-  tool::handle<ctl> b = create_behavior(this, name);
-  if (!b) return false;
-  if (v && !b->attach(*v, this)) return false;
-  // Appended: the chain keeps the order the names were given in.
-  if (!behaviors) {
-    behaviors = b;
-  } else {
-    ctl* last = behaviors;
-    while (last->next) last = last->next;
-    last->next = b;
-  }
-  return true;
-}
-
-bool element::detach_behavior_by_name(view* v, tool::slice<char> name) {
-  ctl* before = nullptr;
-  for (ctl* b = behaviors; b; before = b, b = b->next) {
-    if (!(b->get_name().chars() == name) || b->is_persistent()) continue;
-    const tool::handle<ctl> gone(b);
-    if (before)
-      before->next = b->next;
-    else
-      behaviors = b->next;
-    gone->next = nullptr;
-    if (v) gone->detach(*v, this);
-    return true;
-  }
-  return false;
-}
-
 // --- generated content ----------------------------------------------------------------------------
 
 tool::ustring element::content_text(view* v, element* e, const tool::value& val) {

@@ -67,8 +67,9 @@ class timer_function : public tool::resource {
 };
 
 // The most element timers a view keeps at a time. Arming one more is
-// reported (it still runs); callers that arm timers for scripts ask
-// `view::has_room_for_timer` first and refuse instead.
+// refused (`view::set_element_timer` answers null, nothing is armed);
+// callers that must know beforehand ask `view::has_room_for_timer`. Script
+// timeouts and intervals are not element timers and do not count.
 inline constexpr int ELEMENT_TIMER_LIMIT = 99;
 
 // The first uid ever given out is this plus one.

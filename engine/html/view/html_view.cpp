@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "engine/html/base/html_engine_options.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
@@ -72,6 +74,20 @@ void view::close_child_views() {
   for (const tool::handle<view>& v : child_views(is_main_window())) v->destroy_window();
 }
 
+// --- behaviors by name ------------------------------------------------------------------------
+
+tool::handle<ctl> view::create_behavior(element* e, tool::slice<char> name) {
+  const tool::handle<view> hold(this);
+  if (tool::handle<ctl> b = html::create_behavior(e, name)) return b;
+  if (tool::handle<ctl> b = make_own_behavior(e, name)) return b;
+  view* up = get_parent();
+  return up && up != this ? up->create_behavior(e, name) : tool::handle<ctl>();
+}
+
+tool::handle<ctl> view::make_own_behavior(element* e, tool::slice<char> name) {
+  return tool::handle<ctl>(callback ? callback->on_attach_behavior(e, tool::string(name)) : nullptr);
+}
+
 // --- window-level behaviors ----------------------------------------------------------------------
 
 void view::attach_window_behavior(ctl* b) {
@@ -124,7 +140,7 @@ bool view::detach_window_behavior_by_name(tool::slice<char> name) {
 
 bool view::handle_window_method_call(method_params& params) {
   for (tool::handle<ctl> b = window_behaviors; b; b = tool::handle<ctl>(b->next)) {
-    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->on_method_call(*this, nullptr, params)) return true;
+    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->handle_method_call(*this, nullptr, params)) return true;
   }
   return false;
 }

@@ -46,6 +46,7 @@
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
+#include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/html/view/html_view_types.h"
@@ -142,6 +143,15 @@ class view : public iwindow,
   using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
+  // Replaces the element's content by the markup, parsed with the base URL
+  // (empty: the element's document's URL) for the element's document;
+  // false when the element has no document.
+  virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
+                                const tool::string& base_url = tool::string());
+  // Navigation to a URL: a document request answered at once is loaded as
+  // the view's new document (a later answer is, when it arrives); true when
+  // the new document was loaded.
+  virtual bool navigate_to(const tool::string& url);
   // Loads the request through the view's loader and returns when it is done;
   // true when it delivered (the response is then in the request).
   virtual bool load_data(request* rq, bool synchronous) { return false; }
@@ -491,6 +501,15 @@ class view : public iwindow,
   virtual bool restyle_now(element* e) { return false; }
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
+
+  // --- behaviors by name ---------------------------------------------------------------------
+  // A new behavior of that name for the element: the registered factories
+  // first (html::create_behavior), then the view's own factory, then the
+  // same lookup in the parent view; null when none knows the name.
+  tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
+  // The view's own factory: its callback's host, which may answer a name no
+  // registered factory has with a handler of its own.
+  virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
 
   // --- what an element's style change tells the view ---------------------------------------
   // The behaviors the style names changed: every attached behavior hears
@@ -932,7 +951,9 @@ class view : public iwindow,
   // The root element of the popup window the element is shown in, or null
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
+  // The view's open popup windows, in the order they were opened.
   virtual int popup_window_count() { return 0; }
+  virtual iwindow* popup_window_at(int index) { return nullptr; }
   // The most recently added child window whose owner element is `e`: a
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.
@@ -1015,10 +1036,13 @@ class view : public iwindow,
   // Whether one more timer keeps the view within ELEMENT_TIMER_LIMIT.
   bool has_room_for_timer() const { return element_timers.size() < ELEMENT_TIMER_LIMIT; }
   // Arms (or re-arms) a timer of an element, or of the view itself for
-  // INTERNAL_TIMER with a null element; answers the stored record.
+  // INTERNAL_TIMER with a null element; answers the stored record, or null
+  // (nothing armed, nothing reported) when a new timer would pass
+  // ELEMENT_TIMER_LIMIT. Re-arming a pending timer always succeeds.
   virtual timer_def* set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
   virtual void kill_element_timer(element* e, uint32_t id_lo, uint32_t id_hi, uint32_t kind);
-  // Drops every timer; the animators they stepped are stopped.
+  // Drops every timer, the script timers included; the animators they
+  // stepped are stopped.
   virtual void kill_all_element_timers();
   // Kills each timer of the element for which the predicate (id, kind)
   // answers true.
@@ -1040,6 +1064,29 @@ class view : public iwindow,
   // The record whose timer function runs right now (null otherwise): a
   // function that ends its own repeating timer changes its kind here.
   timer_def* current_timer = nullptr;
+
+  // --- script timers (html_view_timers.cpp) ----------------------------------------------------
+  // Script timeouts and intervals (SCRIPT_TIMEOUT, SCRIPT_INTERVAL) wait in
+  // a queue of their own (html_script_timers.h), beside the element timers
+  // and outside their limit; one platform timer of the window, armed for
+  // the earliest due time, fires them. A fired one is handled as an
+  // element timer of its element is (element::on_timer, with a record
+  // that names the queue's uid), and one its handler keeps comes back to
+  // the queue, due a period after the handler returned.
+  //
+  // Arms (or re-arms) the element's script timer of the id and kind.
+  void set_script_timer(element* e, uint32_t ms, uint64_t id, uint32_t kind,
+                        const tool::handle<tool::resource>& callback);
+  // Removes it; nothing happens when it is not pending.
+  void kill_script_timer(element* e, uint64_t id, uint32_t kind);
+  // Runs the script timers due now, in order, then arms the queue's
+  // platform timer for the next; false when the view has no document.
+  bool fire_script_timers();
+  script_timer_queue script_timers;
+  // The queue's platform timer (0 until the first script timer) and the
+  // word kept for the window's implementation of it.
+  uint32_t script_timers_uid = 0;
+  uint32_t script_timers_state = 0;
 
   // --- animations (html_view_animations.cpp) ---------------------------------------------------
   // Attaches the animation at the head of the element's chain (start time
@@ -1121,6 +1168,12 @@ class view : public iwindow,
   // the view and kept across frames.
   glow_cache glows;
   tool::handle<tool::async::dispatch> async_dispatch;
+
+ public:
+  // The dispatcher that runs completions on the view's thread.
+  tool::async::dispatch* get_async_dispatch() const { return async_dispatch.ptr(); }
+
+ protected:
   uv_thread_t ui_thread;
 
   tool::mutex queue_lock;

@@ -27,6 +27,28 @@ void view::bind_request(request* rq, element* e) {
   script_on_request_response(nullptr, rq);
 }
 
+bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool::string& base_url) {
+  document* d = e ? e->get_document() : nullptr;
+  if (!d) return false;
+  const tool::handle<view> hold(this);
+  const tool::string bytes(markup);
+  const tool::ustring url(base_url.length() ? base_url : d->get_url().src);
+  istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.c_str()), uint32_t(bytes.length())), url);
+  in.set_utf8();
+  tool::handle<element> at(e);
+  return insert_markup(this, in, d, at, replace_content);
+}
+
+bool view::navigate_to(const tool::string& url) {
+  if (!url.length()) return false;
+  const tool::handle<view> hold(this);
+  tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
+  rq->doc = doc();
+  if (!request_data(rq) || rq->consumed) return false;
+  return load_document_from_request(rq) && rq->consumed;
+}
+
 bool view::load_document_from_request(request* rq) {
   if (!rq->data.size()) return true;
   tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));

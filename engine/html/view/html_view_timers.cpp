@@ -1,5 +1,6 @@
 // Element timers of a view: arming, killing, firing with the re-arming
-// rule, and the sweep that fires overdue timers when timer messages starve.
+// rule, and the sweep that fires overdue timers when timer messages starve;
+// the script timers' queue and its one platform timer.
 //
 // A timer keeps firing only while its handler answers true; the handler
 // works on a copy taken out of the list, so it may arm and kill timers
@@ -39,6 +40,8 @@ void set_last_timer_uid(uint32_t last) { last_timer_uid.store(last, std::memory_
 
 timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint32_t id_hi, uint32_t kind) {
   kill_element_timer(e, id_lo, id_hi, kind);
+  // a full table refuses: the caller hears of it through the null answer
+  if (!has_room_for_timer()) return nullptr;
   TOOL_ASSERT(e || (kind == INTERNAL_TIMER));
   timer_def td;
   td.element = e;
@@ -51,7 +54,6 @@ timer_def* view::set_element_timer(element* e, uint32_t ms, uint32_t id_lo, uint
   element_timers.push(td);
   timer_def& stored = element_timers.last();
   set_window_timer(stored.uid, ms, &stored.platform_state);
-  TOOL_ASSERT(element_timers.size() <= ELEMENT_TIMER_LIMIT);
   return &element_timers.last();
 }
 
@@ -81,6 +83,10 @@ void view::kill_element_timers_if(element* e, const std::function<bool(uint64_t,
 }
 
 void view::kill_all_element_timers() {
+  if (script_timers_uid) set_window_timer(script_timers_uid, 0, &script_timers_state);
+  // released once the queue is empty: a callback's release may run code
+  tool::array<script_timer> scripts = script_timers.take_all();
+  scripts.clear();
   tool::array<timer_def> animators;
   while (element_timers.size()) {
     timer_def td = element_timers.last();
@@ -98,6 +104,7 @@ void view::kill_all_element_timers() {
 
 bool view::on_timer(uint32_t uid) {
   if (uid < TIMER_UID_BASE) return false;
+  if (uid == script_timers_uid) return fire_script_timers();
   int at = -1;
   for (int i = element_timers.size() - 1; i >= 0; --i)
     if (element_timers[i].uid == uid) {
@@ -140,6 +147,7 @@ void view::fire_overdue_timers() {
     for (const timer_def& td : element_timers)
       if (td.due <= now) due.push(td.uid);
     for (uint32_t uid : due) on_timer(uid);
+    if (script_timers.next_due() <= now) fire_script_timers();
   }
   process_idle();
 }
@@ -150,6 +158,77 @@ void view::fire_overdue_timers_of_thread() {
   const uv_thread_t self = uv_thread_self();
   for (const tool::handle<view>& v : live_views())
     if (uv_thread_equal(&self, &v->ui_thread)) v->fire_overdue_timers();
+}
+
+// --- script timers -----------------------------------------------------------------------
+
+namespace {
+
+// The platform timer's period for a due time: at least 1 ms, and within
+// the 32 bits the window's timers take.
+uint32_t ms_until(uint64_t due, uint64_t now) {
+  if (due <= now) return 1;
+  const uint64_t ms = due - now;
+  return ms > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(ms);
+}
+
+}  // namespace
+
+void view::set_script_timer(element* e, uint32_t ms, uint64_t id, uint32_t kind,
+                            const tool::handle<tool::resource>& callback) {
+  TOOL_ASSERT(e && (kind == SCRIPT_TIMEOUT || kind == SCRIPT_INTERVAL));
+  if (!e) return;
+  const uint64_t before = script_timers.next_due();
+  script_timers.arm(e, id, kind, ms, get_ticks(), callback);
+  if (!script_timers_uid) script_timers_uid = next_timer_uid();
+  // the platform timer follows the earliest timer only
+  if (script_timers.next_due() != before)
+    set_window_timer(script_timers_uid, ms_until(script_timers.next_due(), get_ticks()), &script_timers_state);
+}
+
+void view::kill_script_timer(element* e, uint64_t id, uint32_t kind) {
+  if (!script_timers.kill(e, id, kind)) return;
+  // Armed for a timer that went, the platform timer fires into a turn with
+  // nothing due, which arms it for the next; an empty queue stops it now.
+  if (!script_timers.size()) set_window_timer(script_timers_uid, 0, &script_timers_state);
+}
+
+bool view::fire_script_timers() {
+  tool::handle<view> self(this);
+  if (!doc()) return false;
+  {
+    event_scope scope(this, nullptr, false, true);
+    const uint64_t now = get_ticks();
+    script_timer t;
+    // every timer due at the turn's start once: a re-armed one, or one its
+    // callbacks arm, is due at least 1 ms later
+    while (script_timers.take_due(now, t)) {
+      const tool::handle<element> e = t.element;
+      if (!e || e->get_view() != this) continue;
+      timer_def td;
+      td.element = e;
+      td.uid = script_timers_uid;
+      td.id = t.id;
+      td.period = t.period;
+      td.due = t.due;
+      td.kind = t.kind;
+      td.callback = t.callback;
+      if (!e->on_timer(this, td)) continue;
+      // kept: due a period after its handler returned, in the queue while
+      // it is still a script timer, else (a behavior kept a timer whose
+      // script ended it) as an element timer of its kind
+      if (td.kind == SCRIPT_TIMEOUT || td.kind == SCRIPT_INTERVAL) {
+        script_timers.arm(e, td.id, td.kind, td.period, get_ticks(), td.callback);
+      } else if (timer_def* kept = set_element_timer(e, td.period, uint32_t(td.id), uint32_t(td.id >> 32), td.kind)) {
+        kept->callback = td.callback;
+      }
+    }
+  }
+  if (script_timers.size())
+    set_window_timer(script_timers_uid, ms_until(script_timers.next_due(), get_ticks()), &script_timers_state);
+  else if (script_timers_uid)
+    set_window_timer(script_timers_uid, 0, &script_timers_state);
+  return true;
 }
 
 bool view::element_on_timer(element* e, timer_def& td) {

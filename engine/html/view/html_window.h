@@ -80,6 +80,9 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool is_tool_type() const { return window_type == WINDOW_TOOL; }
   bool is_child_type() const { return window_type == WINDOW_CHILD; }
   virtual bool is_owned_window() const { return is_popup_type() || is_tool_type() || is_type_one(); }
+  // The window's state (window_state): shown, hidden, minimized ...; a
+  // window the platform does not show answers WINDOW_STATE_NA.
+  virtual int get_window_state() { return WINDOW_STATE_NA; }
 
   // --- geometry ------------------------------------------------------------------------
   virtual pointi get_window_position() { return pointi(); }

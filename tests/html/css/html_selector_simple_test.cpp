@@ -170,8 +170,9 @@ TEST_F(SimpleSelectors, QueriesOverMixedLists) {
                                u"section > p, ul li:not(.item)"}) {
     const html::selector_list list(tool::make_slice(text));
     ASSERT_FALSE(list.is_empty()) << u8(text);
-    tool::array<tool::handle<html::element>> found;
-    list.find_all(el("root"), nullptr, found);
+    html::selector_context query(nullptr, tool::make_slice(text), false, false);
+    tool::array<html::element*> found;
+    query.all_matches(nullptr, el("root"), found);
     std::vector<html::element*> want;
     for (html::element* e : all) {
       if (e == el("root") || !e->is_descendant_of(el("root"), false)) continue;
@@ -182,7 +183,7 @@ TEST_F(SimpleSelectors, QueriesOverMixedLists) {
         }
     }
     ASSERT_EQ(size_t(found.size()), want.size()) << u8(text);
-    for (int i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].ptr(), want[size_t(i)]) << u8(text) << " at " << i;
+    for (int i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], want[size_t(i)]) << u8(text) << " at " << i;
     EXPECT_FALSE(want.empty()) << u8(text);
   }
 }
@@ -219,9 +220,10 @@ TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
     const html::selector_list list(tool::make_slice(q.selector));
     ASSERT_TRUE(list.simple.size() == 1 && list.simple[0].is_usable()) << u8(q.selector);
     html::element* root = el(q.root);
-    html::node* scope = el(q.scope);
+    html::element* scope = el(q.scope);
+    html::selector_context query(scope, tool::make_slice(q.selector), false, false);
     tool::array<html::element*> found;
-    list.find_all(root, scope, found);
+    query.all_matches(nullptr, root, found);
     std::string ids;
     for (html::element* e : found) ids += (ids.empty() ? "" : " ") + u8(e->attributes.get(html::ATTR_ID).c_str());
     EXPECT_EQ(ids, q.ids) << u8(q.selector) << " below " << q.root;

@@ -113,7 +113,9 @@ TEST_F(ElementDisplayTest, VisibilityWalks) {
   own_style(root).visibility = 1;
   own_style(popup).visibility = 1;
   own_style(e).visibility = 0;
-  parent->c_style->visibility = 1;
+  // Moving the parent let go of its style: it gets one of its own again
+  // (the shared null style is never edited).
+  own_style(parent).visibility = 1;
   EXPECT_TRUE(e->is_visible_to(&v, parent));  // the ancestor itself is not tested
   EXPECT_FALSE(e->is_visible_to(&v, nullptr));
   parent->c_style->visibility = 0;

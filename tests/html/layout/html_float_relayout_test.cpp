@@ -68,7 +68,7 @@ struct laid_out_page {
   laid_out_page& operator=(const laid_out_page&) = delete;
   html::element* find(const char* selector) {
     const tool::ustring sel = tool::utf8_to_ustring(tool::make_slice(selector));
-    return html::find_first(doc, sel.chars());
+    return html::find_first(nullptr, doc, sel.chars(), false, true);
   }
   // Every element's box in document order: "tag x,y w x h" per element.
   std::string boxes() {

@@ -347,7 +347,9 @@ TEST_F(ElementStyle, ChangeReactionBehaviors) {
   tool::handle<html::ctl> kept = d->find_behavior(tool::make_slice("bar"));
   // A behavior whose name begins with a space is not the property's.
   tool::handle<html::ctl> own = new named_behavior(tool::string(" own"), &factory.log);
-  kept->next = own;
+  html::ctl* last = d->behaviors;
+  while (last->next) last = last->next;
+  last->next = own;
   factory.log.clear();
   reclass("d", u"b");
   EXPECT_EQ(attachments(factory.log), (std::vector<std::string>{"-foo"}));  // only the name that left
@@ -359,12 +361,13 @@ TEST_F(ElementStyle, ChangeReactionBehaviors) {
   EXPECT_EQ(attachments(factory.log), (std::vector<std::string>{"-bar"}));
   EXPECT_EQ(d->find_behavior(tool::make_slice(" own")), own.ptr());
 
-  // With "video" attached, every property behavior goes and the new list
-  // comes back in order.
+  // With "video" attached, every property behavior goes (in chain order:
+  // each behavior attached by name goes first, so "x" leads "video") and
+  // the new list comes back in order.
   resolved("e");
   factory.log.clear();
   reclass("e", u"w");
-  EXPECT_EQ(attachments(factory.log), (std::vector<std::string>{"-video", "-x", "+y", "+video"}));
+  EXPECT_EQ(attachments(factory.log), (std::vector<std::string>{"-x", "-video", "+y", "+video"}));
 }
 
 TEST_F(ElementStyle, ChangeLevelsBecomeUpdates) {

@@ -145,15 +145,26 @@ TEST_F(ViewTimers, KillIf) {
 int reports = 0;
 void count_report(const char*, const char*, unsigned) { ++reports; }
 
-// The 100th timer is reported and still fires.
-TEST_F(ViewTimers, HundredthTimerReported) {
+// Past the limit a new timer is refused, cleanly: a null answer, no
+// report, nothing armed; re-arming a pending one still works, and a place
+// that frees up can be taken again.
+TEST_F(ViewTimers, HundredthTimerRefused) {
   const tool::assert_hook_t previous = tool::set_assert_hook(count_report);
   reports = 0;
-  for (uint32_t i = 0; i < 100; ++i) v->set_element_timer(el("a"), 10, i, 0, DEFAULT_TIMER);
+  for (uint32_t i = 0; i < ELEMENT_TIMER_LIMIT; ++i)
+    ASSERT_NE(v->set_element_timer(el("a"), 10, i, 0, DEFAULT_TIMER), nullptr);
+  EXPECT_EQ(v->set_element_timer(el("a"), 10, 99, 0, DEFAULT_TIMER), nullptr);
+  EXPECT_EQ(v->set_element_timer(nullptr, 10, 7, 0, INTERNAL_TIMER), nullptr);
+  EXPECT_EQ(v->element_timers.size(), ELEMENT_TIMER_LIMIT);
+  ASSERT_NE(v->set_element_timer(el("a"), 30, 5, 0, DEFAULT_TIMER), nullptr) << "re-arming takes no new place";
+  v->kill_element_timer(el("a"), 0, 0, DEFAULT_TIMER);
+  EXPECT_NE(v->set_element_timer(el("b"), 10, 99, 0, DEFAULT_TIMER), nullptr);
   tool::set_assert_hook(previous);
-  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(reports, 0);
   advance(10);
-  EXPECT_EQ(fired("timer:99@a"), 1);
+  EXPECT_EQ(fired("timer:98@a"), 1);
+  EXPECT_EQ(fired("timer:99@a"), 0);
+  EXPECT_EQ(fired("timer:99@b"), 1);
 }
 
 } // namespace

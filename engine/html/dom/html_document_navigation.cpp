@@ -1,0 +1,240 @@
+// The document at the end of every behavior event's bubbling and of every
+// key nobody took: hyperlinks become navigation requests and are carried
+// out (anchors in the document, the desktop's opener, named frames here or
+// in an enclosing document, the view or the hosting frame), "command"
+// attributes become commands, close and unload requests reach the
+// document's behaviors, focus requests are carried out, and the arrow,
+// page, Home and End keys scroll.
+//
+// Code 146 is not the document's to answer: the view's access keys and a
+// script's click() send it as an activation that a behavior may take, and
+// go on with the element's own action when nobody does.
+#include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_css_escape.h"
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_edit_commands.h"
+#include "engine/html/events/html_event_dispatch.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/view/html_window.h"
+#include "engine/tool/tl_url.h"
+#include "platform/shell/pl_shell.h"
+
+namespace html {
+
+namespace {
+
+// The behavior event codes the document answers.
+enum : uint32_t {
+  EVENT_BUTTON_CLICK = 0,
+  EVENT_BUTTON_PRESS = 11,
+  EVENT_FOCUS_REQUEST = 34,
+  EVENT_NAVIGATE = 127,
+  EVENT_HYPERLINK_CLICK = 128,
+  EVENT_BEFORE_UNLOAD = 198,
+  EVENT_CLOSE_REQUESTED = 199,
+  EVENT_UNLOADING = 200,
+};
+
+// The result flag a receiver sets on a behavior event (a refused close).
+constexpr uint32_t RESULT_FLAG = DEFAULT_PREVENTED;
+
+enum : uint32_t { KEY_DOWN = 0 };
+
+// The keys that scroll, with the scroll command each sends and its axis.
+struct scroll_key {
+  uint32_t key;
+  uint32_t command;
+  bool vertical;
+};
+const scroll_key scroll_keys[] = {
+    {262, 2, false},  // ArrowRight: a step forward
+    {263, 3, false},  // ArrowLeft: a step back
+    {264, 2, true},   // ArrowDown
+    {265, 3, true},   // ArrowUp
+    {266, 5, true},   // PageUp: a page back
+    {267, 4, true},   // PageDown: a page forward
+    {268, 0, true},   // Home: the start
+    {269, 1, true},   // End: the end
+};
+// The scroll event's source: the keyboard.
+constexpr int SCROLL_BY_KEY = 1;
+
+// A selector text with a CSS string value written in each "%s" of the
+// pattern.
+tool::ustring selector_with(const char16_t* pattern, const tool::ustring& value) {
+  const tool::ustring quoted = css_string(value.chars());
+  tool::ustring out;
+  for (const char16_t* p = pattern; *p; ++p) {
+    if (p[0] == u'%' && p[1] == u's') {
+      out += quoted.chars();
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// A behavior event of the document on the document, offered to the
+// document's own behaviors.
+bool tell_own_behaviors(view* v, document* d, uint32_t code, const tool::value& data, bool& result) {
+  event_behavior evt(d, d, code, 0);
+  evt.data = data;
+  v->call_behaviors_behavior_event(d, evt);
+  result = (evt.code_word & RESULT_FLAG) != 0;
+  return evt.is_handled();
+}
+
+// A request for the document content of a frame or of a hosting frame.
+bool request_into(view* v, document* from, element* destination, const tool::string& url) {
+  tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
+  rq->dst = destination;
+  rq->doc = from;
+  v->request_data(rq);
+  return true;
+}
+
+}  // namespace
+
+bool document::open_with_system(html::view* v, const tool::string& url) {
+  // Only a trusted document may hand a link to the desktop's opener: a
+  // page from the network must not start programs or open local files.
+  if (document_trust(this) != trust::trusted) {
+    debug_printf(DEBUG_MARKUP, 2, "link target \"@system\" refused: %s is not a trusted document\n",
+                 get_url().src.c_str());
+    return false;
+  }
+  const tool::ustring file = tool::url::file_url_to_path(url.chars());
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.lpVerb = u"open";
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info) && reinterpret_cast<uintptr_t>(info.hInstApp) > 32;
+}
+
+bool document::navigate(html::view* v, event_behavior& evt) {
+  const tool::string url(evt.data.get_item(tool::value(tool::ustring(u"url"))).to_string());
+  const tool::ustring target = evt.data.get_item(tool::value(tool::ustring(u"target"))).to_string();
+  if (!url.length() || url == "#") return false;
+  // A bare fragment: the first element of the document with that id or
+  // name.
+  tool::url parsed;
+  parsed.parse(url.chars());
+  if (parsed.anchor.length() && !parsed.hostname.length() && !parsed.port && !parsed.path.length()) {
+    const tool::ustring name(tool::url::unescape(parsed.anchor.chars()));
+    const tool::ustring sel = selector_with(u"[id=%s],[name=%s]", name);
+    if (element* e = find_first(v, this, sel.chars(), false, false)) {
+      v->request_scroll_into_view(e, true, 0);
+      return true;
+    }
+  }
+  if (target.length()) {
+    if (target == u"@system" || target == u"system") return open_with_system(v, url);
+    // "_blank", "_top" and the like are other handlers' to take.
+    if (target[0] == u'_') return false;
+    const tool::ustring sel = selector_with(u"frame[id=%s],frame[name=%s],iframe[id=%s],iframe[name=%s]", target);
+    // This document first, then each one that hosts the frame holding it.
+    for (document* d = this; d;) {
+      if (element* frame = find_first(v, d, sel.chars(), false, false)) return request_into(v, this, frame, url);
+      element* host = d->parent_element();
+      d = host ? host->get_document() : nullptr;
+    }
+  }
+  if (is_view_root()) return v->navigate_to(url);
+  if (element* host = parent_element()) return request_into(v, this, host, url);
+  return false;
+}
+
+bool document::on_behavior_event(html::view* v, event_behavior& evt) {
+  if (element::on_behavior_event(v, evt)) return true;
+  // The document acts at the end of the bubbling, on what nobody took.
+  if (evt.is_sinking() || evt.is_handled()) return false;
+  const uint32_t code = evt.event_code();
+  const bool addressed_here = evt.target.ptr() == this;
+  bool result = false;
+  switch (code) {
+    case DOCUMENT_CLOSE_REQUEST:
+      if (!addressed_here) return false;
+      tell_own_behaviors(v, this, EVENT_CLOSE_REQUESTED, evt.data, result);
+      if (!result) return false;
+      evt.code_word |= RESULT_FLAG;
+      return true;
+    case EVENT_BEFORE_UNLOAD:
+      if (addressed_here) tell_own_behaviors(v, this, EVENT_UNLOADING, evt.data, result);
+      return false;
+    case EVENT_HYPERLINK_CLICK: {
+      element* link = evt.target;
+      if (!link) return false;
+      const tool::string href(link->attributes.get(ATTR_HREF));
+      const tool::string url = resolve_url(href.chars(), get_url().src.chars());
+      tool::ustring target = link->attributes.get(ATTR_TARGET);
+      if (!link->attributes.exists(ATTR_TARGET) && !link->get_attr_or_style(tool::make_slice("target"), target))
+        target = tool::ustring();
+      event_behavior nav(link, link, EVENT_NAVIGATE, evt.reason);
+      nav.data = tool::value::make_map();
+      nav.data.set_item(tool::value(tool::ustring(u"url")), tool::value(tool::ustring(url)));
+      nav.data.set_item(tool::value(tool::ustring(u"target")), tool::value(target));
+      return v->send_event(nav);
+    }
+    case EVENT_NAVIGATE: return navigate(v, evt);
+    case EVENT_BUTTON_CLICK:
+    case EVENT_BUTTON_PRESS: {
+      element* e = evt.target;
+      if (!e) return false;
+      const tool::ustring command = e->attributes.get(ATTR_COMMAND);
+      if (!command.length()) return false;
+      return exec_command(v, evt.source ? evt.source.ptr() : e, e, command, tool::value());
+    }
+    case EVENT_FOCUS_REQUEST:
+      if (!evt.target) return false;
+      v->set_focus_element(evt.target, FOCUS_BY_PROGRAM, false);
+      return true;
+    default: return false;
+  }
+}
+
+bool document::on_key(html::view* v, event_key& evt) {
+  if (element::on_key(v, evt)) return true;
+  // Keys nobody took, down, reaching a root document (at the end of the
+  // bubbling: a key-down's code word is then KEY_DOWN alone).
+  if (evt.code_word != KEY_DOWN || parent_element()) return false;
+  dismiss_popups(v);
+  for (const scroll_key& k : scroll_keys) {
+    if (k.key != evt.key_code) continue;
+    element* target = v->get_focus_element();
+    if (!target) target = this;
+    event_scroll scroll(target, k.command, k.vertical, 0, SCROLL_BY_KEY, int(evt.key_code));
+    return dispatch_scroll(v, target, scroll);
+  }
+  return false;
+}
+
+bool document::query_command(html::view* v, element* e, element* target, const tool::ustring& name,
+                             const tool::value& value, tool::value& result) {
+  result = tool::value();
+  if (!v || !target) return false;
+  event_command evt(target, e);
+  evt.code_word = COMMAND_CHECK;
+  evt.command = name;
+  evt.value = value;
+  event_dispatcher<event_command> d(v);
+  if (!d.run(target, evt, true)) return false;
+  result = (evt.code_word & COMMAND_REFUSED) ? tool::value(2) : evt.value;
+  return true;
+}
+
+void document::dismiss_popups(html::view* v) {
+  for (int i = v->popup_window_count() - 1; i >= 0; --i) {
+    iwindow* w = v->popup_window_at(i);
+    if (w && w->get_window_state() == WINDOW_SHOWN) v->update_popup_of(w->root_element(), false);
+  }
+}
+
+}  // namespace html

@@ -1,0 +1,51 @@
+// The watchdog of long scripts: the rule of xwatchdog.h over the thread's
+// queue, and the close it forces.
+#include "engine/xdomjs/xwatchdog.h"
+
+#include "engine/html/base/html_engine_options.h"
+#include "engine/html/view/html_view.h"
+#include "engine/xdomjs/xview.h"
+#include "platform/window/pl_window.h"
+
+namespace dvjs {
+
+namespace {
+
+script_watchdog::waiting peek_queue() {
+  const platform::waiting_input w = platform::peek_waiting_input();
+  return script_watchdog::waiting{w.input, uintptr_t(w.close_request)};
+}
+
+}  // namespace
+
+bool script_watchdog::poll(int64_t unlooked, uint32_t limit, const std::function<waiting()>& peek, uintptr_t& closing) {
+  closing = 0;
+  if (!limit) return false;
+  // the loop has looked at its queue since: what was counted is over
+  if (unlooked < stop_mark) stop_mark = 0;
+  if (unlooked < last_peek) last_peek = -1;
+  if (unlooked - stop_mark <= int64_t(limit)) return false;
+  if (last_peek >= 0 && unlooked - last_peek < peek_interval_ms) return false;
+  last_peek = unlooked;
+  const waiting found = peek();
+  if (!found.input && !found.close_request) return false;
+  closing = found.close_request;
+  stop_mark = unlooked;
+  return true;
+}
+
+int script_watchdog::interrupt(JSRuntime*, void* opaque) {
+  auto* w = static_cast<script_watchdog*>(opaque);
+  const uint32_t limit = html::options().script_time_limit_ms.load(std::memory_order_relaxed);
+  if (!w || !limit) return 0;
+  uintptr_t closing = 0;
+  if (!w->poll(platform::queue_unlooked_ms(), limit, peek_queue, closing)) return 0;
+  if (closing) {
+    const tool::handle<html::view> v = html::view::find_view(closing);
+    if (v) v->stop_flag = true;
+    if (auto* xv = dynamic_cast<xview*>(v.ptr())) xv->close_forced = true;
+  }
+  return 1;
+}
+
+}  // namespace dvjs

@@ -1,0 +1,68 @@
+// dvjs::script_watchdog: the interrupt handler of a thread's script runtime,
+// which stops a script that keeps the UI thread away from its queue while
+// the user waits on it.
+//
+// The rule. A script is stopped when the thread has not looked at its
+// queue for longer than the limit (html::options().script_time_limit_ms,
+// engine option DV_OPTION_SCRIPT_TIME_LIMIT, default 5 s; 0 turns the
+// watchdog off) and input (a key or a mouse button pressed in one of its
+// windows) or a close request waits in that queue. The engine then throws
+// its uncatchable InternalError "interrupted": no script catches it, and
+// the native caller of the script reports it to the document's error
+// output as any script failure. A close request also ends the window: its
+// view's stop flag goes up (the document's remaining script elements do
+// not run) and its close is forced (`xview::close_forced`: the window
+// closes without asking the document).
+//
+// A script that runs long while nobody waits on it is left alone, and so
+// is one that lets the queue be looked at (a modal loop it runs). After a
+// stop the count starts afresh: the report of the stopped script and the
+// scripts that follow before the loop turns get a full limit of their own.
+//
+// Cost: the engine polls the handler every few thousand steps (and the
+// regular-expression executor as it matches); a poll reads the clock and
+// compares, and only past the limit looks at the queue, at most every
+// `peek_interval_ms`.
+//
+// One watchdog per runtime, installed by the runtime holder (xruntime) on
+// the runtime's own thread; not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/jsengine/dvjs_engine.h"
+
+namespace dvjs {
+
+class script_watchdog {
+ public:
+  static constexpr int64_t peek_interval_ms = 20;
+
+  // What waits in the queue (platform::peek_waiting_input): input, and the
+  // native handle of a window with a close request (0: none).
+  struct waiting {
+    bool input = false;
+    uintptr_t close_request = 0;
+  };
+
+  // One poll of a running script: true when it is to stop. `unlooked` is
+  // the time since the thread last looked at its queue, `limit` the limit
+  // (0: never), `peek` asks what waits in the queue. The window of a close
+  // request that stops the script is handed out in `closing` (else 0).
+  bool poll(int64_t unlooked, uint32_t limit, const std::function<waiting()>& peek, uintptr_t& closing);
+
+  // The engine's interrupt handler over the runtime's watchdog (the
+  // opaque word): the option's limit, the thread's queue, and the view of
+  // a close request marked.
+  static int interrupt(JSRuntime* rt, void* opaque);
+
+ private:
+  // Time not counted against the running script (the queue's unlooked
+  // time at the last stop), and the unlooked time at the last look at the
+  // queue (-1: none since the loop turned).
+  int64_t stop_mark = 0;
+  int64_t last_peek = -1;
+};
+
+}  // namespace dvjs

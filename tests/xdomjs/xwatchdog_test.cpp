@@ -1,0 +1,66 @@
+// The watchdog's rule, poll by poll: a script past the limit is stopped
+// only while something waits in the queue, the count starts afresh after
+// a stop and when the loop looks at its queue, and the queue is looked at
+// no more than every peek interval.
+#include "engine/xdomjs/xwatchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dvjs::script_watchdog;
+
+// One poll: the queue's unlooked time and what waits there ("" nothing,
+// "i" input, "c" a close request of window 7). The run answers, poll by
+// poll, whether the watchdog looked at the queue ('p') and what it said:
+// 's' stop, 'c' stop for the close of window 7, '-' go on.
+struct poll_row {
+  int64_t unlooked;
+  const char* waiting;
+};
+
+std::string run(const std::vector<poll_row>& rows, uint32_t limit = 1000) {
+  script_watchdog w;
+  std::string out;
+  for (const poll_row& r : rows) {
+    bool peeked = false;
+    const std::string what = r.waiting;
+    uintptr_t closing = 0;
+    const bool stop = w.poll(
+        r.unlooked, limit,
+        [&] {
+          peeked = true;
+          return script_watchdog::waiting{what == "i", uintptr_t(what == "c" ? 7 : 0)};
+        },
+        closing);
+    out += std::string(peeked ? "p" : "") + (stop ? (closing == 7 ? "c" : "s") : "-") + " ";
+  }
+  return out;
+}
+
+TEST(ScriptWatchdog, StopsOnlyPastTheLimitWithSomethingWaiting) {
+  const struct {
+    std::vector<poll_row> rows;
+    const char* expected;
+    const char* why;
+  } cases[] = {
+      {{{500, "i"}, {1000, "i"}}, "- - ", "within the limit the queue is not even looked at"},
+      {{{1001, ""}, {1500, ""}, {3000, ""}}, "p- p- p- ", "past it, nothing waits: the script runs on"},
+      {{{1001, "i"}}, "ps ", "input waits: stopped"},
+      {{{1001, "c"}}, "pc ", "a close request: stopped, and its window named"},
+      {{{1001, ""}, {1010, "i"}, {1021, "i"}}, "p- - ps ", "the queue is looked at every 20 ms at most"},
+      {{{1001, "i"}, {1500, "i"}, {2001, "i"}, {2002, "i"}},
+       "ps - - ps ",
+       "after a stop a full limit again (the report of the stopped script runs meanwhile)"},
+      {{{1001, "i"}, {10, "i"}, {1011, "i"}}, "ps - ps ", "the loop looked at its queue: counted from there"},
+      {{{1500, ""}, {5, ""}, {1006, "i"}}, "p- - ps ", "the peek interval restarts with the loop too"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.rows), c.expected) << c.why;
+}
+
+TEST(ScriptWatchdog, ALimitOfZeroNeverStops) { EXPECT_EQ(run({{100000, "i"}, {200000, "c"}}, 0), "- - "); }
+
+}  // namespace
