@@ -212,7 +212,7 @@ bool has_script_object(const html::node* n) {
 bool carries_script_state(const html::node* n) {
   if (!n->is_element()) return false;
   const html::element* e = static_cast<const html::element*>(n);
-  return (e->handlers && e->handlers->subscriptions.size()) || e->extras.size() || e->animations;
+  return (e->handlers && e->handlers->subscriptions.size()) || e->extras().size() || e->animations();
 }
 
 // Whether a global handler of the view is owned by n or a node below it.

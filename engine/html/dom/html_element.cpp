@@ -59,12 +59,8 @@ element::element(tool::reclass_t, tag_id t)
       c_style(tool::reclass),
       cascaded_style(tool::reclass),
       prev_style(tool::reclass),
-      runtime_style(tool::reclass),
       shown_style(tool::reclass),
-      stacking_owner(tool::reclass),
-      animations(tool::reclass),
       behaviors(tool::reclass),
-      extras(tool::reclass),
       style_set(tool::reclass),
       class_cache(tool::reclass),
       rare(tool::reclass) {
@@ -124,9 +120,9 @@ void element::release_context(void* reason) {
   // the subtree's objects belong to the same context
   const tool::array<tool::handle<node>> list = children.copy();
   for (const tool::handle<node>& c : list) c->release_context(reason);
-  for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
+  for (const tool::handle<tool::resource>& x : extras()) x->on_context_release(reason);
   // as do the functions of animations scripts started
-  for (animation* a = animations.ptr(); a; a = a->next.ptr()) a->release_script_values();
+  for (animation* a = animations(); a; a = a->next.ptr()) a->release_script_values();
 }
 
 void element::note_subscription(int32_t group, int32_t code) {
@@ -534,6 +530,23 @@ void element::set_size_overrides(size_override_record* r) {
 
 void element::set_generated_content(css_content* c) {
   if (c || rare) links().generated_content = c;
+}
+
+void element::set_runtime_style(style_prop_map* m) {
+  if (m || rare) links().runtime_style = m;
+}
+
+void element::set_animations(animation* a) {
+  if (a || rare) links().animations = a;
+}
+
+void element::set_stacking_owner(element* e) {
+  if (e || rare) links().stacking_owner = e;
+}
+
+const tool::array<tool::handle<tool::resource>>& element::extras() const {
+  static const tool::array<tool::handle<tool::resource>> none;
+  return rare ? rare->extras : none;
 }
 
 bool would_loop(const element* e, const node* n) {

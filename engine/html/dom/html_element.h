@@ -1598,14 +1598,9 @@ class element : public node,
   tool::handle<style> c_style;
   tool::handle<style> cascaded_style;
   tool::handle<style> prev_style;
-  tool::handle<style_prop_map> runtime_style;
   tool::handle<style> shown_style;
-  // The element whose stacking context holds this element.
-  tool::weak_handle<element> stacking_owner;
-  tool::handle<animation> animations;
   tool::handle<ctl> behaviors;
   uint32_t style_words[2];
-  tool::array<tool::handle<tool::resource>> extras;
   tool::handle<style_set_holder> style_set;
   // The split of the "class" value the selectors last tested
   // (html_class_words.h).
@@ -1615,11 +1610,14 @@ class element : public node,
   // The owner set_popup_owner recorded, the element set_event_parent made
   // the element's event parent, where the element is shown while lifted out
   // of the flow, the sizes that override its style's (tests and hosts set
-  // them), and its generated content (the text of "content", the ::before,
-  // ::after, ::marker and shade elements): null when there is none. They
-  // share one record, made when the first of them is set (setting null
-  // makes none), so that the elements without any, nearly all of a page,
-  // hold one null handle.
+  // them), its generated content (the text of "content", the ::before,
+  // ::after, ::marker and shade elements), the declarations of its "style"
+  // attribute and of the script's style object, the chain of animations
+  // running on it, the element whose stacking context lists it, and the
+  // typed holders of html_element_extras.h: null (empty) when there is
+  // none. They share one record, made when the first of them is set
+  // (setting null makes none), so that the elements without any, nearly all
+  // of a page, hold one null handle.
   element* popup_owner() const { return rare ? rare->popup_owner.ptr() : nullptr; }
   element* explicit_event_parent() const { return rare ? rare->event_parent.ptr() : nullptr; }
   airborn_ctx* airborn() const { return rare ? rare->airborn.ptr() : nullptr; }
@@ -1628,6 +1626,17 @@ class element : public node,
   void set_size_overrides(size_override_record* r);
   css_content* generated_content() const { return rare ? rare->generated_content.ptr() : nullptr; }
   void set_generated_content(css_content* c);
+  style_prop_map* runtime_style() const { return rare ? rare->runtime_style.ptr() : nullptr; }
+  void set_runtime_style(style_prop_map* m);
+  // The first of the chain (animation::next links the others).
+  animation* animations() const { return rare ? rare->animations.ptr() : nullptr; }
+  void set_animations(animation* a);
+  element* stacking_owner() const { return rare ? rare->stacking_owner.ptr() : nullptr; }
+  void set_stacking_owner(element* e);
+  // The holders, read: an empty list without the record.
+  const tool::array<tool::handle<tool::resource>>& extras() const;
+  // The holders to change: makes the record.
+  tool::array<tool::handle<tool::resource>>& kept_extras() { return links().extras; }
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1647,6 +1656,10 @@ class element : public node,
     tool::handle<airborn_ctx> airborn;
     tool::handle<size_override_record> size_overrides;
     tool::handle<css_content> generated_content;
+    tool::handle<style_prop_map> runtime_style;
+    tool::handle<animation> animations;
+    tool::weak_handle<element> stacking_owner;
+    tool::array<tool::handle<tool::resource>> extras;
   };
   // The record, made on the first call.
   rare_fields& links();

@@ -249,7 +249,7 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
 }
 
 void element::paint_layers(view* v, gool::graphics* gx, point at, int flag) {
-  if (animations && animations->draw(v, gx, this, at)) return;
+  if (animations() && animations()->draw(v, gx, this, at)) return;
   const style& s = used_style_of(v, this);
   const bool rendering_set = s.image_rendering.is_defined();
   const int rendering_was = gx->image_interpolation();
@@ -316,7 +316,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, int 
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, int flag) {
   const style& s = used_style_of(v, this);
-  const bool taken = (animations && animations->draw_content(v, gx, this, at)) ||
+  const bool taken = (animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
   if (!taken && !((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at))) {
     if (overflow_visible(s)) {

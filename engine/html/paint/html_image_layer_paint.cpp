@@ -63,8 +63,8 @@ void axis_offsets(view* v, element* e, const length_v& near_len, const length_v&
 
 } // namespace
 
-gool::image* element::get_fore_image(view* v) { return animations ? animations->fore_image() : nullptr; }
-gool::image* element::get_back_image(view* v) { return animations ? animations->back_image() : nullptr; }
+gool::image* element::get_fore_image(view* v) { return animations() ? animations()->fore_image() : nullptr; }
+gool::image* element::get_back_image(view* v) { return animations() ? animations()->back_image() : nullptr; }
 
 void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& layer, const rect& area, int kind,
                              element* e) const {

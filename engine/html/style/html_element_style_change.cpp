@@ -222,13 +222,13 @@ void element::apply_style_change(view* v, document* d) {
   }
 
   // Stacking.
-  if (element* owner = stacking_owner) {
+  if (element* owner = stacking_owner()) {
     const int pos = now->position.is_defined() ? now->position.val() : 0;
     if (pos == 0) {
       if (v) v->unstack(owner, this);
     } else if (old->z_index._v != now->z_index._v) {
       if (v) v->unstack(owner, this);
-      stacking_owner = nullptr;
+      set_stacking_owner(nullptr);
     }
   }
 
