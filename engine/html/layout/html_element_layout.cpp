@@ -49,6 +49,11 @@ void layout_data::reset() {
   if (parts) parts->layer = parts->marker = nullptr;
 }
 
+const scroll_ctx& layout_data::unscrolled() {
+  static const scroll_ctx none;
+  return none;
+}
+
 void layout_data::reset_intrinsics() {
   dim_min = int_v_pair();
   dim_max = int_v_pair();
@@ -254,9 +259,9 @@ void element::set_border_box_dim(gool::geom::size_t<int> s) {
 gool::geom::point_t<int> element::scroll_pos() const {
   const layout_data* d = record_of(this);
   if (!d) return gool::geom::point_t<int>();
-  gool::geom::point_t<int> p = d->sb.shown_pos;
-  const scrollbar* h = d->sb.hsb();
-  const scrollbar* vs = d->sb.vsb();
+  gool::geom::point_t<int> p = d->sb().shown_pos;
+  const scrollbar* h = d->sb().hsb();
+  const scrollbar* vs = d->sb().vsb();
   if (h && !h->is_external() && !(flags.layout_bits & 0x20000)) p.x = h->get_position();
   if (vs && !vs->is_external() && !(flags.layout_bits & 0x10000)) p.y = vs->get_position();
   return p;
@@ -264,7 +269,7 @@ gool::geom::point_t<int> element::scroll_pos() const {
 
 gool::geom::point_t<int> element::stored_scroll_pos() const {
   const layout_data* d = record_of(this);
-  return d ? d->sb.pos : gool::geom::point_t<int>();
+  return d ? d->sb().pos : gool::geom::point_t<int>();
 }
 
 gool::geom::point_t<int> element::content_scroll_offset() const {
@@ -281,8 +286,9 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
   if (!d) return false;
   scroll_geometry g;
   get_scroll_geometry(v, g);
-  d->sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
-  return d->sb.set_scroll_x(v, this, pos, flag);
+  scroll_ctx& sb = d->kept_sb();
+  sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
+  return sb.set_scroll_x(v, this, pos, flag);
 }
 
 bool element::set_scroll_y(view* v, int pos, bool flag) {
@@ -290,8 +296,9 @@ bool element::set_scroll_y(view* v, int pos, bool flag) {
   if (!d) return false;
   scroll_geometry g;
   get_scroll_geometry(v, g);
-  d->sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
-  return d->sb.set_scroll_y(v, this, pos, flag);
+  scroll_ctx& sb = d->kept_sb();
+  sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
+  return sb.set_scroll_y(v, this, pos, flag);
 }
 
 gool::geom::point_t<int> element::position_in(const element* other) const {

@@ -96,13 +96,13 @@ bool element::has_vertical_text_overflow(view* v) {
 
 bool element::needs_h_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_x);
-  if (!is_built_in(ldata->sb.hsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb().hsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.width() > g.client.x;
 }
 
 bool element::needs_v_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_y);
-  if (!is_built_in(ldata->sb.vsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb().vsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.height() > g.client.y;
 }
 

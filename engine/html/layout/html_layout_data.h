@@ -208,7 +208,12 @@ class layout_data : public tool::resource {
     if (!p.transform) p.transform = new trans_ctx();
     return *p.transform;
   }
-  scroll_ctx sb;
+  // The scroll state (html_scroll_ctx.h: the scrolled position, the
+  // position shown, the scrollbars) of an element that was scrolled or got
+  // a scrollbar, in the same record: sb() reads the unscrolled state
+  // without making it; kept_sb() makes it, for the writers.
+  const scroll_ctx& sb() const { return parts ? parts->sb : unscrolled(); }
+  scroll_ctx& kept_sb() { return kept_parts().sb; }
   // The content (layout children, or a text block's flow) is built.
   uint8_t valid = 0;
   // A text flow is building or laying out its content.
@@ -225,7 +230,11 @@ class layout_data : public tool::resource {
     tool::handle<trans_ctx> transform;
     tool::handle<floats_ctx> floats;
     z_ctx zctx;
+    scroll_ctx sb;
   };
+  // The state of an element never scrolled: both positions zero, no
+  // scrollbar.
+  static const scroll_ctx& unscrolled();
   rare_parts& kept_parts() {
     if (!parts) parts = new rare_parts;
     return *parts;

@@ -327,7 +327,7 @@ void element::paint_content_phase(view* v, gool::graphics* gx, point at, int fla
     }
   }
   // The element's own scrollbars lie over its content, inside its border.
-  if (ldata->sb.internals) paint_scrollbars(v, gx, at);
+  if (ldata->sb().internals) paint_scrollbars(v, gx, at);
   if (!overflow_visible(s)) draw_border(v, gx, at);
 }
 
@@ -510,7 +510,7 @@ element* element::find_element_at(view* v, point at, int mode, int flag) {
   const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
   // A point on one of the element's own scrollbars is the element's.
-  if (d.sb.internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
+  if (d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The stacking context's items over the content come first.
   if (!d.zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;

@@ -281,10 +281,10 @@ void element::apply_style_change(view* v, document* d) {
 
   // The scrollbars' part styles were resolved under the old style (its
   // style-set names, its theme): they resolve anew when next used.
-  if (level && ldata && ldata.ptr() != null_layout_data() && ldata->sb.internals) {
-    if (scrollbar* vs = ldata->sb.own_vsb()) vs->release_parts();
-    if (scrollbar* hs = ldata->sb.own_hsb()) hs->release_parts();
-    ldata->sb.mark_unplaced();
+  if (level && ldata && ldata.ptr() != null_layout_data() && ldata->sb().internals) {
+    if (scrollbar* vs = ldata->sb().own_vsb()) vs->release_parts();
+    if (scrollbar* hs = ldata->sb().own_hsb()) hs->release_parts();
+    ldata->kept_sb().mark_unplaced();
   }
 
   if (v) v->notify_style_changed(this, old);
