@@ -28,13 +28,13 @@ bool block::row_y_range(int row, gool::geom::range_t<int>& out) const {
   view* v = get_view();
   element* c = layout_child_at(row);
   if (!v || !c || !c->ldata || c->ldata.ptr() == null_layout_data()) return false;
-  out = c->content_pos_in(v, 1).y_range();
+  out = (c->margin_box(v) + c->ldata->pos).y_range();
   return true;
 }
 
 bool block::row_at(view* v, int y, int& row) {
   const gool::geom::point_t<int> at(dim().x / 2, y);
-  for (element* e = find_element_at(v, at, 0, 0); e && e != this; e = e->layout_parent())
+  for (element* e = find_element_at(v, at, HIT_ANY, HIT_NEAREST); e && e != this; e = e->layout_parent())
     if (e->layout_parent() == this) {
       row = e->flags.layout_index;
       return true;
