@@ -316,7 +316,7 @@ void text_analysis::shape(text_flow_data& flow) {
     int current = 0;
     for (uint32_t i = 0; i < chars.length; ++i) {
       if (first_glyph_of[int(i)] >= 0) current = first_glyph_of[int(i)];
-      flow.cluster_map[r.start + i] = uint16_t(current);
+      flow.cluster_map[r.start + i] = uint32_t(current);
     }
     r.glyph_count = uint32_t(g);
   }
@@ -370,12 +370,13 @@ void draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
 } // namespace
 
 void glyph_pen_positions(const text_flow_data& flow, uint32_t first, uint32_t count, bool rtl, float* out) {
-  float pen = 0;
+  // The pen moves in double: over thousands of glyphs a float pen drifts.
+  double pen = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t k = first + i;
     const float advance = k < uint32_t(flow.advances.size()) ? flow.advances[int(k)] : 0;
     if (rtl) pen -= advance;
-    out[i] = pen;
+    out[i] = float(pen);
     if (!rtl) pen += advance;
   }
 }

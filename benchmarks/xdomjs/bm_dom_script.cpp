@@ -16,16 +16,13 @@
 // in an attribute of the root. Prints both times of every operation and the
 // ratio (ours over Chromium's); the goal is at most 1 for each. Without
 // Chromium only our times are printed.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "benchmarks/support/bm_chromium.h"
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
@@ -149,50 +146,13 @@ std::string run_ours(const std::string& only) {
   return out;
 }
 
-std::string find_chromium() {
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string cmd = std::string("command -v ") + name + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) continue;
-    char buf[512] = {0};
-    const bool got = fgets(buf, sizeof buf, p) != nullptr;
-    pclose(p);
-    if (!got) continue;
-    std::string path(buf);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    if (!path.empty()) return path;
-  }
-  return std::string();
-}
-
 // The times the script left in the root's "data-times" attribute of the
 // page Chromium dumped; empty when it did not run.
 std::string run_chromium(const std::string& chromium) {
-  char dir[] = "/tmp/bm_dom_script.XXXXXX";
-  if (!mkdtemp(dir)) return std::string();
-  const std::string page = std::string(dir) + "/page.htm";
-  {
-    std::ofstream f(page);
-    f << "<html><head><title>bench</title></head><body><div id=\"root\"></div><script>" << kScript
-      << "\ndocument.documentElement.setAttribute('data-times', run());</script></body></html>";
-  }
-  std::string cmd = "'" + chromium + "' --headless --disable-gpu --no-first-run" +
-                    std::string(geteuid() == 0 ? " --no-sandbox" : "") + " --dump-dom 'file://" + page +
-                    "' 2>/dev/null";
-  std::string dump;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, n);
-    pclose(p);
-  }
-  std::remove(page.c_str());
-  rmdir(dir);
-  const std::string key = "data-times=\"";
-  const size_t at = dump.find(key);
-  if (at == std::string::npos) return std::string();
-  const size_t end = dump.find('"', at + key.size());
-  return end == std::string::npos ? std::string() : dump.substr(at + key.size(), end - at - key.size());
+  const std::string page = std::string("<html><head><title>bench</title></head><body><div id=\"root\"></div><script>") +
+                           kScript +
+                           "\ndocument.documentElement.setAttribute('data-times', run());</script></body></html>";
+  return dravin_bench::dumped_attribute(dravin_bench::chromium_dump_dom(chromium, page), "data-times");
 }
 
 double load_average() {
@@ -221,7 +181,7 @@ int main(int argc, char** argv) {
   html::stock_style_bag();
   std::printf("load average before: %.2f\n", load_average());
   const std::map<std::string, std::string> ours = parse_times(run_ours(only));
-  const std::string chromium = no_peer ? std::string() : find_chromium();
+  const std::string chromium = no_peer ? std::string() : dravin_bench::find_chromium();
   std::map<std::string, std::string> peer;
   if (no_peer)
     std::printf("chromium: left out\n");

@@ -14,9 +14,10 @@ int text_flow_data::last_caret_pos() const {
 float text_flow_data::sum_advances(int from, int to, tool::slice<float> values) {
   if (from < 0) from = 0;
   if (to > int(values.length)) to = int(values.length);
-  float sum = 0;
+  // Summed in double: a long run's float sum drifts by whole pixels.
+  double sum = 0;
   for (int i = from; i < to; ++i) sum += values[uint32_t(i)];
-  return sum;
+  return float(sum);
 }
 
 int text_flow_data::add_glyph_run(const glyph_run& piece) {

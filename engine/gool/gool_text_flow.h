@@ -5,7 +5,9 @@
 //
 // The arrays run side by side. `breakpoints` and `cluster_map` have one
 // entry per text position; `glyph_indices`, `advances`, `layout_advances`
-// and `glyph_offsets` one per glyph. The runs cover the text from position
+// and `glyph_offsets` one per glyph. A position's cluster_map value is its
+// cluster's first glyph counted from its run's first glyph, in 32 bits: a
+// run may hold any number of glyphs. The runs cover the text from position
 // 0 in order, without gaps, and their glyph ranges follow one another in
 // the same order. An inline element occupies one text position holding 0,
 // forms a run of length 1 and has one glyph (id 0) whose advance is its
@@ -14,7 +16,8 @@
 // Line layout adds the pieces placed on lines (`glyph_runs`, each line's
 // pieces in visual order) and the lines themselves, top to bottom; a line
 // names its pieces by an inclusive index range and its text by a half-open
-// position range.
+// position range. A run's stretch of a line longer than a piece may hold
+// is placed as consecutive pieces (split_piece_glyphs).
 //
 // The records live below the document layer: a run refers to its node and
 // to its cached mark style as plain resources, which the document layer
@@ -151,7 +154,7 @@ struct text_flow_data {
   tool::array<char16_t> text;
   tool::array<text_run> runs;
   tool::array<line_breakpoint> breakpoints;
-  tool::array<uint16_t> cluster_map;
+  tool::array<uint32_t> cluster_map;
   tool::array<uint16_t> glyph_indices;
   tool::array<float> advances;
   // The advances used for placing: a copy of `advances` that line layout
@@ -167,6 +170,8 @@ struct text_flow_data {
 
   // Glyph runs hold fewer glyphs than this.
   static constexpr uint32_t max_glyph_run_glyphs = 10000;
+  // The most glyphs line layout puts into one piece.
+  static constexpr uint32_t split_piece_glyphs = max_glyph_run_glyphs - 1;
 
   // True for the placeholder text of an empty flow.
   bool is_placeholder() const { return text.size() == 1 && text[0] == 0x2009; }

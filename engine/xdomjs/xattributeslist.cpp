@@ -61,8 +61,8 @@ JSValue list_item(xcontext& c, attribute_list_ref self, int index) {
 
 JSValue list_named_item(xcontext& c, attribute_list_ref self, tool::string name) {
   if (name == "style") {
-    if (!self.e->runtime_style) return JS_NULL;
-    return record(c, name, self.e->runtime_style->to_text());
+    if (!self.e->runtime_style()) return JS_NULL;
+    return record(c, name, self.e->runtime_style()->to_text());
   }
   const html::symbol_v sym = symbol_of_name(name.chars());
   if (!self.e->attributes.exists(sym)) return JS_NULL;

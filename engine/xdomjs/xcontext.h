@@ -62,10 +62,14 @@ class xcontext : public html::context {
   // every such node release its object when it shuts down, so that a node
   // outside the tree does not keep its object (and the object it) for ever.
   virtual void note_bound_node(html::node* n) {}
-  // The nodes just taken out of the tree: those whose script object nothing
-  // could tell from a new one, and whose subtree nothing but the tree
-  // reaches, let go of that object (xdoc_context.h).
-  virtual void let_go_unobserved(tool::slice<tool::handle<html::node>> removed) {}
+  // A node the running script takes out of the tree, with what hangs below
+  // it: the document context keeps it for its next sweep.
+  virtual void note_removed(html::node* n) {}
+  // The sweep of what scripts took out of the tree: the subtrees whose
+  // script objects nothing could tell from new ones, and which nothing but
+  // the tree reaches, let go of those objects and go (xdoc_context.h).
+  // `done`: the script that ran has returned to the host.
+  virtual void let_go_removed(bool done) {}
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes.
   virtual JSValue new_uint8_clamped_array(tool::slice<unsigned char> bytes);
   virtual JSValue new_uint8_array(tool::slice<unsigned char> bytes);
@@ -121,7 +125,9 @@ class xcontext : public html::context {
   // Promise jobs never run where they arise: when the runtime has pending
   // jobs, the context's view is asked to wake its UI thread, whose idle
   // step runs them (run_pending_jobs). With no jobs left to run here, the
-  // rejections still unhandled are reported.
+  // rejections still unhandled are reported. Called where a script has
+  // returned to the host; with no script frame left running, the document
+  // context first sweeps what the script took out of the tree.
   void schedule_pending_jobs();
 
   // --- conversions (xconv.h) ----------------------------------------------------------------

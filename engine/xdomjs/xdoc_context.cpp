@@ -9,6 +9,8 @@
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/events/html_subscription.h"
+#include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
@@ -210,21 +212,7 @@ bool has_script_object(const html::node* n) {
 bool carries_script_state(const html::node* n) {
   if (!n->is_element()) return false;
   const html::element* e = static_cast<const html::element*>(n);
-  return (e->handlers && e->handlers->subscriptions.size()) || e->extras.size() || e->animations;
-}
-
-// Whether nothing but the tree reaches the nodes below n.
-bool only_tree_below(const html::node* n) {
-  tool::array<const html::element*> pending;
-  if (n->is_element()) pending.push(static_cast<const html::element*>(n));
-  while (pending.size()) {
-    const html::element* e = pending.pop();
-    for (const tool::handle<html::node>& c : e->children) {
-      if (c->_ref_cntr != 1 || has_script_object(c) || carries_script_state(c)) return false;
-      if (c->is_element()) pending.push(static_cast<const html::element*>(c.ptr()));
-    }
-  }
-  return true;
+  return (e->handlers && e->handlers->subscriptions.size()) || e->extras().size() || e->animations();
 }
 
 // Whether a global handler of the view is owned by n or a node below it.
@@ -237,40 +225,128 @@ bool owns_global_handler(const html::view* v, const html::node* n) {
   return false;
 }
 
+// The root of the tree that holds n: the farthest node up its parent
+// links (the document for a node in it).
+html::node* tree_root(html::node* n) {
+  while (n->parent_element() && n->is_connected()) n = n->parent_element();
+  return n;
+}
+
+// Calls f on every node of the subtree of root, parents before their
+// children, while it answers true; false when it answered false.
+template <class F> bool every_node(html::node* root, F f) {
+  tool::array<html::node*> pending;
+  pending.push(root);
+  while (pending.size()) {
+    html::node* n = pending.pop();
+    if (!f(n)) return false;
+    if (n->is_element())
+      for (const tool::handle<html::node>& c : static_cast<html::element*>(n)->children) pending.push(c.ptr());
+  }
+  return true;
+}
+
+// Every script object of the subtree is one nothing could tell from a new
+// instance, and no node of it carries script state.
+bool unobserved_subtree(JSContext* ctx, html::node* root) {
+  return every_node(root, [ctx](html::node* n) {
+    if (carries_script_state(n)) return false;
+    return !has_script_object(n) || JS_IsUnobservedInstance(ctx, JSValue(n->script_object.word())) == 1;
+  });
+}
+
+// Lets the layout records of the subtree go (they hold nodes of it): each
+// element's layout dropped as a relayout drops it, its floats and stacking
+// lists with it; styles stay.
+void drop_layout_records(html::view* v, html::node* root) {
+  every_node(root, [v](html::node* n) {
+    if (!n->is_element()) return true;
+    html::element* e = static_cast<html::element*>(n);
+    html::layout_data* d = e->ldata.ptr();
+    if (d && d != html::element::null_layout_data()) {
+      if (d->floats() && !d->floats()->is_empty() && v) d->floats()->reset(v);
+      if (!d->zctx_empty()) d->zctx_clear();
+    }
+    e->drop_layout(v);
+    return true;
+  });
+}
+
+// n is held by its parent (a root by the sweep) and, with a script object,
+// by that object and its entry in the bound nodes, and by nothing else.
+bool held_by_tree_alone(html::node* n) { return n->_ref_cntr == 1 + (has_script_object(n) ? 2 : 0); }
+
+// Nothing but the tree reaches the subtree.
+bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_alone); }
+
 } // namespace
 
-void context::let_go_unobserved(tool::slice<tool::handle<html::node>> removed) {
+void context::note_removed(html::node* n) {
+  if (n && xcontext::context) removed_nodes.push(n);
+}
+
+void context::let_go_removed(bool done) {
   JSContext* ctx = xcontext::context;
-  if (!ctx || !removed.length) return;
-  // The context's entries of each candidate: -1 once it has let go.
-  tool::hash_table<uintptr_t, int> entries(32);
-  for (const tool::handle<html::node>& n : removed)
-    if (n && !n->is_connected() && has_script_object(n)) *entries.get(uintptr_t(n.ptr()), true) = 0;
-  if (!entries.size()) return;
-  for (const tool::handle<html::node>& b : bound_nodes)
-    if (int* count = entries.get(uintptr_t(b.ptr()), false)) ++*count;
-  const html::view* v = get_view();
+  if (!ctx || sweeping) return;
+  const bool look_at_bound = bound_nodes.size() >= bound_sweep_at;
+  const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16;
+  const int from = look_at_all ? 0 : removed_checked;
+  if (from >= removed_nodes.size() && !look_at_bound) {
+    if (done) removed_checked = removed_kept = 0;
+    return;
+  }
+  const tool::auto_state<bool> busy(sweeping, true);
+  // Each root to look at once, held here alone (a root the entries left
+  // before `from` hold too is held twice, and waits for a look at all).
+  tool::array<tool::handle<html::node>> roots;
+  tool::hash_table<uintptr_t, int> seen(uint32_t(64 + (removed_nodes.size() - from) / 4));
+  auto take = [&](html::node* n) {
+    if (!n || n->is_connected() || n->is_document()) return;
+    bool fresh = false;
+    seen.get_or_create(uintptr_t(n), fresh);
+    if (fresh) roots.push(n);
+  };
+  for (int i = from; i < removed_nodes.size(); ++i) take(removed_nodes[i]);
+  removed_nodes.size(from);
+  const int recorded = roots.size();
+  if (look_at_bound)
+    for (const tool::handle<html::node>& b : bound_nodes) take(tree_root(b));
+  html::view* v = get_view();
   bool dropped = false;
-  for (const tool::handle<html::node>& n : removed) {
-    int* count = n ? entries.get(uintptr_t(n.ptr()), false) : nullptr;
-    if (!count || *count < 0) continue;
-    // the caller's handle, the object's and the context's entries
-    if (n->_ref_cntr != 2 + *count) continue;
-    if (!JS_IsUnobservedInstance(ctx, JSValue(n->script_object.word()))) continue;
-    if (carries_script_state(n) || !only_tree_below(n) || owns_global_handler(v, n)) continue;
-    n->script_object.clear();
-    *count = -1;
-    dropped = true;
+  for (int i = 0; i < roots.size(); ++i) {
+    html::node* r = roots[i];
+    // A root something else holds (what native code is building, say) is
+    // left as it is, its layout too.
+    bool gone = held_by_tree_alone(r) && unobserved_subtree(ctx, r) && !owns_global_handler(v, r);
+    if (gone && !only_tree_reaches(r)) {
+      drop_layout_records(v, r);
+      gone = only_tree_reaches(r);
+    }
+    if (gone) {
+      every_node(r, [](html::node* n) {
+        if (has_script_object(n)) n->script_object.clear();
+        return true;
+      });
+      dropped = true;
+    } else if (!done && i < recorded) {
+      removed_nodes.push(r);
+    }
   }
-  if (!dropped) return;
-  int kept = 0;
-  for (int i = 0; i < bound_nodes.size(); ++i) {
-    const int* count = entries.get(uintptr_t(bound_nodes[i].ptr()), false);
-    if (count && *count < 0) continue;
-    if (kept != i) bound_nodes[kept] = bound_nodes[i];
-    ++kept;
+  if (dropped) {
+    // The nodes that let go are forgotten (and so is any other entry whose
+    // node has no script object any more).
+    int kept = 0;
+    for (int i = 0; i < bound_nodes.size(); ++i) {
+      if (!has_script_object(bound_nodes[i])) continue;
+      if (kept != i) bound_nodes[kept] = bound_nodes[i];
+      ++kept;
+    }
+    bound_nodes.size(kept);
   }
-  bound_nodes.size(kept);
+  if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? bound_nodes.size() * 2 : 1024;
+  removed_checked = removed_nodes.size();
+  if (look_at_all) removed_kept = removed_nodes.size();
+  if (done) removed_checked = removed_kept = 0;
 }
 
 int context::hold_node(tool::handle<html::node> n) {
@@ -326,11 +402,13 @@ bool context::run_text(tool::slice<char> text, tool::slice<char> url, int line, 
   // The compiler reads one byte past the text and expects a terminator
   // there; file mappings and request bodies have none, so it gets a copy.
   const tool::string source(text);
-  hvalue r(JS_EvalWithLine(c, source.c_str(), source.length(), file.c_str(),
-                           (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_BACKTRACE_BARRIER,
-                           line));
+  const bool failed = JS_IsException(hvalue(
+      JS_EvalWithLine(c, source.c_str(), source.length(), file.c_str(),
+                      (module ? JS_EVAL_TYPE_MODULE : JS_EVAL_TYPE_GLOBAL) | JS_EVAL_FLAG_BACKTRACE_BARRIER, line)));
+  // The completion value is gone by now: kept, it would keep what it names
+  // from the sweep of what the script took out of the tree.
   schedule_pending_jobs();
-  if (!JS_IsException(r)) return true;
+  if (!failed) return true;
   report_pending_exception();
   return false;
 }
@@ -651,6 +729,9 @@ unsigned engine_version(int index) {
 
 void xcontext::schedule_pending_jobs() {
   if (!context) return;
+  // The script has returned to the host: what it took out of the tree is
+  // swept.
+  if (xcontext* h = host_of(context); h && JS_IsUndefined(JS_GetActiveFunction(context))) h->let_go_removed(true);
   html::view* v = get_view();
   if (v && JS_IsJobPending(JS_GetRuntime(context))) return v->post_wakeup();
   report_rejections();

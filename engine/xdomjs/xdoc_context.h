@@ -82,18 +82,33 @@ class context : public xcontext, public html::script_context {
   // the document; the append's answer (1 appended, 0 refused).
   int hold_node(tool::handle<html::node> n) override;
   void note_bound_node(html::node* n) override;
-  // Breaks the node <-> object cycle of removed nodes when nothing can
-  // tell: a node out of the tree (not connected) lets go of its script
-  // object, and the context of its entry, when the caller's handle, the
-  // object and the context's entries are the node's only holders, the
-  // object is one JS_IsUnobservedInstance answers for, the node has no
-  // script handlers, extras or animations, and every node below it is held
-  // by its parent alone, with no script object, handlers, extras or
-  // animations of its own, and owns no global handler of the view. The
-  // node then lives as long as the caller holds it: a later lookup of it,
-  // were one possible, would make a new object, which nothing could tell
-  // from the old one.
-  void let_go_unobserved(tool::slice<tool::handle<html::node>> removed) override;
+  // Breaks the node <-> object cycle of removed subtrees when nothing can
+  // tell. A subtree out of the tree (its root has no parent) lets go when
+  // every script object in it is one JS_IsUnobservedInstance answers for,
+  // no node in it has script handlers, extras or animations or owns a
+  // global handler of the view, and nothing but the tree reaches its nodes:
+  // each is held by its parent alone (the root by the sweep), besides its
+  // script object and the context's entry of it (when the root is held by
+  // nothing else and its objects pass, the subtree's layout records, which
+  // hold its nodes too, are dropped before the nodes are counted). Then
+  // every node of it lets go of its object, the context forgets them, and
+  // the subtree goes with the sweep's handle. A later lookup of
+  // such a node, were one possible, would make a new object, which nothing
+  // could tell from the old one; a subtree that keeps one object keeps all.
+  //
+  // note_removed records a root the script members take out. The sweep
+  // looks at the roots recorded: when `done` (the host called, no script
+  // frame running) at all of them, forgetting them afterwards (what a
+  // script still holds is then left to the pass over the bound nodes);
+  // while a script runs, at those recorded since the last sweep, and at
+  // all of them once they are twice as many as the last pass over all kept
+  // (the caller's own arguments hold what it has just removed). Once the
+  // bound nodes have doubled since the last pass over them, it also looks
+  // at the tree of every bound node outside the document (what other paths
+  // took out). Costs: the subtrees looked at, and one walk of the bound
+  // nodes when something let go.
+  void note_removed(html::node* n) override;
+  void let_go_removed(bool done) override;
 
   // A Uint8Array (Uint8ClampedArray) over a copy of the bytes, made by the
   // constructor the global object had at the first call; the exception
@@ -216,6 +231,15 @@ class context : public xcontext, public html::script_context {
   tool::handle<html::document_fragment> held_nodes;
   // The nodes that keep a script object of this context.
   tool::array<tool::handle<html::node>> bound_nodes;
+  // The removed roots recorded since the last sweep at the end of a
+  // script; how many of them the sweeps looked at, and how many the last
+  // look at all of them kept.
+  tool::array<tool::handle<html::node>> removed_nodes;
+  int removed_checked = 0;
+  int removed_kept = 0;
+  // The bound nodes at which the next sweep looks at all their trees.
+  int bound_sweep_at = 1024;
+  bool sweeping = false;
   tool::hash_table<tool::string, tool::handle<script_def>> scripts{32};
   tool::handle<tool::resource> animator;
   hvalue console_output_handler;

@@ -54,14 +54,17 @@ bool element_content(xcontext& c, element_ref self, hvalue value) {
       element_set_inner_html(c, self, from_js<tool::string>(c, val));
       return true;
     }
+    taken_out out(c);
     if (is_vnode(c, val)) {
       html::view_stack_guard batch(v, self);
+      out.note_children(ce);
       html::clear_children(ce, v);
       if (tool::handle<html::element> made = build_vnode(c, value, self, false)) ce->append_child(made, v);
       return true;
     }
     if (JS_IsArray(c, val) > 0) {
       html::view_stack_guard batch(v, self);
+      out.note_children(ce);
       html::clear_children(ce, v);
       tool::array<tool::handle<html::node>> nodes = content_items(c, val, ce);
       take_out(ce, nodes, v);
@@ -71,6 +74,7 @@ bool element_content(xcontext& c, element_ref self, hvalue value) {
     if (html::node* n = node_of(c, val)) {
       const tool::handle<html::node> keep(n);
       if (ce->is_descendant_of(n, true)) throw om::type_error("node is the element or one of its ancestors");
+      out.note_children(ce);
       html::clear_children(ce, v);
       ce->append_child(n, v);
       return true;

@@ -43,6 +43,21 @@ html::element* editable_content(xcontext& c, html::element* e) {
   return ce;
 }
 
+taken_out::~taken_out() {
+  if (noted) host->let_go_removed(false);
+}
+
+void taken_out::note(html::node* n) {
+  if (!host || !n) return;
+  host->note_removed(n);
+  noted = true;
+}
+
+void taken_out::note_children(html::element* e) {
+  for (const node_handle& n : e->children)
+    if (n->is_element() || (!n->script_object.is_void() && !n->script_object.is_undefined())) note(n);
+}
+
 node_handle element_append_child(xcontext& c, element_ref self, html::node* n) {
   html::element* ce = editable_content(c, self);
   insertable(n, ce);
@@ -62,6 +77,8 @@ node_handle element_insert_after(xcontext& c, element_ref self, html::node* n, h
 void element_remove_child(xcontext& c, element_ref self, html::node* n) {
   html::element* ce = html::content_element(self, c.get_view());
   if (!n || !html::is_child_of(n, ce)) refuse("node is not a child of the element");
+  taken_out out(c);
+  out.note(n);
   n->detach(true, c.get_view());
 }
 
@@ -70,6 +87,8 @@ node_handle element_replace_child(xcontext& c, element_ref self, html::node* n, 
   if (!n || !old || !html::is_child_of(n, ce) || !html::is_child_of(old, ce)) return node_handle();
   if (n == old) return node_handle(n);
   const node_handle keep(old);
+  taken_out out(c);
+  out.note(old);
   html::replace_child(ce, old, n, c.get_view());
   return keep;
 }
@@ -77,6 +96,8 @@ node_handle element_replace_child(xcontext& c, element_ref self, html::node* n, 
 bool element_replace_children(xcontext& c, element_ref self, tool::array<node_handle> nodes) {
   html::element* ce = editable_content(c, self);
   for (const node_handle& n : nodes) insertable(n, ce);
+  taken_out out(c);
+  out.note_children(ce);
   for (const node_handle& n : nodes) n->detach(false, c.get_view());
   html::clear_children(ce, c.get_view());
   if (nodes.size()) ce->insert_children(0, nodes, c.get_view());
@@ -91,6 +112,8 @@ node_handle element_replace_with(xcontext& c, element_ref self, html::node* n) {
   if (n == e) return node_handle(n);
   if (p->is_descendant_of(n, true)) refuse("node is the element or one of its ancestors");
   const node_handle keep(n);
+  taken_out out(c);
+  out.note(e);
   html::replace_child(p, e, n, c.get_view());
   return keep;
 }
@@ -130,6 +153,8 @@ bool element_unwrap(xcontext& c, element_ref self) {
   const int at = e->index() < 0 ? 0 : e->index();
   const tool::handle<html::element> keep(e);
   tool::array<node_handle> kids = e->children.copy();
+  taken_out out(c);
+  out.note(e);
   for (const node_handle& n : kids) n->unlink();
   e->children.clear();
   e->detach(true, c.get_view());
@@ -138,7 +163,10 @@ bool element_unwrap(xcontext& c, element_ref self) {
 }
 
 bool element_clear(xcontext& c, element_ref self) {
-  html::clear_children(editable_content(c, self), c.get_view());
+  html::element* ce = editable_content(c, self);
+  taken_out out(c);
+  out.note_children(ce);
+  html::clear_children(ce, c.get_view());
   return true;
 }
 

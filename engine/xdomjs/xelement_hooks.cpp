@@ -45,9 +45,9 @@ int element_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue
     const dravin::om::passport* pp = b->asset_get_passport();
     if (pp && pp->name == uint64_t(prop)) return found(ctx, desc, asset_value_of(ctx, html::ctl::get_asset(b)));
   }
-  if (e->animations) {
+  if (e->animations()) {
     const tool::string name = atom_name(ctx, prop).text;
-    for (html::animation* a = e->animations.ptr(); a; a = a->next.ptr())
+    for (html::animation* a = e->animations(); a; a = a->next.ptr())
       if (name == a->name()) return found(ctx, desc, asset_value_of(ctx, a->get_asset()));
   }
   // the element's own window (a popup anchored at it, a child view of its

@@ -106,8 +106,13 @@ void element_set_value(xcontext& c, element_ref self, tool::value val) {
     if (e->set_value(v, val, 0)) return;
   }
   const tool::ustring text = val.is_undefined() || val.is_null() ? tool::ustring() : val.to_string();
-  if (e->tag.val() == html::tag::T_INPUT) html::set_attr(e, html::ATTR_VALUE, text, v);
-  else e->set_text(text.chars(), v);
+  if (e->tag.val() == html::tag::T_INPUT) {
+    html::set_attr(e, html::ATTR_VALUE, text, v);
+    return;
+  }
+  taken_out out(c);
+  out.note_children(e);
+  e->set_text(text.chars(), v);
 }
 
 JSValue element_style(xcontext& c, element_ref self) { return style_object_of(c, self); }

@@ -63,6 +63,8 @@ bool list_remove(xcontext& c, element_list_ref self, int index) {
   html::element* child = index >= 0 ? element_child(self.e, uint32_t(index)) : nullptr;
   if (!child) return false;
   const tool::handle<html::element> keep(child);
+  taken_out out(c);
+  out.note(child);
   child->detach(true, c.get_view());
   return true;
 }

@@ -61,17 +61,10 @@ JSValue element_get_inner_html(xcontext& c, element_ref self) {
 
 void element_set_inner_html(xcontext& c, element_ref self, tool::string markup) {
   html::element* ce = editable_content(c, self);
-  // The children that keep a script object: once out of the tree, those
-  // nothing else reaches let go of it, and so of the nodes below them.
-  tool::array<tool::handle<html::node>> scripted;
-  for (const tool::handle<html::node>& n : ce->children)
-    if (!n->script_object.is_void() && !n->script_object.is_undefined()) scripted.push(n);
-  {
-    html::view_stack_guard batch(c.get_view(), ce);
-    put_markup(c, ce, markup.chars(), html::replace_content);
-  }
-  if (!scripted.size()) return;
-  if (xcontext* host = xcontext::host_of(c.context)) host->let_go_unobserved(scripted);
+  taken_out out(c);
+  out.note_children(ce);
+  html::view_stack_guard batch(c.get_view(), ce);
+  put_markup(c, ce, markup.chars(), html::replace_content);
 }
 
 JSValue element_get_outer_html(xcontext& c, element_ref self) {
@@ -81,6 +74,8 @@ JSValue element_get_outer_html(xcontext& c, element_ref self) {
 }
 
 void element_set_outer_html(xcontext& c, element_ref self, tool::string markup) {
+  taken_out out(c);
+  out.note(self);
   put_markup(c, self, markup.chars(), html::replace_element);
 }
 
@@ -96,10 +91,12 @@ void element_set_inner_text(xcontext& c, element_ref self, tool::ustring text) {
   html::element* ce = editable_content(c, self);
   html::view* v = c.get_view();
   if (v) v->refresh(ce, false);
+  taken_out out(c);
   html::view_stack_guard batch(v, ce);
   if (v)
     for (html::ctl* b = ce->behaviors.ptr(); b; b = b->next.ptr())
       if (b->set_text(*v, self, text.chars())) return;
+  out.note_children(ce);
   const tool::array<tool::handle<html::node>> old = ce->children.copy();
   for (const tool::handle<html::node>& n : old) n->unlink();
   ce->children.clear();

@@ -92,6 +92,26 @@ html::element* fragment_get_element_by_id(xcontext& c, element_ref self, tool::u
 // --- child-list editing (xelement_editing.cpp) -----------------------------------------------
 // The content element of script edits; "operation disabled" when none.
 html::element* editable_content(xcontext& c, html::element* e);
+// What one member takes out of the tree: the nodes noted go to the
+// document context's sweep (xcontext::let_go_removed), which runs when the
+// scope ends if anything was noted. Noting costs a handle per node; a
+// child that is text without a script object is not noted (nothing hangs
+// below it).
+class taken_out {
+ public:
+  explicit taken_out(xcontext& c) : host(xcontext::host_of(c.context)) {}
+  ~taken_out();
+  taken_out(const taken_out&) = delete;
+  taken_out& operator=(const taken_out&) = delete;
+  // n is taken (or about to be taken) out.
+  void note(html::node* n);
+  // Every child of e is about to be taken out.
+  void note_children(html::element* e);
+
+ private:
+  xcontext* host;
+  bool noted = false;
+};
 tool::handle<html::node> element_append_child(xcontext& c, element_ref self, html::node* n);
 tool::handle<html::node> element_insert_before(xcontext& c, element_ref self, html::node* n, html::node* ref);
 tool::handle<html::node> element_insert_after(xcontext& c, element_ref self, html::node* n, html::node* ref);

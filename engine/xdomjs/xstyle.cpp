@@ -223,7 +223,7 @@ bool style_set(xcontext& c, style_target_ref self, hvalue declarations) {
 bool style_remove_properties(xcontext& c, style_ref self) {
   // emptied first, so the element is restyled for what the map held
   edit_runtime_style(c.get_view(), self.e, edit{nullptr, false, true}, true);
-  self.e->runtime_style = nullptr;
+  self.e->set_runtime_style(nullptr);
   return true;
 }
 
@@ -245,7 +245,7 @@ tool::ustring style_remove_property(xcontext&, style_ref self, tool::string name
 }
 
 tool::ustring style_get_css_text(xcontext&, style_ref self) {
-  return self.e->runtime_style ? self.e->runtime_style->to_text() : tool::ustring();
+  return self.e->runtime_style() ? self.e->runtime_style()->to_text() : tool::ustring();
 }
 
 // Replaces the run-time style and restyles the element: a pending "style"
@@ -634,7 +634,7 @@ tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseu
     if (text.length()) {
       // A pseudo-element the element does not have reads as a record
       // without values; any other name selects the element itself.
-      const html::css_content* gc = e->generated_content.ptr();
+      const html::css_content* gc = e->generated_content();
       if (text == "before") target = gc ? gc->before : nullptr;
       else if (text == "after") target = gc ? gc->after : nullptr;
       else if (text == "marker") target = gc ? gc->marker : nullptr;

@@ -34,11 +34,11 @@ class applied_aspects : public tool::resource {
 };
 
 applied_aspects* applied_of(html::element* e, bool make) {
-  for (const tool::handle<tool::resource>& x : e->extras)
+  for (const tool::handle<tool::resource>& x : e->extras())
     if (auto* a = dynamic_cast<applied_aspects*>(x.ptr())) return a;
   if (!make) return nullptr;
   auto* a = new applied_aspects;
-  e->extras.push(tool::handle<tool::resource>(a));
+  e->kept_extras().push(tool::handle<tool::resource>(a));
   return a;
 }
 

@@ -72,7 +72,7 @@ void fixed_shaper::shape(gool::tflow::text_flow_data& flow, const std::vector<sh
       flow.glyph_indices.push(0);
       flow.advances.push(p.advance);
     } else {
-      uint16_t glyph = 0;
+      uint32_t glyph = 0;
       for (size_t i = 0; i < p.text.size(); ++i) {
         const char16_t c = p.text[i];
         flow.text.push(c);
@@ -91,7 +91,7 @@ void fixed_shaper::shape(gool::tflow::text_flow_data& flow, const std::vector<sh
           for (const std::u16string& lig : ligatures)
             if (lig.size() == 2 && lig[0] == c && lig[1] == p.text[i + 1]) {
               flow.text.push(p.text[++i]);
-              flow.cluster_map.push(uint16_t(glyph - 1));
+              flow.cluster_map.push(glyph - 1);
               break;
             }
       }

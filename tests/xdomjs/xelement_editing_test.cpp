@@ -2,6 +2,11 @@
 // of the document after each scenario.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/html/dom/html_element.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_page.h"
 
 namespace {
@@ -170,6 +175,155 @@ TEST(ElementEditing, ElementsWithoutParent) {
   EXPECT_EQ(p.eval("try { a.replaceWith(null) } catch (e) { e.message }"), "operation disabled");
   EXPECT_EQ(p.eval("try { a.unwrapElement() } catch (e) { e.message }"), "operation disabled");
   EXPECT_EQ(p.outer("#a"), "<none>");
+}
+
+// A script run as the host runs one (a script element's text, a handler, a
+// timer): the scripts below are then done when it returns. True when it
+// threw nothing.
+bool run_script(script_page& p, const std::string& code) {
+  return p.c->run_text(tool::slice<char>(code.data(), uint32_t(code.size())), tool::make_slice("<test>"), 1, false);
+}
+
+// Subtrees taken out of the tree by each member that removes nodes: when
+// every script object of the subtree is one nothing could tell from a new
+// one and nothing but the tree reaches the subtree, it goes once the
+// script is done; an object a script holds or could tell apart keeps its
+// subtree as it was.
+TEST(ElementEditing, RemovedSubtreesLetGoOfPlainObjects) {
+  const char* const markup =
+      R"(<html><body><div id="a"><p id="p1">one<i id="i1">x</i></p><p id="p2">two</p></div></body></html>)";
+  const struct {
+    const char* why;
+    const char* removal;  // takes #p1 out of the tree
+    bool takes_children;  // #p1 goes without its children
+  } paths[] = {
+      {"removeChild", "a.removeChild(document.querySelector('#p1'))", false},
+      {"replaceChild", "a.replaceChild(document.querySelector('#p2'), document.querySelector('#p1'))", false},
+      {"replaceWith", "document.querySelector('#p1').replaceWith(document.querySelector('#p2'))", false},
+      {"replaceChildren", "a.replaceChildren(document.querySelector('#p2'))", false},
+      {"clear", "a.clear()", false},
+      {"content", "a.content([])", false},
+      {"innerHTML", "a.innerHTML = '<b>new</b>'", false},
+      {"innerText", "a.innerText = 'new'", false},
+      {"value", "a.value = 'new'", false},
+      {"outerHTML", "document.querySelector('#p1').outerHTML = '<b>new</b>'", false},
+      {"children.remove", "a.children.remove(0)", false},
+      {"unwrapElement", "document.querySelector('#p1').unwrapElement()", true},
+  };
+  const struct {
+    const char* why;
+    const char* touch;
+    bool freed;
+    bool below;  // about a node below #p1
+  } touches[] = {
+      {"looked up and dropped", "document.querySelector('#p1'); 1", true, false},
+      {"looked up twice, one object", "document.querySelector('#p1') === document.querySelector('#p1')", true, false},
+      {"a node below looked up too", "document.querySelector('#p1'); document.querySelector('#i1'); 1", true, true},
+      {"held by a script variable", "globalThis.kept = document.querySelector('#p1'); 1", false, false},
+      {"a node below held by a script variable",
+       "document.querySelector('#p1'); globalThis.kept = document.querySelector('#i1'); 1", false, true},
+      {"an own property", "document.querySelector('#p1').mark = 1; 1", false, false},
+      {"a node below with an own property", "document.querySelector('#p1'); document.querySelector('#i1').mark = 1; 1",
+       false, true},
+      {"another prototype",
+       "var q = document.querySelector('#p1'); Object.setPrototypeOf(q, Object.create(Object.getPrototypeOf(q))); 1",
+       false, false},
+      {"no longer extensible", "Object.preventExtensions(document.querySelector('#p1')); 1", false, false},
+      {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(document.querySelector('#p1'), 1); 1", false, false},
+      {"an event listener", "document.querySelector('#p1').addEventListener('click', function () {}); 1", false, false},
+  };
+  auto check = [&](const char* removal, const char* touch, bool freed, const std::string& why) {
+    script_page p(markup);
+    p.bind("a=#a");
+    EXPECT_NE(p.eval(touch), "false") << why;
+    const tool::weak_handle<html::element> old(p.find("#p1"));
+    ASSERT_TRUE(old.ptr()) << why;
+    ASSERT_TRUE(run_script(p, removal)) << why << ": " << p.lines();
+    EXPECT_EQ(p.outer("#p1"), "<none>") << why;
+    EXPECT_EQ(old.ptr() == nullptr, freed) << why;
+  };
+  for (const auto& path : paths)
+    for (const auto& t : touches)
+      // Without its children #p1 goes whatever holds them.
+      check(path.removal, t.touch, t.freed || (t.below && path.takes_children), std::string(path.why) + ", " + t.why);
+  // What a script holds stays as it was, below it too, and goes back into
+  // the tree as the same object.
+  script_page p(markup);
+  p.bind("a=#a");
+  ASSERT_TRUE(run_script(p,
+                         "globalThis.kept = document.querySelector('#p1'); kept.mark = 7; "
+                         "globalThis.below = document.querySelector('#i1'); a.removeChild(kept);"));
+  ASSERT_TRUE(run_script(p, "a.clear()"));
+  EXPECT_EQ(p.eval("[kept.mark, kept.id, kept.innerHTML, kept.firstElementChild === below].join()"),
+            "7,p1,one<i id=\"i1\">x</i>,true");
+  EXPECT_EQ(p.eval("a.appendChild(kept); a.firstElementChild === kept && a.firstElementChild.mark === 7"), "true");
+}
+
+// A page that makes 500 elements by markup, touches each and takes them out
+// again with removeChild, turn after turn (each turn a script the host
+// runs, as a timer's would be; every other turn laid out before the
+// elements go, so that their layout records hold their text): every turn's
+// elements go, and neither the nodes the context binds nor the script
+// objects pile up. The same loop in one long script stays bounded as it
+// runs.
+TEST(ElementEditing, MakingAndRemovingInALoopStaysFlat) {
+  const std::string make =
+      "var c = document.querySelector('#c');"
+      "for (var k = 0; k < 500; ++k) c.insertAdjacentHTML('beforeend', '<div class=x><span>' + k + '</span> "
+      "item</div>');";
+  const std::string take =
+      "for (var e = c.firstElementChild; e; e = c.firstElementChild) { e.setAttribute('seen', 1); c.removeChild(e); }";
+  script_page p("<html><body><div id=c></div></body></html>");
+  auto objects = [&] {
+    JSMemoryUsage u;
+    JS_ComputeMemoryUsage(JS_GetRuntime(p.ctx()), &u);
+    return u.obj_count;
+  };
+  html::element* c = p.find("#c");
+  ASSERT_TRUE(c);
+  int64_t objects_after_first = 0;
+  int bound_after_first = 0;
+  for (int turn = 0; turn < 10; ++turn) {
+    ASSERT_TRUE(run_script(p, make)) << p.lines();
+    std::vector<tool::weak_handle<html::element>> made;
+    for (const tool::handle<html::node>& n : c->children)
+      if (n->is_element()) made.emplace_back(static_cast<html::element*>(n.ptr()));
+    ASSERT_EQ(made.size(), 500u);
+    if (turn % 2) p.d->set_height(p.v, p.d->set_width(p.v, 800));
+    ASSERT_TRUE(run_script(p, take)) << p.lines();
+    int alive = 0;
+    for (const tool::weak_handle<html::element>& w : made) alive += w.ptr() != nullptr;
+    EXPECT_EQ(alive, 0) << "turn " << turn;
+    if (turn == 0) {
+      objects_after_first = objects();
+      bound_after_first = p.c->bound_nodes.size();
+    }
+  }
+  EXPECT_LE(p.c->bound_nodes.size(), bound_after_first);
+  EXPECT_LE(objects(), objects_after_first);
+
+  // 10 turns in one script: what it took out earlier goes while it runs.
+  EXPECT_EQ(p.eval("for (var turn = 0; turn < 10; ++turn) {" + make + take + "} c.childElementCount"), "0");
+  EXPECT_LT(p.c->bound_nodes.size(), 1000);
+  EXPECT_LT(objects(), objects_after_first + 1000);
+}
+
+// Nodes taken out on paths that note nothing (the reactor's patch here)
+// go too, once the nodes the context binds have doubled: the sweep then
+// looks at the tree of every bound node outside the document.
+TEST(ElementEditing, NodesTakenOutElsewhereGoOnceTheBoundNodesDouble) {
+  std::string markup = "<html><body><div id=a>";
+  for (int i = 0; i < 1100; ++i) markup += "<p>" + std::to_string(i) + "</p>";
+  markup += "</div></body></html>";
+  script_page p(markup);
+  EXPECT_EQ(p.eval("document.querySelectorAll('p').length"), "1100");
+  const tool::weak_handle<html::element> first(p.find("p"));
+  ASSERT_TRUE(first.ptr());
+  ASSERT_GE(p.c->bound_nodes.size(), 1100);
+  ASSERT_TRUE(run_script(p, "document.querySelector('#a').patch(<div id='a'></div>)")) << p.lines();
+  EXPECT_EQ(p.outer("#a"), R"(<div id="a"></div>)");
+  EXPECT_EQ(first.ptr(), nullptr);
+  EXPECT_LT(p.c->bound_nodes.size(), 10);
 }
 
 } // namespace

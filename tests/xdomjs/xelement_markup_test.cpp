@@ -90,9 +90,10 @@ TEST(ElementMarkup, TextAndKinds) {
 }
 
 // Markup set over children that scripts have looked up: a child whose
-// object nothing could tell from a new one goes, its subtree with it; a
-// child whose object a script could still tell apart, or that something
-// else reaches, stays with its object.
+// subtree holds only objects nothing could tell from new ones goes, its
+// subtree with it; a child whose object (or an object below it) a script
+// could still tell apart, or that something else reaches, stays with its
+// object.
 TEST(ElementMarkup, ReplacedChildrenLetGoOfPlainObjects) {
   const char* const markup =
       R"(<html><body><div id="a"><p id="p1">one<i id="i1">x</i></p></div></body></html>)";
@@ -109,7 +110,8 @@ TEST(ElementMarkup, ReplacedChildrenLetGoOfPlainObjects) {
       {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(document.querySelector('#p1'), 1); 1", false},
       {"held by a script variable", "globalThis.kept = document.querySelector('#p1'); 1", false},
       {"an event listener", "document.querySelector('#p1').addEventListener('click', function () {}); 1", false},
-      {"a node below has an object too", "document.querySelector('#p1'); document.querySelector('#i1'); 1",
+      {"a node below has an object too", "document.querySelector('#p1'); document.querySelector('#i1'); 1", true},
+      {"a node below has an own property", "document.querySelector('#p1'); document.querySelector('#i1').mark = 1; 1",
        false},
   };
   for (const auto& r : rows) {

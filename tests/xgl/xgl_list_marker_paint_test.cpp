@@ -152,7 +152,7 @@ TEST_F(ListMarkers, TextMarkers) {
   } rows[] = {{"one", 1}, {"two", 2}, {"oinside", 1}, {"ortl", 1}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.id);
-    const html::list_marker* m = static_cast<const html::list_marker*>(el(r.id)->ldata->layout_ref2.ptr());
+    const html::list_marker* m = static_cast<const html::list_marker*>(el(r.id)->ldata->list_marker());
     ASSERT_TRUE(m && m->element);
     EXPECT_EQ(m->number, r.number);
     EXPECT_EQ(m->type, html::LIST_DECIMAL);
@@ -182,9 +182,9 @@ TEST_F(ListMarkers, TextMarkers) {
     }
   EXPECT_TRUE(red) << png;
   // The next paint uses the same element.
-  const html::element* made = static_cast<const html::list_marker*>(el("one")->ldata->layout_ref2.ptr())->element.ptr();
+  const html::element* made = static_cast<const html::list_marker*>(el("one")->ldata->list_marker())->element.ptr();
   paint();
-  EXPECT_EQ(static_cast<const html::list_marker*>(el("one")->ldata->layout_ref2.ptr())->element.ptr(), made);
+  EXPECT_EQ(static_cast<const html::list_marker*>(el("one")->ldata->list_marker())->element.ptr(), made);
 }
 
 // Tree lines without an expander image on the list: a vertical line half

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
@@ -14,6 +15,7 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
@@ -318,3 +320,128 @@ TEST(TextPaint, ListStyleImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Text longer than a text node holds (the markup reader cuts it into TEXT
+// elements of at most 32,767 units) and text nodes of any length made by
+// a script: the paragraph keeps every character on its lines, gets their
+// height, places a line's glyphs in pieces that abut, and its last
+// characters are painted where the lines put them.
+TEST(TextPaint, LongTextLaysOutAndPaints) {
+  if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  enum placing { plain, pre, in_inline };
+  struct row {
+    const char* why;
+    int length;
+    const char16_t* word;  // repeated to the length
+    bool by_markup;        // else the paragraph's one text node is set to it
+    placing how;
+  } rows[] = {
+      {"markup, 40,000 units: two TEXT elements", 40000, u"abcd ", true, plain},
+      {"markup, 100,000 units: four TEXT elements", 100000, u"abcd ", true, plain},
+      {"markup inside an inline element, 40,000 units", 40000, u"abcd ", true, in_inline},
+      {"one text node of 40,000 units", 40000, u"abcd ", false, plain},
+      {"one text node of 100,000 units", 100000, u"abcd ", false, plain},
+      {"one word of 100,000 units: a run of more glyphs than 16 bits count", 100000, u"abcde", false, plain},
+      {"one line of 40,000 units: more glyphs than one piece holds", 40000, u"abcd ", false, pre},
+      {"one right-to-left line of 39,999 units, ending in a letter", 39999, u"\u05D0\u05D1\u05D2\u05D3 ", false, pre},
+  };
+  // One row's checks; a failed assertion ends the row alone.
+  auto check = [](const row& r) {
+    std::u16string text;
+    while (int(text.size()) < r.length) text += r.word;
+    text.resize(size_t(r.length));
+    const tool::ustring wide(tool::slice<char16_t>(text.data(), uint32_t(text.size())));
+    const std::string content = r.by_markup ? tool::to_utf8(wide).c_str() : "x";
+    text_page page(
+        "<div id=s style='height:120px; overflow:hidden'><p id=a style='margin:0; line-height:20px; "
+        "color:rgb(200,0,0); " +
+        std::string(r.how == pre ? "white-space:pre" : "") + "'>" +
+        (r.how == in_inline ? "<b>" + content + "</b>" : content) + "</p></div>");
+    html::element* a = page.doc->find_by_id(tool::ustring(u"a"));
+    html::element* s = page.doc->find_by_id(tool::ustring(u"s"));
+    ASSERT_TRUE(a && s);
+    if (!r.by_markup) {
+      ASSERT_TRUE(a->children.size() == 1 && a->children[0]->is_text());
+      a->children[0]->set_text(wide.chars(), page.v);
+    }
+    page.paint();
+    ASSERT_EQ(a->layout_type(), html::flow_text);
+    const html::tflow::text_flow& f = static_cast<html::text_block*>(a)->get_flow(page.v);
+    // Every character is on a line (the text's trailing space collapses).
+    const uint32_t shown = uint32_t(text.size()) - (text.back() == u' ' && r.how != pre ? 1 : 0);
+    ASSERT_EQ(uint32_t(f.text.size()), shown);
+    ASSERT_GT(f.line_count(), 0);
+    EXPECT_EQ(f.lines[0].start, 0u);
+    EXPECT_EQ(f.lines.last().end, shown);
+    for (int i = 1; i < f.line_count(); ++i) ASSERT_EQ(f.lines[i].start, f.lines[i - 1].end) << "line " << i;
+    EXPECT_EQ(a->dim().y, 20 * f.line_count());
+
+    // Each line's pieces hold fewer glyphs than a piece may, cover the
+    // line's glyphs once and stand edge to edge from the left edge. `end_x`: where the
+    // text's last glyph ends (its left edge in a right-to-left piece).
+    auto width_of = [&](const gool::tflow::glyph_run& g) {
+      float w = 0;
+      for (uint32_t k = 0; k < g.glyph_count; ++k) w += f.layout_advances[int(g.first_glyph + k)];
+      return w;
+    };
+    float end_x = 0;
+    bool end_rtl = false;
+    uint32_t last_glyph = 0;
+    for (const gool::tflow::text_line& l : f.lines) {
+      std::vector<std::pair<float, float>> extents;
+      std::vector<std::pair<uint32_t, uint32_t>> glyphs;
+      for (int i = l.first_glyph_run; i <= l.last_glyph_run; ++i) {
+        const gool::tflow::glyph_run& g = f.glyph_runs[i];
+        ASSERT_LT(g.glyph_count, gool::tflow::text_flow_data::max_glyph_run_glyphs);
+        const float w = width_of(g);
+        const float left = g.is_rtl() ? g.x - w : g.x;
+        extents.push_back({left, left + w});
+        glyphs.push_back({g.first_glyph, g.first_glyph + g.glyph_count});
+        if (g.first_glyph + g.glyph_count >= last_glyph) {
+          last_glyph = g.first_glyph + g.glyph_count;
+          end_rtl = g.is_rtl();
+          end_x = end_rtl ? left : left + w;
+        }
+      }
+      std::sort(extents.begin(), extents.end());
+      std::sort(glyphs.begin(), glyphs.end());
+      // Lines start at the paragraph's left edge, however long they are.
+      if (!extents.empty()) {
+        ASSERT_NEAR(extents.front().first, 0.0f, 0.05f);
+      }
+      for (size_t i = 1; i < extents.size(); ++i) {
+        ASSERT_NEAR(extents[i].first, extents[i - 1].second, 0.05f) << "piece " << i;
+        ASSERT_EQ(glyphs[i].first, glyphs[i - 1].second) << "piece " << i;
+      }
+    }
+
+    // The end of the text scrolled to the middle of the bottom row: ink on
+    // the last line up to it and none past it.
+    const int scroll_x = std::max(0, int(end_x) - 150);
+    s->set_scroll_pos(page.v, gool::geom::point_t<int>(scroll_x, a->dim().y - 120), true, true);
+    page.paint();
+    const std::string png = page.surface.write_png("long_text");
+    const int end_at = int(end_x) - scroll_x;
+    int ink = 0, past = 0;
+    for (int y = 100; y < 120; ++y)
+      for (int x = 0; x < 300; ++x) {
+        if (!reddish(page.surface.pixel(x, y))) continue;
+        const bool before_end = end_rtl ? x >= end_at - 1 : x <= end_at + 1;
+        (before_end ? ink : past) += 1;
+      }
+    EXPECT_GT(ink, 20) << png;
+    EXPECT_EQ(past, 0) << png;
+    // The line before the last is painted too.
+    if (f.line_count() > 1) {
+      EXPECT_GT(page.count(80, 100, reddish), 20) << png;
+    }
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    check(r);
+  }
+}
+
+}  // namespace

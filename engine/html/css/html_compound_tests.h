@@ -13,7 +13,7 @@ namespace html {
 // open popup, else the parent element.
 inline element* selector_parent(const element* e) {
   if (e->has_state(STATE_POPUP)) {
-    if (element* owner = e->popup_owner.ptr()) return owner;
+    if (element* owner = e->popup_owner()) return owner;
   }
   return e->parent.ptr();
 }

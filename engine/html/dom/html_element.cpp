@@ -49,6 +49,7 @@ element::element(tool::reclass_t, tag_id t)
       state_provider(tool::reclass),
       event_target(tool::reclass),
       tag(tool::reclass),
+      optional_word(tool::reclass),
       attributes(tool::reclass),
       lang_cache(tool::reclass),
       theme_cache(tool::reclass),
@@ -58,20 +59,11 @@ element::element(tool::reclass_t, tag_id t)
       c_style(tool::reclass),
       cascaded_style(tool::reclass),
       prev_style(tool::reclass),
-      runtime_style(tool::reclass),
       shown_style(tool::reclass),
-      stacking_owner(tool::reclass),
-      animations(tool::reclass),
       behaviors(tool::reclass),
-      size_overrides(tool::reclass),
-      generated_content(tool::reclass),
-      extras(tool::reclass),
       style_set(tool::reclass),
-      popup_owner(tool::reclass),
-      optional_word(tool::reclass),
-      airborn(tool::reclass),
-      explicit_event_parent(tool::reclass),
-      class_cache(tool::reclass) {
+      class_cache(tool::reclass),
+      rare(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();
   positioned_parent = nullptr;
@@ -128,9 +120,9 @@ void element::release_context(void* reason) {
   // the subtree's objects belong to the same context
   const tool::array<tool::handle<node>> list = children.copy();
   for (const tool::handle<node>& c : list) c->release_context(reason);
-  for (const tool::handle<tool::resource>& x : extras) x->on_context_release(reason);
+  for (const tool::handle<tool::resource>& x : extras()) x->on_context_release(reason);
   // as do the functions of animations scripts started
-  for (animation* a = animations.ptr(); a; a = a->next.ptr()) a->release_script_values();
+  for (animation* a = animations(); a; a = a->next.ptr()) a->release_script_values();
 }
 
 void element::note_subscription(int32_t group, int32_t code) {
@@ -258,7 +250,7 @@ bool element::ask_behaviors(tool::handle<element>& out) {
 
 void element::collect_text(view*, tool::array<char16_t>& out) {
   // The text the "content" property makes is what the element shows.
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->generated)
     pc->generated->append_text(out, true);
   else
@@ -272,7 +264,7 @@ bool element::has_text(view* v) {
 }
 
 bool element::visit_nodes(node_visitor& vis) {
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->before && vis.visit(pc->before.ptr())) return true;
   for (int i = 0; i < children.size(); ++i)
     if (vis.visit(children[i].ptr())) return true;
@@ -519,8 +511,42 @@ void element::request_update(view* v, update_kind kind) {
 
 bool element::set_popup_owner(element* e) {
   if (!e || !e->is_connected()) return false;
-  popup_owner = e;
+  links().popup_owner = e;
   return true;
+}
+
+element::rare_fields& element::links() {
+  if (!rare) rare = new rare_fields;
+  return *rare;
+}
+
+void element::set_airborn(airborn_ctx* a) {
+  if (a || rare) links().airborn = a;
+}
+
+void element::set_size_overrides(size_override_record* r) {
+  if (r || rare) links().size_overrides = r;
+}
+
+void element::set_generated_content(css_content* c) {
+  if (c || rare) links().generated_content = c;
+}
+
+void element::set_runtime_style(style_prop_map* m) {
+  if (m || rare) links().runtime_style = m;
+}
+
+void element::set_animations(animation* a) {
+  if (a || rare) links().animations = a;
+}
+
+void element::set_stacking_owner(element* e) {
+  if (e || rare) links().stacking_owner = e;
+}
+
+const tool::array<tool::handle<tool::resource>>& element::extras() const {
+  static const tool::array<tool::handle<tool::resource>> none;
+  return rare ? rare->extras : none;
 }
 
 bool would_loop(const element* e, const node* n) {

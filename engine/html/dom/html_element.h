@@ -1124,9 +1124,11 @@ class element : public node,
   void resolve_inline_children_styles(view* v);
   // The content that layout takes: ::before, the children with each child
   // of display contents replaced by its own children (recursively), then
-  // ::after. The text the "content" property makes stands in the
-  // children's place (the text of a ::before or ::after box). An empty
-  // editable element first gets a text node.
+  // ::after. In a text flow or an inline element, a TEXT child of display
+  // block (a piece of a long text as the markup reader stores it) is
+  // replaced by its children too. The text the "content" property makes
+  // stands in the children's place (the text of a ::before or ::after
+  // box). An empty editable element first gets a text node.
   void collect_layout_content(view* v, tool::array<tool::handle<node>>& out);
   // Measures the margins, borders and paddings of one axis into the layout
   // record, split by the box sizing into outer and inner parts, in a
@@ -1827,6 +1829,9 @@ class element : public node,
 
   // --- fields --------------------------------------------------------------------------
   tag_id tag;
+  // Beside the tag, where it fills the four bytes the tag leaves before the
+  // next eight-byte field (the element is made for every tag of a page).
+  tool::byte_v optional_word;
   attribute_bag attributes;
   ui_state state;
   // The state bits that matched selectors test on this element.
@@ -1840,27 +1845,45 @@ class element : public node,
   tool::handle<style> c_style;
   tool::handle<style> cascaded_style;
   tool::handle<style> prev_style;
-  tool::handle<style_prop_map> runtime_style;
   tool::handle<style> shown_style;
-  // The element whose stacking context holds this element.
-  tool::weak_handle<element> stacking_owner;
-  tool::handle<animation> animations;
   tool::handle<ctl> behaviors;
-  tool::handle<size_override_record> size_overrides;
-  tool::handle<css_content> generated_content;
   uint32_t style_words[2];
-  tool::array<tool::handle<tool::resource>> extras;
   tool::handle<style_set_holder> style_set;
-  tool::weak_handle<element> popup_owner;
-  tool::byte_v optional_word;
-  // Where the element is shown while lifted out of the flow; empty
-  // otherwise.
-  tool::handle<airborn_ctx> airborn;
-  // The element set_event_parent made the element's event parent.
-  tool::weak_handle<element> explicit_event_parent;
   // The split of the "class" value the selectors last tested
   // (html_class_words.h).
   mutable tool::handle<class_words> class_cache;
+
+  // --- what few elements have ------------------------------------------------------------
+  // The owner set_popup_owner recorded, the element set_event_parent made
+  // the element's event parent, where the element is shown while lifted out
+  // of the flow, the sizes that override its style's (tests and hosts set
+  // them), its generated content (the text of "content", the ::before,
+  // ::after, ::marker and shade elements), the declarations of its "style"
+  // attribute and of the script's style object, the chain of animations
+  // running on it, the element whose stacking context lists it, and the
+  // typed holders of html_element_extras.h: null (empty) when there is
+  // none. They share one record, made when the first of them is set
+  // (setting null makes none), so that the elements without any, nearly all
+  // of a page, hold one null handle.
+  element* popup_owner() const { return rare ? rare->popup_owner.ptr() : nullptr; }
+  element* explicit_event_parent() const { return rare ? rare->event_parent.ptr() : nullptr; }
+  airborn_ctx* airborn() const { return rare ? rare->airborn.ptr() : nullptr; }
+  void set_airborn(airborn_ctx* a);
+  size_override_record* size_overrides() const { return rare ? rare->size_overrides.ptr() : nullptr; }
+  void set_size_overrides(size_override_record* r);
+  css_content* generated_content() const { return rare ? rare->generated_content.ptr() : nullptr; }
+  void set_generated_content(css_content* c);
+  style_prop_map* runtime_style() const { return rare ? rare->runtime_style.ptr() : nullptr; }
+  void set_runtime_style(style_prop_map* m);
+  // The first of the chain (animation::next links the others).
+  animation* animations() const { return rare ? rare->animations.ptr() : nullptr; }
+  void set_animations(animation* a);
+  element* stacking_owner() const { return rare ? rare->stacking_owner.ptr() : nullptr; }
+  void set_stacking_owner(element* e);
+  // The holders, read: an empty list without the record.
+  const tool::array<tool::handle<tool::resource>>& extras() const;
+  // The holders to change: makes the record.
+  tool::array<tool::handle<tool::resource>>& kept_extras() { return links().extras; }
 
  protected:
   // Links this element into a parent and resets what depends on its place
@@ -1872,6 +1895,22 @@ class element : public node,
   virtual tool::handle<element> shallow_clone(bool with_attributes) const;
   // "<kind>(tag#id.class1.class2)", the form of to_string.
   tool::string tagged_string(const char* kind) const;
+
+ private:
+  struct rare_fields : tool::resource {
+    tool::weak_handle<element> popup_owner;
+    tool::weak_handle<element> event_parent;
+    tool::handle<airborn_ctx> airborn;
+    tool::handle<size_override_record> size_overrides;
+    tool::handle<css_content> generated_content;
+    tool::handle<style_prop_map> runtime_style;
+    tool::handle<animation> animations;
+    tool::weak_handle<element> stacking_owner;
+    tool::array<tool::handle<tool::resource>> extras;
+  };
+  // The record, made on the first call.
+  rare_fields& links();
+  tool::handle<rare_fields> rare;
 };
 
 // The element that takes an event addressed to `e`: e itself when neither

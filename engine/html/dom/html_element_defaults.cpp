@@ -104,7 +104,7 @@ element* element::find_table_cell() const {
 
 bool element::set_event_parent(node* n) {
   if (!n || !n->is_element() || !n->is_connected()) return false;
-  explicit_event_parent = static_cast<element*>(n);
+  links().event_parent = static_cast<element*>(n);
   return true;
 }
 
@@ -113,7 +113,7 @@ bool element::owns_wheel(view* v) const {
     if (f->is_descendant_of(this, true)) return true;
   for (element* p = layout_parent(); p; p = p->layout_parent()) {
     if (!p->ldata || p->ldata.ptr() == null_layout_data()) continue;
-    if (const scrollbar* sb = p->ldata->sb.vsb())
+    if (const scrollbar* sb = p->ldata->sb().vsb())
       if (sb->is_shown()) return false;
   }
   return true;

@@ -39,7 +39,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e || !e->attributes.set(name, value)) return false;
   e->on_attr_changed(v, name);
   // the attribute's declarations replace the run-time ones
-  if (name._v == ATTR_STYLE) e->runtime_style = nullptr;
+  if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!e->parent_element()) return true;
   restyle_for_attribute(e, name, v);
   return true;
@@ -48,7 +48,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
 bool remove_attr(element* e, symbol_v name, view* v) {
   if (!e || !e->attributes.remove(name)) return false;
   e->on_attr_removed(v, name);
-  if (name._v == ATTR_STYLE) e->runtime_style = nullptr;
+  if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!e->parent_element()) return true;
   restyle_for_attribute(e, name, v);
   return true;

@@ -8,7 +8,7 @@ namespace {
 template <class H, class T> void add_holder(element* e, T H::*field, const T& payload) {
   tool::handle<H> h = new H;
   (*h).*field = payload;
-  e->extras.push(h.ptr());
+  e->kept_extras().push(h.ptr());
 }
 
 // The payload of the first holder of class H, or `none`.
@@ -52,8 +52,9 @@ bool take_value(element* e, tool::value& out) {
   });
   if (!found) return false;
   // From the last entry down, so the indexes still to visit stay valid.
-  for (int i = e->extras.size() - 1; i >= 0; --i)
-    if (e->extras[i]->is_of_type(value_holder::class_id())) e->extras.remove(i);
+  tool::array<tool::handle<tool::resource>>& extras = e->kept_extras();
+  for (int i = extras.size() - 1; i >= 0; --i)
+    if (extras[i]->is_of_type(value_holder::class_id())) extras.remove(i);
   return true;
 }
 

@@ -75,10 +75,10 @@ class style_vars_holder : public tool::resource_x<style_vars_holder> {
   named_value_map vars;
 };
 
-// Calls `visit` on each holder of class H in `extras`, first to last, until
+// Calls `visit` on each holder of class H in `extras()`, first to last, until
 // one answers true; answers whether one did.
 template <class H, class F> bool each_holder(const element* e, F&& visit) {
-  for (const tool::handle<tool::resource>& x : e->extras)
+  for (const tool::handle<tool::resource>& x : e->extras())
     if (x->is_of_type(H::class_id()) && visit(static_cast<H*>(x.ptr()))) return true;
   return false;
 }

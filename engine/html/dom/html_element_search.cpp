@@ -123,7 +123,7 @@ element* element::layout_neighbour(const element* c, bool next) const {
 }
 
 void element::collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const {
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->marker) out.push(pc->marker);
   if (pc && pc->before) out.push(pc->before);
   collect_layout_children(out);

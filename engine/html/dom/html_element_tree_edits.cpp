@@ -202,7 +202,7 @@ void element::attach(element* p, int32_t at) {
 
 void element::remove_from(element* p) {
   drop_layout(nullptr);
-  popup_owner = nullptr;
+  if (rare) rare->popup_owner = nullptr;
   node::remove_from(p);
 }
 

@@ -97,7 +97,7 @@ tool::handle<document_fragment> make_template_content(element* e) {
   e->flags.bits &= ~EF_CHILDREN_NUMBERED;
   f->flags.bits &= ~EF_CHILDREN_NUMBERED;
   holder->fragment = f;
-  e->extras.push(holder.ptr());
+  e->kept_extras().push(holder.ptr());
   return f;
 }
 

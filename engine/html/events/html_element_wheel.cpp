@@ -46,20 +46,20 @@ gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool:
 
 scrollbar* element::h_scrollbar() const {
   if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
-  scrollbar* sb = ldata->sb.hsb();
+  scrollbar* sb = ldata->sb().hsb();
   return is_built_in(sb) ? sb : nullptr;
 }
 
 scrollbar* element::v_scrollbar() const {
   if (!ldata || ldata.ptr() == null_layout_data()) return nullptr;
-  scrollbar* sb = ldata->sb.vsb();
+  scrollbar* sb = ldata->sb().vsb();
   return is_built_in(sb) ? sb : nullptr;
 }
 
 bool element::is_over_scrollbar(view* v, gool::geom::point_t<int> at) {
-  if (!ldata || ldata.ptr() == null_layout_data() || !ldata->sb.internals) return false;
-  if (!ldata->sb.internals->bars_placed) place_scrollbars(v);
-  return ldata->sb.hit_test(at);
+  if (!ldata || ldata.ptr() == null_layout_data() || !ldata->sb().internals) return false;
+  if (!ldata->sb().internals->bars_placed) place_scrollbars(v);
+  return ldata->sb().hit_test(at);
 }
 
 bool element::on_wheel(view* v, event_mouse& evt) {
@@ -69,8 +69,8 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   if (evt.key_state & KEY_STATE_CONTROL) return false;
   get_style(v);
   if (!ldata || ldata.ptr() == null_layout_data()) return false;
-  const scrollbar* vs = ldata->sb.vsb();
-  const scrollbar* hs = ldata->sb.hsb();
+  const scrollbar* vs = ldata->sb().vsb();
+  const scrollbar* hs = ldata->sb().hsb();
   const bool has_v = vs && vs->is_shown(), has_h = hs && hs->is_shown();
   if (!has_v && !has_h) return false;
   const style& s = used_style_of(v, this);

@@ -11,8 +11,8 @@ view::~view() = default;
 
 element* element::event_parent() const {
   if (state.is_popup())
-    if (element* o = popup_owner.ptr()) return o;
-  if (element* n = explicit_event_parent.ptr()) return n;
+    if (element* o = popup_owner()) return o;
+  if (element* n = explicit_event_parent()) return n;
   if (element* o = owner.ptr()) return o;
   return parent.ptr();
 }

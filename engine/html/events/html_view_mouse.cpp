@@ -398,9 +398,9 @@ bool element::on_mouse(view* v, event_mouse& evt) {
   const bool here = evt.target.ptr() == this;
   // The scrollbars come first. A press they take focuses the element and
   // keeps the mouse with it until the release; it sets no "active" state.
-  if (ldata && ldata.ptr() != null_layout_data() && ldata->sb.internals) {
-    if (!ldata->sb.internals->bars_placed) place_scrollbars(v);
-    if (scrollbars::on_mouse(ldata->sb, v, this, evt)) {
+  if (ldata && ldata.ptr() != null_layout_data() && ldata->sb().internals) {
+    if (!ldata->sb().internals->bars_placed) place_scrollbars(v);
+    if (scrollbars::on_mouse(ldata->kept_sb(), v, this, evt)) {
       if (here && code == MOUSE_DOWN && !evt.is_handled()) {
         v->set_focus_element(this, FOCUS_BY_CLICK, false);
         v->set_capture_for_part(this);

@@ -71,9 +71,9 @@ void block::calc_intrinsic_widths(view* v) {
     mn = tool::max(mn, min_width_bound(v, c) + extra);
     mx = tool::max(mx, max_width_bound(v, c) + extra);
   }
-  if (d.floats) {
-    mn = tool::max(mn, d.floats->min_content_width(v));
-    mx = tool::max(mx, d.floats->max_content_width(v));
+  if (d.floats()) {
+    mn = tool::max(mn, d.floats()->min_content_width(v));
+    mx = tool::max(mx, d.floats()->max_content_width(v));
   }
   mx = tool::max(mx, mn);
 

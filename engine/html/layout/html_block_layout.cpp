@@ -95,7 +95,7 @@ int block::layout_width(view* v, int width) {
   element* prev = nullptr;
   margin_run run;
   const bfc_scope scope(v, this);
-  if (d.floats) d.floats->reset(v);
+  if (d.floats()) d.floats()->reset(v);
   const int halign = s.halign;
   const gool::geom::size_t<int> zero;
 
@@ -198,7 +198,7 @@ int block::layout_width(view* v, int width) {
     else y += gap_pixels(gap);
   }
   y += d.inner_bottom();
-  if (d.floats && !d.floats->is_empty()) y = tool::max(y, d.floats->clearance(v, this, floats_ctx::CLEAR_BOTH));
+  if (d.floats() && !d.floats()->is_empty()) y = tool::max(y, d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH));
 
   d.dim_min.y = y;
   d.dim_max.y = y + stretch;

@@ -75,7 +75,7 @@ int block_stack::layout_width(view* v, int width) {
   }
   const int halign = s.horizontal_content_alignment();
   const int left = d.inner_left(), right = d.inner_right();
-  if (d.floats) d.floats->reset(v);
+  if (d.floats()) d.floats()->reset(v);
   const bfc_scope scope(v, this);
 
   int least = 0, most = 0;

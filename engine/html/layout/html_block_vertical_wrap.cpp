@@ -42,7 +42,7 @@ block_vertical_wrap::layout_data& block_vertical_wrap::wrap_data() const {
 int block_vertical_wrap::preferred_height(view* v) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
-  if (size_overrides && size_overrides->height.is_defined()) return size_overrides->height._v;
+  if (size_overrides() && size_overrides()->height.is_defined()) return size_overrides()->height._v;
   if (s.height.is_undefined()) return unmeasured_height;
   if (s.height.is_keyword(LK_MIN_CONTENT)) return min_content_height(v);
   if (s.height.is_keyword(LK_MAX_CONTENT)) return max_content_height(v);

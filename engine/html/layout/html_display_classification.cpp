@@ -69,7 +69,7 @@ int element::float_side(view* v) const { return used_style_of(v, this).layout().
 bool element::is_out_of_flow(view* v) const {
   // A lifted element is out of the flow unless its record says the flow
   // keeps its place.
-  if (airborn && airborn->kind != AIRBORN_IN_FLOW) return true;
+  if (const airborn_ctx* a = airborn(); a && a->kind != AIRBORN_IN_FLOW) return true;
   const int p = used_style_of(v, this).layout().position;
   return p >= 2 && p <= 4;
 }

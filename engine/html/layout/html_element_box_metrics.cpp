@@ -83,7 +83,7 @@ int element::max_width_px(view* v) {
 }
 
 int element::width_px(view* v) {
-  if (size_overrides && size_overrides->width.is_defined()) return size_overrides->width.val();
+  if (size_overrides() && size_overrides()->width.is_defined()) return size_overrides()->width.val();
   return length_px(v, this, used_style_of(v, this).width, axis::width, [&] { return min_width_px(v); });
 }
 
@@ -96,19 +96,19 @@ int element::max_height_px(view* v) {
 }
 
 int element::height_px(view* v) {
-  if (size_overrides && size_overrides->height.is_defined()) return size_overrides->height.val();
+  if (size_overrides() && size_overrides()->height.is_defined()) return size_overrides()->height.val();
   return length_px(v, this, used_style_of(v, this).height, axis::height,
                    [&] { return tool::max(min_content_height(v), min_height_px(v)); });
 }
 
 bool element::has_horizontal_scrollbar(view* v) const {
   const layout_data* d = ldata.ptr();
-  return d && d->sb.hsb() != nullptr;
+  return d && d->sb().hsb() != nullptr;
 }
 
 bool element::has_vertical_scrollbar(view* v) const {
   const layout_data* d = ldata.ptr();
-  return d && d->sb.vsb() != nullptr;
+  return d && d->sb().vsb() != nullptr;
 }
 
 }  // namespace html

@@ -62,7 +62,7 @@ int element::used_min_width(view* v, int base_width) {
   const int overflow = style_code(s.overflow_x);
   size_reader r{v, this, true, gool::geom::size_t<int>(base_width, 0), min_content_width(v), max_content_width(v),
                 overflow > 0};
-  const tool::int_v forced = size_overrides ? size_overrides->width : tool::int_v();
+  const tool::int_v forced = size_overrides() ? size_overrides()->width : tool::int_v();
   return least_size(v, this, r, s.width, s.min_width, s.max_width, forced, overflow, ldata->inner_width_extra());
 }
 
@@ -72,7 +72,7 @@ int element::used_min_height(view* v, gool::geom::size_t<int> base) {
   if (ldata.ptr() == null_layout_data()) return 0;
   const int overflow = style_code(s.overflow_y);
   size_reader r{v, this, false, base, min_content_height(v), max_content_height(v), overflow > 0};
-  const tool::int_v forced = size_overrides ? size_overrides->height : tool::int_v();
+  const tool::int_v forced = size_overrides() ? size_overrides()->height : tool::int_v();
   return least_size(v, this, r, s.height, s.min_height, s.max_height, forced, overflow, ldata->inner_height());
 }
 
@@ -83,7 +83,7 @@ namespace html {
 int element::preferred_width(view* v) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
-  if (size_overrides && size_overrides->width.is_defined()) return size_overrides->width._v;
+  if (size_overrides() && size_overrides()->width.is_defined()) return size_overrides()->width._v;
   if (s.width.is_keyword(LK_MIN_CONTENT)) return min_content_width(v);
   if (s.width.is_keyword(LK_MAX_CONTENT)) return max_content_width(v);
   const gool::geom::size_t<int> room(available_width(v), available_height(v));
@@ -93,7 +93,7 @@ int element::preferred_width(view* v) {
 int element::preferred_height(view* v) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
-  if (size_overrides && size_overrides->height.is_defined()) return size_overrides->height._v;
+  if (size_overrides() && size_overrides()->height.is_defined()) return size_overrides()->height._v;
   if (s.height.is_keyword(LK_MIN_CONTENT)) return min_content_height(v);
   if (s.height.is_keyword(LK_MAX_CONTENT)) return max_content_height(v);
   return used_height(v, gool::geom::size_t<int>());

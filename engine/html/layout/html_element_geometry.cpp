@@ -160,7 +160,7 @@ point element::parent_pos(view* v) const {
 point element::document_pos(view* v) const {
   element* self = const_cast<element*>(this);
   document* doc = get_document();
-  if (airborn) {
+  if (airborn()) {
     if (!doc || !v) return point();
     return v->airborn_position(self) - doc->view_pos(v);
   }
@@ -251,7 +251,7 @@ point truncated(gool::geom::point_t<float> p) { return point(trunc_to_int(p.x), 
 
 void element::view_transform(view* v, gool::affine_mtx& m) const {
   element* self = const_cast<element*>(this);
-  if (airborn) {
+  if (airborn()) {
     if (v) translate(m, v->airborn_position(self));
     return;
   }

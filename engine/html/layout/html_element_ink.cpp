@@ -98,7 +98,7 @@ rect element::ink_rect(view* v, int space) {
       r.p1.x -= m;
   }
 
-  if (css_content* pc = generated_content.ptr())
+  if (css_content* pc = generated_content())
     for (element* pseudo : {pc->marker.ptr(), pc->shade.ptr()}) {
       if (!pseudo) continue;
       layout_pseudo_box(v, pseudo);
@@ -106,7 +106,7 @@ rect element::ink_rect(view* v, int space) {
     }
 
   if (d.zctx_has_items()) {
-    rect items = record->zctx.bounds(v, this);
+    rect items = record->zctx().bounds(v, this);
     if (!items.empty()) {
       // The items' offsets are from the dimension box's corner.
       items += origin_in(v, space).p1;
@@ -146,7 +146,7 @@ rect element::place_rect(view* v, int space) {
       hm[EDGE_BOTTOM].is_defined())
     r = rect(b.p1.x - length_w(v, this, hm[EDGE_LEFT]), b.p1.y - length_h(v, this, hm[EDGE_TOP]),
              b.p2.x + length_w(v, this, hm[EDGE_RIGHT]), b.p2.y + length_h(v, this, hm[EDGE_BOTTOM]));
-  if (css_content* pc = generated_content.ptr())
+  if (css_content* pc = generated_content())
     for (element* pseudo : {pc->marker.ptr(), pc->shade.ptr()}) {
       if (!pseudo) continue;
       layout_pseudo_box(v, pseudo);

@@ -44,11 +44,14 @@ bool is_length_content_keyword(const length_v& l) {
 void layout_data::reset() {
   valid = 0;
   reset_intrinsics();
-  cached_list = nullptr;
-  // A cached content layer is rendered again for the new layout.
-  layout_ref1 = nullptr;
-  // The marker's text is laid out again in the item's new style.
-  layout_ref2 = nullptr;
+  // A cached content layer is rendered again for the new layout, and the
+  // marker's text is laid out again in the item's new style.
+  if (parts) parts->layer = parts->marker = nullptr;
+}
+
+const scroll_ctx& layout_data::unscrolled() {
+  static const scroll_ctx none;
+  return none;
 }
 
 void layout_data::reset_intrinsics() {
@@ -83,8 +86,8 @@ void element::drop_layout_tree(view* v, bool restyle) {
   if (restyle) on_restyle(v);
   else if (!has_layout() && !is_styled()) return;
   if (is_styled() && c_style->is_collapsed() && !restyle) return;
-  if (ldata->floats && !ldata->floats->is_empty() && v) ldata->floats->reset(v);
-  if (!ldata->zctx.is_empty()) ldata->zctx.clear();
+  if (ldata->floats() && !ldata->floats()->is_empty() && v) ldata->floats()->reset(v);
+  if (!ldata->zctx_empty()) ldata->zctx_clear();
   lang_cache = tool::ustring();
   theme_cache = tool::ustring();
   drop_layout(v);
@@ -106,14 +109,14 @@ void element::invalidate_intrinsics(view* v) {
     return;
   }
   reset_intrinsics();
-  if (ldata->floats && !ldata->floats->is_empty() && v) {
+  if (ldata->floats() && !ldata->floats()->is_empty() && v) {
     // Floats placed against the old sizes: every record below is laid out
     // again.
     each_element walk(this);
     element* e;
     while (walk(e))
       if (e->ldata && e->ldata.ptr() != null_layout_data()) e->ldata->layout_dim.x = 0;
-    ldata->floats->reset(v);
+    ldata->floats()->reset(v);
   }
 }
 
@@ -129,7 +132,7 @@ void element::request_relayout(view* v) {
 }
 
 void element::refresh_layers(view* v) {
-  if (ldata) ldata->zctx.invalidate();
+  if (ldata) ldata->zctx_invalidate();
   if (v) v->refresh_area(this, gool::geom::rect_t<int>());
 }
 
@@ -256,9 +259,9 @@ void element::set_border_box_dim(gool::geom::size_t<int> s) {
 gool::geom::point_t<int> element::scroll_pos() const {
   const layout_data* d = record_of(this);
   if (!d) return gool::geom::point_t<int>();
-  gool::geom::point_t<int> p = d->sb.shown_pos;
-  const scrollbar* h = d->sb.hsb();
-  const scrollbar* vs = d->sb.vsb();
+  gool::geom::point_t<int> p = d->sb().shown_pos;
+  const scrollbar* h = d->sb().hsb();
+  const scrollbar* vs = d->sb().vsb();
   if (h && !h->is_external() && !(flags.layout_bits & 0x20000)) p.x = h->get_position();
   if (vs && !vs->is_external() && !(flags.layout_bits & 0x10000)) p.y = vs->get_position();
   return p;
@@ -266,7 +269,7 @@ gool::geom::point_t<int> element::scroll_pos() const {
 
 gool::geom::point_t<int> element::stored_scroll_pos() const {
   const layout_data* d = record_of(this);
-  return d ? d->sb.pos : gool::geom::point_t<int>();
+  return d ? d->sb().pos : gool::geom::point_t<int>();
 }
 
 gool::geom::point_t<int> element::content_scroll_offset() const {
@@ -283,8 +286,9 @@ bool element::set_scroll_x(view* v, int pos, bool flag) {
   if (!d) return false;
   scroll_geometry g;
   get_scroll_geometry(v, g);
-  d->sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
-  return d->sb.set_scroll_x(v, this, pos, flag);
+  scroll_ctx& sb = d->kept_sb();
+  sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
+  return sb.set_scroll_x(v, this, pos, flag);
 }
 
 bool element::set_scroll_y(view* v, int pos, bool flag) {
@@ -292,8 +296,9 @@ bool element::set_scroll_y(view* v, int pos, bool flag) {
   if (!d) return false;
   scroll_geometry g;
   get_scroll_geometry(v, g);
-  d->sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
-  return d->sb.set_scroll_y(v, this, pos, flag);
+  scroll_ctx& sb = d->kept_sb();
+  sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
+  return sb.set_scroll_y(v, this, pos, flag);
 }
 
 gool::geom::point_t<int> element::position_in(const element* other) const {
@@ -312,8 +317,8 @@ element* element::find_bfc_root(view* v) {
 floats_ctx* element::get_floats(view* v, bool create) {
   layout_data* d = own_record_of(this);
   if (!d) return nullptr;
-  if (!d->floats && create) d->floats = new floats_ctx(v, this);
-  return d->floats;
+  if (!d->floats() && create) d->set_floats(new floats_ctx(v, this));
+  return d->floats();
 }
 
 } // namespace html

@@ -29,27 +29,28 @@ gool::geom::rect_t<int> element::client_rect(view* v) {
   const layout_data* d = ldata.ptr();
   if (!d) return gool::geom::rect_t<int>();
   const gool::geom::rect_t<int> box(d->dim);
-  if (!v || !d->sb.internals) return box;
-  return const_cast<layout_data*>(d)->sb.client_box(v, this, box, is_rtl(v));
+  if (!v || !d->sb().internals) return box;
+  return const_cast<layout_data*>(d)->kept_sb().client_box(v, this, box, is_rtl(v));
 }
 
 void element::place_scrollbars(view* v) {
   layout_data* d = ldata.ptr();
-  if (!d || d == null_layout_data() || !d->sb.internals) return;
-  d->sb.place_bars(v, this, gool::geom::rect_t<int>(d->dim), is_rtl(v));
+  if (!d || d == null_layout_data() || !d->sb().internals) return;
+  d->kept_sb().place_bars(v, this, gool::geom::rect_t<int>(d->dim), is_rtl(v));
 }
 
 void element::paint_scrollbars(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
   layout_data* d = ldata.ptr();
-  if (!d || d == null_layout_data() || !d->sb.internals) return;
-  if (!d->sb.internals->bars_placed) place_scrollbars(v);
-  d->sb.paint_bars(v, gx, this, at);
+  if (!d || d == null_layout_data() || !d->sb().internals) return;
+  if (!d->sb().internals->bars_placed) place_scrollbars(v);
+  d->kept_sb().paint_bars(v, gx, this, at);
 }
 
 bool element::forward_timer_to_scrollbars(view* v, uint32_t id) {
   layout_data* d = ldata.ptr();
-  if (!d || d == null_layout_data()) return false;
-  return d->sb.forward_timer(v, this, id);
+  // Without scrollbars no bar takes the timer.
+  if (!d || d == null_layout_data() || !d->sb().internals) return false;
+  return d->kept_sb().forward_timer(v, this, id);
 }
 
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
@@ -73,18 +74,18 @@ void element::update_scrollbars(view* v) {
   if (!v || !d || d == null_layout_data()) return;
   const style& s = used_style_of(v, this);
   const int hm = scrollbar_mode(s.overflow_x), vm = scrollbar_mode(s.overflow_y);
-  if (!v->shows_scrollbars() || (!d->sb.hsb() && !d->sb.vsb() && hm == 0 && vm == 0)) return;
+  if (!v->shows_scrollbars() || (!d->sb().hsb() && !d->sb().vsb() && hm == 0 && vm == 0)) return;
   const int width = d->dim.x;
   scroll_geometry g;
   get_scroll_geometry(v, g);
   bool changed = false;
   for (int pass = 0; pass < 2; ++pass) {
     const gool::geom::range_t<int> start = g.extent.x_range();
-    if (d->sb.update_h(v, g.extent.x_range(), g.client.x, hm)) {
+    if (d->kept_sb().update_h(v, g.extent.x_range(), g.client.x, hm)) {
       changed = true;
       get_scroll_geometry(v, g);
     }
-    if (d->sb.update_v(v, g.extent.y_range(), g.client.y, vm)) {
+    if (d->kept_sb().update_v(v, g.extent.y_range(), g.client.y, vm)) {
       changed = true;
       // The client width changed: the content is laid out again in it.
       layout_width(v, width);

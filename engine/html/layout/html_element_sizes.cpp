@@ -96,13 +96,13 @@ bool element::has_vertical_text_overflow(view* v) {
 
 bool element::needs_h_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_x);
-  if (!is_built_in(ldata->sb.hsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb().hsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.width() > g.client.x;
 }
 
 bool element::needs_v_scroll(view* v, const scroll_geometry& g) {
   const int o = style_code(used_style_of(v, this).overflow_y);
-  if (!is_built_in(ldata->sb.vsb()) && !(o >= 2 && o <= 5)) return false;
+  if (!is_built_in(ldata->sb().vsb()) && !(o >= 2 && o <= 5)) return false;
   return g.extent.height() > g.client.y;
 }
 
@@ -217,7 +217,8 @@ tool::int_v element::max_width_limit(view* v, int reference) {
   ensure_layout(v);
   tool::int_v r;
   bool missing = false;
-  if (size_overrides && size_overrides->width.is_defined()) r = size_overrides->width;
+  if (size_overrides() && size_overrides()->width.is_defined())
+    r = size_overrides()->width;
   else if (s.width.is_defined()) r = width_value(v, this, s.width, reference, missing);
   if (s.max_width.is_defined()) {
     const tool::int_v m = width_value(v, this, s.max_width, reference, missing);
@@ -243,8 +244,8 @@ tool::int_v element::max_height_limit(view* v, gool::geom::size_t<int> reference
   auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, reference); };
   const short_length height = s.length(L::HEIGHT), max_height = s.length(L::MAX_HEIGHT),
                      min_height = s.length(L::MIN_HEIGHT);
-  if (size_overrides && size_overrides->height.is_defined()) {
-    r = size_overrides->height;
+  if (size_overrides() && size_overrides()->height.is_defined()) {
+    r = size_overrides()->height;
   } else if (height.is_defined()) {
     int h = 0;
     if (height.is_keyword(LK_AUTO)) {

@@ -51,8 +51,8 @@ int cell_content(int w, int pad_a, int pad_b, int border_a, int border_b, bool c
 // The steps after a new height: positioned descendants, scrollbars, and
 // the size notification.
 void after_height(view* v, element* e) {
-  if (e->ldata->zctx_has_items()) e->ldata->zctx.invalidate();
-  if (used_style_of(v, e).layout().may_scroll() || e->ldata->sb.has_external_scrollbars()) e->update_scrollbars(v);
+  if (e->ldata->zctx_has_items()) e->ldata->zctx_invalidate();
+  if (used_style_of(v, e).layout().may_scroll() || e->ldata->sb().has_external_scrollbars()) e->update_scrollbars(v);
   if (!(e->ldata->notified_dim == e->ldata->layout_dim)) element::notify_size_change(v, e);
 }
 
@@ -73,10 +73,10 @@ void element::debug_line(const char* message) const { tool::debug_printf("%s\n",
 int element::set_width(view* v, int w) {
   const float_box_watch watch(this);
   ensure_layout(v);
-  const bool height_forced = size_overrides && size_overrides->height.is_defined();
-  if (size_overrides && size_overrides->width.is_defined()) {
-    w = size_overrides->width._v;
-    ldata->dim.y = size_overrides->height.val();
+  const bool height_forced = size_overrides() && size_overrides()->height.is_defined();
+  if (size_overrides() && size_overrides()->width.is_defined()) {
+    w = size_overrides()->width._v;
+    ldata->dim.y = size_overrides()->height.val();
   }
   if (w > huge_width) debug_line("HUGE!");
   if (w != ldata->layout_dim.x && v) v->on_dimension_change(this, true, w);
@@ -89,11 +89,11 @@ int element::set_width(view* v, int w) {
     ldata->dim.x = w;
     flags.bits |= EF_DELAYED_MEASUREMENT;
     if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
-    if (height_forced) ldata->dim.y = size_overrides->height._v;
+    if (height_forced) ldata->dim.y = size_overrides()->height._v;
     return ldata->dim.y;
   }
   const int h = layout_width(v, w);
-  if (height_forced) return ldata->dim.y = size_overrides->height._v;
+  if (height_forced) return ldata->dim.y = size_overrides()->height._v;
   return h;
 }
 

@@ -41,8 +41,8 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   int w = tool::max(min_w, tool::min(max_w, room));
   int lo = 0, hi = INT_MAX;
 
-  if (size_overrides && size_overrides->width.is_defined()) {
-    w = size_overrides->width._v;
+  if (size_overrides() && size_overrides()->width.is_defined()) {
+    w = size_overrides()->width._v;
   } else if (width.is_defined()) {
     if (width.is_keyword(LK_AUTO)) {
       const tool::int_v b = natural_width(v);
@@ -100,8 +100,8 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   // The box never gets lower than its own inner borders and paddings.
   int lo = d->inner_top() + d->inner_bottom();
 
-  if (size_overrides && size_overrides->height.is_defined()) {
-    h = size_overrides->height._v;
+  if (size_overrides() && size_overrides()->height.is_defined()) {
+    h = size_overrides()->height._v;
   } else if (height.is_defined()) {
     tool::int_v b;
     if (height.is_keyword(LK_AUTO)) b = natural_height(v);
@@ -142,7 +142,7 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
 
 bool element::is_independent_box(view* v) const {
   if (state.is_popup()) return true;
-  if (size_overrides && (size_overrides->width.is_defined() || size_overrides->height.is_defined())) return true;
+  if (size_overrides() && (size_overrides()->width.is_defined() || size_overrides()->height.is_defined())) return true;
   return is_layout_boundary(v);
 }
 

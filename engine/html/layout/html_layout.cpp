@@ -221,7 +221,7 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
   }
   // Room for every child and the two generated ones at once.
   out.reserve(out.size() + children.size() + 2);
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   if (pc && pc->before) out.push(pc->before.ptr());
   // The text the "content" property makes stands for the children.
   if (pc && pc->generated) {
@@ -229,19 +229,27 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     if (pc->after) out.push(pc->after.ptr());
     return;
   }
+  // Where the content is laid out as text (a text flow, an inline
+  // element's content), the TEXT elements the markup reader cuts a long
+  // text into flow as the text they hold, so that the paragraph stays one.
+  const bool as_text = flow_of(used_style_of(v, this)) == flow_text || flows_inline(v);
   struct unfold {
-    static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
+    static void into(view* v, const element* e, bool as_text, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() &&
-            kw::display(used_style_of(v, static_cast<element*>(c)).layout().display) == kw::display::contents)
-          into(v, static_cast<element*>(c), out);
+        if (c->is_element() && unfolds(v, static_cast<element*>(c), as_text))
+          into(v, static_cast<element*>(c), as_text, out);
         else
           out.push(c);
       }
     }
+    static bool unfolds(view* v, const element* c, bool as_text) {
+      const kw::display display = kw::display(used_style_of(v, c).layout().display);
+      return display == kw::display::contents ||
+             (as_text && display == kw::display::block && c->tag.val() == tag::T_TEXT);
+    }
   };
-  unfold::into(v, this, out);
+  unfold::into(v, this, as_text, out);
   if (pc && pc->after) out.push(pc->after.ptr());
 }
 

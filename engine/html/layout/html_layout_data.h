@@ -131,8 +131,29 @@ class layout_data : public tool::resource {
   }
   int inner_width_extra() const { return inner_left() + inner_right(); }
   int inner_height() const { return inner_top() + inner_bottom(); }
-  bool zctx_empty() const { return zctx.is_empty(); }
-  bool zctx_has_items() const { return !zctx.is_empty(); }
+  // The stacking context's list of an element that has one (html_z_ctx.h),
+  // in the record of the parts few elements have: the readers and the
+  // removals below answer for an empty list without making the record;
+  // zctx() makes it.
+  bool zctx_empty() const { return !parts || parts->zctx.is_empty(); }
+  bool zctx_has_items() const { return !zctx_empty(); }
+  bool zctx_contains(const element* e) const { return parts && parts->zctx.contains(e); }
+  void zctx_remove(element* e, element* owner) {
+    if (parts) parts->zctx.remove(e, owner);
+  }
+  void zctx_clear() {
+    if (parts) parts->zctx.clear();
+  }
+  void zctx_invalidate() {
+    if (parts) parts->zctx.invalidate();
+  }
+  z_ctx& zctx() { return kept_parts().zctx; }
+  // The floats context of a formatting root that has met a float, in the
+  // same record: null without one.
+  floats_ctx* floats() const { return parts ? parts->floats.ptr() : nullptr; }
+  void set_floats(floats_ctx* f) {
+    if (f || parts) kept_parts().floats = f;
+  }
 
   // --- fields -----------------------------------------------------------------------
   // The size and the outer edges (margins, outer borders and paddings) of
@@ -168,20 +189,31 @@ class layout_data : public tool::resource {
   frame4<int32_t> outer_padding;
   frame4<int32_t> inner_padding;
   frame4<int32_t> margin;
-  // Written by painting, read by the video behavior.
-  frame4<int16_t> fore_box;
-  tool::handle<floats_ctx> floats;
-  z_ctx zctx;
-  // The transform of an element whose style has one; made on first use.
-  tool::handle<trans_ctx> transform;
-  // Two handles kept by painting, both dropped by reset: the first holds
-  // the bitmap of a cached content layer ("layer: force"), the second a
-  // list item's marker (html::list_marker).
-  tool::handle<tool::resource> layout_ref1;
-  tool::handle<tool::resource> layout_ref2;
-  scroll_ctx sb;
-  // A list painting caches; reset lets go of it.
-  tool::handle<tool::resource> cached_list;
+  // What painting keeps for the element: the bitmap of a cached content
+  // layer ("layer: force") and a list item's marker (html::list_marker),
+  // both dropped by reset; the box of the foreground image as painted
+  // (read by the list markers; zero until painted); the transform of an
+  // element whose style has one. Few elements have any of them, the floats
+  // context or a stacking list, so all share one record made when the first
+  // is kept: reading answers null (a zero box) without it.
+  tool::resource* layer_cache() const { return parts ? parts->layer.ptr() : nullptr; }
+  tool::resource* list_marker() const { return parts ? parts->marker.ptr() : nullptr; }
+  void keep_layer_cache(tool::resource* r) { kept_parts().layer = r; }
+  void keep_list_marker(tool::resource* r) { kept_parts().marker = r; }
+  frame4<int16_t> fore_box() const { return parts ? parts->fore_box : frame4<int16_t>(); }
+  void set_fore_box(const frame4<int16_t>& box) { kept_parts().fore_box = box; }
+  // The transform record, made on the first call.
+  trans_ctx& transform() {
+    rare_parts& p = kept_parts();
+    if (!p.transform) p.transform = new trans_ctx();
+    return *p.transform;
+  }
+  // The scroll state (html_scroll_ctx.h: the scrolled position, the
+  // position shown, the scrollbars) of an element that was scrolled or got
+  // a scrollbar, in the same record: sb() reads the unscrolled state
+  // without making it; kept_sb() makes it, for the writers.
+  const scroll_ctx& sb() const { return parts ? parts->sb : unscrolled(); }
+  scroll_ctx& kept_sb() { return kept_parts().sb; }
   // The content (layout children, or a text block's flow) is built.
   uint8_t valid = 0;
   // A text flow is building or laying out its content.
@@ -189,6 +221,25 @@ class layout_data : public tool::resource {
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;
+
+ private:
+  struct rare_parts : tool::resource {
+    tool::handle<tool::resource> layer;
+    tool::handle<tool::resource> marker;
+    frame4<int16_t> fore_box;
+    tool::handle<trans_ctx> transform;
+    tool::handle<floats_ctx> floats;
+    z_ctx zctx;
+    scroll_ctx sb;
+  };
+  // The state of an element never scrolled: both positions zero, no
+  // scrollbar.
+  static const scroll_ctx& unscrolled();
+  rare_parts& kept_parts() {
+    if (!parts) parts = new rare_parts;
+    return *parts;
+  }
+  tool::handle<rare_parts> parts;
 };
 
 } // namespace html

@@ -164,7 +164,7 @@ void write_name(writer& w, const element* e) {
 }
 
 bool is_generated_box_of(const element* e, const element* c) {
-  const css_content* pc = e->generated_content;
+  const css_content* pc = e->generated_content();
   return pc && (c == pc->before.ptr() || c == pc->after.ptr() || c == pc->marker.ptr() || c == pc->shade.ptr());
 }
 

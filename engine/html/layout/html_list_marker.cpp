@@ -101,10 +101,10 @@ struct marker_place {
 // out when the cached one is for another.
 element* text_marker_of(view* v, element* item, int type, int n) {
   layout_data& d = *item->ldata;
-  list_marker* m = static_cast<list_marker*>(d.layout_ref2.ptr());
+  list_marker* m = static_cast<list_marker*>(d.list_marker());
   if (!m) {
     m = new list_marker;
-    d.layout_ref2 = m;
+    d.keep_list_marker(m);
   }
   if (m->is_valid_for(type, n)) return m->element.ptr();
   m->type = type;
@@ -237,7 +237,8 @@ void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::
   rect h(0, q.y, 0, q.y + 1);
   rect vl = b;
   const layout_data& pd = *parent->ldata;
-  rect fore(pd.fore_box.left, pd.fore_box.top, pd.fore_box.right, pd.fore_box.bottom);
+  const frame4<int16_t> fb = pd.fore_box();
+  rect fore(fb.left, fb.top, fb.right, fb.bottom);
   const point scrolled = parent->content_scroll_offset();
   fore = rect(fore.p1.x + scrolled.x, fore.p1.y + scrolled.y, fore.p2.x + scrolled.x, fore.p2.y + scrolled.y);
   const bool has_fore = !fore.empty();

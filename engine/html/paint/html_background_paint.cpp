@@ -135,7 +135,7 @@ void element::draw_foreground(view* v, gool::graphics* gx, point at) {
     const rect area = moved(clip_box(*ldata, style_code(s->foreground.clip)), at);
     s->paint_foreground(v, gx, area, this, at);
   }
-  if (ldata->floats) ldata->floats->draw(v, gx, content_origin(v, at));
+  if (ldata->floats()) ldata->floats()->draw(v, gx, content_origin(v, at));
   if (has_pseudo_boxes(v, 1)) draw_pseudo_boxes(v, gx, at, 1);
 }
 

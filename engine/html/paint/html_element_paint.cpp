@@ -178,7 +178,7 @@ rect element::outline_rect(view* v) const {
     const int grow = tool::max(0, px(sh->spread, true)) + tool::max(0, px(sh->blur, true)) + 1;
     add(rect(box.p1.x + dx - grow, box.p1.y + dy - grow, box.p2.x + dx + grow, box.p2.y + dy + grow));
   }
-  if (!d.zctx.is_empty()) add(self->ldata->zctx.bounds(v, self));
+  if (!d.zctx_empty()) add(self->ldata->zctx().bounds(v, self));
   return r;
 }
 
@@ -211,7 +211,7 @@ void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
 
   complete_layout(v, this);
   if (!ldata->is_valid()) TOOL_REPORT(debug_text("attempt to draw incomplete element").c_str());
-  if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
+  if (size_overrides() && size_overrides()->height.is_defined() && size_overrides()->height.val() != ldata->dim.y)
     TOOL_REPORT("dim.y == airborn->dim.y");
 
   const int opacity = s.opacity.is_defined() ? s.opacity.val() : 255;
@@ -249,7 +249,7 @@ void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
 }
 
 void element::paint_layers(view* v, gool::graphics* gx, point at, draw_flag flag) {
-  if (animations && animations->draw(v, gx, this, at)) return;
+  if (animations() && animations()->draw(v, gx, this, at)) return;
   const style& s = used_style_of(v, this);
   const bool rendering_set = s.image_rendering.is_defined();
   const int rendering_was = gx->image_interpolation();
@@ -285,7 +285,7 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, draw_flag 
     paint_content_phase(v, gx, at, flag);
     return;
   }
-  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layout_ref1.ptr());
+  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layer_cache());
   if (!cache || !cache->bitmap || !(cache->box == box)) {
     tool::handle<layer_cache_record> fresh = new layer_cache_record;
     fresh->box = box;
@@ -298,7 +298,7 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, draw_flag 
     offscreen->painted_root = gx->painted_root;
     paint_content_phase(v, offscreen, point() - box.p1, flag);
     offscreen = nullptr;
-    ldata->layout_ref1 = fresh.ptr();
+    ldata->keep_layer_cache(fresh.ptr());
     cache = fresh.ptr();
   }
   const rect dst = box + at;
@@ -316,7 +316,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const style& s = used_style_of(v, this);
-  const bool taken = (animations && animations->draw_content(v, gx, this, at)) ||
+  const bool taken = (animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
   if (!taken && !((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at))) {
     if (overflow_visible(s)) {
@@ -327,7 +327,7 @@ void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_fl
     }
   }
   // The element's own scrollbars lie over its content, inside its border.
-  if (ldata->sb.internals) paint_scrollbars(v, gx, at);
+  if (ldata->sb().internals) paint_scrollbars(v, gx, at);
   if (!overflow_visible(s)) draw_border(v, gx, at);
 }
 
@@ -346,7 +346,7 @@ void element::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag
   // The positioned elements of the element's stacking context: those of
   // negative z-index under the content, the others over it.
   const tool::handle<layout_data> record(ldata);
-  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::BELOW);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
   for (const tool::handle<element>& c : kids) {
@@ -358,7 +358,7 @@ void element::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag
     c->draw_outline(v, gx, p);
   }
   // Drawing the content may have registered items.
-  if (record && !record->zctx.is_empty()) record->zctx.draw(v, gx, origin, this, z_ctx::ABOVE);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
@@ -366,9 +366,7 @@ point element::content_origin(view* v, point at) const { return at - content_scr
 bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
   const tool::handle<style> used(get_style(v));
   if (!used || !has_record(this)) return false;
-  if (!ldata->transform) ldata->transform = new trans_ctx();
-  if (!ldata->transform) return false;
-  trans_ctx& t = *ldata->transform;
+  trans_ctx& t = ldata->transform();
   t.matrix = gool::affine_mtx();
   if (used->transforms) {
     element_context ctx(v, this, used.ptr());
@@ -471,7 +469,7 @@ int z_sign(view* v, element* box) {
 } // namespace
 
 bool element::has_pseudo_boxes(view* v, int layer) const {
-  const css_content* pc = generated_content.ptr();
+  const css_content* pc = generated_content();
   if (!pc) return false;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
     if (box_shows(v, box) && z_sign(v, box) == layer) return true;
@@ -480,7 +478,7 @@ bool element::has_pseudo_boxes(view* v, int layer) const {
 
 void element::layout_pseudo_box(view* v, element* box) {
   if (!box) return;
-  const css_content* pc = generated_content.ptr();
+  const css_content* pc = generated_content();
   const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_SHADE_PLACED;
   if (flags.layout_bits & bit) return;
   flags.layout_bits |= bit;
@@ -494,7 +492,7 @@ void element::layout_pseudo_box(view* v, element* box) {
 }
 
 void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {
-  const tool::handle<css_content> pc(generated_content);
+  const tool::handle<css_content> pc(generated_content());
   if (!pc) return;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
     if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
@@ -512,14 +510,14 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
   // A point on one of the element's own scrollbars is the element's.
-  if (d.sb.internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
+  if (d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The stacking context's items over the content come first.
-  if (!d.zctx.is_empty())
-    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, true)) return hit;
+  if (!d.zctx_empty())
+    if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;
   // The floats of the element's context are drawn over its in-flow
   // children, so they are asked first.
-  if (d.floats)
-    if (element* hit = d.floats->find_element(v, inner, mode)) return hit;
+  if (d.floats())
+    if (element* hit = d.floats()->find_element(v, inner, mode)) return hit;
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
   collect_layout_children(kids);
@@ -533,8 +531,8 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
     if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
   }
   // Then those of negative z-index, which lie under the content.
-  if (!d.zctx.is_empty())
-    if (element* hit = record->zctx.hit_test(v, inner, at, this, mode, false)) return hit;
+  if (!d.zctx_empty())
+    if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, false)) return hit;
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 

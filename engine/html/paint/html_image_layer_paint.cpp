@@ -63,8 +63,8 @@ void axis_offsets(view* v, element* e, const length_v& near_len, const length_v&
 
 } // namespace
 
-gool::image* element::get_fore_image(view* v) { return animations ? animations->fore_image() : nullptr; }
-gool::image* element::get_back_image(view* v) { return animations ? animations->back_image() : nullptr; }
+gool::image* element::get_fore_image(view* v) { return animations() ? animations()->fore_image() : nullptr; }
+gool::image* element::get_back_image(view* v) { return animations() ? animations()->back_image() : nullptr; }
 
 void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& layer, const rect& area, int kind,
                              element* e) const {
@@ -287,10 +287,12 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
     }
     const rect r = whole(drawn);
     const int dx = corner.x - area.p1.x, dy = corner.y - area.p1.y;
-    d.fore_box.left = border16(r.p1.x + dx);
-    d.fore_box.top = border16(r.p1.y + dy);
-    d.fore_box.right = border16(r.p2.x + dx);
-    d.fore_box.bottom = border16(r.p2.y + dy);
+    frame4<int16_t> box;
+    box.left = border16(r.p1.x + dx);
+    box.top = border16(r.p1.y + dy);
+    box.right = border16(r.p2.x + dx);
+    box.bottom = border16(r.p2.y + dy);
+    d.set_fore_box(box);
   }
 }
 

@@ -17,7 +17,7 @@ element* view::find_element_at(pointi at, bool popups) {
   constexpr hit_mode mode = HIT_POINTER;
   for (int i = airborn_elements.size() - 1; i >= 0; --i) {
     element* e = airborn_elements[i].ptr();
-    if (!e || e->get_view() != this || !e->airborn || e->airborn->kind != AIRBORN_IN_VIEW) continue;
+    if (!e || e->get_view() != this || !e->airborn() || e->airborn()->kind != AIRBORN_IN_VIEW) continue;
     if (element* hit = e->find_element_at(this, at - airborn_position(e, tool::int_v(i)), mode, HIT_EXACT)) return hit;
   }
   if (tool::handle<element> c = capture_element.ptr()) {

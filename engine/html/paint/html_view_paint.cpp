@@ -54,7 +54,7 @@ void view::paint(element* root, bool with_airborns) {
       airborn_elements.remove(i);
       continue;
     }
-    tool::handle<airborn_ctx> ctx = e->airborn;
+    tool::handle<airborn_ctx> ctx = e->airborn();
     if (!ctx || ctx->kind != AIRBORN_IN_VIEW) {
       ++i;
       continue;
@@ -116,7 +116,7 @@ gool::geom::point_t<int> view::airborn_position(element* e, tool::int_v index) {
       }
   if (!TOOL_ASSERT(idx >= 0) || idx >= airborn_elements.size()) return gool::geom::point_t<int>();
   element* at = airborn_elements[idx];
-  if (const airborn_ctx* ctx = at->airborn.ptr()) {
+  if (const airborn_ctx* ctx = at->airborn()) {
     if (ctx->kind == AIRBORN_SCREEN) return ctx->pos - get_client_position();
     return ctx->pos;
   }

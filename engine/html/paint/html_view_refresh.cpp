@@ -57,7 +57,6 @@ void view::refresh_area(element* e, const recti& area) {
   r = moved(r, target->view_position(this));
 
   bool whole_window = redraws_whole_window();
-  bool cache_dropped = false;
   for (element* c = target; c; c = c->layout_parent()) {
     const bool own_window = popup_window_of(c) != nullptr;
     if (!own_window && !c->is_displayed(this)) return;
@@ -65,11 +64,6 @@ void view::refresh_area(element* e, const recti& area) {
       r &= moved(border_box(*c->ldata), c->view_position(this));
     if (!own_window && has_outline(this, c)) r = united(r, moved(c->outline_rect(this), c->view_position(this)));
     if (!own_window && has_transform(this, c)) whole_window = true;
-    // The first cached drawing met on the way is stale now.
-    if (!cache_dropped && has_record(c) && c->ldata->cached_list) {
-      c->ldata->cached_list = nullptr;
-      cache_dropped = true;
-    }
     if (own_window) break;
   }
   if (r.empty() && !whole_window) return;

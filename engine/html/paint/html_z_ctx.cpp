@@ -56,7 +56,7 @@ rect moved(const rect& r, point by) { return rect(r.p1.x + by.x, r.p1.y + by.y, 
 rect covered(view* v, element* e) {
   if (!has_record(e)) return rect();
   rect r = border_box(*e->ldata);
-  if (!e->ldata->zctx.is_empty()) r = united(r, e->ldata->zctx.bounds(v, e));
+  if (!e->ldata->zctx_empty()) r = united(r, e->ldata->zctx().bounds(v, e));
   return r;
 }
 
@@ -107,9 +107,9 @@ element* element::find_stacking_parent(view* v) const {
 }
 
 element* element::get_positioned_parent(view* v) {
-  element* p = stacking_owner.ptr();
+  element* p = stacking_owner();
   if (!p) p = find_stacking_parent(v);
-  if (p && has_record(p) && !p->ldata->zctx.contains(this)) p->ldata->zctx.add(v, p, this);
+  if (p && has_record(p) && !p->ldata->zctx_contains(this)) p->ldata->zctx().add(v, p, this);
   return p;
 }
 
@@ -137,35 +137,35 @@ element* element::register_positioned(view* v) {
 
   element* p = find_stacking_parent(v);
   if (!p) return nullptr;
-  if (has_record(p) && p->ldata->zctx.contains(this)) return p;
-  if (element* was = stacking_owner.ptr())
-    if (was != p && has_record(was)) was->ldata->zctx.remove(this, was);
+  if (has_record(p) && p->ldata->zctx_contains(this)) return p;
+  if (element* was = stacking_owner())
+    if (was != p && has_record(was)) was->ldata->zctx_remove(this, was);
   if (!has_record(p)) {
     TOOL_REPORT("positioned_parent->ldata != element::null_layout_data");
     return p;
   }
-  p->ldata->zctx.add(v, p, this);
+  p->ldata->zctx().add(v, p, this);
   return p;
 }
 
 point element::positioned_child_offset(view* v, element* child) {
-  if (!has_record(this) || ldata->zctx.is_empty()) {
+  if (!has_record(this) || ldata->zctx_empty()) {
     TOOL_REPORT("!ldata->zctx.is_empty()");
     return point();
   }
-  ldata->zctx.bounds(v, this);
-  return ldata->zctx.offset_of(child);
+  ldata->zctx().bounds(v, this);
+  return ldata->zctx().offset_of(child);
 }
 
 void view::unstack(element* owner, element* e) {
-  if (owner && e && has_record(owner)) owner->ldata->zctx.remove(e, owner);
+  if (owner && e && has_record(owner)) owner->ldata->zctx_remove(e, owner);
 }
 
 // --- the record ------------------------------------------------------------------------------
 
 z_ctx_list::~z_ctx_list() {
   for (int i = items.size() - 1; i >= 0; --i)
-    if (element* e = items[i].e.ptr()) e->stacking_owner = nullptr;
+    if (element* e = items[i].e.ptr()) e->set_stacking_owner(nullptr);
 }
 
 bool z_ctx::is_empty() const { return !list || list->items.size() == 0; }
@@ -179,11 +179,11 @@ bool z_ctx::contains(const element* e) const {
 
 void z_ctx::add(view* v, element* owner, element* e) {
   if (!e || !owner) return;
-  if (e->stacking_owner.ptr() && list)
+  if (e->stacking_owner() && list)
     for (int i = list->items.size() - 1; i >= 0; --i)
       if (list->items[i].e.ptr() == e) list->items.remove(i);
   if (!list) list = new z_ctx_list();
-  e->stacking_owner = owner;
+  e->set_stacking_owner(owner);
   list->items.push(z_ctx_list::item{tool::weak_handle<element>(e), point()});
   list->sorted = false;
   list->updated = false;
@@ -191,7 +191,7 @@ void z_ctx::add(view* v, element* owner, element* e) {
 
 void z_ctx::remove(element* e, element* owner) {
   if (!e) return;
-  if (e->stacking_owner.ptr() == owner) e->stacking_owner = nullptr;
+  if (e->stacking_owner() == owner) e->set_stacking_owner(nullptr);
   if (!list) return;
   list->sorted = false;
   list->updated = false;
@@ -205,7 +205,7 @@ void z_ctx::remove(element* e, element* owner) {
 void z_ctx::clear() {
   if (!list) return;
   for (int i = list->items.size() - 1; i >= 0; --i)
-    if (element* e = list->items[i].e.ptr()) e->stacking_owner = nullptr;
+    if (element* e = list->items[i].e.ptr()) e->set_stacking_owner(nullptr);
   list->items.clear();
   list->sorted = false;
   list->updated = false;
@@ -256,7 +256,7 @@ void z_ctx::update(view* v, element* owner) {
     element* now = e->find_stacking_parent(v);
     if (now != owner) {
       remove(e, owner);
-      if (has_record(now)) now->ldata->zctx.add(v, now, e);
+      if (has_record(now)) now->ldata->zctx().add(v, now, e);
       continue;
     }
     if (!e->is_displayed_to(v, nullptr)) continue;

@@ -141,7 +141,7 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   const bool invisible = c_style->is_collapsed() || (c_style->visibility.is_defined() && c_style->visibility.val() == 1);
   if (!invisible || state.is_popup()) c_style->load_images(v, d);
 
-  if (generated_content) update_pseudo_elements(v, cascaded_style);
+  if (generated_content()) update_pseudo_elements(v, cascaded_style);
 
   if (!changed)
     changed = was_incomplete != ((state & STATE_INCOMPLETE) != 0) ||
@@ -160,7 +160,7 @@ style* element::find_shareable_style() const {
   if (!s) return nullptr;
   if (s->tag._v != tag._v || s->layout_type() != layout_type()) return nullptr;
   if (is_null(s->c_style)) return nullptr;
-  if (runtime_style || s->runtime_style || animations || s->animations) return nullptr;
+  if (runtime_style() || s->runtime_style() || animations() || s->animations()) return nullptr;
   // "ready" is what the sibling's own change reaction set: an element
   // being resolved for the first time has not had one yet.
   if ((uint64_t(s->state) & ~uint64_t(STATE_READY)) != (uint64_t(state) & ~uint64_t(STATE_READY))) return nullptr;
@@ -213,7 +213,7 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   list.merge(m);
 
   if (d && d->styles_enabled && attributes.get(ATTR_STYLE).length()) move_style_attribute(d);
-  if (runtime_style) list.add(runtime_style, STYLE_ALL_PARTS, false);
+  if (style_prop_map* own = runtime_style()) list.add(own, STYLE_ALL_PARTS, false);
   if (m.appearance == 1 && doc_set.length()) list.flags |= 1;
   return parent;
 }
@@ -226,8 +226,8 @@ void element::compute_style(view* v, document* d) {
   // record also reads the style of the frame that hosts the document.
   matched_style_cache& matched = d->get_style_bag().matched;
   matched_style_cache::key key;
-  const bool keyed = tag.val() != tag::T_HTML && !runtime_style && !animations && !own_style_vars(this, false) && !attribute_style(v, d) &&
-                     matched_style_cache::make_key(list, this, v, d->c_style, key);
+  const bool keyed = tag.val() != tag::T_HTML && !runtime_style() && !animations() && !own_style_vars(this, false) &&
+                     !attribute_style(v, d) && matched_style_cache::make_key(list, this, v, d->c_style, key);
   style* known = keyed ? matched.find(key) : nullptr;
   if (known) {
     cascaded_style = known;
@@ -245,7 +245,7 @@ void element::compute_style(view* v, document* d) {
     // made now, while the fields are still in the cache.
     n->refresh_layout();
 
-    if (n->unshared || runtime_style || list.has_unshared) {
+    if (n->unshared || runtime_style() || list.has_unshared) {
       n->unshared = true;
       cascaded_style = n;
     } else {
@@ -255,7 +255,7 @@ void element::compute_style(view* v, document* d) {
   }
 
   animation* styling = nullptr;
-  for (animation* a = animations; a; a = a->next)
+  for (animation* a = animations(); a; a = a->next)
     if (a->animates_style()) {
       styling = a;
       break;
@@ -264,7 +264,7 @@ void element::compute_style(view* v, document* d) {
     if (!c_style->unshared) c_style = style::create_unshared(nullptr);
     c_style->assign(*cascaded_style);
     c_style->animated = true;
-    if (animation* first = animations) first->apply_style(v, this, c_style);
+    if (animation* first = animations()) first->apply_style(v, this, c_style);
     c_style->refresh_layout();
   } else {
     c_style = cascaded_style;
@@ -401,7 +401,7 @@ bool element::move_style_attribute(document* d) {
   if (!text.length()) return false;
   tool::handle<style_prop_map> map(new style_prop_map);
   parse_inline_style(d, map, text.chars());
-  runtime_style = map;
+  set_runtime_style(map);
   attributes.remove(ATTR_STYLE);
   return true;
 }
@@ -409,10 +409,10 @@ bool element::move_style_attribute(document* d) {
 bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
                                   bool existing_only) {
   if (attributes.get(ATTR_STYLE).length()) move_style_attribute(get_document());
-  if (existing_only && !runtime_style) return false;
-  if (!runtime_style) runtime_style = new style_prop_map;
-  if (!change(runtime_style, param)) return false;
-  const update_kind kind = update_kind(runtime_style->change_level);
+  if (existing_only && !runtime_style()) return false;
+  if (!runtime_style()) set_runtime_style(new style_prop_map);
+  if (!change(runtime_style(), param)) return false;
+  const update_kind kind = update_kind(runtime_style()->change_level);
   // The map changed: the element's cascade must run again.
   drop_layout(v);
   reset_style();
@@ -517,7 +517,7 @@ int element::tab_size() {
 
 ui_state element::effective_state() {
   ui_state s = state;
-  s = animations ? ui_state(s | STATE_ANIMATING) : ui_state(s & ~uint64_t(STATE_ANIMATING));
+  s = animations() ? ui_state(s | STATE_ANIMATING) : ui_state(s & ~uint64_t(STATE_ANIMATING));
   s = query_behaviors() ? ui_state(s | STATE_EMPTY) : ui_state(s & ~uint64_t(STATE_EMPTY));
   element* p = parent_element();
   if (!(flags.bits & EF_INHERITED_STATE_VALID) && p) {

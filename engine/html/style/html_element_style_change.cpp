@@ -67,13 +67,13 @@ tool::ustring element::content_text(view* v, element* e, const tool::value& val)
 
 void element::update_pseudo_elements(view* v, style* s) {
   int changes = 0;
-  css_content* pc = generated_content;
+  css_content* pc = generated_content();
   if (s->content.is_defined()) {
     const tool::ustring text = content_text(v, this, s->content);
     tool::handle<html::text> t(new html::text(text.chars()));
     t->parent = this;
     t->set_owner(this);
-    if (!pc) generated_content = pc = new css_content;
+    if (!pc) set_generated_content(pc = new css_content);
     if (!pc->generated || !t->is_equal_node(pc->generated)) {
       pc->generated = t;
       ++changes;
@@ -100,7 +100,7 @@ void element::update_pseudo_elements(view* v, style* s) {
       tool::handle<element>* held = pc ? &(pc->*sl.field) : nullptr;
       if (wanted) {
         if (!pc) {
-          generated_content = pc = new css_content;
+          set_generated_content(pc = new css_content);
           held = &(pc->*sl.field);
         }
         if (!*held) {
@@ -222,13 +222,13 @@ void element::apply_style_change(view* v, document* d) {
   }
 
   // Stacking.
-  if (element* owner = stacking_owner) {
+  if (element* owner = stacking_owner()) {
     const int pos = now->position.is_defined() ? now->position.val() : 0;
     if (pos == 0) {
       if (v) v->unstack(owner, this);
     } else if (old->z_index._v != now->z_index._v) {
       if (v) v->unstack(owner, this);
-      stacking_owner = nullptr;
+      set_stacking_owner(nullptr);
     }
   }
 
@@ -282,10 +282,10 @@ void element::apply_style_change(view* v, document* d) {
 
   // The scrollbars' part styles were resolved under the old style (its
   // style-set names, its theme): they resolve anew when next used.
-  if (level && ldata && ldata.ptr() != null_layout_data() && ldata->sb.internals) {
-    if (scrollbar* vs = ldata->sb.own_vsb()) vs->release_parts();
-    if (scrollbar* hs = ldata->sb.own_hsb()) hs->release_parts();
-    ldata->sb.mark_unplaced();
+  if (level && ldata && ldata.ptr() != null_layout_data() && ldata->sb().internals) {
+    if (scrollbar* vs = ldata->sb().own_vsb()) vs->release_parts();
+    if (scrollbar* hs = ldata->sb().own_hsb()) hs->release_parts();
+    ldata->kept_sb().mark_unplaced();
   }
 
   if (v) v->notify_style_changed(this, old);

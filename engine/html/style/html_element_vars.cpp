@@ -25,7 +25,7 @@ named_value_map* own_style_vars(element* e, bool create) {
   });
   if (!found && create) {
     found = new style_vars_holder;
-    e->extras.push(tool::handle<tool::resource>(found));
+    e->kept_extras().push(tool::handle<tool::resource>(found));
   }
   return found ? &found->vars : nullptr;
 }

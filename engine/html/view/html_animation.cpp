@@ -14,7 +14,7 @@ void animation::stop(view* v, element* e) {
 bool animation::apply_style(view* v, element* e, style* s) { return next ? next->apply_style(v, e, s) : false; }
 
 animation* find_animation(const element* e, tool::type_id_t type) {
-  for (animation* a = e ? e->animations.ptr() : nullptr; a; a = a->next.ptr())
+  for (animation* a = e ? e->animations() : nullptr; a; a = a->next.ptr())
     if (a->is_of_type(type)) return a;
   return nullptr;
 }

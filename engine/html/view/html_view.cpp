@@ -4,10 +4,10 @@
 
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/view/html_view_callback.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
 

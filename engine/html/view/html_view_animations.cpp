@@ -25,7 +25,7 @@ uint64_t next_animation_timer_id() {
 }
 
 bool linked(const element* e, const animation* a) {
-  for (const animation* p = e->animations.ptr(); p; p = p->next.ptr())
+  for (const animation* p = e->animations(); p; p = p->next.ptr())
     if (p == a) return true;
   return false;
 }
@@ -45,8 +45,8 @@ bool view::start_animation(element* e, animation* a, const style* current, const
   // Linked twice, the chain would run in a circle.
   if (!TOOL_ASSERT(!linked(e, a) && "pba->next != pba")) return false;
   a->start_time = get_ticks();
-  a->next = e->animations;
-  e->animations = a;
+  a->next = e->animations();
+  e->set_animations(a);
   e->state = ui_state(uint64_t(e->state) | STATE_ANIMATING);
   bool listed = false;
   for (const tool::weak_handle<element>& w : animating_elements) listed = listed || w.ptr() == e;
@@ -97,11 +97,11 @@ void view::stop_animations_if(element* e, const std::function<bool(animation*)>&
   if (!e) return;
   const tool::handle<element> keep(e);
   tool::array<tool::handle<animation>> kept, stopped;
-  for (animation* p = e->animations.ptr(); p; p = p->next.ptr()) (pred(p) ? stopped : kept).push(p);
+  for (animation* p = e->animations(); p; p = p->next.ptr()) (pred(p) ? stopped : kept).push(p);
   if (stopped.size() == 0) return;
   // The chain again from the others, in their order.
   for (int i = kept.size() - 1; i >= 0; --i) kept[i]->next = i + 1 < kept.size() ? kept[i + 1] : nullptr;
-  e->animations = kept.size() ? kept[0] : nullptr;
+  e->set_animations(kept.size() ? kept[0].ptr() : nullptr);
   for (const tool::handle<animation>& s : stopped) {
     s->next = nullptr;
     // The step record of a stopped animation goes with it.
@@ -113,7 +113,7 @@ void view::stop_animations_if(element* e, const std::function<bool(animation*)>&
       }
     }
   }
-  if (!e->animations) {
+  if (!e->animations()) {
     e->state = ui_state(uint64_t(e->state) & ~uint64_t(STATE_ANIMATING));
     for (int i = animating_elements.size() - 1; i >= 0; --i)
       if (!animating_elements[i].ptr() || animating_elements[i].ptr() == e) animating_elements.remove(i);

@@ -196,7 +196,7 @@ TEST_F(SimpleSelectors, QueriesOverMixedLists) {
 TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
   html::element* popup = el("s3");
   popup->state = html::ui_state(html::STATE_POPUP);
-  popup->popup_owner = el("l1");
+  ASSERT_TRUE(popup->set_popup_owner(el("l1")));
   struct query {
     const char16_t* selector;
     const char* root;

@@ -26,8 +26,8 @@ TEST(ElementExtras, HoldersAreFoundByTheirOwnClassOnly) {
   html::each_holder<html::line_no_holder>(e, [&seen](html::line_no_holder*) { return ++seen, false; });
   EXPECT_EQ(seen, 2);
   // A holder accepts its own class id only.
-  EXPECT_FALSE(e->extras[0]->is_of_type(html::line_no_holder::class_id()));
-  EXPECT_TRUE(e->extras[0]->class_name() == tool::make_slice("[native x-object]"));
+  EXPECT_FALSE(e->extras()[0]->is_of_type(html::line_no_holder::class_id()));
+  EXPECT_TRUE(e->extras()[0]->class_name() == tool::make_slice("[native x-object]"));
 }
 
 TEST(ElementExtras, TakingAValueDropsEveryValueHolder) {
@@ -40,7 +40,7 @@ TEST(ElementExtras, TakingAValueDropsEveryValueHolder) {
   tool::value v;
   EXPECT_TRUE(html::take_value(e, v));
   EXPECT_EQ(v, tool::value(7));
-  EXPECT_EQ(e->extras.size(), 2);
+  EXPECT_EQ(e->extras().size(), 2);
   tool::value w(5);
   EXPECT_FALSE(html::take_value(e, w));  // nothing left to take
   EXPECT_EQ(w, tool::value(5));

@@ -120,7 +120,7 @@ TEST(ElementSearch, LayoutChildrenWithPseudoElements) {
   pc->before = html::create_element(html::tag::T_BEFORE);
   pc->after = html::create_element(html::tag::T_AFTER);
   pc->marker = html::create_element(html::tag::T_MARKER);
-  p->generated_content = pc;
+  p->set_generated_content(pc);
   tool::array<tool::handle<element>> all;
   p->collect_children_with_pseudo(all);
   ASSERT_EQ(all.size(), 5);

@@ -275,8 +275,8 @@ TEST_F(ElementEvents, OwnsWheel) {
   ASSERT_TRUE(box->ldata && box->ldata.ptr() != element::null_layout_data());
   tool::handle<scrollbar> sb = new scrollbar;
   sb->mode = 2;
-  box->ldata->sb.internals = new scroll_internals;
-  box->ldata->sb.internals->vsb = sb;
+  box->ldata->kept_sb().internals = new scroll_internals;
+  box->ldata->kept_sb().internals->vsb = sb;
   EXPECT_FALSE(a->owns_wheel(v));
   v->focus = box;
   EXPECT_FALSE(a->owns_wheel(v));  // the focus is above, not inside
@@ -302,9 +302,9 @@ TEST_F(ElementEvents, ScrollbarTimers) {
   box->ensure_layout(v);
   ASSERT_TRUE(box->ldata && box->ldata.ptr() != element::null_layout_data());
   tool::handle<repeating> own = new repeating(false), other = new repeating(true);
-  box->ldata->sb.internals = new scroll_internals;
-  box->ldata->sb.internals->vsb = own.ptr();
-  box->ldata->sb.internals->hsb = other.ptr();
+  box->ldata->kept_sb().internals = new scroll_internals;
+  box->ldata->kept_sb().internals->vsb = own.ptr();
+  box->ldata->kept_sb().internals->hsb = other.ptr();
   EXPECT_EQ(box->v_scrollbar(), own.ptr());
   EXPECT_EQ(box->h_scrollbar(), nullptr);
   timer_def td;
@@ -313,10 +313,10 @@ TEST_F(ElementEvents, ScrollbarTimers) {
   EXPECT_TRUE(box->on_timer(v, td));
   EXPECT_EQ(own->fired, 1);
   EXPECT_EQ(other->fired, 0);
-  box->ldata->sb.internals->vsb = nullptr;
+  box->ldata->kept_sb().internals->vsb = nullptr;
   EXPECT_FALSE(box->on_timer(v, td));  // nobody repeats
   EXPECT_EQ(other->fired, 0);
-  box->ldata->sb.internals = nullptr;
+  box->ldata->kept_sb().internals = nullptr;
 }
 
 // A live region's content change posts its announcement with the setting.

@@ -281,7 +281,7 @@ class Wheel : public InputFixture {
 
 TEST_F(Wheel, ScrollsAtOnceWithinTheContent) {
   show_with("scroll-manner-y: scroll-manner(wheel-animation: false)");
-  ASSERT_TRUE(el("sc")->ldata->sb.vsb() && el("sc")->ldata->sb.vsb()->is_shown());
+  ASSERT_TRUE(el("sc")->ldata->sb().vsb() && el("sc")->ldata->sb().vsb()->is_shown());
   EXPECT_TRUE(wheel("sc", -1));  // one notch down: 18% of 100
   EXPECT_EQ(scroll_y("sc"), 18);
   EXPECT_EQ(find_scroll_animator(el("sc")), nullptr);

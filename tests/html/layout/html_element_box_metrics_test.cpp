@@ -133,8 +133,8 @@ TEST_F(BoxMetricsTest, SizesAndLimits) {
   }
   // An override answers before the style.
   s->width = len("10px");
-  e->size_overrides = new html::size_override_record;
-  e->size_overrides->width = 42;
+  e->set_size_overrides(new html::size_override_record);
+  e->size_overrides()->width = 42;
   EXPECT_EQ(e->width_px(&v), 42);
   EXPECT_EQ(e->height_px(&v), 12) << "no height override: the style";
 }

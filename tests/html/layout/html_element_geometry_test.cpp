@@ -85,7 +85,7 @@ struct GeometryTest : ::testing::Test {
   }
   void place(element* e, point at) {
     e->set_pos(at);
-    if (element* owner = e->register_positioned(v)) owner->ldata->zctx.invalidate();
+    if (element* owner = e->register_positioned(v)) owner->ldata->zctx_invalidate();
   }
 };
 
@@ -218,7 +218,7 @@ TEST_F(GeometryTest, OriginsInEachSpace) {
   ASSERT_TRUE(owner);
   abs->register_positioned(v);
   int listed = 0;
-  for (const auto& it : owner->ldata->zctx.list->items) listed += it.e.ptr() == abs;
+  for (const auto& it : owner->ldata->zctx().list->items) listed += it.e.ptr() == abs;
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(el("deep")->position_relative_to(v, el("deep")), point());
   EXPECT_EQ(el("deep")->position_relative_to(v, el("scroller")), point(0, 15));
@@ -240,9 +240,9 @@ TEST_F(GeometryTest, PositionedParentMoves) {
   inner->c_style = st;
   EXPECT_EQ(abs->register_positioned(v), inner);
   EXPECT_EQ(abs->register_positioned(v), inner);
-  EXPECT_FALSE(was->ldata->zctx.contains(abs));
+  EXPECT_FALSE(was->ldata->zctx_contains(abs));
   int listed = 0;
-  for (const auto& it : inner->ldata->zctx.list->items) listed += it.e.ptr() == abs;
+  for (const auto& it : inner->ldata->zctx().list->items) listed += it.e.ptr() == abs;
   EXPECT_EQ(listed, 1);
   place(abs, {20, 30});
   EXPECT_EQ(abs->document_pos(v), inner->document_pos(v) + point(20, 30)) << "its place in inner's context";

@@ -77,8 +77,8 @@ TEST_P(Scrollbars, UpdateToTheContent) {
   e->layout_width(&v, 100);
   e->client_widths.clear();
   e->update_scrollbars(&v);
-  const html::scrollbar* h = e->ldata->sb.hsb();
-  const html::scrollbar* vs = e->ldata->sb.vsb();
+  const html::scrollbar* h = e->ldata->sb().hsb();
+  const html::scrollbar* vs = e->ldata->sb().vsb();
   EXPECT_EQ(h && h->takes_room(), c.hsb_room) << c.why;
   EXPECT_EQ(vs && vs->takes_room(), c.vsb_room) << c.why;
   EXPECT_EQ(int(e->client_widths.size()), c.layouts) << c.why;
@@ -127,8 +127,8 @@ TEST(ScrollbarsOfABlock, TheVerticalBarFirstThenTheHorizontalOne) {
     b->ensure_layout(&v);
     b->set_width(&v, 100);
     b->set_height(&v, 100);
-    const html::scrollbar* vs = b->ldata->sb.vsb();
-    const html::scrollbar* h = b->ldata->sb.hsb();
+    const html::scrollbar* vs = b->ldata->sb().vsb();
+    const html::scrollbar* h = b->ldata->sb().hsb();
     EXPECT_TRUE(vs && vs->takes_room());
     EXPECT_EQ(h && h->takes_room(), r.hsb);
     EXPECT_EQ(b->client_rect(&v).size(), r.client);
@@ -149,12 +149,12 @@ TEST(ScrollbarsLifecycle, RemovedWhenTheOverflowNoLongerAsksAndBehaviorsHear) {
   e->ldata->dim = {100, 100};
   e->layout_width(&v, 100);
   e->update_scrollbars(&v);
-  ASSERT_NE(e->ldata->sb.vsb(), nullptr);
+  ASSERT_NE(e->ldata->sb().vsb(), nullptr);
   EXPECT_EQ(e->ldata->layout_dim, gool::geom::size_t<int>(90, 100));
   EXPECT_EQ(b->notices, 1);
   s.overflow_y = 0;
   e->update_scrollbars(&v);
-  EXPECT_EQ(e->ldata->sb.vsb(), nullptr);
+  EXPECT_EQ(e->ldata->sb().vsb(), nullptr);
   EXPECT_EQ(e->client_rect(&v).width(), 100);
   EXPECT_EQ(e->client_widths.back(), 100);  // laid out again at the full width
   EXPECT_EQ(b->notices, 2);

@@ -98,8 +98,8 @@ TEST_F(ElementSizesTest, IntrinsicWidthAndOverrides) {
   s.overflow_x = 1;
   e->intrinsic_w = 64;
   EXPECT_EQ(e->used_width(&v, {}), 64);
-  e->size_overrides = new html::size_override_record;
-  e->size_overrides->width = 77;
+  e->set_size_overrides(new html::size_override_record);
+  e->size_overrides()->width = 77;
   EXPECT_EQ(e->used_width(&v, {}), 77);
   EXPECT_EQ(e->max_width_limit(&v, 0).val(), 77);
 }

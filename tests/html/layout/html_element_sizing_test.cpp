@@ -67,11 +67,11 @@ TEST_F(ElementSizingTest, DimensionHookOnlyForANewWidth) {
 }
 
 TEST_F(ElementSizingTest, HeightOverrideWins) {
-  e->size_overrides = new html::size_override_record;
-  e->size_overrides->height = 33;
+  e->set_size_overrides(new html::size_override_record);
+  e->size_overrides()->height = 33;
   EXPECT_EQ(e->set_width(&v, 100), 33);
   EXPECT_EQ(e->ldata->dim.y, 33);
-  e->size_overrides->width = 60;
+  e->size_overrides()->width = 60;
   e->set_width(&v, 100);
   EXPECT_EQ(e->widths.back(), 60);
 }

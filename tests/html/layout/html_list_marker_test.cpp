@@ -125,10 +125,12 @@ TEST_F(ListItemNumber, TreeLines) {
        "<li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
   v->layout_document();
   html::layout_data& list = *el("u")->ldata;
-  list.fore_box.left = -30;
-  list.fore_box.right = -10;
-  list.fore_box.top = 0;
-  list.fore_box.bottom = 10;
+  html::frame4<int16_t> expander;
+  expander.left = -30;
+  expander.right = -10;
+  expander.top = 0;
+  expander.bottom = 10;
+  list.set_fore_box(expander);
   const int item_top = el("t1")->placed_pos(v).y;
   tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
   el("t1")->draw_list_item_marker(v, gx, gool::geom::point_t<int>());

@@ -173,8 +173,8 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
   ss.height = len("10px");
   shade->ensure_layout(&v);
   shade->set_pos({4, 4});
-  e->generated_content = new html::css_content;
-  e->generated_content->shade = shade;
+  e->set_generated_content(new html::css_content);
+  e->generated_content()->shade = shade;
   s.background_color = gool::color_v(gool::argb(1, 2, 3, 255));
   const std::string bg = "fill_rect 1,2,3,255 -7,-7,107,57", box = "fill_rect 0,0,255,255 4,4,24,14";
   struct row {

@@ -438,8 +438,8 @@ TEST_F(LayerSequenceTest, AFixedHeightTheBoxDoesNotHaveIsReported) {
   dravin_test::recording_graphics first;
   e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
   ASSERT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
-  e->size_overrides = new html::size_override_record;
-  e->size_overrides->height = 33;
+  e->set_size_overrides(new html::size_override_record);
+  e->size_overrides()->height = 33;
   dravin_test::report_recorder reports;
   dravin_test::recording_graphics g;
   e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);

@@ -110,7 +110,7 @@ TEST_F(ImageLayerTest, RepeatModesAndTheirBands) {
   for (int mode : {html::REPEAT_Y, html::REPEAT_X}) {
     s.foreground.repeat = mode;
     draw(1);
-    const html::frame4<int16_t>& b = e->ldata->fore_box;
+    const html::frame4<int16_t> b = e->ldata->fore_box();
     EXPECT_EQ(b.right - b.left, mode == html::REPEAT_Y ? 39 : 100);
     EXPECT_EQ(b.bottom - b.top, mode == html::REPEAT_Y ? 100 : 20);
   }
@@ -171,7 +171,7 @@ TEST_F(ImageLayerTest, AForegroundImageRecordsWhereItWasDrawn) {
   s.foreground.position[0] = len("10px");
   s.foreground.position[1] = len("5px");
   draw(1);
-  const html::frame4<int16_t>& b = e->ldata->fore_box;
+  const html::frame4<int16_t> b = e->ldata->fore_box();
   EXPECT_EQ(b.left, 10);
   EXPECT_EQ(b.top, 5);
   EXPECT_EQ(b.right, 40);

@@ -58,12 +58,12 @@ TEST_F(ViewHit, TheDocumentFindsTheInnermostBoxAtItsPlace) {
 // it; one of another kind is shown elsewhere and is not hit here.
 TEST_F(ViewHit, LiftedElementsLieAboveTheDocument) {
   html::element* inner = el("inner");
-  inner->airborn = new html::airborn_ctx;
-  inner->airborn->pos = html::pointi(60, 50);
+  inner->set_airborn(new html::airborn_ctx);
+  inner->airborn()->pos = html::pointi(60, 50);
   v->airborn_elements.push(inner);
   EXPECT_EQ(at(65, 55), el("inner")) << "over green, the lifted box wins";
   EXPECT_EQ(at(55, 55), el("green")) << "beside the lifted box the document answers";
-  inner->airborn->kind = html::AIRBORN_VIEW_WINDOW;
+  inner->airborn()->kind = html::AIRBORN_VIEW_WINDOW;
   EXPECT_EQ(at(65, 55), el("green"));
 }
 

@@ -50,9 +50,9 @@ struct ViewPaint : ::testing::Test {
   // Lifts the element: drawn by the view at the position, or with another
   // kind.
   void lift(html::element* e, gool::geom::point_t<int> at, html::airborn_kind kind = html::AIRBORN_IN_VIEW) {
-    e->airborn = new html::airborn_ctx;
-    e->airborn->kind = kind;
-    e->airborn->pos = at;
+    e->set_airborn(new html::airborn_ctx);
+    e->airborn()->kind = kind;
+    e->airborn()->pos = at;
     v->airborn_elements.push(e);
   }
 };
@@ -210,8 +210,8 @@ TEST_F(ViewPaint, AirborneDeclaredSizeLaysTheElementOut) {
   v->paint(nullptr, false);
   html::element* green = el("green");
   lift(green, {0, 0});
-  green->airborn->dim_x = 40;
-  green->airborn->dim_y = 30;
+  green->airborn()->dim_x = 40;
+  green->airborn()->dim_y = 30;
   gx->log_lines.clear();
   v->paint(nullptr, true);
   EXPECT_EQ(green->dim().x, 40);

@@ -114,7 +114,7 @@ TEST_F(ZCtx, SiblingsWithoutZIndexFollowDocumentOrder) {
   EXPECT_EQ(painted(), (std::vector<std::string>{"neg", "two"}));
   EXPECT_EQ(hit(5, 5), el("b"));
   // Both belong to the document: nothing between forms a context.
-  EXPECT_EQ(el("a")->stacking_owner.ptr(), doc.ptr());
+  EXPECT_EQ(el("a")->stacking_owner(), doc.ptr());
 }
 
 // What forms a stacking context: the owner each case's inner absolute box
@@ -139,11 +139,11 @@ TEST_F(ZCtx, WhoOwnsTheContext) {
                              "; width:5px; height:5px'></div></div></body></html>";
     load(page.c_str());
     painted();
-    html::element* owner = el("inner")->stacking_owner.ptr();
+    html::element* owner = el("inner")->stacking_owner();
     EXPECT_EQ(owner, r.outer_owns ? el("outer") : static_cast<html::element*>(doc.ptr()));
     EXPECT_EQ(el("inner")->get_positioned_parent(v), owner);
     ASSERT_TRUE(owner && owner->ldata);
-    EXPECT_TRUE(owner->ldata->zctx.contains(el("inner")));
+    EXPECT_TRUE(owner->ldata->zctx_contains(el("inner")));
     v->set_doc(nullptr);
   }
 }
@@ -153,11 +153,11 @@ TEST_F(ZCtx, StaticBoxesLeave) {
   load(stack_page);
   painted();
   html::element* host = el("host");
-  ASSERT_TRUE(host->ldata->zctx.contains(el("none")));
+  ASSERT_TRUE(host->ldata->zctx_contains(el("none")));
   restyle("none", u"width:10px; height:10px; background-color:rgb(4,0,0)");
   const std::vector<std::string> order = painted();
-  EXPECT_FALSE(host->ldata->zctx.contains(el("none")));
-  EXPECT_EQ(el("none")->stacking_owner.ptr(), nullptr);
+  EXPECT_FALSE(host->ldata->zctx_contains(el("none")));
+  EXPECT_EQ(el("none")->stacking_owner(), nullptr);
   // Now in the flow, painted with the content under the positioned boxes.
   EXPECT_EQ(order, (std::vector<std::string>{"host", "neg", "flow", "none", "zero", "one", "two"}));
 }
@@ -248,9 +248,9 @@ TEST_F(ZCtx, MissingOffsetsAreReported) {
 TEST_F(ZCtx, DroppedLayoutClearsLinks) {
   load(stack_page);
   painted();
-  ASSERT_EQ(el("two")->stacking_owner.ptr(), el("host"));
+  ASSERT_EQ(el("two")->stacking_owner(), el("host"));
   el("host")->drop_layout_tree(v, false);
-  EXPECT_EQ(el("two")->stacking_owner.ptr(), nullptr);
+  EXPECT_EQ(el("two")->stacking_owner(), nullptr);
   // The next paint registers everything again.
   EXPECT_EQ(painted(), (std::vector<std::string>{"host", "neg", "flow", "none", "zero", "one", "two"}));
 }

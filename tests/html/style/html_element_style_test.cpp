@@ -147,7 +147,7 @@ TEST_F(ElementStyle, CascadeOrderOnRealSheets) {
   // the record unshared and never pooled.
   element* in = el("inline");
   EXPECT_TRUE(in->attributes.get(html::ATTR_STYLE).is_empty());
-  ASSERT_TRUE(in->runtime_style);
+  ASSERT_TRUE(in->runtime_style());
   EXPECT_TRUE(in->cascaded_style->unshared);
   // Setting "style" again replaces the map on the next cascade.
   in->attributes.set(html::ATTR_STYLE, tool::ustring(u"width: 4px"));
@@ -167,11 +167,11 @@ TEST_F(ElementStyle, SharingBetweenSiblings) {
       {"<li>1</li><li style='color: red'>2</li>", nullptr, false, "a style attribute"},
       {"<li class=a>1</li><li class=b>2</li>", nullptr, false, "different attributes"},
       {"<li>1</li><em>e</em>", nullptr, false, "another tag"},
-      {"<li>1</li><li>2</li>", [](element* e) { e->runtime_style = new html::style_prop_map; }, false,
+      {"<li>1</li><li>2</li>", [](element* e) { e->set_runtime_style(new html::style_prop_map); }, false,
        "a runtime style map"},
-      {"<li>1</li><li>2</li>", [](element* e) { e->animations = new html::animation; }, false, "an animation"},
-      {"<li>1</li><li>2</li>",
-       [](element* e) { e->behaviors = html::create_behavior(e, tool::make_slice("b")); }, false, "a behavior"},
+      {"<li>1</li><li>2</li>", [](element* e) { e->set_animations(new html::animation); }, false, "an animation"},
+      {"<li>1</li><li>2</li>", [](element* e) { e->behaviors = html::create_behavior(e, tool::make_slice("b")); },
+       false, "a behavior"},
       {"<li>1</li><li>2</li>", [](element* e) { e->flags.bits |= html::EF_IS_SYNTHETIC; }, false,
        "an engine-created element"},
       {"<li>1</li><li>2</li>", [](element* e) { e->state |= html::STATE_CHECKED; }, false, "another state"},
@@ -253,7 +253,7 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
     b->collect_style_rules(v, doc, list);
     html::matched_style_cache::key key;
     const bool keyed = html::matched_style_cache::make_key(list, b, v, doc->c_style, key);
-    EXPECT_EQ(keyed && cache.find(key) != nullptr && !b->runtime_style, r.found) << r.why;
+    EXPECT_EQ(keyed && cache.find(key) != nullptr && !b->runtime_style(), r.found) << r.why;
     b->reset_style();
     const tool::handle<style> got(b->ensure_style());
     // The element's own cascade, with nothing kept
@@ -404,13 +404,13 @@ TEST_F(ElementStyle, PseudoElementsAndFirstAnimation) {
            "</style><div id=p></div><div id=q title=T></div><div id=still></div>");
   doc->transitions_enabled = true;
   resolved("p");
-  html::css_content* pc = el("p")->generated_content;
+  html::css_content* pc = el("p")->generated_content();
   ASSERT_TRUE(pc && pc->before && pc->after);
   EXPECT_GT(pc->after->uid, pc->before->uid);  // ::after is made first (ids count down)
   EXPECT_EQ(pc->after->layout_parent(), el("p"));
   resolved("q");
-  ASSERT_TRUE(el("q")->generated_content && el("q")->generated_content->generated);
-  EXPECT_EQ(dravin_test::u8(el("q")->generated_content->generated->get_text()), "T");
+  ASSERT_TRUE(el("q")->generated_content() && el("q")->generated_content()->generated);
+  EXPECT_EQ(dravin_test::u8(el("q")->generated_content()->generated->get_text()), "T");
 
   v->started.clear();
   resolved("still");

@@ -127,7 +127,7 @@ TEST_F(MasterStyles, MarkerBoxesOnlyForListItems) {
   for (const row& r : rows) {
     html::element* e = d->find_by_id(tool::ustring(tool::string(r.id)));
     ASSERT_TRUE(e) << r.id;
-    const html::css_content* pc = e->generated_content.ptr();
+    const html::css_content* pc = e->generated_content();
     EXPECT_EQ(pc && pc->marker, r.marker) << r.id;
     if (!r.marker) {
       EXPECT_FALSE(pc) << r.id;  // no pseudo-element record at all

@@ -69,7 +69,7 @@ struct AnimationTest : ::testing::Test {
   }
   std::string chain() {
     std::string s;
-    for (html::animation* a = e->animations.ptr(); a; a = a->next.ptr())
+    for (html::animation* a = e->animations(); a; a = a->next.ptr())
       s += (s.empty() ? "" : " ") + std::string(static_cast<counted*>(a)->tag);
     return s;
   }
@@ -91,7 +91,7 @@ TEST_F(AnimationTest, ABaseAnimationStopsAtOnceWithOneEndEvent) {
   });
   EXPECT_FALSE(v->add_animation(e, a));
   EXPECT_EQ(ran, 1);
-  EXPECT_EQ(e->animations.ptr(), nullptr);
+  EXPECT_EQ(e->animations(), nullptr);
   EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
   EXPECT_EQ(events(), std::vector<std::string>{"160/0/unknown"});  // no start event
 }
@@ -106,7 +106,7 @@ TEST_F(AnimationTest, StepsComeOnTheClockUntilTheAnimationFinishes) {
   run_for(100);
   EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:step@1020", "a:step@1040", "a:stop"}));
   EXPECT_EQ(events(), (std::vector<std::string>{"160/1/counted", "160/0/counted"}));
-  EXPECT_EQ(e->animations.ptr(), nullptr);
+  EXPECT_EQ(e->animations(), nullptr);
   EXPECT_EQ(v->animating_elements.size(), 0);
 }
 
@@ -157,10 +157,10 @@ TEST_F(AnimationTest, StyleCallsPassDownTheChainAndFindersFindByKind) {
   tool::handle<html::back_image_animator> back = new html::back_image_animator;
   tool::handle<html::animation> head = new html::animation;
   head->next = back;
-  e->animations = head;
+  e->set_animations(head);
   EXPECT_EQ(html::find_animation(e, html::back_image_animator::class_id()), back.ptr());
   EXPECT_EQ(html::find_animation(e, html::fore_image_animator::class_id()), nullptr);
-  e->animations = nullptr;
+  e->set_animations(nullptr);
   EXPECT_EQ(html::find_animation(e, html::back_image_animator::class_id()), nullptr);
   a->next = nullptr;
   b->next = nullptr;
@@ -173,7 +173,7 @@ TEST_F(AnimationTest, SuspendingStopsOnlyWhatAsksToStop) {
   v->add_animation(e, a);
   EXPECT_FALSE(v->add_animation(e, img));  // no animated image: nothing to run
   v->suspend_animations(true);
-  EXPECT_EQ(e->animations.ptr(), nullptr);
+  EXPECT_EQ(e->animations(), nullptr);
   EXPECT_EQ(log.back(), "a:stop");
   v->suspend_animations(false);
 }

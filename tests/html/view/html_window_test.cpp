@@ -261,9 +261,9 @@ TEST(Window, PopupReplacementSteps) {
 
   EXPECT_TRUE(p->resize_step(v, html::recti(200, 300, 450, 420)));
   EXPECT_EQ(p->placement, html::recti(200, 300, 450, 420));
-  ASSERT_TRUE(e->runtime_style);
+  ASSERT_TRUE(e->runtime_style());
   auto prop = [e](int id) {
-    for (const auto& entry : e->runtime_style->normal)
+    for (const auto& entry : e->runtime_style()->normal)
       if (entry.id == id) return entry.value;
     return tool::value();
   };

@@ -130,7 +130,7 @@ void text_block::drop_layout(view* v) {
 
 // --- content questions ----------------------------------------------------------------------
 void text_block::collect_text(view* v, tool::array<char16_t>& out) {
-  const css_content* pc = generated_content;
+  const css_content* pc = generated_content();
   layout_data& d = get_flow(v);
   // The pseudo-elements are content nodes of the flow, whose text the flow
   // gives already: only one the flow does not hold adds its own.
@@ -250,7 +250,7 @@ int text_block::layout_width(view* v, int width) {
     if (style_code(s.overflow_x) != -1) w = tool::max(w, d.dim_min.x.val());
   }
   const bfc_scope scope(v, this);
-  if (d.floats) d.floats->reset(v);
+  if (d.floats()) d.floats()->reset(v);
   const int ws = style_code(s.white_space);
   if (ws == 1 || ws == 2) w = tool::max(w, d.dim_max.x.val());
   d.layout_dim = gool::geom::size_t<int>(w, 0);
@@ -259,7 +259,7 @@ int text_block::layout_width(view* v, int width) {
     const box_width_scope lines_at(d, tool::max(width, w));
     h = tflow::layout_lines(d, v, this);
   }
-  if (d.floats && !d.floats->is_empty()) h = tool::max(h, d.floats->clearance(v, this, 3));
+  if (d.floats() && !d.floats()->is_empty()) h = tool::max(h, d.floats()->clearance(v, this, 3));
   d.dim_max.y = h;
   d.dim_min.y = h;
   return h;

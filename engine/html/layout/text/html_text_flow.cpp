@@ -137,7 +137,7 @@ void text_flow::next_cluster(text_pos& c) const {
     seek(c, c.run_end > c.pos ? c.run_end : c.pos + 1);
     return;
   }
-  const uint16_t v = cluster_map[int(c.pos)];
+  const uint32_t v = cluster_map[int(c.pos)];
   for (uint32_t i = c.pos + 1; i < c.run_end && i < map_size; ++i)
     if (cluster_map[int(i)] != v) {
       c.pos = i;

@@ -314,6 +314,8 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   text_metrics m;
   int placed = 0;
   const tool::slice<char16_t> text(f.text.head(), len);
+  // The logical width before each piece of a stretch cut into several.
+  tool::array<float> split_before;
   for (uint32_t k = 0; k < order.size(); ++k) {
     text_run& r = f.runs[order[k]];
     if (!r.node) break;
@@ -373,10 +375,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       w = text_flow::sum_advances(int(g0), int(g1), tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
     }
     glyph_run piece;
-    piece.x = r.is_rtl() ? x + w : x;
     piece.valign = uint8_t(text_valign);
-    piece.first_glyph = g0;
-    piece.glyph_count = g1 - g0;
     piece.node = r.node;
     piece.mark_style = r.mark_style;
     piece.font = r.font;
@@ -384,9 +383,31 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     piece.sideways = r.is_sideways();
     piece.mark = r.mark;
     piece.line = line_index;
-    const int index = f.add_glyph_run(piece);
-    if (first_piece < 0) first_piece = index;
-    last_piece = index;
+    // A stretch longer than a piece holds becomes consecutive pieces, each
+    // placed where its glyphs stand: in visual order, the last glyphs of a
+    // right-to-left stretch leftmost.
+    const uint32_t most = text_flow::split_piece_glyphs;
+    const uint32_t parts = g1 - g0 > most ? (g1 - g0 + most - 1) / most : 1;
+    if (parts > 1) {
+      split_before.size(int(parts));
+      float before = 0;
+      for (uint32_t k = 0; k < parts; ++k) {
+        const uint32_t a = g0 + k * most, b = a + most < g1 ? a + most : g1;
+        split_before[int(k)] = before;
+        before += text_flow::sum_advances(int(a), int(b), f.layout_advances);
+      }
+    }
+    for (uint32_t p = 0; p < parts; ++p) {
+      const uint32_t k = r.is_rtl() ? parts - 1 - p : p;
+      const uint32_t a = g0 + k * most, b = parts > 1 && a + most < g1 ? a + most : g1;
+      const float before = parts > 1 ? split_before[int(k)] : 0;
+      piece.x = r.is_rtl() ? x + w - before : x + before;
+      piece.first_glyph = a;
+      piece.glyph_count = b - a;
+      const int index = f.add_glyph_run(piece);
+      if (first_piece < 0) first_piece = index;
+      last_piece = index;
+    }
     x += w;
   }
 
