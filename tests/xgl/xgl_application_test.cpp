@@ -284,4 +284,32 @@ TEST(XglFontShaping, GlyphsAndAdvancesMatchTheShapingTool) {
   }
 }
 
+// The advance a font answers for one glyph is the one shaping gives it:
+// tab stops and the "ch" unit are measured with it.
+TEST(XglFontShaping, GlyphAdvanceIsTheShapedAdvance) {
+  const std::string file = font_file("DejaVu Sans");
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  tool::handle<xgl::typeface> face = xgl::typeface::from_file(tool::string(file.c_str()), 0, tool::string());
+  ASSERT_TRUE(face);
+  for (const char* text : {" ", "0", "W"}) {
+    SCOPED_TRACE(text);
+    xgl::font f;
+    f.size = 16;
+    f.set_face(face);
+    float shaped = -1;
+    f.text_to_glyphs(w(text).chars(), false, nullptr, [&](const xgl::shaped_glyph& g) { shaped = g.advance; });
+    float advance = -1;
+    ASSERT_TRUE(f.glyph_advance(f.glyph_index(uint32_t(text[0])), advance));
+    EXPECT_GT(advance, 0);
+    EXPECT_FLOAT_EQ(advance, shaped);
+  }
+  xgl::font f;
+  f.size = 16;
+  f.set_face(face);
+  EXPECT_GT(f.space_advance(), 0);
+  EXPECT_GT(f.zero_advance(), f.space_advance()) << "in DejaVu Sans a digit is wider than a space";
+  float none = -1;
+  EXPECT_FALSE(f.glyph_advance(0, none)) << "no glyph, no advance";
+}
+
 } // namespace
