@@ -60,6 +60,49 @@ TEST(XglApplicationFonts, FamilyResolution) {
   for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
 }
 
+// What fontconfig itself answers for a name (its substitutions applied):
+// the file fc-match prints; empty without the tool.
+std::string matched_file(const char* family) {
+  const std::string cmd = std::string("fc-match -f '%{file}' '") + family + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[1024] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  return line;
+}
+
+// The file of the face a CSS family list ends in.
+std::string chosen_file(const char* list) {
+  tool::handle<xgl::font> f = app()->make_font(app()->resolve_font_family(w(list).chars()), 16, 400, false, 1, nullptr);
+  return f && f->face() ? std::string(f->face()->file().c_str()) : std::string();
+}
+
+// A family counts when fontconfig binds the name to an installed face of
+// the same metrics, as the desktop does: the face chosen is fc-match's.
+// The generic "sans-serif" and "serif" keep the engine's own lists
+// (DejaVu Sans first, Liberation Serif first: the stored pictures of the
+// acceptance pages are drawn with them) where fc-match here answers the
+// Noto faces; "monospace" agrees.
+TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
+  if (matched_file("Arial").find("Liberation") == std::string::npos)
+    GTEST_SKIP() << "fontconfig does not map Arial to Liberation Sans here";
+  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "monospace"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(chosen_file(name), matched_file(name));
+  }
+  struct row {
+    const char* list;
+    std::string want;  // the family the list resolves to
+    const char* why;
+  } rows[] = {
+      {"Arial, DejaVu Serif", "Arial", "an alias is not skipped"},
+      {"Helvetica, serif", "Helvetica", "nor is a second alias of the same face"},
+      {"No Such Family 42, Courier New, serif", "Courier New", "a name nothing binds falls to the next"},
+      {"No Such Family 42", narrow(xgl::last_resort_family), "fontconfig's fallback for it is not a binding"},
+  };
+  for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
+  EXPECT_EQ(chosen_file("No Such Family 42, Courier New"), matched_file("Courier New"));
+}
+
 TEST(XglApplicationFonts, MemoryFontsPickTheNearestStyle) {
   const std::string file = font_file("DejaVu Sans");
   if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
