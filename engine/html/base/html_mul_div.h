@@ -26,4 +26,13 @@ inline int32_t round_to_int(double x) {
   return int32_t(t);
 }
 
+// A float truncated toward zero into a 32-bit integer, saturated; NaN
+// gives 0 (a plain conversion of such values is undefined).
+inline int32_t trunc_to_int(double x) {
+  if (x != x) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return int32_t(x);
+}
+
 } // namespace html

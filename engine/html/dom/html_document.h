@@ -93,6 +93,12 @@ class document : public block_vertical {
   void create_layout(html::view* v) override;
   // Keeps the layout record and resets it in place.
   void drop_layout(html::view* v) override;
+  // The document is the origin of its own space; its place in the view is
+  // where it is shown (its stored position, summed up its layout parents
+  // for a document inside a frame), and the view's matrix starts there.
+  gool::geom::point_t<int> document_pos(html::view* v) const override;
+  gool::geom::point_t<int> view_pos(html::view* v) const override;
+  void view_transform(html::view* v, gool::affine_mtx& m) const override;
   // Lays the document out for the view at the size: its styles resolved
   // and its layout made; for a non-empty size it is placed at the origin
   // and laid out to that width, then that height.

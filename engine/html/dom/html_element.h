@@ -106,6 +106,29 @@ struct box_insets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The coordinate spaces of the element geometry: where the origin of an
+// element's boxes is taken from.
+enum coord_space : int {
+  SPACE_OWN = 0,       // the element's own: its dimension box starts at (0, 0)
+  SPACE_PARENT = 1,    // its layout parent's content, with the relative shift
+  SPACE_PARENT_2 = 2,  // the same, through the second parent operation
+  SPACE_DOCUMENT = 3,  // its document
+  SPACE_VIEW = 4,      // the view
+  SPACE_SCREEN = 5,    // the screen
+  SPACE_WINDOW = 6,    // the window that shows it (the view, or a popup window)
+};
+
+// The style's "box" code: the box an element's boxes are measured by.
+enum box_code : int {
+  BOX_BORDER = 0,
+  BOX_PADDING = 1,
+  BOX_MARGIN = 2,
+  BOX_CONTENT = 3,
+  BOX_HIT_MARGIN = 4,
+};
+
+struct image_layer;
+
 // A question asked of the nodes an element holds, one node at a time
 // (element::visit_nodes): true ends the visit.
 class node_visitor {
@@ -394,8 +417,9 @@ class element : public node,
   // (nothing changed) for a null or unconnected node, or one that is no
   // element.
   bool set_event_parent(node* n);
-  // A point of the view in the element's own coordinates.
-  gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
+  // A point of the view in the element's own coordinates, as painting
+  // places the element (pos_in_document); events reach elements there.
+  gool::geom::point_t<int> event_point_in(view* v, gool::geom::point_t<int> at) { return at - pos_in_document(v); }
   // A posted request addressed to the element alone: code 2 focuses it.
   virtual bool on_request(view* v, event_behavior& evt);
   // One of the element's timers fired (html_view_timers.cpp); true keeps
@@ -1279,26 +1303,214 @@ class element : public node,
   void debug_line(const char* message) const;
 
   // --- boxes and ancestor queries (html_element_ancestors.cpp) ------------------------------
-  // The element whose coordinates the element's position refers to: its
-  // layout parent.
-  element* offset_parent(view* v) const { return layout_parent(); }
   // Shown as a popup.
   bool is_in_popup(view* v) const { return state.is_popup(); }
   // Whether the visitor accepts the element.
   bool accept(layout_visitor& vis) { return vis.accept(this); }
   // Per side, the margin with every border and padding outside the box.
   box_insets box_edges(view* v) const;
-  // The element's position in its layout parent (the flow's mode-2
-  // position; layouts that place a box apart from its stored position
-  // answer that place).
+  // The margin box as the record holds it, around a box origin at (0, 0):
+  // the dimension with box_edges around it, whatever kind of box the
+  // element is. Layout measures inline boxes with it before any of them
+  // has pieces on lines; empty without a record.
+  gool::geom::rect_t<int> margin_box(view* v) const;
+  // The element's position in its layout parent as layout stored it (the
+  // flows' own placement; layouts that place a box apart from its stored
+  // position answer that place). Painting draws a child there.
   virtual gool::geom::point_t<int> placed_pos(view* v) const;
-  // The element's box origin in the view: the positions of the element and
-  // its layout ancestors, less each ancestor's content scroll offset.
+  // Where painting and hit testing put the element's box origin in the
+  // view: the placed positions of the element and its layout ancestors,
+  // less each ancestor's content scroll offset. It leaves out what
+  // view_pos adds (relative shifts, the positioned parents of out-of-flow
+  // elements, popups and lifted elements).
   gool::geom::point_t<int> view_position(view* v) const;
-  // The margin box. Mode 0: around a box origin at (0, 0); 1: at the stored
-  // position in the layout parent; 2: at placed_pos; 4: in the view.
-  gool::geom::rect_t<int> content_pos_in(view* v, int mode) const;
-  // The element itself (when asked) or the nearest offset ancestor that
+
+  // --- boxes in coordinate spaces (html_element_geometry.cpp) -------------------------------
+  // Layout stores an element's geometry once, relative to its layout
+  // parent (html_layout_data.h); these answer where its boxes lie in one
+  // of the spaces of html::coord_space. The box of the declared size (the
+  // dimension box) is (0, 0, width, height) in the element's own space;
+  // the padding, border and margin boxes reach into negative coordinates
+  // around it. None of them lays the element out: they read the record
+  // as it is (the shared empty record of an element without a layout
+  // answers empty boxes at the element's origin). The position operations
+  // may register an out-of-flow element with its positioned parent, the
+  // one state they touch.
+  //
+  // The dimension box in the space. A block container or table row: its
+  // dimension at the element's origin in that space. An inline element
+  // that is displayed and connected, inside a block container that has a
+  // parent: the union of its pieces of text in that container (empty when
+  // it has none), moved by the container's origin in the same space.
+  // Anything else: the dimension at (0, 0).
+  gool::geom::rect_t<int> origin_in(view* v, int space) const;
+  // The padding box (the dimension box grown by the paddings outside it),
+  // the border box (grown by the outside borders as well) and the margin
+  // box. With "box-sizing: border-box" the padding and border boxes are
+  // the dimension box itself, which then holds borders and paddings. No
+  // layout record at all is a caller's fault: reported ("ldata"), empty.
+  gool::geom::rect_t<int> pos_in(view* v, int space) const;
+  gool::geom::rect_t<int> box_pos_in(view* v, int space) const;
+  gool::geom::rect_t<int> content_pos_in(view* v, int space) const;
+  // The box that the used background clip code names (html::box_code):
+  // the padding box, the margin box, the client rectangle at the
+  // dimension box's place; the border box for the border and hit-margin
+  // codes and any other.
+  gool::geom::rect_t<int> box_origin_in(view* v, int space) const;
+  // Every border and padding width of a side, wherever the box sizing put
+  // it, as a rectangle of widths (left, top, right, bottom); margins are
+  // not included. Zero without a layout record.
+  gool::geom::rect_t<int> rect_in() const;
+  // The min-content width and the content height of the layout record
+  // (0 where undefined); (0, 0), reported ("ldata"), without a record.
+  gool::geom::size_t<int> content_box() const;
+
+  // The element's origin in each space (html::coord_space). parent_pos:
+  // the stored position, moved by the relative shift. document_pos: in its
+  // document; the first that applies of: a lifted element (where the view
+  // shows it), a popup (its parent_pos), a fixed element (its place in the
+  // document's stacking context), an absolute one (its place in its
+  // positioned parent's stacking context, unscrolled, plus that parent's
+  // document_pos), an element inside SVG (the SVG root's document_pos plus
+  // parent_pos), else its layout container's document_pos plus the
+  // container's client corner plus its unscrolled parent_pos; (0, 0)
+  // without any. view_pos: document_pos plus the document's own place in
+  // the view. screen_pos: view_pos plus the screen position of the view's
+  // client area. window_pos: view_pos less the view_pos of the root of
+  // the popup window the element is shown in (the view itself when none).
+  virtual gool::geom::point_t<int> parent_pos(view* v) const;
+  virtual gool::geom::point_t<int> parent_pos_2(view* v) const { return parent_pos(v); }
+  virtual gool::geom::point_t<int> document_pos(view* v) const;
+  virtual gool::geom::point_t<int> view_pos(view* v) const;
+  virtual gool::geom::point_t<int> screen_pos(view* v) const;
+  virtual gool::geom::point_t<int> window_pos(view* v) const;
+  // The origin in one space; (0, 0) for a number outside them.
+  gool::geom::point_t<int> origin_of_space(view* v, int space) const;
+  // The relative shift alone, (0, 0) unless the used position is
+  // relative: "left" in pixels, else minus "right"; "top", else minus
+  // "bottom" (lengths on a zero base).
+  gool::geom::point_t<int> relative_shift(view* v) const;
+  // (0, 0) for the element itself; else the difference of the two view_pos.
+  gool::geom::point_t<int> position_relative_to(view* v, const element* other) const;
+  // The relative shifts of the element and of its parents up to `other`,
+  // summed while they are relatively positioned: (0, 0) for `other`
+  // itself or an element that is not relatively positioned.
+  gool::geom::point_t<int> relative_shift_to(view* v, const element* other) const;
+  // Multiplies into `m` the mapping of the element's own coordinates into
+  // the view: its position in each container up the chain (through the
+  // positioned parent of an out-of-flow element), each container's CSS
+  // transform about its own origin, the document's place last. The
+  // element's own transform is not part of it.
+  virtual void view_transform(view* v, gool::affine_mtx& m) const;
+  // A point through that mapping and back, the result truncated toward
+  // zero (saturating; NaN gives 0). Where the mapping cannot be inverted
+  // (a scale of 0), view_to_local answers the point as it is.
+  gool::geom::point_t<int> local_to_view(view* v, gool::geom::point_t<int> p) const;
+  gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> p) const;
+  // The container whose content coordinates the element's stored position
+  // is in: the nearest layout ancestor that is not a plain inline box, an
+  // element without a layout, or a text flow inside SVG. Null when there
+  // is none.
+  element* layout_container(view* v) const;
+  // Moves a point of the element's box into its content coordinates: the
+  // point less the content scroll offset.
+  gool::geom::point_t<int> unscroll_point(gool::geom::point_t<int> p) const { return p - content_scroll_offset(); }
+
+  // --- what painting and the mouse reach (html_element_ink.cpp) -----------------------------
+  // What the element's painting may touch in the space: the border box
+  // widened by negative margins, the outline (2 * offset + 30, then the
+  // width + 1, then the shifts), the box shadows with blur or spread, the
+  // margin box under a margin-box clip, the list-item marker room (at
+  // least 10 pixels on the start side), the pseudo-element boxes and the
+  // stacking items, and under a transform the transformed corners too,
+  // grown by 2. Empty without a layout record.
+  gool::geom::rect_t<int> ink_rect(view* v, int space);
+  // What answers the mouse in the space: the border box with its outline
+  // (2 * offset + 1, then the width + 1, then the shift), or instead the
+  // border box grown by the "hit-margin" lengths when any is set; the
+  // pseudo-element boxes are added.
+  gool::geom::rect_t<int> place_rect(view* v, int space);
+  // Where the foreground image of the layer is drawn, in the element's
+  // own coordinates: sized by "cover", "contain", "ui-scale" or the
+  // layer's lengths (the other side by the image's aspect), placed by its
+  // offsets in the positioning box and cut by its repeat mode. The image
+  // is the element's own foreground image, else the layer's; empty
+  // without either. An image with a zero side sizes as if its aspect
+  // were 1.
+  gool::geom::rect_t<int> foreground_area(view* v, const image_layer& layer);
+
+  // --- metrics for scripts (html_element_script_metrics.cpp) --------------------------------
+  // Each brings the layout up to date first (ensure_layout) and answers in
+  // script units (to_script_units): DIPs when the view measures CSS px as
+  // DIPs, else device pixels.
+  // The left and top outside borders.
+  gool::geom::point_t<int> client_origin(view* v);
+  // The size of the client rectangle.
+  gool::geom::size_t<int> client_size(view* v);
+  // The border box's corner in the view, less the padding box corner of
+  // the offset parent when there is one.
+  gool::geom::point_t<int> offset_pos(view* v);
+  // From the parent up the containing blocks: the first element that is
+  // positioned, a table cell or a table, or a document; else the view's
+  // document.
+  element* offset_parent(view* v);
+  // The size of the border box.
+  gool::geom::size_t<int> offset_size(view* v);
+  // The scroll position and the size of the scrollable area, always in
+  // DIPs; scroll_to_dips scrolls to a point given in DIPs.
+  gool::geom::point_t<int> scroll_pos_dips(view* v);
+  gool::geom::size_t<int> scroll_size(view* v);
+  bool scroll_to_dips(view* v, gool::geom::point_t<int> p);
+  // Pixels as scripts see them: DIPs (v * 96 / resolution) when the view's
+  // CSS px are DIPs or `always`, else unchanged. Without a view the
+  // process-wide resolution provider answers.
+  static gool::geom::point_t<int> to_script_units(view* v, gool::geom::point_t<int> p, bool always);
+  static gool::geom::size_t<int> to_script_units(view* v, gool::geom::size_t<int> s, bool always);
+
+  // --- box sums and limits from the used style (html_element_box_metrics.cpp) ---------------
+  // ensure_layout on the element and on every layout child below it, in
+  // document order (a walk with its own stack rather than recursion);
+  // always false.
+  bool ensure_layout_deep(view* v);
+  // The paddings and border widths outside the dimension box, in pixels,
+  // from the used style: a padding counts 0 when its axis's box sizing
+  // folds it in, a border 0 without a border style or under border-box,
+  // and "medium" with a style but no width. Left + right, top + bottom.
+  int padding_border_width(view* v);
+  int padding_border_height(view* v);
+  // The same; with `collapsed` each border of the axis gives the share of
+  // a collapsed border that lies inside the box: the first side's n / 2
+  // and the second side's n - n / 2 (3 + 3 gives 1 + 2).
+  int padding_border_width_for(view* v, bool collapsed);
+  int padding_border_height_for(view* v, bool collapsed);
+  // The box lengths in pixels, after ensure_layout: "min-content" and
+  // "max-content" answer the intrinsic sizes; widths are measured against
+  // the parent's dimension box (the view's client size without a parent),
+  // heights on no base. Unset: min 0, max 2147483647 (no limit), width
+  // min_width_px, height the larger of the min-content height and
+  // min_height_px. A size override (size_overrides) answers width_px and
+  // height_px before the style is read.
+  int min_width_px(view* v);
+  int max_width_px(view* v);
+  int width_px(view* v);
+  int min_height_px(view* v);
+  int max_height_px(view* v);
+  int height_px(view* v);
+  // The record holds a horizontal (vertical) scrollbar.
+  bool has_horizontal_scrollbar(view* v) const;
+  bool has_vertical_scrollbar(view* v) const;
+
+  // --- small queries (html_element_geometry.cpp) --------------------------------------------
+  // The URL of the element's document; empty without one.
+  tool::string document_url() const;
+  // The parent while the element is connected, else null.
+  element* attached_parent() const;
+  // Takes part in the flow: not collapsed, not hidden, not out of flow and
+  // not a popup the view shows.
+  bool is_flow_visible(view* v) const;
+  // A tag of the block kind, or PRE, DIV, DD, DT, LI, BODY, TD or TH.
+  bool is_block_like_tag() const;
+  // The element itself (when asked) or the nearest layout ancestor that
   // clips or scrolls on either axis or is shown as a popup; the document
   // when none does.
   element* overflow_ancestor(view* v, bool include_self);

@@ -56,7 +56,7 @@ namespace {
 // chain, each element offered the event at its own coordinates.
 template <class T> void offer_at(view* v, element* e, T& evt, element** first) {
   tool::handle<element> hold(e);
-  evt.pos = e->view_to_local(v, evt.pos_view);
+  evt.pos = e->event_point_in(v, evt.pos_view);
   if (!event_family<T>::to_element(e, v, evt)) return;
   evt.set_handled();
   if (first && !*first) *first = e;

@@ -339,7 +339,7 @@ void block_horizontal::column_elements(int column, tool::array<tool::handle<elem
 bool block_horizontal::column_x_range(view* v, int column, gool::geom::range_t<int>& out) const {
   element* c = layout_child_at(column);
   if (!v || !c || !own_record(c)) return false;
-  out = c->content_pos_in(v, 4).x_range();
+  out = (c->margin_box(v) + c->view_position(v)).x_range();
   return true;
 }
 

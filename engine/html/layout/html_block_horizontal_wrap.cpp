@@ -359,7 +359,7 @@ bool block_horizontal_wrap::column_x_range(view* v, int column, gool::geom::rang
   out = gool::geom::range_t<int>();
   bool any = false;
   for (const tool::handle<element>& c : kids) {
-    const gool::geom::range_t<int> r = c->content_pos_in(v, 4).x_range();
+    const gool::geom::range_t<int> r = (c->margin_box(v) + c->view_position(v)).x_range();
     out = any ? gool::geom::range_t<int>(tool::min(out.start, r.start), tool::max(out.end, r.end)) : r;
     any = true;
   }

@@ -28,7 +28,7 @@ bool block::row_y_range(int row, gool::geom::range_t<int>& out) const {
   view* v = get_view();
   element* c = layout_child_at(row);
   if (!v || !c || !c->ldata || c->ldata.ptr() == null_layout_data()) return false;
-  out = c->content_pos_in(v, 1).y_range();
+  out = (c->margin_box(v) + c->ldata->pos).y_range();
   return true;
 }
 

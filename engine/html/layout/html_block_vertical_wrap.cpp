@@ -274,7 +274,7 @@ bool union_of(view* v, const tool::array<tool::handle<element>>& kids, bool acro
   out = gool::geom::range_t<int>();
   bool any = false;
   for (const tool::handle<element>& c : kids) {
-    const gool::geom::rect_t<int> box = c->content_pos_in(v, 4);
+    const gool::geom::rect_t<int> box = c->margin_box(v) + c->view_position(v);
     const gool::geom::range_t<int> r = across ? box.x_range() : box.y_range();
     out = any ? gool::geom::range_t<int>(tool::min(out.start, r.start), tool::max(out.end, r.end)) : r;
     any = true;

@@ -1,6 +1,6 @@
-// Where an element's box is, and the walks up its layout ancestors that
-// scrolling and clipping need: the margin box in several coordinate
-// spaces, the nearest ancestor that clips or scrolls, the first ancestor
+// Where painting puts an element's box, and the walks up its layout
+// ancestors that scrolling and clipping need: the nearest ancestor that
+// clips or scrolls, the first ancestor
 // a visitor accepts, scrolling a target into sight, and bringing a chain
 // of layouts up to date from the top down before positions are read.
 #include "engine/html/dom/html_document.h"
@@ -23,6 +23,13 @@ box_insets element::box_edges(view* v) const {
   return r;
 }
 
+gool::geom::rect_t<int> element::margin_box(view* v) const {
+  const layout_data* d = ldata.ptr();
+  if (!d) return gool::geom::rect_t<int>();
+  const box_insets e = box_edges(v);
+  return gool::geom::rect_t<int>(-e.left, -e.top, d->dim.x + e.right, d->dim.y + e.bottom);
+}
+
 gool::geom::point_t<int> element::placed_pos(view* v) const {
   const layout_data* d = ldata.ptr();
   return d ? d->pos : gool::geom::point_t<int>();
@@ -34,25 +41,9 @@ gool::geom::point_t<int> element::view_position(view* v) const {
   return p;
 }
 
-gool::geom::rect_t<int> element::content_pos_in(view* v, int mode) const {
-  const layout_data* d = ldata.ptr();
-  if (!TOOL_ASSERT(d && "ldata")) return gool::geom::rect_t<int>();
-  gool::geom::rect_t<int> r(-d->outer_left(), -d->outer_top(), d->dim.x + d->outer_right(), d->dim.y + d->outer_bottom());
-  gool::geom::point_t<int> at;
-  switch (mode) {
-    case 1: at = d->pos; break;
-    case 2: at = placed_pos(v); break;
-    case 4: at = view_position(v); break;
-    default: break;
-  }
-  r.p1 += at;
-  r.p2 += at;
-  return r;
-}
-
 element* element::overflow_ancestor(view* v, bool include_self) {
   if (include_self) return this;
-  for (element* a = offset_parent(v); a; a = a->offset_parent(v)) {
+  for (element* a = layout_parent(); a; a = a->layout_parent()) {
     const style& s = used_style_of(v, a);
     if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) > 0 || a->is_in_popup(v)) return a;
   }
@@ -84,13 +75,13 @@ bool element::scroll_to_view(view* v, element* target, int mode, int alignment, 
   if (!v || !target) return false;
   ensure_layout_chain(v, target);
   if (!target->ldata || target->ldata.ptr() == null_layout_data()) return false;
-  return v->ensure_visible(this, target->content_pos_in(v, 4), mode, alignment, flag);
+  return v->ensure_visible(this, target->margin_box(v) + target->view_position(v), mode, alignment, flag);
 }
 
 void element::ensure_layout_chain(view* v, element* e) {
   if (!e) return;
   if (v) v->flush_updates();
-  if (element* p = e->offset_parent(v)) {
+  if (element* p = e->layout_parent()) {
     ensure_layout_chain(v, p);
     if (p->has_valid_layout()) return;
   }

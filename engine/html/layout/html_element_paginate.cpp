@@ -26,7 +26,7 @@ int children_paginate(view* v, element* e, gool::geom::range_t<int> page, gool::
 element::page_fit element::fit_page(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks,
                                     int placed, bool starting_at_end_is_below, gool::geom::range_t<int>& box) {
   const style& s = used_style_of(v, this);
-  gool::geom::rect_t<int> r = content_pos_in(v, 0);
+  gool::geom::rect_t<int> r = margin_box(v);
   r += view_position(v);
   box = gool::geom::range_t<int>(r.p1.y, r.p2.y);
   if (box.end < page.start) return page_fit::above;
@@ -80,7 +80,7 @@ void element::cut_into_pages(view* v, int page_height, tool::array<gool::geom::r
   pages.clear();
   if (page_height < 1) return;
   reset_pagination(v);
-  gool::geom::rect_t<int> r = content_pos_in(v, 0);
+  gool::geom::rect_t<int> r = margin_box(v);
   r += view_position(v);
   for (int from = r.p1.y, n = 1; from < r.p2.y; ++n) {
     const int to = from + page_height;

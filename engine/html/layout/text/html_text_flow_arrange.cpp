@@ -131,7 +131,7 @@ struct line_box {
 void place_vertically(view* v, element* e, element* el, const text_line& line) {
   el->set_height(v, el->used_height(v, gool::geom::size_t<int>()));
   const box_insets edges = el->box_edges(v);
-  const int margin_h = el->content_pos_in(v, 0).height();
+  const int margin_h = el->margin_box(v).height();
   int y;
   switch (valign_of(v, el)) {
     case VA_AUTO:
@@ -366,7 +366,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         if (h > box.tallest) box.tallest = h;
       }
       el->set_margin_box_x(v, int(x));
-      w = el->is_br() ? 0.0f : float(el->content_pos_in(v, 0).width());
+      w = el->is_br() ? 0.0f : float(el->margin_box(v).width());
       if (g0 < uint32_t(f.layout_advances.size())) f.layout_advances[g0] = w;
       ++placed;
     } else {

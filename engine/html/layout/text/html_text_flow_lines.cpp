@@ -49,7 +49,7 @@ int size_inline_element(view* v, element* el) {
     el->set_width(v, w);
     el->set_height(v, el->used_height(v, d));
   }
-  return el->content_pos_in(v, 0).width();
+  return el->margin_box(v).width();
 }
 
 } // namespace
@@ -193,7 +193,7 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
       }
       const int side = el->float_side(v);
       if (side == FLOAT_LEFT || side == FLOAT_RIGHT) {
-        const int w = el->content_pos_in(v, 0).width();
+        const int w = el->margin_box(v).width();
         const bool waiting = line.deferred_left.size() > 0 || line.deferred_right.size() > 0;
         if ((count > 0 && float(w) + line_width > float(line.x_range.length())) || waiting) {
           (side == FLOAT_LEFT ? line.deferred_left : line.deferred_right).push(el);
