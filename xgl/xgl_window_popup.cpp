@@ -104,7 +104,7 @@ bool popup::paint_root(graphics* g) {
     const gool::pointi at = e->view_position(v);
     const gool::pointi shift = at - ink_left_top(v, e);
     g->set_offset(gool::pointi(-shift.x, -shift.y));
-    e->draw(v, g, at, 1);
+    e->draw(v, g, at, html::DRAW_APART);
     g->unwind();
     g->current_element = nullptr;
     if (owner_window) owner_window->swap_graphics(previous);

@@ -6,7 +6,7 @@
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
-#include "engine/html/base/html_globals.h"
+#include "engine/html/resources/html_pump.h"
 #include "engine/tool/tl_mm_file.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"

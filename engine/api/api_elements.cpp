@@ -40,240 +40,240 @@ template <class T, class R> void hand_out(R rcv, void* param, tool::slice<T> tex
 } // namespace
 
 int32_t api_use_element(DV_HELEMENT h) {
-  if (!element_of(h)) return QXDOM_BAD_HANDLE;
+  if (!element_of(h)) return DV_BAD_HANDLE;
   sh::use(h);
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_unuse_element(DV_HELEMENT h) {
-  if (!element_of(h)) return QXDOM_BAD_HANDLE;
+  if (!element_of(h)) return DV_BAD_HANDLE;
   // A release without a matching use changes nothing.
   if (sh::use_count(h) > 0) sh::unuse(h);
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_root_element(DV_HWINDOW w, DV_HELEMENT* out) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return QXDOM_BAD_WINDOW;
-  if (!out) return QXDOM_BAD_PARAMETER;
-  return run_window_work(w, QXDOM_OK, [out](html::view* vw) {
+  if (!v) return DV_BAD_WINDOW;
+  if (!out) return DV_BAD_PARAMETER;
+  return run_window_work(w, DV_OK, [out](html::view* vw) {
     *out = handle_of(vw->doc());
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_get_focus_element(DV_HWINDOW w, DV_HELEMENT* out) {
-  if (!view_of_window(w)) return QXDOM_BAD_WINDOW;
-  if (!out) return QXDOM_BAD_PARAMETER;
-  return run_window_work(w, QXDOM_OK, [out](html::view* vw) {
+  if (!view_of_window(w)) return DV_BAD_WINDOW;
+  if (!out) return DV_BAD_PARAMETER;
+  return run_window_work(w, DV_OK, [out](html::view* vw) {
     *out = handle_of(vw->get_focus_element());
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_find_element(DV_HWINDOW w, int32_t x, int32_t y, DV_HELEMENT* out) {
-  if (!view_of_window(w)) return QXDOM_BAD_WINDOW;
-  if (!out) return QXDOM_BAD_PARAMETER;
-  return run_window_work(w, QXDOM_OK, [out, x, y](html::view* vw) {
+  if (!view_of_window(w)) return DV_BAD_WINDOW;
+  if (!out) return DV_BAD_PARAMETER;
+  return run_window_work(w, DV_OK, [out, x, y](html::view* vw) {
     *out = handle_of(vw->find_element_at(html::pointi(x, y), true));
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_get_child_count(DV_HELEMENT h, uint32_t* count) {
-  if (!count) return QXDOM_BAD_PARAMETER;
+  if (!count) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   *count = uint32_t(e->element_count());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_nth_child(DV_HELEMENT h, uint32_t n, DV_HELEMENT* out) {
-  if (!out) return QXDOM_BAD_PARAMETER;
+  if (!out) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
-  if (n >= uint32_t(e->element_count())) return QXDOM_BAD_PARAMETER;
+  if (!e) return DV_BAD_HANDLE;
+  if (n >= uint32_t(e->element_count())) return DV_BAD_PARAMETER;
   *out = handle_of(e->child_element(int(n)));
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_parent_element(DV_HELEMENT h, DV_HELEMENT* out) {
-  if (!out) return QXDOM_BAD_PARAMETER;
+  if (!out) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   *out = handle_of(e->parent_element());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_html(DV_HELEMENT h, int32_t outer, dv_byte_receiver rcv, void* param) {
-  if (!rcv) return QXDOM_BAD_PARAMETER;
+  if (!rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   html::ostream_8 os;
   if (outer) e->emit(os, nullptr);
   else e->emit_content(os, nullptr);
   hand_out<unsigned char>(rcv, param, tool::slice<unsigned char>(os.bytes));
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_text(DV_HELEMENT h, dv_wchar_receiver rcv, void* param) {
-  if (!rcv) return QXDOM_BAD_PARAMETER;
+  if (!rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   const tool::ustring text = e->get_text();
   hand_out<char16_t>(rcv, param, text.chars());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_set_element_text(DV_HELEMENT h, const dv_wchar* text, uint32_t length) {
   // The text is copied before the work travels: exactly `length` units.
   tool::ustring copy = text ? tool::ustring(tool::slice<char16_t>(text, length)) : tool::ustring();
   const bool clear = !text;
-  return run_element_work(h, QXDOM_OK, [copy, clear](html::view* v, html::element* e) {
+  return run_element_work(h, DV_OK, [copy, clear](html::view* v, html::element* e) {
     e->remove_children(v);
     if (!clear) e->append_child(new html::text(copy.chars()), v);
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_get_attribute_count(DV_HELEMENT h, uint32_t* count) {
-  if (!count) return QXDOM_BAD_PARAMETER;
+  if (!count) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   *count = uint32_t(e->attributes.size());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_nth_attribute_name(DV_HELEMENT h, uint32_t n, dv_char_receiver rcv, void* param) {
-  if (!rcv) return QXDOM_BAD_PARAMETER;
+  if (!rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
-  if (n >= uint32_t(e->attributes.size())) return QXDOM_BAD_PARAMETER;
+  if (!e) return DV_BAD_HANDLE;
+  if (n >= uint32_t(e->attributes.size())) return DV_BAD_PARAMETER;
   const tool::string name = gool::symbol_name(gool::symbol(e->attributes.items[int(n)].name.val()));
   hand_out<char>(rcv, param, name.chars());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_nth_attribute_value(DV_HELEMENT h, uint32_t n, dv_wchar_receiver rcv, void* param) {
-  if (!rcv) return QXDOM_BAD_PARAMETER;
+  if (!rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
-  if (n >= uint32_t(e->attributes.size())) return QXDOM_BAD_PARAMETER;
+  if (!e) return DV_BAD_HANDLE;
+  if (n >= uint32_t(e->attributes.size())) return DV_BAD_PARAMETER;
   const tool::ustring value = e->attributes.items[int(n)].value;
   hand_out<char16_t>(rcv, param, value.chars());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_attribute_by_name(DV_HELEMENT h, const char* name, dv_wchar_receiver rcv, void* param) {
-  if (!name || !rcv) return QXDOM_BAD_PARAMETER;
+  if (!name || !rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   const gool::symbol s = known_symbol(name);
-  if (!s.is_defined() || !e->attributes.exists(html::symbol_v(s.id()))) return QXDOM_NOT_HANDLED;
+  if (!s.is_defined() || !e->attributes.exists(html::symbol_v(s.id()))) return DV_NOT_HANDLED;
   const tool::ustring value = e->attributes.get(html::symbol_v(s.id()));
   hand_out<char16_t>(rcv, param, value.chars());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_set_attribute_by_name(DV_HELEMENT h, const char* name, const dv_wchar* value) {
-  if (!name) return QXDOM_BAD_PARAMETER;
+  if (!name) return DV_BAD_PARAMETER;
   element_frame f = frame_of(h, false);
-  if (f.code != QXDOM_OK) return f.code;
+  if (f.code != DV_OK) return f.code;
   // Setting makes the name known; removing an unknown name changes nothing.
   const gool::symbol s = value ? gool::symbol_of(name) : known_symbol(name);
-  if (!s.is_defined()) return QXDOM_OK;
+  if (!s.is_defined()) return DV_OK;
   const html::symbol_v sym(s.id());
   const bool remove = !value;
   tool::ustring text = value ? tool::ustring(wide_slice(value)) : tool::ustring();
   auto work = [sym, remove, text](html::view* v, html::element* e) {
     if (remove) html::remove_attribute(v, e, sym);
     else html::set_attribute(v, e, sym, text);
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   };
   if (!f.v) return work(nullptr, f.e);
-  return run_on_view<int32_t>(f.v, QXDOM_OK, [work, v = f.v, e = f.e]() { return work(v, e); });
+  return run_on_view<int32_t>(f.v, DV_OK, [work, v = f.v, e = f.e]() { return work(v, e); });
 }
 
 int32_t api_clear_attributes(DV_HELEMENT h) {
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   e->attributes.clear();
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_index(DV_HELEMENT h, uint32_t* index) {
-  if (!index) return QXDOM_BAD_PARAMETER;
+  if (!index) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   *index = uint32_t(e->parent_element() ? e->element_index() : 0);
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_type(DV_HELEMENT h, const char** tag) {
-  if (!tag) return QXDOM_BAD_PARAMETER;
+  if (!tag) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   // The tag table keeps the name's block for the life of the process.
   *tag = html::tag::symbol_name(e->tag).c_str();
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_type_cb(DV_HELEMENT h, dv_char_receiver rcv, void* param) {
-  if (!rcv) return QXDOM_BAD_PARAMETER;
+  if (!rcv) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   const tool::string name = html::tag::symbol_name(e->tag);
   hand_out<char>(rcv, param, name.chars());
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_combine_url(DV_HELEMENT h, dv_wchar* buffer, uint32_t capacity) {
-  if (!buffer || !capacity) return QXDOM_BAD_PARAMETER;
+  if (!buffer || !capacity) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   html::document* d = e->get_document();
-  if (!d) return QXDOM_NO_VIEW;
+  if (!d) return DV_NO_VIEW;
   const tool::string relative = tool::to_utf8(wide_slice(buffer));
   const tool::string base = d->get_url().src;
   const tool::ustring combined = tool::utf8_to_ustring(html::combine_url(base.chars(), relative.chars()).chars());
   const uint32_t n = uint32_t(combined.length()) < capacity - 1 ? uint32_t(combined.length()) : capacity - 1;
   if (n) std::memcpy(buffer, combined.c_str(), n * sizeof(dv_wchar));
   buffer[n] = 0;
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_uid(DV_HELEMENT h, uint32_t* uid) {
-  if (!uid) return QXDOM_BAD_PARAMETER;
+  if (!uid) return DV_BAD_PARAMETER;
   html::element* e = element_of(h);
-  if (!e) return QXDOM_BAD_HANDLE;
+  if (!e) return DV_BAD_HANDLE;
   *uid = uint32_t(e->uid);
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t api_get_element_by_uid(DV_HWINDOW w, uint32_t uid, DV_HELEMENT* out) {
-  if (!out) return QXDOM_BAD_PARAMETER;
-  return run_window_work(w, QXDOM_OK, [uid, out](html::view* v) {
+  if (!out) return DV_BAD_PARAMETER;
+  return run_window_work(w, DV_OK, [uid, out](html::view* v) {
     html::document* d = v->doc();
     html::node* n = d ? d->find_by_uid(int32_t(uid)) : nullptr;
-    if (!n || !n->is_element()) return int32_t(QXDOM_FAILED);
+    if (!n || !n->is_element()) return int32_t(DV_FAILED);
     *out = handle_of(n);
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_get_view_element(DV_HWINDOW w, DV_HELEMENT* out) {
-  if (!view_of_window(w)) return QXDOM_BAD_WINDOW;
-  if (!out) return QXDOM_BAD_PARAMETER;
-  return run_window_work(w, QXDOM_OK, [out](html::view* v) {
+  if (!view_of_window(w)) return DV_BAD_WINDOW;
+  if (!out) return DV_BAD_PARAMETER;
+  return run_window_work(w, DV_OK, [out](html::view* v) {
     *out = handle_of(highlighted_element(v));
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 
 int32_t api_set_view_element(DV_HWINDOW w, DV_HELEMENT h) {
-  return run_window_work(w, QXDOM_OK, [h](html::view* v) {
+  return run_window_work(w, DV_OK, [h](html::view* v) {
     set_highlighted_element(v, element_of(h));
-    return int32_t(QXDOM_OK);
+    return int32_t(DV_OK);
   });
 }
 

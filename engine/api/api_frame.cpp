@@ -27,24 +27,24 @@ element_frame frame_of(DV_HELEMENT h, bool need_view) {
   element_frame f;
   f.e = element_of(h);
   if (!f.e) {
-    f.code = QXDOM_BAD_HANDLE;
+    f.code = DV_BAD_HANDLE;
     return f;
   }
   f.v = f.e->get_view();
-  if (need_view && !f.v) f.code = QXDOM_NO_VIEW;
+  if (need_view && !f.v) f.code = DV_NO_VIEW;
   return f;
 }
 
 int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work) {
   element_frame f = frame_of(h, true);
-  if (f.code != QXDOM_OK) return f.code;
+  if (f.code != DV_OK) return f.code;
   html::view* v = f.v;
   return run_on_view<int32_t>(v, initial, [v = f.v, e = f.e, fn = std::move(work)]() { return fn(v, e); });
 }
 
 int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return QXDOM_BAD_WINDOW;
+  if (!v) return DV_BAD_WINDOW;
   return run_on_view<int32_t>(v, initial, [v, fn = std::move(work)]() { return fn(v); });
 }
 

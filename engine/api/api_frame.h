@@ -83,18 +83,18 @@ template <class R> R run_on_view(html::view* v, R initial, std::function<R()> wo
 struct element_frame {
   tool::handle<html::element> e;
   tool::handle<html::view> v;
-  // QXDOM_OK, QXDOM_BAD_HANDLE or QXDOM_NO_VIEW.
-  int32_t code = QXDOM_OK;
+  // DV_OK, DV_BAD_HANDLE or DV_NO_VIEW.
+  int32_t code = DV_OK;
 };
 // Resolves the handle; with `need_view`, an element in no view gives
-// QXDOM_NO_VIEW.
+// DV_NO_VIEW.
 element_frame frame_of(DV_HELEMENT h, bool need_view);
 
-// Runs element work on the element's view: QXDOM_BAD_HANDLE or
-// QXDOM_NO_VIEW without running it, else the work's answer (`initial` when
+// Runs element work on the element's view: DV_BAD_HANDLE or
+// DV_NO_VIEW without running it, else the work's answer (`initial` when
 // the view's thread did not take it in time).
 int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(html::view*, html::element*)> work);
-// Runs window work on the window's view: QXDOM_BAD_WINDOW without a view.
+// Runs window work on the window's view: DV_BAD_WINDOW without a view.
 int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work);
 
 // --- text ---------------------------------------------------------------------------------------

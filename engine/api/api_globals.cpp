@@ -40,20 +40,20 @@ html::node* node_in(const tool::value& v) {
 }
 
 int32_t wrap(dv_value* v, uint32_t h) {
-  if (!v || !h) return QXDOM_BAD_PARAMETER;
+  if (!v || !h) return DV_BAD_PARAMETER;
   tool::value& out = as_value(v);
   out.clear();
   // A handle that names nothing leaves the value undefined.
   if (html::node* n = node_of(h)) out.set_resource(n);
-  return QXDOM_OK;
+  return DV_OK;
 }
 
 int32_t unwrap(const dv_value* v, uint32_t* out, bool elements_only) {
-  if (!v || !out) return QXDOM_BAD_PARAMETER;
+  if (!v || !out) return DV_BAD_PARAMETER;
   html::node* n = node_in(as_value(v));
   if (n && elements_only && !n->is_element()) n = nullptr;
   *out = n ? n->handle() : 0;
-  return n ? QXDOM_OK : QXDOM_FAILED;
+  return n ? DV_OK : DV_FAILED;
 }
 
 } // namespace
@@ -79,32 +79,32 @@ int32_t api_release_global_asset(vom_asset_t* asset) {
 }
 
 int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
-  if (!name || !val) return QXDOM_BAD_PARAMETER;
+  if (!name || !val) return DV_BAD_PARAMETER;
   const tool::value copy = as_value(val);
   if (!w) {
     dvjs::xruntime::current().set_global(tool::slice<char>(name, uint32_t(std::strlen(name))), copy);
-    return QXDOM_OK;
+    return DV_OK;
   }
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return QXDOM_BAD_WINDOW;
+  if (!v) return DV_BAD_WINDOW;
   const tool::string n(name);
-  return run_on_view<int32_t>(v, QXDOM_BAD_PARAMETER, [v, n, copy]() {
-    return dvjs::set_view_variable(v, n.chars(), copy) ? QXDOM_OK : QXDOM_BAD_PARAMETER;
+  return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, copy]() {
+    return dvjs::set_view_variable(v, n.chars(), copy) ? DV_OK : DV_BAD_PARAMETER;
   });
 }
 
 int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
   // There is no process-wide read: window 0 names no window.
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return QXDOM_BAD_WINDOW;
-  if (!name || !result) return QXDOM_BAD_PARAMETER;
+  if (!v) return DV_BAD_WINDOW;
+  if (!name || !result) return DV_BAD_PARAMETER;
   const tool::string n(name);
   tool::value* out = &as_value(result);
-  return run_on_view<int32_t>(v, QXDOM_BAD_PARAMETER, [v, n, out]() {
+  return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, out]() {
     tool::value got;
-    if (!dvjs::get_view_variable(v, n.chars(), got)) return QXDOM_BAD_PARAMETER;
+    if (!dvjs::get_view_variable(v, n.chars(), got)) return DV_BAD_PARAMETER;
     *out = got;
-    return QXDOM_OK;
+    return DV_OK;
   });
 }
 

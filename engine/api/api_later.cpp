@@ -3,8 +3,8 @@
 // insertion and tree editing, element requests, scrolling and sizes,
 // element script calls and values, nodes, rendering into host surfaces,
 // the graphics and request tables. Each answers its failure: an element or node entry reports a
-// handle that names nothing as such (QXDOM_BAD_HANDLE) and otherwise
-// QXDOM_FAILED; window entries QXDOM_BAD_WINDOW for an unknown window;
+// handle that names nothing as such (DV_BAD_HANDLE) and otherwise
+// DV_FAILED; window entries DV_BAD_WINDOW for an unknown window;
 // boolean entries FALSE; entries that hand out an object null.
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
@@ -13,8 +13,8 @@ namespace dravin::api {
 
 namespace {
 
-int32_t not_provided_for_element(DV_HELEMENT h) { return element_of(h) ? QXDOM_FAILED : QXDOM_BAD_HANDLE; }
-int32_t not_provided_for_node(DV_HNODE h) { return node_of(h) ? QXDOM_FAILED : QXDOM_BAD_HANDLE; }
+int32_t not_provided_for_element(DV_HELEMENT h) { return element_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
+int32_t not_provided_for_node(DV_HNODE h) { return node_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
 
 } // namespace
 
@@ -25,9 +25,9 @@ int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0
 int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
 const void* api_get_request_api(void) { return nullptr; }
-int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return QXDOM_FAILED; }
-int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
-int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return QXDOM_FAILED; }
+int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return DV_FAILED; }
+int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
+int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
 int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }
@@ -86,7 +86,7 @@ int32_t api_node_get_text(DV_HNODE n, dv_wchar_receiver, void*) { return not_pro
 int32_t api_node_set_text(DV_HNODE n, const dv_wchar*, uint32_t) { return not_provided_for_node(n); }
 int32_t api_node_insert(DV_HNODE target, uint32_t, DV_HNODE) { return not_provided_for_node(target); }
 int32_t api_node_remove(DV_HNODE n, int32_t) { return not_provided_for_node(n); }
-int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return QXDOM_FAILED; }
-int32_t api_stub_107(uintptr_t, uintptr_t) { return QXDOM_FAILED; }
+int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
+int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 
 } // namespace dravin::api

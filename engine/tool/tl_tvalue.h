@@ -138,4 +138,16 @@ template <class S> const char16_t* enum_def::name_of(const S& v, const enum_def&
   return n.start ? n.start : u"";
 }
 
+// The flags a text names, for an attribute such as "window-blurbehind"
+// ("dark source-desktop"): starting from an undefined holder, every
+// space-separated name of E's definition is merged in (a non-zero value is
+// ORed in, a zero value such as "none" resets the holder to 0); words that
+// are no name are skipped, so a text without a known name leaves the holder
+// undefined.
+template <class E> tool::int_v flags_from_text(tool::slice<char16_t> text) {
+  tool::int_v holder;
+  tool::parse_flags(text, enum_def_of<E>(), holder);
+  return holder;
+}
+
 } // namespace html

@@ -61,9 +61,9 @@ void add_local(xcontext& c, html::element* e, const hvalue& handler, const tool:
   for (const tool::ustring& token : name_tokens(names)) {
     tool::handle<html::subscription> s = make_subscription(c, handler, token, selector);
     if (o.capture) s->sinking = true;
-    s->script_option1 = o.once;
-    s->script_option2 = o.passive;
-    s->script_option3 = o.word != 0;
+    s->once = o.once;
+    s->passive = o.passive;
+    s->native_only = o.word != 0;
     e->note_subscription(s->event_group.val(), s->event_code.val());
     list.subscriptions.push(s);
   }

@@ -94,12 +94,12 @@ struct delivery {
       if (i >= list->subscriptions.size()) i = list->subscriptions.size() - 1;
       if (i < 0) break;
       const tool::handle<html::subscription> s = list->subscriptions[i];
-      if (s->script_option3 && e.event_group() == html::EVENT_GROUP_BEHAVIOR && !addressed()) continue;
+      if (s->native_only && e.event_group() == html::EVENT_GROUP_BEHAVIOR && !addressed()) continue;
       if (s->handler.is_void() || s->handler.is_undefined()) continue;
       tool::handle<html::element> found;
       if (window ? !e.find_handler_target(*s, found, nullptr) : !match(e, *s, found, nullptr)) continue;
       const bool was = e.is_handled();
-      const bool once = s->script_option1;
+      const bool once = s->once;
       const JSValueConst handler = JSValue(s->handler.word());
       hvalue self(c, object_of(owner));
       if (window) {

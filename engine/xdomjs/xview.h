@@ -235,8 +235,8 @@ class xview : public html::view {
   bool load_document_by_request(html::request* rq);
 
   // --- the tree's requests, through the view's update queue ---------------------------------------
-  void add_to_update(html::element* e, int kind) override { updates.add_to_update(this, e, kind); }
-  void request_update(html::element* e, int kind) override { updates.enqueue(this, e, kind); }
+  void add_to_update(html::element* e, html::update_kind kind) override { updates.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { updates.enqueue(this, e, kind); }
   bool absorb_change(html::element* e, uint32_t mask) override { return updates.absorb_change(e, mask); }
   html::element* popup_owner_of(html::element* popup) override { return nullptr; }
   tool::resource* script_host() override { return nullptr; }

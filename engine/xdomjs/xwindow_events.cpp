@@ -99,8 +99,8 @@ JSValue window_add_event_listener(xcontext& c, window_ref self, tool::ustring na
   for (const tool::ustring& piece : name_pieces(names)) {
     tool::handle<html::subscription> s = subscribe(c, self.v, handler, piece);
     if (o.capture) s->sinking = true;
-    s->script_option1 = o.once;
-    s->script_option2 = o.passive;
+    s->once = o.once;
+    s->passive = o.passive;
   }
   return self_object(c, self.v);
 }

@@ -10,7 +10,7 @@
  * - windows are the native window handles of engine windows (pointer-sized);
  * - elements and nodes are 32-bit numbers of the engine's handle table, not
  *   addresses: a handle whose element has died names nothing and every
- *   entry answers QXDOM_BAD_HANDLE for it. Handing one element out twice
+ *   entry answers DV_BAD_HANDLE for it. Handing one element out twice
  *   gives the same number. api_use_element keeps an element alive.
  *
  * Threads: an entry that works on a document runs that work on the thread
@@ -41,13 +41,22 @@ typedef uint32_t DV_HNODE; /* a node of the handle table: elements, texts, comme
 
 /* --- result codes of the window, element and node entries ---------------------------------- */
 enum dv_dom_result {
-  QXDOM_OK = 0,
-  QXDOM_BAD_WINDOW = 1,     /* the window handle names no engine window */
-  QXDOM_BAD_HANDLE = 2,     /* the element or node handle names nothing (or not an element) */
-  QXDOM_NO_VIEW = 3,        /* the element is in no window */
-  QXDOM_BAD_PARAMETER = 4,  /* a required argument is missing or out of range */
-  QXDOM_FAILED = 5,         /* the operation failed or found nothing */
-  QXDOM_NOT_HANDLED = -1    /* done, but nobody handled it */
+  DV_OK = 0,
+  DV_BAD_WINDOW = 1,    /* the window handle names no engine window */
+  DV_BAD_HANDLE = 2,    /* the element or node handle names nothing (or not an element) */
+  DV_NO_VIEW = 3,       /* the element is in no window */
+  DV_BAD_PARAMETER = 4, /* a required argument is missing or out of range */
+  DV_FAILED = 5,        /* the operation failed or found nothing */
+  DV_NOT_HANDLED = -1,  /* done, but nobody handled it */
+
+  /* The former names of the same codes, kept for existing hosts. */
+  QXDOM_OK = DV_OK,
+  QXDOM_BAD_WINDOW = DV_BAD_WINDOW,
+  QXDOM_BAD_HANDLE = DV_BAD_HANDLE,
+  QXDOM_NO_VIEW = DV_NO_VIEW,
+  QXDOM_BAD_PARAMETER = DV_BAD_PARAMETER,
+  QXDOM_FAILED = DV_FAILED,
+  QXDOM_NOT_HANDLED = DV_NOT_HANDLED
 };
 
 /* --- the value record ------------------------------------------------------------------------ */

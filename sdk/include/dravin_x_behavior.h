@@ -134,7 +134,7 @@ class event_handler : public event_handler_raw, public om::asset<event_handler> 
 // Attaches the handler to the window for every group.
 inline int32_t attach_window_event_handler(DV_HWINDOW w, event_handler_raw* h) {
   const int32_t r = window_attach_event_handler(w, &event_handler_raw::event_procedure, h, DV_HANDLE_ALL);
-  assert(r == QXDOM_OK && "r == QXDOM_OK");
+  assert(r == DV_OK && "r == DV_OK");
   return r;
 }
 

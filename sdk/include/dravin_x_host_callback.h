@@ -194,7 +194,7 @@ template <class T> class host {
   DV_HELEMENT root_element() {
     DV_HELEMENT out = 0;
     const int32_t r = get_root_element(self()->native_handle(), &out);
-    assert(r == QXDOM_OK && "r == QXDOM_OK");
+    assert(r == DV_OK && "r == DV_OK");
     (void)r;
     return out;
   }

@@ -30,7 +30,7 @@ class element_ref {
     set(h);
     return *this;
   }
-  void set(DV_HELEMENT h) { he = (h && use_element(h) == QXDOM_OK) ? h : 0; }
+  void set(DV_HELEMENT h) { he = (h && use_element(h) == DV_OK) ? h : 0; }
   void clear() {
     if (he) unuse_element(he);
     he = 0;
@@ -42,7 +42,7 @@ class element_ref {
   std::u16string get_attribute(const char* name, const char16_t* def = nullptr) const {
     std::u16string out;
     const int32_t r = get_attribute_by_name(he, name, &receive, &out);
-    if (r == QXDOM_NOT_HANDLED && def) return std::u16string(def);
+    if (r == DV_NOT_HANDLED && def) return std::u16string(def);
     return out;
   }
 

@@ -59,7 +59,7 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   api_page p("<html><body><p id=a>x</p></body></html>");
   const DV_HELEMENT a = p.find("#a");
   recorder r;
-  EXPECT_EQ(p.api->api_attach_event_handler(a, record_proc, &r), QXDOM_OK);
+  EXPECT_EQ(p.api->api_attach_event_handler(a, record_proc, &r), DV_OK);
   // The subscription request (declined: the mask stays), then "attached".
   EXPECT_EQ(r.groups(), (std::vector<uint32_t>{0xFFFFFFFFu, 0}));
   EXPECT_EQ(r.calls[1].word, 1u);
@@ -73,7 +73,7 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   recorder r2;
   p.api->api_attach_event_handler(a, record_proc, &r2);
   p.api->api_attach_event_handler(a, record_proc, &r2);
-  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &r2), QXDOM_OK);
+  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &r2), DV_OK);
   int left = 0;
   for (html::ctl* b = p.element(a)->behaviors; b; b = b->next)
     if (static_cast<html::ext_ctl*>(b)->tag == &r2) ++left;
@@ -82,7 +82,7 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   EXPECT_EQ(r2.calls.back().word, 0u);  // "detached"
   // A pair never attached: no error.
   recorder none;
-  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), QXDOM_OK);
+  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), DV_OK);
   EXPECT_TRUE(none.calls.empty());
 }
 
@@ -91,16 +91,16 @@ TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
   recorder r;
   r.subscribe = DV_HANDLE_BEHAVIOR_EVENT;
   r.handle_events = true;
-  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, 0), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, 0), DV_BAD_PARAMETER);
   EXPECT_EQ(p.api->api_window_attach_event_handler(reinterpret_cast<DV_HWINDOW>(uintptr_t(0x77)), record_proc, &r,
                                                    DV_HANDLE_ALL),
-            QXDOM_BAD_WINDOW);
+            DV_BAD_WINDOW);
   EXPECT_TRUE(r.calls.empty());
-  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, DV_HANDLE_ALL), QXDOM_OK);
+  EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, DV_HANDLE_ALL), DV_OK);
   r.calls.clear();
   int32_t handled = 0;
   const DV_HELEMENT a = p.find("#a");
-  EXPECT_EQ(p.api->api_send_event(a, 0x90, a, 0, &handled), QXDOM_OK);
+  EXPECT_EQ(p.api->api_send_event(a, 0x90, a, 0, &handled), DV_OK);
   EXPECT_EQ(handled, 1);
   std::vector<uint32_t> codes;
   for (const call_rec& c : r.calls)
@@ -109,7 +109,7 @@ TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
   ASSERT_EQ(codes.size(), 2u);
   EXPECT_EQ(codes[0], 0x90u | DV_EVENT_SINKING);
   EXPECT_EQ(codes[1], 0x90u | DV_EVENT_HANDLED);
-  EXPECT_EQ(p.api->api_window_detach_event_handler(p.w, record_proc, &r), QXDOM_OK);
+  EXPECT_EQ(p.api->api_window_detach_event_handler(p.w, record_proc, &r), DV_OK);
   EXPECT_EQ(r.calls.back().group, 0u);
   EXPECT_EQ(r.calls.back().word, 0u);
   EXPECT_EQ(p.v->window_behaviors.ptr(), nullptr);
@@ -132,22 +132,22 @@ TEST(ApiEvents, TimerFiresGroupTimerWithItsId) {
   api_page& p = t.p;
   const DV_HELEMENT a = t.a;
   recorder& r = t.r;
-  EXPECT_EQ(p.api->api_set_timer(a, 0, 5), QXDOM_OK);  // no such timer: nothing
-  EXPECT_EQ(p.api->api_set_timer(a, 50, 0x1234), QXDOM_OK);
-  EXPECT_EQ(p.api->api_set_timer(a, 20, 0x1234), QXDOM_OK);  // replaces the period
+  EXPECT_EQ(p.api->api_set_timer(a, 0, 5), DV_OK);  // no such timer: nothing
+  EXPECT_EQ(p.api->api_set_timer(a, 50, 0x1234), DV_OK);
+  EXPECT_EQ(p.api->api_set_timer(a, 20, 0x1234), DV_OK);  // replaces the period
   p.v->clock->advance(25);
   p.v->pump();
   ASSERT_EQ(r.calls.size(), 1u);
   EXPECT_EQ(r.calls[0].group, uint32_t(DV_HANDLE_TIMER));
   EXPECT_EQ(r.calls[0].word, 0x1234u);
-  EXPECT_EQ(p.api->api_set_timer(a, 0, 0x1234), QXDOM_OK);
+  EXPECT_EQ(p.api->api_set_timer(a, 0, 0x1234), DV_OK);
   p.v->clock->advance(100);
   p.v->pump();
   EXPECT_EQ(r.calls.size(), 1u);
 }
 
 // The view's element timers are few: a timer past their limit is refused
-// with QXDOM_FAILED and never fires, while a pending one can still be
+// with DV_FAILED and never fires, while a pending one can still be
 // re-armed.
 TEST(ApiEvents, TimerPastTheLimitFails) {
   timer_page t;
@@ -156,10 +156,10 @@ TEST(ApiEvents, TimerPastTheLimitFails) {
   recorder& r = t.r;
   const int before = p.v->element_timers.size();
   for (uint32_t id = 1; int(id) + before <= html::ELEMENT_TIMER_LIMIT; ++id)
-    ASSERT_EQ(p.api->api_set_timer(a, 1000, id), QXDOM_OK) << id;
+    ASSERT_EQ(p.api->api_set_timer(a, 1000, id), DV_OK) << id;
   const uint32_t past = uint32_t(html::ELEMENT_TIMER_LIMIT - before + 1);
-  EXPECT_EQ(p.api->api_set_timer(a, 10, past), QXDOM_FAILED);
-  EXPECT_EQ(p.api->api_set_timer(a, 10, 1), QXDOM_OK) << "re-arming a pending timer";
+  EXPECT_EQ(p.api->api_set_timer(a, 10, past), DV_FAILED);
+  EXPECT_EQ(p.api->api_set_timer(a, 10, 1), DV_OK) << "re-arming a pending timer";
   p.v->clock->advance(20);
   p.v->pump();
   ASSERT_EQ(r.calls.size(), 1u);
@@ -187,14 +187,14 @@ TEST(ApiEvents, MethodCallsAndValues) {
   api_page p("<html><body><p id=a>x</p></body></html>");
   const DV_HELEMENT a = p.find("#a");
   uint32_t block[4] = {5, 0, 0, 0};
-  EXPECT_EQ(p.api->api_call_behavior_method(0, block), QXDOM_BAD_HANDLE);
-  EXPECT_EQ(p.api->api_call_behavior_method(a, nullptr), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_call_behavior_method(a, block), QXDOM_NOT_HANDLED);  // no behaviors
+  EXPECT_EQ(p.api->api_call_behavior_method(0, block), DV_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_call_behavior_method(a, nullptr), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_call_behavior_method(a, block), DV_NOT_HANDLED);  // no behaviors
   recorder r;
   r.handle_events = true;
   p.api->api_attach_event_handler(a, record_proc, &r);
   r.calls.clear();
-  EXPECT_EQ(p.api->api_call_behavior_method(a, block), QXDOM_OK);
+  EXPECT_EQ(p.api->api_call_behavior_method(a, block), DV_OK);
   ASSERT_EQ(r.calls.size(), 1u);
   EXPECT_EQ(r.calls[0].group, uint32_t(DV_HANDLE_METHOD_CALL));
   EXPECT_EQ(r.calls[0].word, 5u);
@@ -218,18 +218,18 @@ TEST(ApiEvents, TraverseAndFireChecks) {
   api_page p("<html><body><p id=a>x</p></body></html>");
   int32_t handled = 9;
   dv_key_params key{0, p.find("#a"), 65, 0};
-  EXPECT_EQ(p.api->api_traverse_ui_event(3, &key, &handled), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_traverse_ui_event(3, &key, &handled), DV_BAD_PARAMETER);
   EXPECT_EQ(handled, 9);
   key.target = 0x80001FFFu;
-  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), QXDOM_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), DV_BAD_HANDLE);
   key.target = p.find("#a");
-  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), QXDOM_OK);
+  EXPECT_EQ(p.api->api_traverse_ui_event(DV_UI_EVENT_KEY, &key, &handled), DV_OK);
   EXPECT_EQ(handled, 0);
   dv_behavior_event_params ev{};
   ev.code = 0x91;
   ev.target = p.find("#a");
-  EXPECT_EQ(p.api->api_fire_event(&ev, 0, &handled), QXDOM_OK);
-  EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), QXDOM_OK);
+  EXPECT_EQ(p.api->api_fire_event(&ev, 0, &handled), DV_OK);
+  EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), DV_OK);
   EXPECT_EQ(handled, 0);  // posted: not handled yet
   EXPECT_FALSE(p.v->posted.empty());
 }

@@ -29,7 +29,7 @@ TEST(ApiFrame, SecondThreadGetsTheValueWhileTheViewPumps) {
     std::this_thread::yield();
   }
   caller.join();
-  EXPECT_EQ(code, QXDOM_OK);
+  EXPECT_EQ(code, DV_OK);
   EXPECT_EQ(got, p.root());
 }
 
@@ -47,7 +47,7 @@ TEST(ApiFrame, BlockedViewGivesTheInitialValueAndTheLateItemWritesNothing) {
   EXPECT_TRUE(reports.only("false"));  // the time-out is reported
   EXPECT_EQ(*cell, 0xABCDu);
   delete cell;
-  EXPECT_EQ(code, QXDOM_OK);  // the entry's initial value
+  EXPECT_EQ(code, DV_OK);     // the entry's initial value
   p.v->pump();                // the queued item runs nothing
   html::view::call_limit_ms = limit;
 }
@@ -66,10 +66,10 @@ TEST(ApiFrame, HandlesThatNameNothing) {
     int32_t expected;
     const char* why;
   } rows[] = {
-      {0, QXDOM_BAD_HANDLE, "0 names nothing"},
-      {text, QXDOM_BAD_HANDLE, "a text node is no element"},
-      {0x80003001u, QXDOM_BAD_HANDLE, "another kind"},
-      {hb, QXDOM_NO_VIEW, "detached: the element is valid but in no view"},
+      {0, DV_BAD_HANDLE, "0 names nothing"},
+      {text, DV_BAD_HANDLE, "a text node is no element"},
+      {0x80003001u, DV_BAD_HANDLE, "another kind"},
+      {hb, DV_NO_VIEW, "detached: the element is valid but in no view"},
   };
   for (const row& r : rows) EXPECT_EQ(p.api->api_set_element_text(r.h, u"t", 1), r.expected) << r.why;
 
@@ -78,8 +78,8 @@ TEST(ApiFrame, HandlesThatNameNothing) {
     tool::handle<html::element> last(p.element(a));
     last->detach(true, nullptr);
   }
-  EXPECT_EQ(p.api->api_set_element_text(a, u"t", 1), QXDOM_BAD_HANDLE);
-  EXPECT_EQ(p.api->api_use_element(a), QXDOM_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_set_element_text(a, u"t", 1), DV_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_use_element(a), DV_BAD_HANDLE);
   EXPECT_EQ(dravin::api::element_of(a), nullptr);
   EXPECT_EQ(dravin::api::node_of(a), nullptr);
 }
@@ -101,7 +101,7 @@ TEST(ApiFrame, UnknownWindow) {
   const dv_api_table* api = api_get_table();
   DV_HELEMENT out = 7;
   DV_HWINDOW nowhere = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x5151));
-  EXPECT_EQ(api->api_get_root_element(nowhere, &out), QXDOM_BAD_WINDOW);
+  EXPECT_EQ(api->api_get_root_element(nowhere, &out), DV_BAD_WINDOW);
   EXPECT_EQ(out, 7u);
   EXPECT_EQ(api->api_load_file(nowhere, u"/x.htm"), 0);
   EXPECT_EQ(api->api_window_command(nowhere, 99, 0, 0), -2);

@@ -55,10 +55,10 @@ TEST(ApiGlobals, VariablesOfTheRuntimeAndOfAWindow) {
     int32_t expected;
     const char* why;
   } sets[] = {
-      {nullptr, nullptr, true, QXDOM_BAD_PARAMETER, "no name"},
-      {nullptr, "gv", false, QXDOM_BAD_PARAMETER, "no value"},
-      {unknown, "gv", true, QXDOM_BAD_WINDOW, "a handle that is no window"},
-      {nullptr, "gv", true, QXDOM_OK, "window 0: the runtime's registry"},
+      {nullptr, nullptr, true, DV_BAD_PARAMETER, "no name"},
+      {nullptr, "gv", false, DV_BAD_PARAMETER, "no value"},
+      {unknown, "gv", true, DV_BAD_WINDOW, "a handle that is no window"},
+      {nullptr, "gv", true, DV_OK, "window 0: the runtime's registry"},
   };
   for (const row& r : sets)
     EXPECT_EQ(p.api->api_set_variable(r.w, r.name, r.with_value ? &five.v : nullptr), r.expected) << r.why;
@@ -66,19 +66,19 @@ TEST(ApiGlobals, VariablesOfTheRuntimeAndOfAWindow) {
   // A document made afterwards sees the runtime's variable.
   load_script_page(p, "var seen = typeof gv == 'number' ? gv * 10 : -1;");
   value_cell got(p.api);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "seen", &got.v), QXDOM_OK);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "seen", &got.v), DV_OK);
   EXPECT_EQ(got.as_int(), 50);
   // There is no process-wide read; names and cells are checked after the window.
-  EXPECT_EQ(p.api->api_get_variable(nullptr, "gv", &got.v), QXDOM_BAD_WINDOW);
-  EXPECT_EQ(p.api->api_get_variable(unknown, nullptr, &got.v), QXDOM_BAD_WINDOW);
-  EXPECT_EQ(p.api->api_get_variable(p.w, nullptr, &got.v), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "seen", nullptr), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_get_variable(nullptr, "gv", &got.v), DV_BAD_WINDOW);
+  EXPECT_EQ(p.api->api_get_variable(unknown, nullptr, &got.v), DV_BAD_WINDOW);
+  EXPECT_EQ(p.api->api_get_variable(p.w, nullptr, &got.v), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "seen", nullptr), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), DV_BAD_PARAMETER);
 
   // A window's variable lives in its document's global scope.
   value_cell text(p.api);
   p.api->api_value_string_data_set(&text.v, u"hi", 2, 0);
-  EXPECT_EQ(p.api->api_set_variable(p.w, "greeting", &text.v), QXDOM_OK);
+  EXPECT_EQ(p.api->api_set_variable(p.w, "greeting", &text.v), DV_OK);
   EXPECT_EQ(eval_text(p, u"greeting + '!'"), u"hi!");
 }
 
@@ -136,44 +136,44 @@ TEST(ApiGlobals, HandlesWrapAndUnwrap) {
   value_cell v(p.api);
   DV_HELEMENT e = 77;
   DV_HNODE n = 77;
-  EXPECT_EQ(p.api->api_element_wrap(nullptr, a), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_element_wrap(&v.v, 0), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_element_unwrap(nullptr, &e), QXDOM_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_element_unwrap(&v.v, nullptr), QXDOM_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_element_wrap(nullptr, a), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_element_wrap(&v.v, 0), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_element_unwrap(nullptr, &e), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_element_unwrap(&v.v, nullptr), DV_BAD_PARAMETER);
   // A value without a native object.
-  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), QXDOM_FAILED);
+  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), DV_FAILED);
   EXPECT_EQ(e, 0u);
 
-  EXPECT_EQ(p.api->api_element_wrap(&v.v, a), QXDOM_OK);
-  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), QXDOM_OK);
+  EXPECT_EQ(p.api->api_element_wrap(&v.v, a), DV_OK);
+  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), DV_OK);
   EXPECT_EQ(e, a);
-  EXPECT_EQ(p.api->api_node_unwrap(&v.v, &n), QXDOM_OK) << "an element is a node too";
+  EXPECT_EQ(p.api->api_node_unwrap(&v.v, &n), DV_OK) << "an element is a node too";
   EXPECT_EQ(n, a);
   // A text node is a node, not an element.
-  EXPECT_EQ(p.api->api_node_wrap(&v.v, text_node), QXDOM_OK);
-  EXPECT_EQ(p.api->api_node_unwrap(&v.v, &n), QXDOM_OK);
+  EXPECT_EQ(p.api->api_node_wrap(&v.v, text_node), DV_OK);
+  EXPECT_EQ(p.api->api_node_unwrap(&v.v, &n), DV_OK);
   EXPECT_EQ(n, text_node);
-  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), QXDOM_FAILED);
+  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), DV_FAILED);
 
   // Through a script and back: the element's script object answers it.
   load_script_page(p, "");
   DV_HELEMENT root = 0;
   p.api->api_get_root_element(p.w, &root);
   p.api->api_element_wrap(&v.v, root);
-  EXPECT_EQ(p.api->api_set_variable(p.w, "el", &v.v), QXDOM_OK);
+  EXPECT_EQ(p.api->api_set_variable(p.w, "el", &v.v), DV_OK);
   EXPECT_EQ(eval_text(p, u"el.tagName"), u"HTML");
   value_cell back(p.api);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "el", &back.v), QXDOM_OK);
-  EXPECT_EQ(p.api->api_element_unwrap(&back.v, &e), QXDOM_OK);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "el", &back.v), DV_OK);
+  EXPECT_EQ(p.api->api_element_unwrap(&back.v, &e), DV_OK);
   EXPECT_EQ(e, root);
 
   // A handle that names nothing leaves the value undefined, and that holds
   // nothing.
-  EXPECT_EQ(p.api->api_element_wrap(&v.v, 0x80001FFFu), QXDOM_OK);
+  EXPECT_EQ(p.api->api_element_wrap(&v.v, 0x80001FFFu), DV_OK);
   uint32_t type = 99, units = 0;
   p.api->api_value_type(&v.v, &type, &units);
   EXPECT_EQ(type, uint32_t(DV_T_UNDEFINED));
-  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), QXDOM_FAILED);
+  EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), DV_FAILED);
 }
 
 } // namespace

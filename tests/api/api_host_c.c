@@ -4,6 +4,16 @@
 
 #include "sdk/include/dravin_behaviors.h"
 
+/* A host written against the former result names still compiles, and the
+ * names keep the values of the new ones. */
+_Static_assert(QXDOM_OK == DV_OK && DV_OK == 0, "QXDOM_OK");
+_Static_assert(QXDOM_BAD_WINDOW == DV_BAD_WINDOW && DV_BAD_WINDOW == 1, "QXDOM_BAD_WINDOW");
+_Static_assert(QXDOM_BAD_HANDLE == DV_BAD_HANDLE && DV_BAD_HANDLE == 2, "QXDOM_BAD_HANDLE");
+_Static_assert(QXDOM_NO_VIEW == DV_NO_VIEW && DV_NO_VIEW == 3, "QXDOM_NO_VIEW");
+_Static_assert(QXDOM_BAD_PARAMETER == DV_BAD_PARAMETER && DV_BAD_PARAMETER == 4, "QXDOM_BAD_PARAMETER");
+_Static_assert(QXDOM_FAILED == DV_FAILED && DV_FAILED == 5, "QXDOM_FAILED");
+_Static_assert(QXDOM_NOT_HANDLED == DV_NOT_HANDLED && DV_NOT_HANDLED == -1, "QXDOM_NOT_HANDLED");
+
 static uint32_t on_window_event(void* tag, DV_HELEMENT element, uint32_t group, void* params) {
   c_host_result* r = (c_host_result*)tag;
   (void)element;

@@ -58,10 +58,10 @@ TEST(ApiHostC, LoadsReadsAttributeAndAttachesHandler) {
   c_host_run(reinterpret_cast<const dv_wchar*>(wide.c_str()), &r);
   EXPECT_EQ(r.window_made, 1);
   EXPECT_EQ(r.loaded, 1);
-  EXPECT_EQ(r.root_code, QXDOM_OK);
-  EXPECT_EQ(r.attr_code, QXDOM_OK);
+  EXPECT_EQ(r.root_code, DV_OK);
+  EXPECT_EQ(r.attr_code, DV_OK);
   EXPECT_STREQ(r.attr, "maximized");
-  EXPECT_EQ(r.attach_code, QXDOM_OK);
+  EXPECT_EQ(r.attach_code, DV_OK);
   // The subscription request, "attached", and "detached" at the end.
   EXPECT_GE(r.handler_calls, 3u);
   EXPECT_EQ(r.init_command, 1u);

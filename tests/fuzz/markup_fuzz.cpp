@@ -27,8 +27,8 @@ namespace {
 class fuzz_view : public html::headless_view {
  public:
   explicit fuzz_view(tool::slice<unsigned char> bytes) : bytes(bytes) {}
-  void add_to_update(html::element*, int) override {}
-  void request_update(html::element*, int) override {}
+  void add_to_update(html::element*, html::update_kind) override {}
+  void request_update(html::element*, html::update_kind) override {}
   bool is_debug_mode() override { return false; }
   void output(uint32_t, uint32_t, tool::slice<char16_t>) override {}
 

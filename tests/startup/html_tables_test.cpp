@@ -1,18 +1,23 @@
 // The document engine's start-up tables and globals: paper sizes, role
-// names, the editing actions' tag sets, the DOM, view, names and style
-// globals, and the helpers that need neither DOM nor view.
+// names, the editing actions' tag sets, and the process-wide state of the
+// request pump, the DOM, the view, the names, the style sheets, the scroll
+// indicator and the property values as a fresh process finds it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "engine/html/base/html_globals.h"
-#include "engine/html/base/html_helpers.h"
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_actions_stack.h"
 #include "engine/html/behaviors/html_ctl_pager.h"
 #include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/html_scrollbar_indicator.h"
+#include "engine/html/css/html_enum_value.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_node.h"
+#include "engine/html/resources/html_pump.h"
 #include "engine/html/style/html_length.h"
-#include "engine/tool/tl_value.h"
+#include "engine/html/view/html_view.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -146,28 +151,6 @@ TEST(DocumentGlobals, NodeIdsRestartAfterTheCounterTurnsNegative) {
   EXPECT_EQ(html::new_node_id(), -1001);
   html::node_id_counter = 0x7FFFFFF0;
   EXPECT_EQ(html::new_node_id(), -0x7FFFFFF1);
-}
-
-// --- helpers -----------------------------------------------------------------------------------
-TEST(HeaderHelpers, ColourToValue) {
-  tool::value v(5);
-  html::color_to_value(gool::color_v(), v);
-  EXPECT_TRUE(v.is_undefined());
-  const gool::color_v red(gool::argb(255, 0, 0, 255));
-  html::color_to_value(red, v);
-  EXPECT_EQ(v.type(), 19u);
-  EXPECT_EQ(v.get_color(), red.word());
-}
-
-TEST(HeaderHelpers, FlagLists) {
-  EXPECT_EQ(html::flags_from_text<html::blur_behind>(tool::make_slice(u"dark source-desktop"))._v, 514);
-  EXPECT_EQ(html::flags_from_text<html::blur_behind>(tool::make_slice(u"light none"))._v, 0);
-  EXPECT_EQ(html::flags_from_text<html::blur_behind>(tool::make_slice(u"ULTRA light"))._v, 17);
-  EXPECT_EQ(html::flags_from_text<html::blur_behind>(tool::make_slice(u"dark bogus"))._v, 2);  // the known part stays
-  EXPECT_TRUE(html::flags_from_text<html::blur_behind>(tool::make_slice(u"foo bar")).is_undefined());
-  EXPECT_TRUE(html::flags_from_text<html::blur_behind>(tool::make_slice(u"")).is_undefined());
-  EXPECT_EQ(html::flags_from_text<html::window_corners>(tool::make_slice(u"round"))._v, 3);
-  EXPECT_EQ(html::flags_from_text<html::window_corners>(tool::make_slice(u"round default"))._v, 0);
 }
 
 } // namespace

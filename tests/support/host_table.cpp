@@ -57,7 +57,7 @@ void fake_callback(DV_HWINDOW w, dv_host_callback, void* param) {
 
 int32_t fake_attach(DV_HWINDOW w, dv_element_proc, void* tag, uint32_t mask) {
   state().calls.push_back(host_call{"attach", "", reinterpret_cast<uintptr_t>(tag), mask, w});
-  return w ? QXDOM_OK : QXDOM_BAD_WINDOW;
+  return w ? DV_OK : DV_BAD_WINDOW;
 }
 
 int32_t fake_command(DV_HWINDOW w, uint32_t command, uintptr_t a, uintptr_t) {

@@ -12,9 +12,9 @@ test_view::test_view() = default;
 
 test_view::~test_view() = default;
 
-void test_view::add_to_update(html::element* e, int kind) { updates.push_back(call{e, kind}); }
+void test_view::add_to_update(html::element* e, html::update_kind kind) { updates.push_back(call{e, kind}); }
 
-void test_view::request_update(html::element* e, int kind) { requests.push_back(call{e, kind}); }
+void test_view::request_update(html::element* e, html::update_kind kind) { requests.push_back(call{e, kind}); }
 
 // As the real view's batch: the caller requests the update itself unless
 // the element is the batch's root, lies inside it, or is not connected.

@@ -1,7 +1,8 @@
 // Test support: the headless view (engine/html/html_headless_view.h) made
 // to record what the tree asks of it (updates, requests, change notes,
-// repaints). It keeps an open batch of edits when a test opens one,
-// answers popup owners, media variables and the debug flag the test sets.
+// repaints, beeps, which it keeps quiet). It keeps an open batch of edits
+// when a test opens one, answers popup owners, media variables and the debug
+// flag the test sets.
 // The headless view brings the window in memory, the clock, the pump, the
 // fixture-folder loader and the captured diagnostics.
 //
@@ -42,8 +43,8 @@ class test_view : public html::headless_view {
   test_view();
   ~test_view() override;
 
-  void add_to_update(html::element* e, int kind) override;
-  void request_update(html::element* e, int kind) override;
+  void add_to_update(html::element* e, html::update_kind kind) override;
+  void request_update(html::element* e, html::update_kind kind) override;
   bool absorb_change(html::element* e, uint32_t mask) override;
   void note_children_changed(html::element* e, uint32_t mask) override;
   html::element* popup_owner_of(html::element* popup) override;
@@ -57,6 +58,7 @@ class test_view : public html::headless_view {
   bool request_now(html::request* rq, bool wait) override;
   bool request_data(html::request* rq) override;
   bool is_update_guarded() override { return update_guard; }
+  void beep(uint32_t sound_type) override { beeps.push_back(sound_type); }
   void notify_document_parsed(html::document* d) override { parsed.push_back(d); }
   void notify_document_complete(html::document* d) override { completed.push_back(d); }
   tool::ustring get_lang() override { return lang; }
@@ -142,6 +144,7 @@ class test_view : public html::headless_view {
   std::vector<call> requests;  // request_update
   std::vector<call> notes;     // note_children_changed
   std::vector<html::element*> repaints;
+  std::vector<uint32_t> beeps;  // the sound types of beep
   tool::handle<html::element> batch_root;
   uint32_t batch_mask = 0;
   std::map<html::element*, html::element*> popup_owners;

@@ -99,3 +99,16 @@ TEST(TValue, EnumeratedKeywords) {
   EXPECT_TRUE(none.is_undefined());
   EXPECT_FALSE(tool::parse_flags(sl(u""), blur, none));
 }
+
+// A flag list read from an attribute's text starts undefined: only a known
+// name defines it.
+TEST(TValue, FlagListsFromText) {
+  EXPECT_EQ(html::flags_from_text<html::blur_behind>(sl(u"dark source-desktop"))._v, 514);
+  EXPECT_EQ(html::flags_from_text<html::blur_behind>(sl(u"light none"))._v, 0);
+  EXPECT_EQ(html::flags_from_text<html::blur_behind>(sl(u"ULTRA light"))._v, 17);
+  EXPECT_EQ(html::flags_from_text<html::blur_behind>(sl(u"dark bogus"))._v, 2);  // the known part stays
+  EXPECT_TRUE(html::flags_from_text<html::blur_behind>(sl(u"foo bar")).is_undefined());
+  EXPECT_TRUE(html::flags_from_text<html::blur_behind>(sl(u"")).is_undefined());
+  EXPECT_EQ(html::flags_from_text<html::window_corners>(sl(u"round"))._v, 3);
+  EXPECT_EQ(html::flags_from_text<html::window_corners>(sl(u"round default"))._v, 0);
+}

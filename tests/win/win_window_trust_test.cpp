@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_pump.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xjs_runtime.h"

@@ -27,8 +27,8 @@ std::string describe(const html::event_handler_list* list) {
     out += tool::to_utf8(s->event_name.length() ? s->event_name.chars() : tool::ustring(u"#").chars()).c_str();
     if (s->event_namespace.length()) out += "." + std::string(tool::to_utf8(s->event_namespace.chars()).c_str());
     if (s->sinking) out += "^";
-    if (s->script_option1) out += "1";
-    if (s->script_option2) out += "p";
+    if (s->once) out += "1";
+    if (s->passive) out += "p";
     if (s->selector.length()) out += "@" + std::string(tool::to_utf8(s->selector.chars()).c_str());
   }
   return out;

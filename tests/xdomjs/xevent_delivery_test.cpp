@@ -131,8 +131,8 @@ TEST(EventDelivery, TargetOnly) {
         "var log = []; a.on('click mousedown', () => { log.push('L') });"
         "a.addEventListener('click', () => {}, {once: true, capture: false, passive: true})");
     for (const tool::handle<subscription>& s : p.find("#a")->handlers->subscriptions) {
-      EXPECT_FALSE(s->script_option3);
-      s->script_option3 = c.marked;
+      EXPECT_FALSE(s->native_only);
+      s->native_only = c.marked;
     }
     tool::handle<event> e = make(c.kind, p);
     p.find("#a")->dispatch_to_scripts(*p.c, *e);

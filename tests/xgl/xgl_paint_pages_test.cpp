@@ -133,7 +133,7 @@ TEST(PaintPages, MatchChromiumScreenshots) {
     test::xgl_surface surface(400, 300);
     surface.gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, 400, 300));
     surface.gfx->painted_root = d;
-    d->draw(v, surface.gfx, d->position_in(nullptr), 0);
+    d->draw(v, surface.gfx, d->position_in(nullptr), html::DRAW_IN_FLOW);
     const double share = differing_share(surface, pages_dir() + "/" + page + ".png");
     EXPECT_LE(share, 0.01) << "differing share " << share << "; see " << surface.write_png(page);
   }

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "engine/html/base/html_globals.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 
@@ -14,8 +13,11 @@ void debug_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...) {
   const tool::string text = tool::string::format_args(fmt, args);
   va_end(args);
   const tool::ustring wide(text);
-  if (view* v = current_view_slot.get()) v->debug_output(subsystem, severity, wide.chars());
-  else tool::debug_output(subsystem, severity, wide.c_str(), uint32_t(wide.length()));
+  if (view* v = view::current()) {
+    v->debug_output(subsystem, severity, wide.chars());
+    return;
+  }
+  tool::debug_output(subsystem, severity, wide.c_str(), uint32_t(wide.length()));
 }
 
 } // namespace html

@@ -1,20 +1,20 @@
 // The tag, attribute and CSS property registries and their start-up tables.
 #include "engine/html/base/html_names.h"
 
-#include "engine/html/css/html_at_rules.h"
-#include "engine/html/style/html_intrinsic_styles.h"
-#include "engine/html/style/html_master_styles.h"
-
 #include <new>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/base/html_globals.h"
+#include "engine/html/css/html_at_rules.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/style/html_intrinsic_styles.h"
+#include "engine/html/style/html_master_styles.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_ternary_tree.h"
 #include "engine/tool/tl_util.h"
 
 namespace html {
+
+tool::ternary_tree<char, int, false> name_symbols;
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_ternary_tree.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -254,6 +255,18 @@ void clear_intrinsic_styles();
 int count();
 
 } // namespace tag
+
+// The pseudo-element tags (T_BEFORE, T_AFTER, T_MARKER, T_SHADE) as one
+// bit each: the kind of a pseudo-element (element::pseudo_kind), the
+// pseudo-element a selector names, and the set of pseudo-elements a style
+// asks for (style::pseudo_elements) share these bits.
+enum pseudo_element_kind : int {
+  PSEUDO_NONE = 0,  // an element of any other tag
+  PSEUDO_BEFORE = 0x1000000,
+  PSEUDO_AFTER = 0x2000000,
+  PSEUDO_MARKER = 0x4000000,
+  PSEUDO_SHADE = 0x8000000,
+};
 
 // The start-up attribute names, numbers of the global name table.
 enum : int {
@@ -655,6 +668,9 @@ void css_prop_name(int id, tool::string& out);
 tool::string css_prop_name(int id);
 // The number of properties defined.
 int css_prop_count();
+// The property registry itself: exact-case names with their change levels;
+// a property's id is its item number - 1. Used under tool::global_mutex.
+extern tool::ternary_tree<char, int, false> name_symbols;
 
 // Fills the three registries at start-up (tags, then attributes, then
 // properties) with true, once: a second call does nothing. With false, at

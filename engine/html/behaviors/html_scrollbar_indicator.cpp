@@ -11,6 +11,8 @@
 
 namespace html {
 
+const gool::geom::size_t<int> scroll_indicator_size(7, 7);
+
 namespace {
 
 constexpr uint32_t SINK_MOVE = SINKING | 2;

@@ -40,4 +40,9 @@ class scrollbar_indicator : public scrollbar {
   void shrink_later(view* v, element* e);
 };
 
+// The indicator's nominal size, (7, 7). The bar itself does not read it: it
+// measures from its style and its thin width of 7 device-independent
+// pixels.
+extern const gool::geom::size_t<int> scroll_indicator_size;
+
 } // namespace html

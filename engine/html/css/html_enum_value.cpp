@@ -3,6 +3,9 @@
 
 namespace html {
 
+const tool::string none_name("none");
+const tool::ustring none_uname(u"none");
+
 tool::value length_dip(uint64_t n) { return tool::value::make_length(double(n), tool::value::dip); }
 tool::value length_em(uint64_t n) { return tool::value::make_length(double(n), tool::value::em); }
 tool::value length_em(double x) { return tool::value::make_length(x, tool::value::em); }

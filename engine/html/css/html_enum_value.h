@@ -23,6 +23,10 @@ inline constexpr uint32_t none_units = 0xAFEE;
 inline constexpr uint32_t auto_units = 0xAFEF;
 inline constexpr uint32_t cancel_units = 0xAFED;
 
+// The keyword "none" as a text, narrow and wide.
+extern const tool::string none_name;
+extern const tool::ustring none_uname;
+
 template <class E> class enum_v : public tool::int_v {
  public:
   using code_type = E;

@@ -4,7 +4,6 @@
 
 #include <bit>
 
-#include "engine/html/base/html_globals.h"
 #include "engine/tool/tl_util.h"
 
 namespace html {
@@ -69,6 +68,8 @@ bool mark_set::contains_name(tool::slice<char> name) const {
   const int code = span_class_index(name);
   return code > 0 && index_of(uint8_t(code)) > 0;
 }
+
+tool::ternary_tree<char, int> span_class_vocabulary;
 
 int span_class_index(tool::slice<char> name) {
   const tool::string key(name);

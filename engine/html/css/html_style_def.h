@@ -26,6 +26,7 @@
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_ternary_tree.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -77,14 +78,8 @@ int span_class_index(tool::slice<char> name);
 tool::array<tool::string> span_class_names(const mark_set& m);
 // The set of the codes of the names, added in order.
 mark_set span_classes_of(tool::slice<tool::string> names);
-
-// --- pseudo-elements -------------------------------------------------------------------------
-enum pseudo_element_kind : int {
-  PSEUDO_BEFORE = 0x1000000,
-  PSEUDO_AFTER = 0x2000000,
-  PSEUDO_MARKER = 0x4000000,
-  PSEUDO_SHADE = 0x8000000,
-};
+// The vocabulary itself, empty at start; used under tool::global_mutex.
+extern tool::ternary_tree<char, int> span_class_vocabulary;
 
 // --- attribute conditions --------------------------------------------------------------------
 // Operators of an attribute condition: 0 the attribute exists; '=' equal;

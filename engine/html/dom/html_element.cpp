@@ -511,7 +511,7 @@ void element::reset_styles_deep() {
   }
 }
 
-void element::request_update(view* v, int kind) {
+void element::request_update(view* v, update_kind kind) {
   if (v) v->request_update(this, kind);
 }
 

@@ -34,6 +34,7 @@
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_airborn.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -221,9 +222,12 @@ enum element_flag : uint32_t {
 
 // Bits of the second flag word: once-per-layout steps done.
 enum layout_flag : uint32_t {
-
-  LF_MARKER_PLACED = 0x400,  // the list marker is placed; also cleared when the style is reset
-  LF_STEP_B_DONE = 0x800,
+  // The element's ::marker box (LF_MARKER_PLACED) or ::shade box
+  // (LF_SHADE_PLACED) is laid out for this layout (layout_pseudo_box);
+  // both are cleared when the layout is dropped or the size changes, the
+  // marker's also when the style is reset.
+  LF_MARKER_PLACED = 0x400,
+  LF_SHADE_PLACED = 0x800,
   // The emptiness the behaviors last reported, after a value change: not
   // empty, empty; neither while not yet asked.
   LF_NOT_EMPTY = 0x80000,
@@ -253,6 +257,31 @@ enum layout_flag : uint32_t {
   // name the element holding its content.
   LF_CONTENT_MODE_MASK = 0xC000000,
   LF_CONTENT_MODE_SHIFT = 26,
+};
+
+// What a hit test looks for: the mode of element::find_element_at, handed
+// unchanged to every box, float and stacking context it asks.
+enum hit_mode : int {
+  HIT_ANY = 0,      // any element under the point (layout's own lookups)
+  HIT_POINTER = 1,  // the element that takes pointer input there (the view's element under the mouse)
+};
+
+// How exactly a hit test takes the point: the flag of
+// element::find_element_at, handed on as it is to the boxes asked.
+enum hit_flag : int {
+  HIT_NEAREST = 0,  // a search may settle for the box nearest to the point
+  HIT_EXACT = 1,    // only a box under the point is an answer
+};
+
+// How an element reached its painting entry: the flag of element::draw,
+// handed unchanged to draw_content.
+enum draw_flag : int {
+  // As a layout child of its parent's content, or an item of a stacking
+  // context.
+  DRAW_IN_FLOW = 0,
+  // On its own: the root the view paints, a lifted element, a popup, a float
+  // of its formatting context, an atomic inline box of a line of text.
+  DRAW_APART = 1,
 };
 
 // The element's flag block: six words.
@@ -684,9 +713,9 @@ class element : public node,
   bool is_only_of_type() const;
   // The tag is one of the pseudo-element tags ("::before", "::after",
   // "::marker", "::shade").
-  bool is_pseudo_element() const { return pseudo_kind() != 0; }
-  // 0x1000000, 0x2000000, 0x4000000 or 0x8000000 for those tags, else 0.
-  int pseudo_kind() const;
+  bool is_pseudo_element() const { return pseudo_kind() != PSEUDO_NONE; }
+  // The tag's pseudo-element kind; PSEUDO_NONE for any other tag.
+  pseudo_element_kind pseudo_kind() const;
 
   // --- style variables (html_element_vars.cpp) -----------------------------------------------
   // A style variable as the element sees it, the first that has it: the
@@ -980,7 +1009,7 @@ class element : public node,
   // reset_style over the element's subtree.
   void reset_styles_deep();
   // Asks the view for an update of the element.
-  virtual void request_update(view* v, int kind);
+  virtual void request_update(view* v, update_kind kind);
   bool has_layout() const { return (flags.bits & EF_HAS_LAYOUT) != 0; }
   tool::ustring get_id_attr() const { return attributes.get(ATTR_ID); }
   tool::ustring get_class_attr() const { return attributes.get(ATTR_CLASS); }
@@ -1299,7 +1328,10 @@ class element : public node,
   virtual int client_width(view* v);
   // Takes over the new layout size and queues the behaviors' notification.
   static void notify_size_change(view* v, element* e);
-  // "<message> <tag[layout index] #id .class>" on the debug output.
+  // "<message> <tag[layout index] #id .class>": the element's line in the
+  // layout's reports, without a line end.
+  tool::string layout_line(const char* message) const;
+  // The layout line on the debug output.
   void debug_line(const char* message) const;
 
   // --- boxes and ancestor queries (html_element_ancestors.cpp) ------------------------------
@@ -1557,8 +1589,8 @@ class element : public node,
   // The child of the element's subtree under a point of its own
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
-  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag);
-  element* subtree_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+  virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }
   // --- painting (html_element_paint.cpp, html_background_paint.cpp) ---------------------------
@@ -1569,9 +1601,8 @@ class element : public node,
   // invisible and fully transparent elements; lays out an element whose
   // layout is incomplete; sets up the transform, the opacity and filter
   // layer and the graphics' drawing context; then paint_layers. `flag`
-  // goes unchanged to draw_content (1 when a float is painted apart from
-  // its flow).
-  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  // goes unchanged to draw_content.
+  virtual void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The background layer: colour, image and gradient in the box that
   // "background-clip" selects, shaped by the corner radii.
   virtual void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
@@ -1586,7 +1617,7 @@ class element : public node,
   virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b);
   // The content: the layout children in flow, each through its own draw
   // and followed by its outline. Layout classes replace it.
-  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The foreground layer over the content, then the floats of the
   // formatting context the element owns.
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
@@ -1661,16 +1692,16 @@ class element : public node,
   // The layers in order: background, the border when overflow is visible
   // in both directions, the content, the border when overflow clips, the
   // scrollbars, the foreground, the list marker and the outline hooks.
-  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content phase of an element whose style asks for its own layer
   // ("layer: force"): rendered once into a bitmap of the element's outline
   // rectangle, kept with the layout (a new layout, or a new size, renders
   // it again) and drawn from there; drawn directly when the back end makes
   // no bitmap graphics or the layer would be very large.
-  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
-  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag);
+  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // Ascent, descent and height of the element as a box in a line of text:
   // its margin box stands on the baseline.
   virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);
@@ -1782,6 +1813,10 @@ class element : public node,
   virtual void emit_content(ostream& os, const emit_marks* marks) const;
 
   // --- diagnostics (html_element_diagnostics.cpp) --------------------------------------------
+  // The element's diagnostic line without a line end: the prefix, then
+  // " <tag[index]", " #id" and " .classes" when it has them, and ">".
+  tool::string debug_text(const char* prefix) const;
+  // The diagnostic line written straight to the debugger's channel.
   void debug_print(const char* prefix) const override;
   // The element's diagnostic trace: the text followed by the element's
   // description (tag, index, id and classes) and a line end, written to the

@@ -182,7 +182,7 @@ element* element::get_related_element(int code) {
 }
 
 element* element::accessible_hit_test(view* v, gool::geom::point_t<int> at) {
-  element* e = find_element_at(v, at, 1, 1);
+  element* e = find_element_at(v, at, HIT_POINTER, HIT_EXACT);
   if (!e || e == this) return e;
   if (element* block = e->nearest_block_level(v)) e = block;
   // An ancestor that presents its subtree as one object answers for it; a

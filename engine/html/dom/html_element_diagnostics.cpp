@@ -8,26 +8,20 @@
 namespace html {
 
 // --- diagnostics -------------------------------------------------------------------------------
-namespace {
-
-tool::string element_line(const element& e, const char* prefix) {
-  tool::string line = tool::string::format("%s <%s[%d]", prefix ? prefix : "", e.node_name().c_str(),
-                                           e.numbered_element_index());
-  const tool::string id(e.attributes.get(ATTR_ID));
+tool::string element::debug_text(const char* prefix) const {
+  tool::string line =
+      tool::string::format("%s <%s[%d]", prefix ? prefix : "", node_name().c_str(), numbered_element_index());
+  const tool::string id(attributes.get(ATTR_ID));
   if (id.length()) line += tool::string::format(" #%s", id.c_str()).chars();
-  const tool::string cls(e.attributes.get(ATTR_CLASS));
+  const tool::string cls(attributes.get(ATTR_CLASS));
   if (cls.length()) line += tool::string::format(" .%s", cls.c_str()).chars();
-  line += tool::make_slice(">\n");
+  line += tool::make_slice(">");
   return line;
 }
 
-} // namespace
+void element::debug_print(const char* prefix) const { tool::debug_printf("%s\n", debug_text(prefix).c_str()); }
 
-void element::debug_print(const char* prefix) const { tool::debug_printf("%s", element_line(*this, prefix).c_str()); }
-
-void element::debug_trace(const char* text) const {
-  debug_printf(DEBUG_STYLES, 1, "%s", element_line(*this, text).c_str());
-}
+void element::debug_trace(const char* text) const { debug_printf(DEBUG_STYLES, 1, "%s\n", debug_text(text).c_str()); }
 
 void element::dump(const char* prefix) const {
   if (prefix && *prefix) tool::debug_printf("\n%s %p", prefix, static_cast<const void*>(this));

@@ -40,13 +40,13 @@ bool element::is_last_of_type() const {
 
 bool element::is_only_of_type() const { return is_first_of_type() && is_last_of_type(); }
 
-int element::pseudo_kind() const {
+pseudo_element_kind element::pseudo_kind() const {
   switch (tag.val()) {
-    case tag::T_BEFORE: return 0x1000000;
-    case tag::T_AFTER: return 0x2000000;
-    case tag::T_MARKER: return 0x4000000;
-    case tag::T_SHADE: return 0x8000000;
-    default: return 0;
+    case tag::T_BEFORE: return PSEUDO_BEFORE;
+    case tag::T_AFTER: return PSEUDO_AFTER;
+    case tag::T_MARKER: return PSEUDO_MARKER;
+    case tag::T_SHADE: return PSEUDO_SHADE;
+    default: return PSEUDO_NONE;
   }
 }
 

@@ -28,7 +28,7 @@ class detached_element : public element {
   void remove_child(node* child, bool clear_link, view* v) override;
   // Each child through remove_child, the last first.
   void remove_children(view* v) override;
-  void request_update(view* v, int kind) override {}
+  void request_update(view* v, update_kind kind) override {}
   style* find_shareable_style() const override { return nullptr; }
   int layout_type() const override { return 18; }
 

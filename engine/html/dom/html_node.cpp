@@ -1,6 +1,5 @@
 #include "engine/html/dom/html_node.h"
 
-#include "engine/html/base/html_globals.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -9,6 +8,13 @@
 #include "engine/html/layout/html_floats_ctx.h"
 
 namespace html {
+
+tool::atomic_counter node_id_counter(0);
+
+int32_t new_node_id() {
+  if (node_id_counter <= 0) node_id_counter = 1000;
+  return -(++node_id_counter);
+}
 
 node::node() : slot(-1), uid(new_node_id()), visit_mark(0) {}
 

@@ -61,6 +61,13 @@ enum node_kind : int {
 // a synthetic element standing alone).
 inline constexpr int32_t index_outside = -2;
 
+// The source of node ids, 0 at start.
+extern tool::atomic_counter node_id_counter;
+// The id of a new node: the counter is first set to 1000 when it is 0 or
+// negative; the id is the negative of the counter after an atomic
+// increment, so the first ids of a process are -1001, -1002, ...
+int32_t new_node_id();
+
 class node : public tool::resource, public sh::shandle<node>, public script_expando_interface {
   TOOL_CLASS_ID("html::node", tool::resource)
 

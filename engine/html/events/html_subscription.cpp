@@ -108,7 +108,7 @@ bool subscription::matches(const event& e) const {
 }
 
 bool subscription::covers(const subscription& pattern) const {
-  if (pattern.script_option3 && !script_option3) return false;
+  if (pattern.native_only && !native_only) return false;
   if (pattern.event_code.is_defined()) {
     if (!event_code_family_matches(event_code.val(), uint32_t(pattern.event_group.val()),
                                    uint32_t(pattern.event_code.val()))) {

@@ -46,13 +46,16 @@ class subscription : public tool::resource {
   tool::ustring selector;
   tool::ustring command;
   bool sinking = false;
-  // Flags of the script side: once, passive, and a mark that native
-  // subscribers set (never a script). A marked handler hears behavior
-  // events only when they are addressed to its owner, and a marked
-  // removal pattern takes only marked subscriptions away.
-  bool script_option1 = false;
-  bool script_option2 = false;
-  bool script_option3 = false;
+  // Flags of the script side.
+  // The handler is removed after its first call.
+  bool once = false;
+  // The script asked for a passive listener; kept with the handler, which
+  // delivery treats as any other.
+  bool passive = false;
+  // The mark that native subscribers set (never a script): such a handler
+  // hears behavior events only when they are addressed to its owner, and a
+  // marked removal pattern takes only marked subscriptions away.
+  bool native_only = false;
   tool::weak_handle<element> owner;
   script_value handler;
 };

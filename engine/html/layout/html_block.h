@@ -12,7 +12,9 @@
 // The element's flow (its computed "flow", else one chosen from its
 // display) picks the class: make_layout runs the setup routine of the
 // flow's class. A flow whose class the engine does not build is laid out
-// as the default block, with a diagnostic line and the system beep.
+// as the default block, with a style warning on the view's debug output
+// ("UNSUPPORTED FLOW TYPE on element div!") and the view's beep
+// (view::beep).
 //
 // Widths and heights come in two passes: the width pass (the element's
 // layout_width, reached through set_width) lays the children out at a width

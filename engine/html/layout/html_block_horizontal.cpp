@@ -16,7 +16,6 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : int { V_COLLAPSE = 2, VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6 };
 constexpr int unsized_weight = 10000;  // a child without a width grows as "10*"
 
 bool own_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
@@ -53,7 +52,7 @@ int max_or_intrinsic(view* v, element* c, int base) {
 flow_child_kind classify_flow_child(view* v, element* c) {
   const style& cs = used_style_of(v, c);
   if (cs.is_collapsed() || !own_record(c)) return flow_child_kind::skipped;
-  if (style_code(cs.visibility) == V_COLLAPSE) return flow_child_kind::collapse;
+  if (keyword_code<kw::visibility>(cs.visibility) == kw::visibility::collapse) return flow_child_kind::collapse;
   if (c->is_out_of_flow(v)) return flow_child_kind::static_place;
   if (c->is_in_popup()) return flow_child_kind::popup;
   return flow_child_kind::in_flow;
@@ -126,7 +125,8 @@ bool row_height_pass_done(view* v, element* e, html::layout_data& d, int h, bool
 }
 
 bool layout_index_at(view* v, element* container, gool::geom::point_t<int> at, int& index) {
-  for (element* e = container->find_element_at(v, at, 0, 0); e && e != container; e = e->layout_parent())
+  for (element* e = container->find_element_at(v, at, HIT_ANY, HIT_NEAREST); e && e != container;
+       e = e->layout_parent())
     if (e->layout_parent() == container) {
       index = e->flags.layout_index;
       return true;
@@ -216,11 +216,12 @@ int block_horizontal::layout_width(view* v, int width) {
     most_h = tool::max(most_h, c->max_height_limit(v, zero).val() + extent);
     const style& cs = used_style_of(v, c);
     const int own = style_code(cs.vertical_align);
-    const int align = own != 0 ? own : s.vertical_content_alignment(1);
-    if (align == VA_SUB || align == VA_SUPER || align == VA_BASELINE) {
+    const auto align = kw::vertical_align(own != 0 ? own : s.vertical_content_alignment(1));
+    if (align == kw::vertical_align::sub || align == kw::vertical_align::super ||
+        align == kw::vertical_align::baseline) {
       int a = 0, de = 0, ht = 0;
       c->inline_metrics(v, a, de, ht);
-      const int shift = align == VA_BASELINE ? 0 : c->vertical_shift(v, this);
+      const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, this);
       ascent = tool::max(ascent, a - shift);
       descent = tool::max(descent, de + shift);
     }

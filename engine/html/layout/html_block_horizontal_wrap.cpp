@@ -18,8 +18,6 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6 };
-
 int offsets_of(const element* c) { return c->ldata->offset_x() + c->ldata->outer_right_inset(); }
 
 int max_or_intrinsic(view* v, element* c, int base) {
@@ -195,11 +193,11 @@ void block_horizontal_wrap::row_child_metrics(view* v, element* c, int& height, 
   height = tool::max(height, c->used_height(v, zero) + edges);
   const tool::int_v most = c->max_height_limit(v, zero);
   if (most.is_defined()) max_height = tool::max(tool::max(max_height, height), most._v + edges);
-  const int align = used_style_of(v, c).vertical_content_alignment(1);
-  if (align == VA_SUB || align == VA_SUPER || align == VA_BASELINE) {
+  const auto align = kw::vertical_align(used_style_of(v, c).vertical_content_alignment(1));
+  if (align == kw::vertical_align::sub || align == kw::vertical_align::super || align == kw::vertical_align::baseline) {
     int a = 0, d = 0, h = 0;
     c->inline_metrics(v, a, d, h);
-    const int shift = align == VA_BASELINE ? 0 : c->vertical_shift(v, c->parent_element());
+    const int shift = align == kw::vertical_align::baseline ? 0 : c->vertical_shift(v, c->parent_element());
     ascent = tool::max(ascent, a - shift);
     descent = tool::max(descent, d + shift);
   }
@@ -232,10 +230,11 @@ int block_horizontal_wrap::layout_height(view* v, int h) {
   y += d.inner_border.top;
   d.inner_padding.top = fd.value_at(item++);
   y += d.inner_padding.top;
-  const int display = style_code(s.display);
-  const int valign = display == D_INLINE || display == D_INLINE_BLOCK ? 1 : s.vertical_content_alignment(1);
-  if (valign == 2) y += free / 2;
-  else if (valign == 3) y += free;
+  const kw::vertical_align valign = content_alignment(s);
+  if (valign == kw::vertical_align::middle)
+    y += free / 2;
+  else if (valign == kw::vertical_align::bottom)
+    y += free;
 
   const bfc_scope scope(v, this);
   for (int i = 0; i < d.rows.size(); ++i) {

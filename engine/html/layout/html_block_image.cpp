@@ -223,7 +223,7 @@ void block_image::calc_intrinsic_widths(view* v) {
   ldata->dim_max.y = p.y;
 }
 
-void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   // A picture decoded for a smaller box than the element has now is made
   // whole first.
   layout_data& d = image_data();

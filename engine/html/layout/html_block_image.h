@@ -73,7 +73,7 @@ class block_image : public block {
   // (0, 0) to the picture's size; nothing without a picture.
   void calc_intrinsic_widths(view* v) override;
   // The content is the foreground layer, which paints the picture.
-  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The foreground layer is the content's: nothing more over it.
   void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override {}
   bool has_foreground(view* v) override { return true; }

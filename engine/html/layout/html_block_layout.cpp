@@ -14,8 +14,6 @@ namespace html {
 
 namespace {
 
-enum : int { V_COLLAPSE = 2 };
-
 // The vertical "*" weights of a child: its height, top and bottom outer
 // paddings, margins and borders.
 int vertical_weights(const layout_values& s) {
@@ -132,7 +130,7 @@ int block::layout_width(view* v, int width) {
       c->set_pos(gool::geom::point_t<int>(cl.outer_left(), y + cl.outer_top()));
       continue;
     }
-    if (cv.visibility == V_COLLAPSE) {
+    if (kw::visibility(cv.visibility) == kw::visibility::collapse) {
       c->set_width(v, w);
       cl.dim.y = 0;
       continue;

@@ -34,7 +34,7 @@ bool block::row_y_range(int row, gool::geom::range_t<int>& out) const {
 
 bool block::row_at(view* v, int y, int& row) {
   const gool::geom::point_t<int> at(dim().x / 2, y);
-  for (element* e = find_element_at(v, at, 0, 0); e && e != this; e = e->layout_parent())
+  for (element* e = find_element_at(v, at, HIT_ANY, HIT_NEAREST); e && e != this; e = e->layout_parent())
     if (e->layout_parent() == this) {
       row = e->flags.layout_index;
       return true;

@@ -15,10 +15,11 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : int { V_COLLAPSE = 2 };
 constexpr int z_min = -32768, z_max = 32767;
 
-bool takes_part(const style& s) { return !s.is_collapsed() && style_code(s.visibility) != V_COLLAPSE; }
+bool takes_part(const style& s) {
+  return !s.is_collapsed() && keyword_code<kw::visibility>(s.visibility) != kw::visibility::collapse;
+}
 
 // An attribute as a length that places or sizes a child on its own: a
 // parsed length that does not depend on the stack's size.
@@ -163,7 +164,7 @@ void block_stack::calc_intrinsic_widths(view* v) {
     if (cs.is_collapsed() || c->ldata.ptr() == null_layout_data()) continue;
     const int position = style_code(cs.position);
     if (position > 0) c->register_positioned(v);
-    if (position > 1 || style_code(cs.visibility) == V_COLLAPSE) continue;
+    if (position > 1 || keyword_code<kw::visibility>(cs.visibility) == kw::visibility::collapse) continue;
     const int ext = c->horizontal_frame(v);
     least = tool::max(least, c->used_min_width(v, 0) + ext);
     const tool::int_v m = c->max_width_limit(v, 0);
@@ -181,12 +182,12 @@ void block_stack::calc_intrinsic_widths(view* v) {
   d.dim_max.x = most + extra;
 }
 
-void block_stack::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+void block_stack::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   sort_children_by_z(v);
   element::draw_content(v, gx, at, flag);
 }
 
-element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) {
+element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
   sort_children_by_z(v);
   return element::find_element_at(v, at, mode, flag);
 }

@@ -38,9 +38,9 @@ class block_stack : public block {
   // Always measured anew: the widest child, with the inner edges.
   void calc_intrinsic_widths(view* v) override;
   // The children in z order.
-  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The topmost child in z order under the point.
-  element* find_element_at(view* v, gool::geom::point_t<int> at, int mode, int flag) override;
+  element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
 
   // Resolves every layout child's style and sorts the list by z-order key.
   void sort_children_by_z(view* v);

@@ -14,7 +14,6 @@ namespace html {
 
 namespace {
 
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_LIST_ITEM = 5, D_TABLE = 6, D_TABLE_CELL = 10 };
 enum : int { P_FIXED = 3 };
 constexpr int no_limit = 0x7fffffff;
 
@@ -63,7 +62,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   if (cv.position == P_FIXED)
     if (document* doc = c->get_document()) container = doc->dim();
 
-  const int display = cv.display;
+  const auto display = kw::display(cv.display);
   const bool floated = cv.float_code != 0;
   const int room = container.x - d.outer_left() - d.outer_right();
   auto px = [&](const short_length& l, int slot) { return pixel_reader(v, c, cv).width(l, cs, slot, container); };
@@ -89,19 +88,21 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     if (width.is_undefined() || width.is_keyword(LK_AUTO)) {
       if (width.is_keyword(LK_AUTO) && behavior.is_defined()) {
         w = behavior._v;
-        if (display == D_BLOCK || display == D_LIST_ITEM) hi = behavior._v, lo = 0, w = 0, flex = 1000;
-      } else if (cv.position > 1 || floated || display == D_INLINE_BLOCK || display == D_INLINE) {
+        if (display == kw::display::block || display == kw::display::list_item)
+          hi = behavior._v, lo = 0, w = 0, flex = 1000;
+      } else if (cv.position > 1 || floated || display == kw::display::inline_block ||
+                 display == kw::display::inline_) {
         w = in.max();
         hi = tool::max(w, room);
-      } else if (display == D_BLOCK || display == D_LIST_ITEM) {
+      } else if (display == kw::display::block || display == kw::display::list_item) {
         flex = 1000;
         w = 0;
-      } else if (display == D_TABLE_CELL) {
+      } else if (display == kw::display::table_cell) {
         flex = 1000;
         hi = tool::min(in.max(), container.x - d.offset_x() - d.outer_right_inset());
         lo = in.min();
         w = 0;
-      } else if (display == D_TABLE) {
+      } else if (display == kw::display::table) {
         flex = 1000;
         hi = in.max();
         lo = in.min();
@@ -140,7 +141,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     if (floated) hi = tool::min(tool::max(w, in.max()), room);
   } else if (mx.is_keyword(LK_AUTO)) {
     if (behavior.is_defined()) hi = behavior._v;
-    else if (display != D_TABLE && !floated && !cv.margin(0).is_share() && !cv.margin(2).is_share())
+    else if (display != kw::display::table && !floated && !cv.margin(0).is_share() && !cv.margin(2).is_share())
       hi = room;
     else hi = in.max();
   } else if (mx.is_keyword(LK_MAX_CONTENT)) {
@@ -155,7 +156,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
 
   const element* parent = c->layout_parent();
   const int parent_flow = parent ? parent->layout_type() : -1;
-  if ((display == D_INLINE || display == D_INLINE_BLOCK) && parent_flow == flow_text) return w;
+  if ((display == kw::display::inline_ || display == kw::display::inline_block) && parent_flow == flow_text) return w;
 
   // Inside the vertical flows (and the stack) the edges flex with the
   // width; elsewhere only the width does.

@@ -28,7 +28,6 @@ gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int
 namespace {
 
 enum : int { TOP = 1, BOTTOM = 3 };
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2 };
 
 // The padding folded into the declared height (none for content-box).
 length_v inner_padding(const style& s, int side) { return s.box_sizing_code(false) != 0 ? s.padding[side] : length_v(); }
@@ -85,11 +84,12 @@ int block::distribute_height(view* v, int h) {
   const int oy = style_code(s.overflow_y);
   // A scrolling block keeps what overflows below, never above, its top.
   if (m < 0 && oy != 0 && oy != 1) m = 0;
-  const int display = style_code(s.display);
-  const int valign = display == D_INLINE || display == D_INLINE_BLOCK ? 1 : s.vertical_content_alignment(1);
+  const kw::vertical_align valign = content_alignment(s);
   int y = 0;
-  if (valign == 2) y += m / 2;
-  else if (valign == 3) y += m;
+  if (valign == kw::vertical_align::middle)
+    y += m / 2;
+  else if (valign == kw::vertical_align::bottom)
+    y += m;
 
   int k = 0;
   prev = nullptr;

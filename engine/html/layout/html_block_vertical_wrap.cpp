@@ -19,7 +19,6 @@ namespace {
 using size = gool::geom::size_t<int>;
 using point = gool::geom::point_t<int>;
 
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2 };
 constexpr int unmeasured_height = 150;
 
 bool scrolls_across(const style& s) {
@@ -215,10 +214,11 @@ int block_vertical_wrap::place_column(view* v, int first, int end, point origin,
   if (d.dim_min.y.is_defined() && total < d.dim_min.y._v) total = d.dim_min.y._v;
   const int free = tool::max(0, tool::min(fd.remaining, client.y - total));
   int y = origin.y;
-  const int display = style_code(s.display);
-  const int valign = display == D_INLINE || display == D_INLINE_BLOCK ? 1 : s.vertical_content_alignment(1);
-  if (valign == 2) y += free / 2;
-  else if (valign == 3) y += free;
+  const kw::vertical_align valign = content_alignment(s);
+  if (valign == kw::vertical_align::middle)
+    y += free / 2;
+  else if (valign == kw::vertical_align::bottom)
+    y += free;
 
   int item = 0;
   for (int i = first; i < end; ++i) {

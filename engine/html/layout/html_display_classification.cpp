@@ -13,9 +13,6 @@ namespace html {
 
 namespace {
 
-enum display_code { D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_LIST_ITEM = 5, D_TABLE = 6,
-                    D_INLINE_TABLE = 7, D_TABLE_ROW = 9, D_TABLE_CELL = 10 };
-
 thread_local element* layer_root = nullptr;
 
 bool styled_for(view* v, const element* e) { return &used_style_of(v, e) != null_style(); }
@@ -71,15 +68,16 @@ int element::float_side(view* v) const { return used_style_of(v, this).layout().
 
 bool element::is_out_of_flow(view* v) const {
   // A lifted element is out of the flow unless its record says the flow
-  // keeps its place (kind 3).
-  if (airborn && airborn->kind != 3) return true;
+  // keeps its place.
+  if (airborn && airborn->kind != AIRBORN_IN_FLOW) return true;
   const int p = used_style_of(v, this).layout().position;
   return p >= 2 && p <= 4;
 }
 
 bool element::flows_inline(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
-  return used_style_of(v, this).layout().display == D_INLINE && float_kind(v) == 0 && !is_out_of_flow(v);
+  return kw::display(used_style_of(v, this).layout().display) == kw::display::inline_ && float_kind(v) == 0 &&
+         !is_out_of_flow(v);
 }
 
 style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
@@ -87,21 +85,21 @@ style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
 bool element::is_inline_level(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);
   const layout_values& s = used_style_of(v, this).layout();
-  switch (s.display) {
-    case D_INLINE: return s.position <= 1;
-    case D_INLINE_BLOCK:
-    case D_INLINE_TABLE: return true;
+  switch (kw::display(s.display)) {
+    case kw::display::inline_: return s.position <= 1;
+    case kw::display::inline_block:
+    case kw::display::inline_table: return true;
     default: return false;
   }
 }
 
 bool element::is_block_level(view* v) const {
   if (!styled_for(v, this)) return tag_block_level(this);
-  switch (used_style_of(v, this).layout().display) {
-    case D_BLOCK:
-    case D_TABLE:
-    case D_TABLE_CELL:
-    case D_LIST_ITEM: return true;
+  switch (kw::display(used_style_of(v, this).layout().display)) {
+    case kw::display::block:
+    case kw::display::table:
+    case kw::display::table_cell:
+    case kw::display::list_item: return true;
     default: return float_kind(v) != 0 || is_out_of_flow(v);
   }
 }
@@ -118,26 +116,26 @@ bool element::has_element_parent() const {
 
 bool element::is_block_box(view* v) const {
   const layout_values& s = used_style_of(v, this).layout();
-  if (!s.is_collapsed() && s.display != D_INLINE) return true;
+  if (!s.is_collapsed() && kw::display(s.display) != kw::display::inline_) return true;
   return float_kind(v) != 0 || is_out_of_flow(v);
 }
 
 bool element::is_table_row_display(view* v) const {
   const style& s = used_style_of(v, this);
-  return style_code(s.display) == D_TABLE_ROW || style_code(s.flow.code) == 11;
+  return keyword_code<kw::display>(s.display) == kw::display::table_row || style_code(s.flow.code) == 11;
 }
 
 bool element::is_table_display(view* v) const {
-  const int d = style_code(used_style_of(v, this).display);
-  return d == D_TABLE || d == D_INLINE_TABLE;
+  const auto d = keyword_code<kw::display>(used_style_of(v, this).display);
+  return d == kw::display::table || d == kw::display::inline_table;
 }
 
 bool element::is_inline_table_display(view* v) const {
-  return style_code(used_style_of(v, this).display) == D_INLINE_TABLE;
+  return keyword_code<kw::display>(used_style_of(v, this).display) == kw::display::inline_table;
 }
 
 bool element::is_table_cell_display(view* v) const {
-  return style_code(used_style_of(v, this).display) == D_TABLE_CELL;
+  return keyword_code<kw::display>(used_style_of(v, this).display) == kw::display::table_cell;
 }
 
 bool element::is_visible_opaque(view* v) const { return opaque(v, this); }
@@ -166,7 +164,7 @@ bool element::is_formatting_root(view* v) const {
   const layout_values& s = used_style_of(v, this).layout();
   if (tool::max(int(s.overflow_x), int(s.overflow_y)) > 0) return true;
   if (s.float_code != 0) return true;
-  if (s.display == D_INLINE_BLOCK) return true;
+  if (kw::display(s.display) == kw::display::inline_block) return true;
   if (state.is_popup()) return true;
   if (s.position > 0) return true;
   if (is_table_cell()) return true;

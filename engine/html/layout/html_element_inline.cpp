@@ -13,7 +13,6 @@ namespace html {
 
 namespace {
 enum : int { LEFT = 0, RIGHT = 2 };
-enum : int { VA_SUB = 4, VA_SUPER = 5 };
 
 int x_height_of(view* v, element* e) {
   if (!v || !e) return 0;
@@ -42,10 +41,10 @@ int element::flex_width_sum(view* v) const {
 int element::vertical_shift(view* v, element* container) {
   int shift = 0;
   for (element* p = this; p && p != container; p = p->parent_element()) {
-    const int va = used_style_of(v, p).vertical_align_code();
-    if (va != VA_SUB && va != VA_SUPER) continue;
+    const auto va = kw::vertical_align(used_style_of(v, p).vertical_align_code());
+    if (va != kw::vertical_align::sub && va != kw::vertical_align::super) continue;
     const int own = x_height_of(v, p);
-    if (va == VA_SUB)
+    if (va == kw::vertical_align::sub)
       shift += own / 2;
     else
       shift -= x_height_of(v, p->parent_element()) - own / 2 + 1;

@@ -76,7 +76,7 @@ void element::drop_layout(view* v) {
   if (!has_layout()) return;
   ldata->reset();
   flags.bits &= ~(EF_HAS_LAYOUT | inherited_state_valid);
-  flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
+  flags.layout_bits &= ~(LF_MARKER_PLACED | LF_SHADE_PLACED);
 }
 
 void element::drop_layout_tree(view* v, bool restyle) {

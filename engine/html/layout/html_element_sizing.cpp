@@ -58,14 +58,17 @@ void after_height(view* v, element* e) {
 
 } // namespace
 
-void element::debug_line(const char* message) const {
+tool::string element::layout_line(const char* message) const {
   tool::string line = tool::string::format("%s <%s[%d]", message, node_name().c_str(), int(index()));
   const tool::ustring id = attributes.get(ATTR_ID);
   if (id.length()) line += tool::string::format(" #%s", tool::string(id).c_str());
   const tool::ustring cls = attributes.get(ATTR_CLASS);
   if (cls.length()) line += tool::string::format(" .%s", tool::string(cls).c_str());
-  tool::debug_printf("%s>\n", line.c_str());
+  line += tool::make_slice(">");
+  return line;
 }
+
+void element::debug_line(const char* message) const { tool::debug_printf("%s\n", layout_line(message).c_str()); }
 
 int element::set_width(view* v, int w) {
   const float_box_watch watch(this);
@@ -220,7 +223,7 @@ bool element::align_overflow_horizontally(view* v) {
 
 void element::notify_size_change(view* v, element* e) {
   e->ldata->notified_dim = e->ldata->layout_dim;
-  e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_STEP_B_DONE);
+  e->flags.layout_bits &= ~(LF_MARKER_PLACED | LF_SHADE_PLACED);
   if (!v || !v->has_size_subscribers(e) || (e->flags.bits & EF_SIZE_CHANGE_PENDING)) return;
   e->flags.bits |= EF_SIZE_CHANGE_PENDING;
   v->post_functor(new size_change_notifier(v, e), true);

@@ -338,15 +338,15 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
       if (style_code(used_style_of(v, f).position) > 0 || is_invisible(v, f)) continue;
       const gool::geom::point_t<int> p = origin + float_origin(v, f);
       if (!shows_in_clip(gx, f->outline_rect(v) + p)) continue;
-      f->draw(v, gx, p, 1);
+      f->draw(v, gx, p, DRAW_APART);
       f->draw_outline(v, gx, p);
     }
 }
 
-element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, int mode) const {
+element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const {
   for (const tool::array<tool::handle<element>>* list : {&left_floats, &right_floats})
     for (const tool::handle<element>& f : *list)
-      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f.ptr()), mode, 1)) return hit;
+      if (element* hit = f->subtree_element_at(v, at - float_origin(v, f.ptr()), mode, HIT_EXACT)) return hit;
   return nullptr;
 }
 

@@ -52,6 +52,7 @@ namespace html {
 
 class element;
 class view;
+enum hit_mode : int;  // html_element.h
 
 // The float geometry epoch: starts at 1 and only grows.
 uint64_t float_geometry_epoch();
@@ -110,7 +111,7 @@ class floats_ctx : public tool::resource {
   void draw(view* v, gool::graphics* gx, gool::geom::point_t<int> origin);
   // The element of a float's subtree under a point of the owner's content
   // coordinates, the left list asked first; null when no float is there.
-  element* find_element(view* v, gool::geom::point_t<int> at, int mode) const;
+  element* find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const;
   // A float's box origin in the owner's content coordinates: its placed
   // position and those of the boxes between it and the owner, less their
   // scroll offsets.

@@ -1,5 +1,6 @@
 // Layout objects: the flow dispatch, the element's layout life cycle and
 // the creation of an element's layout children from its content.
+#include "engine/html/base/html_debug.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
@@ -12,6 +13,7 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
 #include "platform/display/pl_display.h"
 
@@ -19,11 +21,6 @@ namespace html {
 
 namespace {
 
-// Display codes of the computed style.
-enum : int {
-  D_NONE = 0, D_INLINE = 1, D_INLINE_BLOCK = 2, D_BLOCK = 3, D_CONTENTS = 4, D_LIST_ITEM = 5,
-  D_TABLE = 6, D_INLINE_TABLE = 7, D_ROW_GROUP = 8, D_TABLE_ROW = 9, D_TABLE_CELL = 10
-};
 text_block_setup_fn the_text_block_setup = &text_block::setup_with_content;
 
 bool node_collapsed(view* v, node* n) {
@@ -64,7 +61,25 @@ tool::handle<element> make_wrapper(node_list run) {
   return w;
 }
 
-void sound_beep() { MessageBeep(MB_DEFAULT_BEEP); }
+// A warning about the document's content on the view's debug output (a
+// view without one: the host's debug callback). Valid content reaches these
+// (a script may put a row straight into a table), so they are diagnostics of
+// the document, not failed checks.
+void layout_warning(view* v, const tool::string& text) {
+  if (v)
+    v->output_utf8(DEBUG_STYLES, 1, text.chars());
+  else
+    tool::debug_output_printf(DEBUG_STYLES, 1, "%s", text.c_str());
+}
+
+// The system's default beep, through the view's hook (a view without one:
+// the platform's).
+void sound_beep(view* v) {
+  if (v)
+    v->beep(MB_DEFAULT_BEEP);
+  else
+    MessageBeep(MB_DEFAULT_BEEP);
+}
 
 // The content list of an element whose layout is being made. Making a
 // tree's layout nests one per level; the lists of the first levels are
@@ -120,11 +135,13 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
-      // The flows whose classes the engine does not build are laid out as
-      // the default block.
+      // The flows whose classes the engine does not build (tables among
+      // them) are laid out as the default block, with a warning and the
+      // beep each time.
       r = block::setup(e);
-      tool::debug_printf("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str());
-      sound_beep();
+      layout_warning(v,
+                     tool::string::format("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str()));
+      sound_beep(v);
       break;
   }
   r->flags.bits |= EF_HAS_LAYOUT;
@@ -158,15 +175,15 @@ bool is_single_inline_block(node_list run) {
   if (run.length != 1 || !run[0]->is_element()) return false;
   const element* e = static_cast<element*>(run[0].ptr());
   const style* s = e->c_style.ptr();
-  return s && s->layout().display == D_INLINE_BLOCK;
+  return s && kw::display(s->layout().display) == kw::display::inline_block;
 }
 
 bool is_table_container(view* v, element* e) {
   if (!e) return false;
   const layout_values& s = used_style_of(v, e).layout();
-  const int d = s.display;
+  const auto d = kw::display(s.display);
   const int f = s.flow;
-  return d == D_TABLE || d == D_INLINE_TABLE || f == flow_table || f == flow_table_fixed;
+  return d == kw::display::table || d == kw::display::inline_table || f == flow_table || f == flow_table_fixed;
 }
 
 // --- the element's layout life cycle ---------------------------------------------------------
@@ -188,7 +205,7 @@ void element::resolve_inline_children_styles(view* v) {
   for (int i = 0; i < children.size(); ++i) {
     if (!children[i]->is_element()) continue;
     element* c = static_cast<element*>(children[i].ptr());
-    if (used_style_of(v, c).layout().display == D_INLINE) c->resolve_style_tree(v);
+    if (kw::display(used_style_of(v, c).layout().display) == kw::display::inline_) c->resolve_style_tree(v);
   }
 }
 
@@ -216,7 +233,8 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     static void into(view* v, const element* e, tool::array<tool::handle<node>>& out) {
       for (int i = 0; i < e->children.size(); ++i) {
         node* c = e->children[i];
-        if (c->is_element() && used_style_of(v, static_cast<element*>(c)).layout().display == D_CONTENTS)
+        if (c->is_element() &&
+            kw::display(used_style_of(v, static_cast<element*>(c)).layout().display) == kw::display::contents)
           into(v, static_cast<element*>(c), out);
         else
           out.push(c);
@@ -230,18 +248,21 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
 void element::create_layout(view* v) {
   const style& s = used_style_of(v, this);
   const layout_values& lv = s.layout();
-  int d = lv.display;
+  auto d = kw::display(lv.display);
 
   // Elements without a box of their own.
   if (lv.is_collapsed()) {
     if (!state.is_popup()) return;
-    d = D_BLOCK;
-  } else if (d == D_INLINE) {
-    if (float_kind(v) != 0 || is_out_of_flow(v)) d = D_INLINE_BLOCK;
-    else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0) d = D_BLOCK;
-    else if (state.is_popup()) d = D_BLOCK;
+    d = kw::display::block;
+  } else if (d == kw::display::inline_) {
+    if (float_kind(v) != 0 || is_out_of_flow(v))
+      d = kw::display::inline_block;
+    else if (element* p = parent_element(); p && flow_of(used_style_of(v, p)) != 0)
+      d = kw::display::block;
+    else if (state.is_popup())
+      d = kw::display::block;
     else return;
-  } else if (d == D_CONTENTS) {
+  } else if (d == kw::display::contents) {
     return;
   }
 
@@ -250,11 +271,11 @@ void element::create_layout(view* v) {
   creation_guard guard(this);
 
   if (f == 0) {
-    if (d == D_TABLE || d == D_INLINE_TABLE) {
+    if (d == kw::display::table || d == kw::display::inline_table) {
       f = attributes.exists(ATTR_FIXEDLAYOUT) ? flow_table_fixed : flow_table;
-    } else if (d == D_ROW_GROUP) {
+    } else if (d == kw::display::table_row_group) {
       f = flow_table_body;
-    } else if (d == D_TABLE_ROW) {
+    } else if (d == kw::display::table_row) {
       element* p = parent_element();
       if (p) p->ensure_layout(v);
       if (p && (p->is_table() || p->is_table_body())) {
@@ -285,14 +306,14 @@ void element::create_layout(view* v) {
       element* lp = layout_parent();
       if (lp) {
         const layout_values& ps = used_style_of(v, lp).layout();
-        if (ps.display == D_ROW_GROUP || ps.flow == flow_table_body) {
+        if (kw::display(ps.display) == kw::display::table_row_group || ps.flow == flow_table_body) {
           make(v, this, f);
           return;
         }
       }
       f = flow_vertical;
       make(v, this, flow_default);
-      if (lp) lp->debug_line("wrong table row parent");
+      if (lp) layout_warning(v, tool::string::format("%s\n", lp->layout_line("wrong table row parent").c_str()));
       resolve_inline_children_styles(v);
       break;
     }

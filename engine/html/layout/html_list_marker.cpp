@@ -367,7 +367,7 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
     case marker_place::TEXT:
       if (p.text->is_text_block())
         static_cast<text_block*>(p.text.ptr())->get_flow(v).color = gool::color_v(p.color);
-      p.text->draw_content(v, gx, p.text_at, 0);
+      p.text->draw_content(v, gx, p.text_at, DRAW_IN_FLOW);
       return;
     case marker_place::TREE: draw_tree_line(v, gx, this, at, p.color); return;
     default: return;

@@ -14,7 +14,6 @@ namespace html {
 
 namespace {
 
-enum : int { D_BLOCK = 3, D_LIST_ITEM = 5 };
 enum : int { TOP = 1, BOTTOM = 3 };
 
 // No border on the side: its style is none, or its width is set and 0.
@@ -39,8 +38,8 @@ bool open_side(view* v, element* e, const style& rec, int side) {
 bool through_edge(view* v, element* p, int side) {
   const style& rec = used_style_of(v, p);
   const layout_values& s = rec.layout();
-  const int d = s.display;
-  if (!open_side(v, p, rec, side) || (d != D_BLOCK && d != D_LIST_ITEM)) return false;
+  const auto d = kw::display(s.display);
+  if (!open_side(v, p, rec, side) || (d != kw::display::block && d != kw::display::list_item)) return false;
   if (s.margin(side).is_share() || s.flow != 0) return false;
   element* parent = p->parent_element();
   return parent && used_style_of(v, parent).layout().flow == 0;

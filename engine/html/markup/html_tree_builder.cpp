@@ -583,7 +583,7 @@ bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& 
   markup_reader& reader = held.get();
   element* root = mode >= replace_element ? parent : e.ptr();
   tree_builder b(d, root, v, &input, &reader);
-  int kind = UPDATE_RESTYLE;
+  update_kind kind = UPDATE_RESTYLE;
   if (mode >= replace_element) {
     parent->number_children();
     b.insert_index = mode == insert_after ? e->index() + 1 : e->index();

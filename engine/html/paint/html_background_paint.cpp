@@ -100,7 +100,7 @@ void render_backdrop(view* v, gool::graphics* gx, element* e, const rect& r) {
   gx->backdrop = true;
   {
     const gool::layer l(gx, to_float(r), 255, backdrop_filter(v, e, s.backdrop_filter));
-    root->draw(v, gx, root->view_position(v), 1);
+    root->draw(v, gx, root->view_position(v), DRAW_APART);
   }
   gx->backdrop = was;
 }

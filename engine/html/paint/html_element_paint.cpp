@@ -189,7 +189,7 @@ bool element::is_drawable(view* v) const {
   return !s.opacity.is_defined() || s.opacity.val() > 0;
 }
 
-void element::draw(view* v, gool::graphics* gx, point at, int flag) {
+void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   if (!gx) return;
   if (v && v->exclude_from_paint(gx, this)) return;
   if (v && v->is_popup_owner_root(gx, this)) return;
@@ -210,9 +210,9 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
   gx->set_tag(uint32_t(uid));
 
   complete_layout(v, this);
-  if (!ldata->is_valid()) debug_print("attempt to draw incomplete element");
+  if (!ldata->is_valid()) TOOL_REPORT(debug_text("attempt to draw incomplete element").c_str());
   if (size_overrides && size_overrides->height.is_defined() && size_overrides->height.val() != ldata->dim.y)
-    tool::assert_report("dim.y == airborn->dim.y", "html-drawing", __LINE__);
+    TOOL_REPORT("dim.y == airborn->dim.y");
 
   const int opacity = s.opacity.is_defined() ? s.opacity.val() : 255;
   if (opacity <= 0) return;
@@ -248,7 +248,7 @@ void element::draw(view* v, gool::graphics* gx, point at, int flag) {
   layer_step();
 }
 
-void element::paint_layers(view* v, gool::graphics* gx, point at, int flag) {
+void element::paint_layers(view* v, gool::graphics* gx, point at, draw_flag flag) {
   if (animations && animations->draw(v, gx, this, at)) return;
   const style& s = used_style_of(v, this);
   const bool rendering_set = s.image_rendering.is_defined();
@@ -277,7 +277,7 @@ constexpr uint64_t max_cached_pixels = uint64_t(4096) * 4096;
 
 } // namespace
 
-void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) {
+void element::draw_layer_cache(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const rect box = outline_rect(v);
   gool::application* app = v ? v->get_app() : nullptr;
   const uint64_t pixels_needed = uint64_t(box.width()) * uint64_t(box.height());
@@ -306,7 +306,7 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, int flag) 
                          255);
 }
 
-void element::paint_background_phase(view* v, gool::graphics* gx, point at, int flag) {
+void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const style& s = used_style_of(v, this);
   const bool taken = (behaviors && behaviors_draw_background(behaviors.ptr(), v, this, gx, at)) ||
                      ((flags.bits & EF_PAINTS_BACKGROUND) && v && v->paint_background_hook(gx, this, at));
@@ -314,7 +314,7 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, int 
   if (overflow_visible(s)) draw_border(v, gx, at);
 }
 
-void element::paint_content_phase(view* v, gool::graphics* gx, point at, int flag) {
+void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const style& s = used_style_of(v, this);
   const bool taken = (animations && animations->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
@@ -331,7 +331,7 @@ void element::paint_content_phase(view* v, gool::graphics* gx, point at, int fla
   if (!overflow_visible(s)) draw_border(v, gx, at);
 }
 
-void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, int flag) {
+void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const bool taken = (behaviors && behaviors_draw_foreground(behaviors.ptr(), v, this, gx, at)) ||
                      ((flags.bits & EF_PAINTS_FOREGROUND) && v && v->paint_foreground_hook(gx, this, at));
   if (!taken) draw_foreground(v, gx, at);
@@ -341,7 +341,7 @@ void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, int 
   if ((flags.bits & EF_PAINTS_OUTLINE) && v) v->paint_outline_hook(gx, this, at);
 }
 
-void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
+void element::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const point origin = content_origin(v, at);
   // The positioned elements of the element's stacking context: those of
   // negative z-index under the content, the others over it.
@@ -354,7 +354,7 @@ void element::draw_content(view* v, gool::graphics* gx, point at, int flag) {
     const point p = origin + c->placed_pos(v);
     // A child that cannot show in the clip (a dirty area) is not drawn.
     if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
-    c->draw(v, gx, p, 0);
+    c->draw(v, gx, p, DRAW_IN_FLOW);
     c->draw_outline(v, gx, p);
   }
   // Drawing the content may have registered items.
@@ -481,7 +481,7 @@ bool element::has_pseudo_boxes(view* v, int layer) const {
 void element::layout_pseudo_box(view* v, element* box) {
   if (!box) return;
   const css_content* pc = generated_content.ptr();
-  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_STEP_B_DONE;
+  const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_SHADE_PLACED;
   if (flags.layout_bits & bit) return;
   flags.layout_bits |= bit;
   box->ensure_layout(v);
@@ -499,11 +499,11 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
     if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
     layout_pseudo_box(v, box);
-    if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), 0);
+    if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), DRAW_IN_FLOW);
   }
 }
 
-element* element::find_element_at(view* v, point at, int mode, int flag) {
+element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
   if (!has_record(this)) return nullptr;
   const style& s = used_style_of(v, this);
   if (s.is_collapsed()) return nullptr;

@@ -58,7 +58,7 @@ bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_mar
   return true;
 }
 
-void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) {
+void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   text_selection_marks marks;
   selection_ctx* sel = v ? v->current_selection() : nullptr;
   if (sel && selection_marks(v, sel, marks)) {

@@ -17,8 +17,6 @@ namespace {
 using pointi = gool::geom::point_t<int>;
 using recti = gool::geom::rect_t<int>;
 
-enum { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3, VA_TEXT_TOP = 7, VA_TEXT_BOTTOM = 8 };
-
 // The walk from the piece's node up to the text block: the first element
 // on it, stopping at the block and at the first element that is not laid
 // out inline, for which `stop` answers true.
@@ -145,8 +143,7 @@ void text_draw_ctx::draw_all_runs() {
 }
 
 bool text_draw_ctx::draw_run(const glyph_run& run) {
-  if (run.glyph_count >= gool::tflow::text_flow_data::max_glyph_run_glyphs)
-    tool::assert_report("run.glyph_count < 10000", "html-drawing", __LINE__);
+  if (run.glyph_count >= gool::tflow::text_flow_data::max_glyph_run_glyphs) TOOL_REPORT("run.glyph_count < 10000");
   if (run.glyph_count == 0) return false;
   if (run.line >= uint32_t(flow->lines.size())) return false;
   const gool::tflow::text_line& line = flow->lines[int(run.line)];
@@ -162,11 +159,11 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
       const float w = tflow::run_width(*flow, run);
       gfx->fill_rect(marks->background,
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
-      box->draw(v, gfx, at, 1);
+      box->draw(v, gfx, at, DRAW_APART);
       if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
       return false;
     }
-    box->draw(v, gfx, at, 1);
+    box->draw(v, gfx, at, DRAW_APART);
     return false;
   }
 
@@ -201,18 +198,12 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
   const int ascent = font ? int(font->ascent) : 0;
   const int descent = font ? int(font->descent) : 0;
   int b;
-  switch (run.valign) {
-    case VA_TOP:
-    case VA_TEXT_TOP:
-      b = ascent;
-      break;
-    case VA_MIDDLE:
-      b = (line.height - ascent - descent) / 2 + ascent;
-      break;
-    case VA_BOTTOM:
-    case VA_TEXT_BOTTOM:
-      b = line.height - descent;
-      break;
+  switch (kw::vertical_align(run.valign)) {
+    case kw::vertical_align::top:
+    case kw::vertical_align::text_top: b = ascent; break;
+    case kw::vertical_align::middle: b = (line.height - ascent - descent) / 2 + ascent; break;
+    case kw::vertical_align::bottom:
+    case kw::vertical_align::text_bottom: b = line.height - descent; break;
     default: {
       b = line.baseline;
       element* re = tflow::piece_element(run);

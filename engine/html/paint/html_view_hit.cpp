@@ -1,5 +1,5 @@
 // The element under a point of the view: the lifted elements shown in the
-// view (kind 0, newest first) lie above the document; an element holding
+// view (AIRBORN_IN_VIEW, newest first) lie above the document; an element holding
 // the mouse capture is asked alone and answers for the whole view (itself
 // where none of its content is hit); otherwise the document's layout finds
 // the element, asked at the point moved into each tree's own coordinates.
@@ -14,19 +14,19 @@ element* view::find_element_at(pointi at, bool popups) {
   if (!d) return nullptr;
   // The view keeps no popup records of its own: `popups` adds nothing.
   (void)popups;
-  constexpr int mode = 1;
+  constexpr hit_mode mode = HIT_POINTER;
   for (int i = airborn_elements.size() - 1; i >= 0; --i) {
     element* e = airborn_elements[i].ptr();
-    if (!e || e->get_view() != this || !e->airborn || e->airborn->kind != 0) continue;
-    if (element* hit = e->find_element_at(this, at - airborn_position(e, tool::int_v(i)), mode, 1)) return hit;
+    if (!e || e->get_view() != this || !e->airborn || e->airborn->kind != AIRBORN_IN_VIEW) continue;
+    if (element* hit = e->find_element_at(this, at - airborn_position(e, tool::int_v(i)), mode, HIT_EXACT)) return hit;
   }
   if (tool::handle<element> c = capture_element.ptr()) {
     if (c->get_view() == this) {
-      element* hit = c->find_element_at(this, at - c->view_position(this), mode, 1);
+      element* hit = c->find_element_at(this, at - c->view_position(this), mode, HIT_EXACT);
       return hit ? hit : c.ptr();
     }
   }
-  return d->find_element_at(this, at - d->view_position(this), mode, 1);
+  return d->find_element_at(this, at - d->view_position(this), mode, HIT_EXACT);
 }
 
 }  // namespace html

@@ -8,7 +8,6 @@
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
-#include "engine/tool/tl_debug_output.h"
 
 namespace html {
 
@@ -41,9 +40,11 @@ void view::paint(element* root, bool with_airborns) {
   provider_scope provider(gx, this);
   flush_updates();
   layout_document();
-  if (!d->has_valid_layout()) tool::debug_printf("PANIC: view::paint INVALID LAYOUT!\n");
+  // The flush and the layout leave the document laid out; a document that is
+  // not is reported and painted as it is.
+  if (!d->has_valid_layout()) TOOL_REPORT("PANIC: view::paint INVALID LAYOUT!");
   tool::handle<element> top = root ? root : d.ptr();
-  top->draw(this, gx, top->view_position(this), 1);
+  top->draw(this, gx, top->view_position(this), DRAW_APART);
   if (!with_airborns) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.
@@ -54,7 +55,7 @@ void view::paint(element* root, bool with_airborns) {
       continue;
     }
     tool::handle<airborn_ctx> ctx = e->airborn;
-    if (!ctx || ctx->kind != 0) {
+    if (!ctx || ctx->kind != AIRBORN_IN_VIEW) {
       ++i;
       continue;
     }
@@ -65,7 +66,7 @@ void view::paint(element* root, bool with_airborns) {
         e->layout_height(this, ctx->dim_y.is_defined() ? ctx->dim_y.val() : now.y);
       }
     }
-    e->draw(this, gx, airborn_position(e, tool::int_v(i)), 1);
+    e->draw(this, gx, airborn_position(e, tool::int_v(i)), DRAW_APART);
     ++i;
   }
 }
@@ -116,7 +117,7 @@ gool::geom::point_t<int> view::airborn_position(element* e, tool::int_v index) {
   if (!TOOL_ASSERT(idx >= 0) || idx >= airborn_elements.size()) return gool::geom::point_t<int>();
   element* at = airborn_elements[idx];
   if (const airborn_ctx* ctx = at->airborn.ptr()) {
-    if (ctx->kind == 2) return ctx->pos - get_client_position();
+    if (ctx->kind == AIRBORN_SCREEN) return ctx->pos - get_client_position();
     return ctx->pos;
   }
   return at->view_position(this);

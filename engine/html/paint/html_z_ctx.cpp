@@ -309,12 +309,12 @@ void z_ctx::draw(view* v, gool::graphics* gx, point at, element* owner, int pass
     if ((pass == BELOW && z >= 0) || (pass == ABOVE && z < 0)) continue;
     if (kind < POSITION_RELATIVE || kind > POSITION_FIXED) continue;
     const point p = at + offset;
-    e->draw(v, gx, p, 0);
+    e->draw(v, gx, p, DRAW_IN_FLOW);
     e->draw_outline(v, gx, p);
   }
 }
 
-element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner, int mode, bool upper_only) {
+element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner, hit_mode mode, bool upper_only) {
   if (!list || !owner) return nullptr;
   if (clips_overflow(used_style_of(v, owner)) && has_record(owner) && !border_box(*owner->ldata).contains(box_pt))
     return nullptr;
@@ -342,7 +342,7 @@ element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner
       if (owner != e->get_document()) continue;
       pt = box_pt;
     }
-    if (element* hit = e->find_element_at(v, pt - keep->items[i].offset, mode, 0)) return hit;
+    if (element* hit = e->find_element_at(v, pt - keep->items[i].offset, mode, HIT_NEAREST)) return hit;
   }
   return nullptr;
 }

@@ -37,6 +37,7 @@ namespace html {
 class element;
 class view;
 class style;
+enum hit_mode : int;  // html_element.h
 
 // The effective z-index of a style: the z-index when set; otherwise 0 for an
 // element that clips its overflow (either overflow code 1 or more);
@@ -92,7 +93,7 @@ struct z_ctx {
   // box coordinates (`box_pt`, for fixed and popup items); with
   // `upper_only` the items of negative z-index are passed over.
   element* hit_test(view* v, gool::geom::point_t<int> content_pt, gool::geom::point_t<int> box_pt, element* owner,
-                    int mode, bool upper_only);
+                    hit_mode mode, bool upper_only);
   // The items' bounds in the owner's content coordinates, updated first.
   gool::geom::rect_t<int> bounds(view* v, element* owner);
   // Clears every item's link, last first, and empties the items.

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
@@ -44,6 +43,9 @@ constexpr int32_t access_denied = EACCES;
 // The machine's own files are read only for a requester the engine trusts.
 bool refused_local(const request* rq) { return requester_trust(rq) == trust::untrusted; }
 } // namespace
+
+builtin_resource_loader builtin_resource_hook;
+tool::string user_agent_text;
 
 client_installer set_internal_client_installer(client_installer fn) { return internal_installer.exchange(fn); }
 host_loader_fn set_host_loader(host_loader_fn fn) { return the_host_loader.exchange(fn); }

@@ -63,10 +63,21 @@ client_installer set_internal_client_installer(client_installer fn);
 using host_loader_fn = tool::array<unsigned char> (*)(const tool::string& url);
 host_loader_fn set_host_loader(host_loader_fn fn);
 
+// The host's loader of built-in resources ("dravin:" addresses without
+// the prefix -> data), set through the engine interface; empty until then.
+// A non-empty answer is the resource; without a loader the pump serves
+// none and a request without a view falls back to the graphics layer's
+// own resources.
+using builtin_resource_loader = std::function<tool::array<unsigned char>(const tool::string& address)>;
+extern builtin_resource_loader builtin_resource_hook;
+
 // The user agent: "Dravin.JS/<version> (<platform>;<os>;<language>)" until
 // replaced; an empty replacement rebuilds the default on the next call.
 tool::string user_agent();
 void set_user_agent(const tool::string& ua);
+// The text user_agent() answers: empty until its first call fills in the
+// default; both functions read and write it under one lock.
+extern tool::string user_agent_text;
 
 // Opens a zip archive that arrived as a document (the request's data start
 // with the zip signature): the chosen item's bytes replace the data,

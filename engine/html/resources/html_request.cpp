@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include "engine/gool/gool_resources.h"
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/view/html_view.h"

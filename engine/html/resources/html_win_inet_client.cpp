@@ -75,23 +75,23 @@ void win_inet_client::ensure(pump* p) {
 }
 
 void win_inet_client::send(pump* p, request* rq) {
-  tool::handle<task> t = new task(tool::async::dispatch::current(), rq);
+  tool::handle<win_inet_task> t = new win_inet_task(tool::async::dispatch::current(), rq);
   t->queue();
 }
 
-task::~task() { set_connection(nullptr); }
+win_inet_task::~win_inet_task() { set_connection(nullptr); }
 
-void task::set_connection(void* c) {
+void win_inet_task::set_connection(void* c) {
   if (connection) InternetCloseHandle(connection);
   connection = c;
 }
 
-void task::stop() {
+void win_inet_task::stop() {
   set_connection(nullptr);
   tool::async::task::stop();
 }
 
-void task::run() {
+void win_inet_task::run() {
   request* r = rq;
   HINTERNET top = root();
   if (!top) {

@@ -22,10 +22,10 @@ class win_inet_client : public inet_client {
 
 // One request's exchange; the request handle keeps the request alive until
 // the task has finished.
-class task : public tool::async::task {
+class win_inet_task : public tool::async::task {
  public:
-  task(tool::async::dispatch* owner, request* rq) : tool::async::task(owner), rq(rq) {}
-  ~task() override;
+  win_inet_task(tool::async::dispatch* owner, request* rq) : tool::async::task(owner), rq(rq) {}
+  ~win_inet_task() override;
   void stop() override;
   void run() override;
 

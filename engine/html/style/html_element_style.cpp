@@ -412,7 +412,7 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   if (existing_only && !runtime_style) return false;
   if (!runtime_style) runtime_style = new style_prop_map;
   if (!change(runtime_style, param)) return false;
-  const int kind = runtime_style->change_level;
+  const update_kind kind = update_kind(runtime_style->change_level);
   // The map changed: the element's cascade must run again.
   drop_layout(v);
   reset_style();

@@ -90,10 +90,10 @@ void element::update_pseudo_elements(view* v, style* s) {
       bool counts;
     };
     static const slot slots[] = {
-        {0x2000000, tag::T_AFTER, &css_content::after, true},
-        {0x1000000, tag::T_BEFORE, &css_content::before, true},
-        {0x4000000, tag::T_MARKER, &css_content::marker, false},
-        {0x8000000, tag::T_SHADE, &css_content::shade, false},
+        {PSEUDO_AFTER, tag::T_AFTER, &css_content::after, true},
+        {PSEUDO_BEFORE, tag::T_BEFORE, &css_content::before, true},
+        {PSEUDO_MARKER, tag::T_MARKER, &css_content::marker, false},
+        {PSEUDO_SHADE, tag::T_SHADE, &css_content::shade, false},
     };
     for (const slot& sl : slots) {
       const bool wanted = (s->pseudo_elements & sl.mask) != 0;
@@ -255,16 +255,17 @@ void element::apply_style_change(view* v, document* d) {
   }
 
   if (notify && level) {
+    // The change levels are the update kinds they ask for.
     switch (level) {
-      case 2:
+      case UPDATE_REPAINT:
         if (v) v->refresh_area(this, gool::geom::rect_t<int>());
         break;
-      case 3:
+      case UPDATE_REPOSITION:
         if (v) v->refresh_area(this, gool::geom::rect_t<int>());
-        request_update(v, 3);
+        request_update(v, UPDATE_REPOSITION);
         break;
-      case 4:
-      case 5: request_update(v, level); break;
+      case UPDATE_RESIZE:
+      case UPDATE_RELAYOUT: request_update(v, update_kind(level)); break;
       default: break;
     }
     const float z0 = old->zoom._v, z1 = c_style->zoom._v;

@@ -3,13 +3,13 @@
 #include "engine/html/style/html_style_getter.h"
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/base/html_helpers.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_value_converters.h"
+#include "engine/html/style/html_value_readers.h"
 #include "engine/html/style/properties/html_property_conversions.h"
 
 namespace html {
@@ -17,12 +17,6 @@ namespace html {
 namespace {
 
 tool::value length_of(const length_v& l) { return l.is_undefined() ? tool::value() : l.to_value(); }
-
-tool::value color_of(const gool::color_v& c) {
-  tool::value out;
-  color_to_value(c, out);
-  return out;
-}
 
 tool::value int_of(const tool::int_v& i) { return i.is_undefined() ? tool::value() : tool::value(i.val()); }
 
@@ -221,22 +215,22 @@ tool::value read(const style& s, uint32_t id) {
     case CSS_STROKE_DASHOFFSET: return length_of(s.stroke_dashoffset);
 
     // colours
-    case CSS_COLOR: return color_of(s.color);
-    case CSS_TEXT_DECORATION_COLOR: return color_of(s.text_decoration_color);
-    case CSS_TEXT_SELECTION_COLOR: return color_of(s.text_selection_color);
-    case CSS_TEXT_SELECTION_BACKGROUND_COLOR: return color_of(s.text_selection_background_color);
-    case CSS_TEXT_SELECTION_CARET_COLOR: return color_of(s.text_selection_caret_color);
-    case CSS_BACKGROUND_COLOR: return color_of(s.background_color);
-    case CSS_BORDER_BOTTOM_COLOR: return color_of(s.border_color[SIDE_BOTTOM]);
-    case CSS_BORDER_LEFT_COLOR: return color_of(s.border_color[SIDE_LEFT]);
-    case CSS_BORDER_RIGHT_COLOR: return color_of(s.border_color[SIDE_RIGHT]);
-    case CSS_BORDER_TOP_COLOR: return color_of(s.border_color[SIDE_TOP]);
-    case CSS_LIST_MARKER_COLOR: return color_of(s.list_marker_color);
-    case CSS_OUTLINE_COLOR: return color_of(s.outline_color);
-    case CSS_FILL: return color_of(s.fill);
+    case CSS_COLOR: return color_to_value(s.color);
+    case CSS_TEXT_DECORATION_COLOR: return color_to_value(s.text_decoration_color);
+    case CSS_TEXT_SELECTION_COLOR: return color_to_value(s.text_selection_color);
+    case CSS_TEXT_SELECTION_BACKGROUND_COLOR: return color_to_value(s.text_selection_background_color);
+    case CSS_TEXT_SELECTION_CARET_COLOR: return color_to_value(s.text_selection_caret_color);
+    case CSS_BACKGROUND_COLOR: return color_to_value(s.background_color);
+    case CSS_BORDER_BOTTOM_COLOR: return color_to_value(s.border_color[SIDE_BOTTOM]);
+    case CSS_BORDER_LEFT_COLOR: return color_to_value(s.border_color[SIDE_LEFT]);
+    case CSS_BORDER_RIGHT_COLOR: return color_to_value(s.border_color[SIDE_RIGHT]);
+    case CSS_BORDER_TOP_COLOR: return color_to_value(s.border_color[SIDE_TOP]);
+    case CSS_LIST_MARKER_COLOR: return color_to_value(s.list_marker_color);
+    case CSS_OUTLINE_COLOR: return color_to_value(s.outline_color);
+    case CSS_FILL: return color_to_value(s.fill);
     case CSS_STROKE:
-    case CSS_STOP_COLOR: return color_of(s.stroke);
-    case CSS_FOREGROUND_COLOR: return color_of(s.foreground_color);
+    case CSS_STOP_COLOR: return color_to_value(s.stroke);
+    case CSS_FOREGROUND_COLOR: return color_to_value(s.foreground_color);
 
     // integers and floats
     case CSS_FONT_WEIGHT: return int_of(s.font_weight);

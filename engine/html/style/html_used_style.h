@@ -3,6 +3,7 @@
 // style) and its integer codes with "not set" and "inherit" read as 0.
 #pragma once
 
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
 
@@ -18,6 +19,20 @@ inline const style& used_style_of(view* v, const element* e) {
 // A style code as the element predicates read it: unset or "inherit" is 0.
 inline int style_code(const tool::int_v& c) {
   return c._v == int(0x80000000u) || c._v == int(0x80000001u) ? 0 : c._v;
+}
+
+// A keyword property's code as its keyword table's type
+// (html_css_keywords.h), read as style_code reads it: unset or "inherit"
+// is the keyword of code 0.
+template <class E> E keyword_code(const tool::int_v& c) { return E(style_code(c)); }
+
+// Where a box puts its content in a height larger than the content: an
+// inline or inline-block box at the top, any other as its vertical content
+// alignment (top when the style sets none).
+inline kw::vertical_align content_alignment(const style& s) {
+  const auto d = keyword_code<kw::display>(s.display);
+  if (d == kw::display::inline_ || d == kw::display::inline_block) return kw::vertical_align::top;
+  return kw::vertical_align(s.vertical_content_alignment(int(kw::vertical_align::top)));
 }
 
 // The float code of a style: 1 left, 2 right, anything else 0.

@@ -267,7 +267,7 @@ bool headless_view::load_file(const tool::string& name) {
 
 // --- updates ---------------------------------------------------------------------------------------
 
-void headless_view::request_update(element* e, int kind) {
+void headless_view::request_update(element* e, update_kind kind) {
   if (!e) return;
   for (queued_update& u : updates) {
     if (u.e.ptr() == e) {

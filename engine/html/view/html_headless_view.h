@@ -156,8 +156,8 @@ class headless_view : public view {
   tool::string url_of(const tool::string& name) const;
 
   // --- updates ----------------------------------------------------------------------------
-  void add_to_update(element* e, int kind) override { request_update(e, kind); }
-  void request_update(element* e, int kind) override;
+  void add_to_update(element* e, update_kind kind) override { request_update(e, kind); }
+  void request_update(element* e, update_kind kind) override;
   bool absorb_change(element* e, uint32_t mask) override { return true; }
   element* popup_owner_of(element* popup) override { return nullptr; }
   tool::resource* script_host() override { return host; }

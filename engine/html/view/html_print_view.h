@@ -43,10 +43,10 @@ template <class V> class print_view_t : public V {
   bool show_window(int state) override { return false; }
 
   // Updates are the parent view's to run.
-  void add_to_update(element* e, int kind) override {
+  void add_to_update(element* e, update_kind kind) override {
     if (view* p = this->get_parent()) p->add_to_update(e, kind);
   }
-  void request_update(element* e, int kind) override {
+  void request_update(element* e, update_kind kind) override {
     if (view* p = this->get_parent()) p->request_update(e, kind);
   }
   bool absorb_change(element* e, uint32_t mask) override {

@@ -16,7 +16,7 @@ update_queue::~update_queue() = default;
 
 // --- requests ----------------------------------------------------------------------------------
 
-void update_queue::add_to_update(view* v, element* e, int kind) {
+void update_queue::add_to_update(view* v, element* e, update_kind kind) {
   if (!e) return;
   if (!e->is_connected()) {
     e->drop_layout(nullptr);
@@ -26,7 +26,7 @@ void update_queue::add_to_update(view* v, element* e, int kind) {
   add(v, e, kind);
 }
 
-void update_queue::add(view* v, element* e, int kind) {
+void update_queue::add(view* v, element* e, update_kind kind) {
   if (!e || kind == UPDATE_NONE || e->get_view() != v) return;
   if (kind == UPDATE_RESTYLE) {
     e->restyle(v);
@@ -35,7 +35,7 @@ void update_queue::add(view* v, element* e, int kind) {
   enqueue(v, e, kind);
 }
 
-update_queue::qitem& update_queue::enqueue(view* v, element* e, int kind) {
+update_queue::qitem& update_queue::enqueue(view* v, element* e, update_kind kind) {
   if (is_idle() && v) v->request_idle();
   bool created = false;
   qitem& item = items.get_or_create(uintptr_t(e), created);
@@ -132,10 +132,12 @@ namespace {
 
 // "::marker" and "::shade" only note that they must be measured again.
 bool pseudo_shortcut(view* v, element* e) {
-  const int kind = e->pseudo_kind();
+  const pseudo_element_kind kind = e->pseudo_kind();
   uint32_t pending = 0;
-  if (kind == 0x4000000) pending = LF_MARKER_PLACED;
-  else if (kind == 0x8000000) pending = LF_STEP_B_DONE;
+  if (kind == PSEUDO_MARKER)
+    pending = LF_MARKER_PLACED;
+  else if (kind == PSEUDO_SHADE)
+    pending = LF_SHADE_PLACED;
   else return false;
   e->flags.layout_bits &= ~pending;
   e->invalidate_measure(v);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
@@ -31,7 +32,7 @@ class update_queue {
  public:
   struct qitem {
     tool::handle<html::element> element;
-    int kind = 0;
+    update_kind kind = UPDATE_NONE;
   };
   // One scroll request per element: into view, or (into_view undefined) to
   // a position of the element's content.
@@ -56,13 +57,14 @@ class update_queue {
   // --- requests --------------------------------------------------------------------------
   // The view's public request: a disconnected element is only reset (its
   // layout and resolved styles dropped); a connected one goes to add.
-  void add_to_update(view* v, element* e, int kind);
-  // Nothing for a null element, kind 0 or an element of another view; kind
-  // 1 restyles at once; other kinds are queued.
-  void add(view* v, element* e, int kind);
-  // Queues the request, merged with the element's pending one (the larger
-  // kind stays); leaving the idle state asks the view for idle processing.
-  qitem& enqueue(view* v, element* e, int kind);
+  void add_to_update(view* v, element* e, update_kind kind);
+  // Nothing for a null element, UPDATE_NONE or an element of another view;
+  // UPDATE_RESTYLE restyles at once; other kinds are queued.
+  void add(view* v, element* e, update_kind kind);
+  // Queues the request, merged with the element's pending one (the
+  // stronger kind stays); leaving the idle state asks the view for idle
+  // processing.
+  qitem& enqueue(view* v, element* e, update_kind kind);
   bool is_idle() const { return _set.size() == 0 && items.size() == 0; }
   // Drops the pending requests and measurements (the view lets go of its
   // document); scroll requests stay and die with their elements.

@@ -9,6 +9,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/tool/tl_locale.h"
+#include "platform/display/pl_display.h"
 
 namespace html {
 
@@ -273,6 +274,8 @@ gool::path_image* view::get_ellipsis_image() {
 
 // --- small operations the platform views replace ---------------------------------------------
 
+void view::beep(uint32_t sound_type) { MessageBeep(sound_type); }
+
 bool view::commit_updates(bool paint) {
   flush_updates();
   layout_document();
@@ -280,7 +283,7 @@ bool view::commit_updates(bool paint) {
   return paint;
 }
 
-bool view::add_to_update_with(element* e, int kind, tool::resource* origin) {
+bool view::add_to_update_with(element* e, update_kind kind, tool::resource* origin) {
   const tool::handle<tool::resource> keep(origin);
   add_to_update(e, kind);
   tool::mutex_guard g(&queue_lock);

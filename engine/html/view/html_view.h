@@ -57,6 +57,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_thread_slot.h"
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
 
@@ -106,10 +107,10 @@ class view : public iwindow,
 
   // --- the tree's requests ------------------------------------------------------------------
   // Queues an update of a connected element.
-  virtual void add_to_update(element* e, int kind) = 0;
+  virtual void add_to_update(element* e, update_kind kind) = 0;
   // ORs the kind into the element's pending update and queues the element
   // when nothing was pending.
-  virtual void request_update(element* e, int kind) = 0;
+  virtual void request_update(element* e, update_kind kind) = 0;
   // Whether the caller must request the update of an edited element
   // itself: false when an open batch of edits absorbs the change (the
   // element is the batch's root or inside it, or not connected; the batch
@@ -308,10 +309,10 @@ class view : public iwindow,
   // visible and its invalid area emptied, then (with a document and a
   // graphics) the pending updates are flushed, the document laid out to the
   // client size and `root` (null: the document) drawn at its own view
-  // position, and with `with_airborns` the lifted elements of kind 0 after
-  // it, in list order. For the paint the graphics keeps the document and
-  // takes the view as its resolution provider; the previous provider comes
-  // back on every path.
+  // position, and with `with_airborns` the lifted elements of kind
+  // AIRBORN_IN_VIEW after it, in list order. For the paint the graphics
+  // keeps the document and takes the view as its resolution provider; the
+  // previous provider comes back on every path.
   virtual void paint(element* root, bool with_airborns);
   // The graphics the window paints into now; null when it has none.
   virtual gool::graphics* get_graphics() = 0;
@@ -394,7 +395,7 @@ class view : public iwindow,
   // Queues the element's update of the kind as add_to_update does and
   // wakes the UI thread (under the queue lock, so another thread may ask);
   // the resource is what asked and is kept for the call only. True.
-  virtual bool add_to_update_with(element* e, int kind, tool::resource* origin);
+  virtual bool add_to_update_with(element* e, update_kind kind, tool::resource* origin);
   // Places or removes the touch input panel for the focus element; a view
   // without one has nothing to do.
   virtual void update_input_panel(bool show) {}
@@ -596,6 +597,9 @@ class view : public iwindow,
   virtual bool paint_outline_hook(gool::graphics* gx, element* e, gool::geom::point_t<int> at) { return false; }
 
   // --- platform hooks ------------------------------------------------------------------------
+  // Sounds the platform's beep of a MessageBeep sound type; what the engine
+  // beeps for goes through here, so a view can keep quiet or tell.
+  virtual void beep(uint32_t sound_type);
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.
   virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
@@ -913,10 +917,10 @@ class view : public iwindow,
 
   // The element at a point of the view's client area (`popups`: the
   // view's popup windows are looked at too); null when nothing is there
-  // (html_view_hit.cpp). The lifted elements of kind 0 lie above the
-  // document, newest first; while an element holds the mouse capture it is
-  // asked alone and answers for the whole view; otherwise the document's
-  // layout decides.
+  // (html_view_hit.cpp). The lifted elements of kind AIRBORN_IN_VIEW lie
+  // above the document, newest first; while an element holds the mouse
+  // capture it is asked alone and answers for the whole view; otherwise the
+  // document's layout decides.
   virtual element* find_element_at(pointi at, bool popups);
 
   // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
@@ -1200,6 +1204,14 @@ class view : public iwindow,
   // 1 while the view steps its animations.
   tool::int_v stepping_animations;
 };
+
+// The view the calling thread is serving (view::current()), or null. The
+// slot holds no reference; current_view_guard installs and restores it.
+extern tool::thread_slot<view> current_view_slot;
+// A process-wide recursive lock beside the registry of views. The
+// registry's own operations lock inside the registry (which outlives the
+// exit-time destructors) and do not take it.
+extern tool::mutex view_registry_lock;
 
 // Installs a view as the calling thread's current view for the guard's
 // life. On release the previous view comes back only when something else

@@ -2,9 +2,10 @@
 // thread's current view installed by current_view_guard.
 #include "engine/html/view/html_view.h"
 
-#include "engine/html/base/html_globals.h"
-
 namespace html {
+
+tool::thread_slot<view> current_view_slot;
+tool::mutex view_registry_lock;
 
 namespace {
 

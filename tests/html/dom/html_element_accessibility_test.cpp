@@ -242,7 +242,9 @@ TEST_F(Accessibility, RelatedElements) {
 class hit_box : public element {
  public:
   hit_box() : element(html::tag_id(html::tag::T_DIV)) {}
-  element* find_element_at(html::view*, gool::geom::point_t<int>, int, int) override { return hit; }
+  element* find_element_at(html::view*, gool::geom::point_t<int>, html::hit_mode, html::hit_flag) override {
+    return hit;
+  }
   element* hit = nullptr;
 };
 

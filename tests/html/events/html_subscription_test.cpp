@@ -170,9 +170,9 @@ TEST(Subscriptions, RemovalPatterns) {
   // without it.
   tool::handle<subscription> s = parsed(u"click");
   tool::handle<subscription> limited = parsed(u"click");
-  limited->script_option3 = true;
+  limited->native_only = true;
   EXPECT_FALSE(s->covers(*limited));
-  s->script_option3 = true;
+  s->native_only = true;
   EXPECT_TRUE(s->covers(*limited));
 }
 

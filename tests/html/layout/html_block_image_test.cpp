@@ -236,10 +236,10 @@ TEST_F(ImageElementTest, ASmallerPictureIsMadeWholeForAnyOtherUse) {
   ASSERT_EQ(mine.image()->dimension(), gool::sizei(50, 25));
   tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
   e->ldata->dim = gool::sizei(50, 25);
-  e->draw_content(v, gx, gool::pointi(), 0);
+  e->draw_content(v, gx, gool::pointi(), html::DRAW_IN_FLOW);
   EXPECT_EQ(mine.image()->dimension(), gool::sizei(50, 25));  // the box it was decoded for
   e->ldata->dim = gool::sizei(120, 60);
-  e->draw_content(v, gx, gool::pointi(), 0);
+  e->draw_content(v, gx, gool::pointi(), html::DRAW_IN_FLOW);
   EXPECT_EQ(mine.image()->dimension(), gool::sizei(400, 200));
 }
 

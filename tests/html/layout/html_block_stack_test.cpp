@@ -44,7 +44,7 @@ TEST_F(StackFlowTest, ZOrderPaintsAndHitsTheTopmostFirst) {
     b->c_style->z_index = r.zb;
     lay_out(p, 200);
     EXPECT_EQ(order(p), r.want_order);
-    EXPECT_EQ(dom.name_of(p->find_element_at(&v, {50, 50}, 0, 0)), r.want_hit);
+    EXPECT_EQ(dom.name_of(p->find_element_at(&v, {50, 50}, html::HIT_ANY, html::HIT_NEAREST)), r.want_hit);
   }
 }
 
@@ -57,7 +57,7 @@ TEST_F(StackFlowTest, PositionedAndFloatedChildrenAreNotHitByTheStack) {
   // while no stacking layers order them.
   over->c_style->position = int(html::kw::position::fixed);
   lay_out(p, 200);
-  EXPECT_EQ(p->find_element_at(&v, {50, 50}, 0, 0), a);
+  EXPECT_EQ(p->find_element_at(&v, {50, 50}, html::HIT_ANY, html::HIT_NEAREST), a);
 }
 
 TEST_F(StackFlowTest, AttributesPlaceAChildAndPercentagesFit) {

@@ -27,8 +27,8 @@ class queue_view : public html::headless_view {
  public:
   queue_view() : html::headless_view(html::sizei(640, 480)) { graphics = new dravin_test::recording_graphics; }
   html::update_queue* get_update_queue() override { return &q; }
-  void add_to_update(html::element* e, int kind) override { q.add_to_update(this, e, kind); }
-  void request_update(html::element* e, int kind) override { q.enqueue(this, e, kind); }
+  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
   bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
   html::update_queue q;
 };

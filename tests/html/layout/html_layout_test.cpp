@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/layout/html_block.h"
+#include "platform/display/pl_display.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_line_text.h"
 #include "tests/support/pixel_view.h"
@@ -162,20 +164,43 @@ TEST_F(LayoutCreationTest, ExplicitFlowWithOnlyWhiteSpaceIsAPlainBlock) {
 
 TEST_F(LayoutCreationTest, UnsupportedFlowsFallBackToTheBlock) {
   // "columns" and the flows whose classes the engine does not build are
-  // laid out as the default block, reported each time.
+  // laid out as the default block, each time with a style warning on the
+  // view's debug output and the view's default beep (tables reach here, so
+  // no check reports it).
   for (int flow : {int(html::flow_columns), 6, 99, -1}) {
     SCOPED_TRACE(flow);
     html::element* e = styled("e", D_BLOCK);
     html::layout_data* d = nullptr;
-    testing::internal::CaptureStderr();
+    v.beeps.clear();
+    v.debug_lines->lines.clear();
     html::element* r = html::make_layout(&v, e, flow, d);
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, e);
     EXPECT_EQ(r->layout_type(), html::flow_default);
     EXPECT_EQ(d, r->ldata.ptr());
     EXPECT_TRUE(r->has_layout());
-    EXPECT_NE(err.find("UNSUPPORTED FLOW TYPE on element div!"), std::string::npos) << err;
+    ASSERT_EQ(v.debug_lines->lines.size(), 1);
+    EXPECT_EQ(std::string(v.debug_lines->text().c_str()), "UNSUPPORTED FLOW TYPE on element div!\n");
+    EXPECT_EQ(v.debug_lines->lines[0].subsystem, uint32_t(html::DEBUG_STYLES));
+    EXPECT_EQ(v.debug_lines->lines[0].severity, 1u);
+    EXPECT_EQ(v.beeps, std::vector<uint32_t>{MB_DEFAULT_BEEP});
   }
+}
+
+TEST_F(LayoutCreationTest, ATableRowOutsideARowGroupIsAPlainBlock) {
+  // A row whose layout parent is no row group (a script may put one
+  // straight into any element) is laid out as a block of its own, with a
+  // style warning naming the parent on the view's debug output.
+  html::element* p = styled("p", D_BLOCK);
+  p->attributes.set(html::ATTR_ID, tool::ustring(u"rows"));
+  html::element* r = styled("r", D_BLOCK, html::flow_table_row, html::tag::T_DIV, p);
+  v.debug_lines->lines.clear();
+  p->ensure_layout(&v);
+  r->ensure_layout(&v);
+  EXPECT_EQ(r->layout_type(), html::flow_default);
+  EXPECT_TRUE(has_block_record(r));
+  ASSERT_EQ(v.debug_lines->lines.size(), 1);
+  EXPECT_EQ(std::string(v.debug_lines->text().c_str()), "wrong table row parent <div[-1] #rows>\n");
+  EXPECT_EQ(v.debug_lines->lines[0].subsystem, uint32_t(html::DEBUG_STYLES));
 }
 
 TEST_F(LayoutCreationTest, SetupKeepsOrReplacesTheRecord) {

@@ -10,12 +10,14 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_transform_steps.h"
 #include "tests/support/floats_fixture.h"
 #include "tests/support/recording_graphics.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ struct ElementPaintTest : ::testing::Test {
 };
 
 TEST_F(ElementPaintTest, FloatsPaintWithTheOwnersForegroundOverItsContent) {
-  f.owner->draw(&f.v, &gx, {10, 10}, 0);
+  f.owner->draw(&f.v, &gx, {10, 10}, html::DRAW_IN_FLOW);
   // The owner's box, the in-flow block, then with the owner's foreground
   // the left float's border box at (5,5) in the owner and the right float
   // against the right edge.
@@ -112,13 +114,13 @@ TEST_F(ElementPaintTest, HitTestingFindsFloatsAndChildren) {
       {{250, 50}, "", "outside every box"},
   };
   for (const row& r : rows) {
-    html::element* got = f.owner->find_element_at(&f.v, r.at, 0, 0);
+    html::element* got = f.owner->find_element_at(&f.v, r.at, html::HIT_ANY, html::HIT_NEAREST);
     EXPECT_EQ(got ? f.dom.name_of(got) : std::string(), r.expected) << r.why;
   }
   // The context answers on its own, in the owner's coordinates.
   html::floats_ctx* fc = f.owner->get_floats(&f.v, false);
-  EXPECT_EQ(fc->find_element(&f.v, {150, 10}, 0), right);
-  EXPECT_EQ(fc->find_element(&f.v, {100, 80}, 0), nullptr);
+  EXPECT_EQ(fc->find_element(&f.v, {150, 10}, html::HIT_ANY), right);
+  EXPECT_EQ(fc->find_element(&f.v, {100, 80}, html::HIT_ANY), nullptr);
 }
 
 TEST_F(ElementPaintTest, NestedFloatIsPaintedAtItsPlaceInTheOwner) {
@@ -138,7 +140,7 @@ TEST_F(ElementPaintTest, NestedFloatIsPaintedAtItsPlaceInTheOwner) {
       "fill_rect 4,0,0,255 140,0,200,20",
   };
   EXPECT_EQ(g.calls("fill_rect"), expected);
-  EXPECT_EQ(fc->find_element(&f.v, {65, 45}, 0), inner);
+  EXPECT_EQ(fc->find_element(&f.v, {65, 45}, html::HIT_ANY), inner);
 }
 
 // The owner draws its floats over its in-flow children, so a point where
@@ -148,8 +150,9 @@ TEST_F(ElementPaintTest, AFloatOverAnInFlowChildIsHitFirst) {
   html::element* inner = f.box(block, "inner", 20, 10, 0);
   paint(inner, 5).float_value = tool::value(1);
   f.owner->get_floats(&f.v, false)->place_left(&f.v, 75, inner);
-  EXPECT_EQ(f.owner->find_element_at(&f.v, {5, 80}, 0, 0), inner);
-  EXPECT_EQ(f.owner->find_element_at(&f.v, {100, 80}, 0, 0), block) << "beside the float the child answers";
+  EXPECT_EQ(f.owner->find_element_at(&f.v, {5, 80}, html::HIT_ANY, html::HIT_NEAREST), inner);
+  EXPECT_EQ(f.owner->find_element_at(&f.v, {100, 80}, html::HIT_ANY, html::HIT_NEAREST), block)
+      << "beside the float the child answers";
 }
 
 TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
@@ -228,9 +231,20 @@ struct LayerSequenceTest : ::testing::Test {
     return p;
   }
   html::style& style_of(html::element* e) { return *e->c_style; }
+  // A displayed block of the fixture's, 50 by 20 pixels, filled with the
+  // colour of red channel 5; laid out by its first painting.
+  html::element* sized_box(dravin_test::dom_fixture& dom) {
+    html::element* e = dom.el("e");
+    html::style& s = own_style(e);
+    s.display = 3;
+    s.width = dravin_test::len("50px");
+    s.height = dravin_test::len("20px");
+    s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+    return e;
+  }
   // The fills and layers drawn for the parent at (0, 0).
   std::vector<std::string> paint(dravin_test::recording_graphics& g) {
-    parent->draw(&v, &g, {0, 0}, 0);
+    parent->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
     std::vector<std::string> out;
     for (const std::string& l : g.log_lines)
       if (l.rfind("fill_rect", 0) == 0 || l.rfind("open_layer", 0) == 0 || l == "close_layer" ||
@@ -393,18 +407,14 @@ TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     dravin_test::dom_fixture dom;
-    html::element* e = dom.el("e");
-    html::style& s = own_style(e);
-    s.display = 3;
-    s.width = dravin_test::len("50px");
-    s.height = dravin_test::len("20px");
-    s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+    html::element* e = sized_box(dom);
+    html::style& s = style_of(e);
     const std::string change = r.change;
     if (change == "opacity") s.opacity = 0;
     if (change == "hidden") s.visibility = 1;
     if (change == "none") s.display = 0;
     dravin_test::recording_graphics g;
-    e->draw(&v, &g, {0, 0}, 0);
+    e->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
     EXPECT_TRUE(g.log_lines.empty());
     EXPECT_FALSE(e->has_layout()) << "nothing was laid out";
   }
@@ -412,16 +422,56 @@ TEST_F(LayerSequenceTest, InvisibleElementsAreNeitherLaidOutNorPainted) {
 
 TEST_F(LayerSequenceTest, ElementWithAnEmptySizeIsLaidOutBeforePainting) {
   dravin_test::dom_fixture dom;
-  html::element* e = dom.el("e");
-  html::style& s = own_style(e);
-  s.display = 3;
-  s.width = dravin_test::len("50px");
-  s.height = dravin_test::len("20px");
-  s.background_color = gool::color_v(gool::argb(5, 0, 0, 255));
+  html::element* e = sized_box(dom);
   dravin_test::recording_graphics g;
-  e->draw(&v, &g, {3, 4}, 0);
+  e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
   ASSERT_TRUE(e->has_layout());
   EXPECT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
+  EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
+}
+
+// A fixed height that the laid-out box does not have is reported where it
+// is found, and the element is painted as it was laid out.
+TEST_F(LayerSequenceTest, AFixedHeightTheBoxDoesNotHaveIsReported) {
+  dravin_test::dom_fixture dom;
+  html::element* e = sized_box(dom);
+  dravin_test::recording_graphics first;
+  e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
+  ASSERT_EQ(e->ldata->dim, gool::geom::size_t<int>(50, 20));
+  e->size_overrides = new html::size_override_record;
+  e->size_overrides->height = 33;
+  dravin_test::report_recorder reports;
+  dravin_test::recording_graphics g;
+  e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
+  ASSERT_TRUE(reports.only("dim.y == airborn->dim.y"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_element_paint");
+  EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
+}
+
+// A block record that never becomes complete.
+struct never_complete : html::block::layout_data {
+  bool is_valid() const override { return false; }
+};
+
+// A layout that stays incomplete after the entry laid the element out again
+// is reported, naming the element, and the element is painted as it is.
+TEST_F(LayerSequenceTest, ALayoutThatStaysIncompleteIsReportedAndPainted) {
+  dravin_test::dom_fixture dom;
+  html::element* e = sized_box(dom);
+  e->attributes.set(html::ATTR_ID, tool::ustring(u"box"));
+  e->attributes.set(html::ATTR_CLASS, tool::ustring(u"a b"));
+  dravin_test::recording_graphics first;
+  e->draw(&v, &first, {0, 0}, html::DRAW_IN_FLOW);
+  ASSERT_TRUE(e->ldata->is_of_type(html::block::layout_data::class_id()));
+  tool::handle<never_complete> record = new never_complete;
+  record->dim = e->ldata->dim;
+  e->ldata = record;
+  dravin_test::report_recorder reports;
+  dravin_test::recording_graphics g;
+  e->draw(&v, &g, {3, 4}, html::DRAW_IN_FLOW);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.reports()[0].expr, "attempt to draw incomplete element <div[0] #box .a b>");
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_element_paint");
   EXPECT_EQ(g.calls("fill_rect"), std::vector<std::string>{"fill_rect 5,0,0,255 3,4,53,24"});
 }
 
@@ -460,7 +510,7 @@ TEST_F(LayerSequenceTest, TransformsTurnAboutTheOriginAndAScaleByZeroHidesAll) {
     EXPECT_NEAR(q.x, r.fixed.x, 1e-3);
     EXPECT_NEAR(q.y, r.fixed.y + 10, 1e-3);
     dravin_test::recording_graphics t;
-    parent->draw(&v, &t, {10, 20}, 0);
+    parent->draw(&v, &t, {10, 20}, html::DRAW_IN_FLOW);
     EXPECT_EQ(t.calls("transform").size(), 1u);
     EXPECT_EQ(t.depth(), 0u) << "the state guard restored the transform";
   }
@@ -485,7 +535,7 @@ TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
     tool::handle<html::transforms> t = new html::transforms;
     t->items.push(new scaling(r.scale));
     style_of(child).transforms = t;
-    EXPECT_EQ(parent->find_element_at(&v, r.at, 0, 0) == child.ptr(), r.hits_child);
+    EXPECT_EQ(parent->find_element_at(&v, r.at, html::HIT_ANY, html::HIT_NEAREST) == child.ptr(), r.hits_child);
   }
   // The mapping both ways; a scale by 0 maps nothing back.
   gool::geom::point_t<float> none;
@@ -539,7 +589,7 @@ TEST_F(LayerSequenceTest, PopupsAreLeftToTheirOwnPass) {
     SCOPED_TRACE(r.why);
     dravin_test::recording_graphics g;
     g.painted_root = r.root;
-    child->draw(&v, &g, {0, 0}, 0);
+    child->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
     EXPECT_EQ(g.calls("fill_rect 2,").size(), r.fills);
   }
   // Its parent draws on without it.

@@ -83,7 +83,7 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   ASSERT_EQ(f.flow().lines[0].baseline, 40);
 
   dravin_test::recording_graphics gx;
-  f.tb->draw_content(f.v(), &gx, {10, 10}, 0);
+  f.tb->draw_content(f.v(), &gx, {10, 10}, html::DRAW_IN_FLOW);
   const lines expected = {
       // The block's own pieces take its colour: an undefined colour
       // override leaves the styles' colours alone.
@@ -102,7 +102,7 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   // A colour override stands for the block's own colour only.
   f.flow().color = gool::color_v(GREEN);
   dravin_test::recording_graphics g2;
-  f.tb->draw_content(f.v(), &g2, {10, 10}, 0);
+  f.tb->draw_content(f.v(), &g2, {10, 10}, html::DRAW_IN_FLOW);
   EXPECT_EQ(g2.calls("glyphs"), (lines{"glyphs 0+2 10,50 0,128,0,255", "glyphs 2+1 30,50 0,128,0,255",
                                       "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
 }
@@ -159,7 +159,7 @@ TEST(TextDraw, RightToLeftPiecesSplitTowardsTheLeft) {
   f.flow();
   f.tb->layout_width(f.v(), 100);
   dravin_test::recording_graphics gx;
-  f.tb->draw_content(f.v(), &gx, {0, 0}, 0);
+  f.tb->draw_content(f.v(), &gx, {0, 0}, html::DRAW_IN_FLOW);
   const lines calls = gx.calls("glyphs");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls.front().substr(0, 10), "glyphs 3+2");
@@ -285,7 +285,7 @@ TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
     sel->set_owner(owner);
     if (!r.owner_alive) owner = nullptr;
     t.f.v()->selection = sel;
-    t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, 0);
+    t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
     EXPECT_EQ(drawn(t.gx), r.expected) << r.why;
   }
 }
@@ -296,6 +296,7 @@ TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
   dravin_test::report_recorder reports;
   const lines out = t.draw(nullptr);
   EXPECT_TRUE(reports.only("run.glyph_count < 10000"));
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_text_draw");
   EXPECT_EQ(out, lines{"glyphs 0+10000 10,23 255,0,0,255"});
 }
 

@@ -54,7 +54,7 @@ TEST_F(ViewHit, TheDocumentFindsTheInnermostBoxAtItsPlace) {
   for (const auto& r : rows) EXPECT_EQ(at(r.x, r.y), r.want ? el(r.want) : doc.ptr()) << r.why;
 }
 
-// A lifted element of kind 0 lies above the document where the view shows
+// A lifted element drawn by the view lies above the document where the view shows
 // it; one of another kind is shown elsewhere and is not hit here.
 TEST_F(ViewHit, LiftedElementsLieAboveTheDocument) {
   html::element* inner = el("inner");
@@ -63,7 +63,7 @@ TEST_F(ViewHit, LiftedElementsLieAboveTheDocument) {
   v->airborn_elements.push(inner);
   EXPECT_EQ(at(65, 55), el("inner")) << "over green, the lifted box wins";
   EXPECT_EQ(at(55, 55), el("green")) << "beside the lifted box the document answers";
-  inner->airborn->kind = 1;
+  inner->airborn->kind = html::AIRBORN_VIEW_WINDOW;
   EXPECT_EQ(at(65, 55), el("green"));
 }
 

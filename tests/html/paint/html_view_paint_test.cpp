@@ -47,8 +47,9 @@ struct ViewPaint : ::testing::Test {
   }
   html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
   std::vector<std::string> fills() const { return gx->calls("fill_rect"); }
-  // Lifts the element: kind 0 at the position, or with another kind.
-  void lift(html::element* e, gool::geom::point_t<int> at, int kind = 0) {
+  // Lifts the element: drawn by the view at the position, or with another
+  // kind.
+  void lift(html::element* e, gool::geom::point_t<int> at, html::airborn_kind kind = html::AIRBORN_IN_VIEW) {
     e->airborn = new html::airborn_ctx;
     e->airborn->kind = kind;
     e->airborn->pos = at;
@@ -67,6 +68,27 @@ TEST_F(ViewPaint, TheDocumentIsLaidOutAndDrawnAtItsPlaces) {
   // the paint.
   EXPECT_EQ(gx->document.ptr(), doc.ptr());
   EXPECT_EQ(gx->given_resolution_provider(), nullptr);
+}
+
+// A view whose document is not laid out before its paint: the paint
+// reports the invalid layout and still draws what the document holds.
+TEST(ViewPaintUnlaid, AnInvalidLayoutIsReportedAndPaintingGoesOn) {
+  struct unlaid_view : dravin_test::test_view {
+    void layout_document() override {}
+  };
+  tool::handle<unlaid_view> v = new unlaid_view;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  v->set_client_size(html::sizei(100, 80));
+  tool::handle<html::document> doc = dravin_test::parse(page, v);
+  v->set_doc(doc);
+  v->graphics = gx.ptr();
+  dravin_test::report_recorder reports;
+  v->paint(nullptr, false);
+  ASSERT_EQ(reports.count("PANIC: view::paint INVALID LAYOUT!"), 1u);
+  EXPECT_EQ(reports.reports()[0].expr, "PANIC: view::paint INVALID LAYOUT!");
+  EXPECT_EQ(reports.reports()[0].file, "engine/html/paint/html_view_paint");
+  EXPECT_FALSE(gx->calls("fill_rect").empty()) << "the document is drawn all the same";
+  v->set_doc(nullptr);
 }
 
 // A given element is drawn at its own place in the view, not at (0, 0).
@@ -108,7 +130,7 @@ TEST_F(ViewPaint, NothingToPaintStillSettlesTheWindow) {
 
 // The airborne walk: an entry that left the view goes and the one after it
 // is still drawn; entries of another kind or without a record are passed
-// over; kind 0 entries are drawn at their positions, in list order.
+// over; AIRBORN_IN_VIEW entries are drawn at their positions, in list order.
 TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   tool::handle<dravin_test::test_view> other = new dravin_test::test_view;
   tool::handle<html::document> other_doc = dravin_test::parse(page, other);
@@ -118,7 +140,7 @@ TEST_F(ViewPaint, AirborneElementsAreDrawnInListOrder) {
   lift(el("red"), {50, 60});
   v->airborn_elements.push(el("green"));  // no record
   html::element* screen = el("red")->parent_element();
-  lift(screen, {7, 7}, 2);
+  lift(screen, {7, 7}, html::AIRBORN_SCREEN);
   v->paint(nullptr, true);
   EXPECT_EQ(fills(), (std::vector<std::string>{page_fill, red_fill, green_fill, "fill_rect 255,0,0,255 50,60,150,80"}));
   ASSERT_EQ(v->airborn_elements.size(), 3);
@@ -199,8 +221,8 @@ TEST_F(ViewPaint, AirborneDeclaredSizeLaysTheElementOut) {
 TEST_F(ViewPaint, AirbornePositions) {
   v->paint(nullptr, false);
   v->client_origin = html::pointi(100, 50);
-  lift(el("red"), {300, 200}, 2);
-  lift(el("green"), {4, 5}, 0);
+  lift(el("red"), {300, 200}, html::AIRBORN_SCREEN);
+  lift(el("green"), {4, 5}, html::AIRBORN_IN_VIEW);
   v->airborn_elements.push(el("green")->parent_element());
   struct row {
     html::element* e;
@@ -248,7 +270,7 @@ TEST_F(ViewPaint, CommitUpdatesRepaintsOnlyWhenAsked) {
   struct queue_view : dravin_test::test_view {
     html::update_queue q;
     html::update_queue* get_update_queue() override { return &q; }
-    void add_to_update(html::element* e, int kind) override { q.add_to_update(this, e, kind); }
+    void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
   };
   tool::handle<queue_view> w = new queue_view;
   w->set_client_size(html::sizei(100, 80));

@@ -69,7 +69,9 @@ struct ZCtx : ::testing::Test {
     el(id)->reset_style();
     el(id)->get_style(v);
   }
-  html::element* hit(int x, int y) { return doc->find_element_at(v, html::pointi(x, y), 0, 0); }
+  html::element* hit(int x, int y) {
+    return doc->find_element_at(v, html::pointi(x, y), html::HIT_ANY, html::HIT_NEAREST);
+  }
 };
 
 // Negative items under the content and once only; the rest over it in the

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/tool/tl_sysinfo.h"

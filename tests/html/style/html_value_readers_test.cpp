@@ -102,6 +102,7 @@ TEST(ValueReaders, Colours) {
   EXPECT_EQ(v.type(), uint32_t(tool::value::t_color));
   EXPECT_EQ(v.units(), 0u);
   EXPECT_EQ(v._data, gool::color_v(gool::argb(1, 2, 3, 4)).word());
+  EXPECT_EQ(v.get_color(), gool::color_v(gool::argb(1, 2, 3, 4)).word());
   const tool::value sys = html::color_to_value(gool::color_v(gool::SYS_WINDOW));
   EXPECT_EQ(sys._data >> 63, 1u);  // the kind travels in the high half
   EXPECT_EQ(html::argb_to_value(gool::argb(1, 2, 3, 255))._data, 0x00030201u);

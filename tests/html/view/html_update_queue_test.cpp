@@ -24,7 +24,7 @@ using namespace html;
 class queue_view : public dravin_test::test_view {
  public:
   update_queue* get_update_queue() override { return &q; }
-  void add_to_update(element* e, int kind) override {
+  void add_to_update(element* e, update_kind kind) override {
     test_view::add_to_update(e, kind);
     q.add_to_update(this, e, kind);
   }
@@ -81,7 +81,7 @@ class Queue : public ::testing::Test {
 // Kinds merge per element: the stronger one runs, once.
 TEST_F(Queue, KindsMergeAndTheStrongerRunsOnce) {
   struct {
-    int first, second;
+    update_kind first, second;
   } rows[] = {{UPDATE_REPAINT, UPDATE_RELAYOUT}, {UPDATE_RELAYOUT, UPDATE_REPAINT}};
   for (const auto& r : rows) {
     element* a = el("a");

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/html/base/html_debug.h"
-#include "engine/html/base/html_globals.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_headless_view.h"

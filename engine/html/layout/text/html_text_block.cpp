@@ -15,9 +15,6 @@ namespace html {
 
 namespace {
 
-enum : int { VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3 };
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_INLINE_TABLE = 7 };
-
 bool is_text_block_data(const html::layout_data* d) {
   return d && d->is_of_type(text_block::layout_data::class_id());
 }
@@ -42,8 +39,8 @@ struct box_width_scope {
 
 // Shown as a box within a line: inline-block, inline-table, or out of flow.
 bool shown_as_line_box(view* v, const element* e) {
-  const int d = style_code(used_style_of(v, e).display);
-  return d == D_INLINE_BLOCK || d == D_INLINE_TABLE || e->is_out_of_flow(v);
+  const auto d = keyword_code<kw::display>(used_style_of(v, e).display);
+  return d == kw::display::inline_block || d == kw::display::inline_table || e->is_out_of_flow(v);
 }
 
 } // namespace
@@ -218,7 +215,7 @@ bool text_block::ask_behaviors(tool::handle<element>& out) {
 void text_block::refresh(view* v) {
   // The display the element has now: refreshing resolves nothing.
   element* p = parent_element();
-  if (p && c_style && style_code(c_style->display) == D_INLINE) p->refresh(v);
+  if (p && c_style && keyword_code<kw::display>(c_style->display) == kw::display::inline_) p->refresh(v);
   element::refresh(v);
 }
 
@@ -273,12 +270,15 @@ int text_block::layout_height(view* v, int height) {
   if (d.is_initializing) return 0;
   d.dim.y = height;
   if (!shown_as_line_box(v, this)) {
-    int va = style_code(used_style_of(v, this).vertical_align);
-    if (va == 0) va = 6;
+    auto va = keyword_code<kw::vertical_align>(used_style_of(v, this).vertical_align);
+    if (va == kw::vertical_align::auto_) va = kw::vertical_align::baseline;
     const int k = d.dim_min.y.val();
-    if (va == VA_TOP) d.scroll_pos.y = 0;
-    else if (va == VA_MIDDLE) d.scroll_pos.y = (k - height) / 2;
-    else if (va == VA_BOTTOM) d.scroll_pos.y = k - height;
+    if (va == kw::vertical_align::top)
+      d.scroll_pos.y = 0;
+    else if (va == kw::vertical_align::middle)
+      d.scroll_pos.y = (k - height) / 2;
+    else if (va == kw::vertical_align::bottom)
+      d.scroll_pos.y = k - height;
   }
   d.layout_dim = client_rect(v).size();
   return d.dim.x;

@@ -137,7 +137,7 @@ class text_block : public element {
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
   // The text with the view's selection marked when the selection reaches
   // into the flow, else plain.
-  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int flag) override;
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The flow without selection marks, from the content origin.
   void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The flow with the selection's glyph range and colours.

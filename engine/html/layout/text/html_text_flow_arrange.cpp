@@ -15,24 +15,13 @@ namespace tflow {
 namespace {
 
 enum : int { ALIGN_LEFT = 1, ALIGN_CENTER = 2, ALIGN_RIGHT = 3, ALIGN_JUSTIFY = 4 };
-enum : int {
-  VA_AUTO = 0,
-  VA_TOP = 1,
-  VA_MIDDLE = 2,
-  VA_BOTTOM = 3,
-  VA_SUB = 4,
-  VA_SUPER = 5,
-  VA_BASELINE = 6,
-  VA_TEXT_TOP = 7,
-  VA_TEXT_BOTTOM = 8,
-  VA_TEXT_MIDDLE = 9,
-};
 enum : int { LEFT = 0, TOP = 1, RIGHT = 2, BOTTOM = 3 };
-enum : int { D_INLINE = 1, D_INLINE_BLOCK = 2, D_CONTENTS = 4, D_INLINE_TABLE = 7 };
 constexpr char16_t placeholder_char = 0x2009;
 
 // The vertical alignment of an element's own style, baseline when not set.
-int valign_of(view* v, element* el) { return used_style_of(v, el).vertical_align_code(); }
+kw::vertical_align valign_of(view* v, element* el) {
+  return kw::vertical_align(used_style_of(v, el).vertical_align_code());
+}
 
 // A length as a fixed item or, in "*" units, a flexible one.
 void add_length(flex_distribution& fd, view* v, element* el, const length_v& l, gool::geom::size_t<int> base) {
@@ -94,21 +83,15 @@ struct line_box {
     if (h > tallest) tallest = h;
     flag = true;
   }
-  // A piece of height h aligned by code va (text pieces and boxes alike
+  // A piece of height h aligned by va (text pieces and boxes alike
   // for top, middle and bottom).
-  bool by_alignment(int va, int h) {
+  bool by_alignment(kw::vertical_align va, int h) {
     switch (va) {
-      case VA_TOP:
-      case VA_TEXT_TOP:
-        aligned(h, top);
-        return true;
-      case VA_MIDDLE:
-        aligned(h, middle);
-        return true;
-      case VA_BOTTOM:
-      case VA_TEXT_BOTTOM:
-        aligned(h, bottom);
-        return true;
+      case kw::vertical_align::top:
+      case kw::vertical_align::text_top: aligned(h, top); return true;
+      case kw::vertical_align::middle: aligned(h, middle); return true;
+      case kw::vertical_align::bottom:
+      case kw::vertical_align::text_bottom: aligned(h, bottom); return true;
       default:
         return false;
     }
@@ -134,28 +117,22 @@ void place_vertically(view* v, element* e, element* el, const text_line& line) {
   const int margin_h = el->margin_box(v).height();
   int y;
   switch (valign_of(v, el)) {
-    case VA_AUTO:
-    case VA_SUB:
-    case VA_SUPER:
-    case VA_BASELINE: {
+    case kw::vertical_align::auto_:
+    case kw::vertical_align::sub:
+    case kw::vertical_align::super:
+    case kw::vertical_align::baseline: {
       int a = 0, d = 0, h = 0;
       el->inline_metrics(v, a, d, h);
       const int s = el->vertical_shift(v, e);
       y = line.y + line.baseline - (h > a + d ? h : a) + s + edges.top;
       break;
     }
-    case VA_TOP:
-    case VA_TEXT_TOP:
-      y = line.y + edges.top;
-      break;
-    case VA_MIDDLE:
-      y = line.y + (line.height - margin_h) / 2 + edges.top;
-      break;
-    case VA_BOTTOM:
-    case VA_TEXT_BOTTOM:
-      y = line.y + line.height - el->dim().y - edges.bottom;
-      break;
-    case VA_TEXT_MIDDLE: {
+    case kw::vertical_align::top:
+    case kw::vertical_align::text_top: y = line.y + edges.top; break;
+    case kw::vertical_align::middle: y = line.y + (line.height - margin_h) / 2 + edges.top; break;
+    case kw::vertical_align::bottom:
+    case kw::vertical_align::text_bottom: y = line.y + line.height - el->dim().y - edges.bottom; break;
+    case kw::vertical_align::text_middle: {
       int t;
       if (margin_h < line.height) {
         element* parent = el->parent_element();
@@ -201,9 +178,11 @@ int inline_box_valign(const style& s) {
   int flex = s.height.flex_weight();
   for (int side : {TOP, BOTTOM})
     flex += s.margin[side].flex_weight() + s.padding[side].flex_weight() + s.used_border_width(side).flex_weight();
-  if (flex != 0) return VA_MIDDLE;
-  const int d = style_code(s.display);
-  if (d != D_INLINE_BLOCK && d != D_INLINE_TABLE && d != D_INLINE && d != D_CONTENTS) return VA_MIDDLE;
+  if (flex != 0) return int(kw::vertical_align::middle);
+  const auto d = keyword_code<kw::display>(s.display);
+  if (d != kw::display::inline_block && d != kw::display::inline_table && d != kw::display::inline_ &&
+      d != kw::display::contents)
+    return int(kw::vertical_align::middle);
   return s.vertical_align_code();
 }
 
@@ -329,7 +308,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   line_box box;
   const uint32_t line_index = f.lines.size();
   int first_piece = -1, last_piece = -1;
-  int text_valign = VA_BASELINE;
+  auto text_valign = kw::vertical_align::baseline;
   style* prev_style = nullptr;
   gool::font* prev_font = nullptr;
   text_metrics m;
@@ -350,16 +329,16 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (el->float_side(v) != 0) continue;
       int a = 0, d = 0, h = 0;
       el->inline_metrics(v, a, d, h);
-      const int va = inline_box_valign(used_style_of(v, el));
+      const auto va = kw::vertical_align(inline_box_valign(used_style_of(v, el)));
       if (el->is_br()) {
         // A BR takes no width and gives its line the band of text in its
         // style, as a line holding nothing but it still has one.
         style* bs = el->get_style(v);
         const text_metrics bm = measure_text(v, el, bs ? *bs : *null_style(), bs ? v->get_font(bs) : nullptr);
         box.on_baseline(bm.ascent, bm.descent);
-      } else if (va == VA_BASELINE) {
+      } else if (va == kw::vertical_align::baseline) {
         box.on_baseline(a, d);
-      } else if (va == VA_SUB || va == VA_SUPER) {
+      } else if (va == kw::vertical_align::sub || va == kw::vertical_align::super) {
         const int s = el->vertical_shift(v, e);
         box.on_baseline(a - s, d + s);
       } else if (!box.by_alignment(va, h)) {
@@ -381,7 +360,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         prev_style = s;
         prev_font = font;
       }
-      text_valign = el == e ? VA_BASELINE : valign_of(v, el);
+      text_valign = el == e ? kw::vertical_align::baseline : valign_of(v, el);
       if (start.run == order[k] && start.pos > r.start) g0 = f.glyph_of(start);
       // The line ends inside this run, or ended in an earlier one (its
       // trailing white space reaching back over this run).
