@@ -57,6 +57,13 @@ bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
   return true;
 }
 
+bool font::glyph_advance(uint16_t glyph, float& out) const {
+  hb_font_t* f = hb_font();
+  if (!f || !glyph) return false;
+  out = float(hb_font_get_glyph_h_advance(f, glyph)) * unit;
+  return true;
+}
+
 int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* language, const glyph_sink& sink) const {
   hb_font_t* f = hb_font();
   if (!f || !text.length) return 0;

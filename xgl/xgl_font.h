@@ -46,6 +46,8 @@ class font : public gool::font {
   uint16_t glyph_index(uint32_t code_point) const override;
   // The glyph's ink bounds at the font's size.
   bool glyph_size(uint16_t glyph, float& width, float& height) const override;
+  // The glyph's horizontal advance at the font's size, as shaping gives it.
+  bool glyph_advance(uint16_t glyph, float& out) const override;
 
   // Shapes the text (left to right, or right to left for `rtl`, with the
   // language tag when given) and calls the sink once per glyph in the

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace xgl {
 
@@ -77,8 +80,10 @@ tool::handle<typeface> font_manager::face_of(void* pattern) {
   return t;
 }
 
-bool font_manager::has_family(const tool::string& family) {
-  if (!family.length()) return false;
+namespace {
+
+// A face is installed under exactly this family name.
+bool listed_family(const tool::string& family) {
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, fc(family));
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -88,6 +93,65 @@ bool font_manager::has_family(const tool::string& family) {
   FcObjectSetDestroy(os);
   FcPatternDestroy(p);
   return yes;
+}
+
+// The families fontconfig's substitution gives the name, in order.
+std::vector<std::pair<std::string, FcValueBinding>> substituted_families(FcPattern* p) {
+  std::vector<std::pair<std::string, FcValueBinding>> out;
+  for (int i = 0;; ++i) {
+    FcValue v;
+    FcValueBinding b = FcValueBindingWeak;
+    if (FcPatternGetWithBinding(p, FC_FAMILY, i, &v, &b) != FcResultMatch) break;
+    if (v.type == FcTypeString) out.emplace_back(reinterpret_cast<const char*>(v.u.s), b);
+  }
+  return out;
+}
+
+// The first family fontconfig falls to for a name it knows nothing of
+// (the head of its generic fallback).
+std::string fallback_head() {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("dravin no such family"));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  const auto list = substituted_families(p);
+  FcPatternDestroy(p);
+  return list.size() > 1 ? list[1].first : std::string();
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return !FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str()));
+}
+
+// The face fontconfig matches for the name is one its configuration binds
+// to the name as a stand-in of the same metrics ("Arial" to "Liberation
+// Sans"): the matched family follows the name in the substituted list
+// with a "same" or "strong" binding, or (the metric aliases that chain
+// through a weak default, as "Helvetica" does through "Arial") ahead of
+// the generic fallback that any unknown name gets. A family found only
+// in that fallback does not count.
+bool bound_family(const tool::string& family) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, fc(family));
+  FcPattern* m = best_match(p);
+  const std::string got = m ? family_of(m).c_str() : "";
+  if (m) FcPatternDestroy(m);
+  const auto list = substituted_families(p);
+  FcPatternDestroy(p);
+  if (got.empty()) return false;
+  const std::string asked = family.c_str(), head = fallback_head();
+  for (const auto& [name, binding] : list) {
+    if (!head.empty() && same_name(name, head)) return false;
+    if (same_name(name, asked)) continue;
+    if (same_name(name, got)) return binding != FcValueBindingWeak || !head.empty();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool font_manager::has_family(const tool::string& family) {
+  if (!family.length()) return false;
+  return listed_family(family) || bound_family(family);
 }
 
 tool::handle<typeface> font_manager::match_family_style(const tool::string& family, int weight, bool italic) {

@@ -39,7 +39,11 @@ class font_manager : public tool::resource {
   // and returns at once.
   static void preload();
 
-  // Whether a font of the family is installed.
+  // Whether a font of the family is installed: a face under exactly that
+  // name, or one that fontconfig's configuration binds to the name as a
+  // same-metrics alias (the faces that stand in for "Arial", "Helvetica",
+  // "Times New Roman" and "Courier New"). Costs a list and a match of
+  // fontconfig's.
   bool has_family(const tool::string& family);
   // The installed face of the family closest to the style; an empty family
   // asks for the default face of the style. Null for a family that is not

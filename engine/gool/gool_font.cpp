@@ -15,14 +15,20 @@ font::font(const font& o)
       mode(o.mode),
       flag(o.flag) {}
 
-float font::zero_advance() {
-  if (!zero_advance_cache.is_defined()) {
+namespace {
+float cached_advance(const font& f, uint32_t code_point, tool::float_v& cache) {
+  if (!cache.is_defined()) {
     float advance = 0;
-    if (!glyph_advance(glyph_index('0'), advance)) advance = 0;
-    zero_advance_cache = advance;
+    if (!f.glyph_advance(f.glyph_index(code_point), advance)) advance = 0;
+    cache = advance;
   }
-  return zero_advance_cache._v;
+  return cache._v;
 }
+}  // namespace
+
+float font::zero_advance() { return cached_advance(*this, '0', zero_advance_cache); }
+
+float font::space_advance() { return cached_advance(*this, ' ', space_advance_cache); }
 
 uint32_t font::hash() const {
   uint32_t bits = 0;

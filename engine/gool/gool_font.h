@@ -41,6 +41,9 @@ class font : public tool::resource {
   // The advance of the digit zero (the CSS "ch"), looked up on the first
   // call and kept; 0 when the font cannot tell.
   float zero_advance();
+  // The advance of the space (the unit of tab stops), kept likewise; 0
+  // when the font cannot tell.
+  float space_advance();
 
   bool operator==(const font& o) const;
   bool operator!=(const font& o) const { return !(*this == o); }
@@ -62,6 +65,7 @@ class font : public tool::resource {
   bool flag = false;
   // The zero_advance cache; a copy looks it up again.
   tool::float_v zero_advance_cache;
+  tool::float_v space_advance_cache;
 };
 
 } // namespace gool

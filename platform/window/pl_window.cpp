@@ -102,9 +102,7 @@ void create_x_window(Display* d, window_rec* w) {
   if (!(w->style & WS_CHILD)) {
     Atom protocols[] = {reg().wm_delete};
     XSetWMProtocols(d, w->xwin, protocols, 1);
-    std::string cls = platform::to_utf8(w->cls->name);
-    XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>("dravin")};
-    XSetClassHint(d, w->xwin, &hint);
+    set_owner_hints(d, w);
     XSizeHints size{};
     size.flags = PPosition | PSize;
     size.x = w->rect.left;

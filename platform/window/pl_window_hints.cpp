@@ -1,10 +1,13 @@
 // What the desktop is told of a top-level window and what it tells back:
-// the window's type, frame, sizing limits, state, icons and title as the
+// the window's type, frame, sizing limits, state, icons, title and owner as the
 // window manager's hints (EWMH and the Motif frame hint), and the
 // desktop's workspaces (which one is current, and who hears it change).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <errno.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +43,7 @@ void intern_atoms(Display* d) {
       {&r.state_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
       {&r.net_wm_desktop, "_NET_WM_DESKTOP"},
       {&r.net_current_desktop, "_NET_CURRENT_DESKTOP"},
+      {&r.net_wm_pid, "_NET_WM_PID"},
   };
   platform::detail::intern_atoms(d, table);
 }
@@ -162,6 +166,36 @@ void set_x_title(Display* d, window_rec* w) {
   XChangeProperty(d, w->xwin, reg().net_wm_name, reg().utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.data()), int(t.size()));
   XStoreName(d, w->xwin, t.c_str());
+}
+
+namespace {
+
+// The program's name: the last part of the path it was started by, as
+// the desktop's launchers and WM_CLASS matching know it.
+std::string program_name() {
+  const char* n = program_invocation_short_name;
+  return n && *n ? std::string(n) : std::string("dravin");
+}
+
+}  // namespace
+
+void set_owner_hints(Display* d, window_rec* w) {
+  std::string instance = platform::to_utf8(w->cls->name);
+  std::string program = program_name();
+  XClassHint hint{instance.data(), program.data()};
+  XSetClassHint(d, w->xwin, &hint);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    char* list[] = {host};
+    XTextProperty text{};
+    if (XStringListToTextProperty(list, 1, &text)) {
+      XSetWMClientMachine(d, w->xwin, &text);
+      XFree(text.value);
+    }
+  }
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(d, w->xwin, reg().net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 namespace {

@@ -172,7 +172,7 @@ struct registry {
   Atom net_wm_window_type = 0, type_normal = 0, type_dialog = 0, type_utility = 0, type_popup = 0, state_attention = 0,
        net_wm_desktop = 0, net_current_desktop = 0;
   Atom net_wm_state = 0, state_max_vert = 0, state_max_horz = 0, state_above = 0, state_hidden = 0, motif_wm_hints = 0,
-       net_wm_icon = 0;
+       net_wm_icon = 0, net_wm_pid = 0;
   XIM xim = nullptr;
   bool xim_tried = false;
   // hot keys: a key with modifiers grabbed on the root window for a window
@@ -253,6 +253,11 @@ void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above)
 void set_icon_hint(Display* d, window_rec* w);
 // The window's title as its X name (_NET_WM_NAME in UTF-8 and WM_NAME).
 void set_x_title(Display* d, window_rec* w);
+// Whose window it is: WM_CLASS with the window class as the instance and
+// the program's name as the class (what desktop files match), and the
+// process id as _NET_WM_PID beside the host's name as WM_CLIENT_MACHINE,
+// which give the id its meaning (EWMH).
+void set_owner_hints(Display* d, window_rec* w);
 // A change of the desktop's current workspace, told to the windows that
 // watch it; true when the event was that change.
 bool desktop_change_event(XEvent& e);

@@ -206,6 +206,33 @@ TEST_F(DvappOnX11, ShowsThePageAndExitsZeroWhenClosed) {
   expect_shown_and_closed(0x2080C0);
 }
 
+// Another program finds dvapp's window by its process (xprop and
+// "xdotool search --pid" read _NET_WM_PID) and a desktop file by WM_CLASS.
+TEST_F(DvappOnX11, ItsWindowNamesItsProcessAndProgram) {
+  write("page.htm", "<html style='background-color: rgb(32, 128, 192)'><body></body></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)));
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(own, w, XInternAtom(own, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data),
+            Success);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(*reinterpret_cast<long*>(data), long(pid));
+  XFree(data);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(own, w, &hint));
+  EXPECT_STREQ(hint.res_class, "dvapp");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+}
+
 // A non-empty "window-state" leaves showing to the document.
 TEST_F(DvappOnX11, WindowStateKeepsTheHostFromShowingIt) {
   write("page.htm", "<html window-state='later' style='background-color: rgb(32, 128, 192)'></html>");

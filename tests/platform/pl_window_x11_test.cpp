@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display.h"
@@ -248,6 +250,33 @@ std::vector<long> property(Display* d, Window w, const char* name) {
     XFree(data);
   }
   return out;
+}
+
+// Whose window it is: the process id with the host it runs on (EWMH asks
+// for both), and WM_CLASS with the window class as its instance and the
+// program's name as its class; a child window, no window of the desktop's,
+// has none.
+TEST_F(X11Window, TopLevelWindowsSayWhoseTheyAre) {
+  HWND top =
+      CreateWindowExW(0, u"XTest", u"owned", WS_OVERLAPPEDWINDOW, 10, 10, 120, 80, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"XTest", u"child", WS_CHILD, 0, 0, 20, 20, top, nullptr, nullptr, nullptr);
+  XSync(platform::x_display(), False);
+  const Window tx = platform::x_window(top);
+  EXPECT_EQ(property(own, tx, "_NET_WM_PID"), std::vector<long>{long(getpid())});
+  XTextProperty machine{};
+  ASSERT_TRUE(XGetWMClientMachine(own, tx, &machine));
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(own, tx, &hint));
+  EXPECT_STREQ(hint.res_name, "XTest");
+  EXPECT_STREQ(hint.res_class, program_invocation_short_name);
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_TRUE(property(own, platform::x_window(child), "_NET_WM_PID").empty());
+  DestroyWindow(top);
 }
 
 // What the desktop is told of a window: its frame (none for a window

@@ -60,6 +60,49 @@ TEST(XglApplicationFonts, FamilyResolution) {
   for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
 }
 
+// What fontconfig itself answers for a name (its substitutions applied):
+// the file fc-match prints; empty without the tool.
+std::string matched_file(const char* family) {
+  const std::string cmd = std::string("fc-match -f '%{file}' '") + family + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[1024] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  return line;
+}
+
+// The file of the face a CSS family list ends in.
+std::string chosen_file(const char* list) {
+  tool::handle<xgl::font> f = app()->make_font(app()->resolve_font_family(w(list).chars()), 16, 400, false, 1, nullptr);
+  return f && f->face() ? std::string(f->face()->file().c_str()) : std::string();
+}
+
+// A family counts when fontconfig binds the name to an installed face of
+// the same metrics, as the desktop does: the face chosen is fc-match's.
+// The generic "sans-serif" and "serif" keep the engine's own lists
+// (DejaVu Sans first, Liberation Serif first: the stored pictures of the
+// acceptance pages are drawn with them) where fc-match here answers the
+// Noto faces; "monospace" agrees.
+TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
+  if (matched_file("Arial").find("Liberation") == std::string::npos)
+    GTEST_SKIP() << "fontconfig does not map Arial to Liberation Sans here";
+  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "monospace"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(chosen_file(name), matched_file(name));
+  }
+  struct row {
+    const char* list;
+    std::string want;  // the family the list resolves to
+    const char* why;
+  } rows[] = {
+      {"Arial, DejaVu Serif", "Arial", "an alias is not skipped"},
+      {"Helvetica, serif", "Helvetica", "nor is a second alias of the same face"},
+      {"No Such Family 42, Courier New, serif", "Courier New", "a name nothing binds falls to the next"},
+      {"No Such Family 42", narrow(xgl::last_resort_family), "fontconfig's fallback for it is not a binding"},
+  };
+  for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
+  EXPECT_EQ(chosen_file("No Such Family 42, Courier New"), matched_file("Courier New"));
+}
+
 TEST(XglApplicationFonts, MemoryFontsPickTheNearestStyle) {
   const std::string file = font_file("DejaVu Sans");
   if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
@@ -282,6 +325,34 @@ TEST(XglFontShaping, GlyphsAndAdvancesMatchTheShapingTool) {
     const std::regex strip("=[0-9]+");
     EXPECT_EQ(std::regex_replace(ours, strip, ""), std::regex_replace(theirs, strip, "")) << r.why;
   }
+}
+
+// The advance a font answers for one glyph is the one shaping gives it:
+// tab stops and the "ch" unit are measured with it.
+TEST(XglFontShaping, GlyphAdvanceIsTheShapedAdvance) {
+  const std::string file = font_file("DejaVu Sans");
+  if (file.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  tool::handle<xgl::typeface> face = xgl::typeface::from_file(tool::string(file.c_str()), 0, tool::string());
+  ASSERT_TRUE(face);
+  for (const char* text : {" ", "0", "W"}) {
+    SCOPED_TRACE(text);
+    xgl::font f;
+    f.size = 16;
+    f.set_face(face);
+    float shaped = -1;
+    f.text_to_glyphs(w(text).chars(), false, nullptr, [&](const xgl::shaped_glyph& g) { shaped = g.advance; });
+    float advance = -1;
+    ASSERT_TRUE(f.glyph_advance(f.glyph_index(uint32_t(text[0])), advance));
+    EXPECT_GT(advance, 0);
+    EXPECT_FLOAT_EQ(advance, shaped);
+  }
+  xgl::font f;
+  f.size = 16;
+  f.set_face(face);
+  EXPECT_GT(f.space_advance(), 0);
+  EXPECT_GT(f.zero_advance(), f.space_advance()) << "in DejaVu Sans a digit is wider than a space";
+  float none = -1;
+  EXPECT_FALSE(f.glyph_advance(0, none)) << "no glyph, no advance";
 }
 
 } // namespace

@@ -14,7 +14,8 @@ line-height; it ends where that word's line-height ends (its top less half
 of what the line-height leaves beside the font's content area, plus the
 line-height), which is the bottom of the line box also when a taller
 inline box standing on the baseline raises the line. In the dump a line
-ends at its top plus its height.
+ends at its top plus its height; a dump line without text (a BR alone on
+it) has no word and is not compared.
 
 Chromium is an independent peer: the dumps are the engine's, reviewed, so
 this check keeps a refreshed reference from hiding a change of layout.
@@ -44,8 +45,6 @@ TOLERANCE = 1
 # Such an element must still disagree: once the engine agrees, the entry
 # is reported, to be taken out here and in README.md.
 KNOWN_DIFFERENCES = {
-    ("03_inline_text.htm", "breaks"):
-        "a BR does not break its line: the line breaks at a BR's ::before box, which no default style gives it",
     ("04_images.htm", "d6"): "its picture's size (see #attrs)",
     ("04_images.htm", "attrs"):
         "the width and height attributes of IMG do not size it: the picture keeps its natural size",
@@ -110,6 +109,10 @@ def read_dump(path):
             while open_ids and open_ids[-1][0] >= depth:
                 open_ids.pop()
             if text.lstrip().startswith("line "):
+                # A line holding nothing but boxes (a BR between two BRs)
+                # has no word for Chromium to report.
+                if not m.group(6).replace("\\u0000", ""):
+                    continue
                 for _, ident in open_ids:
                     found[ident][1].append(int(m.group(3)) + int(m.group(5)))
                 continue

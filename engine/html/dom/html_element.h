@@ -1709,8 +1709,8 @@ class element : public node,
   virtual void inline_metrics(view* v, int& ascent, int& descent, int& height);
 
   // --- the element as a box in a line of text (html_element_inline.cpp) -------------------
-  // The box through which a BR breaks the line: the ::before pseudo-element
-  // of a BR element.
+  // The box through which a BR breaks the line: the BR itself, which the
+  // text flow holds as a box of its own, or a BR's ::before.
   bool is_line_break_box() const;
   // The used position is not static.
   bool is_positioned(view* v) const;

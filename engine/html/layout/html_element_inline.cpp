@@ -22,6 +22,7 @@ int x_height_of(view* v, element* e) {
 } // namespace
 
 bool element::is_line_break_box() const {
+  if (tag.val() == tag::T_BR) return true;
   if (tag.val() != tag::T_BEFORE) return false;
   const element* host = parent_element();
   return host && host->tag.val() == tag::T_BR;

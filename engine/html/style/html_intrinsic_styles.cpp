@@ -222,23 +222,23 @@ void init_intrinsic_styles() {
   }
   list_of(T_CAPTION)->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
   {
-    // Two values in one declaration: 1em top and bottom, 2em left and right.
-    const tool::value margins[] = {em(1), em(2)};
+    // Two values in one declaration: 1em top and bottom, 40px left and right.
+    const tool::value margins[] = {em(1), px(40)};
     list_of(T_BLOCKQUOTE)->set_values(CSS_MARGIN, tool::slice<tool::value>(margins, 2), false);
   }
   for (int t : {T_UL, T_OL}) {
     style_prop_list* l = list_of(t);
     vertical_margins(l, em(1));
-    l->set(CSS_PADDING_LEFT, em(2), false);
+    l->set(CSS_PADDING_LEFT, px(40), false);
     l->set(CSS_LIST_STYLE_TYPE,
            t == T_UL ? kw_value(kw::list_style_type::disc) : kw_value(kw::list_style_type::decimal), false);
   }
   list_of(T_LI)->set(CSS_DISPLAY, kw_value(kw::display::list_item), false);
   vertical_margins(list_of(T_DL), em(1));
-  list_of(T_DD)->set(CSS_PADDING_LEFT, em(2), false);
+  list_of(T_DD)->set(CSS_MARGIN_LEFT, px(40), false);
   for (int t : {T_DIR, T_MENU}) {
     vertical_margins(list_of(t), em(1));
-    list_of(t)->set(CSS_PADDING_LEFT, em(2), false);
+    list_of(t)->set(CSS_PADDING_LEFT, px(40), false);
   }
   list_of(T_TEMPLATE)->set(CSS_DISPLAY, kw_value(kw::display::none), false);
   list_of(T_TEMPLATE)->set(CSS_VISIBILITY, kw_value(kw::visibility::none), false);

@@ -107,14 +107,31 @@ float pixels::dips_to_pixels(double d, bool horizontal) {
 
 // The font size in thousandths of a point: the element's, or for rem its
 // document's (the element's own without a document); 0 when the size is
-// not in points yet.
+// not absolute yet.
 float pixels::font_points(bool of_document) const {
   if (!elem) return 0;
   const element* source = elem;
   if (of_document)
     if (document* d = elem->get_document()) source = d;
   const length_v& fs = used_style_of(pview, source).font_size;
-  return fs.unit == unit_type::pt ? float(fs.num()) : 0.0f;
+  switch (fs.unit) {
+    case unit_type::pt: return float(fs.num());
+    // A size an author gives in another absolute unit (16px, the common
+    // case) is measured as the font itself is, then taken to points.
+    case unit_type::px:
+    case unit_type::dip:
+    case unit_type::ppx:
+    case unit_type::in:
+    case unit_type::cm:
+    case unit_type::mm:
+    case unit_type::pc: {
+      const gool::geom::size_t<int> ppi = provider().ppi();
+      if (ppi.y <= 0) return 0;
+      pixels size(pview, const_cast<element*>(source), fs, base);
+      return size.unbounded_eval(false) * 72000.0f / float(ppi.y);
+    }
+    default: return 0;
+  }
 }
 
 bool expression_result_pixels(const tool::value& result, float& out) {

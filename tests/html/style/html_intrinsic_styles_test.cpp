@@ -54,12 +54,13 @@ TEST_F(IntrinsicStyles, EntriesThatMatter) {
   const std::vector<entry_case> cases = {
       {"bold is the integer 700, not a keyword", html::tag::T_STRONG, "font-weight: 700"},
       {"input's own width replaces the model's", html::tag::T_INPUT, "width: <min-content>"},
-      {"line-through is code 4 of the decoration table", html::tag::T_DEL, "text-decoration-line: enum(text-decoration:4)"},
+      {"line-through is code 4 of the decoration table", html::tag::T_DEL,
+       "text-decoration-line: enum(text-decoration:4)"},
       {"underline is code 1", html::tag::T_INS, "text-decoration-line: enum(text-decoration:1)"},
       {"sub shrinks to 0.83em", html::tag::T_SUB, "font-size: 0.83em"},
       {"the body does not clip: overflow none", html::tag::T_BODY, "overflow: enum(overflow:-1)"},
       {"row groups name their flow", html::tag::T_TBODY, "flow: table-body"},
-      {"blockquote gives margin two values at once", html::tag::T_BLOCKQUOTE, "margin: [1em 2em]0"},
+      {"blockquote gives margin two values at once", html::tag::T_BLOCKQUOTE, "margin: [1em 40px]0"},
   };
   for (const entry_case& c : cases) {
     SCOPED_TRACE(c.why);

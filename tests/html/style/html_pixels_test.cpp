@@ -132,10 +132,32 @@ TEST_F(PixelsTest, PackedPxAnswersAsTheObject) {
   }
 }
 
-TEST_F(PixelsTest, EmNeedsAFontSizeInPoints) {
-  pixel_view v;
-  own_style(e).font_size = length_v(16, U::px);  // not resolved to points yet
-  EXPECT_EQ(html::pixels(&v, e, length_v(2, U::em)).width(), 0);
+// An em is the font size however the size is written: an author's 16px
+// counts as the font is drawn at, so "margin: 1em" under it is 16 pixels.
+// A size still relative (never the case after inheritance) measures 0.
+TEST_F(PixelsTest, EmOfAFontSizeInAnyAbsoluteUnit) {
+  struct row {
+    int ppi;
+    bool dips;
+    length_v font_size, len;
+    int expected;
+    const char* why;
+  };
+  const row rows[] = {
+      {96, true, length_v(16, U::px), length_v(2, U::em), 32, "2em of 16px"},
+      {96, true, length_v(16, U::px), length_v(1, U::ex), 8, "an ex is half of it"},
+      {144, true, length_v(16, U::px), length_v(1, U::em), 24, "px as DIPs at 144 per inch"},
+      {144, false, length_v(16, U::px), length_v(1, U::em), 16, "px as device pixels"},
+      {96, true, length_v(0.5, U::in), length_v(1, U::em), 48, "an inch-based size"},
+      {96, true, length_v(12, U::pt), length_v(1, U::em), 16, "points as before"},
+      {96, true, length_v(2, U::em), length_v(1, U::em), 0, "a size not resolved yet"},
+  };
+  for (const row& r : rows) {
+    pixel_view v(r.ppi, r.dips);
+    own_style(e).font_size = r.font_size;
+    EXPECT_EQ(html::pixels(&v, e, r.len).width(), r.expected) << r.why;
+    EXPECT_EQ(html::pixel_height(&v, e, r.len), r.expected) << r.why;
+  }
 }
 
 TEST_F(PixelsTest, RemReadsTheDocumentsFontSizeOrTheElementsOwn) {

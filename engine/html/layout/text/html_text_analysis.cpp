@@ -159,6 +159,15 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
     if (!n->is_element()) continue;
     element* e = static_cast<element*>(n);
     if (!e->is_displayed(v) || style_code(used_style_of(v, e).visibility) == 3) continue;
+    if (e->is_br()) {
+      // A BR is a box of its own in the flow, the one the line breaks
+      // after, whatever the white space; collapsible spaces after it go.
+      e->set_owner(c);
+      trim = true;
+      static const char16_t break_char[1] = {0};
+      out(tool::slice<char16_t>(break_char, 1), tool::slice<text_mark>(), n);
+      continue;
+    }
     if (e->flows_inline(v)) {
       if (is_br_box(e)) trim = true;
       tool::array<tool::handle<node>> inner;

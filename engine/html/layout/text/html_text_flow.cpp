@@ -40,11 +40,17 @@ gool::font* run_font(text_run& r, view* v) {
   return r.font.ptr();
 }
 
+namespace {
+// An element the flow holds as one box: an atomic inline, or a BR (which
+// flows inline but is the box its line breaks after).
+bool stands_as_box(view* v, element* e) { return !e->flows_inline(v) || e->is_br(); }
+}  // namespace
+
 element* inline_element(const glyph_run& g, view* v) {
   node* n = piece_node(g);
   if (g.glyph_count != 1 || !n || !n->is_element()) return nullptr;
   element* e = static_cast<element*>(n);
-  return e->flows_inline(v) ? nullptr : e;
+  return stands_as_box(v, e) ? e : nullptr;
 }
 
 text_flow::~text_flow() { TOOL_ASSERT(!is_initializing && !is_locked); }
@@ -185,7 +191,7 @@ element* text_flow::inline_element_at(view* v, const text_pos& c) const {
   node* n = run_node(runs[int(c.run)]);
   if (!n || !n->is_element()) return nullptr;
   element* e = static_cast<element*>(n);
-  if (e->flows_inline(v)) return nullptr;
+  if (!stands_as_box(v, e)) return nullptr;
   e->ensure_layout(v);
   return e;
 }

@@ -332,7 +332,13 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       int a = 0, d = 0, h = 0;
       el->inline_metrics(v, a, d, h);
       const auto va = kw::vertical_align(inline_box_valign(used_style_of(v, el)));
-      if (va == kw::vertical_align::baseline) {
+      if (el->is_br()) {
+        // A BR takes no width and gives its line the band of text in its
+        // style, as a line holding nothing but it still has one.
+        style* bs = el->get_style(v);
+        const text_metrics bm = measure_text(v, el, bs ? *bs : *null_style(), bs ? v->get_font(bs) : nullptr);
+        box.on_baseline(bm.ascent, bm.descent);
+      } else if (va == kw::vertical_align::baseline) {
         box.on_baseline(a, d);
       } else if (va == kw::vertical_align::sub || va == kw::vertical_align::super) {
         const int s = el->vertical_shift(v, e);
@@ -341,7 +347,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         if (h > box.tallest) box.tallest = h;
       }
       el->set_margin_box_x(v, int(x));
-      w = float(el->margin_box(v).width());
+      w = el->is_br() ? 0.0f : float(el->margin_box(v).width());
       if (g0 < uint32_t(f.layout_advances.size())) f.layout_advances[g0] = w;
       ++placed;
     } else {

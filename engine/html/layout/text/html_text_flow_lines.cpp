@@ -85,7 +85,7 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
   uint32_t tab_size = default_tab_size;
   if (s && s->tab_size.is_defined() && !s->tab_size.is_inherit()) tab_size = s->tab_size._v > 0 ? uint32_t(s->tab_size._v) : 0;
   gool::font* font = v && s ? v->get_font(s) : nullptr;
-  const float unit = font ? font->zero_advance() : 0;
+  const float unit = font ? font->space_advance() : 0;
   const uint32_t len = f.text.size();
   const uint32_t line_pos = line_start.pos < len ? line_start.pos : len;
   const tool::slice<char16_t> line_text(f.text.head() + line_pos, len - line_pos);

@@ -97,9 +97,9 @@ TEST(TextAnalysis, CollectsParagraphs) {
       // nowrap collapses as well
       {"nowrap", {u" a  b"}, NONE, 1, 0, "a b = a@1| @3|b@4"},
       // a text after BR loses its leading spaces
-      {"after br", {u"a", nullptr, u"  b"}, BR, 0, 0, "ab = a@0|b@2"},
+      {"after br", {u"a", nullptr, u"  b"}, BR, 0, 0, "a<0>b = a@0|<0>@0|b@2"},
       // a text of spaces only after BR gives nothing at all
-      {"spaces after br", {u"a", nullptr, u"   ", u"b"}, BR, 0, 0, "ab = a@0|b@0"},
+      {"spaces after br", {u"a", nullptr, u"   ", u"b"}, BR, 0, 0, "a<0>b = a@0|<0>@0|b@0"},
       // U+00A0 is neither collapsed nor trimmed, at either end
       {"nbsp", {u" \u00A0 a \u00A0"}, NONE, 0, 0, "<A0> a <A0> = <A0>@1| @2|a@3| @4|<A0>@5"},
       // an inline-block is one U+0000 run between the texts
@@ -181,14 +181,15 @@ TEST(TextAnalysis, SpacesAtInlineElementEdges) {
   span->append_child(br, nullptr);
   dravin_test::own_style(br).display = 1;
   f.text(u"  b");
-  EXPECT_EQ(f.collect(), "axb = a@0|x@0|b@2");
+  EXPECT_EQ(f.collect(), "ax<0>b = a@0|x@0|<0>@0|b@2");
   // An inline box after a line break is taken: the space after it stays.
+  // (The BR itself stands in the text as the box the line breaks after.)
   paragraph_fixture g;
   g.text(u"a");
   g.inline_el(html::tag::T_BR, 1);
   g.inline_el(html::tag::T_SPAN, 2);
   g.text(u" b");
-  EXPECT_EQ(g.collect(), "a<0> b = a@0|<0>@0| @0|b@1");
+  EXPECT_EQ(g.collect(), "a<0><0> b = a@0|<0>@0|<0>@0| @0|b@1");
 }
 
 // The preserving split ends a run at a line feed and at a change of mark,

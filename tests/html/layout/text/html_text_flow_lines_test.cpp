@@ -82,7 +82,7 @@ TEST(TextFlowLines, TabColumns) {
 }
 
 TEST(TextFlowLines, TabsAdvanceToTabStops) {
-  // The column is the width of "0" in the element's font (8 pixels).
+  // The column is the width of a space in the element's font (8 pixels).
   struct row {
     int tab_size;  // -1: not set
     int max_width;
