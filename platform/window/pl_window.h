@@ -254,6 +254,16 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // The thread that owns the window (0 for an unknown window); the process
 // id goes to `process` when given.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* process);
+// The calling thread's id as the window layer numbers threads (the id
+// GetWindowThreadProcessId answers for the thread's windows).
+DWORD GetCurrentThreadId();
+// Calls the procedure with each live window of the thread that is not a
+// child window (WS_CHILD), oldest first, until it answers FALSE; FALSE
+// then, or when the thread has no such window, else TRUE. The windows are
+// listed before the first call, so the procedure may create and destroy
+// windows.
+typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM param);
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM param);
 // Whether `child` is a descendant (through WS_CHILD parents) of `parent`.
 BOOL IsChild(HWND parent, HWND child);
 // The deepest visible window at a screen point (the newest top-level one
