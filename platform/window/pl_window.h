@@ -491,7 +491,9 @@ constexpr HWND HWND_TOP = nullptr;
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);
 // The modifier and button state seen with the last input message; the high
-// bit (0x8000) set when down.
+// bit (0x8000) set when down, the low bit (1) toggled by each press of the
+// key. For Caps Lock, Num Lock and Scroll Lock the low bit is the
+// keyboard's indicator when the display tells it.
 short GetKeyState(int vk);
 // The same state: the layer keeps no separate physical state.
 inline short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
