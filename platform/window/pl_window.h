@@ -576,6 +576,12 @@ void ime_commit(HWND window, const char16_t* text, size_t length);
 // _NET_CURRENT_DESKTOP): 1 yes (also for a window shown on every one), 0
 // no, -1 when nobody tells (no window manager, no display, no window).
 int on_current_desktop(HWND window);
+// The workspace the window manager put the window on (_NET_WM_DESKTOP,
+// 0xFFFFFFFF for every one); -1 when nobody tells.
+long window_desktop(HWND window);
+// Whether the desktop keeps workspaces: the root window carries
+// _NET_CURRENT_DESKTOP. False without a display.
+bool desktop_has_workspaces();
 // From now on the window is posted the registered message
 // "DravinSpaceChange" whenever the desktop's current workspace changes
 // (_NET_CURRENT_DESKTOP); false without a display or for an unknown window.
