@@ -82,6 +82,11 @@ struct corner_radii {
   const length_v& operator[](int i) const { return r[i]; }
 };
 
+// The cursor that stands for "inherit": one empty cursor made on first use
+// and kept for the process, recognised by identity; inheritance replaces it
+// with the parent's cursor.
+gool::cursor* inherit_cursor();
+
 // Two integers that are set together (merged as one when the first is set).
 struct int_pair {
   tool::int_v first;

@@ -51,8 +51,26 @@ bool border(call& c) {
   return true;
 }
 
+// "outline", item by item: a style keyword; else the first length (a bare
+// number stays a number) the width and a later one the offset; else the
+// colour. An item that fits nothing leaves the fields as they were.
+void parse_outline(style& s, tool::slice<tool::value> items) {
+  bool width_taken = false;
+  for (const tool::value& v : items) {
+    if (set_keyword_in_place<kw::border_style>(s.outline_style, v)) continue;
+    length_v l;
+    if (l.from_value(v, LENGTH_NUMBER)) {
+      (width_taken ? s.outline_offset : s.outline_width) = l;
+      width_taken = true;
+      continue;
+    }
+    gool::color_v color;
+    if (set_color_value(color, v)) s.outline_color = color;
+  }
+}
+
 bool outline(call& c) {
-  parse_line(c.s.outline_width, c.s.outline_style, c.s.outline_color, c.all());
+  parse_outline(c.s, c.all());
   return true;
 }
 
