@@ -39,6 +39,10 @@ TEST(ShadowValues, ListsAndValues) {
        "one shadow reads back flat, without its colour"},
       {{a, bad, b}, false, "-", "one shadow that does not parse clears the list"},
       {{css(u"1px")}, false, "-", "a shadow needs two offsets"},
+      {{css(u"inset"), css(u"1px"), css(u"2px"), css(u"inset")}, false, "-", "inset twice"},
+      {{css(u"1px"), css(u"2px"), css(u"red"), css(u"blue")}, false, "-", "two colours"},
+      {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"4px"), css(u"5px")}, false, "-", "five lengths"},
+      {{css(u"1px"), css(u"2px"), css(u"outset")}, false, "-", "an identifier other than inset"},
   };
   for (const row& r : rows) {
     tool::handle<html::shadow_def> chain;
