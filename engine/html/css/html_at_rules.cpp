@@ -1,7 +1,7 @@
 // The engine's at-rules of style sheets: conditional sections (@media, @if
 // with @else, @supports), constants (@const), style sets (@set), imports
-// and includes (@import, @include), keyframe sets (@keyframes) and mixins
-// (@mixin). The statement loop of html::style_parser hands every at-rule
+// and includes (@import, @include), keyframe sets (@keyframes), mixins
+// (@mixin), font faces (@font-face) and image maps (@image-map). The statement loop of html::style_parser hands every at-rule
 // here with the stream right after its name.
 //
 // Every construct is bounded: blocks nest only as deep as the statement
