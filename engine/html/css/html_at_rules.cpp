@@ -1,8 +1,8 @@
 // The engine's at-rules of style sheets: conditional sections (@media, @if
 // with @else, @supports), constants (@const), style sets (@set), imports
 // and includes (@import, @include), keyframe sets (@keyframes), mixins
-// (@mixin), font faces (@font-face) and image maps (@image-map). The statement loop of html::style_parser hands every at-rule
-// here with the stream right after its name.
+// (@mixin), font faces (@font-face) and image maps (@image-map). The statement loop of html::style_parser hands every
+// at-rule here with the stream right after its name.
 //
 // Every construct is bounded: blocks nest only as deep as the statement
 // loop allows, a sheet that is already being imported further up the chain
@@ -12,24 +12,24 @@
 
 #include <memory>
 
+#include "engine/gool/gool_application.h"
 #include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_definitions.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/css/html_css_keywords.h"
-#include "engine/html/css/html_enum_value.h"
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
-#include "engine/html/style/html_font_values.h"
-#include "engine/html/view/html_view.h"
-#include "engine/gool/gool_application.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_font_values.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_setter.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
@@ -517,8 +517,8 @@ class engine_at_rules : public at_rule_reader {
     const bool italic = f.style.is_defined() && f.style._v != 0;
     const tool::slice<uint8_t> bytes(rq->data.head(), uint32_t(rq->data.size()));
     if (!app || !app->add_memory_font(f.family, weight, italic, bytes))
-      debug_printf(DEBUG_STYLES, 1, "in @font-face statement, failed to install font at (%s(%d))\n",
-                   f.base_url.c_str(), f.line);
+      debug_printf(DEBUG_STYLES, 1, "in @font-face statement, failed to install font at (%s(%d))\n", f.base_url.c_str(),
+                   f.line);
   }
 
   static bool parse_font_face(style_parser& p) {
@@ -544,9 +544,12 @@ class engine_at_rules : public at_rule_reader {
         if (ok) f.family = v.get_string();
       } else if (name == u"src") {
         // A url() is absolute already; quoted text is relative to the sheet.
-        if (is_url_value(v)) f.url = tool::to_utf8(v.get_string());
-        else if (v.is_string()) f.url = html::combine_url(p.base_url.chars(), tool::to_utf8(v.get_string()).chars());
-        else ok = false;
+        if (is_url_value(v))
+          f.url = tool::to_utf8(v.get_string());
+        else if (v.is_string())
+          f.url = html::combine_url(p.base_url.chars(), tool::to_utf8(v.get_string()).chars());
+        else
+          ok = false;
       } else if (name == u"font-weight") {
         ok = parse_font_weight(f.weight, v);
       } else if (name == u"font-style") {
@@ -633,7 +636,8 @@ class engine_at_rules : public at_rule_reader {
       const bool listed = name == u"items" || name == u"src";
       tool::array<tool::value> list;
       uint8_t important = 0;
-      if (p.get_name_token() != ':' || !parse_value_list(p.doc, p.base_url, p, list, important, nullptr, listed ? 2 : 0)) {
+      if (p.get_name_token() != ':' ||
+          !parse_value_list(p.doc, p.base_url, p, list, important, nullptr, listed ? 2 : 0)) {
         ok = false;
         break;
       }
@@ -643,8 +647,8 @@ class engine_at_rules : public at_rule_reader {
         def.cols = list[0].get_int();
         def.rows = list[1].get_int();
         if (int64_t(tool::max(def.cols, 1)) * int64_t(tool::max(def.rows, 1)) > max_image_map_cells) {
-          debug_printf(DEBUG_STYLES, 2, "in @image-map statement, %d by %d cells are too many at (%s(%d))\n",
-                       def.cols, def.rows, p.base_url.c_str(), p.get_line());
+          debug_printf(DEBUG_STYLES, 2, "in @image-map statement, %d by %d cells are too many at (%s(%d))\n", def.cols,
+                       def.rows, p.base_url.c_str(), p.get_line());
           p.skip_declaration();
           return true;
         }
@@ -666,8 +670,8 @@ class engine_at_rules : public at_rule_reader {
       return true;
     }
     if (p.doc && !p.doc->load_image_map(def))
-      debug_printf(DEBUG_STYLES, 1, "in @image-map statement, failed to parse items at (%s(%d))\n",
-                   p.base_url.c_str(), line);
+      debug_printf(DEBUG_STYLES, 1, "in @image-map statement, failed to parse items at (%s(%d))\n", p.base_url.c_str(),
+                   line);
     return true;
   }
 

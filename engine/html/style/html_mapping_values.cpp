@@ -76,7 +76,7 @@ bool apply_part(mapping_v& word, const tool::value& param, uint32_t code) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 void mapping_v::set_all(uint32_t c) {
   word = 0;
@@ -133,4 +133,4 @@ bool parse_mapping(tool::t_value<int, 0, 0, 0>& field, tool::slice<tool::value> 
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -67,4 +67,4 @@ struct mapping_v {
 // the fields written by earlier values stay.
 bool parse_mapping(tool::t_value<int, 0, 0, 0>& field, tool::slice<tool::value> items);
 
-} // namespace html
+}  // namespace html

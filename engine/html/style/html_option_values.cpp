@@ -39,7 +39,7 @@ bool set_placement(tool::int_v& field, const tool::value& v) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_page_break(tool::int_v& field, const tool::value& v) {
   length_v l;
@@ -49,8 +49,10 @@ bool parse_page_break(tool::int_v& field, const tool::value& v) {
   }
   static const word_code words[] = {{u"auto", -1}, {u"always", 0}, {u"avoid", 100}};
   int code = 0;
-  if (is_auto_value(v)) code = -1;
-  else if (!word_in(v, tool::slice<word_code>(words, 3), code)) return false;
+  if (is_auto_value(v))
+    code = -1;
+  else if (!word_in(v, tool::slice<word_code>(words, 3), code))
+    return false;
   field = code;
   return true;
 }
@@ -107,8 +109,7 @@ bool parse_draggable(tool::int_v& field, const tool::value& v) {
 }
 
 bool parse_drop(tool::int_v& field, const tool::value& v) {
-  static const word_code words[] = {
-      {u"insert", 0}, {u"recycle", 1}, {u"append", 2}, {u"prepend", 3}, {u"replace", 4}};
+  static const word_code words[] = {{u"insert", 0}, {u"recycle", 1}, {u"append", 2}, {u"prepend", 3}, {u"replace", 4}};
   int code = 0;
   if (v.is_string()) {
     if (!word_in(v, tool::slice<word_code>(words, 5), code)) return false;
@@ -132,9 +133,12 @@ bool parse_float(tool::value& field, const tool::value& v) {
     return true;
   }
   const tool::ustring text = v.get_string();
-  if (text == u"left") field = tool::value(1);
-  else if (text == u"right") field = tool::value(2);
-  else return false;
+  if (text == u"left")
+    field = tool::value(1);
+  else if (text == u"right")
+    field = tool::value(2);
+  else
+    return false;
   return true;
 }
 
@@ -150,4 +154,4 @@ optional_v parse_duration_ms(const tool::value& v) {
   return optional_v(int(ms > uint32_t(INT32_MAX) ? uint32_t(INT32_MAX) : ms));
 }
 
-} // namespace html
+}  // namespace html

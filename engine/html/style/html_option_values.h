@@ -57,4 +57,4 @@ word_v parse_iteration_count(const tool::value& v);
 // the field's range the largest it holds); undefined for anything else.
 optional_v parse_duration_ms(const tool::value& v);
 
-} // namespace html
+}  // namespace html

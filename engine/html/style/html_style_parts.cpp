@@ -135,15 +135,19 @@ bool drop_shadow_arguments(const tool::function_value& f) {
   int lengths = 0, colors = 0;
   for (int i = 0; i < f.params.size(); ++i) {
     const tool::value& a = f.params.value(i);
-    if (is_length_value(a) || (a.is_int() && a.get_int() == 0)) ++lengths;
-    else if (a.is_color()) ++colors;
-    else return false;
+    if (is_length_value(a) || (a.is_int() && a.get_int() == 0))
+      ++lengths;
+    else if (a.is_color())
+      ++colors;
+    else
+      return false;
   }
   return lengths >= 2 && lengths <= 4 && colors <= 1;
 }
 
 bool is_filter_function(const tool::value& v) {
-  static const char16_t* const numeric[] = {u"brightness", u"contrast", u"grayscale", u"opacity", u"saturate", u"sepia"};
+  static const char16_t* const numeric[] = {u"brightness", u"contrast", u"grayscale",
+                                            u"opacity",    u"saturate", u"sepia"};
   if (const tool::value* a = only_argument(v, u"blur")) return is_length_value(*a);
   for (const char16_t* n : numeric)
     if (const tool::value* a = only_argument(v, n)) return is_number_or_percent(*a);
@@ -153,7 +157,7 @@ bool is_filter_function(const tool::value& v) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items) {
   for (const tool::value& v : items) {

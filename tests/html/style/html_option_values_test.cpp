@@ -82,8 +82,9 @@ TEST_F(OptionValues, MappingWordsAndTheirText) {
   };
   const uint32_t margin = 1, padding = 1u << 3, bg_pos = 1u << 9, bg_image = 1u << 12;
   const mapping_row rows[] = {
-      {"mapping: left-to-right", all(3), "left-to-right(margin,padding,border,background-image,background-position,"
-                                         "foreground-image,foreground-position,layout,list-style-image,alignment) ",
+      {"mapping: left-to-right", all(3),
+       "left-to-right(margin,padding,border,background-image,background-position,"
+       "foreground-image,foreground-position,layout,list-style-image,alignment) ",
        "a keyword sets every group"},
       {"mapping: none(margin, padding)", 2 * margin | 2 * padding, "none(margin,padding) ", "a call names its parts"},
       {"mapping: left-to-right(margin) left-to-right(padding)", 3 * padding, "left-to-right(padding) ",
@@ -112,41 +113,42 @@ TEST_F(OptionValues, MappingWordsAndTheirText) {
 
 TEST_F(OptionValues, KeywordOptions) {
   check({
-            {"page-break-inside: avoid", "page_break_inside=100", "a keyword"},
-            {"page-break-before: 150%", "page_break_before=100", "a percentage held to 100"},
-            {"page-break-after: 37.9%", "page_break_after=37", "truncated"},
-            {"page-break-after: -5%", "page_break_after=0", "and held to 0"},
-            {"page-break-after: 5px", "", "another unit is refused"},
-            {"page-break-after: 50", "", "and so is a plain number"},
-            {"page-break-before: auto", "page_break_before=-1", "auto"},
-            {"outline: 2px solid red 3px", "outline_color=rgb(255,0,0); outline_width=2px; outline_style=1; outline_offset=3px",
-             "width, style, colour, then the offset"},
-            {"outline: red 1px 2px", "outline_color=rgb(255,0,0); outline_width=1px; outline_offset=2px",
-             "the colour may come first"},
-            {"outline: 4 dotted", "outline_style=2", "an integer is a style code first, as for borders"},
-            {"outline: dotted 1.5", "outline_width=1.5#; outline_style=2", "a bare float stays a number"},
-            {"overflow: auto none", "scroll_manner_x=<none>; scroll_manner_y=<none>; overflow_x=3; overflow_y=3",
-             "both axes with the scroll manner none"},
-            {"overflow-y: hidden 12px", "overflow_y=1", "a second item that is no manner is refused, the keyword kept"},
-            {"overflow-x: sideways", "", "an unknown keyword"},
-            {"popup-position: top-left", "popup_position=-,7", "one keyword sets the popup's point only"},
-            {"popup-position: bottom-right top-left", "popup_position=3,7", "two keywords: anchor, then point"},
-            {"popup-position: TOP-LEFT", "popup_position=-,7", "placements ignore case"},
-            {"popup-position: none", "popup_position=0,0", "none sets both to default"},
-            {"popup-position: inherit", "popup_position=inherit,inherit", "inherit both"},
-            {"popup-position: top-left nowhere", "popup_position=7,-", "the first stays when the second is refused"},
-            {"popup-position: a b c", "", "three items are refused"},
-            {"list-style: none", "list_style_type=0", "none sets the type and leaves image and position"},
-            {"list-style: inside square", "list_style_position=1; list_style_type=3", "position and type"},
-            {"draggable: copy-move", "draggable=3", "copy-move"},
-            {"draggable: none", "draggable=0", "none"},
-            {"draggable: move-copy", "", "refused"},
-            {"drop: replace", "drop=4", "replace"},
-            {"drop: none", "", "none is refused"},
-            {"drop: inherit", "drop=inherit", "inherit"},
-            {"float: left", "float_value=1", "an identifier"},
-            {"float: 'left'", "float_value=\"left\"", "quoted text is kept as it is"},
-            {"float: middle", "", "another identifier is refused"},
+      {"page-break-inside: avoid", "page_break_inside=100", "a keyword"},
+      {"page-break-before: 150%", "page_break_before=100", "a percentage held to 100"},
+      {"page-break-after: 37.9%", "page_break_after=37", "truncated"},
+      {"page-break-after: -5%", "page_break_after=0", "and held to 0"},
+      {"page-break-after: 5px", "", "another unit is refused"},
+      {"page-break-after: 50", "", "and so is a plain number"},
+      {"page-break-before: auto", "page_break_before=-1", "auto"},
+      {"outline: 2px solid red 3px",
+       "outline_color=rgb(255,0,0); outline_width=2px; outline_style=1; outline_offset=3px",
+       "width, style, colour, then the offset"},
+      {"outline: red 1px 2px", "outline_color=rgb(255,0,0); outline_width=1px; outline_offset=2px",
+       "the colour may come first"},
+      {"outline: 4 dotted", "outline_style=2", "an integer is a style code first, as for borders"},
+      {"outline: dotted 1.5", "outline_width=1.5#; outline_style=2", "a bare float stays a number"},
+      {"overflow: auto none", "scroll_manner_x=<none>; scroll_manner_y=<none>; overflow_x=3; overflow_y=3",
+       "both axes with the scroll manner none"},
+      {"overflow-y: hidden 12px", "overflow_y=1", "a second item that is no manner is refused, the keyword kept"},
+      {"overflow-x: sideways", "", "an unknown keyword"},
+      {"popup-position: top-left", "popup_position=-,7", "one keyword sets the popup's point only"},
+      {"popup-position: bottom-right top-left", "popup_position=3,7", "two keywords: anchor, then point"},
+      {"popup-position: TOP-LEFT", "popup_position=-,7", "placements ignore case"},
+      {"popup-position: none", "popup_position=0,0", "none sets both to default"},
+      {"popup-position: inherit", "popup_position=inherit,inherit", "inherit both"},
+      {"popup-position: top-left nowhere", "popup_position=7,-", "the first stays when the second is refused"},
+      {"popup-position: a b c", "", "three items are refused"},
+      {"list-style: none", "list_style_type=0", "none sets the type and leaves image and position"},
+      {"list-style: inside square", "list_style_position=1; list_style_type=3", "position and type"},
+      {"draggable: copy-move", "draggable=3", "copy-move"},
+      {"draggable: none", "draggable=0", "none"},
+      {"draggable: move-copy", "", "refused"},
+      {"drop: replace", "drop=4", "replace"},
+      {"drop: none", "", "none is refused"},
+      {"drop: inherit", "drop=inherit", "inherit"},
+      {"float: left", "float_value=1", "an identifier"},
+      {"float: 'left'", "float_value=\"left\"", "quoted text is kept as it is"},
+      {"float: middle", "", "another identifier is refused"},
   });
   EXPECT_EQ(read_back("page-break-after: 37.9%", "page-break-after"), "37");
   EXPECT_EQ(read_back("popup-position: bottom-right top-left", "popup-position"), "[3,7]");
@@ -154,14 +156,14 @@ TEST_F(OptionValues, KeywordOptions) {
 
 TEST_F(OptionValues, AnimationTimes) {
   check({
-            {"animation-duration: 0.3s", "animation_duration=300", "seconds"},
-            {"animation-duration: 250ms", "animation_duration=250", "milliseconds"},
-            {"animation-duration: 3", "", "a plain number is not given"},
-            {"animation-delay: -2s", "animation_delay=0", "a negative time is none"},
-            {"animation-delay: 99999999s", "animation_delay=2147483647", "a huge one the largest the field holds"},
-            {"animation-iteration-count: infinite", "animation_iteration_count=-3", "infinite"},
-            {"animation-iteration-count: 4", "animation_iteration_count=4", "a count"},
-            {"animation-iteration-count: 0", "", "0 is the code of no count"},
+      {"animation-duration: 0.3s", "animation_duration=300", "seconds"},
+      {"animation-duration: 250ms", "animation_duration=250", "milliseconds"},
+      {"animation-duration: 3", "", "a plain number is not given"},
+      {"animation-delay: -2s", "animation_delay=0", "a negative time is none"},
+      {"animation-delay: 99999999s", "animation_delay=2147483647", "a huge one the largest the field holds"},
+      {"animation-iteration-count: infinite", "animation_iteration_count=-3", "infinite"},
+      {"animation-iteration-count: 4", "animation_iteration_count=4", "a count"},
+      {"animation-iteration-count: 0", "", "0 is the code of no count"},
   });
   // The readers alone, on values the style-sheet reader cannot make.
   EXPECT_FALSE(html::parse_duration_ms(tool::value(1.5)).is_defined());
@@ -234,8 +236,10 @@ TEST_F(OptionValues, CursorsRadiiAndFrames) {
       continue;
     }
     ASSERT_TRUE(s->cursor) << r.decl << ": " << r.why;
-    if (r.url) EXPECT_EQ(std::string(s->cursor->url.c_str()), r.url) << r.why;
-    else EXPECT_EQ(s->cursor->stock_index, r.stock) << r.why;
+    if (r.url)
+      EXPECT_EQ(std::string(s->cursor->url.c_str()), r.url) << r.why;
+    else
+      EXPECT_EQ(s->cursor->stock_index, r.stock) << r.why;
   }
   // "inherit" is the one inherit cursor, replaced by the parent's when the
   // record inherits.
@@ -246,19 +250,19 @@ TEST_F(OptionValues, CursorsRadiiAndFrames) {
   EXPECT_EQ(child->cursor.ptr(), parent->cursor.ptr());
 
   check({
-            {"border-radius: 4px / 8px", "border_radius=4px 8px 4px 8px 4px 8px 4px 8px", "x and y across the slash"},
-            {"border-radius: 1px 2px / 3px", "border_radius=1px 3px 2px 3px 1px 3px 2px 3px",
-             "the second list replaces the y radii only"},
-            {"border-radius: 1px / 2px 3px 4px", "border_radius=1px 2px 1px 3px 1px 4px 1px 3px",
-             "three vertical radii: bottom-left takes the second"},
-            {"border-radius: 4px 8px", "border_radius=4px 4px 8px 8px 4px 4px 8px 8px", "two corners across"},
-            {"border-radius: 1px 2px 3px 4px 5px", "", "five values are refused"},
-            {"border-radius: 1px / 1px 2px 3px 4px 5px", "border_radius=1px 1px 1px 1px 1px 1px 1px 1px",
-             "five vertical values: the horizontal radii stay"},
-            {"foreground-image-frame: last", "foreground={- repeat - at - pos - - - - size - - clip - frame -1}",
-             "the last frame is -1"},
-            {"background-image-frame: current", "background={- repeat - at - pos - - - - size - - clip - frame -2}",
-             "the current frame -2"},
+      {"border-radius: 4px / 8px", "border_radius=4px 8px 4px 8px 4px 8px 4px 8px", "x and y across the slash"},
+      {"border-radius: 1px 2px / 3px", "border_radius=1px 3px 2px 3px 1px 3px 2px 3px",
+       "the second list replaces the y radii only"},
+      {"border-radius: 1px / 2px 3px 4px", "border_radius=1px 2px 1px 3px 1px 4px 1px 3px",
+       "three vertical radii: bottom-left takes the second"},
+      {"border-radius: 4px 8px", "border_radius=4px 4px 8px 8px 4px 4px 8px 8px", "two corners across"},
+      {"border-radius: 1px 2px 3px 4px 5px", "", "five values are refused"},
+      {"border-radius: 1px / 1px 2px 3px 4px 5px", "border_radius=1px 1px 1px 1px 1px 1px 1px 1px",
+       "five vertical values: the horizontal radii stay"},
+      {"foreground-image-frame: last", "foreground={- repeat - at - pos - - - - size - - clip - frame -1}",
+       "the last frame is -1"},
+      {"background-image-frame: current", "background={- repeat - at - pos - - - - size - - clip - frame -2}",
+       "the current frame -2"},
   });
 }
 
@@ -299,4 +303,4 @@ TEST_F(OptionValues, AspectListsCopyOnWrite) {
   EXPECT_EQ(original->aspect.items->items[0].params, tool::value(1));
 }
 
-} // namespace
+}  // namespace

@@ -342,10 +342,12 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"popup-position", {"bottom-right top-left", true, "popup_position=3,7"}},
   };
   // Registered, but with no field to store into.
-  const std::set<std::string> without_handler = {
-      "text-wrap", "background-offset", "background-offset-top", "background-offset-left", "background-offset-right",
-      "background-offset-bottom", "background-blend-mode", "marker", "marker-start", "marker-mid", "marker-end",
-      "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point"};
+  const std::set<std::string> without_handler = {"text-wrap", "background-offset", "background-offset-top",
+                                                 "background-offset-left", "background-offset-right",
+                                                 "background-offset-bottom", "background-blend-mode", "marker",
+                                                 "marker-start", "marker-mid", "marker-end", "foreground-blend-mode",
+                                                 // The two points are set together, through "popup-position".
+                                                 "popup-anchor-reference-point", "popup-reference-point"};
   const tool::slice<html::property_row> rows = html::property_rows();
   ASSERT_EQ(rows.length, 248u);
   size_t handled = 0;
@@ -437,8 +439,8 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"box-shadow: 1px 2px; box-shadow: bogus", true, "", "an unusable shadow clears the list"},
       {"background-color: red blue green yellow", true, "background_color=rgb(255,0,0)",
        "four unrelated colours make no gradient"},
-      {"background-color: red red blue blue", true,
-       "background_color=rgb(255,0,0); background_gradient=gradient1", "top to bottom"},
+      {"background-color: red red blue blue", true, "background_color=rgb(255,0,0); background_gradient=gradient1",
+       "top to bottom"},
       {"background-position: left 10px top 20px; background: red", true,
        "background_color=rgb(255,0,0); background_gradient=gradient0; "
        "background={- repeat 0 at 0 pos 10px - auto - size auto auto clip - frame -}",

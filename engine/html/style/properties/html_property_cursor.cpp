@@ -1,9 +1,9 @@
 // Property handlers: the mouse cursors ("cursor" and
 // "foreground-image-cursor").
-#include "engine/html/style/properties/html_property_bindings.h"
-#include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/properties/html_property_bindings.h"
+#include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
