@@ -11,6 +11,7 @@
 #include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_registration.h"
+#include "engine/win/win_sys_menu.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
 #include "platform/com/pl_com.h"
@@ -52,7 +53,7 @@ void wake_loop_thread() {
 } // namespace
 
 startup_steps& registration_steps() {
-  static startup_steps steps;
+  static startup_steps steps{&html::behavior::register_sys_menus};
   return steps;
 }
 

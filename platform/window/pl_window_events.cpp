@@ -65,10 +65,11 @@ HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& 
     if (rec_ref c = find(q.capture)) {
       POINT o = screen_origin(c);
       x = root_x - o.x;
-      y = root_y - o.y;
+      y = root_y - o.y - c->top_inset;
       return q.capture;
     }
   }
+  if (rec_ref w = find(h)) y -= w->top_inset;  // X counts from the window's top, above its client area
   return h;
 }
 
@@ -205,7 +206,7 @@ void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
   }
   if (sized) {
     WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width, height));
+    call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width, client_height(w)));
   }
   if (moved) call_proc(h, w, WM_MOVE, 0, MAKELPARAM(x, y));
 }
@@ -246,12 +247,14 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   if (!w) return;
   switch (e.type) {
     case Expose: {
-      RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+      const int top = e.xexpose.y - w->top_inset;  // into client coordinates
+      RECT r{e.xexpose.x, top, e.xexpose.x + e.xexpose.width, top + e.xexpose.height};
       InvalidateRect(h, &r, FALSE);
       break;
     }
     case ConfigureNotify: {
       int x = e.xconfigure.x, y = e.xconfigure.y;
+      if (w->style & WS_CHILD) y -= x_top_of(w) - w->rect.top;  // the parent's strip above its client area
       if (!(w->style & WS_CHILD) && !e.xconfigure.send_event) {
         // a real event names the position in the parent; top-level windows
         // keep screen coordinates
