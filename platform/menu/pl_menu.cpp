@@ -452,15 +452,19 @@ void open_submenu(tracker& t, size_t l, bool select_first) {
   if (!m || lv.hot < 0) return;
   const item_rec& it = m->items[size_t(lv.hot)];
   if (!(it.flags & MF_POPUP) || !it.popup || !selectable(it)) return;
-  if (t.levels.size() > l + 1 && t.levels[l + 1].menu == it.popup) return;
-  close_levels_after(t, l + 1);
-  POINT at{lv.rects[size_t(lv.hot)].right, lv.rects[size_t(lv.hot)].top - popup_border};
-  ClientToScreen(lv.window, &at);
   menu_rec* sub = find_menu(it.popup);
   int first = -1;
   if (select_first && sub)
     for (size_t i = 0; i < sub->items.size() && first < 0; ++i)
       if (selectable(sub->items[i])) first = int(i);
+  if (t.levels.size() > l + 1 && t.levels[l + 1].menu == it.popup) {
+    // open already (the pointer rested on its item): the keys move into it
+    if (select_first && t.levels[l + 1].hot < 0) set_hot(t.levels[l + 1], first);
+    return;
+  }
+  close_levels_after(t, l + 1);
+  POINT at{lv.rects[size_t(lv.hot)].right, lv.rects[size_t(lv.hot)].top - popup_border};
+  ClientToScreen(lv.window, &at);
   open_popup(t, it.popup, at, first);
 }
 
@@ -510,11 +514,30 @@ int step(menu_rec* m, int from, int direction) {
   return from;
 }
 
-void on_key(tracker& t, UINT vk) {
+// The level the keys act on: the deepest with a highlighted item (a
+// submenu the pointer opened stays the parent's until Right or Enter
+// enters it), else the first.
+size_t key_level(const tracker& t) {
+  for (size_t l = t.levels.size(); l-- > 0;)
+    if (t.levels[l].hot >= 0) return l;
+  return 0;
+}
+
+// Opens the next or previous bar item's menu with its first item
+// highlighted.
+void step_bar(tracker& t, int direction) {
   bar_rec* b = tracked_bar(t);
   menu_rec* bar_menu = b ? find_menu(b->menu) : nullptr;
-  level* deepest = t.levels.empty() ? nullptr : &t.levels.back();
-  menu_rec* m = deepest ? find_menu(deepest->menu) : nullptr;
+  if (!bar_menu || bar_menu->items.empty()) return;
+  open_bar_item(t, step(bar_menu, b->hot, direction));
+  if (!t.levels.empty()) set_hot(t.levels[0], step(find_menu(t.levels[0].menu), -1, 1));
+}
+
+void on_key(tracker& t, UINT vk) {
+  const size_t l = key_level(t);
+  level* lv = t.levels.empty() ? nullptr : &t.levels[l];
+  menu_rec* m = lv ? find_menu(lv->menu) : nullptr;
+  const item_rec* hot = m && lv->hot >= 0 ? &m->items[size_t(lv->hot)] : nullptr;
   switch (vk) {
     case VK_ESCAPE:
       if (t.levels.size() > 1)
@@ -526,33 +549,29 @@ void on_key(tracker& t, UINT vk) {
     case VK_F10: t.done = true; return;
     case VK_UP:
     case VK_DOWN:
-      if (m && !m->items.empty()) set_hot(*deepest, step(m, deepest->hot, vk == VK_DOWN ? 1 : -1));
+      if (m && !m->items.empty()) {
+        close_levels_after(t, l + 1);
+        set_hot(*lv, step(m, lv->hot, vk == VK_DOWN ? 1 : -1));
+      }
       return;
     case VK_RIGHT:
-      if (m && deepest->hot >= 0 && (m->items[size_t(deepest->hot)].flags & MF_POPUP)) {
-        open_submenu(t, t.levels.size() - 1, true);
-      } else if (bar_menu && b && !bar_menu->items.empty()) {
-        open_bar_item(t, step(bar_menu, b->hot, 1));
-        if (!t.levels.empty()) set_hot(t.levels[0], step(find_menu(t.levels[0].menu), -1, 1));
-      }
+      if (hot && (hot->flags & MF_POPUP))
+        open_submenu(t, l, true);
+      else
+        step_bar(t, 1);
       return;
     case VK_LEFT:
-      if (t.levels.size() > 1) {
-        close_levels_after(t, t.levels.size() - 1);
-      } else if (bar_menu && b && !bar_menu->items.empty()) {
-        open_bar_item(t, step(bar_menu, b->hot, -1));
-        if (!t.levels.empty()) set_hot(t.levels[0], step(find_menu(t.levels[0].menu), -1, 1));
-      }
+      if (t.levels.size() > 1)
+        close_levels_after(t, std::max<size_t>(l, 1));  // the level the keys are in, or an unentered submenu
+      else
+        step_bar(t, -1);
       return;
     case VK_RETURN:
     case VK_SPACE:
-      if (m && deepest->hot >= 0) {
-        const item_rec& it = m->items[size_t(deepest->hot)];
-        if (it.flags & MF_POPUP)
-          open_submenu(t, t.levels.size() - 1, true);
-        else if (selectable(it))
-          choose(t, it);
-      }
+      if (hot && (hot->flags & MF_POPUP))
+        open_submenu(t, l, true);
+      else if (hot && selectable(*hot))
+        choose(t, *hot);
       return;
     default: return;
   }

@@ -202,12 +202,26 @@ TEST_F(Menu, TheLoopChoosesByKeysAndMouse) {
       {"Left from File wraps to Edit", 0, {key(VK_LEFT), key(VK_DOWN), key(VK_RETURN)}, 202},
       {"a release over Open chooses it", 0, {mouse(WM_MOUSEMOVE, MAKELPARAM(0, 0)), mouse(WM_LBUTTONUP, 0)}, 101},
       {"a release over the grayed Quit does nothing", 0, {mouse(WM_LBUTTONUP, 0)}, -1},
+      {"the pointer opens Recent; Right enters it and Enter chooses Old",
+       0,
+       {mouse(WM_MOUSEMOVE, 0), key(VK_RIGHT), key(VK_RETURN)},
+       103},
+      {"the pointer opens Recent; Down stays in File, past the grayed Quit round to Open",
+       0,
+       {mouse(WM_MOUSEMOVE, 0), key(VK_DOWN), key(VK_RETURN)},
+       101},
+      {"Left closes an entered submenu: Up then moves in File",
+       0,
+       {key(VK_UP), key(VK_RIGHT), key(VK_LEFT), key(VK_UP), key(VK_RETURN)},
+       101},
       {"a press outside ends the loop", 0, {mouse(WM_LBUTTONDOWN, MAKELPARAM(2000, 2000)), key(VK_RETURN)}, -1},
   };
   // the mouse rows point at Open (row 1) and Quit (row 4: 1 + 24 + 9 + 24)
   rows[6].input[0].lParam = in_popup_of(0, 1 + 10);
   rows[6].input[1].lParam = in_popup_of(0, 1 + 10);
   rows[7].input[0].lParam = in_popup_of(0, 1 + 24 + 9 + 24 + 10);
+  rows[8].input[0].lParam = in_popup_of(0, 1 + 24 + 9 + 10);  // Recent
+  rows[9].input[0].lParam = in_popup_of(0, 1 + 24 + 9 + 10);
   for (const Row& r : rows) {
     EXPECT_EQ(run(r.bar_item, r.input), r.command) << r.why;
     EXPECT_EQ(platform::open_menu_popups(nullptr, 0), 0) << r.why;
