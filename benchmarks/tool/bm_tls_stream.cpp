@@ -104,17 +104,20 @@ double run_client(int port, const std::string& dir) {
   return t;
 }
 
-// Starts "openssl s_server -WWW" in dir: its pid and port, or -1.
-pid_t start_server(const std::string& dir, int& port) {
+// Starts "openssl s_server -WWW" in dir: its pid and port, or -1. `output`
+// stays open while the server runs (it writes a line per connection).
+pid_t start_server(const std::string& dir, int& port, int& output) {
   int out[2];
   if (pipe(out) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);
+    // its notes on every file it serves
+    if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), 2);
     if (chdir(dir.c_str()) != 0) _exit(127);
     execlp("openssl", "openssl", "s_server", "-tls1_2", "-accept", "127.0.0.1:0", "-cert", "cert.pem", "-key",
-           "key.pem", "-WWW", "-quiet", static_cast<char*>(nullptr));
+           "key.pem", "-WWW", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -126,7 +129,7 @@ pid_t start_server(const std::string& dir, int& port) {
     if (n <= 0) break;
     text.append(buf, size_t(n));
   }
-  close(out[0]);
+  output = out[0];
   const size_t at = text.find("ACCEPT");
   if (at == std::string::npos) {
     kill(pid, SIGTERM);
@@ -151,8 +154,8 @@ int main() {
     std::printf("openssl: not available, nothing measured\n");
     return 0;
   }
-  int port = 0;
-  const pid_t server = start_server(dir, port);
+  int port = 0, output = -1;
+  const pid_t server = start_server(dir, port, output);
   double ours = -1, peer = -1;
   if (server > 0) {
     // best of three each, alternating, against one server
@@ -165,6 +168,7 @@ int main() {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
   }
+  if (output >= 0) close(output);
   std::system(("rm -rf '" + dir + "'").c_str());
   std::printf("64 MiB over TLS 1.2 from openssl s_server on loopback\n");
   std::printf("%-18s %10.0f ms\n", "tls_stream", ours);
