@@ -343,14 +343,45 @@ sys_handle_record* sys_handle_alloc(JSContext* ctx, size_t size, size_t handle_o
 
 void sys_handle_attach(sys_handle_record* r) { r->handle->data = r; }
 
+namespace {
+// The records that hold their object, of every context of the thread.
+thread_local sys_handle_record* held_records = nullptr;
+}  // namespace
+
 void sys_handle_hold(sys_handle_record* r, JSValueConst obj) {
-  if (JS_IsUndefined(r->self)) r->self = JS_DupValue(r->ctx, obj);
+  if (!JS_IsUndefined(r->self)) return;
+  r->self = JS_DupValue(r->ctx, obj);
+  r->prev_held = nullptr;
+  r->next_held = held_records;
+  if (held_records) held_records->prev_held = r;
+  held_records = r;
 }
 
 void sys_handle_let_go(sys_handle_record* r) {
+  if (JS_IsUndefined(r->self)) return;
+  if (r->prev_held)
+    r->prev_held->next_held = r->next_held;
+  else
+    held_records = r->next_held;
+  if (r->next_held) r->next_held->prev_held = r->prev_held;
+  r->next_held = r->prev_held = nullptr;
   JSValue self = r->self;
   r->self = JS_UNDEFINED;
   JS_FreeValue(r->ctx, self);
+}
+
+void sys_let_go_of_context(JSContext* ctx) {
+  for (sys_handle_record* r = held_records; r;) {
+    sys_handle_record* next = r->next_held;
+    if (r->ctx == ctx) {
+      if (r->let_go_pending) r->let_go_pending(r);
+      // the release may finalize the object and close its handle
+      sys_handle_let_go(r);
+      next = held_records;  // the ring may have changed: start over
+      while (next && next->ctx != ctx) next = next->next_held;
+    }
+    r = next;
+  }
 }
 
 namespace {

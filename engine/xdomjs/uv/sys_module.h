@@ -119,6 +119,12 @@ struct sys_handle_record {
   // root the collector does not see, so that an object only the waiting
   // script refers to stays until its operation settles.
   JSValue self;
+  // Releases the pending operations' promises without settling them; set
+  // by the record's class, for a context that closes.
+  void (*let_go_pending)(sys_handle_record* r);
+  // The ring of records that hold their object (self defined).
+  sys_handle_record* next_held;
+  sys_handle_record* prev_held;
 };
 // A zero-filled record of `size` bytes for the context, its head pointing
 // at `handle` (inside the record, not yet initialised); null when the heap
@@ -135,6 +141,9 @@ void sys_handle_attach(sys_handle_record* r);
 // the record may be gone after the release, which comes last.
 void sys_handle_hold(sys_handle_record* r, JSValueConst obj);
 void sys_handle_let_go(sys_handle_record* r);
+// A context that closes lets go of every object its records hold and of
+// their pending promises: such roots would keep the context alive for ever.
+void sys_let_go_of_context(JSContext* ctx);
 // Closes the handle unless it is already closing; the close callback marks
 // the record closed and frees it when the object is finalized.
 void sys_handle_close(sys_handle_record* r);

@@ -83,6 +83,12 @@ void process_mark(JSRuntime* rt, JSValueConst v, JS_MarkFunc* mark_func) {
   for (JSValue s : p->streams) JS_MarkValue(rt, s, mark_func);
 }
 
+void process_let_go_pending(sys_handle_record* r) {
+  process_record* p = reinterpret_cast<process_record*>(r);
+  sys_promise_free(r->ctx, &p->wait);
+  sys_promise_clear(&p->wait);
+}
+
 JSValue exit_object(JSContext* ctx, const process_record* p) {
   JSValue o = JS_NewObjectProto(ctx, JS_NULL);
   if (JS_IsException(o)) return o;
@@ -328,6 +334,7 @@ JSValue sys_spawn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   }
   for (JSValue& s : p->streams) s = JS_UNDEFINED;
   sys_promise_clear(&p->wait);
+  p->head.let_go_pending = process_let_go_pending;
   JSRuntime* rt = JS_GetRuntime(ctx);
   auto stop = [&] {
     free_streams(rt, p);

@@ -94,6 +94,15 @@ void stream_finalizer(JSRuntime* rt, JSValue v) {
   }
 }
 
+void stream_let_go_pending(sys_handle_record* r) {
+  stream_record* s = reinterpret_cast<stream_record*>(r);
+  uv_read_stop(&s->h.stream);
+  sys_promise_free(r->ctx, &s->read);
+  sys_promise_free(r->ctx, &s->accept);
+  sys_promise_clear(&s->read);
+  sys_promise_clear(&s->accept);
+}
+
 // A new object of the kind with its record and initialised handle, or the
 // exception marker.
 JSValue stream_new(JSContext* ctx, stream_kind kind, int family, int fd, bool readable) {
@@ -124,6 +133,7 @@ JSValue stream_new(JSContext* ctx, stream_kind kind, int family, int fd, bool re
     return JS_ThrowInternalError(ctx, "couldn't initialize %s handle", what);
   }
   s->kind = kind;
+  s->head.let_go_pending = stream_let_go_pending;
   sys_promise_clear(&s->read);
   sys_promise_clear(&s->accept);
   sys_handle_attach(&s->head);

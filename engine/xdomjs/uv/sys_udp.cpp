@@ -33,6 +33,13 @@ void udp_finalizer(JSRuntime* rt, JSValue v) {
   sys_handle_finalize(&u->head);
 }
 
+void udp_let_go_pending(sys_handle_record* r) {
+  udp_record* u = reinterpret_cast<udp_record*>(r);
+  uv_udp_recv_stop(&u->udp);
+  sys_promise_free(r->ctx, &u->recv);
+  sys_promise_clear(&u->recv);
+}
+
 JSValue udp_ctor(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   int32_t family = 0;
   if (argc > 0 && !JS_IsUndefined(argv[0]) && JS_ToInt32(ctx, &family, argv[0]) < 0) return JS_EXCEPTION;
@@ -51,6 +58,7 @@ JSValue udp_ctor(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return JS_ThrowInternalError(ctx, "couldn't initialize UDP handle");
   }
   sys_promise_clear(&u->recv);
+  u->head.let_go_pending = udp_let_go_pending;
   sys_handle_attach(&u->head);
   JS_SetOpaque(o, u);
   return o;

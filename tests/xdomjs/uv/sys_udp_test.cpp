@@ -59,5 +59,18 @@ TEST(SysUdp, DatagramsOneAtATime) {
   for (const sys_case& c : cases) EXPECT_EQ(host.run(prelude + c.body), c.expected) << c.body;
 }
 
+// Operations still pending when the context goes are let go of with their
+// objects, whose handles then close: nothing is left behind (the leak
+// check of the sanitizer run would see it).
+TEST(SysPending, AClosingContextLetsGoOfWhatItWaitsFor) {
+  sys_host host(10);
+  EXPECT_EQ(host.run("const s = new sys.TCP(); s.bind({ip: '127.0.0.1', port: 0}); s.listen(); s.accept();\n"
+                     "const c = new sys.TCP(); await c.connect(s.getsockname()); c.read();\n"
+                     "const u = new sys.UDP(); u.bind({ip: '127.0.0.1', port: 0}); u.recv();\n"
+                     "sys.spawn(['sleep', '0.2']).wait();\n"
+                     "return 'waiting';"),
+            "waiting");
+}
+
 }  // namespace
 }  // namespace dravin_test
