@@ -17,6 +17,8 @@ char16_t xtok_stream::get_char() {
     if (c == u'\n') ++line;
     return c;
   }
+  // the end of the text stands after the last character of the last node
+  end_index = chunk.size();
   chunk.clear();
   if (!at_end && read_chunk(chunk, node)) {
     rest = tool::slice<char16_t>(chunk.head(), uint32_t(chunk.size()));

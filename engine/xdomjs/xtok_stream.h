@@ -34,13 +34,14 @@ class xtok_stream : public tool::resource, public tool::instream<char16_t> {
   // none.
   virtual bool read_chunk(tool::array<char16_t>& chars, html::node*& out) = 0;
 
-  int read_index() const { return int(rest.start - chunk.head()); }
+  int read_index() const { return rest.start ? int(rest.start - chunk.head()) : end_index; }
 
   tool::array<char16_t> chunk;
   tool::slice<char16_t> rest;
   html::node* node = nullptr;  // owned by its document
   tool::ustring terminator;
   bool at_end = false;
+  int end_index = 0;  // the read index once the text has ended
 };
 
 class element_xtok_stream : public xtok_stream {
