@@ -280,8 +280,11 @@ void block_table::before_layout(view* v, int w) {
       fd.add(from_max ? mx : mn, tool::int_v(), flex);
     }
   }
-  const int64_t available = int64_t(tool::max(d->dim_min.x.val(), d->layout_dim.x)) - int64_t(n - 1) * spacing -
-                            d->edge_left - d->edge_right;
+  // The min-content width holds the table's inner border and padding; the
+  // content width of the pass does not.
+  const int least = d->dim_min.x.val() - d->inner_width_extra();
+  const int64_t available =
+      int64_t(tool::max(least, d->layout_dim.x)) - int64_t(n - 1) * spacing - d->edge_left - d->edge_right;
   fd.distribute(int(available < INT32_MIN ? INT32_MIN : available > INT32_MAX ? INT32_MAX : available), false);
   const int dir = style_code(s.direction);
   if (dir == direction_ltr) {
