@@ -200,6 +200,22 @@ class block_table_body : public block {
 
 static_assert(sizeof(block_table_body) == sizeof(element), "a layout class adds no fields to the element");
 
+// What a cell asks of its columns (rows): the least and preferred size
+// and the weight, each undefined when not given.
+struct table_metrics {
+  tool::int_v min, max, weight;
+};
+
+// A cell spanning columns (rows) first..last raises them to what it needs:
+// for each of least, preferred and weight that the spanned tracks fall
+// short of (each taken from the last track where it is defined), the
+// deficit D is shared over the tracks in order, each replacing its value by
+// w × D / W of what is left (w its least + preferred size, or its preferred
+// size, at least 1; W starting at the larger of the span and the tracks'
+// least + preferred, or preferred, size).
+void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need);
+void raise_spanned_rows(table_row* rows, int first, int last, const table_metrics& need);
+
 // A span attribute ("rowspan", "colspan") as an integer: 1 when absent or
 // not a number, held within 1..block_table_body::max_span.
 int table_span_of(const element* cell, int attribute);

@@ -26,10 +26,7 @@ bool collapses(view* v, element* e) { return style_code(used_style_of(v, e).bord
 
 bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
 
-// The three measured values of a column or row.
-struct metrics {
-  tool::int_v min, max, weight;
-};
+using metrics = table_metrics;
 
 int value_of(tool::int_v v) { return v.is_defined() ? v.val() : 0; }
 
@@ -140,6 +137,13 @@ bool is_static_cell(view* v, element* c) {
 
 } // namespace
 
+void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need) {
+  raise_spanned(cols, first, last, need);
+}
+void raise_spanned_rows(table_row* rows, int first, int last, const table_metrics& need) {
+  raise_spanned(rows, first, last, need);
+}
+
 bool block_table_body::is_row_skipped(view* v, const table_row& r) {
   element* e = r.row.ptr();
   if (!e) return true;
@@ -212,7 +216,7 @@ void block_table_body::calc_intrinsic_widths(view* v) {
       metrics need = cell_metrics(c);
       need.min = need.min.val() - spacing;
       need.max = need.max.val() - spacing;
-      raise_spanned(cols.head(), s.col_first, last, need);
+      raise_spanned_columns(cols.head(), s.col_first, last, need);
     });
   int64_t least = int64_t(edges) + int64_t(nc - 1) * hs, most = least;
   for (const table_column& c : cols) {
@@ -234,7 +238,9 @@ int block_table_body::layout_width(view* v, int w) {
   d->dim.x = w;
   const size client = client_rect(v).size();
   if (d->dim_min.x.is_defined() && d->dim_min.y.is_defined() && d->layout_dim.x == client.x) return d->dim_min.y.val();
-  d->layout_dim = size(client.x, 0);
+  // A height no pass gives: the height pass after this one always runs,
+  // whatever height it is given (0 included).
+  d->layout_dim = size(client.x, -1);
   d->dim.y = 0;
   d->dim_min.y = tool::int_v();
   d->dim_max.y = tool::int_v();
@@ -282,7 +288,7 @@ int block_table_body::layout_width(view* v, int w) {
       metrics need = cell_height_metrics(v, c, collapse);
       need.min = need.min.val() - spacing;
       need.max = need.max.val() - spacing;
-      raise_spanned(d->rows.head(), s.row_first, last, need);
+      raise_spanned_rows(d->rows.head(), s.row_first, last, need);
     });
   int64_t least = int64_t(d->inner_height()) + int64_t(nr - 1) * vs, most = least;
   for (const table_row& r : d->rows) {
@@ -401,7 +407,9 @@ int block_table_body::layout_fixed_width(view* v, int w) {
   d->dim.x = w;
   const size client = client_rect(v).size();
   if (d->dim_min.x.is_defined() && d->dim_min.y.is_defined() && d->layout_dim.x == client.x) return d->dim_min.y.val();
-  d->layout_dim = size(client.x, 0);
+  // A height no pass gives: the height pass after this one always runs,
+  // whatever height it is given (0 included).
+  d->layout_dim = size(client.x, -1);
   d->dim.y = 0;
   d->dim_min.y = tool::int_v();
   d->dim_max.y = tool::int_v();

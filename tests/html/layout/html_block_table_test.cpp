@@ -111,6 +111,333 @@ struct TableTest : ::testing::Test {
   }
 };
 
+
+const char* plain = "table{border-spacing:0;padding:0} td{padding:0}";
+
+TEST_F(TableTest, SectionsAreSortedAsTheyArrive) {
+  struct row {
+    const char* why;
+    const char* markup;
+    const char* order;
+  };
+  const row rows[] = {
+      {"head, foot, body: the body goes before the footer",
+       "<thead id=h><tr><td></td></tr></thead><tfoot id=f><tr><td></td></tr></tfoot><tbody id=b><tr><td></td></tr></tbody>",
+       "h b f"},
+      {"body, head: the head is appended, not moved up",
+       "<tbody id=b><tr><td></td></tr></tbody><thead id=h><tr><td></td></tr></thead>", "b h"},
+      {"only footers: a later body goes after them",
+       "<tfoot id=f1><tr><td></td></tr></tfoot><tfoot id=f2><tr><td></td></tr></tfoot><tbody id=b><tr><td></td></tr></tbody>",
+       "f1 f2 b"},
+      {"a caption keeps its place of arrival", "<tbody id=b><tr><td></td></tr></tbody><caption id=c>c</caption>",
+       "b c"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(plain, std::string("<table id=t>") + r.markup + "</table>");
+    EXPECT_EQ(order(el("t")), r.order);
+  }
+}
+
+// The markup reader puts rows of a table into a TBODY of their own: rows
+// that script appends to the table straight are the anonymous section's.
+TEST_F(TableTest, RowsInTheTableShareOneAnonymousBody) {
+  auto rows_into = [&](html::element* t, std::vector<const char*> ids) {
+    for (const char* id : ids) {
+      tool::handle<html::element> tr = html::create_element(html::tag_id(html::tag::T_TR));
+      tr->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(tool::string(id)));
+      tr->append_child(html::create_element(html::tag_id(html::tag::T_TD)), nullptr);
+      t->append_child(tr, nullptr);
+    }
+    html::document* d = v->doc();
+    d->drop_layout_tree(v, true);
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 800));
+  };
+  load(plain, "<table id=t><caption id=c>c</caption></table>");
+  html::element* t = el("t");
+  rows_into(t, {"r1", "r2", "r3"});
+  ASSERT_EQ(t->layout_child_count(), 2);
+  html::element* b = t->layout_child_at(1);
+  EXPECT_TRUE(b->is_table_body());
+  EXPECT_TRUE(b->is_synthetic());
+  EXPECT_EQ(order(b), "r1 r2 r3");
+  // Each row keeps the table as its parent, knows its section and draws
+  // from its own row record (its layout index, not its child index).
+  EXPECT_EQ(el("r2")->parent_element(), t);
+  EXPECT_EQ(static_cast<html::block_table_row*>(el("r2"))->find_table_body(), b);
+  EXPECT_EQ(el("r2")->flags.layout_index, 1);
+
+  // A row after an explicit footer joins the footer.
+  load(plain, "<table id=t><tfoot id=f><tr id=r1><td></td></tr></tfoot></table>");
+  rows_into(el("t"), {"r2"});
+  EXPECT_EQ(order(el("t")), "f");
+  EXPECT_EQ(order(el("f")), "r1 r2");
+}
+
+TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
+  load(plain, "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
+  const std::string out = v->debug_lines->text().c_str();
+  EXPECT_NE(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
+  EXPECT_EQ(order(el("t")), "x b");
+  EXPECT_EQ(at("x").h, 10);
+  EXPECT_EQ(at("b").y, at("x").y + 10);
+}
+
+TEST_F(TableTest, SpanGrid) {
+  struct row {
+    const char* why;
+    const char* markup;
+    const char* grid;
+  };
+  const row rows[] = {
+      {"A spanning two rows pushes D to column 1",
+       "<tr><td id=A rowspan=2></td><td id=B></td></tr><tr><td id=D></td></tr>", "AB|+D"},
+      {"colspan 3 widens a two-column table", "<tr><td id=A></td><td id=B></td></tr><tr><td id=C colspan=3></td></tr>",
+       "AB.|C++"},
+      {"a rowspan below the last row makes no rows", "<tr><td id=A></td><td id=B rowspan=3></td></tr>", "AB"},
+      {"rowspan 0 and -1 and junk count 1",
+       "<tr><td id=A rowspan=0></td><td id=B rowspan=-1></td><td id=C rowspan=x></td></tr><tr><td id=D></td></tr>",
+       "ABC|D.."},
+      {"covered slots are passed over by later cells",
+       "<tr><td id=A colspan=2 rowspan=2></td><td id=B></td></tr><tr><td id=C></td><td id=D></td></tr>", "A+B.|++CD"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(plain, std::string("<table><tbody id=b>") + r.markup + "</tbody></table>");
+    EXPECT_EQ(grid(body("b")), r.grid);
+  }
+  // The trailing span is clamped to the last row.
+  load(plain, "<table><tbody id=b><tr><td id=A></td><td id=B rowspan=3></td></tr></tbody></table>");
+  int r0 = -1, r1 = -1, c0 = -1, c1 = -1;
+  ASSERT_TRUE(body("b")->get_cell_extent(el("B"), r0, r1, c0, c1));
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(c0, 1);
+  EXPECT_EQ(c1, 1);
+}
+
+TEST_F(TableTest, SpanAttributes) {
+  struct row {
+    const char* text;
+    int span;
+  };
+  const row rows[] = {{nullptr, 1}, {"2", 2}, {" 7", 7}, {"0", 1}, {"-1", 1}, {"x", 1}, {"50000", 20000},
+                      {"99999999999999999999", 20000}, {"3px", 3}};
+  for (const row& r : rows) {
+    tool::handle<html::element> e = html::create_element(html::tag_id(html::tag::T_TD));
+    if (r.text) e->attributes.set(html::symbol_v(html::ATTR_ROWSPAN), tool::ustring(tool::string(r.text)));
+    EXPECT_EQ(html::table_span_of(e, html::ATTR_ROWSPAN), r.span) << (r.text ? r.text : "(none)");
+  }
+}
+
+TEST_F(TableTest, AHostileTableStaysWithinBoundedMemory) {
+  // Cells that ask for 20000 rows and columns each make no rows below the
+  // markup's and cut the columns to what the grid's bound leaves.
+  std::string rows;
+  for (int i = 0; i < 4; ++i)
+    rows += "<tr><td rowspan=20000 colspan=20000></td><td colspan=20000></td><td rowspan=20000></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  const auto* d = body("b")->body_data();
+  EXPECT_EQ(d->rows.size(), 4);
+  int64_t slots = 0;
+  for (const html::table_row& r : d->rows) slots += r.cells.size();
+  EXPECT_LE(int64_t(d->rows.size()) * d->column_count(), html::block_table_body::max_slots * 2);
+  EXPECT_LE(slots, html::block_table_body::max_slots * 2);
+}
+
+TEST_F(TableTest, GridQueries) {
+  load(plain,
+       "<table><thead id=h><tr><td id=H>h</td></tr></thead><tbody id=b><tr><td id=A rowspan=2><b id=in>x</b></td>"
+       "<td id=B></td></tr><tr><td id=D></td></tr></tbody></table>");
+  html::block_table_body* b = body("b");
+  EXPECT_EQ(b->get_cell(0, 0), el("A"));
+  EXPECT_EQ(b->get_cell(1, 0), nullptr);  // covered
+  EXPECT_EQ(b->get_cell(1, 1), el("D"));
+  EXPECT_EQ(b->get_cell(2, 0), nullptr);
+  EXPECT_EQ(b->get_cell(0, 5), nullptr);
+  int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  EXPECT_EQ(b->find_cell(1, 0, r0, r1, c0, c1), el("A"));
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 1);
+  EXPECT_EQ(c1, 0);
+  // An element inside a cell answers that cell's extent; a cell of another
+  // section none.
+  ASSERT_TRUE(b->get_cell_extent(el("in"), r0, r1, c0, c1));
+  EXPECT_EQ(r1, 1);
+  EXPECT_FALSE(b->get_cell_extent(el("H"), r0, r1, c0, c1));
+  int nr = 0, nc = 0;
+  EXPECT_TRUE(b->get_dimensions(nr, nc));
+  EXPECT_EQ(nr, 2);
+  EXPECT_EQ(nc, 2);
+
+  // In an anonymous section the rows' parent is the table.
+  load(plain, "<table><tr><td id=A><i id=in>x</i></td><td id=B colspan=2></td></tr></table>");
+  html::block_table_body* anon = static_cast<html::block_table_body*>(el("A")->layout_parent()->layout_parent());
+  ASSERT_TRUE(anon->get_cell_extent(el("in"), r0, r1, c0, c1));
+  EXPECT_EQ(c0, 0);
+  ASSERT_TRUE(anon->get_cell_extent(el("B"), r0, r1, c0, c1));
+  EXPECT_EQ(c0, 1);
+  EXPECT_EQ(c1, 2);
+}
+
+TEST_F(TableTest, ColumnWeights) {
+  struct row {
+    const char* width;
+    int weight;
+  };
+  const row rows[] = {{"2*", 2000}, {"25%", 250}, {"50.7%", 500}, {"100%", 1000}, {"40px", 0}, {"auto", 0}};
+  for (const row& r : rows) {
+    load(plain, std::string("<table id=t style='width:400px'><tr><td style='width:") + r.width +
+                    "'></td><td></td></tr></table>");
+    EXPECT_EQ(table("t").cols[0].weight.val(), r.weight) << r.width;
+  }
+  // Weights far beyond a wide table's space are held within 32 bits.
+  std::string cells;
+  for (int i = 0; i < 50; ++i) cells += "<td style='width:2000000*'></td>";
+  load(plain, "<table id=t style='width:500px'><tr>" + cells + "</tr></table>");
+  int sum = 0;
+  for (const html::table_column& c : table("t").cols) {
+    EXPECT_GE(c.width, 0);
+    sum += c.width;
+  }
+  EXPECT_EQ(sum, 500);
+}
+
+TEST_F(TableTest, SpanningDeficitIsSharedByTheColumnsWidths) {
+  // Columns (50, 80) and (100, 150); a cell over both needs 300: the first
+  // gets 130 × 200 / 250, the second 250 × 96 / 120 of what is left.
+  html::table_column cols[2];
+  cols[0].min = 50;
+  cols[0].max = 80;
+  cols[1].min = 100;
+  cols[1].max = 150;
+  html::table_metrics need;
+  need.min = 300;
+  html::raise_spanned_columns(cols, 0, 1, need);
+  EXPECT_EQ(cols[0].min.val(), 104);
+  EXPECT_EQ(cols[1].min.val(), 200);
+  EXPECT_EQ(cols[0].max.val(), 80);
+}
+
+TEST_F(TableTest, CollapsedCellEdgesAreHalved) {
+  load("table{border-collapse:collapse;padding:0} td{padding:0;border:3px solid}",
+       "<table id=t><tr><td style='width:50px'></td></tr></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 53);
+  load("table{border-spacing:0;padding:0} td{padding:0;border:3px solid}",
+       "<table id=t><tr><td style='width:50px'></td></tr></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 56);
+  // The table's own border: half inside its box.
+  load("table{border-collapse:collapse;border:5px solid;padding:0}", "<table id=t><tr><td></td></tr></table>");
+  EXPECT_EQ(el("t")->ldata->outer_padding.left, -2);
+  EXPECT_EQ(el("t")->ldata->outer_padding.right, -3);
+  EXPECT_EQ(html::block_table::border_spacing_x(v, el("t")), 0);
+}
+
+TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
+  const char* css = "table{border-spacing:0;padding:0;width:400px} td{padding:0}";
+  const std::string rows =
+      "<tr style='display:none'><td style='width:300px'></td></tr><tr><td id=a style='width:60px;height:20px'></td>"
+      "<td></td></tr><tr><td style='width:200px;height:50px'></td><td id=z></td></tr>"
+      "<tr><td></td><td style='height:80px'></td></tr>";
+  load(css, "<table id=t fixedlayout><thead><tr><td style='width:10px'></td></tr></thead><tbody id=b>" + rows +
+                "</tbody></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 60);
+  for (const html::table_row& r : body("b")->body_data()->rows)
+    if (r.row && !html::block_table_body::is_row_skipped(v, r)) EXPECT_EQ(r.height, 20);
+  EXPECT_EQ(at("z").h, 20);
+  // Not fixed: every row counts.
+  load(css, "<table id=t><tbody id=b>" + rows + "</tbody></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 200);
+}
+
+TEST_F(TableTest, RowHeights) {
+  struct row {
+    const char* why;
+    const char* css;
+    const char* cells;
+    std::vector<int> heights;
+  };
+  const row rows[] = {
+      {"minimums without flex keep the free space empty", "", "<tr><td style='height:20px'></td></tr><tr><td style='height:30px'></td></tr>",
+       {20, 30}},
+      {"two 1* rows share equally", "", "<tr><td style='height:1*'></td></tr><tr><td style='height:1*'></td></tr>",
+       {50, 50}},
+      {"0.1* rows take a tenth each", "", "<tr><td style='height:0.1*'></td></tr><tr><td style='height:0.1*'></td></tr>",
+       {10, 10}},
+      {"a percentage height gives no weight", "", "<tr><td style='height:50%'></td></tr><tr><td style='height:10px'></td></tr>",
+       {0, 10}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string(plain) + " tbody{height:100px}" + r.css, std::string("<table><tbody id=b>") + r.cells + "</tbody></table>");
+    const auto& d = *body("b")->body_data();
+    ASSERT_EQ(d.rows.size(), int(r.heights.size()));
+    int y = 0;
+    for (int i = 0; i < d.rows.size(); ++i) {
+      EXPECT_EQ(d.rows[i].height, r.heights[i]) << i;
+      EXPECT_EQ(d.rows[i].y, y) << i;
+      y += d.rows[i].height;
+    }
+  }
+}
+
+TEST_F(TableTest, RowSpanWithSpacing) {
+  load("table{border-spacing:4px;padding:0} tbody{border-spacing:inherit} td{padding:0}",
+       "<table><tbody id=b><tr><td id=A rowspan=2></td><td style='height:20px'></td></tr>"
+       "<tr><td style='height:30px'></td></tr></tbody></table>");
+  const auto& d = *body("b")->body_data();
+  EXPECT_EQ(at("A").h, 54);
+  EXPECT_EQ(d.rows[0].span_height, 54);
+  EXPECT_EQ(d.rows[1].y, 24);
+}
+
+TEST_F(TableTest, ASkippedRowCountsNothingInASpan) {
+  load(plain,
+       "<table><tbody id=b><tr><td id=A rowspan=3></td><td style='height:20px'></td></tr>"
+       "<tr id=gone style='display:none'><td style='height:500px'></td></tr>"
+       "<tr><td style='height:30px'></td></tr></tbody></table>");
+  EXPECT_EQ(at("A").h, 50);
+  // Laid out again, the hidden row's old height still counts nothing.
+  el("gone")->ldata->dim.y = 500;
+  html::document* d = v->doc();
+  d->drop_layout_tree(v, false);
+  d->ensure_subtree_styles(v);
+  d->set_height(v, d->set_width(v, 800));
+  EXPECT_EQ(at("A").h, 50);
+}
+
+TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
+  // The leading row is skipped; its spanning cell is neither measured nor
+  // counted, so the later spanning cell still raises its columns.
+  load(plain,
+       "<table id=t style='width:10px'><tbody><tr style='display:none'><td colspan=2 style='width:10px'></td></tr>"
+       "<tr><td style='width:20px'></td><td style='width:20px'></td></tr>"
+       "<tr><td colspan=2 style='width:300px'></td></tr></tbody></table>");
+  const auto& cols = table("t").cols;
+  EXPECT_GE(cols[0].min.val() + cols[1].min.val(), 300);
+}
+
+TEST_F(TableTest, RightToLeftCellsTakeTheirLastColumnsPlace) {
+  load("table{border-spacing:0;padding:0;direction:rtl;width:300px} td{padding:0;width:100px}",
+       "<table id=t><tr><td id=a></td><td id=b></td><td id=c></td></tr><tr><td id=d></td><td id=e colspan=2></td></tr></table>");
+  const int left = at("t").x;
+  EXPECT_EQ(at("a").x - left, 200);
+  EXPECT_EQ(at("c").x - left, 0);
+  EXPECT_EQ(at("e").x - left, 0);
+  EXPECT_EQ(at("e").w, 200);
+}
+
+TEST_F(TableTest, TheWidthPassKeepsItsResultForTheSameWidth) {
+  load(plain, "<table><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
+  html::block_table_body* b = body("b");
+  auto& d = *b->body_data();
+  d.rows[0].min = 12345;
+  const int w = d.dim.x;
+  EXPECT_EQ(b->layout_width(v, w), 20);
+  EXPECT_EQ(d.rows[0].min.val(), 12345);
+}
+
 TEST_F(TableTest, SmokeBoxes) {
   load("table{border-spacing:0;padding:0} td{padding:0;width:100px;height:20px}",
        "<table id=t><tr id=r1><td id=a>a</td><td id=b>b</td></tr><tr id=r2><td id=c>c</td><td id=d>d</td></tr></table>");
