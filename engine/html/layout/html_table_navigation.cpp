@@ -78,65 +78,40 @@ element* block_table_body::find_child_at(view* v, point at, hit_mode mode, bool 
     return c->find_element_at(v, p - (row_origin(r) + c->ldata->pos), mode, HIT_EXACT);
   };
 
+  // Slots a span from an earlier row covers are passed over: the running
+  // maximum of the bottoms starts the walk at or above the first row of
+  // any cell that reaches the point, so that cell is met in its own slot.
   if (strict) {
-    auto scan = [&](int from, bool& covered) -> element* {
-      for (int i = from; i <= last_row; ++i) {
-        const table_row& r = rows[i];
-        if (r.y > limit) return nullptr;
-        for (const table_cell_slot& s : r.cells) {
-          if (!s.el) continue;
-          if (!holds_cell(s)) {
-            if (!covered) {
-              covered = true;
-              return nullptr;
-            }
-            continue;
-          }
+    for (int i = start; i <= last_row; ++i) {
+      const table_row& r = rows[i];
+      if (r.y > limit) return nullptr;
+      for (const table_cell_slot& s : r.cells)
+        if (holds_cell(s))
           if (element* hit = ask(r, s.el.ptr(), at)) return hit;
-        }
-        if (r.row && at.y >= r.y && at.y < r.y + r.height) return r.row.ptr();
-      }
-      return nullptr;
-    };
-    bool covered = false;
-    if (element* hit = scan(start, covered)) return hit;
-    if (!covered) return nullptr;
-    // A cell spanning from an earlier row: every row from the first.
-    return scan(0, covered);
+      if (r.row && at.y >= r.y && at.y < r.y + r.height) return r.row.ptr();
+    }
+    return nullptr;
   }
 
-  const int sx = pixel_width(v, this, used_style_of(v, this).border_spacing_x, d->dim);
-  const int sy = pixel_width(v, this, used_style_of(v, this).border_spacing_y, d->dim);
-  bool covered = false;
-  for (int i = start; i <= last_row && !covered; ++i) {
+  // Loose: the first cell whose box, grown by the spacing and 10 pixels
+  // (the last column's and the last row's far to the right and down), does
+  // not lie left of or above the point; the point is taken at the nearest
+  // place inside that cell.
+  const style& s = used_style_of(v, this);
+  const int sx = pixel_width(v, this, s.border_spacing_x, d->dim);
+  const int sy = pixel_width(v, this, s.border_spacing_y, d->dim);
+  for (int i = start; i <= last_row; ++i) {
     const table_row& r = rows[i];
+    if (r.y > limit) return nullptr;
     for (int j = 0; j < r.cells.size(); ++j) {
-      const table_cell_slot& s = r.cells[j];
-      if (!s.el) continue;
-      if (!holds_cell(s)) {
-        covered = true;
-        break;
-      }
-      element* c = s.el.ptr();
+      const table_cell_slot& slot = r.cells[j];
+      if (!holds_cell(slot)) continue;
+      element* c = slot.el.ptr();
       const rect box = cell_box(r, c);
       rect wide(box.p1.x - sx - 10, box.p1.y - sy - 10, box.p2.x + sx + 10, box.p2.y + sy + 10);
-      // The last column and the last row reach far to the right and down.
       if (j == last_col) wide.p2.x += 10000;
       if (i == last_row) wide.p2.y += 10000;
       if (at.x <= wide.p2.x && at.y <= wide.p2.y)
-        if (element* hit = ask(r, c, clamp_into(at, box))) return hit;
-    }
-  }
-  if (!covered) return nullptr;
-  for (int i = 0; i <= last_row; ++i) {
-    const table_row& r = rows[i];
-    if (r.y > limit) return nullptr;
-    for (const table_cell_slot& s : r.cells) {
-      if (!holds_cell(s)) continue;
-      element* c = s.el.ptr();
-      const rect box = cell_box(r, c);
-      const rect wide(box.p1.x - sx, box.p1.y - sy, box.p2.x + sx, box.p2.y + sy);
-      if (wide.contains(at))
         if (element* hit = ask(r, c, clamp_into(at, box))) return hit;
     }
   }

@@ -449,3 +449,153 @@ TEST_F(TableTest, SmokeBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TableHitTest : TableTest {
+  html::block_table_body* b = nullptr;
+  void SetUp() override {
+    // Two columns of 100 and rows of 20 with 10 pixels between them.
+    load("table{border-spacing:10px;padding:0} tbody{border-spacing:inherit} td{padding:0;width:100px;height:20px}",
+         "<table><tbody id=b><tr id=r0><td id=A rowspan=2></td><td id=B></td></tr>"
+         "<tr id=r1><td id=D></td></tr><tr id=r2><td id=E></td><td id=F></td></tr></tbody></table>");
+    b = body("b");
+  }
+  std::string hit(point p, bool strict) {
+    html::element* e = b->find_child_at(v, p, html::HIT_ANY, strict);
+    return e ? std::string(tool::string(e->get_id_attr()).c_str()) : "null";
+  }
+};
+
+TEST_F(TableHitTest, PointsFindTheirCells) {
+  struct row {
+    const char* why;
+    point at;
+    bool strict;
+    const char* found;
+  };
+  const row rows[] = {
+      {"on a cell", {150, 5}, false, "B"},
+      {"in the spacing between two cells: the left one", {105, 5}, false, "A"},
+      {"below the last row: the last row's cell", {50, 400}, false, "E"},
+      {"right of the last column", {500, 45}, false, "D"},
+      {"in the spacing below a row: the row above", {150, 24}, false, "B"},
+      {"a cell spanning from an earlier row", {50, 45}, true, "A"},
+      {"strictly over no cell: the row", {105, 5}, true, "r0"},
+      {"strictly on a cell", {150, 35}, true, "D"},
+  };
+  for (const row& r : rows) EXPECT_EQ(hit(r.at, r.strict), r.found) << r.why;
+}
+
+TEST_F(TableHitTest, Navigation) {
+  EXPECT_EQ(b->row_count(), 3);
+  EXPECT_EQ(b->column_count(), 2);
+  int row = -1;
+  EXPECT_TRUE(b->row_at(v, -5, row));
+  EXPECT_EQ(row, 0);
+  EXPECT_TRUE(b->row_at(v, 1000, row));
+  EXPECT_EQ(row, 2);
+  EXPECT_TRUE(b->row_at(v, 75, row));
+  EXPECT_EQ(row, 2);
+  int column = -1;
+  EXPECT_TRUE(b->first_row(v, 150, column));
+  EXPECT_EQ(column, 1);
+  EXPECT_FALSE(b->first_row(v, 500, column));
+  tool::array<tool::handle<html::element>> cells;
+  b->row_elements(1, cells);
+  ASSERT_EQ(cells.size(), 1);  // the covered slot is left out
+  EXPECT_EQ(cells[0].ptr(), el("D"));
+  cells.clear();
+  b->column_elements(0, cells);
+  EXPECT_EQ(cells.size(), 2);  // A and E
+  gool::geom::range_t<int> range;
+  EXPECT_TRUE(b->row_y_range(1, range));
+  EXPECT_EQ(range.start, 30);
+  EXPECT_EQ(range.end, 50);
+  EXPECT_FALSE(b->row_y_range(3, range));
+  EXPECT_TRUE(b->column_x_range(v, 1, range));
+  EXPECT_EQ(range.start, 110);
+  EXPECT_FALSE(b->column_x_range(v, 2, range));
+  EXPECT_EQ(b->item_at(1, 1), el("D"));
+}
+
+TEST_F(TableTest, TheFirstRowReachingAPointFollowsTheTallestSpan) {
+  // A spans five rows: the rows' own bottoms are 100, 40, 60, 80, 100, not
+  // in order; the search goes by their running maximum.
+  std::string rows = "<tr><td id=A rowspan=5 style='width:50px'></td><td style='height:20px'></td></tr>";
+  for (int i = 0; i < 4; ++i) rows += "<tr><td style='height:20px'></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  html::block_table_body* b = body("b");
+  EXPECT_EQ(b->body_data()->rows[0].span_height, 100);
+  EXPECT_EQ(b->first_visible_row(50), 0);
+  EXPECT_EQ(b->first_visible_row(-10), 0);
+  EXPECT_EQ(b->first_visible_row(5000), 0);
+  EXPECT_EQ(b->find_child_at(v, point(10, 70), html::HIT_ANY, true), el("A"));
+}
+
+// The fill colours of a drawing, as "r,g,b" of every fill_rect.
+std::vector<std::string> fills(const dravin_test::recording_graphics& gx) {
+  std::vector<std::string> out;
+  for (const std::string& c : gx.calls("fill_rect ")) {
+    const std::string rgba = c.substr(10, c.find(' ', 10) - 10);
+    out.push_back(rgba.substr(0, rgba.rfind(',')));
+  }
+  return out;
+}
+
+TEST_F(TableTest, OnlyTheVisibleRowsAreDrawn) {
+  std::string rows;
+  for (int i = 0; i < 200; ++i)
+    rows += "<tr><td style='height:10px;background:rgb(" + std::to_string(i) + ",0,7)'></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  {
+    const gool::graphics::layer_guard clip(gx, gool::recti(0, 1000, 800, 1210));
+    body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  }
+  std::vector<std::string> want;
+  for (int i = 100; i <= 120; ++i) want.push_back(std::to_string(i) + ",0,7");
+  EXPECT_EQ(fills(*gx), want);
+}
+
+TEST_F(TableTest, PositionedCellsAreLeftToTheStackingContextAndOutlinesComeLast) {
+  load(plain,
+       "<table><tbody id=b><tr><td style='height:10px;width:50px;background:rgb(1,0,0);outline:2px solid rgb(9,9,9)'></td>"
+       "<td style='height:10px;width:50px;background:rgb(2,0,0);position:relative'></td>"
+       "<td style='height:10px;width:50px;background:rgb(3,0,0);visibility:hidden'></td>"
+       "<td style='height:10px;width:50px;background:rgb(4,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  const std::vector<std::string> got = fills(*gx);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[0], "1,0,0");
+  EXPECT_EQ(got[1], "4,0,0");
+  // The outline's four sides after every cell.
+  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i], "9,9,9");
+  EXPECT_EQ(got.size(), 6u);
+
+  // Without an outline there is no second pass.
+  load(plain, "<table><tbody id=b><tr><td style='height:10px;background:rgb(1,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> plain_gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, plain_gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*plain_gx), std::vector<std::string>{"1,0,0"});
+}
+
+TEST_F(TableTest, ARowDrawsItsOwnCells) {
+  load(plain,
+       "<table><tbody><tr id=r0><td style='height:10px;background:rgb(1,0,0)' rowspan=2></td>"
+       "<td style='height:10px;background:rgb(2,0,0)'></td></tr>"
+       "<tr id=r1><td style='height:10px;background:rgb(3,0,0)'></td></tr>"
+       "<tr id=hid style='visibility:hidden'><td style='height:10px;background:rgb(5,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  el("r1")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*gx), std::vector<std::string>{"3,0,0"});
+  gx = new dravin_test::recording_graphics;
+  el("hid")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_TRUE(fills(*gx).empty());
+  gx = new dravin_test::recording_graphics;
+  el("r0")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*gx), (std::vector<std::string>{"1,0,0", "2,0,0"}));
+}
+
+}  // namespace
