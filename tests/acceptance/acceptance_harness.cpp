@@ -233,6 +233,20 @@ void dvapp_run::click(int x, int y) {
   run_program({xdotool(), "click", "1"});
 }
 
+void dvapp_run::wheel(int x, int y, int steps) {
+  Display* d = acceptance_display::get().own;
+  int sx = 0, sy = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+  run_program({xdotool(), "mousemove", std::to_string(sx), std::to_string(sy)});
+  pause_ms(50);
+  const std::string button = steps > 0 ? "5" : "4";
+  for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+    run_program({xdotool(), "click", button});
+    pause_ms(30);
+  }
+}
+
 void dvapp_run::type(const std::string& text) {
   run_program({xdotool(), "type", "--window", std::to_string(window_), "--delay", "20", text});
 }

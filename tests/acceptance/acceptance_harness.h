@@ -86,6 +86,8 @@ class dvapp_run {
   void click(int x, int y);
   void type(const std::string& text);
   void key(const std::string& name);
+  // Turns the wheel at a point of the client area: positive steps down.
+  void wheel(int x, int y, int steps);
   // Resizes the window as a window manager would (xdotool windowsize).
   void resize(int width, int height);
 

@@ -310,7 +310,7 @@ void block_table::before_layout(view* v, int w) {
 // --- hit testing ------------------------------------------------------------------------------
 
 element* block_table::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
-  return element::find_element_at(v, at, mode, HIT_EXACT);
+  return element::find_element_at(v, at, mode, flag);
 }
 
 } // namespace html

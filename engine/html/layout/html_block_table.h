@@ -98,7 +98,9 @@ class block_table : public block_vertical {
   void calc_intrinsic_widths(view* v) override;
   // The column widths and places for the table's new width.
   void before_layout(view* v, int w) override;
-  // Asks the children under the point, only for boxes under it.
+  // The captions and sections under the point, each asked with the
+  // caller's flag (a section's loose search reaches a cell from the
+  // spacing).
   element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
 
   // The table's record, or null while the element holds another one.

@@ -152,6 +152,8 @@ class block_table_body : public block {
   static bool is_row_skipped(view* v, const table_row& r);
 
   // --- hit testing, navigation (html_table_navigation.cpp) ---------------------------------
+  // The positioned items, then the cell the loose search reaches for a
+  // point in the section's box (with HIT_EXACT nothing outside it).
   element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
   // The element under a point of the section's content coordinates: in
   // strict mode a cell under the point (else the row under it), in loose
@@ -209,8 +211,8 @@ struct table_metrics {
 // A cell spanning columns (rows) first..last raises them to what it needs:
 // for each of least, preferred and weight that the spanned tracks fall
 // short of (each taken from the last track where it is defined), the
-// deficit D is shared over the tracks in order, each replacing its value by
-// w × D / W of what is left (w its least + preferred size, or its preferred
+// deficit D is shared over the tracks in order, each raised (never
+// lowered) to w × D / W of what is left (w its least + preferred size, or its preferred
 // size, at least 1; W starting at the larger of the span and the tracks'
 // least + preferred, or preferred, size).
 void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need);

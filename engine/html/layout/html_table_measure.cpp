@@ -51,15 +51,17 @@ template <class T> metrics have_of(T* tracks, int first, int last) {
 }
 
 // One deficit shared over the spanned tracks: each takes w × D / W of
-// what is left (w its own weight), replacing its member, while D and W
-// last. 64-bit, held within 32 bits.
+// what is left (w its own weight) as its member when that is more than it
+// has, while D and W last. 64-bit, held within 32 bits.
 template <class T, class Member, class Weight>
 void share_deficit(T* tracks, int first, int last, int64_t deficit, int64_t total, Member member, Weight weight_of) {
   for (int i = first; i <= last && deficit > 0 && total > 0; ++i) {
     const int64_t w = weight_of(tracks[i]);
     const int share = scaled_share(w, deficit, total);
     total -= w;
-    member(tracks[i]) = share;
+    // A share never lowers a track below what its own cells asked for.
+    tool::int_v& m = member(tracks[i]);
+    if (m.is_undefined() || m.val() < share) m = share;
     deficit -= share;
   }
 }

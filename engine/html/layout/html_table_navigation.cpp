@@ -126,9 +126,10 @@ element* block_table_body::find_element_at(view* v, point at, hit_mode mode, hit
   if (!record->zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;
   const bool inside = record->border_box_at(point()).contains(at);
-  // A point outside the section is another box's, however near a cell.
+  // A point outside the section is another box's, however near a cell; one
+  // inside it, in the spacing between cells too, is the nearest cell's.
   if (flag == HIT_EXACT && !inside) return nullptr;
-  if (element* hit = find_child_at(v, inner, mode, flag == HIT_EXACT)) return hit;
+  if (element* hit = find_child_at(v, inner, mode, false)) return hit;
   if (!record->zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, false)) return hit;
   return inside ? this : nullptr;
