@@ -109,6 +109,8 @@ class dvapp_run {
   int height() const { return height_; }
 
  private:
+  // The pointer moved to a point of the client area.
+  void move_pointer(int x, int y);
   rgb_picture capture();
   std::string folder_;
   pid_t pid_ = -1;

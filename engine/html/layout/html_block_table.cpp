@@ -46,7 +46,7 @@ int side_edges(view* v, element* c, bool left) {
   return e;
 }
 
-} // namespace
+}  // namespace
 
 int scaled_share(int64_t a, int64_t b, int64_t c, int limit) {
   if (c <= 0) return 0;
@@ -80,9 +80,7 @@ bool is_table_row_element(view* v, element* e) {
 
 // --- setup and the record ---------------------------------------------------------------------
 
-element* block_table::setup(element* e) {
-  return setup_layout<block_table, flow_table, block_table::layout_data>(e);
-}
+element* block_table::setup(element* e) { return setup_layout<block_table, flow_table, block_table::layout_data>(e); }
 
 element* block_table_fixed::setup(element* e) {
   return setup_layout<block_table_fixed, flow_table_fixed, block_table::layout_data>(e);
@@ -140,8 +138,8 @@ void block_table::layout_data::add_child(view* v, element* parent, element* chil
     return;
   }
   if (tag_of(child) != tag::T_CAPTION)
-    table_warning(v, tool::string::format("<%s> element is not expected in <table>\n",
-                                          tag::symbol_name(child->tag).c_str()));
+    table_warning(
+        v, tool::string::format("<%s> element is not expected in <table>\n", tag::symbol_name(child->tag).c_str()));
   block::layout_data::add_child(v, parent, child);
 }
 
@@ -276,7 +274,8 @@ void block_table::before_layout(view* v, int w) {
     if (fixed) {
       fd.add(mn, tool::int_v(), weight > weight_limit ? weight_limit : weight);
     } else {
-      const int flex = weight != 0 ? scaled_share(weight, 100, 1, weight_limit) : scaled_share(mx, 100, total, weight_limit);
+      const int flex =
+          weight != 0 ? scaled_share(weight, 100, 1, weight_limit) : scaled_share(mx, 100, total, weight_limit);
       fd.add(from_max ? mx : mn, tool::int_v(), flex);
     }
   }
@@ -313,4 +312,4 @@ element* block_table::find_element_at(view* v, gool::geom::point_t<int> at, hit_
   return element::find_element_at(v, at, mode, flag);
 }
 
-} // namespace html
+}  // namespace html

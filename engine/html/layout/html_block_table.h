@@ -33,15 +33,20 @@
 
 namespace html {
 
-// One grid column of a table: its measured minimum, preferred width and
-// weight (undefined until a section measured it), and its final width and
-// left edge relative to the table's box.
-struct table_column {
+// What a column or a row of a table measures: its least and preferred
+// size and its weight (undefined until measured); the last two fields are
+// kept unset in tables.
+struct table_track {
   tool::int_v min;
   tool::int_v max;
   tool::int_v weight;
   int32_t reserved = 0;
   length_v length;
+};
+
+// One grid column of a table: its measured values, and its final width and
+// left edge relative to the table's box.
+struct table_column : table_track {
   int width = 0;
   int x = 0;
   tool::handle<element> el;
@@ -145,4 +150,4 @@ int column_weight_of(const length_v& l);
 // a × b / c in 64 bits, held within 0..limit (c <= 0 gives 0).
 int scaled_share(int64_t a, int64_t b, int64_t c, int limit = INT32_MAX);
 
-} // namespace html
+}  // namespace html

@@ -14,7 +14,7 @@ namespace {
 // The element the slot holds is a cell that starts there.
 bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
 
-} // namespace
+}  // namespace
 
 int table_span_of(const element* cell, int attribute) {
   const tool::ustring* text = cell->attributes.value_of(symbol_v(attribute));
@@ -292,8 +292,7 @@ element* block_table_body::cell_of(element* e) const {
   return found;
 }
 
-bool block_table_body::get_cell_extent(element* e, int& row_first, int& row_last, int& col_first,
-                                       int& col_last) const {
+bool block_table_body::get_cell_extent(element* e, int& row_first, int& row_last, int& col_first, int& col_last) const {
   layout_data* d = body_data();
   element* cell = e ? cell_of(e) : nullptr;
   if (!d || !cell) return false;
@@ -325,4 +324,4 @@ bool block_table_body::get_dimensions(int& rows, int& columns) const {
   return true;
 }
 
-} // namespace html
+}  // namespace html

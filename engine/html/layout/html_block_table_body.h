@@ -66,12 +66,7 @@ struct table_cell_slot {
 // final height and top (relative to the section's box), its element
 // (empty for a row that only a span reaches), the height down to the
 // bottom of its lowest cell, and its slots.
-struct table_row {
-  tool::int_v min;
-  tool::int_v max;
-  tool::int_v weight;
-  int32_t reserved = 0;
-  length_v length;
+struct table_row : table_track {
   int height = 0;
   int y = 0;
   tool::handle<element> row;
@@ -222,4 +217,4 @@ void raise_spanned_rows(table_row* rows, int first, int last, const table_metric
 // not a number, held within 1..block_table_body::max_span.
 int table_span_of(const element* cell, int attribute);
 
-} // namespace html
+}  // namespace html

@@ -54,4 +54,4 @@ void block_table_row::draw_content(view* v, gool::graphics* gx, gool::geom::poin
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -59,4 +59,4 @@ class block_table_row : public element {
 
 static_assert(sizeof(block_table_row) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

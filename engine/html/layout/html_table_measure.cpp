@@ -7,8 +7,8 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_table_body.h"
-#include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/layout/html_block_table_row.h"
+#include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -22,7 +22,9 @@ using size = gool::geom::size_t<int>;
 constexpr int border_collapse_collapse = 1;
 constexpr int direction_rtl = 1;
 
-bool collapses(view* v, element* e) { return style_code(used_style_of(v, e).border_collapse) == border_collapse_collapse; }
+bool collapses(view* v, element* e) {
+  return style_code(used_style_of(v, e).border_collapse) == border_collapse_collapse;
+}
 
 bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
 
@@ -81,8 +83,7 @@ template <class T> void raise_spanned(T* tracks, int first, int last, const metr
   if (hmax < value_of(need.max))
     share_deficit(tracks, first, last, value_of(need.max) - hmax, tool::max<int64_t>(n, hmax), max_of, by_max);
   if (hweight < value_of(need.weight))
-    share_deficit(tracks, first, last, value_of(need.weight) - hweight, tool::max<int64_t>(n, hmax), weight_of,
-                  by_max);
+    share_deficit(tracks, first, last, value_of(need.weight) - hweight, tool::max<int64_t>(n, hmax), weight_of, by_max);
 }
 
 // The sum of the widths of columns first..last with the spacing between
@@ -132,12 +133,81 @@ int first_shown_row(view* v, const tool::array<table_row>& rows) {
   return rows.size();
 }
 
+// The content height and the second cached height from the two totals.
+void store_heights(html::layout_data& d, int64_t least, int64_t most) {
+  auto held = [](int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); };
+  d.dim_min.y = held(least);
+  d.dim_max.y = held(tool::max(least, most));
+}
+
+// The start of both width passes: stores the width; true with the kept
+// content height in `out` when the client width is the one laid out for.
+// Otherwise readies the record for a new pass (a height no pass gives,
+// so that the height pass after it always runs, whatever height it is
+// given) and measures the columns when they are not known.
+bool width_kept(view* v, block_table_body* b, html::layout_data& d, int w, int& out) {
+  d.dim.x = w;
+  const size client = b->client_rect(v).size();
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == client.x) {
+    out = d.dim_min.y.val();
+    return true;
+  }
+  d.layout_dim = size(client.x, -1);
+  d.dim.y = 0;
+  d.dim_min.y = tool::int_v();
+  d.dim_max.y = tool::int_v();
+  if (d.dim_min.x.is_undefined() || (b->flags.layout_bits & LF_PERCENT_WIDTH_BASE)) b->calc_intrinsic_widths(v);
+  return false;
+}
+
+// What both height passes start from.
+struct height_pass {
+  block_table_body::layout_data* d = nullptr;
+  gool::geom::rect_t<int> client_box;
+  size client;
+  int nr = 0;
+  bool collapse = false;
+  int vs = 0;
+};
+
+// The start of both height passes: stores the height; false when there is
+// nothing to place or the rows stand for this client size already.
+bool begin_height(view* v, block_table_body* b, int h, height_pass& p) {
+  p.d = b->body_data();
+  if (!p.d) return false;
+  block_table_body::layout_data& d = *p.d;
+  d.dim.y = h;
+  p.client_box = b->client_rect(v);
+  p.client = p.client_box.size();
+  p.nr = d.rows.size();
+  if (d.column_count() == 0 || p.nr == 0) return false;
+  if (d.dim_min.y.is_defined() && d.dim_max.y.is_defined() && d.layout_dim.y == p.client.y &&
+      d.layout_dim.x == p.client.x)
+    return false;
+  d.layout_dim = p.client;
+  d.reach.clear();
+  p.collapse = collapses(v, b);
+  p.vs = block_table::border_spacing_y(v, b);
+  return true;
+}
+
+// A cell placed in its row's coordinates (the row stands at the section's
+// left inner edge and its top): at its first column's place, its last
+// column's under right to left.
+void place_in_row(view* v, element* c, const table_cell_slot& s, const tool::array<table_column>& cols, bool rtl,
+                  const gool::geom::rect_t<int>& client_box, bool collapse) {
+  const int col = rtl ? s.col_last : s.col_first;
+  const int x = (col < cols.size() ? cols[col].x : 0) - client_box.left();
+  c->set_pos(gool::geom::point_t<int>());
+  c->set_cell_pos(v, gool::geom::point_t<int>(x, 0), collapse);
+}
+
 bool is_static_cell(view* v, element* c) {
   const style& cs = used_style_of(v, c);
   return style_code(cs.position) == 0 && !c->is_popup_element(v);
 }
 
-} // namespace
+}  // namespace
 
 void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need) {
   raise_spanned(cols, first, last, need);
@@ -237,16 +307,8 @@ int block_table_body::layout_width(view* v, int w) {
   if (is_fixed_layout() && tag.val() == tag::T_TBODY) return layout_fixed_width(v, w);
   layout_data* d = body_data();
   if (!d) return 0;
-  d->dim.x = w;
-  const size client = client_rect(v).size();
-  if (d->dim_min.x.is_defined() && d->dim_min.y.is_defined() && d->layout_dim.x == client.x) return d->dim_min.y.val();
-  // A height no pass gives: the height pass after this one always runs,
-  // whatever height it is given (0 included).
-  d->layout_dim = size(client.x, -1);
-  d->dim.y = 0;
-  d->dim_min.y = tool::int_v();
-  d->dim_max.y = tool::int_v();
-  if (d->dim_min.x.is_undefined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
+  int kept = 0;
+  if (width_kept(v, this, *d, w, kept)) return kept;
   const int nc = d->column_count(), nr = d->rows.size();
   if (nc == 0 || nr == 0) {
     d->dim_max.y = 0;
@@ -302,9 +364,7 @@ int block_table_body::layout_width(view* v, int w) {
     least += value_of(r.min);
     most += value_of(r.max);
   }
-  auto held = [](int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); };
-  d->dim_min.y = held(least);
-  d->dim_max.y = held(tool::max(least, most));
+  store_heights(*d, least, most);
   layout_height(v, d->dim_min.y.val());
   return d->dim_min.y.val();
 }
@@ -313,19 +373,13 @@ int block_table_body::layout_width(view* v, int w) {
 
 int block_table_body::layout_height(view* v, int h) {
   if (is_fixed_layout() && tag.val() == tag::T_TBODY) return layout_fixed_height(v, h);
-  layout_data* d = body_data();
-  if (!d) return 0;
-  d->dim.y = h;
-  const gool::geom::rect_t<int> client_box = client_rect(v);
-  const size client = client_box.size();
-  const int nc = d->column_count(), nr = d->rows.size();
-  if (nc == 0 || nr == 0) return d->dim.x;
-  const bool collapse = collapses(v, this);
-  const int vs = block_table::border_spacing_y(v, this);
-  if (d->dim_min.y.is_defined() && d->dim_max.y.is_defined() && d->layout_dim.y == client.y &&
-      d->layout_dim.x == client.x)
-    return d->dim.x;
-  d->layout_dim = client;
+  height_pass p;
+  if (!begin_height(v, this, h, p)) return p.d ? p.d->dim.x : 0;
+  layout_data* d = p.d;
+  const gool::geom::rect_t<int>& client_box = p.client_box;
+  const size client = p.client;
+  const int nr = p.nr, vs = p.vs;
+  const bool collapse = p.collapse;
 
   // The height shared among the rows that take space, by their weights.
   flex_distribution fd(nr);
@@ -346,7 +400,6 @@ int block_table_body::layout_height(view* v, int h) {
 
   int y = d->inner_top();
   const int x0 = d->inner_left();
-  d->reach.clear();
   for (int i = 0; i < nr; ++i) {
     table_row& r = d->rows[i];
     r.y = y;
@@ -370,12 +423,7 @@ int block_table_body::layout_height(view* v, int h) {
         const int hh = span_height(v, d->rows, s.row_first, s.row_last, vs);
         if (r.span_height < hh) r.span_height = hh;
         c->fit_height(v, hh, collapse);
-        const int col = rtl ? s.col_last : s.col_first;
-        // Cells are placed in their row's coordinates: the row stands at
-        // (x0, y) of the section.
-        const int x = (col < cols.size() ? cols[col].x : 0) - client_box.left();
-        c->set_pos(gool::geom::point_t<int>());
-        c->set_cell_pos(v, gool::geom::point_t<int>(x, 0), collapse);
+        place_in_row(v, c, s, cols, rtl, client_box, collapse);
       }
     }
     if (element* row = r.row.ptr()) {
@@ -401,21 +449,14 @@ int row_gap(view* v, element* section, element* prev, element* next, int vs) {
   return prev && next ? tool::max(m, vs) : m;
 }
 
-} // namespace
+}  // namespace
 
 int block_table_body::layout_fixed_width(view* v, int w) {
   layout_data* d = body_data();
   if (!d) return 0;
-  d->dim.x = w;
+  int kept = 0;
+  if (width_kept(v, this, *d, w, kept)) return kept;
   const size client = client_rect(v).size();
-  if (d->dim_min.x.is_defined() && d->dim_min.y.is_defined() && d->layout_dim.x == client.x) return d->dim_min.y.val();
-  // A height no pass gives: the height pass after this one always runs,
-  // whatever height it is given (0 included).
-  d->layout_dim = size(client.x, -1);
-  d->dim.y = 0;
-  d->dim_min.y = tool::int_v();
-  d->dim_max.y = tool::int_v();
-  if (d->dim_min.x.is_undefined()) calc_intrinsic_widths(v);
   const int nc = d->column_count(), nr = d->rows.size();
   const int m = first_shown_row(v, d->rows);
   if (nc == 0 || nr == 0 || m >= nr) {
@@ -473,27 +514,18 @@ int block_table_body::layout_fixed_width(view* v, int w) {
     least += gap;
     most += gap;
   }
-  auto held = [](int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); };
-  d->dim_min.y = held(least);
-  d->dim_max.y = held(tool::max(least, most));
+  store_heights(*d, least, most);
   return d->dim_min.y.val();
 }
 
 int block_table_body::layout_fixed_height(view* v, int h) {
-  layout_data* d = body_data();
-  if (!d) return 0;
-  d->dim.y = h;
-  const gool::geom::rect_t<int> client_box = client_rect(v);
-  const size client = client_box.size();
-  const int nc = d->column_count(), nr = d->rows.size();
-  if (nc == 0 || nr == 0) return d->dim.x;
-  const bool collapse = collapses(v, this);
-  const int vs = block_table::border_spacing_y(v, this);
-  if (d->dim_min.y.is_defined() && d->dim_max.y.is_defined() && d->layout_dim.y == client.y &&
-      d->layout_dim.x == client.x)
-    return d->dim.x;
-  d->layout_dim = client;
-  d->reach.clear();
+  height_pass p;
+  if (!begin_height(v, this, h, p)) return p.d ? p.d->dim.x : 0;
+  layout_data* d = p.d;
+  const gool::geom::rect_t<int>& client_box = p.client_box;
+  const size client = p.client;
+  const int nr = p.nr, vs = p.vs;
+  const bool collapse = p.collapse;
   int y = d->inner_top();
   const int x0 = d->inner_left();
   int64_t total_width = 0;
@@ -527,10 +559,7 @@ int block_table_body::layout_fixed_height(view* v, int h) {
       const int hh = s.row_span() == 1 ? r.height : span_height(v, d->rows, s.row_first, s.row_last, vs);
       if (r.span_height < hh) r.span_height = hh;
       c->store_outer_height(v, hh, collapse);
-      const int col = rtl ? s.col_last : s.col_first;
-      const int x = (col < cols.size() ? cols[col].x : 0) - client_box.left();
-      c->set_pos(gool::geom::point_t<int>());
-      c->set_cell_pos(v, gool::geom::point_t<int>(x, 0), collapse);
+      place_in_row(v, c, s, cols, rtl, client_box, collapse);
     }
     r.row->set_position(x0, r.y);
     r.row->set_dim(size(wt, r.span_height));
@@ -561,4 +590,4 @@ void block_table_body::remeasure_rows(view* v) {
   TOOL_ASSERT(d->is_valid() && "ldata->is_valid()");
 }
 
-} // namespace html
+}  // namespace html

@@ -34,7 +34,7 @@ point clamp_into(point p, const rect& b) {
   return point(clamp(p.x, b.p1.x, tool::max(b.p1.x, b.p2.x - 1)), clamp(p.y, b.p1.y, tool::max(b.p1.y, b.p2.y - 1)));
 }
 
-} // namespace
+}  // namespace
 
 // The running maximum keeps the bottoms ordered: a tall cell of an early
 // row reaches past the rows after it, and a point it covers starts the
@@ -205,4 +205,4 @@ bool block_table_body::first_row(view* v, int x, int& column) const {
   return false;
 }
 
-} // namespace html
+}  // namespace html

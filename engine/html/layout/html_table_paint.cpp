@@ -36,7 +36,7 @@ bool visible_range(gool::graphics* gx, point content_origin, int& top, int& bott
   return true;
 }
 
-} // namespace
+}  // namespace
 
 void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
   layout_data* d = body_data();
@@ -109,4 +109,4 @@ bool block_table_body::draw_as_child(view* v, gool::graphics* gx, point at, int 
   return false;
 }
 
-} // namespace html
+}  // namespace html

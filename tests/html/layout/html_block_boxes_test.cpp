@@ -187,11 +187,16 @@ struct table_difference {
   int pixels;
 };
 const table_difference table_differences[] = {
-    {"03_spans.html", 4, 20},          {"06_rows_in_table.html", 10, 36},
-    {"04_sections_collapse.html", 3, 2}, {"04_sections_collapse.html", 6, 2},
-    {"04_sections_collapse.html", 7, 2}, {"04_sections_collapse.html", 10, 2},
-    {"04_sections_collapse.html", 11, 2}, {"04_sections_collapse.html", 14, 2},
-    {"04_sections_collapse.html", 15, 2}, {"04_sections_collapse.html", 17, 2},
+    {"03_spans.html", 4, 20},
+    {"06_rows_in_table.html", 10, 36},
+    {"04_sections_collapse.html", 3, 2},
+    {"04_sections_collapse.html", 6, 2},
+    {"04_sections_collapse.html", 7, 2},
+    {"04_sections_collapse.html", 10, 2},
+    {"04_sections_collapse.html", 11, 2},
+    {"04_sections_collapse.html", 14, 2},
+    {"04_sections_collapse.html", 15, 2},
+    {"04_sections_collapse.html", 17, 2},
     {"04_sections_collapse.html", 18, 2},
 };
 
@@ -205,4 +210,4 @@ TEST(TableBoxes, MatchChromiumWithinAPixel) {
   });
 }
 
-} // namespace
+}  // namespace

@@ -52,9 +52,10 @@ struct TableTest : ::testing::Test {
   // Loads the body markup under a plain style sheet and lays it out at
   // 800 pixels.
   html::document* load(const std::string& css, const std::string& body) {
-    v = new page_view("<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;font:16px/20px \"DejaVu "
-                      "Sans\"} " +
-                      css + "</style></head><body>" + body + "</body></html>");
+    v = new page_view(
+        "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;font:16px/20px \"DejaVu "
+        "Sans\"} " +
+        css + "</style></head><body>" + body + "</body></html>");
     EXPECT_TRUE(v->load_file(tool::string("page.html")));
     html::document* d = v->doc();
     d->ensure_subtree_styles(v);
@@ -104,13 +105,14 @@ struct TableTest : ::testing::Test {
       if (!out.empty()) out += "|";
       for (int j = 0; j < d->column_count(); ++j) {
         const html::element* c = j < r.cells.size() ? r.cells[j].el.ptr() : nullptr;
-        out += !c ? "." : c == html::block_table_body::spanned_cell() ? "+" : std::string(tool::string(c->get_id_attr()).c_str());
+        out += !c                                            ? "."
+               : c == html::block_table_body::spanned_cell() ? "+"
+                                                             : std::string(tool::string(c->get_id_attr()).c_str());
       }
     }
     return out;
   }
 };
-
 
 const char* plain = "table{border-spacing:0;padding:0} td{padding:0}";
 
@@ -122,12 +124,14 @@ TEST_F(TableTest, SectionsAreSortedAsTheyArrive) {
   };
   const row rows[] = {
       {"head, foot, body: the body goes before the footer",
-       "<thead id=h><tr><td></td></tr></thead><tfoot id=f><tr><td></td></tr></tfoot><tbody id=b><tr><td></td></tr></tbody>",
+       "<thead id=h><tr><td></td></tr></thead><tfoot id=f><tr><td></td></tr></tfoot><tbody "
+       "id=b><tr><td></td></tr></tbody>",
        "h b f"},
       {"body, head: the head is appended, not moved up",
        "<tbody id=b><tr><td></td></tr></tbody><thead id=h><tr><td></td></tr></thead>", "b h"},
       {"only footers: a later body goes after them",
-       "<tfoot id=f1><tr><td></td></tr></tfoot><tfoot id=f2><tr><td></td></tr></tfoot><tbody id=b><tr><td></td></tr></tbody>",
+       "<tfoot id=f1><tr><td></td></tr></tfoot><tfoot id=f2><tr><td></td></tr></tfoot><tbody "
+       "id=b><tr><td></td></tr></tbody>",
        "f1 f2 b"},
       {"a caption keeps its place of arrival", "<tbody id=b><tr><td></td></tr></tbody><caption id=c>c</caption>",
        "b c"},
@@ -176,7 +180,9 @@ TEST_F(TableTest, RowsInTheTableShareOneAnonymousBody) {
 }
 
 TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
-  load(plain, "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
+  load(plain,
+       "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td "
+       "style='height:20px'></td></tr></tbody></table>");
   const std::string out = v->debug_lines->text().c_str();
   EXPECT_NE(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
   EXPECT_EQ(order(el("t")), "x b");
@@ -222,8 +228,9 @@ TEST_F(TableTest, SpanAttributes) {
     const char* text;
     int span;
   };
-  const row rows[] = {{nullptr, 1}, {"2", 2}, {" 7", 7}, {"0", 1}, {"-1", 1}, {"x", 1}, {"50000", 20000},
-                      {"99999999999999999999", 20000}, {"3px", 3}};
+  const row rows[] = {{nullptr, 1}, {"2", 2}, {" 7", 7},        {"0", 1},
+                      {"-1", 1},    {"x", 1}, {"50000", 20000}, {"99999999999999999999", 20000},
+                      {"3px", 3}};
   for (const row& r : rows) {
     tool::handle<html::element> e = html::create_element(html::tag_id(html::tag::T_TD));
     if (r.text) e->attributes.set(html::symbol_v(html::ATTR_ROWSPAN), tool::ustring(tool::string(r.text)));
@@ -359,18 +366,27 @@ TEST_F(TableTest, RowHeights) {
     std::vector<int> heights;
   };
   const row rows[] = {
-      {"minimums without flex keep the free space empty", "", "<tr><td style='height:20px'></td></tr><tr><td style='height:30px'></td></tr>",
+      {"minimums without flex keep the free space empty",
+       "",
+       "<tr><td style='height:20px'></td></tr><tr><td style='height:30px'></td></tr>",
        {20, 30}},
-      {"two 1* rows share equally", "", "<tr><td style='height:1*'></td></tr><tr><td style='height:1*'></td></tr>",
+      {"two 1* rows share equally",
+       "",
+       "<tr><td style='height:1*'></td></tr><tr><td style='height:1*'></td></tr>",
        {50, 50}},
-      {"0.1* rows take a tenth each", "", "<tr><td style='height:0.1*'></td></tr><tr><td style='height:0.1*'></td></tr>",
+      {"0.1* rows take a tenth each",
+       "",
+       "<tr><td style='height:0.1*'></td></tr><tr><td style='height:0.1*'></td></tr>",
        {10, 10}},
-      {"a percentage height gives no weight", "", "<tr><td style='height:50%'></td></tr><tr><td style='height:10px'></td></tr>",
+      {"a percentage height gives no weight",
+       "",
+       "<tr><td style='height:50%'></td></tr><tr><td style='height:10px'></td></tr>",
        {0, 10}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    load(std::string(plain) + " tbody{height:100px}" + r.css, std::string("<table><tbody id=b>") + r.cells + "</tbody></table>");
+    load(std::string(plain) + " tbody{height:100px}" + r.css,
+         std::string("<table><tbody id=b>") + r.cells + "</tbody></table>");
     const auto& d = *body("b")->body_data();
     ASSERT_EQ(d.rows.size(), int(r.heights.size()));
     int y = 0;
@@ -420,7 +436,8 @@ TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
 
 TEST_F(TableTest, RightToLeftCellsTakeTheirLastColumnsPlace) {
   load("table{border-spacing:0;padding:0;direction:rtl;width:300px} td{padding:0;width:100px}",
-       "<table id=t><tr><td id=a></td><td id=b></td><td id=c></td></tr><tr><td id=d></td><td id=e colspan=2></td></tr></table>");
+       "<table id=t><tr><td id=a></td><td id=b></td><td id=c></td></tr><tr><td id=d></td><td id=e "
+       "colspan=2></td></tr></table>");
   const int left = at("t").x;
   EXPECT_EQ(at("a").x - left, 200);
   EXPECT_EQ(at("c").x - left, 0);
@@ -439,8 +456,9 @@ TEST_F(TableTest, TheWidthPassKeepsItsResultForTheSameWidth) {
 }
 
 TEST_F(TableTest, SmokeBoxes) {
-  load("table{border-spacing:0;padding:0} td{padding:0;width:100px;height:20px}",
-       "<table id=t><tr id=r1><td id=a>a</td><td id=b>b</td></tr><tr id=r2><td id=c>c</td><td id=d>d</td></tr></table>");
+  load(
+      "table{border-spacing:0;padding:0} td{padding:0;width:100px;height:20px}",
+      "<table id=t><tr id=r1><td id=a>a</td><td id=b>b</td></tr><tr id=r2><td id=c>c</td><td id=d>d</td></tr></table>");
   EXPECT_EQ(at("a"), (box{0, 0, 100, 20}));
   EXPECT_EQ(at("b"), (box{100, 0, 100, 20}));
   EXPECT_EQ(at("c"), (box{0, 20, 100, 20}));
@@ -560,7 +578,8 @@ TEST_F(TableTest, OnlyTheVisibleRowsAreDrawn) {
 
 TEST_F(TableTest, PositionedCellsAreLeftToTheStackingContextAndOutlinesComeLast) {
   load(plain,
-       "<table><tbody id=b><tr><td style='height:10px;width:50px;background:rgb(1,0,0);outline:2px solid rgb(9,9,9)'></td>"
+       "<table><tbody id=b><tr><td style='height:10px;width:50px;background:rgb(1,0,0);outline:2px solid "
+       "rgb(9,9,9)'></td>"
        "<td style='height:10px;width:50px;background:rgb(2,0,0);position:relative'></td>"
        "<td style='height:10px;width:50px;background:rgb(3,0,0);visibility:hidden'></td>"
        "<td style='height:10px;width:50px;background:rgb(4,0,0)'></td></tr></tbody></table>");
