@@ -325,6 +325,18 @@ TEST_F(TableTest, SpanningDeficitIsSharedByTheColumnsWidths) {
   EXPECT_EQ(cols[0].min.val(), 104);
   EXPECT_EQ(cols[1].min.val(), 200);
   EXPECT_EQ(cols[0].max.val(), 80);
+
+  // A share smaller than what a column has never lowers it: (50, 80) and
+  // (300, 300) for 320 offer the first 130 × 20 / 600 = 4.
+  html::table_column low[2];
+  low[0].min = 50;
+  low[0].max = 80;
+  low[1].min = 300;
+  low[1].max = 300;
+  need.min = 320;
+  html::raise_spanned_columns(low, 0, 1, need);
+  EXPECT_EQ(low[0].min.val(), 50);
+  EXPECT_GE(low[0].min.val() + low[1].min.val(), 320);
 }
 
 TEST_F(TableTest, CollapsedCellEdgesAreHalved) {
@@ -353,8 +365,13 @@ TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
   for (const html::table_row& r : body("b")->body_data()->rows)
     if (r.row && !html::block_table_body::is_row_skipped(v, r)) EXPECT_EQ(r.height, 20);
   EXPECT_EQ(at("z").h, 20);
+  // The flow asks for it as well.
+  load(css, "<table id=t style='flow:table-fixed'><tbody id=b>" + rows + "</tbody></table>");
+  EXPECT_EQ(el("t")->layout_type(), html::flow_table_fixed);
+  EXPECT_EQ(table("t").cols[0].min.val(), 60);
   // Not fixed: every row counts.
   load(css, "<table id=t><tbody id=b>" + rows + "</tbody></table>");
+  EXPECT_EQ(el("t")->layout_type(), html::flow_table);
   EXPECT_EQ(table("t").cols[0].min.val(), 200);
 }
 
@@ -414,13 +431,15 @@ TEST_F(TableTest, ASkippedRowCountsNothingInASpan) {
        "<tr id=gone style='display:none'><td style='height:500px'></td></tr>"
        "<tr><td style='height:30px'></td></tr></tbody></table>");
   EXPECT_EQ(at("A").h, 50);
-  // Laid out again, the hidden row's old height still counts nothing.
-  el("gone")->ldata->dim.y = 500;
-  html::document* d = v->doc();
-  d->drop_layout_tree(v, false);
-  d->ensure_subtree_styles(v);
-  d->set_height(v, d->set_width(v, 800));
+  // A height the hidden row kept from an earlier pass counts nothing
+  // either when the rows are placed again.
+  html::block_table_body* b = body("b");
+  auto& d = *b->body_data();
+  d.rows[1].height = 500;
+  d.layout_dim.y = -1;
+  b->layout_height(v, d.dim.y);
   EXPECT_EQ(at("A").h, 50);
+  EXPECT_EQ(d.rows[1].height, 0);
 }
 
 TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
