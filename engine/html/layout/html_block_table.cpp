@@ -91,7 +91,18 @@ block_table::layout_data* block_table::table_data() const {
   return d && d->is_of_type(layout_data::class_id()) ? static_cast<layout_data*>(d) : nullptr;
 }
 
+void block_table::layout_data::release_sections() {
+  for (const tool::handle<element>& c : children) {
+    if (!c->is_table_body()) continue;
+    block_table_body::layout_data* d = static_cast<block_table_body*>(c.ptr())->body_data();
+    if (d && d->table_cols == &cols) d->table_cols = nullptr;
+  }
+}
+
+block_table::layout_data::~layout_data() { release_sections(); }
+
 void block_table::layout_data::reset() {
+  release_sections();
   block::layout_data::reset();
   cols.clear();
   edge_left = edge_right = 0;

@@ -67,7 +67,10 @@ class block_table : public block_vertical {
     TOOL_CLASS_ID("layout_data", block::layout_data)
 
    public:
-    // The block reset, then no columns and no edges.
+    // The sections let go of the column list first.
+    ~layout_data() override;
+    // The sections let go of the column list, then the block reset, then
+    // no columns and no edges.
     void reset() override;
     // Resets every column (last to first) and every layout child's
     // intrinsic values besides the record's own.
@@ -79,6 +82,12 @@ class block_table : public block_vertical {
     void insert_child(view* v, element* parent, element* child, int at);
 
     tool::array<table_column> cols;
+
+   private:
+    // Every section pointing at `cols` forgets it.
+    void release_sections();
+
+   public:
     // The largest left and right edge sums (margin, borders, paddings and
     // a scrollbar on that side) among the table's children.
     int edge_left = 0;

@@ -47,13 +47,17 @@ element* block_table_body::spanned_cell() {
 element* block_table_body::setup(element* e) {
   element* r = setup_layout<block_table_body, flow_table_body, block_table_body::layout_data>(e);
   layout_data* d = static_cast<block_table_body*>(r)->body_data();
-  if (!d || d->table_cols) return r;
-  // The table's column list, through the layout parents.
+  if (!d) return r;
+  // The table's column list, through the layout parents: found anew each
+  // time, as the table may have been given a new record since.
+  d->table_cols = nullptr;
   for (element* p = r->layout_parent(); p; p = p->layout_parent()) {
     if (!p->has_layout() || !p->ldata || p->ldata.ptr() == null_layout_data())
       if (view* v = p->get_view()) p->create_layout(v);
     if (p->is_table()) {
-      if (block_table::layout_data* t = static_cast<block_table*>(p)->table_data()) d->table_cols = &t->cols;
+      if (block_table::layout_data* t = static_cast<block_table*>(p)->table_data()) {
+        d->table_cols = &t->cols;
+      }
       break;
     }
   }
@@ -87,6 +91,7 @@ void block_table_body::layout_data::reset() {
   rows.clear();
   cover_until.clear();
   reach.clear();
+  table_cols = nullptr;
   html::layout_data::reset();
 }
 
@@ -154,6 +159,7 @@ void block_table_body::add_cell(view* v, layout_data& d, int row, element* cell)
 
 void block_table_body::place_cell(layout_data& d, int row, int column, int row_span, int column_span, element* cell) {
   cell->flags.layout_index = column;
+  if (!d.table_cols) return;
   // The grid stays within max_slots: a span that would pass it is cut to
   // what still fits (a cell of its own always gets its one slot).
   const int64_t rows_now = d.rows.size();

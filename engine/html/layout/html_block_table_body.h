@@ -95,7 +95,10 @@ class block_table_body : public block {
     element* next_child(element* child) const override;
     element* prev_child(element* child) const override;
 
-    // The table's column list (the own list outside a table).
+    // The table's column list (the own list outside a table): found again
+    // whenever the section's layout is set up, and forgotten by reset (the
+    // table drops its sections' layouts before it takes a new record), so
+    // that it never outlives the table's record.
     tool::array<table_column>* table_cols = nullptr;
     tool::array<table_row> rows;
     tool::array<table_column> own_cols;

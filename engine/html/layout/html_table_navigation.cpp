@@ -195,7 +195,7 @@ bool block_table_body::row_at(view* v, int y, int& row) {
 
 bool block_table_body::first_row(view* v, int x, int& column) const {
   layout_data* d = body_data();
-  if (!d) return false;
+  if (!d || !d->table_cols) return false;
   const tool::array<table_column>& cols = *d->table_cols;
   for (int i = 0; i < cols.size(); ++i)
     if (cols[i].x + cols[i].width > x) {

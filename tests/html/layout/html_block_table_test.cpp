@@ -428,7 +428,7 @@ TEST_F(TableTest, RowSpanWithSpacing) {
 TEST_F(TableTest, ASkippedRowCountsNothingInASpan) {
   load(plain,
        "<table><tbody id=b><tr><td id=A rowspan=3></td><td style='height:20px'></td></tr>"
-       "<tr id=gone style='display:none'><td style='height:500px'></td></tr>"
+       "<tr id=gone style='position:absolute'><td style='height:500px'></td></tr>"
        "<tr><td style='height:30px'></td></tr></tbody></table>");
   EXPECT_EQ(at("A").h, 50);
   // A height the hidden row kept from an earlier pass counts nothing
@@ -446,7 +446,7 @@ TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
   // The leading row is skipped; its spanning cell is neither measured nor
   // counted, so the later spanning cell still raises its columns.
   load(plain,
-       "<table id=t style='width:10px'><tbody><tr style='display:none'><td colspan=2 style='width:10px'></td></tr>"
+       "<table id=t style='width:10px'><tbody><tr style='position:absolute'><td colspan=2 style='width:10px'></td></tr>"
        "<tr><td style='width:20px'></td><td style='width:20px'></td></tr>"
        "<tr><td colspan=2 style='width:300px'></td></tr></tbody></table>");
   const auto& cols = table("t").cols;
