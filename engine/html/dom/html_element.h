@@ -1134,8 +1134,8 @@ class element : public node,
   // record, split by the box sizing into outer and inner parts, in a
   // container of the size given (the vertical edges measure percentages
   // against 0). Answers the declared upper bounds of the ten edges.
-  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
-  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
   // Resets the layout and used style of the element and its subtree.
