@@ -1021,6 +1021,13 @@ class view : public iwindow,
   // events), or it leaves or is cancelled. `mode` may be changed by the
   // handlers; the answer is whether an element handled the report. A drop
   // over no element answers false and sends nothing.
+  // Drags a data set out of the view from `source` with the allowed
+  // effects (1 copy, 2 move), the image shown and the pointer's offset in
+  // it; `effect` receives the effect the drop took. A view without a
+  // window of its own drags nothing (false).
+  virtual bool do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img, pointi hot_spot) {
+    return false;
+  }
   virtual bool on_drag_enter(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drag_over(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drop(clipboard::data* d, uint32_t& mode, pointi at, element* source);
