@@ -274,15 +274,17 @@ gool::geom::point_t<int> element::content_scroll_offset() const {
 }
 
 // The requested position is kept as it is; the effective one is held
-// within the scroll range, elastically when overscroll is allowed.
+// within the scroll range unless overscroll is allowed.
 bool element::set_scroll_x(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
-  return d && d->kept_sb().set_scroll_x(v, this, pos, flag);
+  if (!d) return false;
+  return flag ? d->kept_sb().set_scroll_unclamped(v, this, false, pos) : d->kept_sb().set_scroll_x(v, this, pos, false);
 }
 
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
-  return d && d->kept_sb().set_scroll_y(v, this, pos, flag);
+  if (!d) return false;
+  return flag ? d->kept_sb().set_scroll_unclamped(v, this, true, pos) : d->kept_sb().set_scroll_y(v, this, pos, false);
 }
 
 gool::geom::point_t<int> element::position_in(const element* other) const {

@@ -148,29 +148,36 @@ scrollbar* position_target(const scroll_ctx& sc, const element* e, bool vertical
 
 }  // namespace
 
-bool scroll_ctx::set_scroll(view* v, element* e, bool vertical, int pos, bool elastic) {
+bool scroll_ctx::set_scroll(view* v, element* e, bool vertical, int pos, bool elastic, bool unclamped) {
   if (!e) return false;
   scroll_geometry g;
   e->get_scroll_geometry(v, g);
   const gool::geom::range_t<int> r = vertical ? g.extent.y_range() : g.extent.x_range();
   const int lo = r.start, hi = r.end - 1, page = vertical ? g.client.y : g.client.x;
-  const int p = elastic ? elastic_position(pos, lo, hi, page) : tool::max(lo, tool::min(pos, hi - page + 1));
+  const int p = unclamped ? pos
+                : elastic ? elastic_position(pos, lo, hi, page)
+                          : tool::max(lo, tool::min(pos, hi - page + 1));
   int& requested = vertical ? requested_y : requested_x;
   int& effective = vertical ? y : x;
   bool changed = effective != p || requested != pos;
   requested = pos;
   effective = p;
-  if (scrollbar* bar = position_target(*this, e, vertical)) changed = bar->set_position(v, pos, elastic) || changed;
+  if (scrollbar* bar = position_target(*this, e, vertical))
+    changed = bar->set_position(v, pos, elastic || unclamped) || changed;
   mark_unplaced();
   return changed;
 }
 
 bool scroll_ctx::set_scroll_x(view* v, element* e, int pos, bool elastic) {
-  return set_scroll(v, e, false, pos, elastic);
+  return set_scroll(v, e, false, pos, elastic, false);
 }
 
 bool scroll_ctx::set_scroll_y(view* v, element* e, int pos, bool elastic) {
-  return set_scroll(v, e, true, pos, elastic);
+  return set_scroll(v, e, true, pos, elastic, false);
+}
+
+bool scroll_ctx::set_scroll_unclamped(view* v, element* e, bool vertical, int pos) {
+  return set_scroll(v, e, vertical, pos, false, true);
 }
 
 gool::geom::point_t<int> scroll_ctx::scroll_position(const element* e) const {

@@ -121,6 +121,9 @@ struct scroll_ctx {
   // effective position or the bar's changed.
   bool set_scroll_x(view* v, element* e, int pos, bool elastic);
   bool set_scroll_y(view* v, element* e, int pos, bool elastic);
+  // The same without any clamp (the position shown as asked: a scroll
+  // animation carrying the content past its ends).
+  bool set_scroll_unclamped(view* v, element* e, bool vertical, int pos);
   // The effective position, or the own bar's where an axis has one and its
   // flag is not set.
   gool::geom::point_t<int> scroll_position(const element* e) const;
@@ -157,7 +160,7 @@ struct scroll_ctx {
  private:
   bool update_bar(view* v, element* e, bool vertical, int min, int max, int page, int mode);
   bool remove_bar(view* v, element* e, bool vertical);
-  bool set_scroll(view* v, element* e, bool vertical, int pos, bool elastic);
+  bool set_scroll(view* v, element* e, bool vertical, int pos, bool elastic, bool unclamped);
 };
 
 // The element's pair of scrollbars as the mouse handling sees it.

@@ -138,9 +138,7 @@ TEST_F(ElementDefaults, BoxRectangles) {
   const gool::geom::rect_t<int> t = para->first_child()->box_rect(v);
   EXPECT_EQ(t, gool::geom::rect_t<int>(0, line.y, 30, line.y + line.height));
   // Scrolled content moves with its scroll position.
-  // (The paragraph's content fits, so no scroll request moves it: the
-  // effective position is set as a scroll would.)
-  para->ldata->kept_sb().y = 4;
+  para->set_scroll_pos(v, gool::geom::point_t<int>(0, 4), false, true);
   ASSERT_EQ(para->content_scroll_offset().y, 4);
   EXPECT_EQ(el("bold")->box_rect(v).p1.y, line.y - 4);
   EXPECT_TRUE(el("gone")->box_rect(v).empty());
