@@ -244,7 +244,7 @@ bool element::query_behaviors() {
 
 bool element::ask_behaviors(tool::handle<element>& out) {
   for (ctl* b = behaviors; b; b = b->next)
-    if (b->focus_delegate(this, out)) return true;
+    if (b->get_focus_delegate(this, out)) return true;
   return false;
 }
 

@@ -1758,9 +1758,21 @@ class element : public node,
   // element; false, outputs untouched, when it has none to offer.
   virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
   virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
-  // The attribute's value, else the value of the style variable of that
-  // name; false when neither is there.
+  // A behavior parameter (html_element_parameters.cpp): the element's own
+  // attribute of that name when present (in the number forms: when its
+  // text reads as a number), else the used style's custom value of that
+  // name; false when neither is there. A style value attr("x") reads the
+  // attribute x of the element (of its owner on a pseudo-element),
+  // parent-attr("x") that of its parent (false at the root), each again by
+  // this rule; chains of redirections end after a few steps.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
+  bool get_attr_or_style(tool::slice<char> name, int& out);
+  bool get_attr_or_style(tool::slice<char> name, double& out);
+  // The own attribute's text read as a number; false when absent or no
+  // number.
+  bool get_attr_number(tool::slice<char> name, double& out) const;
+  // Whether the element carries the attribute "disabled".
+  bool has_disabled_attr() const;
 
   // --- accessibility (html_element_accessibility.cpp) --------------------------------------
   // What the platform's accessibility layer asks of an element. Each asks
