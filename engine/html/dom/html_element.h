@@ -45,6 +45,10 @@ class graphics;
 struct affine_mtx;
 }  // namespace gool
 
+namespace tool {
+class spell_checker;
+}
+
 namespace html {
 
 class layout_data;
@@ -684,6 +688,11 @@ class element : public node,
   // The layout children with the generated pseudo-elements: ::marker and
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  // Offers a spell check with the checker of the editor's language to each
+  // of collect_children_with_pseudo in order; text blocks then check their
+  // own text once per layout and mark each misspelled word "misspell"
+  // (html_text_spellcheck.cpp).
+  virtual void spellcheck(view* v, tool::spell_checker* checker);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.
@@ -1592,6 +1601,17 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The in-flow layout child hit under a point of the element's content
+  // coordinates, its answer taken (topmost child first); null when no child
+  // answers. find_element_at asks it between the stacking items and the
+  // element itself; the block flows replace the walk over every child with
+  // a search by vertical place.
+  virtual element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
+  // A child's answer for a point of this element's content coordinates:
+  // the point moved into the child (through its transform, where it is
+  // painted); null when the child does not answer or its transform cannot
+  // be undone.
+  static element* child_answer_at(view* v, element* c, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }

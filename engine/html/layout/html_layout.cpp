@@ -8,6 +8,7 @@
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
 #include "engine/html/layout/html_block_image.h"
+#include "engine/html/layout/html_block_null.h"
 #include "engine/html/layout/html_block_stack.h"
 #include "engine/html/layout/html_block_vertical_wrap.h"
 #include "engine/html/layout/html_floats_ctx.h"
@@ -132,6 +133,7 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_vertical_wrap: r = block_vertical_wrap::setup(e); break;
     case flow_grid: r = block_grid::setup(e); break;
     case flow_stack: r = block_stack::setup(e); break;
+    case flow_null: r = null_layout::setup(e); break;
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
