@@ -63,7 +63,7 @@ bool text_block::spellcheck_range(view* v, tool::spell_checker* checker, const b
   while (walk(p)) {
     if (!p.valid() || !p.node->is_text()) continue;
     element* holder = p.node->parent_element();
-    if (!holder || !holder->is_visible_in(v)) continue;
+    if (!holder || !holder->is_visible_in(v) || !holder->is_displayed_to(v, nullptr)) continue;
     text* t = static_cast<text*>(p.node.ptr());
     if (!run) {
       run = t;
