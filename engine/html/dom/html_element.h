@@ -1093,6 +1093,37 @@ class element : public node,
   element* get_position_container(view* v);
   // The nearest positioned layout ancestor, else the element's document.
   element* nearest_positioned_ancestor(view* v) const;
+  // --- out-of-flow sizing and placing (html_element_positioned.cpp) ------------------------
+  // Sizes a positioned element and answers where its box (the dimension
+  // box) lies in the content coordinates of `ancestor`, the owner of its
+  // stacking context. A relative box keeps its size and moves from its
+  // static place by its offsets (taken of a zero container: percentages
+  // move nothing; left wins over right, top over bottom). An absolute or
+  // fixed one is placed against the padding box of its containing block
+  // (the nearest positioned ancestor; the document for fixed): a box with
+  // one side set ends or starts that far inside it, with both sides set it
+  // spans between them (its height never below its min-height), with none
+  // it stays at its static place; "*" lengths among its sides, size,
+  // borders and paddings share the containing block's span. Under the
+  // "left-to-right" side mapping left and right swap.
+  gool::geom::point_t<int> place_positioned(view* v, element* ancestor);
+  // Sizes a popup or tooltip to fit `available` (its borders and paddings
+  // taken off; a zero side is unbounded), "*" lengths shared over
+  // `container`.
+  void measure_to_fit(view* v, gool::geom::size_t<int> container, gool::geom::size_t<int> available);
+  // Sizes the element to exactly z.
+  void measure_at(view* v, gool::geom::size_t<int> z);
+  // Where the element's box lies in the content coordinates of an
+  // ancestor, through the layout parents (their relative shifts and scroll
+  // offsets counted); (0, 0) for the element itself.
+  gool::geom::point_t<int> offset_in_ancestor(view* v, element* ancestor);
+  // The offset from `ancestor`'s content to the content of the box the flow
+  // placed this element in (its layout parent): the parents' flow places up
+  // to the ancestor (a relative shift not counted), less their scroll
+  // offsets, a table row's place left to its own parent; an absolute or
+  // fixed parent counts where its stacking context placed it. (0, 0)
+  // without a layout parent.
+  gool::geom::point_t<int> static_offset(view* v, element* ancestor);
   // The selection of the first behavior in the chain that keeps one, else
   // the parent's, up the tree; null when none does (html_selection_ctx.h).
   selection_ctx* get_selection();

@@ -89,6 +89,11 @@ int min_width_bound(view* v, element* e);
 // and min-width.
 int max_width_bound(view* v, element* e);
 
+// The node itself or its nearest ancestor that is block-level or an inline
+// box (inline-block, inline-table, floated or out of flow); null at the
+// root (html_element_positioned.cpp).
+node* nearest_block_ancestor(view* v, node* n);
+
 // A run of content nodes (a slice over an array the caller owns).
 using node_list = tool::slice<tool::handle<node>>;
 
