@@ -120,6 +120,35 @@ bool axis_is_flexible(const style& s, const axis& a, bool horizontal) {
          s.outer_padding(b_side).flex_weight() || s.outer_padding(e_side).flex_weight();
 }
 
+// The seven-item distribution of a popup's axis: its margins, borders,
+// paddings and size share the span by their "*" weights; the edges go back
+// into the record and the size is answered.
+int share_with_edges(layout_data& d, const style& s, bool horizontal, int min_size, tool::int_v max_size, int span) {
+  const int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  int32_t& margin_a = horizontal ? d.margin.left : d.margin.top;
+  int32_t& margin_b = horizontal ? d.margin.right : d.margin.bottom;
+  int16_t& border_a = horizontal ? d.outer_border.left : d.outer_border.top;
+  int16_t& border_b = horizontal ? d.outer_border.right : d.outer_border.bottom;
+  int32_t& padding_a = horizontal ? d.outer_padding.left : d.outer_padding.top;
+  int32_t& padding_b = horizontal ? d.outer_padding.right : d.outer_padding.bottom;
+  flex_distribution fd(7);
+  fd.add(margin_a, tool::int_v(), s.margin[a].flex_weight());
+  fd.add(border_a, tool::int_v(), s.border_width[a].flex_weight());
+  fd.add(padding_a, tool::int_v(), s.outer_padding(a).flex_weight());
+  fd.add(min_size, max_size, (horizontal ? s.width : s.height).flex_weight());
+  fd.add(padding_b, tool::int_v(), s.outer_padding(b).flex_weight());
+  fd.add(border_b, tool::int_v(), s.border_width[b].flex_weight());
+  fd.add(margin_b, tool::int_v(), s.margin[b].flex_weight());
+  fd.distribute(span, true);
+  margin_a = fd.value_at(0);
+  border_a = int16_t(fd.value_at(1));
+  padding_a = fd.value_at(2);
+  padding_b = fd.value_at(4);
+  border_b = int16_t(fd.value_at(5));
+  margin_b = fd.value_at(6);
+  return fd.value_at(3);
+}
+
 }  // namespace
 
 point element::static_offset(view* v, element* ancestor) {
