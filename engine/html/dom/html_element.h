@@ -45,6 +45,10 @@ class graphics;
 struct affine_mtx;
 }  // namespace gool
 
+namespace tool {
+class spell_checker;
+}
+
 namespace html {
 
 class layout_data;
@@ -684,6 +688,11 @@ class element : public node,
   // The layout children with the generated pseudo-elements: ::marker and
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  // Offers a spell check with the checker of the editor's language to each
+  // of collect_children_with_pseudo in order; text blocks then check their
+  // own text once per layout and mark each misspelled word "misspell"
+  // (html_text_spellcheck.cpp).
+  virtual void spellcheck(view* v, tool::spell_checker* checker);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.
@@ -1084,6 +1093,37 @@ class element : public node,
   element* get_position_container(view* v);
   // The nearest positioned layout ancestor, else the element's document.
   element* nearest_positioned_ancestor(view* v) const;
+  // --- out-of-flow sizing and placing (html_element_positioned.cpp) ------------------------
+  // Sizes a positioned element and answers where its box (the dimension
+  // box) lies in the content coordinates of `ancestor`, the owner of its
+  // stacking context. A relative box keeps its size and moves from its
+  // static place by its offsets (taken of a zero container: percentages
+  // move nothing; left wins over right, top over bottom). An absolute or
+  // fixed one is placed against the padding box of its containing block
+  // (the nearest positioned ancestor; the document for fixed): a box with
+  // one side set ends or starts that far inside it, with both sides set it
+  // spans between them (its height never below its min-height), with none
+  // it stays at its static place; "*" lengths among its sides, size,
+  // borders and paddings share the containing block's span. Under the
+  // "left-to-right" side mapping left and right swap.
+  gool::geom::point_t<int> place_positioned(view* v, element* ancestor);
+  // Sizes a popup or tooltip to fit `available` (its borders and paddings
+  // taken off; a zero side is unbounded), "*" lengths shared over
+  // `container`.
+  void measure_to_fit(view* v, gool::geom::size_t<int> container, gool::geom::size_t<int> available);
+  // Sizes the element to exactly z.
+  void measure_at(view* v, gool::geom::size_t<int> z);
+  // Where the element's box lies in the content coordinates of an
+  // ancestor, through the layout parents (their relative shifts and scroll
+  // offsets counted); (0, 0) for the element itself.
+  gool::geom::point_t<int> offset_in_ancestor(view* v, element* ancestor);
+  // The offset from `ancestor`'s content to the content of the box the flow
+  // placed this element in (its layout parent): the parents' flow places up
+  // to the ancestor (a relative shift not counted), less their scroll
+  // offsets, a table row's place left to its own parent; an absolute or
+  // fixed parent counts where its stacking context placed it. (0, 0)
+  // without a layout parent.
+  gool::geom::point_t<int> static_offset(view* v, element* ancestor);
   // The selection of the first behavior in the chain that keeps one, else
   // the parent's, up the tree; null when none does (html_selection_ctx.h).
   selection_ctx* get_selection();
@@ -1592,6 +1632,17 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The in-flow layout child hit under a point of the element's content
+  // coordinates, its answer taken (topmost child first); null when no child
+  // answers. find_element_at asks it between the stacking items and the
+  // element itself; the block flows replace the walk over every child with
+  // a search by vertical place.
+  virtual element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
+  // A child's answer for a point of this element's content coordinates:
+  // the point moved into the child (through its transform, where it is
+  // painted); null when the child does not answer or its transform cannot
+  // be undone.
+  static element* child_answer_at(view* v, element* c, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }
