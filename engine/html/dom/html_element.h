@@ -912,9 +912,24 @@ class element : public node,
   // and overflows, logical side mapping, collapsed border spacing, auto
   // side margins.
   virtual void adjust_style(view* v, document* d, style* s);
-  // The element's presentational attributes as a property list; none for
-  // an element that has no such attributes.
-  virtual style_prop_list* attribute_style(view* v, document* d) { return nullptr; }
+  // The element's presentational attributes (html_attribute_styles.cpp) as
+  // a new property list, applied with the weight of presentational
+  // attributes: after the intrinsic style, before every sheet. Null when no
+  // rule of the element's tag declared anything; an SVG element always
+  // gets a list, empty or not. Called again for every cascade, never
+  // cached. Side effects: "dir" sets the ltr or rtl state, OPTION and
+  // OPTIONS take their tree-node state, and "styleset" replaces
+  // `style_set`. Numbers saturate at the 32-bit range, border widths at
+  // the 16-bit range of the layout record; FONT sizes beyond 1..7 give the
+  // nearest size keyword.
+  virtual tool::handle<style_prop_list> attribute_styles(view* v, document* d);
+  // The SVG presentation attributes of `attrs`, from the last to the first,
+  // each parsed as its property's value against the document's URL, into
+  // `list`.
+  static void svg_attribute_styles(view* v, document* d, element* e, const attribute_bag& attrs, style_prop_list* list);
+  // The boolean reading of an attribute text: anything but "false", "no"
+  // and "off" (exact words) is true.
+  static bool parse_bool(tool::slice<char16_t> text);
   // Moves the "style" attribute into a new runtime style map (parsed as
   // declarations), removing the attribute; false when there is none.
   bool move_style_attribute(document* d);
