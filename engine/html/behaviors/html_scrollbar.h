@@ -101,6 +101,12 @@ class scrollbar : public tool::resource {
   virtual int bar_height(view* v, element* e);
   // The thin overlay indicator (html_scrollbar_indicator.h).
   virtual bool is_overlay() const { return false; }
+  bool is_indicator() const { return is_overlay(); }
+  // Whether the bar may take room from the element's client box at all:
+  // neither an external bar nor an overlay indicator does.
+  bool takes_space() const { return !is_external() && !is_overlay(); }
+  // The size of the bar's box.
+  gool::geom::size_t<int> box_size() const { return gool::geom::size_t<int>(box.width(), box.height()); }
   virtual void on_mouse_enter(view* v, element* e) {}
   virtual void on_mouse_leave(view* v, element* e) {}
   // The part at a point of the element's coordinates; the point is not
@@ -129,9 +135,7 @@ class scrollbar : public tool::resource {
   virtual bool update(view* v, gool::geom::range_t<int> range, int visible, int mode);
   // Takes room from the element's client box: always in mode 2, in mode 1
   // while the content exceeds the visible length; never an overlay.
-  bool takes_room() const {
-    return !is_external() && !is_overlay() && (mode == 2 || (mode == 1 && content.length() > visible));
-  }
+  bool takes_room() const { return takes_space() && (mode == 2 || (mode == 1 && content.length() > visible)); }
   // Seen at all: taking room, or an indicator over the content.
   bool is_shown() const { return takes_room() || (mode == 3 && content.length() > visible); }
 
