@@ -937,6 +937,8 @@ class element : public node,
   // collapsed; "disabled", "readonly" and "checked" set or clear their
   // bits; a present "expanded" expands (true) or collapses; a rendered
   // element is a link exactly when it has "href". Answers the element.
+  // Not yet called on the way to the first effective state: code that sets
+  // stored bits directly does not mark the state taken.
   element* init_state_from_attributes();
   // The "name" and "key" attributes as UTF-8, empty when absent; "lang"
   // in small letters.

@@ -519,7 +519,6 @@ int element::tab_size() {
 // --- the effective state ----------------------------------------------------------------------------
 
 ui_state element::effective_state() {
-  init_state_from_attributes();
   ui_state s = state;
   s = animations() ? ui_state(s | STATE_ANIMATING) : ui_state(s & ~uint64_t(STATE_ANIMATING));
   s = query_behaviors() ? ui_state(s | STATE_EMPTY) : ui_state(s & ~uint64_t(STATE_EMPTY));

@@ -232,10 +232,10 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
       {"ul { --c: #00ff00 } li { color: var(--c) }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, true,
        "a record that read a variable is not kept"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
-       [](ElementStyle& t) { t.el("b")->set_state(html::ui_state(html::STATE_CHECKED)); }, true, true,
+       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, true, true,
        "a state no rule tests"},
       {"li:checked { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
-       [](ElementStyle& t) { t.el("b")->set_state(html::ui_state(html::STATE_CHECKED)); }, false, false,
+       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, false, false,
        "a state a rule tests"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b style='width: 2px'>2</li></ul>", nullptr, false, false,
        "a style attribute"},
@@ -426,7 +426,7 @@ TEST_F(ElementStyle, EffectiveState) {
            "<select><option id=o1><option id=o2></option></option><option id=o3><span></span></option></select>"
            "<i id=tab tabindex=0></i>");
   element *kid = el("kid"), *on = el("on");
-  el("off")->set_state(html::ui_state(html::STATE_DISABLED));
+  el("off")->state |= html::STATE_DISABLED;
   EXPECT_NE(kid->get_state() & html::STATE_DISABLED, 0u);  // inherited
   on->append_child(kid, nullptr);
   kid->flags.bits &= ~html::EF_INHERITED_STATE_VALID;  // what a child-list edit clears
