@@ -921,9 +921,39 @@ class element : public node,
   // and overflows, logical side mapping, collapsed border spacing, auto
   // side margins.
   virtual void adjust_style(view* v, document* d, style* s);
-  // The element's presentational attributes as a property list; none for
-  // an element that has no such attributes.
-  virtual style_prop_list* attribute_style(view* v, document* d) { return nullptr; }
+  // The element's presentational attributes (html_attribute_styles.cpp) as
+  // a new property list, applied with the weight of presentational
+  // attributes: after the intrinsic style, before every sheet. Null when no
+  // rule of the element's tag declared anything; an SVG element always
+  // gets a list, empty or not. Called again for every cascade, never
+  // cached. Side effects: "dir" sets the ltr or rtl state, OPTION and
+  // OPTIONS take their tree-node state, and "styleset" replaces
+  // `style_set`. Numbers saturate at the 32-bit range, border widths at
+  // the 16-bit range of the layout record; FONT sizes beyond 1..7 give the
+  // nearest size keyword.
+  virtual tool::handle<style_prop_list> attribute_styles(view* v, document* d);
+  // The SVG presentation attributes of `attrs`, from the last to the first,
+  // each parsed as its property's value against the document's URL, into
+  // `list`.
+  static void svg_attribute_styles(view* v, document* d, element* e, const attribute_bag& attrs, style_prop_list* list);
+  // The boolean reading of an attribute text: anything but "false", "no"
+  // and "off" (exact words) is true.
+  static bool parse_bool(tool::slice<char16_t> text);
+  // State from attributes, once per element (html_element_attr_state.cpp;
+  // nothing once EF_STATE_INITIALIZED is set, by this or by any state
+  // change): an OPTION without OPTION children and without "expanded" or
+  // "collapsed" loses both states, a tree-node OPTION not yet a node starts
+  // collapsed; "disabled", "readonly" and "checked" set or clear their
+  // bits; a present "expanded" expands (true) or collapses; a rendered
+  // element is a link exactly when it has "href". Answers the element.
+  // Not yet called on the way to the first effective state: code that sets
+  // stored bits directly does not mark the state taken.
+  element* init_state_from_attributes();
+  // The "name" and "key" attributes as UTF-8, empty when absent; "lang"
+  // in small letters.
+  tool::string& name_attr(tool::string& out) const;
+  tool::string& key_attr(tool::string& out) const;
+  tool::ustring& lang_attr(tool::ustring& out) const;
   // Moves the "style" attribute into a new runtime style map (parsed as
   // declarations), removing the attribute; false when there is none.
   bool move_style_attribute(document* d);
@@ -1013,8 +1043,14 @@ class element : public node,
   // The previous element sibling's computed style, when this element may
   // take it over; else null.
   virtual style* find_shareable_style() const;
-  // Forgets the computed styles (unless they are kept).
+  // Forgets what the style decided: a style set taken over from an
+  // ancestor, the first behavior hears of it, the scrollbars' part styles
+  // and the theme cache go; then the computed styles (unless they are kept).
   virtual void reset_style();
+  // Offers the element and every element of its layout subtree (documents
+  // below excepted) whose used style names a script class or aspects to
+  // the view's script binding. Iterative. Answers false.
+  bool on_style_applied(view* v);
   // reset_style over the element's subtree.
   void reset_styles_deep();
   // Asks the view for an update of the element.
@@ -1313,6 +1349,9 @@ class element : public node,
   bool forward_timer_to_scrollbars(view* v, uint32_t id);
   // The dimension box less the scrollbars that take room.
   gool::geom::rect_t<int> client_rect(view* v);
+  // Both scrollbars of the element's scroll record, when it has them,
+  // drop their part styles (html_element_scrollbars.cpp).
+  void reset_scrollbars();
   // Scroll position, client size and content extent.
   virtual void get_scroll_geometry(view* v, scroll_geometry& g);
   // Runs after the vertical scrollbar came, went or changed.
