@@ -211,6 +211,11 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual bool get_value(view& v, element* e, tool::value& out) { return false; }
   virtual bool set_value(view& v, element* e, const tool::value& val) { return false; }
   virtual bool set_text(view& v, element* e, tool::slice<char16_t> text) { return false; }
+  // The element's text as the control shows it, and markup the control
+  // takes in place of the element's children: false leaves it to the
+  // element.
+  virtual bool get_text(view& v, element* e, tool::ustring& out) { return false; }
+  virtual bool set_html(view& v, element* e, tool::slice<unsigned char> bytes) { return false; }
   virtual bool query_d(view& v, element* e, int a, int b) { return false; }
   // The kind of text input the behavior is ("text", "password" ...).
   virtual bool get_text_input_kind(element* e, tool::ustring& out) { return false; }

@@ -748,6 +748,32 @@ class element : public node,
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
+  // Takes the children [from, min(to, count)) out for good: each loses its
+  // parent link and index, an element its view context first (with a
+  // view). Nothing happens for a start outside the list or an empty range.
+  // With a view the parent is queued for relayout once for the range.
+  void remove_children(int32_t from, int32_t to, view* v);
+  // The view context of the subtree is let go of, once (attaching clears
+  // the mark): the view hears of the release before and after, listeners,
+  // animations, behaviors, layout data and the attached resources go, the
+  // element leaves the view (element_leaves_view), and its styles become the
+  // shared null style. Children and pseudo-elements follow, without
+  // recursion. Nothing happens without a view.
+  void release_view_context(view* v);
+  // The element's text for scripts: the first behavior that answers
+  // get_text, else a single text child's characters, else the subtree's
+  // text (every element descended into).
+  tool::ustring get_text_value(view* v);
+  // Replaces the children by one text node (empty text too); the old
+  // children are unlinked (parent cleared, index -1) and, with a view,
+  // released.
+  void set_text_content(view* v, tool::slice<char16_t> text);
+  // The script's text and markup writes: the first behavior that takes the
+  // text (markup) ends it; otherwise the element's area is refreshed and
+  // set_text_content follows (the markup is parsed into the element
+  // against the document's URL).
+  void assign_text(view* v, tool::slice<char16_t> text);
+  bool assign_html(view* v, tool::slice<unsigned char> bytes);
   // Asks a child to detach itself, with every notification.
   virtual void remove_child(node* child, bool clear_link, view* v);
   void attach(element* p, int32_t at) override;
@@ -975,6 +1001,8 @@ class element : public node,
   // Unlinks the behavior and, with a view, detaches it; false when it is
   // not in the chain.
   bool detach_behavior(view* v, ctl* b);
+  // Empties the chain, then detaches each behavior it held, in chain order.
+  void detach_behaviors(view* v);
   // Unlinks and detaches the first non-persistent behavior of that name.
   bool detach_behavior_by_name(view* v, tool::slice<char> name);
   int behavior_count() const;

@@ -65,6 +65,15 @@ void take_out_for_move(node* n, view* v);
 // of nodes removed.
 void take_out_children(element* p, bool clear_link, view* v);
 
+// The view forgets an element that leaves it: its popups close (always
+// when `removing`, else when it is or owns a popup), a placed element
+// lands, a hovered one hands the hover to its parent after a mouse leave
+// with it as the target (sinking, then bubbling), the parent is queued for
+// relayout (outside an update pass), and the element leaves the stacking
+// context that lists it (the owner queued for a resize). Owners and
+// parents whose context is released hear nothing.
+void element_leaves_view(view* v, element* e, bool removing);
+
 // Whether the node is one of the element's children (not merely linked to
 // it, as a removed node stays linked to its document).
 bool is_child_of(const node* n, const element* e);
