@@ -613,7 +613,13 @@ class element : public node,
   // The children give way to one text node: with a view as an edit the
   // view hears of; without one at once, nothing told and nothing queued.
   void set_text(tool::slice<char16_t> text, view* v) override;
-  void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  // The subtree's text, without recursion: a BR is a carriage return and a
+  // line feed, an element with an "alt" attribute (even an empty one) that
+  // value, comments nothing. An element that is one unit to the caret
+  // (an image, a SELECT) gives its "value" attribute instead of its
+  // children's text unless `all`, or unless it holds only text (a BUTTON's
+  // label).
+  void append_text(tool::array<char16_t>& out, bool all) const override;
   // Appends the text the element shows in the view: its subtree's text as
   // shown (a text block: its ::before, its flow, its ::after).
   virtual void collect_text(view* v, tool::array<char16_t>& out);
@@ -695,6 +701,10 @@ class element : public node,
   // or parent instead.
   element* find_layout_parent(view* v) const;
   element* find_walk_parent(view* v) const;
+  // Whether `other` is met walking up from this element (include_self) or
+  // from its layout parent, on through find_layout_parent; a loop, so a
+  // chain of any depth costs no stack.
+  bool is_layout_descendant_of(view* v, const element* other, bool include_self) const;
   // IMG, ICON, PICTURE, BUTTON, SELECT, FRAME, BR, HR and IFRAME; inside
   // content-editable content also an inline block or inline table, or an
   // element whose first behavior says it is atomic.
@@ -780,8 +790,10 @@ class element : public node,
   void remove_from(element* p) override;
   void drop_owner() override;
   tool::handle<node> clone() const override;
-  // A new element of the same tag, with the attributes and state when
-  // asked, and with copies of the children when deep.
+  // A new element of the same tag, with the attributes when asked and with
+  // copies of the children when deep; every copy keeps only the state bits
+  // of ui_state::clone_mask (checked goes, disabled stays) and whether it is
+  // synthetic, and keeps that state when attached.
   virtual tool::handle<element> clone_element(bool with_attributes, bool deep) const;
   element* layout_element() override { return this; }
   element* nearest_element() override { return this; }
@@ -1469,6 +1481,12 @@ class element : public node,
   // (a scale of 0), view_to_local answers the point as it is.
   gool::geom::point_t<int> local_to_view(view* v, gool::geom::point_t<int> p) const;
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> p) const;
+  // A point of the element's box through the element's own transform (and
+  // back), truncated toward zero and saturating; unchanged without layout
+  // data or a transform, and, going back, where the transform cannot be
+  // inverted.
+  gool::geom::point_t<int> transform_point(view* v, gool::geom::point_t<int> p);
+  gool::geom::point_t<int> untransform_point(view* v, gool::geom::point_t<int> p);
   // The container whose content coordinates the element's stored position
   // is in: the nearest layout ancestor that is not a plain inline box, an
   // element without a layout, or a text flow inside SVG. Null when there

@@ -157,7 +157,9 @@ tool::ustring element::get_text_value(view* v) {
       if (b->get_text(*v, this, out)) return out;
     }
   if (children.size() == 1 && children[0]->is_text()) return children[0]->node_value();
-  return get_text();
+  tool::array<char16_t> out;
+  append_text(out, true);
+  return tool::ustring(tool::slice<char16_t>(out));
 }
 
 void element::set_text_content(view* v, tool::slice<char16_t> text) {

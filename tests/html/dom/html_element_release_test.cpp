@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
@@ -130,12 +131,70 @@ TEST(ElementTextContent, TextValueRows) {
       {"<div>  two  spaces </div>", u"  two  spaces "},
       {"<div>a<b>b</b>c<i><u>d</u></i></div>", u"abcd"},
       {"<div></div>", u""},
-      {"<div><br></div>", u""},
+      {"<div><br></div>", u"\r\n"},
   };
   for (const auto& r : rows) {
     tool::handle<html::document> d = dravin_test::parse(r.markup);
     EXPECT_EQ(d->first_element_child()->get_text_value(nullptr), tool::ustring(r.text)) << r.markup;
   }
+}
+
+// The text of a subtree: a BR is CR LF, "alt" stands for the element
+// whatever it holds, comments give nothing; an atomic element holding
+// elements (a SELECT) gives its value unless every element is descended
+// into, one holding only text (a BUTTON) its text.
+TEST(ElementTextContent, SubtreeTextRows) {
+  const struct {
+    const char* markup;
+    const char16_t* text;      // get_text: atomic elements as units
+    const char16_t* all_text;  // every element descended into
+  } rows[] = {
+      {"<div>a<br>b</div>", u"a\r\nb", u"a\r\nb"},
+      {"<div>x<img alt='pic'>y</div>", u"xpicy", u"xpicy"},
+      {"<div><span alt=''>hidden</span>z</div>", u"z", u"z"},
+      {"<div><select value=v2><option>one</option><option>two</option></select></div>", u"v2", u"onetwo"},
+      {"<div><button>press</button></div>", u"press", u"press"},
+      {"<div>a<!-- note -->b</div>", u"ab", u"ab"},
+  };
+  for (const auto& r : rows) {
+    tool::handle<html::document> d = dravin_test::parse(r.markup);
+    element* div = d->first_element_child();
+    EXPECT_EQ(div->get_text(), tool::ustring(r.text)) << r.markup;
+    EXPECT_EQ(div->get_text_value(nullptr), tool::ustring(r.all_text)) << r.markup;
+  }
+}
+
+// The search by id meets an element's pseudo-elements, not what they hold.
+TEST(ElementTextContent, FindByUidReachesPseudoElementsOnly) {
+  tool::handle<html::document> d = dravin_test::parse("<div><p>x</p></div>");
+  element* host = d->first_element_child()->first_element_child();
+  tool::handle<html::css_content> gc = new html::css_content;
+  gc->before = new element(html::tag_id(html::tag::T_SPAN));
+  tool::handle<element> inside = new element(html::tag_id(html::tag::T_B));
+  gc->before->append_child(inside, nullptr);
+  host->set_generated_content(gc);
+  EXPECT_EQ(d->find_by_uid(gc->before->uid), gc->before.ptr());
+  EXPECT_EQ(d->find_by_uid(inside->uid), nullptr);
+  EXPECT_EQ(d->find_by_uid(host->first_child()->uid), host->first_child());
+  EXPECT_EQ(d->find_by_uid(0), nullptr);
+  host->set_generated_content(nullptr);
+}
+
+// The same characters change nothing and queue nothing; others lay the
+// parent out again.
+TEST(ElementTextContent, EqualTextQueuesNothing) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse("<p>same</p>");
+  d->set_view(v);
+  v->root_doc = d;
+  html::text* t = static_cast<html::text*>(d->first_element_child()->first_child());
+  EXPECT_FALSE(t->replace_characters(tool::make_slice(u"same"), v));
+  t->set_node_value(tool::make_slice(u"same"), v);
+  EXPECT_TRUE(v->updates.empty());
+  EXPECT_TRUE(t->replace_characters(tool::make_slice(u"other"), v));
+  ASSERT_EQ(v->updates.size(), 1u);
+  EXPECT_EQ(v->updates[0].e, d->first_element_child());
+  d->set_view(nullptr);
 }
 
 // A behavior that takes the text or the markup ends the write.
