@@ -243,6 +243,11 @@ enum layout_flag : uint32_t {
   // floats context: moving it moves that float in the owner's coordinates
   // (see float_geometry_epoch).
   LF_FLOAT_CHAIN = 0x4,
+  // The element's view context was released (release_view_context); its
+  // next attachment clears it. Apart from EF_CONTEXT_RELEASED, which the
+  // script context's release keeps, so that neither release stops the
+  // other.
+  LF_VIEW_RELEASED = 0x10,
   // The element is a float listed in a floats context, which keeps its
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
@@ -764,11 +769,13 @@ class element : public node,
   // With a view the parent is queued for relayout once for the range.
   void remove_children(int32_t from, int32_t to, view* v);
   // The view context of the subtree is let go of, once (attaching clears
-  // the mark): the view hears of the release before and after, listeners,
-  // animations, behaviors, layout data and the attached resources go, the
-  // element leaves the view (element_leaves_view), and its styles become the
-  // shared null style. Children and pseudo-elements follow, without
-  // recursion. Nothing happens without a view.
+  // the mark): the view hears of the release before and after, animations,
+  // behaviors, layout data and the attached resources go, the element
+  // leaves the view (element_leaves_view), and its styles become the shared
+  // null style. The script object and its listeners stay for a script that
+  // inserts the element again (the script context's release_context lets
+  // go of them). Children and pseudo-elements follow, without recursion.
+  // Nothing happens without a view.
   void release_view_context(view* v);
   // The element's text for scripts: the first behavior that answers
   // get_text, else a single text child's characters, else the subtree's

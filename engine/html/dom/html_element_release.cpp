@@ -1,7 +1,7 @@
 // Letting go of what ties an element to a view: the view forgets it as a
 // popup, a placed element, the hovered element and an item of a stacking
-// context, and a subtree that leaves for good gives up its listeners,
-// animations, behaviors, layout data and styles.
+// context, and a subtree that leaves for good gives up its animations,
+// behaviors, layout data, attached resources and styles.
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_element.h"
@@ -18,12 +18,16 @@ namespace {
 // The mouse code of leaving an element; its sinking form carries SINKING.
 inline constexpr uint32_t MOUSE_LEAVE = 1;
 
-bool context_live(const element* e) { return e && !(e->flags.bits & EF_CONTEXT_RELEASED); }
+bool context_live(const element* e) {
+  return e && !(e->flags.bits & EF_CONTEXT_RELEASED) && !(e->flags.layout_bits & LF_VIEW_RELEASED);
+}
 
 // The steps of one element's release that come before its children's.
+// The element's script object and its script listeners stay: a script
+// that still holds the element may insert it again and expects the same
+// object with its handlers; they go with the script context's release.
 void release_before_children(view* v, element* e) {
   v->on_element_releasing(e);
-  e->handlers = nullptr;
   if (e->animations()) v->stop_animation(e, nullptr);
   element_leaves_view(v, e, false);
 }
@@ -36,7 +40,6 @@ void release_after_children(view* v, element* e) {
   const tool::array<tool::handle<tool::resource>> extras = e->extras();
   for (const tool::handle<tool::resource>& x : extras) x->on_context_release(v);
   if (e->ldata) e->drop_layout(nullptr);
-  e->node::release_context(nullptr);
   v->on_element_released(e);
   e->c_style = null_style();
   e->cascaded_style = null_style();
@@ -72,7 +75,7 @@ void element_leaves_view(view* v, element* e, bool removing) {
 }
 
 void element::release_view_context(view* v) {
-  if (!v || (flags.bits & EF_CONTEXT_RELEASED)) return;
+  if (!v || (flags.layout_bits & LF_VIEW_RELEASED)) return;
   // Parents before their children for the first steps, children before
   // their parents for the rest, without recursion: a subtree of any depth
   // is released like a flat one.
@@ -93,16 +96,13 @@ void element::release_view_context(view* v) {
     pending.last().expanded = true;
     const tool::handle<element> e = pending.last().e;
     pending.last().held = e->ldata;
-    e->flags.bits |= EF_CONTEXT_RELEASED;
+    e->flags.layout_bits |= LF_VIEW_RELEASED;
     release_before_children(v, e);
     auto visit = [&](node* n) {
       if (!n) return;
-      if (!n->is_element()) {
-        n->node::release_context(nullptr);
-        return;
-      }
+      if (!n->is_element()) return;
       element* c = static_cast<element*>(n);
-      if (c->flags.bits & EF_CONTEXT_RELEASED) return;
+      if (c->flags.layout_bits & LF_VIEW_RELEASED) return;
       pending.push(step{tool::handle<element>(c), tool::handle<layout_data>(), false});
     };
     for (int i = e->children.size() - 1; i >= 0; --i) visit(e->children[i]);

@@ -233,6 +233,7 @@ bool element::attach_self(element* p, int32_t at) {
   if (!TOOL_ASSERT(p != this)) return false;  // an element is never its own parent
   node::attach(p, at);
   flags.bits &= ~EF_CONTEXT_RELEASED;
+  flags.layout_bits &= ~LF_VIEW_RELEASED;
   drop_layout(nullptr);
   reset_style();
   if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;

@@ -256,7 +256,7 @@ TEST_F(ElementRelease, RunsOncePerAttachment) {
   // Without a view nothing is released.
   element* b = el("b");
   b->release_view_context(nullptr);
-  EXPECT_FALSE(b->flags.bits & html::EF_CONTEXT_RELEASED);
+  EXPECT_FALSE(b->flags.layout_bits & html::LF_VIEW_RELEASED);
 }
 
 // Removal for good releases the context; a detach of an element that is
