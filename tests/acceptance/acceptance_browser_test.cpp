@@ -3,7 +3,7 @@
 // the browser tolerance. The pages are the showcase sample and small
 // fixtures of tests/acceptance/pages (the box model, borders and
 // backgrounds, block and inline text, pictures, lists with their markers,
-// decorated text).
+// decorated text, transformed boxes and text in an @font-face family).
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/programs.h"
 
@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, BrowserPeer,
                                            page_case{"tests/acceptance/pages", "text.htm", "text"},
                                            page_case{"tests/acceptance/pages", "images.htm", "images"},
                                            page_case{"tests/acceptance/pages", "lists.htm", "lists"},
-                                           page_case{"tests/acceptance/pages", "decorations.htm", "decorations"}),
+                                           page_case{"tests/acceptance/pages", "decorations.htm", "decorations"},
+                                           page_case{"tests/acceptance/pages", "transforms.htm", "transforms"}),
                          [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

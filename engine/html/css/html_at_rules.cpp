@@ -1,8 +1,8 @@
 // The engine's at-rules of style sheets: conditional sections (@media, @if
 // with @else, @supports), constants (@const), style sets (@set), imports
-// and includes (@import, @include), keyframe sets (@keyframes) and mixins
-// (@mixin). The statement loop of html::style_parser hands every at-rule
-// here with the stream right after its name.
+// and includes (@import, @include), keyframe sets (@keyframes), mixins
+// (@mixin), font faces (@font-face) and image maps (@image-map). The statement loop of html::style_parser hands every
+// at-rule here with the stream right after its name.
 //
 // Every construct is bounded: blocks nest only as deep as the statement
 // loop allows, a sheet that is already being imported further up the chain
@@ -10,17 +10,26 @@
 // declarations however its applications nest.
 #include "engine/html/css/html_at_rules.h"
 
+#include <memory>
+
+#include "engine/gool/gool_application.h"
 #include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_definitions.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_image_map.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_font_values.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_setter.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
@@ -181,6 +190,8 @@ class engine_at_rules : public at_rule_reader {
     if (n == u"include") return parse_include(p);
     if (n == u"keyframes") return parse_keyframes(p, bag);
     if (n == u"mixin") return parse_mixin(p, bag);
+    if (n == u"font-face") return parse_font_face(p);
+    if (n == u"image-map") return parse_image_map(p);
     return false;
   }
 
@@ -478,6 +489,189 @@ class engine_at_rules : public at_rule_reader {
       return true;
     }
     p.include_script(url, type);
+    return true;
+  }
+
+  // --- @font-face -------------------------------------------------------------------------------
+  // The face a statement declares, as the font request's callback keeps it.
+  struct font_face {
+    tool::weak_handle<html::view> view;
+    tool::string url;
+    tool::string base_url;
+    int line = 0;
+    tool::ustring family;
+    tool::int_v weight;
+    tool::int_v style;
+  };
+
+  // Installs the delivered bytes as the face; reports what is missing.
+  static void install_face(const font_face& f, request* rq) {
+    if (!rq->data.size()) {
+      debug_printf(DEBUG_STYLES, 1, "in @font-face statement font resource, %s is not available at (%s(%d))\n",
+                   f.url.c_str(), f.base_url.c_str(), f.line);
+      return;
+    }
+    html::view* v = f.view.ptr();
+    gool::application* app = v && v->get_app() ? v->get_app() : gool::app();
+    const int weight = f.weight.is_defined() ? f.weight._v : 400;
+    const bool italic = f.style.is_defined() && f.style._v != 0;
+    const tool::slice<uint8_t> bytes(rq->data.head(), uint32_t(rq->data.size()));
+    if (!app || !app->add_memory_font(f.family, weight, italic, bytes))
+      debug_printf(DEBUG_STYLES, 1, "in @font-face statement, failed to install font at (%s(%d))\n", f.base_url.c_str(),
+                   f.line);
+  }
+
+  static bool parse_font_face(style_parser& p) {
+    font_face f;
+    f.base_url = p.base_url;
+    bool ok = p.get_name_token() == '{';
+    while (ok) {
+      const int t = p.get_name_token();
+      if (t == '}' || t == tok::end_of_text) break;
+      if (t == ';') continue;
+      if (t != tok::name) {
+        ok = false;
+        break;
+      }
+      const tool::ustring name(p.token_text());
+      tool::value v;
+      if (p.get_name_token() != ':' || !read_value(p.doc, p.base_url, p, v)) {
+        ok = false;
+        break;
+      }
+      if (name == u"font-family") {
+        ok = v.is_string();
+        if (ok) f.family = v.get_string();
+      } else if (name == u"src") {
+        // A url() is absolute already; quoted text is relative to the sheet.
+        if (is_url_value(v))
+          f.url = tool::to_utf8(v.get_string());
+        else if (v.is_string())
+          f.url = html::combine_url(p.base_url.chars(), tool::to_utf8(v.get_string()).chars());
+        else
+          ok = false;
+      } else if (name == u"font-weight") {
+        ok = parse_font_weight(f.weight, v);
+      } else if (name == u"font-style") {
+        enum_v<kw::font_style> code;
+        ok = code.set(v);
+        if (ok) f.style = code;
+      }
+    }
+    if (!ok) {
+      debug_printf(DEBUG_STYLES, 2, "in @font-face statement at (%s(%d))\n", p.base_url.c_str(), p.get_line());
+      p.skip_declaration();
+      return true;
+    }
+    f.line = p.get_line();
+    if (!f.family.length() || !f.url.length()) {
+      debug_printf(DEBUG_STYLES, 2, "in @font-face statement, declaration is not complete at (%s(%d))\n",
+                   p.base_url.c_str(), f.line);
+      return true;
+    }
+    html::view* v = p.doc ? p.doc->get_view() : nullptr;
+    f.view = v;
+    tool::handle<request> rq = new request(f.url, REQUEST_FONT);
+    rq->doc = p.doc;
+    // The view may deliver the answer itself as well as answer at once:
+    // the face is installed and reported once.
+    auto done = std::make_shared<bool>(false);
+    rq->add_callback([f, done](request* r) {
+      if (!*done) {
+        *done = true;
+        install_face(f, r);
+      }
+      return true;
+    });
+    rq->wait = true;
+    load_data(rq, v);
+    if (!rq->consumed) rq->run_callbacks();
+    return true;
+  }
+
+  // --- @image-map -------------------------------------------------------------------------------
+  // A grid whose cell numbers do not fit 32 bits is refused.
+  static constexpr int64_t max_image_map_cells = INT32_MAX;
+
+  // One item of "src" into the sources: a url(), a group of one item, or
+  // a group of a url() and an integer resolution in either order.
+  static bool add_source(const style_parser& p, image_map_definition& def, const tool::value& item, int depth) {
+    if (is_url_value(item)) {
+      image_map_definition::source s;
+      s.url = tool::to_utf8(item.get_string());
+      def.sources.push(s);
+      return true;
+    }
+    if (!item.is_array() || depth > 1) return false;
+    const tool::array<tool::value>& el = item.get_array()->elements;
+    if (el.size() == 1) return add_source(p, def, el[0], depth + 1);
+    if (el.size() != 2) return false;
+    const int url_at = is_url_value(el[0]) ? 0 : is_url_value(el[1]) ? 1 : -1;
+    if (url_at < 0 || !el[1 - url_at].is_int()) return false;
+    image_map_definition::source s;
+    s.url = html::combine_url(p.base_url.chars(), tool::to_utf8(el[url_at].get_string()).chars());
+    s.resolution = el[1 - url_at].get_int();
+    def.sources.push(s);
+    return true;
+  }
+
+  static bool parse_image_map(style_parser& p) {
+    image_map_definition def;
+    def.cols = 0;
+    def.rows = 0;
+    bool ok = p.get_name_token() == tok::name;
+    if (ok) {
+      def.name = tool::ustring(p.token_text());
+      ok = p.get_name_token() == '{';
+    }
+    while (ok) {
+      const int t = p.get_name_token();
+      if (t == '}' || t == tok::end_of_text) break;
+      if (t == ';') continue;
+      if (t != tok::name) {
+        ok = false;
+        break;
+      }
+      const tool::ustring name(p.token_text());
+      const bool listed = name == u"items" || name == u"src";
+      tool::array<tool::value> list;
+      uint8_t important = 0;
+      if (p.get_name_token() != ':' ||
+          !parse_value_list(p.doc, p.base_url, p, list, important, nullptr, listed ? 2 : 0)) {
+        ok = false;
+        break;
+      }
+      if (name == u"cells") {
+        ok = list.size() == 2 && list[0].is_int() && list[1].is_int();
+        if (!ok) break;
+        def.cols = list[0].get_int();
+        def.rows = list[1].get_int();
+        if (int64_t(tool::max(def.cols, 1)) * int64_t(tool::max(def.rows, 1)) > max_image_map_cells) {
+          debug_printf(DEBUG_STYLES, 2, "in @image-map statement, %d by %d cells are too many at (%s(%d))\n", def.cols,
+                       def.rows, p.base_url.c_str(), p.get_line());
+          p.skip_declaration();
+          return true;
+        }
+      } else if (name == u"src") {
+        for (const tool::value& item : list) ok = ok && add_source(p, def, item, 0);
+      } else if (name == u"items") {
+        def.items = list;
+      }
+    }
+    if (!ok) {
+      debug_printf(DEBUG_STYLES, 2, "in @image-map statement at (%s(%d))\n", p.base_url.c_str(), p.get_line());
+      p.skip_declaration();
+      return true;
+    }
+    const int line = p.get_line();
+    if (!def.name.length() || !def.sources.size()) {
+      debug_printf(DEBUG_STYLES, 2, "in @image-map statement, declaration is not complete at (%s(%d))\n",
+                   p.base_url.c_str(), line);
+      return true;
+    }
+    if (p.doc && !p.doc->load_image_map(def))
+      debug_printf(DEBUG_STYLES, 1, "in @image-map statement, failed to parse items at (%s(%d))\n", p.base_url.c_str(),
+                   line);
     return true;
   }
 

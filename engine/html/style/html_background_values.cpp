@@ -56,7 +56,7 @@ bool parse_image_frame(tool::int_v& out, const tool::value& v) {
   }
   int code;
   if (is_word(v, u"first")) code = 1;
-  else if (is_word(v, u"last")) code = -2;
+  else if (is_word(v, u"last")) code = -1;
   else if (is_word(v, u"current")) code = -2;
   else if (is_word(v, u"animate")) code = 0;
   else return false;

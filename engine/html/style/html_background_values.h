@@ -27,7 +27,7 @@ struct image_layer;
 
 // "scroll" 0, "fixed" 1, "local" 2.
 bool parse_attachment(tool::int_v& out, const tool::value& v);
-// An integer as it stands; "first" 1, "last" and "current" -2, "animate" 0.
+// An integer as it stands; "first" 1, "last" -1, "current" -2, "animate" 0.
 bool parse_image_frame(tool::int_v& out, const tool::value& v);
 
 // The none marker: the null reference. A url(), path() or icon() string,

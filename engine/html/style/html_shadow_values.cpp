@@ -10,6 +10,8 @@ tool::handle<shadow_def> parse_shadow(tool::slice<tool::value> items) {
   bool colored = false;
   for (const tool::value& v : items) {
     if (v.is_string() && v.get_string() == u"inset") {
+      // "inset" once: a second one spoils the shadow like a second colour.
+      if (s->kind._v == SHADOW_INSET) return nullptr;
       s->kind = SHADOW_INSET;
     } else if (v.is_color() && !colored) {
       colored = s->color.from_value(v);

@@ -2,9 +2,10 @@
 // into a chain of shadow records (html::shadow_def, first shadow at the
 // head) and writing a chain back as a style value.
 //
-// One shadow is "inset" (an identifier, anywhere), two to four lengths
-// (x, y, blur, spread; bare numbers are dips) and at most one colour; the
-// lengths it leaves out stay undefined.
+// One shadow is "inset" (an identifier, anywhere, at most once), two to
+// four lengths (x, y, blur, spread; bare numbers are dips) and at most one
+// colour; the lengths it leaves out stay undefined. A second "inset", a
+// second colour, a fifth length or any other item make no shadow.
 #pragma once
 
 #include "engine/html/css/html_style_def.h"

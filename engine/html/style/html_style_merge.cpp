@@ -174,6 +174,7 @@ void style::inherit_from(element_context* ctx, const style* parent) {
   line_height = own_line;
   letter_spacing = own_spacing;
   if (text_shadow.ptr() == shadow_def::default_instance()) text_shadow = parent->text_shadow;
+  if (cursor.ptr() == inherit_cursor()) cursor = parent->cursor;
   // "appearance" is inherited only when asked for.
   const tool::int_v own_appearance = para_style::appearance;
   para_style::each_pair(static_cast<para_style&>(*this), static_cast<const para_style&>(*parent),

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/html/css/html_css_values.h"
+
 namespace html {
 
 namespace {
@@ -117,20 +119,57 @@ tool::value& transforms::to_value(tool::value& out) const {
 }
 
 // --- filters ------------------------------------------------------------------------------------
+namespace {
+
+// The one parameter of a call of that name, or null when the value is no
+// such call or has another number of parameters.
+const tool::value* only_argument(const tool::value& v, const char16_t* name) {
+  if (!v.is_function_call(tool::make_slice(name))) return nullptr;
+  const tool::function_value* f = v.get_function();
+  return f->params.size() == 1 ? &f->params.value(0) : nullptr;
+}
+
+// drop-shadow(): two to four lengths (the integer 0 counts as one) and at
+// most one colour, as separate parameters.
+bool drop_shadow_arguments(const tool::function_value& f) {
+  int lengths = 0, colors = 0;
+  for (int i = 0; i < f.params.size(); ++i) {
+    const tool::value& a = f.params.value(i);
+    if (is_length_value(a) || (a.is_int() && a.get_int() == 0))
+      ++lengths;
+    else if (a.is_color())
+      ++colors;
+    else
+      return false;
+  }
+  return lengths >= 2 && lengths <= 4 && colors <= 1;
+}
+
+bool is_filter_function(const tool::value& v) {
+  static const char16_t* const numeric[] = {u"brightness", u"contrast", u"grayscale",
+                                            u"opacity",    u"saturate", u"sepia"};
+  if (const tool::value* a = only_argument(v, u"blur")) return is_length_value(*a);
+  for (const char16_t* n : numeric)
+    if (const tool::value* a = only_argument(v, n)) return is_number_or_percent(*a);
+  if (const tool::value* a = only_argument(v, u"hue-rotate")) return is_angle_value(*a);
+  if (v.is_function_call(tool::make_slice(u"invert"))) return true;
+  if (v.is_function_call(tool::make_slice(u"drop-shadow"))) return drop_shadow_arguments(*v.get_function());
+  return false;
+}
+
+}  // namespace
+
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items) {
-  if (items.length == 1 && items[0].is_null() && items[0].units() == 0xAFEE) {
-    filter_list::reset_list(h);
-    return true;
-  }
-  static const char16_t* const names[] = {u"blur",   u"brightness", u"contrast", u"grayscale", u"hue-rotate",
-                                          u"invert", u"opacity",    u"saturate", u"sepia",     u"drop-shadow"};
-  tool::handle<filter_list> list = new filter_list;
   for (const tool::value& v : items) {
-    bool known = false;
-    for (const char16_t* n : names) known = known || v.is_function_call(tool::make_slice(n));
-    if (!known) return false;
-    list->items.push(v);
+    if (is_none_value(v)) {
+      filter_list::reset_list(h);
+      return true;
+    }
+    if (!v.is_function() || !is_filter_function(v)) return false;
   }
+  if (!items.length) return true;
+  tool::handle<filter_list> list = new filter_list;
+  for (const tool::value& v : items) list->items.push(v);
   h = list;
   return true;
 }
@@ -170,7 +209,9 @@ void handler_list_v::set(const handler_list::item& it) {
   int index = -1;
   const handler_list::item* found = find(it.name, index);
   if (found && found->params == it.params) return;
-  if (!owned) {
+  // A list this value did not make, or one another record holds since the
+  // record was copied, is copied before it changes.
+  if (!owned || !items || int32_t(items->_ref_cntr) > 1) {
     owned = 1;
     items = items ? new handler_list(*items) : new handler_list;
   }

@@ -224,11 +224,14 @@ class filter_list : public tool::resource {
   tool::array<tool::value> items;
 };
 
-// A "filter" declaration: the none marker gives an empty list; otherwise
-// every item must be one of the functions "blur", "brightness",
-// "contrast", "grayscale", "hue-rotate", "invert", "opacity", "saturate",
-// "sepia" and "drop-shadow", and the handle gets a new list of them. False,
-// the handle unchanged, at the first other item.
+// A "filter" declaration: a none marker anywhere gives an empty list at
+// once (the items before it are not kept). Otherwise every item must be a
+// filter function with fitting arguments - blur(length);
+// brightness/contrast/grayscale/opacity/saturate/sepia(number or
+// percentage); hue-rotate(angle); invert(anything); drop-shadow(two to four
+// lengths, the integer 0 counting as one, and at most one colour) - and
+// the handle gets a new list of the items. False, the handle unchanged, at
+// the first other item; an empty list of items changes nothing.
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items);
 
 // The image transformation of an image layer: the first bitmap filter of
@@ -268,7 +271,15 @@ class handler_list : public tool::resource {
 // A record's handler list: the items, shared with the record it was copied
 // from until it changes (copy on write), and `owned`, set once this list
 // holds items of its own. Copying shares the items and clears `owned` in
-// the copy only.
+// the copy only; a change copies the items first whenever another list
+// holds them too, the one copied from included.
+//
+// The names, module URLs and parameters come from style sheets and stay
+// data here. Whoever binds them to script must resolve a name as a
+// function (a global name or a dotted path), never evaluate it as script
+// text, and load a module only as the document's trust allows
+// (html_trust.h): an untrusted document's sheet names no native or
+// file-system module.
 struct handler_list_v {
   tool::handle<handler_list> items;
   uint32_t owned = 0;

@@ -12,6 +12,15 @@
 
 namespace html {
 
+gool::cursor* inherit_cursor() {
+  static gool::cursor* const c = [] {
+    gool::cursor* made = new gool::cursor();
+    made->add_ref();
+    return made;
+  }();
+  return c;
+}
+
 // --- field kinds ---------------------------------------------------------------------------------
 namespace style_field {
 

@@ -23,6 +23,11 @@
 // after the cascade publishes it; a change for one element goes to a
 // private copy whose `unshared` flag is set (create_unshared).
 //
+// "behavior", "prototype" with "prototype_url" and the aspect list come
+// from style sheets and are data here: the binding that runs them resolves
+// a name as a function (never evaluates it as script) and loads a module
+// only as the document's trust allows (html_trust.h).
+//
 // The field lists below (HTML_*_STYLE_FIELDS) drive the copy, the
 // comparison, the hash, the merge and the inheritance of every field, so
 // that all of them always cover the same fields.
@@ -81,6 +86,11 @@ struct corner_radii {
   length_v& operator[](int i) { return r[i]; }
   const length_v& operator[](int i) const { return r[i]; }
 };
+
+// The cursor that stands for "inherit": one empty cursor made on first use
+// and kept for the process, recognised by identity; inheritance replaces it
+// with the parent's cursor.
+gool::cursor* inherit_cursor();
 
 // Two integers that are set together (merged as one when the first is set).
 struct int_pair {

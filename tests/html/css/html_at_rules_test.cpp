@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/gool/gool_application.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_image_map.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
@@ -244,6 +247,214 @@ TEST_F(Imports, ImportsThatMultiplyAreBounded) {
   for (int level = 1; level <= 7; ++level) EXPECT_EQ(fetches("t" + std::to_string(level) + ".css"), 1u) << level;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("passes the 256 imports of a document"), std::string::npos) << lines[0];
+}
+
+// @font-face and @image-map: what reaches the graphics application and the
+// document, and the messages of statements that cannot be used.
+class ResourceStatements : public Imports {
+ protected:
+  // Takes every font's bytes as a face, so the family's fonts can be read
+  // back without a back end.
+  class accepting_app : public gool::application {
+   public:
+    bool load_memory_font(memory_font& mf) override {
+      ++loaded;
+      mf.face = new tool::resource;
+      return true;
+    }
+    int loaded = 0;
+  };
+  void SetUp() override {
+    Imports::SetUp();
+    app = new accepting_app;
+    view->set_app(app);
+  }
+  void TearDown() override { view->set_app(nullptr); }
+  tool::handle<accepting_app> app;
+};
+
+TEST_F(ResourceStatements, FontFacesInstallTheirBytes) {
+  write("face.ttf", "not really a font");
+  std::filesystem::create_directories(dir + "/fonts");
+  write("fonts/other.ttf", "other bytes");
+  struct row {
+    const char* sheet;
+    const char* family;  // installed family; nullptr: none
+    int weight;
+    bool italic;
+    const char* fetched;  // the file asked for; nullptr: nothing asked for
+    std::vector<std::string> diagnostics;
+    const char* why;
+  };
+  const std::string top = url("top.css");
+  const row rows[] = {
+      {"@font-face { font-family: \"Face A\"; src: \"face.ttf\" }",
+       "Face A",
+       400,
+       false,
+       "face.ttf",
+       {},
+       "quoted text is relative to the sheet; weight 400 and upright by default"},
+      {"@font-face { font-family: FaceB; src: url(fonts/other.ttf); font-weight: bold; font-style: italic }",
+       "FaceB",
+       700,
+       true,
+       "fonts/other.ttf",
+       {},
+       "url() as the value reader made it, a weight and a style"},
+      {"@font-face { font-family: FaceC; font-weight: 300 }",
+       nullptr,
+       0,
+       false,
+       nullptr,
+       {"2 2 in @font-face statement, declaration is not complete at (" + top + "(1))"},
+       "no src: no request"},
+      {"@font-face { font-family: \"\"; src: \"face.ttf\" }",
+       nullptr,
+       0,
+       false,
+       nullptr,
+       {"2 2 in @font-face statement, declaration is not complete at (" + top + "(1))"},
+       "an empty family"},
+      {"@font-face { font-family: FaceD; src: \"missing.ttf\" }",
+       nullptr,
+       0,
+       false,
+       "missing.ttf",
+       {"2 1 in @font-face statement font resource, " + url("missing.ttf") + " is not available at (" + top + "(1))"},
+       "a file that is not there"},
+      {"@font-face { font-family: FaceE; src: 12 } p { }",
+       nullptr,
+       0,
+       false,
+       nullptr,
+       {"2 2 in @font-face statement at (" + top + "(1))"},
+       "a src that is no text"},
+      {"@font-face { font-family: FaceF; src: \"face.ttf\"; font-weight: heavy }",
+       nullptr,
+       0,
+       false,
+       nullptr,
+       {"2 2 in @font-face statement at (" + top + "(1))"},
+       "a weight the weight reader refuses"},
+      {"@font-face font-family: FaceG;",
+       nullptr,
+       0,
+       false,
+       nullptr,
+       {"2 2 in @font-face statement at (" + top + "(1))"},
+       "no block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    view->loads.clear();
+    const int before = app->loaded;
+    EXPECT_EQ(read_top(r.sheet), r.diagnostics);
+    if (r.fetched) {
+      ASSERT_EQ(view->loads.size(), 1u);
+      EXPECT_EQ(view->loads[0], url(r.fetched));
+    } else {
+      EXPECT_TRUE(view->loads.empty());
+    }
+    EXPECT_EQ(app->loaded, before + (r.family ? 1 : 0));
+    if (!r.family) continue;
+    gool::application::memory_font mf;
+    ASSERT_TRUE(app->find_memory_font(tool::ustring(tool::string(r.family)), 400, false, mf));
+    EXPECT_EQ(mf.weight, r.weight);
+    EXPECT_EQ(mf.italic, r.italic);
+  }
+  // A failed statement skips to its first ";" or "}": the rest is read on.
+  read_top("@font-face { src: 12; } q { }");
+  EXPECT_NE(tags(&doc->get_style_bag()).find("q "), std::string::npos);
+}
+
+TEST_F(ResourceStatements, ImageMapsReachTheDocument) {
+  const std::string top = url("top.css");
+  struct row {
+    const char* sheet;
+    int cols, rows;  // of the map filed under "m"; 0: none filed
+    std::vector<int> resolutions;
+    std::vector<std::string> diagnostics;
+    const char* why;
+  };
+  const row rows[] = {
+      {"@image-map m { cells: 4 2; src: url(a.png); items: one, two 3 }",
+       4,
+       2,
+       {html::image_map::any_resolution},
+       {},
+       "a 4 by 2 grid of one source without a resolution"},
+      {"@image-map m { src: url(a.png) 192, 96 url(b.png); }",
+       1,
+       1,
+       {96, 192},
+       {},
+       "a resolution after or before the url(), sources ascending"},
+      {"@image-map m { src: url(a.png); cells: 4 }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement at (" + top + "(1))"},
+       "cells with one value"},
+      {"@image-map m { src: url(a.png); cells: 4 2 1 }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement at (" + top + "(1))"},
+       "cells with three values"},
+      {"@image-map m { src: url(a.png); cells: 4 x }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement at (" + top + "(1))"},
+       "cells that are no integers"},
+      {"@image-map m { src: url(a.png); cells: 65536 65536 }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement, 65536 by 65536 cells are too many at (" + top + "(1))"},
+       "more cells than 32 bits count are refused before anything is made"},
+      {"@image-map m { src: 12 }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement at (" + top + "(1))"},
+       "a source that is no url()"},
+      {"@image-map m { src: url(a.png) url(b.png) }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement at (" + top + "(1))"},
+       "a pair without a resolution"},
+      {"@image-map m { cells: 2 2 }",
+       0,
+       0,
+       {},
+       {"2 2 in @image-map statement, declaration is not complete at (" + top + "(1))"},
+       "no source"},
+      {"@image-map { src: url(a.png) }", 0, 0, {}, {"2 2 in @image-map statement at (" + top + "(1))"}, "no name"},
+      {"@image-map m { cells: 2 2; src: url(a.png); items: far 3 3 }",
+       0,
+       0,
+       {},
+       {"2 2 engine/html/html-document: ar.s.x >= 0 && ar.s.x < im->cols",
+        "2 1 in @image-map statement, failed to parse items at (" + top + "(1))"},
+       "an item outside the grid: the document refuses the map"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    doc->image_maps.clear();
+    EXPECT_EQ(read_top(r.sheet), r.diagnostics);
+    tool::handle<html::image_map> m;
+    const bool filed = doc->image_maps.find(tool::ustring(u"m"), m);
+    ASSERT_EQ(filed, r.cols != 0);
+    if (!filed) continue;
+    EXPECT_EQ(m->cols, r.cols);
+    EXPECT_EQ(m->rows, r.rows);
+    std::vector<int> got;
+    for (const html::image_map::iref& i : m->irefs) got.push_back(i.resolution);
+    EXPECT_EQ(got, r.resolutions);
+  }
 }
 
 } // namespace

@@ -35,10 +35,16 @@ TEST(ShadowValues, ListsAndValues) {
     const char* why;
   } rows[] = {
       {{a, b}, true, "[[inset 1px 2px 3px]0 [4px 5px 6px 7px]0]0", "the first declared at the head"},
-      {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"red")}, true, "[1px 2px 3px]0",
+      {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"red")},
+       true,
+       "[1px 2px 3px]0",
        "one shadow reads back flat, without its colour"},
       {{a, bad, b}, false, "-", "one shadow that does not parse clears the list"},
       {{css(u"1px")}, false, "-", "a shadow needs two offsets"},
+      {{css(u"inset"), css(u"1px"), css(u"2px"), css(u"inset")}, false, "-", "inset twice"},
+      {{css(u"1px"), css(u"2px"), css(u"red"), css(u"blue")}, false, "-", "two colours"},
+      {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"4px"), css(u"5px")}, false, "-", "five lengths"},
+      {{css(u"1px"), css(u"2px"), css(u"outset")}, false, "-", "an identifier other than inset"},
   };
   for (const row& r : rows) {
     tool::handle<html::shadow_def> chain;

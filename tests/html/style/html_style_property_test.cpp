@@ -195,7 +195,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"foreground-width", {"30px", true, "foreground={- repeat - at - pos - - - - size 30px - clip - frame -}"}},
       {"foreground-height", {"40px", true, "foreground={- repeat - at - pos - - - - size - 40px clip - frame -}"}},
       {"foreground-clip", {"padding-box", true, "foreground={- repeat - at - pos - - - - size - - clip 1 frame -}"}},
-      {"foreground-image-frame", {"last", true, "foreground={- repeat - at - pos - - - - size - - clip - frame -2}"}},
+      {"foreground-image-frame", {"last", true, "foreground={- repeat - at - pos - - - - size - - clip - frame -1}"}},
       {"foreground-gradient", {"radial-gradient(circle, red, blue)", true, "foreground_gradient=gradient2"}},
       {"image-rendering", {"auto", true, "image_rendering=2"}},
       {"filter", {"none", true, "filter=filters0"}},
@@ -277,7 +277,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"list-marker-color", {"red", true, "list_marker_color=rgb(255,0,0)"}},
       {"list-marker-size", {"4px", true, "list_marker_size=4px"}},
       {"list-marker-style", {"dashed", true, "list_marker_style=3"}},
-      {"page-break-before", {"250", true, "page_break_before=100"}},
+      {"page-break-before", {"250%", true, "page_break_before=100"}},
       {"page-break-after", {"always", true, "page_break_after=0"}},
       {"page-break-inside", {"avoid", true, "page_break_inside=100"}},
       {"z-index", {"2.6", true, "z_index=3"}},
@@ -338,14 +338,16 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"drop", {"replace", true, "drop=4"}},
       {"popup-animation", {"blend", true, "popup_animation=blend"}},
       {"popup-attachment", {"bottom-left", true, "popup_attachment=9"}},
+      {"mapping", {"left-to-right(margin)", true, "mapping=3"}},
+      {"popup-position", {"bottom-right top-left", true, "popup_position=3,7"}},
   };
   // Registered, but with no field to store into.
-  const std::set<std::string> without_handler = {
-      "text-wrap", "background-offset", "background-offset-top", "background-offset-left", "background-offset-right",
-      "background-offset-bottom", "background-blend-mode", "marker", "marker-start", "marker-mid", "marker-end",
-      "foreground-blend-mode", "popup-anchor-reference-point", "popup-reference-point",
-      // Handled with the transitions, animations, transforms, behaviours and vector painting.
-      "mapping", "popup-position"};
+  const std::set<std::string> without_handler = {"text-wrap", "background-offset", "background-offset-top",
+                                                 "background-offset-left", "background-offset-right",
+                                                 "background-offset-bottom", "background-blend-mode", "marker",
+                                                 "marker-start", "marker-mid", "marker-end", "foreground-blend-mode",
+                                                 // The two points are set together, through "popup-position".
+                                                 "popup-anchor-reference-point", "popup-reference-point"};
   const tool::slice<html::property_row> rows = html::property_rows();
   ASSERT_EQ(rows.length, 248u);
   size_t handled = 0;
@@ -437,8 +439,8 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"box-shadow: 1px 2px; box-shadow: bogus", true, "", "an unusable shadow clears the list"},
       {"background-color: red blue green yellow", true, "background_color=rgb(255,0,0)",
        "four unrelated colours make no gradient"},
-      {"background-color: red red blue blue", true,
-       "background_color=rgb(255,0,0); background_gradient=gradient1", "top to bottom"},
+      {"background-color: red red blue blue", true, "background_color=rgb(255,0,0); background_gradient=gradient1",
+       "top to bottom"},
       {"background-position: left 10px top 20px; background: red", true,
        "background_color=rgb(255,0,0); background_gradient=gradient0; "
        "background={- repeat 0 at 0 pos 10px - auto - size auto auto clip - frame -}",
@@ -447,7 +449,7 @@ TEST_F(StyleProperty, DeclarationSequences) {
       {"zoom: auto", true, "", "zoom takes numbers only"},
       {"font-weight: bold; font-weight: heavy", true, "font_weight=700", "an unknown weight keeps the old one"},
       {"font-family: Arial, \"\", serif", true, "font_family=Arial,serif", "an empty name adds no comma"},
-      {"page-break-before: 250", true, "page_break_before=100", "clamped"},
+      {"page-break-before: 250%", true, "page_break_before=100", "clamped"},
       {"float: left; float: center", true, "float_value=1", "an unknown side keeps the float"},
   };
   for (const row& r : rows) {

@@ -30,7 +30,7 @@ tool::slice<property_binding> motion_property_bindings();
 // The fill and stroke of vector content.
 tool::slice<property_binding> vector_property_bindings();
 // Role, context menu, style sets, appearance, pointer events, drag and
-// drop, popup animation and attachment.
+// drop, the mapping, and the popup position, animation and attachment.
 tool::slice<property_binding> interaction_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();

@@ -51,8 +51,26 @@ bool border(call& c) {
   return true;
 }
 
+// "outline", item by item: a style keyword; else the first length (a bare
+// number stays a number) the width and a later one the offset; else the
+// colour. An item that fits nothing leaves the fields as they were.
+void parse_outline(style& s, tool::slice<tool::value> items) {
+  bool width_taken = false;
+  for (const tool::value& v : items) {
+    if (set_keyword_in_place<kw::border_style>(s.outline_style, v)) continue;
+    length_v l;
+    if (l.from_value(v, LENGTH_NUMBER)) {
+      (width_taken ? s.outline_offset : s.outline_width) = l;
+      width_taken = true;
+      continue;
+    }
+    gool::color_v color;
+    if (set_color_value(color, v)) s.outline_color = color;
+  }
+}
+
 bool outline(call& c) {
-  parse_line(c.s.outline_width, c.s.outline_style, c.s.outline_color, c.all());
+  parse_outline(c.s, c.all());
   return true;
 }
 
@@ -118,16 +136,42 @@ bool parse_corner_radius(corner_radii& r, tool::slice<tool::value> items, int co
   return parse_corner_radius_axis(r, items[1], corner, 1) && x;
 }
 
+// The corner each of the four corners takes its radius from, by count.
+const int corner_source[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+
 // One to four corners in the order top-left, top-right, bottom-right,
 // bottom-left (a missing corner copies the one across from it), each item a
-// radius for both axes or an [x y] list.
+// radius for both axes or an [x y] list; then, after a "/" (the text, or
+// the slash pair the value reader makes of "a / b", which ends the first
+// list with a and starts the second with b), one to four vertical radii by
+// the same pattern, which replace the y radii only. False, the radii as
+// they were, when the first list has no or more than four items; false,
+// the first list's radii kept, for such a second list.
 bool parse_border_radius(corner_radii& r, tool::slice<tool::value> items) {
-  if (items.length < 1 || items.length > 4) return false;
-  static const int source[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  tool::array<tool::value> across, down;
+  bool split = false;
+  for (const tool::value& v : items) {
+    if (!split && v.is_string() && v.get_string() == u"/") {
+      split = true;
+    } else if (!split && v.is_array() && v.units() == 3 && v.get_array()->elements.size() == 2) {
+      across.push(v.get_array()->elements[0]);
+      down.push(v.get_array()->elements[1]);
+      split = true;
+    } else {
+      (split ? down : across).push(v);
+    }
+  }
+  const int h = across.size(), n = down.size();
+  if (h < 1 || h > 4) return false;
   corner_radii out = r;
   for (int corner = 0; corner < 4; ++corner)
-    if (!parse_corner_radius(out, tool::slice<tool::value>(&items[source[items.length - 1][corner]], 1), corner))
+    if (!parse_corner_radius(out, tool::slice<tool::value>(&across[corner_source[h - 1][corner]], 1), corner))
       return false;
+  r = out;
+  if (!split) return true;
+  if (n < 1 || n > 4) return false;
+  for (int corner = 0; corner < 4; ++corner)
+    if (!parse_corner_radius_axis(out, down[corner_source[n - 1][corner]], corner, 1)) return false;
   r = out;
   return true;
 }

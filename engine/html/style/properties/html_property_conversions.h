@@ -128,13 +128,17 @@ template <auto Field> bool color_handler(property_call& c) {
   return true;
 }
 
-// A cursor declaration into the field: the none marker gives stock cursor
-// 16, a resource value holding a cursor that cursor, and the names "auto",
-// "default", "text", "wait", "crosshair", the resize names, "move", "no",
-// "no-drop", "help", "pointer", "drag-copy", "copy" and "drag-move" (exact
-// case) their stock cursors. Anything else - image URLs among them, which
-// need the document's cursor loading - answers false, the field unchanged.
-bool parse_cursor(tool::handle<gool::cursor>& field, tool::slice<tool::value> items);
+// A cursor declaration into the field. Exactly three items: a url() and two
+// integers, the document's cursor of that image with the hot spot (x, y);
+// three items of another kind are refused. Otherwise the first item: the
+// inherit marker the shared inherit cursor (html::inherit_cursor), a url()
+// the document's cursor of that URL without a hot spot, the none marker
+// stock cursor 16, a resource value holding a cursor that cursor, and the
+// names "auto", "default", "text", "wait", "crosshair", the resize names,
+// "move", "no", "no-drop", "help", "pointer", "drag-copy", "copy" and
+// "drag-move" (exact case) their stock cursors. Anything else - a URL
+// without a document among them - answers false, the field unchanged.
+bool parse_cursor(document* doc, tool::handle<gool::cursor>& field, tool::slice<tool::value> items);
 
 // Whether the style being built runs right to left now.
 inline bool is_rtl(const style& s) { return s.direction._v == 1; }

@@ -1,7 +1,10 @@
 // Property handlers: the mouse cursors ("cursor" and
 // "foreground-image-cursor").
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -21,7 +24,7 @@ const cursor_name cursor_names[] = {
 };
 
 template <auto Field> bool cursor_handler(property_call& c) {
-  parse_cursor(c.s.*Field, c.all());
+  parse_cursor(c.doc(), c.s.*Field, c.all());
   return true;
 }
 
@@ -30,11 +33,31 @@ const property_binding bindings[] = {
     {CSS_FOREGROUND_IMAGE_CURSOR, cursor_handler<&style::foreground_image_cursor>},
 };
 
+// The document's cursor of a url() item, with the hot spot when given.
+bool url_cursor(document* doc, tool::handle<gool::cursor>& field, const tool::value& v,
+                const gool::geom::point_t<int>* hot_spot) {
+  if (!doc) return false;
+  gool::cursor* c = doc->get_cursor(tool::to_utf8(v.get_string()), hot_spot);
+  if (!c) return false;
+  field = c;
+  return true;
+}
+
 } // namespace
 
-bool parse_cursor(tool::handle<gool::cursor>& field, tool::slice<tool::value> items) {
+bool parse_cursor(document* doc, tool::handle<gool::cursor>& field, tool::slice<tool::value> items) {
   if (!items.length) return false;
+  if (items.length == 3) {
+    if (!is_url_value(items[0]) || !items[1].is_int() || !items[2].is_int()) return false;
+    const gool::geom::point_t<int> hot(items[1].get_int(), items[2].get_int());
+    return url_cursor(doc, field, items[0], &hot);
+  }
   const tool::value& v = items[0];
+  if (is_marker(v, inherit_units)) {
+    field = inherit_cursor();
+    return true;
+  }
+  if (is_url_value(v)) return url_cursor(doc, field, v, nullptr);
   if (is_marker(v, none_units)) {
     field = gool::cursor::stock(gool::cursor::NONE);
     return true;

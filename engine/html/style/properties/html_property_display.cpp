@@ -10,6 +10,7 @@
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_background_values.h"
 #include "engine/html/style/html_flow_values.h"
+#include "engine/html/style/html_option_values.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/tool/eval/tl_pool.h"
@@ -23,37 +24,6 @@ using call = property_call;
 // The properties whose acceptance is the result of the whole assignment.
 template <class E, auto Field> bool deciding_keyword(call& c) {
   return set_keyword_in_place<E>(c.s.*Field, c.item(0));
-}
-
-bool is_identifier(const tool::value& v, const char16_t* word) {
-  return v.is_string() && v.units() == 0xFFFF && v.get_string() == word;
-}
-
-// "float": none 0, "left" 1, "right" 2; an item that is no text (the
-// inherit marker, a function) is kept as it is, and so is quoted text (the
-// name of a grid template's cell); other words are refused.
-bool parse_float(tool::value& field, const tool::value& v) {
-  if (is_marker(v, none_units)) field = tool::value(0);
-  else if (is_identifier(v, u"left")) field = tool::value(1);
-  else if (is_identifier(v, u"right")) field = tool::value(2);
-  else if (!v.is_string() || v.units() == 0)
-    field = v;
-  else return false;
-  return true;
-}
-
-// A count clamped to 0..100 (a plain number, or a length that is one);
-// "auto" -1, "always" 0, "avoid" 100.
-bool parse_page_break(tool::int_v& field, const tool::value& v) {
-  int code;
-  if (v.is_int() || v.is_float() || (v.is_length() && v.units() == uint32_t(unit_type::number)))
-    code = tool::limit(int(v.is_length() ? v._i() / 1000 : v.get_double(0)), 0, 100);
-  else if (is_marker(v, auto_units) || is_identifier(v, u"auto")) code = -1;
-  else if (is_identifier(v, u"always")) code = 0;
-  else if (is_identifier(v, u"avoid")) code = 100;
-  else return false;
-  field = code;
-  return true;
 }
 
 // Booleans and integers as they are, floats rounded, strings read as
@@ -80,14 +50,6 @@ bool flow(call& c) { return c.s.flow.parse_list(c.all()); }
 template <auto Field> bool template_list(call& c) {
   c.s.*Field = tool::value::make_array(c.all(), 0);
   return true;
-}
-
-// An "overflow" keyword, then an optional scroll manner (whose reading is
-// then the result).
-bool parse_overflow(tool::int_v& field, tool::value& manner, tool::slice<tool::value> items) {
-  if (!items.length || !set_keyword_in_place<kw::overflow>(field, items[0])) return false;
-  if (items.length < 2) return true;
-  return set_scroll_manner(manner, items[1]);
 }
 
 bool overflow(call& c) {
@@ -124,12 +86,18 @@ template <auto Field> bool scroll_manner_axis(call& c) {
   return true;
 }
 
-// "list-style": each item offered to the type, the position and the image.
+// "list-style", item by item: none sets the type "none"; else an image
+// reference sets the image; else a position keyword the position; else a
+// type keyword the type. An item that fits nothing is passed over.
 bool list_style(call& c) {
-  for (const tool::value& v : c.items) {
-    if (set_keyword_in_place<kw::list_style_type>(c.s.list_style_type, v)) continue;
+  for (const tool::value& v : c.all()) {
+    if (is_none_value(v)) {
+      c.s.list_style_type = int(kw::list_style_type::none);
+      continue;
+    }
+    if (parse_image_ref(c.doc(), c.s.list_style_image, v)) continue;
     if (set_keyword_in_place<kw::list_style_position>(c.s.list_style_position, v)) continue;
-    if (!parse_image_ref(c.doc(), c.s.list_style_image, v)) break;
+    set_keyword_in_place<kw::list_style_type>(c.s.list_style_type, v);
   }
   return true;
 }

@@ -1,9 +1,11 @@
 // Property handlers: what steers interaction with an element - its role,
-// context menu, style sets, appearance, pointer events, drag and drop and
-// popup animation and attachment. Names go to the document's pool of
+// context menu, style sets, appearance, pointer events, drag and drop, the
+// layout mapping and the popup position, animation and attachment. Names go to the document's pool of
 // narrow names, so equal names of many elements share one string.
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_css_values.h"
+#include "engine/html/style/html_mapping_values.h"
+#include "engine/html/style/html_option_values.h"
 #include "engine/html/style/properties/html_property_bindings.h"
 #include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/tool/eval/tl_pool.h"
@@ -65,46 +67,23 @@ bool accept_drop(call& c) {
   return true;
 }
 
-// The code of an exact word of the table; false, the field unchanged, for
-// any other value. `none_code` is what the none marker stores (-1: none
-// is refused); "inherit" stores the inherit marker.
-struct word_code {
-  const char16_t* word;
-  int code;
-};
-bool word_field(tool::int_v& field, const tool::value& v, tool::slice<word_code> table, int none_code) {
-  if (v.is_string()) {
-    const tool::ustring text = v.get_string();
-    for (const word_code& w : table)
-      if (text == w.word) {
-        field = w.code;
-        return true;
-      }
-    return false;
-  }
-  if (none_code >= 0 && is_none_value(v)) {
-    field = none_code;
-    return true;
-  }
-  if (is_inherit_value(v)) {
-    field = tool::int_v(tool::int_v::inherit_value());
-    return true;
-  }
-  return false;
-}
-
-// "draggable": none 0, "only-copy" 1, "only-move" 2, "copy-move" 3.
 bool draggable(call& c) {
-  static const word_code words[] = {{u"only-copy", 1}, {u"only-move", 2}, {u"copy-move", 3}};
-  word_field(c.s.draggable, c.item(0), tool::slice<word_code>(words), 0);
+  parse_draggable(c.s.draggable, c.item(0));
   return true;
 }
 
-// "drop": "insert" 0, "recycle" 1, "append" 2, "prepend" 3, "replace" 4;
-// none is refused.
 bool drop(call& c) {
-  static const word_code words[] = {{u"insert", 0}, {u"recycle", 1}, {u"append", 2}, {u"prepend", 3}, {u"replace", 4}};
-  word_field(c.s.drop, c.item(0), tool::slice<word_code>(words), -1);
+  parse_drop(c.s.drop, c.item(0));
+  return true;
+}
+
+bool mapping(call& c) {
+  parse_mapping(c.s.mapping, c.all());
+  return true;
+}
+
+bool popup_position(call& c) {
+  parse_popup_position(c.s.popup_position.first, c.s.popup_position.second, c.all());
   return true;
 }
 
@@ -123,6 +102,8 @@ const property_binding bindings[] = {
     {CSS_ACCEPT_DROP, accept_drop},
     {CSS_DRAGGABLE, draggable},
     {CSS_DROP, drop},
+    {CSS_MAPPING, mapping},
+    {CSS_POPUP_POSITION, popup_position},
     {CSS_POPUP_ANIMATION, popup_animation},
     {CSS_POPUP_ATTACHMENT, keyword_handler<popup_attachment, &style::popup_attachment>},
 };

@@ -5,6 +5,7 @@
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_easing.h"
+#include "engine/html/style/html_option_values.h"
 #include "engine/html/style/html_transform_steps.h"
 #include "engine/html/style/html_transitions.h"
 #include "engine/html/style/properties/html_property_bindings.h"
@@ -30,22 +31,6 @@ template <tool::value transition_def::*Member> bool transition_member(call& c) {
   return true;
 }
 
-// A duration item in milliseconds, held within the field's range (the
-// field's two markers sit below 0); undefined for any other item.
-optional_v time_ms(const tool::value& v) {
-  if (v.type() != tool::value::t_duration) return optional_v();
-  const uint32_t ms = milliseconds_of(v.get_double());
-  return optional_v(int(ms > uint32_t(INT32_MAX) ? uint32_t(INT32_MAX) : ms));
-}
-
-// "infinite" the infinite marker, an integer that number; undefined (0)
-// for anything else.
-word_v iteration_count(const tool::value& v) {
-  if (v.is_string() && v.units() == 0xFFFF && v.get_string() == u"infinite") return word_v(infinite_count());
-  if (v.is_int()) return word_v(v.get_int());
-  return word_v();
-}
-
 tool::string interned_name(document* doc, const tool::value& v) {
   return interned_narrow(doc, v.is_string() ? tool::to_utf8(v.get_string()) : tool::string());
 }
@@ -57,12 +42,12 @@ bool animation_name(call& c) {
 }
 
 template <auto Field> bool animation_time(call& c) {
-  c.s.*Field = time_ms(c.item(0));
+  c.s.*Field = parse_duration_ms(c.item(0));
   return true;
 }
 
 bool animation_iteration_count(call& c) {
-  c.s.animation_iteration_count = iteration_count(c.item(0));
+  c.s.animation_iteration_count = parse_iteration_count(c.item(0));
   return true;
 }
 
@@ -84,11 +69,11 @@ bool animation(call& c) {
   s.animation_direction = tool::int_v();
   int times = 0;
   for (const tool::value& v : c.all()) {
-    if (const word_v n = iteration_count(v); n._v != 0) {
+    if (const word_v n = parse_iteration_count(v); n._v != 0) {
       s.animation_iteration_count = n;
       continue;
     }
-    if (const optional_v t = time_ms(v); t.is_defined()) {
+    if (const optional_v t = parse_duration_ms(v); t.is_defined()) {
       if (times == 0)
         s.animation_duration = t;
       else if (times == 1)
