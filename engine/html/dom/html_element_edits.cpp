@@ -112,12 +112,13 @@ void restyle_for_attribute(element* e, symbol_v name, view* v, bool removed) {
   element* container = e->layout_container(true);
   if (!container) container = e;
   shown->refresh_area(container, gool::geom::rect_t<int>());
-  if (deep) {
+  // The element is restyled through the update queue either way; a deep
+  // dependency rebuilds its layout tree as well.
+  if (deep)
     e->drop_layout_tree(shown, true);
-  } else {
+  else
     e->reset_style();
-    shown->add_to_update(e, UPDATE_RESTYLE);
-  }
+  shown->add_to_update(e, UPDATE_RESTYLE);
   shown->add_to_update(container, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT);
   element* next = e->next_element_sibling();
   if (next && next->c_style && next->c_style.ptr() != null_style()) {
