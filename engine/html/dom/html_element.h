@@ -247,6 +247,11 @@ enum layout_flag : uint32_t {
   // floats context: moving it moves that float in the owner's coordinates
   // (see float_geometry_epoch).
   LF_FLOAT_CHAIN = 0x4,
+  // The element's view context was released (release_view_context); its
+  // next attachment clears it. Apart from EF_CONTEXT_RELEASED, which the
+  // script context's release keeps, so that neither release stops the
+  // other.
+  LF_VIEW_RELEASED = 0x10,
   // The element is a float listed in a floats context, which keeps its
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
@@ -617,7 +622,13 @@ class element : public node,
   // The children give way to one text node: with a view as an edit the
   // view hears of; without one at once, nothing told and nothing queued.
   void set_text(tool::slice<char16_t> text, view* v) override;
-  void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  // The subtree's text, without recursion: a BR is a carriage return and a
+  // line feed, an element with an "alt" attribute (even an empty one) that
+  // value, comments nothing. An element that is one unit to the caret
+  // (an image, a SELECT) gives its "value" attribute instead of its
+  // children's text unless `all`, or unless it holds only text (a BUTTON's
+  // label).
+  void append_text(tool::array<char16_t>& out, bool all) const override;
   // Appends the text the element shows in the view: its subtree's text as
   // shown (a text block: its ::before, its flow, its ::after).
   virtual void collect_text(view* v, tool::array<char16_t>& out);
@@ -704,6 +715,10 @@ class element : public node,
   // or parent instead.
   element* find_layout_parent(view* v) const;
   element* find_walk_parent(view* v) const;
+  // Whether `other` is met walking up from this element (include_self) or
+  // from its layout parent, on through find_layout_parent; a loop, so a
+  // chain of any depth costs no stack.
+  bool is_layout_descendant_of(view* v, const element* other, bool include_self) const;
   // IMG, ICON, PICTURE, BUTTON, SELECT, FRAME, BR, HR and IFRAME; inside
   // content-editable content also an inline block or inline table, or an
   // element whose first behavior says it is atomic.
@@ -757,14 +772,44 @@ class element : public node,
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
+  // Takes the children [from, min(to, count)) out for good: each loses its
+  // parent link and index, an element its view context first (with a
+  // view). Nothing happens for a start outside the list or an empty range.
+  // With a view the parent is queued for relayout once for the range.
+  void remove_children(int32_t from, int32_t to, view* v);
+  // The view context of the subtree is let go of, once (attaching clears
+  // the mark): the view hears of the release before and after, animations,
+  // behaviors, layout data and the attached resources go, the element
+  // leaves the view (element_leaves_view), and its styles become the shared
+  // null style. The script object and its listeners stay for a script that
+  // inserts the element again (the script context's release_context lets
+  // go of them). Children and pseudo-elements follow, without recursion.
+  // Nothing happens without a view.
+  void release_view_context(view* v);
+  // The element's text for scripts: the first behavior that answers
+  // get_text, else a single text child's characters, else the subtree's
+  // text (every element descended into).
+  tool::ustring get_text_value(view* v);
+  // Replaces the children by one text node (empty text too); the old
+  // children are unlinked (parent cleared, index -1) and, with a view,
+  // released.
+  void set_text_content(view* v, tool::slice<char16_t> text);
+  // The script's text and markup writes: the first behavior that takes the
+  // text (markup) ends it; otherwise the element's area is refreshed and
+  // set_text_content follows (the markup is parsed into the element
+  // against the document's URL).
+  void assign_text(view* v, tool::slice<char16_t> text);
+  bool assign_html(view* v, tool::slice<unsigned char> bytes);
   // Asks a child to detach itself, with every notification.
   virtual void remove_child(node* child, bool clear_link, view* v);
   void attach(element* p, int32_t at) override;
   void remove_from(element* p) override;
   void drop_owner() override;
   tool::handle<node> clone() const override;
-  // A new element of the same tag, with the attributes and state when
-  // asked, and with copies of the children when deep.
+  // A new element of the same tag, with the attributes when asked and with
+  // copies of the children when deep; every copy keeps only the state bits
+  // of ui_state::clone_mask (checked goes, disabled stays) and whether it is
+  // synthetic, and keeps that state when attached.
   virtual tool::handle<element> clone_element(bool with_attributes, bool deep) const;
   element* layout_element() override { return this; }
   element* nearest_element() override { return this; }
@@ -1014,6 +1059,8 @@ class element : public node,
   // Unlinks the behavior and, with a view, detaches it; false when it is
   // not in the chain.
   bool detach_behavior(view* v, ctl* b);
+  // Empties the chain, then detaches each behavior it held, in chain order.
+  void detach_behaviors(view* v);
   // Unlinks and detaches the first non-persistent behavior of that name.
   bool detach_behavior_by_name(view* v, tool::slice<char> name);
   int behavior_count() const;
@@ -1520,6 +1567,12 @@ class element : public node,
   // (a scale of 0), view_to_local answers the point as it is.
   gool::geom::point_t<int> local_to_view(view* v, gool::geom::point_t<int> p) const;
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> p) const;
+  // A point of the element's box through the element's own transform (and
+  // back), truncated toward zero and saturating; unchanged without layout
+  // data or a transform, and, going back, where the transform cannot be
+  // inverted.
+  gool::geom::point_t<int> transform_point(view* v, gool::geom::point_t<int> p);
+  gool::geom::point_t<int> untransform_point(view* v, gool::geom::point_t<int> p);
   // The container whose content coordinates the element's stored position
   // is in: the nearest layout ancestor that is not a plain inline box, an
   // element without a layout, or a text flow inside SVG. Null when there

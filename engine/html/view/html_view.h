@@ -548,6 +548,12 @@ class view : public iwindow,
   virtual void notify_visibility_changed(element* e, bool visible) {}
   // The element (with its subtree) was taken out of the view's tree.
   virtual void notify_element_detached(element* e) {}
+  // An element's view context is being let go of, and has been
+  // (element::release_view_context); the script view tells the script side.
+  virtual void on_element_releasing(element* e) {}
+  virtual void on_element_released(element* e) {}
+  // Whether an update pass is working through elements now.
+  bool is_inside_update();
   // Starts the element's transitions and animations from the style it was
   // shown with; false when there was nothing to start.
   // The decision of a style change about the element's CSS animators
