@@ -162,6 +162,31 @@ TEST_F(Samples, GridColumnsFollowTheWindow) {
   EXPECT_TRUE(app.closes_cleanly());
 }
 
+// Tables with spans, a caption, collapsed borders and a long section that
+// scrolls on its own: the window shows them; a click in the spacing between
+// two cells reaches the left one, whose handler names it in the caption;
+// the wheel over the long section scrolls its rows, drawn again, and a
+// click then reaches the row now under the pointer.
+TEST_F(Samples, TableCellsAnswerFromTheSpacingAndTheBodyScrolls) {
+  dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/table"), "page_table"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("table: ready")) << app.caption() << "\n" << app.errors();
+  const rgb_picture before = app.settled_picture();
+  EXPECT_TRUE(matches_reference(before, "table"));
+  app.click(191, 80);  // between "a" (two rows) and "c"
+  EXPECT_TRUE(app.wait_caption("table: a")) << app.caption();
+  app.click(150, 300);
+  EXPECT_TRUE(app.wait_caption("table: row 4")) << app.caption();
+  app.wheel(200, 300, 3);
+  // The scroll runs as an animation: its last picture is not compared, the
+  // row now under the pointer is.
+  EXPECT_TRUE(app.changed_picture(before).ok());
+  app.click(150, 300);
+  EXPECT_TRUE(app.wait_caption("table: row 10")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
 // A page much taller than its window, scrolled by the keys nobody else
 // takes: End shows its end, PageUp a window higher, the arrows a step each
 // way, Home its top again.
