@@ -41,7 +41,7 @@ class sys_menu_ctl : public ctl {
   sys_menu_ctl() : ctl(0x100) {}  // behavior events
   ~sys_menu_ctl() override;
 
-  tool::string get_name() const override;
+  tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return 29; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
@@ -77,7 +77,7 @@ class sys_menu_ctl : public ctl {
 
 class sys_menu_bar_ctl : public sys_menu_ctl {
  public:
-  tool::string get_name() const override;
+  tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return 28; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;

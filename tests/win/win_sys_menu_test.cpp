@@ -210,7 +210,7 @@ TEST_F(SysMenu, AnActivationRequestClicksItsSource) {
   html::event_behavior other(a, bar, 3, 0);
   EXPECT_FALSE(control(u"bar")->on_behavior_event(*w, bar, other));
   EXPECT_EQ(control(u"bar")->get_ctl_type(), 28);
-  EXPECT_EQ(std::string(control(u"bar")->get_name().c_str()), "sys-menu-bar");
+  EXPECT_EQ(std::string(control(u"bar")->get_behavior_name().c_str()), "sys-menu-bar");
 }
 
 }  // namespace
