@@ -240,6 +240,31 @@ TEST(TextFlowHit, LinesAndSides) {
   EXPECT_EQ(g.t.flow->element_at(g.t.v(), {2, g.t.flow->lines[1].y + 1}, 0, 0), g.node(0));
 }
 
+TEST(TextFlowHit, InlineBoxHalves) {
+  // "ab", a 30-pixel inline-block at x 20, "c" at 50.
+  laid_out f(200);
+  html::element* box = f.t.box("box", 30, 10);
+  f.lay({f.t.text(u"ab"), text_flow_fixture::object(box), f.t.text(u"c")});
+  ASSERT_EQ(box->ldata->pos.x, 20);
+  struct row {
+    int x;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {24, "el:0b", "left half: before the box"},
+      {46, "el:0a", "right half: after the box"},
+      {53, "tx:0b", "on c"},
+  };
+  for (const row& w : rows) {
+    const bookmark got = f.t.flow->hit_test(f.t.v(), {w.x, 5});
+    EXPECT_EQ(show(got), w.want) << w.why;
+  }
+  EXPECT_EQ(f.t.flow->hit_test(f.t.v(), {24, 5}).node.ptr(), box);
+  // A position inside the box maps to the box's own text position.
+  bool rtl = false;
+  EXPECT_EQ(f.t.flow->bookmark_to_pos(f.t.p, bookmark(box, 0, true), rtl, true), 3u);
+}
+
 TEST(TextFlowHit, RightToLeftSides) {
   laid_out f(200);
   f.lay({f.t.text(u"ab", 1)});
