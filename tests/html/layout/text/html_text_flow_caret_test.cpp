@@ -303,4 +303,47 @@ TEST(TextFlowHit, CaretGeometry) {
   EXPECT_FALSE(f.t.flow->selection_glyph_range(f.t.v(), f.t.p, bookmark(), bookmark(n, 3, false), a, b));
 }
 
+// The text block's own answers over its flow.
+struct laid_block {
+  dravin_test::text_block_fixture f;
+  explicit laid_block(std::initializer_list<std::u16string> texts, int width = 100) : f(width, texts) {
+    f.tb->layout_width(f.v(), width);
+    f.tb->layout_height(f.v(), f.tb->ldata->dim.y);
+    f.tb->ldata->valid = 1;
+  }
+  html::node* text(int i) { return f.tb->children[i].ptr(); }
+};
+
+TEST(TextBlockCaret, PositionsAndCaretRectangles) {
+  laid_block b({u"ab cd"}, 30);
+  html::text_block* tb = b.f.tb;
+  EXPECT_EQ(show(tb->position_at(b.f.v(), {13, 5}, false)), "tx:1b");
+  EXPECT_EQ(show(tb->position_at(b.f.v(), {18, 20}, false)), "tx:4a");
+  const gool::geom::rect_t<int> r = tb->caret_rect(b.f.v(), bookmark(b.text(0), 1, false));
+  EXPECT_EQ(r.left(), 10);
+  EXPECT_EQ(r.top(), 0);
+  EXPECT_EQ(r.bottom(), 15);  // the glyph band, clipped to the line
+  // Moves go through the flow; a position of the element itself through
+  // the element's own moves.
+  bookmark q(b.text(0), 0, false);
+  ASSERT_TRUE(tb->move_caret(b.f.v(), q, MOVE_TEXT_END, nullptr));
+  EXPECT_EQ(show(q), "tx:4a");
+  EXPECT_TRUE(tb->contains_position(b.f.v(), bookmark(b.text(0), 2, false)));
+  EXPECT_FALSE(tb->contains_position(b.f.v(), bookmark(b.text(0), 40, false)));
+  // A caret stop lies between clusters.
+  EXPECT_TRUE(tb->is_caret_stop(b.f.v(), bookmark(b.text(0), 1, false)));
+}
+
+TEST(TextBlockCaret, CaretStopsInsideCombinedClusters) {
+  laid_block b({u"a\u0301b"}, 100);
+  html::text_block* tb = b.f.tb;
+  EXPECT_FALSE(tb->is_caret_stop(b.f.v(), bookmark(b.text(0), 1, false))) << "between a base and its mark";
+  EXPECT_TRUE(tb->is_caret_stop(b.f.v(), bookmark(b.text(0), 2, false)));
+  EXPECT_TRUE(tb->is_caret_stop(b.f.v(), bookmark(b.text(0), 1, true)));
+  // A text moves forward over the whole cluster.
+  bookmark q(b.text(0), 0, false);
+  ASSERT_TRUE(q.move(b.f.v(), 2));
+  EXPECT_EQ(show(q), "tx:1a");
+}
+
 }  // namespace
