@@ -4,7 +4,7 @@
 // fixtures of tests/acceptance/pages (the box model, borders and
 // backgrounds, block and inline text, pictures, lists with their markers,
 // decorated text, transformed boxes and text in an @font-face family, the
-// standard tags with their default styles).
+// standard tags with their default styles, pre-formatted text with tabs).
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/programs.h"
 
@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       page_case{"tests/acceptance/pages", "decorations.htm", "decorations"},
                       page_case{"tests/acceptance/pages", "transforms.htm", "transforms"},
                       page_case{"tests/acceptance/pages", "standard_tags.htm", "standard_tags"},
-                      page_case{"tests/acceptance/pages", "standard_blocks.htm", "standard_blocks"}),
+                      page_case{"tests/acceptance/pages", "standard_blocks.htm", "standard_blocks"},
+                                           page_case{"tests/acceptance/pages", "pre_tabs.htm", "pre_tabs"}),
     [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
