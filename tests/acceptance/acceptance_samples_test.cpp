@@ -10,6 +10,7 @@
 
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/files.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -57,6 +58,25 @@ TEST_F(Samples, FilesReadsAndWritesItsFolder) {
   app.click(214, 65);
   EXPECT_TRUE(app.wait_caption("files: wrote log.txt, 1 lines")) << app.caption();
   EXPECT_EQ(dravin_test::read_text_file(folder + "/log.txt"), "entry 1\n");
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The sample runs printf, reads what it printed from its Pipe and has the
+// echo server send it back over ws://: both texts are on the window.
+TEST_F(Samples, SocketsShowsAProcessAndAnEcho) {
+  dravin_test::child peer;
+  const int port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::source_path("tests/support/ws_peer.py")});
+  if (port <= 0) GTEST_SKIP() << "the WebSocket echo peer did not start (python3-websockets?)";
+  const std::string folder = copy_of("sockets");
+  {
+    std::ofstream(folder + "/peer.txt") << port << "\n";
+  }
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  // "hello from printf, over a pipe!" is 31 characters
+  EXPECT_TRUE(app.wait_caption("sockets: echoed 31 characters")) << app.caption() << app.errors();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "sockets"));
   EXPECT_TRUE(app.closes_cleanly());
 }
 

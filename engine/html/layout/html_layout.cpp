@@ -8,6 +8,7 @@
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
 #include "engine/html/layout/html_block_image.h"
+#include "engine/html/layout/html_block_null.h"
 #include "engine/html/layout/html_block_stack.h"
 #include "engine/html/layout/html_block_table.h"
 #include "engine/html/layout/html_block_table_body.h"
@@ -139,6 +140,7 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_table_fixed: r = block_table_fixed::setup(e); break;
     case flow_table_row: r = block_table_row::setup(e); break;
     case flow_table_body: r = block_table_body::setup(e); break;
+    case flow_null: r = null_layout::setup(e); break;
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
