@@ -1084,7 +1084,7 @@ bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
 }
 
 bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (!element_) return false;
+  if (!element_ || evt.is_sinking()) return false;
   element* t = evt.target;
   const bool inside = t && (t == element_ || t->is_inside(element_, false));
   if (!inside && !element_->has_state(ui_state(STATE_CURRENT))) return false;
@@ -1127,7 +1127,10 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
   }
 }
 
+// Key, command and behavior events reach the element twice, sinking and
+// bubbling; the control acts once, as they bubble.
 bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
+  if (evt.is_sinking()) return false;
   const uint32_t phase = evt.code_word & EVENT_CODE_MASK;
   if (phase != COMMAND_CHECK && phase != COMMAND_EXEC) return false;
   const bool exec = phase == COMMAND_EXEC;
@@ -1163,6 +1166,7 @@ bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
 }
 
 bool textarea_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
+  if (evt.is_sinking()) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   if (code == CLICK_EVENT && evt.source && e && evt.source->attributes.get(symbol_v(ATTR_CLASS)) == u"replacement" &&
       paste_allowed(v)) {

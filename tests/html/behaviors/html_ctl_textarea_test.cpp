@@ -254,6 +254,24 @@ TEST_F(TextArea, TypingAndRemoving) {
   }
 }
 
+// Through the view a key sinks and bubbles past the element: the control
+// acts once: a character is typed once, Backspace removes one and Ctrl+Z
+// undoes one step.
+TEST_F(TextArea, KeysThroughTheViewActOnce) {
+  enum : uint32_t { KEY_DOWN = 0, KEY_CHAR = 2 };  // the window's key commands
+  ASSERT_TRUE(make(plain));
+  v->focus_element = e;
+  for (const char16_t* c = u"ab"; *c; ++c) v->on_key(KEY_CHAR, *c, 0, tool::int_v());
+  EXPECT_EQ(text(), "ab");
+  v->on_key(KEY_CHAR, u' ', 0, tool::int_v());
+  v->on_key(KEY_CHAR, u'c', 0, tool::int_v());
+  EXPECT_EQ(text(), "ab c");
+  v->on_key(KEY_DOWN, uint32_t(key_code_by_name(tool::make_slice("Backspace"))), 0, tool::int_v());
+  EXPECT_EQ(text(), "ab ");
+  v->on_key(KEY_DOWN, uint32_t(key_code_by_name(tool::make_slice("KeyZ"))), KEY_STATE_CONTROL, tool::int_v());
+  EXPECT_EQ(text(), "ab c");  // the one removal is undone
+}
+
 TEST_F(TextArea, ArrowDownKeepsItsColumn) {
   ASSERT_TRUE(make(plain));
   ed->set_text(*v, e, tool::make_slice(u"long line\nab\nanother"));
