@@ -101,6 +101,12 @@ class scrollbar : public tool::resource {
   virtual int bar_height(view* v, element* e);
   // The thin overlay indicator (html_scrollbar_indicator.h).
   virtual bool is_overlay() const { return false; }
+  bool is_indicator() const { return is_overlay(); }
+  // Whether the bar may take room from the element's client box at all:
+  // neither an external bar nor an overlay indicator does.
+  bool takes_space() const { return !is_external() && !is_overlay(); }
+  // The size of the bar's box.
+  gool::geom::size_t<int> box_size() const { return gool::geom::size_t<int>(box.width(), box.height()); }
   virtual void on_mouse_enter(view* v, element* e) {}
   virtual void on_mouse_leave(view* v, element* e) {}
   // The part at a point of the element's coordinates; the point is not
@@ -124,7 +130,7 @@ class scrollbar : public tool::resource {
   // Takes room from the element's client box: every own standard bar (an
   // "auto" bar exists only while the content does not fit); never an
   // overlay.
-  bool takes_room() const { return !is_external() && !is_overlay(); }
+  bool takes_room() const { return takes_space(); }
   // Seen at all: any own bar, the overlay included.
   bool is_shown() const { return !is_external(); }
   // The slider can move: the range holds more positions than a page.

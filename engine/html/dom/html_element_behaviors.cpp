@@ -87,6 +87,19 @@ bool element::detach_behavior(view* v, ctl* gone) {
   return false;
 }
 
+void element::detach_behaviors(view* v) {
+  // The chain leaves the element whole before any behavior hears of it, so
+  // a behavior's detach sees an element without behaviors.
+  tool::handle<ctl> chain = behaviors;
+  behaviors = nullptr;
+  while (chain) {
+    const tool::handle<ctl> b = chain;
+    chain = b->next;
+    b->next = nullptr;
+    if (v) b->detach(*v, this);
+  }
+}
+
 bool element::detach_behavior_by_name(view* v, tool::slice<char> name) {
   for (ctl* b = behaviors; b; b = b->next)
     if (b->get_behavior_name().chars() == name && !b->is_persistent()) return detach_behavior(v, b);

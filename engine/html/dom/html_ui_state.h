@@ -34,6 +34,12 @@ struct ui_state {
   ui_state() = default;
   constexpr ui_state(uint64_t bits) : low(uint32_t(bits)), high(uint32_t(bits >> 32)) {}
   constexpr operator uint64_t() const { return (uint64_t(high) << 32) | low; }
+  // The bits a copy of an element keeps: link, disabled, read-only and
+  // synthetic of the low word; bits 33 and 34, content-non-editable and
+  // content-editable of the high one. Every other bit starts clear.
+  static constexpr ui_state clone_mask(ui_state s) {
+    return ui_state((uint64_t(s) & 0x8181u) | (uint64_t(s) & (uint64_t(0x6000006u) << 32)));
+  }
   ui_state& operator|=(uint64_t bits) { return *this = uint64_t(*this) | bits; }
   ui_state& operator&=(uint64_t bits) { return *this = uint64_t(*this) & bits; }
 
@@ -48,6 +54,7 @@ struct ui_state {
   bool is_collapsed() const { return low & 0x400; }
   bool is_drag_over() const { return low & 0x100000; }
   bool is_popup() const { return low & 0x8000000; }
+  bool is_pressed() const { return low & 0x4000000; }
   bool is_owns_popup() const { return low & 0x10000; }
   bool is_owns_focus() const { return high & 0x1000000; }
 

@@ -36,6 +36,13 @@ gool::geom::rect_t<int> element::client_rect(view* v) {
   return const_cast<layout_data*>(d)->kept_sb().client_box(v, this, box, is_rtl(v));
 }
 
+void element::reset_scrollbars() {
+  if (!ldata) return;
+  const scroll_ctx& s = ldata->sb();
+  if (scrollbar* b = s.vsb()) b->release_parts();
+  if (scrollbar* b = s.hsb()) b->release_parts();
+}
+
 void element::place_scrollbars(view* v) {
   layout_data* d = ldata.ptr();
   if (!d || d == null_layout_data() || !d->sb().internals) return;

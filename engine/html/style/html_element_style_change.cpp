@@ -240,7 +240,7 @@ void element::apply_style_change(view* v, document* d) {
   const bool may_start = v && d && d->transitions_enabled && !(flags.bits & EF_ATTACHING_BEHAVIORS) &&
                          v->animation_suspension == 0 && starting != this;
   if (!is_null(old)) {
-    level = style_change_level(old, c_style);
+    level = style::change_kind(old, c_style);
     if (may_start && !is_null(shown_style)) {
       v->starting_element = this;
       v->start_style_animations(this, old_shown, level);

@@ -548,9 +548,20 @@ class view : public iwindow,
   virtual void notify_visibility_changed(element* e, bool visible) {}
   // The element (with its subtree) was taken out of the view's tree.
   virtual void notify_element_detached(element* e) {}
+  // An element's view context is being let go of, and has been
+  // (element::release_view_context); the script view tells the script side.
+  virtual void on_element_releasing(element* e) {}
+  virtual void on_element_released(element* e) {}
+  // Whether an update pass is working through elements now.
+  bool is_inside_update();
   // Starts the element's transitions and animations from the style it was
   // shown with; false when there was nothing to start.
-  virtual bool start_style_animations(element* e, style* shown, int level) { return false; }
+  // The decision of a style change about the element's CSS animators
+  // (html_css_animators.cpp): a content-change effect on a repaint-only
+  // change, else transitions of changed properties, then the keyframe
+  // animation (restarted only when its name changes). `shown` is the style
+  // before the change, the element's c_style the new one.
+  virtual bool start_style_animations(element* e, style* shown, int level);
   // An element whose style was dropped while it reacted to its change: it
   // is restyled with the next update (at least at `level`).
   virtual void defer_restyle(element* e, int level) { add_to_update(e, UPDATE_RESTYLE); }
@@ -629,9 +640,11 @@ class view : public iwindow,
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.
   virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
-  // The images shown while dragging: normal, copy and no-drop. A view that
-  // draws no variants uses the dragged image for all three.
-  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int> offset, tool::handle<gool::image>& normal,
+  // The images shown while dragging: normal, copy and no-drop, and the
+  // mouse point inside them (`offset`, given as the mouse point in the
+  // dragged image). A view that draws no variants uses the dragged image
+  // for all three and leaves the offset.
+  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int>& offset, tool::handle<gool::image>& normal,
                                tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) {
     normal = img;
     copy = img;
@@ -1140,7 +1153,7 @@ class view : public iwindow,
   // event code, reason 1, its name as data) and arms its step on an
   // ANIMATION_TIMER record of the element; 0, or no room for another
   // timer, stops it at once. False when it did not start.
-  bool start_animation(element* e, animation* a, const style* current, const style* previous);
+  virtual bool start_animation(element* e, animation* a, const style* current, const style* previous);
   // start_animation with the element's used style and the one before it.
   bool add_animation(element* e, animation* a);
   // The ANIMATION_TIMER record came due: one step of its animation, if it
@@ -1151,7 +1164,7 @@ class view : public iwindow,
   // the others in order, then calls each stopped one's stop, the last
   // found first, and announces its end (reason 0). The element stops being
   // animating when its chain is empty.
-  void stop_animation(element* e, animation* a);
+  virtual void stop_animation(element* e, animation* a);
   // The same for the animations the predicate selects.
   void stop_animations_if(element* e, const std::function<bool(animation*)>& pred);
   // Switches animation off (on): going off stops, on every animating
