@@ -154,6 +154,13 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
       platform::ime_commit(h, text.data(), text.size());
       return;
     }
+    // Input methods may leave out Xlib's control transform: CONTROL with a
+    // letter (or one of @[\]^_) types its control character, so shortcuts
+    // such as CONTROL+Z never type a "z".
+    if (status == XLookupBoth && text.size() == 1 && (e.state & ControlMask) && !(e.state & Mod1Mask)) {
+      const char16_t c = text[0];
+      if ((c >= u'@' && c <= u'_') || (c >= u'a' && c <= u'z')) text[0] = char16_t(c & 0x1F);
+    }
   } else {
     // Xlib's own lookup gives Latin-1 text
     char buf[64];
