@@ -337,6 +337,21 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // (it goes back on the queue).
   bool run_event_loop(int mode, bool& ok);
 
+  // --- drag images (win_window_drag_images.cpp) ------------------------------------------------------
+  // The pictures of a drag of the image (compose_drag_images,
+  // win_drag_images.h) with the system arrow and the built-in sign images
+  // "dravin:icon-copy-sign.png" and "dravin:icon-none-sign.png", read
+  // through the window's own requests (a sign that does not load is left
+  // out). `offset`, the mouse point in the image, becomes the mouse point
+  // in the pictures. When the arrow has no pixels, all three are the image
+  // itself and the offset stays.
+  void make_drag_images(gool::image* img, html::pointi& offset, tool::handle<gool::image>& plain,
+                        tool::handle<gool::image>& copy, tool::handle<gool::image>& none);
+  void get_drag_images(gool::image* img, gool::geom::point_t<int>& offset, tool::handle<gool::image>& normal,
+                       tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) override {
+    make_drag_images(img, offset, normal, copy, no_drop);
+  }
+
   // --- media ----------------------------------------------------------------------------------------
   // Fills the view's media variables with what the desktop and the window
   // report (win_window_media.cpp): "width"/"height" (the client size, else

@@ -609,9 +609,11 @@ class view : public iwindow,
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.
   virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
-  // The images shown while dragging: normal, copy and no-drop. A view that
-  // draws no variants uses the dragged image for all three.
-  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int> offset, tool::handle<gool::image>& normal,
+  // The images shown while dragging: normal, copy and no-drop, and the
+  // mouse point inside them (`offset`, given as the mouse point in the
+  // dragged image). A view that draws no variants uses the dragged image
+  // for all three and leaves the offset.
+  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int>& offset, tool::handle<gool::image>& normal,
                                tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) {
     normal = img;
     copy = img;
