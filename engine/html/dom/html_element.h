@@ -1976,12 +1976,7 @@ element* find_enabled_target(view* v, element* e);
 // ancestors. (A node without children is no ancestor: no walk then.)
 bool would_loop(const element* e, const node* n);
 
-// The deepest node on both parent chains (a itself when b is a), or null
-// when the two share none.
-node* common_ancestor(node* a, node* b);
-// The deepest element on both parent chains (a's parent when b is a), or
-// null; an ancestor that is no element gives the node's document.
-element* common_parent(node* a, node* b);
+// The nearest common ancestors of two nodes are in html_common_ancestors.h.
 
 // Whether a box at `r` (graphics coordinates) can show inside the
 // graphics' clip rectangle (a dirty area). Clip frames are kept in the
