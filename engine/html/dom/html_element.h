@@ -1645,6 +1645,11 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // Whether hit tests look at the element (and so at its subtree) at all:
+  // not when its style hides it; for pointer input (HIT_POINTER) neither
+  // when it is disabled, takes no pointer events, or its parent is being
+  // scrolled by animation. Any other mode takes every shown element.
+  virtual bool is_hit_testable(view* v, hit_mode mode) const;
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }

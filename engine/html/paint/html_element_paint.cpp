@@ -16,6 +16,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_layer.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
@@ -29,6 +30,7 @@
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -501,10 +503,19 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   }
 }
 
-element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
-  if (!has_record(this)) return nullptr;
+bool element::is_hit_testable(view* v, hit_mode mode) const {
   const style& s = used_style_of(v, this);
-  if (s.is_collapsed()) return nullptr;
+  if (!s.is_visible()) return false;
+  if (mode != HIT_POINTER) return true;
+  if (state.is_disabled()) return false;
+  if (s.pointer_events.is_defined() && s.pointer_events.val() != int(kw::pointer_events::auto_)) return false;
+  element* p = parent_element();
+  return !p || !find_scroll_animator(p);
+}
+
+element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
+  if (!has_record(this) || !is_hit_testable(v, mode)) return nullptr;
+  const style& s = used_style_of(v, this);
   // Hit testing positioned items may lay them out: the record is held.
   const tool::handle<layout_data> record(ldata);
   const layout_data& d = *record;
