@@ -1650,6 +1650,10 @@ class element : public node,
   // when it is disabled, takes no pointer events, or its parent is being
   // scrolled by animation. Any other mode takes every shown element.
   virtual bool is_hit_testable(view* v, hit_mode mode) const;
+  // The element's ::marker box when it is not below the content (z-index
+  // of 0 or more) and holds the point; else what the ::shade box holds
+  // there under the same terms (the shade itself beside its content); null.
+  element* pseudo_box_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }

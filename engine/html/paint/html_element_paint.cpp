@@ -513,6 +513,23 @@ bool element::is_hit_testable(view* v, hit_mode mode) const {
   return !p || !find_scroll_animator(p);
 }
 
+element* element::pseudo_box_at(view* v, point at, hit_mode mode, hit_flag flag) {
+  const tool::handle<css_content> pc(generated_content());
+  if (!pc) return nullptr;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
+    if (!box || z_sign(v, box) < 0) continue;
+    layout_pseudo_box(v, box);
+    if (!has_record(box)) continue;
+    const point pos = box->placed_pos(v);
+    if (!border_box(*box->ldata, pos).contains(at)) continue;
+    if (box == pc->marker.ptr()) return box;
+    // A shade's content is asked; the shade answers for the rest of it.
+    element* hit = box->find_element_at(v, at - pos, mode, flag);
+    return hit ? hit : box;
+  }
+  return nullptr;
+}
+
 element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
   if (!has_record(this) || !is_hit_testable(v, mode)) return nullptr;
   const style& s = used_style_of(v, this);
@@ -520,11 +537,14 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   const tool::handle<layout_data> record(ldata);
   const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
-  // A point on one of the element's own scrollbars is the element's.
-  if (d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The stacking context's items over the content come first.
   if (!d.zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;
+  // Then the ::marker and ::shade boxes not under the content.
+  if (element* hit = pseudo_box_at(v, at, mode, flag)) return hit;
+  // An exact hit on one of the element's own scrollbars is the element's;
+  // an element that shows its overflow has none.
+  if (flag != HIT_NEAREST && d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The floats of the element's context are drawn over its in-flow
   // children, so they are asked first.
   if (d.floats())

@@ -3,11 +3,13 @@
 // elements above them, and the capture element answering for the view.
 #include <gtest/gtest.h>
 
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_airborn.h"
 #include "engine/html/view/html_scroll_animator.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -83,6 +85,31 @@ TEST_F(ViewHit, TheCaptureElementAnswersForTheView) {
 TEST_F(ViewHit, WithoutADocumentNothingIsHit) {
   v->set_doc(nullptr);
   EXPECT_EQ(v->find_element_at(html::pointi(15, 15), true), nullptr);
+}
+
+// A 10 x 10 ::marker box at (5, 5) in green, which starts at (10, 30) in
+// the view: hit before green's content unless its z-index puts it below.
+TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
+  html::element* green = el("green");
+  tool::handle<html::element> marker = new html::element(html::tag::T_DIV);
+  html::style& ms = dravin_test::own_style(marker);
+  ms.display = 3;
+  ms.width = dravin_test::len("10px");
+  ms.height = dravin_test::len("10px");
+  marker->ensure_layout(v);
+  marker->set_pos({5, 5});
+  green->set_generated_content(new html::css_content);
+  green->generated_content()->marker = marker;
+  const struct {
+    int z;
+    bool hit;
+  } rows[] = {{-1, false}, {0, true}, {2, true}};
+  for (const auto& r : rows) {
+    ms.z_index = r.z;
+    EXPECT_EQ(at(20, 40), r.hit ? marker.ptr() : green) << "z-index " << r.z;
+    EXPECT_EQ(at(30, 40), green) << "beside the marker, z-index " << r.z;
+  }
+  green->set_generated_content(nullptr);
 }
 
 // Rows 10 high from the top of a 40-pixel scroller: a button, an overlay
