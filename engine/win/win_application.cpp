@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/gool/gool_globals.h"
+#include "engine/html/behaviors/html_windowed_element.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/win/win_globals.h"
@@ -52,7 +53,11 @@ void wake_loop_thread() {
 } // namespace
 
 startup_steps& registration_steps() {
-  static startup_steps steps;
+  static startup_steps steps = [] {
+    startup_steps s;
+    s.windowed = html::behavior::init_windowed;
+    return s;
+  }();
   return steps;
 }
 

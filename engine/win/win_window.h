@@ -268,7 +268,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Drags the data set out of the window (html::drop_target::do_drag)
   // with the view's dragging flag set for the call.
   bool do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
-               html::pointi hot_spot);
+               html::pointi hot_spot) override;
 
   // --- state and frame --------------------------------------------------------------------------
   int get_window_state() override;

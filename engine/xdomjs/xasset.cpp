@@ -136,6 +136,10 @@ JSValue asset_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
     if (m.func && m.func(a, uint32_t(n), as_dv(args), as_dv(&result))) return to_js<tool::value>(ctx, result);
   } catch (om::error& e) {
     return e.raise(ctx);
+  } catch (tool::error& e) {
+    // An engine object's own failure: the script hears its message as an
+    // error, never as an ordinary result.
+    return JS_ThrowInternalError(ctx, "%s", e.what());
   }
   const tool::string text = tool::string::format("method %s::%s", atom_text(ctx, pp->name, 63).c_str(),
                                                  atom_text(ctx, m.name, 63).c_str());
@@ -192,7 +196,13 @@ JSValue asset_get(JSContext* ctx, JSValueConst obj, JSAtom key, JSValueConst) {
       return JS_NewCFunctionData(ctx, asset_method, int(pp->methods[m].params), m, 1, const_cast<JSValue*>(&self));
     }
     const int p = find_property(pp, key, pf);
-    if (p >= 0) return property_value(ctx, a, pp->properties[p]);
+    if (p >= 0) {
+      try {
+        return property_value(ctx, a, pp->properties[p]);
+      } catch (tool::error& e) {
+        return JS_ThrowInternalError(ctx, "%s", e.what());
+      }
+    }
     if (pp->item_getter) {
       tool::value k;
       if (key & atom_tagged_int) {

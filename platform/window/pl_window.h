@@ -230,6 +230,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
 // WM_DESTROY then WM_NCDESTROY, children first; releases capture and
 // focus held by the window. FALSE for an unknown window.
 BOOL DestroyWindow(HWND window);
+// Raises an accessibility event for an object of a window: recorded for
+// the accessibility layer (platform::take_win_events).
+void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id);
 BOOL IsWindow(HWND window);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wp, LPARAM lp);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wp, LPARAM lp);
@@ -596,5 +599,16 @@ bool begin_window_move(HWND window);
 UINT vk_from_keysym(unsigned long keysym);
 // The key symbol a virtual key types unshifted; 0 for a code without one.
 unsigned long keysym_from_vk(UINT vk);
+
+// The accessibility events NotifyWinEvent raised, oldest first, kept
+// until taken (the accessibility layer's listener takes them as they come).
+struct win_event_record {
+  DWORD event;
+  HWND window;
+  LONG object_id;
+  LONG child_id;
+};
+// Hands each recorded event to the sink, oldest first, and forgets them.
+void take_win_events(void (*sink)(const win_event_record& r, void* data), void* data);
 
 } // namespace platform

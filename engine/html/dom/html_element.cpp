@@ -249,7 +249,7 @@ bool element::query_behaviors() {
 
 bool element::ask_behaviors(tool::handle<element>& out) {
   for (ctl* b = behaviors; b; b = b->next)
-    if (b->focus_delegate(this, out)) return true;
+    if (b->get_focus_delegate(this, out)) return true;
   return false;
 }
 
@@ -540,12 +540,32 @@ void element::reset_style() {
   // element's own stays.
   if (style_set && style_set->element != this) style_set = nullptr;
   if (behaviors) behaviors->on_style_reset(this);
+  // The scrollbars' part styles and the theme's answers follow the style.
+  reset_scrollbars();
+  theme_cache = tool::ustring();
   flags.bits &= ~EF_INHERITED_STATE_VALID;
   flags.layout_bits &= ~LF_MARKER_PLACED;
   if (!(flags.bits & EF_KEEP_STYLES)) {
     c_style = null_style();
     cascaded_style = null_style();
   }
+}
+
+bool element::on_style_applied(view* v) {
+  // Every element of the layout subtree, without recursion; a document
+  // below keeps its own bindings.
+  tool::array<tool::handle<element>> pending;
+  pending.push(this);
+  while (pending.size()) {
+    const tool::handle<element> e = pending.pop();
+    const style* s = e->used_style(v);
+    if (v && s && (s->prototype.length() || s->aspect.items)) v->notify_style_changed(e, nullptr);
+    tool::array<tool::handle<element>> children;
+    e->collect_layout_children(children);
+    for (int i = children.size() - 1; i >= 0; --i)
+      if (!children[i]->is_document()) pending.push(children[i]);
+  }
+  return false;
 }
 
 void element::reset_styles_deep() {

@@ -45,6 +45,10 @@ class graphics;
 struct affine_mtx;
 }  // namespace gool
 
+namespace tool {
+class spell_checker;
+}
+
 namespace html {
 
 class layout_data;
@@ -695,6 +699,11 @@ class element : public node,
   // The layout children with the generated pseudo-elements: ::marker and
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  // Offers a spell check with the checker of the editor's language to each
+  // of collect_children_with_pseudo in order; text blocks then check their
+  // own text once per layout and mark each misspelled word "misspell"
+  // (html_text_spellcheck.cpp).
+  virtual void spellcheck(view* v, tool::spell_checker* checker);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.
@@ -957,9 +966,39 @@ class element : public node,
   // and overflows, logical side mapping, collapsed border spacing, auto
   // side margins.
   virtual void adjust_style(view* v, document* d, style* s);
-  // The element's presentational attributes as a property list; none for
-  // an element that has no such attributes.
-  virtual style_prop_list* attribute_style(view* v, document* d) { return nullptr; }
+  // The element's presentational attributes (html_attribute_styles.cpp) as
+  // a new property list, applied with the weight of presentational
+  // attributes: after the intrinsic style, before every sheet. Null when no
+  // rule of the element's tag declared anything; an SVG element always
+  // gets a list, empty or not. Called again for every cascade, never
+  // cached. Side effects: "dir" sets the ltr or rtl state, OPTION and
+  // OPTIONS take their tree-node state, and "styleset" replaces
+  // `style_set`. Numbers saturate at the 32-bit range, border widths at
+  // the 16-bit range of the layout record; FONT sizes beyond 1..7 give the
+  // nearest size keyword.
+  virtual tool::handle<style_prop_list> attribute_styles(view* v, document* d);
+  // The SVG presentation attributes of `attrs`, from the last to the first,
+  // each parsed as its property's value against the document's URL, into
+  // `list`.
+  static void svg_attribute_styles(view* v, document* d, element* e, const attribute_bag& attrs, style_prop_list* list);
+  // The boolean reading of an attribute text: anything but "false", "no"
+  // and "off" (exact words) is true.
+  static bool parse_bool(tool::slice<char16_t> text);
+  // State from attributes, once per element (html_element_attr_state.cpp;
+  // nothing once EF_STATE_INITIALIZED is set, by this or by any state
+  // change): an OPTION without OPTION children and without "expanded" or
+  // "collapsed" loses both states, a tree-node OPTION not yet a node starts
+  // collapsed; "disabled", "readonly" and "checked" set or clear their
+  // bits; a present "expanded" expands (true) or collapses; a rendered
+  // element is a link exactly when it has "href". Answers the element.
+  // Not yet called on the way to the first effective state: code that sets
+  // stored bits directly does not mark the state taken.
+  element* init_state_from_attributes();
+  // The "name" and "key" attributes as UTF-8, empty when absent; "lang"
+  // in small letters.
+  tool::string& name_attr(tool::string& out) const;
+  tool::string& key_attr(tool::string& out) const;
+  tool::ustring& lang_attr(tool::ustring& out) const;
   // Moves the "style" attribute into a new runtime style map (parsed as
   // declarations), removing the attribute; false when there is none.
   bool move_style_attribute(document* d);
@@ -1051,8 +1090,14 @@ class element : public node,
   // The previous element sibling's computed style, when this element may
   // take it over; else null.
   virtual style* find_shareable_style() const;
-  // Forgets the computed styles (unless they are kept).
+  // Forgets what the style decided: a style set taken over from an
+  // ancestor, the first behavior hears of it, the scrollbars' part styles
+  // and the theme cache go; then the computed styles (unless they are kept).
   virtual void reset_style();
+  // Offers the element and every element of its layout subtree (documents
+  // below excepted) whose used style names a script class or aspects to
+  // the view's script binding. Iterative. Answers false.
+  bool on_style_applied(view* v);
   // reset_style over the element's subtree.
   void reset_styles_deep();
   // Asks the view for an update of the element.
@@ -1131,6 +1176,37 @@ class element : public node,
   element* get_position_container(view* v);
   // The nearest positioned layout ancestor, else the element's document.
   element* nearest_positioned_ancestor(view* v) const;
+  // --- out-of-flow sizing and placing (html_element_positioned.cpp) ------------------------
+  // Sizes a positioned element and answers where its box (the dimension
+  // box) lies in the content coordinates of `ancestor`, the owner of its
+  // stacking context. A relative box keeps its size and moves from its
+  // static place by its offsets (taken of a zero container: percentages
+  // move nothing; left wins over right, top over bottom). An absolute or
+  // fixed one is placed against the padding box of its containing block
+  // (the nearest positioned ancestor; the document for fixed): a box with
+  // one side set ends or starts that far inside it, with both sides set it
+  // spans between them (its height never below its min-height), with none
+  // it stays at its static place; "*" lengths among its sides, size,
+  // borders and paddings share the containing block's span. Under the
+  // "left-to-right" side mapping left and right swap.
+  gool::geom::point_t<int> place_positioned(view* v, element* ancestor);
+  // Sizes a popup or tooltip to fit `available` (its borders and paddings
+  // taken off; a zero side is unbounded), "*" lengths shared over
+  // `container`.
+  void measure_to_fit(view* v, gool::geom::size_t<int> container, gool::geom::size_t<int> available);
+  // Sizes the element to exactly z.
+  void measure_at(view* v, gool::geom::size_t<int> z);
+  // Where the element's box lies in the content coordinates of an
+  // ancestor, through the layout parents (their relative shifts and scroll
+  // offsets counted); (0, 0) for the element itself.
+  gool::geom::point_t<int> offset_in_ancestor(view* v, element* ancestor);
+  // The offset from `ancestor`'s content to the content of the box the flow
+  // placed this element in (its layout parent): the parents' flow places up
+  // to the ancestor (a relative shift not counted), less their scroll
+  // offsets, a table row's place left to its own parent; an absolute or
+  // fixed parent counts where its stacking context placed it. (0, 0)
+  // without a layout parent.
+  gool::geom::point_t<int> static_offset(view* v, element* ancestor);
   // The selection of the first behavior in the chain that keeps one, else
   // the parent's, up the tree; null when none does (html_selection_ctx.h).
   selection_ctx* get_selection();
@@ -1181,8 +1257,8 @@ class element : public node,
   // record, split by the box sizing into outer and inner parts, in a
   // container of the size given (the vertical edges measure percentages
   // against 0). Answers the declared upper bounds of the ten edges.
-  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
-  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
   // Resets the layout and used style of the element and its subtree.
@@ -1320,6 +1396,9 @@ class element : public node,
   bool forward_timer_to_scrollbars(view* v, uint32_t id);
   // The dimension box less the scrollbars that take room.
   gool::geom::rect_t<int> client_rect(view* v);
+  // Both scrollbars of the element's scroll record, when it has them,
+  // drop their part styles (html_element_scrollbars.cpp).
+  void reset_scrollbars();
   // Scroll position, client size and content extent.
   virtual void get_scroll_geometry(view* v, scroll_geometry& g);
   // Runs after the vertical scrollbar came, went or changed.
@@ -1654,6 +1733,17 @@ class element : public node,
   // of 0 or more) and holds the point; else what the ::shade box holds
   // there under the same terms (the shade itself beside its content); null.
   element* pseudo_box_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The in-flow layout child hit under a point of the element's content
+  // coordinates, its answer taken (topmost child first); null when no child
+  // answers. find_element_at asks it between the stacking items and the
+  // element itself; the block flows replace the walk over every child with
+  // a search by vertical place.
+  virtual element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
+  // A child's answer for a point of this element's content coordinates:
+  // the point moved into the child (through its transform, where it is
+  // painted); null when the child does not answer or its transform cannot
+  // be undone.
+  static element* child_answer_at(view* v, element* c, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }
@@ -1820,9 +1910,21 @@ class element : public node,
   // element; false, outputs untouched, when it has none to offer.
   virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
   virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
-  // The attribute's value, else the value of the style variable of that
-  // name; false when neither is there.
+  // A behavior parameter (html_element_parameters.cpp): the element's own
+  // attribute of that name when present (in the number forms: when its
+  // text reads as a number), else the used style's custom value of that
+  // name; false when neither is there. A style value attr("x") reads the
+  // attribute x of the element (of its owner on a pseudo-element),
+  // parent-attr("x") that of its parent (false at the root), each again by
+  // this rule; chains of redirections end after a few steps.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
+  bool get_attr_or_style(tool::slice<char> name, int& out);
+  bool get_attr_or_style(tool::slice<char> name, double& out);
+  // The own attribute's text read as a number; false when absent or no
+  // number.
+  bool get_attr_number(tool::slice<char> name, double& out) const;
+  // Whether the element carries the attribute "disabled".
+  bool has_disabled_attr() const;
 
   // --- accessibility (html_element_accessibility.cpp) --------------------------------------
   // What the platform's accessibility layer asks of an element. Each asks

@@ -54,6 +54,7 @@ struct ui_state {
   bool is_collapsed() const { return low & 0x400; }
   bool is_drag_over() const { return low & 0x100000; }
   bool is_popup() const { return low & 0x8000000; }
+  bool is_pressed() const { return low & 0x4000000; }
   bool is_owns_popup() const { return low & 0x10000; }
   bool is_owns_focus() const { return high & 0x1000000; }
 

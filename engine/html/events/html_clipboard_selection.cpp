@@ -7,7 +7,7 @@
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_range_writers.h"
-#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "platform/clipboard/pl_clipboard.h"
 
 namespace html::clipboard {

@@ -51,6 +51,8 @@ class applied_style_list {
   void apply_for_states(element_context* ctx, style* target, uint32_t parts, const mark_set& marks);
 
   bool has_unshared = false;
+  // The element's presentational attributes gave a list.
+  bool presentational = false;
   tool::string style_set;
   tool::string style_set_base;
   tool::int_v content_isolate;

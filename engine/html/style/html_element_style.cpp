@@ -187,7 +187,10 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   list.style_set_base = intrinsic ? intrinsic->set_base_name : tool::string();
   if (is_document_fragment()) return parent;
 
-  if (style_prop_list* attrs = attribute_style(v, d)) list.add(attrs, STYLE_ALL_PARTS, false);
+  if (tool::handle<style_prop_list> attrs = attribute_styles(v, d)) {
+    list.add(attrs, STYLE_ALL_PARTS, false);
+    list.presentational = true;
+  }
   if (master) master->apply_rules(this, nullptr, list, false);
 
   const tool::string first_set = list.style_set;
@@ -227,7 +230,7 @@ void element::compute_style(view* v, document* d) {
   matched_style_cache& matched = d->get_style_bag().matched;
   matched_style_cache::key key;
   const bool keyed = tag.val() != tag::T_HTML && !runtime_style() && !animations() && !own_style_vars(this, false) &&
-                     !attribute_style(v, d) && matched_style_cache::make_key(list, this, v, d->c_style, key);
+                     !list.presentational && matched_style_cache::make_key(list, this, v, d->c_style, key);
   style* known = keyed ? matched.find(key) : nullptr;
   if (known) {
     cascaded_style = known;

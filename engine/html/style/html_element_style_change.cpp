@@ -34,7 +34,7 @@ void unregister_behavior_factory(behavior_factory* f) {
   if (i >= 0) factories().remove(i);
 }
 
-tool::handle<ctl> create_behavior(element* e, tool::slice<char> name) {
+tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name) {
   for (behavior_factory* f : factories())
     if (tool::handle<ctl> b = f->create(e, name)) return b;
   return tool::handle<ctl>();
@@ -240,7 +240,7 @@ void element::apply_style_change(view* v, document* d) {
   const bool may_start = v && d && d->transitions_enabled && !(flags.bits & EF_ATTACHING_BEHAVIORS) &&
                          v->animation_suspension == 0 && starting != this;
   if (!is_null(old)) {
-    level = style_change_level(old, c_style);
+    level = style::change_kind(old, c_style);
     if (may_start && !is_null(shown_style)) {
       v->starting_element = this;
       v->start_style_animations(this, old_shown, level);

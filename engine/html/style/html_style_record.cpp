@@ -399,53 +399,97 @@ bool style::operator==(const style& o) const {
 
 namespace {
 
-// The fields whose change moves boxes: the element and its neighbours are
-// laid out again.
-bool same_layout(const style& a, const style& b) {
+// A field that differs, where the first record decides whether it counts:
+// a field the first record leaves unset is not compared.
+template <class T> bool differs_when_set(const T& a, const T& b) {
+  return style_field::is_set(a) && !style_field::same(a, b);
+}
+
+// The members that select the element's layout: what the parent lays out
+// around it changes. The position kind is left to the positioning test, so
+// that a box that only starts or stops being positioned is re-positioned,
+// not laid out with its parent.
+bool structural_differs(const style& a, const style& b) {
   using style_field::same;
-  return same(a.display, b.display) && same(a.flow, b.flow) && same(a.flow_columns, b.flow_columns) &&
-         same(a.flow_rows, b.flow_rows) && same(a.font_family, b.font_family) &&
-         same(a.font_size, b.font_size) && same(a.font_style, b.font_style) &&
-         same(a.font_weight, b.font_weight) && same(a.line_height, b.line_height) &&
-         same(a.letter_spacing, b.letter_spacing) && same(a.white_space, b.white_space) &&
-         same(a.word_wrap, b.word_wrap) && same(a.word_break, b.word_break) &&
-         same(a.text_transform, b.text_transform) && same(a.direction, b.direction) &&
-         same(a.tab_size, b.tab_size) && same(a.text_indent, b.text_indent) && same(a.text_align, b.text_align) &&
-         same(a.list_style_type, b.list_style_type) && same(a.list_style_position, b.list_style_position) &&
-         same(a.margin, b.margin) && same(a.padding, b.padding) && same(a.border_width, b.border_width) &&
-         same(a.border_style, b.border_style) && same(a.box_sizing, b.box_sizing) &&
-         same(a.float_value, b.float_value) && same(a.clear, b.clear) && same(a.visibility, b.visibility) &&
-         same(a.overflow_x, b.overflow_x) && same(a.overflow_y, b.overflow_y) &&
-         same(a.vertical_align, b.vertical_align) && same(a.content, b.content) &&
-         same(a.border_collapse, b.border_collapse) && same(a.border_spacing_x, b.border_spacing_x) &&
-         same(a.border_spacing_y, b.border_spacing_y) && same(a.zoom, b.zoom) &&
-         a.pseudo_elements == b.pseudo_elements;
+  const int va = a.visibility.is_defined() ? a.visibility._v : 0;
+  const int vb = b.visibility.is_defined() ? b.visibility._v : 0;
+  return differs_when_set(a.display, b.display) || va != vb || differs_when_set(a.overflow_x, b.overflow_x) ||
+         differs_when_set(a.overflow_y, b.overflow_y) || !same(a.flow, b.flow) ||
+         !same(a.flow_columns, b.flow_columns) || !same(a.flow_rows, b.flow_rows) ||
+         !same(a.float_value, b.float_value) || !same(a.clear, b.clear) || !same(a.box_sizing, b.box_sizing) ||
+         !same(a.border_collapse, b.border_collapse) || !same(a.border_spacing_x, b.border_spacing_x) ||
+         !same(a.border_spacing_y, b.border_spacing_y) || !same(a.vertical_align, b.vertical_align) ||
+         !same(a.content, b.content) || !same(a.zoom, b.zoom) || a.pseudo_elements != b.pseudo_elements ||
+         !same(a.white_space, b.white_space) || !same(a.direction, b.direction) ||
+         !same(a.list_style_type, b.list_style_type) || !same(a.list_style_position, b.list_style_position);
+}
+
+bool hides(const style& s) {
+  const bool none = s.display.is_defined() && s.display._v == 0;
+  const int vis = s.visibility.is_defined() ? s.visibility._v : 0;
+  return none || vis == int(kw::visibility::collapse) || vis == int(kw::visibility::none);
 }
 
 // Where a positioned box stands and how it stacks.
-bool same_position(const style& a, const style& b) {
+bool positioning_differs(const style& a, const style& b) {
   using style_field::same;
-  return same(a.position, b.position) && same(a.z_index, b.z_index) && same(a.left, b.left) &&
-         same(a.top, b.top) && same(a.right, b.right) && same(a.bottom, b.bottom) &&
-         a.transforms == b.transforms;
+  if (!same(a.position, b.position) || !same(a.z_index, b.z_index) || !(a.transforms == b.transforms)) return true;
+  const bool positioned = a.position.is_defined() && a.position._v > 0;
+  return positioned && (hides(a) != hides(b) || !same(a.left, b.left) || !same(a.top, b.top) ||
+                        !same(a.right, b.right) || !same(a.bottom, b.bottom));
 }
 
-// The box's own size.
-bool same_size(const style& a, const style& b) {
+// A border's used width: none without a border style.
+length_v used_border(const style& s, int side) {
+  const bool styled = s.border_style[side].is_defined() && s.border_style[side]._v != 0;
+  return styled ? s.border_width[side] : length_v();
+}
+
+// The text and the box's own sizes: the element is laid out again.
+bool box_or_text_differs(const style& a, const style& b) {
   using style_field::same;
-  return same(a.width, b.width) && same(a.height, b.height) && same(a.min_width, b.min_width) &&
-         same(a.min_height, b.min_height) && same(a.max_width, b.max_width) && same(a.max_height, b.max_height);
+  if (differs_when_set(a.font_family, b.font_family) || differs_when_set(a.font_size, b.font_size) ||
+      differs_when_set(a.font_style, b.font_style) || differs_when_set(a.font_weight, b.font_weight) ||
+      differs_when_set(a.font_rendering_mode, b.font_rendering_mode) ||
+      differs_when_set(a.font_variant_caps, b.font_variant_caps) ||
+      differs_when_set(a.font_variant_ligatures, b.font_variant_ligatures) ||
+      differs_when_set(a.line_height, b.line_height) || differs_when_set(a.letter_spacing, b.letter_spacing) ||
+      differs_when_set(a.word_wrap, b.word_wrap) || differs_when_set(a.word_break, b.word_break) ||
+      differs_when_set(a.text_transform, b.text_transform) || differs_when_set(a.tab_size, b.tab_size))
+    return true;
+  if (!same(a.text_indent, b.text_indent) || !same(a.text_align, b.text_align)) return true;
+  for (int side = 0; side < 4; ++side)
+    if (!same(used_border(a, side), used_border(b, side))) return true;
+  return !same(a.margin, b.margin) || !same(a.padding, b.padding) || !same(a.width, b.width) ||
+         !same(a.height, b.height) || !same(a.min_width, b.min_width) || !same(a.min_height, b.min_height) ||
+         !same(a.max_width, b.max_width) || !same(a.max_height, b.max_height);
 }
 
 } // namespace
 
-int style_change_level(const style* was, const style* now) {
-  if (was == now) return 0;
-  if (!was || !now) return 5;
-  if (!same_layout(*was, *now)) return 5;
-  if (!same_position(*was, *now)) return 3;
-  if (!same_size(*was, *now)) return 4;
-  return *was == *now ? 0 : 2;
+int style::change_kind(const style* previous, const style* current) {
+  if (previous == current) return 0;
+  if (!previous || !current) return 5;
+  if (structural_differs(*previous, *current)) return 5;
+  if (positioning_differs(*previous, *current)) return 3;
+  if (box_or_text_differs(*previous, *current)) return 4;
+  return *previous == *current ? 0 : 2;
+}
+
+int style::initial_kind(const style* s) {
+  static const tool::handle<style> empty(new style());
+  if (!s) return 2;
+  if (structural_differs(*s, *empty)) return 5;
+  if (style_field::is_set(s->left) || style_field::is_set(s->top) || style_field::is_set(s->right) ||
+      style_field::is_set(s->bottom))
+    return 3;
+  if (box_or_text_differs(*s, *empty)) return 4;
+  return 2;
+}
+
+bool style::has_positive_pair(const style* s) {
+  return s && ((s->overflow_x.is_defined() && s->overflow_x._v >= 1) ||
+               (s->overflow_y.is_defined() && s->overflow_y._v >= 1));
 }
 
 bool style::has_animation() const {

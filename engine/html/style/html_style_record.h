@@ -390,6 +390,24 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // An animation is named, with a duration other than 0 and an iteration
   // count other than 0.
   bool has_animation() const;
+
+  // --- change kinds (the update kinds a change asks for) -------------------------------------
+  // How much a change from `previous` to `current` asks of the element,
+  // the first test that holds deciding: 0 the same record; 5 a structural
+  // member differs (display and the overflows counted only where the
+  // previous record sets them, visibility unset as visible, flow,
+  // floats, table spacing, generated content, direction, white space, list
+  // markers); 3 the position kind or stacking differs, or for a positioned
+  // record its hiding or one of its four offsets; 4 the text metrics (each
+  // counted only where the previous record sets it), indent and alignment,
+  // the used border widths, paddings, margins or sizes and their limits; 2
+  // any other member; 0 when none differs.
+  static int change_kind(const style* previous, const style* current);
+  // The kind of a record against an empty one: 5 any structural member
+  // set, else 3 any offset set, else 4 any text or box member set, else 2.
+  static int initial_kind(const style* s);
+  // An overflow of at least "hidden" on either axis.
+  static bool has_positive_pair(const style* s);
   // The larger of overflow-x and overflow-y.
   int larger_overflow() const;
   // The top and bottom border widths, paddings and margins counted where
@@ -533,11 +551,6 @@ style* null_style();
 // that is not this one is a resolved one (the record is only ever made
 // through null_style()).
 extern style* null_style_made;
-
-// How much a change from one record to another asks of the element: 0 the
-// same, 5 layout (boxes move), 3 position and stacking, 4 the box's own
-// size, 2 a repaint.
-int style_change_level(const style* was, const style* now);
 
 // Scales corner radii (pixels, corner order) so that adjacent radii fit a
 // box: the factor is the smallest of 1 and each edge's length over the sum

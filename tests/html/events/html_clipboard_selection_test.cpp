@@ -19,7 +19,7 @@
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_range_writers.h"
-#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/tool/tl_ustring.h"
 #include "platform/window/pl_window.h"

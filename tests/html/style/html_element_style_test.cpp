@@ -35,7 +35,7 @@ tool::slice<uint8_t> bytes(const char* s) { return tool::slice<uint8_t>(reinterp
 class named_behavior : public html::ctl {
  public:
   named_behavior(const tool::string& n, std::vector<std::string>* log) : ctl(STYLE_CHANGE_GROUP), name(n), log(log) {}
-  tool::string get_name() const override { return name; }
+  tool::string get_behavior_name() const override { return name; }
   bool attach(html::view&, element*) override {
     log->push_back("+" + std::string(name.c_str()));
     return true;
@@ -210,13 +210,12 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
   } rows[] = {
       {"li.k { color: red }", "<ul><li id=a class=k>1</li><li id=b class=k>2</li></ul>", nullptr, true, true,
        "ids no rule tests: one record"},
-      {"li.k { color: red }", "<ul id=one><li id=a class=k>1</li></ul><ul id=two><li id=b class=k>2</li></ul>",
-       nullptr, true, true, "cousins under equal parent records"},
+      {"li.k { color: red }", "<ul id=one><li id=a class=k>1</li></ul><ul id=two><li id=b class=k>2</li></ul>", nullptr,
+       true, true, "cousins under equal parent records"},
       {"li[data-k=v] { color: red }", "<ul><li id=a data-k=v>1</li><li id=b data-k=w>2</li></ul>", nullptr, false,
        false, "an attribute a rule tests"},
-      {"#one li { color: red }",
-       "<div id=one><ul><li id=a>1</li></ul></div><div id=two><ul><li id=b>2</li></ul></div>", nullptr, false, false,
-       "equal parent records, an ancestor a rule tests"},
+      {"#one li { color: red }", "<div id=one><ul><li id=a>1</li></ul></div><div id=two><ul><li id=b>2</li></ul></div>",
+       nullptr, false, false, "equal parent records, an ancestor a rule tests"},
       {"li:first-child { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, false,
        "the first child and the second"},
       {"li:first-child { color: red }", "<ul id=list><li id=a>1</li><li id=b>2</li></ul>",
@@ -230,13 +229,14 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
        true, false, ":first-child after a move"},
       {"li + li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, false,
        "a sibling combinator"},
-      {"ul { --c: #00ff00 } li { color: var(--c) }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false,
-       true, "a record that read a variable is not kept"},
+      {"ul { --c: #00ff00 } li { color: var(--c) }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, true,
+       "a record that read a variable is not kept"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
        [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, true, true,
        "a state no rule tests"},
       {"li:checked { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
-       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, false, false, "a state a rule tests"},
+       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, false, false,
+       "a state a rule tests"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b style='width: 2px'>2</li></ul>", nullptr, false, false,
        "a style attribute"},
   };
@@ -564,6 +564,54 @@ TEST_F(ElementStyle, EmptyingAListRestylesEachChildBoundedTimes) {
     for (int i = 0; i < n; ++i) EXPECT_LE(counts[i], 2) << r.why << ", child " << i;
     for (const tool::handle<element>& k : kids) k->behaviors = nullptr;
   }
+}
+
+// The view's script binding, recording whom it is offered.
+class binding_view : public style_view {
+ public:
+  void notify_style_changed(element* e, style* was) override {
+    if (!was) bound.push_back(dravin_test::u8(e->get_id_attr()));
+  }
+  std::vector<std::string> bound;
+};
+
+TEST_F(ElementStyle, StyleAppliedReachesTheScriptBindingThroughTheSubtree) {
+  html::names_init(true);
+  html::set_master_css(bytes(""), false);
+  tool::handle<binding_view> bv = new binding_view;
+  v = bv;
+  doc = dravin_test::parse(
+      "<style>.cls { prototype: Widget }</style>"
+      "<div id=top><p id=plain><span id=deep class=cls>x</span></p><b id=mid class=cls>y</b></div>",
+      v);
+  doc->set_view(v);
+  v->root_doc = doc;
+  // Deep enough that a recursive walk would exhaust the stack.
+  element* chain = el("deep");
+  for (int i = 0; i < 20000; ++i) {
+    tool::handle<element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+    chain->append_child(d, nullptr);
+    chain = d;
+  }
+  EXPECT_FALSE(el("top")->on_style_applied(v));
+  std::sort(bv->bound.begin(), bv->bound.end());
+  EXPECT_EQ(bv->bound, (std::vector<std::string>{"deep", "mid"}))
+      << "the top has no prototype, its children are visited";
+}
+
+TEST_F(ElementStyle, ResetStyleKeepsKeptStyles) {
+  load("", "<div id=kept></div><div id=dropped></div>");
+  element* kept = el("kept");
+  element* dropped = el("dropped");
+  const style* k = kept->ensure_style();
+  dropped->ensure_style();
+  kept->theme_cache = tool::ustring(u"theme");
+  kept->flags.bits |= html::EF_KEEP_STYLES;
+  kept->reset_style();
+  dropped->reset_style();
+  EXPECT_EQ(kept->c_style.ptr(), k);
+  EXPECT_TRUE(kept->theme_cache.is_empty()) << "the theme cache goes in any case";
+  EXPECT_EQ(dropped->c_style.ptr(), html::null_style());
 }
 
 } // namespace

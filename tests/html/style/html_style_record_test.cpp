@@ -279,6 +279,86 @@ TEST_F(StyleRecord, LoadsItsImages) {
   EXPECT_TRUE(c->state.is_undefined());
 }
 
+// The update kind a change asks for, one member changed per row, the
+// first test that holds deciding.
+TEST_F(StyleRecord, ChangeKinds) {
+  struct row {
+    void (*change)(style& s);
+    int kind;
+    const char* why;
+  } rows[] = {
+      {[](style&) {}, 0, "equal records"},
+      {[](style& s) { s.color = gool::color_v(gool::argb(1, 2, 3, 255)); }, 2, "a colour only repaints"},
+      {[](style& s) { s.padding[0] = length_v(3, unit_type::px); }, 4, "a padding lays the element out"},
+      {[](style& s) { s.width = length_v(30, unit_type::px); }, 4, "a size"},
+      {[](style& s) { s.font_size = length_v(30, unit_type::px); }, 4, "text metrics set by the first record"},
+      {[](style& s) { s.left = length_v(4, unit_type::px); }, 3, "an offset of a positioned box"},
+      {[](style& s) { s.z_index = 3; }, 3, "stacking"},
+      {[](style& s) { s.display = 1; }, 5, "display"},
+      {[](style& s) { s.overflow_y = 3; }, 5, "overflow"},
+      {[](style& s) { s.visibility = 2; }, 5, "visibility (unset is visible)"},
+      {[](style& s) { s.border_width[1] = length_v(9, unit_type::px); }, 2,
+       "a border width without a style is no width"},
+  };
+  for (const row& r : rows) {
+    tool::handle<style> a(new style()), b(new style());
+    for (style* s : {a.ptr(), b.ptr()}) {
+      s->position = 1;
+      s->display = 3;
+      s->overflow_y = 0;
+      s->font_size = length_v(12, unit_type::px);
+      s->left = length_v(1, unit_type::px);
+    }
+    r.change(*b);
+    EXPECT_EQ(style::change_kind(a, b), r.kind) << r.why;
+  }
+  tool::handle<style> one(new style());
+  EXPECT_EQ(style::change_kind(one, one), 0) << "a record with itself";
+  // An offset of a static box is only a repaint.
+  tool::handle<style> a(new style()), b(new style());
+  b->left = length_v(4, unit_type::px);
+  EXPECT_EQ(style::change_kind(a, b), 2);
+  // Members the first record leaves unset are not compared.
+  tool::handle<style> unset(new style()), shown(new style());
+  shown->display = 1;
+  EXPECT_EQ(style::change_kind(unset, shown), 2);
+  EXPECT_EQ(style::change_kind(shown, unset), 5);
+}
+
+TEST_F(StyleRecord, InitialKindsAndOverflowPairs) {
+  struct {
+    void (*set)(style& s);
+    int kind;
+  } rows[] = {
+      {[](style&) {}, 2},
+      {[](style& s) { s.color = gool::color_v(gool::argb(1, 2, 3, 255)); }, 2},
+      {[](style& s) { s.margin[0] = length_v(1, unit_type::px); }, 4},
+      {[](style& s) { s.top = length_v(1, unit_type::px); }, 3},
+      {[](style& s) {
+         s.top = length_v(1, unit_type::px);
+         s.display = 3;
+       },
+       5},
+  };
+  for (const auto& r : rows) {
+    tool::handle<style> s(new style());
+    r.set(*s);
+    EXPECT_EQ(style::initial_kind(s), r.kind);
+  }
+  struct {
+    int x, y;
+    bool positive;
+  } pairs[] = {{0, 0, false}, {-1, 0, false}, {1, 0, true}, {0, 3, true}, {5, -1, true}};
+  for (const auto& p : pairs) {
+    tool::handle<style> s(new style());
+    s->overflow_x = p.x;
+    s->overflow_y = p.y;
+    EXPECT_EQ(style::has_positive_pair(s), p.positive) << p.x << " " << p.y;
+  }
+  tool::handle<style> unset(new style());
+  EXPECT_FALSE(style::has_positive_pair(unset));
+}
+
 TEST_F(NamedValueMap, MergeAndCompare) {
   html::named_value_map a, b;
   a.set(gool::symbol_of("x"), tool::value(1));
