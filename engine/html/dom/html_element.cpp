@@ -631,38 +631,6 @@ bool would_loop(const element* e, const node* n) {
   return e->is_descendant_of(n, false);
 }
 
-namespace {
-
-// The parent chain of a node, the root first and the node last.
-tool::array<node*> chain_of(node* n) {
-  tool::array<node*> up;
-  for (; n; n = n->parent_element()) up.push(n);
-  tool::array<node*> down;
-  for (int i = up.size() - 1; i >= 0; --i) down.push(up[i]);
-  return down;
-}
-
-node* deepest_common(node* a, node* b) {
-  const tool::array<node*> ca = chain_of(a), cb = chain_of(b);
-  node* r = nullptr;
-  for (int i = 0; i < ca.size() && i < cb.size() && ca[i] == cb[i]; ++i) r = ca[i];
-  return r;
-}
-
-} // namespace
-
-node* common_ancestor(node* a, node* b) {
-  if (a == b) return a;
-  return deepest_common(a, b);
-}
-
-element* common_parent(node* a, node* b) {
-  if (a == b) return a ? a->parent_element() : nullptr;
-  node* r = deepest_common(a, b);
-  if (!TOOL_ASSERT(!r || r->is_element())) return r->get_document();
-  return static_cast<element*>(r);
-}
-
 tool::handle<element> create_element(tag_id t) {
   tool::handle<element> e = new element(t);
   e->flags.bits |= EF_IS_SYNTHETIC;

@@ -1724,6 +1724,15 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // Whether hit tests look at the element (and so at its subtree) at all:
+  // not when its style hides it; for pointer input (HIT_POINTER) neither
+  // when it is disabled, takes no pointer events, or its parent is being
+  // scrolled by animation. Any other mode takes every shown element.
+  virtual bool is_hit_testable(view* v, hit_mode mode) const;
+  // The element's ::marker box when it is not below the content (z-index
+  // of 0 or more) and holds the point; else what the ::shade box holds
+  // there under the same terms (the shade itself beside its content); null.
+  element* pseudo_box_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
   // The in-flow layout child hit under a point of the element's content
   // coordinates, its answer taken (topmost child first); null when no child
   // answers. find_element_at asks it between the stacking items and the
@@ -2078,12 +2087,7 @@ element* find_enabled_target(view* v, element* e);
 // ancestors. (A node without children is no ancestor: no walk then.)
 bool would_loop(const element* e, const node* n);
 
-// The deepest node on both parent chains (a itself when b is a), or null
-// when the two share none.
-node* common_ancestor(node* a, node* b);
-// The deepest element on both parent chains (a's parent when b is a), or
-// null; an ancestor that is no element gives the node's document.
-element* common_parent(node* a, node* b);
+// The nearest common ancestors of two nodes are in html_common_ancestors.h.
 
 // Whether a box at `r` (graphics coordinates) can show inside the
 // graphics' clip rectangle (a dirty area). Clip frames are kept in the

@@ -10,6 +10,7 @@
 // reliably, so the entry polls for it while the pointer is inside.
 #include <cmath>
 
+#include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_dispatch.h"
@@ -311,7 +312,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
         pressed_element = nullptr;
         if (pressed && buttons == 1) {
           element* h = hover_element.ptr();
-          element* common = h ? (pressed.ptr() == h ? h : common_parent(pressed, h)) : nullptr;
+          element* common = h ? (pressed.ptr() == h ? h : common_parent_element(pressed, h)) : nullptr;
           if (common) {
             event_mouse click(evt);
             click.target = common;

@@ -1,6 +1,7 @@
 // The range and selection writers over the forward range walk.
 #include "engine/html/markup/html_range_writers.h"
 
+#include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_range_walk.h"
 #include "engine/html/dom/html_text.h"

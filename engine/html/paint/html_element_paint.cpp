@@ -16,6 +16,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_layer.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
@@ -29,6 +30,7 @@
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -501,6 +503,33 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   }
 }
 
+bool element::is_hit_testable(view* v, hit_mode mode) const {
+  const style& s = used_style_of(v, this);
+  if (!s.is_visible()) return false;
+  if (mode != HIT_POINTER) return true;
+  if (state.is_disabled()) return false;
+  if (s.pointer_events.is_defined() && s.pointer_events.val() != int(kw::pointer_events::auto_)) return false;
+  element* p = parent_element();
+  return !p || !find_scroll_animator(p);
+}
+
+element* element::pseudo_box_at(view* v, point at, hit_mode mode, hit_flag flag) {
+  const tool::handle<css_content> pc(generated_content());
+  if (!pc) return nullptr;
+  for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
+    if (!box || z_sign(v, box) < 0) continue;
+    layout_pseudo_box(v, box);
+    if (!has_record(box)) continue;
+    const point pos = box->placed_pos(v);
+    if (!border_box(*box->ldata, pos).contains(at)) continue;
+    if (box == pc->marker.ptr()) return box;
+    // A shade's content is asked; the shade answers for the rest of it.
+    element* hit = box->find_element_at(v, at - pos, mode, flag);
+    return hit ? hit : box;
+  }
+  return nullptr;
+}
+
 element* element::find_child_element_at(view* v, point inner, hit_mode mode, hit_flag flag) {
   // The last child painted is on top.
   tool::array<tool::handle<element>> kids;
@@ -522,18 +551,20 @@ element* element::child_answer_at(view* v, element* c, point inner, hit_mode mod
 }
 
 element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
-  if (!has_record(this)) return nullptr;
+  if (!has_record(this) || !is_hit_testable(v, mode)) return nullptr;
   const style& s = used_style_of(v, this);
-  if (s.is_collapsed()) return nullptr;
   // Hit testing positioned items may lay them out: the record is held.
   const tool::handle<layout_data> record(ldata);
   const layout_data& d = *record;
   const point inner = at + content_scroll_offset();
-  // A point on one of the element's own scrollbars is the element's.
-  if (d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The stacking context's items over the content come first.
   if (!d.zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, true)) return hit;
+  // Then the ::marker and ::shade boxes not under the content.
+  if (element* hit = pseudo_box_at(v, at, mode, flag)) return hit;
+  // An exact hit on one of the element's own scrollbars is the element's;
+  // an element that shows its overflow has none.
+  if (flag != HIT_NEAREST && d.sb().internals && !overflow_visible(s) && is_over_scrollbar(v, at)) return this;
   // The floats of the element's context are drawn over its in-flow
   // children, so they are asked first.
   if (d.floats())

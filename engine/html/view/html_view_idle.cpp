@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_dispatch.h"

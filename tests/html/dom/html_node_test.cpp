@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "tests/support/dom_fixture.h"
@@ -148,9 +149,45 @@ TEST(Node, CommonAncestorAndParent) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(html::common_ancestor(row.x, row.y), row.ancestor) << f.name_of(row.x) << f.name_of(row.y);
-    EXPECT_EQ(html::common_parent(row.x, row.y), row.parent) << f.name_of(row.x) << f.name_of(row.y);
+    EXPECT_EQ(html::common_parent_element(row.x, row.y), row.parent) << f.name_of(row.x) << f.name_of(row.y);
   }
-  EXPECT_EQ(html::common_parent(nullptr, nullptr), nullptr);
+  EXPECT_EQ(html::common_parent_element(nullptr, nullptr), nullptr);
+}
+
+// An owner link (a popup shown at another element) takes the place of the
+// parent for the owner-or-parent searches only.
+TEST(Node, CommonAncestorsOverOwnerLinks) {
+  dravin_test::dom_fixture f;
+  element *r = f.el("r"), *a = f.el("a"), *b = f.el("b"), *pop = f.el("pop");
+  node* tb = f.tx("tb");
+  r->append_child(a, nullptr);
+  r->append_child(b, nullptr);
+  a->append_child(pop, nullptr);
+  b->append_child(tb, nullptr);
+  pop->set_owner(b);
+  const struct {
+    node *x, *y, *parent_links, *parent, *owner_links;
+    element* element_ancestor;
+  } rows[] = {
+      {pop, tb, r, r, b, b},           // the owner meets the cousin's parent
+      {pop, pop, pop, a, pop, b},      // the same node: itself, its parent, its owner
+      {pop, a, a, a, r, r},            // the parent is no ancestor by the owner link
+      {r, r, r, nullptr, r, nullptr},  // a root has neither
+  };
+  for (const auto& row : rows) {
+    const std::string at = f.name_of(row.x) + "/" + f.name_of(row.y);
+    EXPECT_EQ(html::common_ancestor(row.x, row.y), row.parent_links) << at;
+    EXPECT_EQ(html::common_parent(row.x, row.y), row.parent) << at;
+    EXPECT_EQ(html::common_owner_ancestor(row.x, row.y), row.owner_links) << at;
+    EXPECT_EQ(html::common_element_ancestor(row.x, row.y), row.element_ancestor) << at;
+  }
+  // Disjoint trees share nothing; the layout search needs the view that
+  // shows both nodes.
+  element* loose = f.el("loose");
+  EXPECT_EQ(html::common_owner_ancestor(pop, loose), nullptr);
+  EXPECT_EQ(html::common_element_ancestor(pop, loose), nullptr);
+  EXPECT_EQ(html::common_layout_ancestor(nullptr, pop, tb), nullptr);
+  pop->set_owner(nullptr);
 }
 
 } // namespace

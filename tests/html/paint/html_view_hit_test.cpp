@@ -3,10 +3,13 @@
 // elements above them, and the capture element answering for the view.
 #include <gtest/gtest.h>
 
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_airborn.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/pixel_view.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -23,9 +26,10 @@ struct ViewHit : ::testing::Test {
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
   tool::handle<html::document> doc;
 
+  virtual const char* markup() const { return page; }
   void SetUp() override {
     v->set_client_size(html::sizei(100, 80));
-    doc = dravin_test::parse(page, v);
+    doc = dravin_test::parse(markup(), v);
     v->set_doc(doc);
     v->layout_document();
   }
@@ -81,6 +85,81 @@ TEST_F(ViewHit, TheCaptureElementAnswersForTheView) {
 TEST_F(ViewHit, WithoutADocumentNothingIsHit) {
   v->set_doc(nullptr);
   EXPECT_EQ(v->find_element_at(html::pointi(15, 15), true), nullptr);
+}
+
+// A 10 x 10 ::marker box at (5, 5) in green, which starts at (10, 30) in
+// the view: hit before green's content unless its z-index puts it below.
+TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
+  html::element* green = el("green");
+  tool::handle<html::element> marker = new html::element(html::tag::T_DIV);
+  html::style& ms = dravin_test::own_style(marker);
+  ms.display = 3;
+  ms.width = dravin_test::len("10px");
+  ms.height = dravin_test::len("10px");
+  marker->ensure_layout(v);
+  marker->set_pos({5, 5});
+  green->set_generated_content(new html::css_content);
+  green->generated_content()->marker = marker;
+  const struct {
+    int z;
+    bool hit;
+  } rows[] = {{-1, false}, {0, true}, {2, true}};
+  for (const auto& r : rows) {
+    ms.z_index = r.z;
+    EXPECT_EQ(at(20, 40), r.hit ? marker.ptr() : green) << "z-index " << r.z;
+    EXPECT_EQ(at(30, 40), green) << "beside the marker, z-index " << r.z;
+  }
+  green->set_generated_content(nullptr);
+}
+
+// Rows 10 high from the top of a 40-pixel scroller: a button, an overlay
+// that takes no pointer events, a hidden row and a plain one; content
+// below them makes the scroller scroll.
+const char* const rows_page =
+    "<html><body style='margin:0'><div id=scroller style='height:40px; overflow:auto'>"
+    "<div id=button style='height:10px'></div>"
+    "<div id=overlay style='height:10px; pointer-events:none'></div>"
+    "<div id=hidden style='height:10px; visibility:hidden'></div>"
+    "<div id=plain style='height:10px'></div>"
+    "<div style='height:200px'></div>"
+    "</div></body></html>";
+
+struct PointerHit : ViewHit {
+  const char* markup() const override { return rows_page; }
+  html::element* any_at(int x, int y) {
+    return doc->find_element_at(v, html::pointi(x, y) - doc->view_position(v), html::HIT_ANY, html::HIT_EXACT);
+  }
+};
+
+// Pointer input passes over what takes no pointer events (the element
+// beneath answers, here the scroller); other lookups see every element
+// that is shown.
+TEST_F(PointerHit, PointerInputSkipsDisabledAndEventlessElements) {
+  el("button")->state.set_disabled(true);
+  const struct {
+    int y;
+    const char *pointer, *any, *why;
+  } rows[] = {
+      {5, "scroller", "button", "a disabled button"},
+      {15, "scroller", "overlay", "pointer-events none"},
+      {25, "scroller", "scroller", "a hidden row is no target of either"},
+      {35, "plain", "plain", "a plain row"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(at(50, r.y), el(r.pointer)) << r.why;
+    EXPECT_EQ(any_at(50, r.y), el(r.any)) << r.why;
+  }
+  el("button")->state.set_disabled(false);
+  EXPECT_EQ(at(50, 5), el("button"));
+}
+
+// While its parent scrolls by animation a child takes no pointer input.
+TEST_F(PointerHit, AScrollAnimatingParentKeepsThePointerFromItsChildren) {
+  html::element* scroller = el("scroller");
+  html::scroll_to_y(v, scroller, 100);
+  ASSERT_NE(html::find_scroll_animator(scroller), nullptr);
+  EXPECT_EQ(at(50, 35), scroller);
+  EXPECT_EQ(any_at(50, 35), el("plain"));
 }
 
 }  // namespace
