@@ -45,9 +45,6 @@ TOLERANCE = 1
 # Such an element must still disagree: once the engine agrees, the entry
 # is reported, to be taken out here and in README.md.
 KNOWN_DIFFERENCES = {
-    ("04_images.htm", "d6"): "its picture's size (see #attrs)",
-    ("04_images.htm", "attrs"):
-        "the width and height attributes of IMG do not size it: the picture keeps its natural size",
     ("06_scrolling.htm", "a1"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
     ("06_scrolling.htm", "a2"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
     ("06_scrolling.htm", "s1"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
