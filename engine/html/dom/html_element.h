@@ -856,10 +856,15 @@ class element : public node,
   virtual void on_leave_view(view* v) {}
   virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
   virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
-  // The element's own value, when it has one apart from its behaviors' (an
-  // image element its picture): true when it answered or took the value.
-  virtual bool get_value(view* v, tool::value& out, uint32_t flags) { return false; }
-  virtual bool set_value(view* v, const tool::value& val, uint32_t flags) { return false; }
+  // The element's own value, apart from its behaviors' (an image element
+  // overrides it with its picture): true when it answered or took the value
+  // (html_element_attr_state.cpp). The base answers the "value" attribute
+  // typed by "as" ("integer", "float", "numeric"; the text otherwise or
+  // when it is no such number), else the "key" attribute, else (unless
+  // no_text) the text content. It takes a value into the "value" attribute
+  // of INPUT and OPTION, else (unless no_text) as the element's only text.
+  virtual bool get_value(view* v, tool::value& out, bool no_text);
+  virtual bool set_value(view* v, const tool::value& val, bool no_text);
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
   // An element holds four styles: c_style, the used style layout and
@@ -937,8 +942,9 @@ class element : public node,
   // collapsed; "disabled", "readonly" and "checked" set or clear their
   // bits; a present "expanded" expands (true) or collapses; a rendered
   // element is a link exactly when it has "href". Answers the element.
-  // Not yet called on the way to the first effective state: code that sets
-  // stored bits directly does not mark the state taken.
+  // Runs on the way to the first effective state; whoever writes one of
+  // these bits before that goes through set_state or clear_state, which
+  // mark the state taken, or the attributes would overwrite the write.
   element* init_state_from_attributes();
   // The "name" and "key" attributes as UTF-8, empty when absent; "lang"
   // in small letters.
@@ -947,7 +953,7 @@ class element : public node,
   tool::ustring& lang_attr(tool::ustring& out) const;
   // Moves the "style" attribute into a new runtime style map (parsed as
   // declarations), removing the attribute; false when there is none.
-  bool move_style_attribute(document* d);
+  bool apply_style_attribute(document* d);
   // Applies a change to the runtime style map (made when missing, unless
   // existing_only) and requests the update the map recorded; false when
   // the change answered false or there was no map to change.

@@ -64,7 +64,7 @@ TEST_F(ElementEvents, DisabledElementsKeepSomeGroups) {
   element* a = el("a");
   taker* t = new taker(true);
   a->behaviors = t;
-  a->state.set_disabled(true);
+  a->set_state(html::ui_state(html::STATE_DISABLED));
   event_key k(a, 0, 'A', 0);
   event_mouse m(a, 4, {}, 1, 0, 4);
   event_focus f(a, nullptr, 1, 0, false);
