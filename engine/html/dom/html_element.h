@@ -382,6 +382,11 @@ class element : public node,
   virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
   // A behavior or, without one answering, every child insignificant.
   virtual bool query_behaviors();
+  // Tells the element's behaviors and those it bubbles to that its
+  // behavior set changed: a behavior event of code 146 from and to the
+  // element, sent through the view (html_element_style_change.cpp).
+  // Answers whether a handler took it; false without a view.
+  bool notify_behaviors_changed(view* v);
   // The element that takes the focus in this one's place, as the first
   // behavior that answers decides (null: the element itself); false when
   // none answers.
