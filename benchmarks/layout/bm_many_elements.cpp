@@ -21,7 +21,6 @@
 //
 // BM_MANY_ELEMENTS=N sets the number of elements (a smaller page to profile).
 #include <cairo.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include <string>
 
 #include "benchmarks/support/bm_chromium.h"
+#include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
@@ -41,6 +41,9 @@
 #include "xgl/xgl_graphics.h"
 
 namespace {
+
+using dravin_bench::heap_in_use;
+using dravin_bench::ms_since;
 
 constexpr int kWidth = 800, kHeight = 600;
 
@@ -54,30 +57,6 @@ std::string page_of(int count) {
        "document.documentElement.setAttribute('data-loaded', performance.now().toFixed(1));</script>"
        "</body></html>";
   return s;
-}
-
-size_t heap_in_use() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Chromium's load of the page in milliseconds, the best of two; negative
-// when it did not run.
-double chromium_load_ms(const std::string& page) {
-  const std::string chromium = dravin_bench::find_chromium();
-  if (chromium.empty()) return -1;
-  double best = -1;
-  for (int r = 0; r < 2; ++r) {
-    const std::string got =
-        dravin_bench::dumped_attribute(dravin_bench::chromium_dump_dom(chromium, page), "data-loaded");
-    const double t = got.empty() ? -1 : std::atof(got.c_str());
-    if (t > 0 && (best < 0 || t < best)) best = t;
-  }
-  return best;
 }
 
 }  // namespace
@@ -144,7 +123,7 @@ int main() {
   std::printf("  bytes per element after parse %.0f, style %.0f, layout %.0f, paint %.0f\n", double(held[0]) / count,
               double(held[1]) / count, double(held[2]) / count, double(bytes) / count);
   std::printf("  records: element %zu, layout data %zu bytes\n", sizeof(html::element), sizeof(html::layout_data));
-  const double peer = chromium_load_ms(page);
+  const double peer = dravin_bench::chromium_load_ms(page);
   if (peer <= 0) {
     std::printf("chromium: not installed or no figures, no ratio\n");
     return 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -63,6 +64,21 @@ inline std::string dumped_attribute(const std::string& dump, const std::string& 
   if (at == std::string::npos) return std::string();
   const size_t end = dump.find('"', at + key.size());
   return end == std::string::npos ? std::string() : dump.substr(at + key.size(), end - at - key.size());
+}
+
+// The load time a page script left in the root's "data-loaded" attribute
+// (performance.now() at the page's end), the best of `runs` loads of the
+// markup; negative when Chromium is not installed or left no figure.
+inline double chromium_load_ms(const std::string& markup, int runs = 2) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) return -1;
+  double best = -1;
+  for (int r = 0; r < runs; ++r) {
+    const std::string got = dumped_attribute(chromium_dump_dom(chromium, markup), "data-loaded");
+    const double t = got.empty() ? -1 : std::atof(got.c_str());
+    if (t > 0 && (best < 0 || t < best)) best = t;
+  }
+  return best;
 }
 
 }  // namespace dravin_bench

@@ -43,4 +43,16 @@ inline void print_ratio(const std::string& label, double ours, double peer, doub
   std::printf("  %-40s %8.2f%s\n", label.c_str(), ratio, ratio <= goal ? "" : "  (above the goal)");
 }
 
+// Runs the registered benchmarks with a timing reporter (CPU time when
+// asked) and then the printer of their ratios; the answer is main's.
+template <class Print> int run_and_print(int argc, char** argv, bool cpu_time, Print print) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  timing_reporter reporter(cpu_time);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 } // namespace dravin_bench

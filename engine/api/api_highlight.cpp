@@ -10,7 +10,7 @@ namespace {
 
 class highlighter : public html::ctl {
  public:
-  tool::string get_name() const override { return tool::string("highlighter"); }
+  tool::string get_behavior_name() const override { return tool::string("highlighter"); }
   bool is_persistent() const override { return true; }
 };
 

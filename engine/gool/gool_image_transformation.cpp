@@ -81,7 +81,7 @@ void flip_pixels_y(bitmap* b) {
 
 void set_pixels_hue(bitmap* b, float hue) {
   each_pixel(b, [hue](argb p) {
-    hsv c(int(p.r), int(p.g), int(p.b));
+    hsv c = p.to_hsv();
     c.h = hue;
     return from_hsv(c, p.a);
   });
@@ -89,7 +89,7 @@ void set_pixels_hue(bitmap* b, float hue) {
 
 void set_pixels_saturation(bitmap* b, float saturation) {
   each_pixel(b, [saturation](argb p) {
-    hsv c(int(p.r), int(p.g), int(p.b));
+    hsv c = p.to_hsv();
     c.s = saturation;
     return from_hsv(c, p.a);
   });
@@ -140,7 +140,7 @@ void map_pixels_to_scheme5(bitmap* b, const argb colors[5]) {
 }
 
 void map_pixels_to_scheme1(bitmap* b, argb c) {
-  const hsv base(int(c.r), int(c.g), int(c.b));
+  const hsv base = c.to_hsv();
   argb colors[5];
   for (int i = 0; i < 5; ++i) {
     const float t = float(51 * (i + 1)) / 256.0f;

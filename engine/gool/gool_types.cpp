@@ -89,9 +89,9 @@ hsv::hsv(float hue, float saturation, float value)
     : h(tool::limit(hue, 0.0f, 359.99f)), s(tool::limit(saturation, 0.0f, 1.0f)),
       v(tool::limit(value, 0.0f, 1.0f)) {}
 
-hsv::hsv(int red, int green, int blue) : h(0), s(0), v(0) {
-  from_rgb(float(red & 0xFF) / 255.0f, float(green & 0xFF) / 255.0f, float(blue & 0xFF) / 255.0f);
-}
+hsv argb::to_hsv() const { return hsv::from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f); }
+
+hsv::hsv(int red, int green, int blue) : hsv(argb(uint8_t(red), uint8_t(green), uint8_t(blue), 255).to_hsv()) {}
 
 void hsv::from_rgb(float red, float green, float blue) {
   v = tool::max(red, tool::max(green, blue));

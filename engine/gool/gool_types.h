@@ -163,6 +163,8 @@ inline constexpr uint32_t system_colorref(uint32_t code) {
 }
 
 // --- argb ----------------------------------------------------------------------------
+struct hsv;
+
 struct argb {
   uint8_t b, g, r, a;
 
@@ -193,6 +195,10 @@ struct argb {
     if (a == 255) return *this;
     return argb(uint8_t(r * a / 255), uint8_t(g * a / 255), uint8_t(b * a / 255), a);
   }
+  // Hue (degrees), saturation and value of red, green and blue / 255 (the
+  // alpha plays no part): a spread below 1e-5 gives hue and saturation 0;
+  // otherwise s = spread / value and the hue in [0, 360) (gool_types.cpp).
+  hsv to_hsv() const;
   // (77 r + 151 g + 28 b) >> 8, in 0..255.
   constexpr uint32_t luminance() const { return (77u * r + 151u * g + 28u * b) >> 8; }
 
@@ -343,7 +349,7 @@ struct hsv {
   float h, s, v;
   // Hue limited to [0, 359.99], saturation and value to [0, 1].
   hsv(float hue, float saturation, float value);
-  // From 8-bit channels (each masked to 8 bits).
+  // From 8-bit channels (each masked to 8 bits), as argb::to_hsv.
   hsv(int red, int green, int blue);
   explicit hsv(const rgb& c) : hsv(int(c.r), int(c.g), int(c.b)) {}
   // From red, green and blue as floats, not limited: the largest is the

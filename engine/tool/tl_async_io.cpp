@@ -506,6 +506,8 @@ int pipe_name_error(const string& name, string& path) {
 }
 } // namespace
 
+int pipe_connection::socket_path(const string& name, string& path) { return pipe_name_error(name, path); }
+
 string pipe_connection::pipe_path(const string& name) {
   string path;
   if (pipe_name_error(name, path) != 0) return string();

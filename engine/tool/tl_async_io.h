@@ -228,6 +228,10 @@ class pipe_connection : public entity {
   // "/dravin-" and the name. Empty for a name that holds "/" or a path too
   // long for a socket address.
   static string pipe_path(const string& name);
+  // The same into `path`: 0, UV_EINVAL for a name that holds "/", or
+  // UV_ENAMETOOLONG for a path too long for a socket address. The empty
+  // name gives the folder and prefix every pipe path starts with.
+  static int socket_path(const string& name, string& path);
 
   int32_t state() const { return _state; }
   int32_t transport_kind() const { return transport; }

@@ -13,20 +13,14 @@
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_instream.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace tool {
 
-// A source of characters read one at a time.
-template <class T> class instream {
- public:
-  virtual ~instream() = default;
-  // The next character: 0 at the end of the input, U+FFFF at the end of an
-  // island (one embedded piece of source inside a larger document).
-  virtual T get_char() = 0;
-};
-
+// Reads from a tool::instream<char16_t>, whose U+FFFF marks the end of an
+// island (one embedded piece of source inside a larger document).
 class stream_tokenizer {
  public:
   enum token_kind : int {

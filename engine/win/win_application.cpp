@@ -5,14 +5,16 @@
 #include <atomic>
 
 #include "engine/gool/gool_globals.h"
+#include "engine/html/behaviors/html_windowed_element.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_monitors.h"
-#include "engine/win/win_registration.h"
 #include "engine/win/win_popup.h"
+#include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
+#include "platform/com/pl_com.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {
@@ -51,7 +53,11 @@ void wake_loop_thread() {
 } // namespace
 
 startup_steps& registration_steps() {
-  static startup_steps steps;
+  static startup_steps steps = [] {
+    startup_steps s;
+    s.windowed = html::behavior::init_windowed;
+    return s;
+  }();
   return steps;
 }
 
@@ -119,6 +125,30 @@ bool application::start(const tool::array<tool::ustring>& args) {
 void application::post_quit(int code) { PostQuitMessage(code); }
 
 void application::idle_step() { dvjs::idle_step(); }
+
+bool application::enable_virtual_desktops() {
+  if (!desktops_enabled) desktops_enabled = platform::desktop_has_workspaces();
+  return desktops_enabled;
+}
+
+tool::byte_v application::is_window_on_current_desktop(window* w) {
+  if (!w || !enable_virtual_desktops()) return tool::byte_v();
+  const int on = platform::on_current_desktop(w->handle());
+  return on < 0 ? tool::byte_v() : tool::byte_v(on ? 1 : 0);
+}
+
+tool::value application::window_desktop_id(window* w) {
+  if (!w || !enable_virtual_desktops()) return tool::value();
+  const long desktop = platform::window_desktop(w->handle());
+  if (desktop < 0) return tool::value();
+  // A GUID whose first field is the workspace's number, in its text form.
+  const GUID id = {uint32_t(desktop), 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  LPOLESTR text = nullptr;
+  if (FAILED(StringFromCLSID(id, &text))) return tool::value();
+  const tool::ustring s(text);
+  CoTaskMemFree(text);
+  return tool::value(s);
+}
 
 int application::monitor_count() { return mswin::monitor_count(); }
 bool application::get_monitor_info(int index, html::monitor_info& out) { return mswin::get_monitor_info(index, out); }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "engine/html/view/html_application.h"
+#include "engine/tool/tl_tvalue.h"
+#include "engine/tool/tl_value.h"
 #include "platform/window/pl_window.h"
 
 namespace mswin {
@@ -50,6 +52,20 @@ class application : public html::application {
   bool get_monitor_info(int index, html::monitor_info& out) override;
   int monitor_of_window(html::view* v) override;
   tool::handle<gool::image> monitor_snapshot(int index) override;
+  // --- virtual desktops (the desktop's workspaces) -------------------------------------------
+  // Whether the desktop keeps workspaces (the window manager publishes the
+  // current one); asked again on every call until it does, then true.
+  virtual bool enable_virtual_desktops();
+  bool desktops_enabled = false;
+  // Whether the window is on the current workspace; undefined without
+  // workspaces or when the window manager does not tell of the window.
+  virtual tool::byte_v is_window_on_current_desktop(window* w);
+  // The window's workspace as a GUID string in braces whose first field is
+  // the workspace number ("{00000002-0000-0000-0000-000000000000}";
+  // "{FFFFFFFF-...}" for a window on every one); undefined without
+  // workspaces or when the window manager does not tell.
+  virtual tool::value window_desktop_id(window* w);
+
   // Runs the loop on the calling thread until a quit message; its code.
   virtual int run();
   // Posts the quit message with the code to the calling thread's queue.

@@ -165,6 +165,7 @@ bool drop_target<T>::do_drag(clipboard::data* d, uint32_t& effect, element* sour
   drag_source = source;
   if (img) {
     tool::handle<gool::image> normal, copy, no_drop;
+    // The pictures may put the mouse point elsewhere in them.
     self()->get_drag_images(img, hot_spot, normal, copy, no_drop);
     auto cursor_of = [&](gool::image* i) -> HCURSOR {
       if (!i) return nullptr;

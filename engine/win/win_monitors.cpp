@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/gool/gool_bitmap.h"
 #include "engine/html/view/html_view.h"
+#include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
 
 namespace mswin {
@@ -77,6 +79,18 @@ int monitor_of_window(html::view* v) {
   return -1;
 }
 
-tool::handle<gool::image> monitor_snapshot(int) { return tool::handle<gool::image>(); }
+tool::handle<gool::image> monitor_snapshot(int index) {
+  html::monitor_info info;
+  if (!get_monitor_info(index, info)) return nullptr;
+  const html::recti& r = info.monitor;
+  if (r.empty() || r.width() > 16384 || r.height() > 16384) return nullptr;
+  tool::handle<gool::bitmap> b = new gool::bitmap(r.size(), false, true);
+  const tool::writable_slice<uint8_t> bytes = b->writable_pixels();
+  // The screen's opaque 0xFFRRGGBB words are the bitmap's pixels as stored.
+  if (!platform::read_screen_pixels(r.left(), r.top(), r.width(), r.height(), reinterpret_cast<uint32_t*>(bytes.start),
+                                    bytes.length / 4))
+    return nullptr;
+  return b.ptr();
+}
 
 } // namespace mswin

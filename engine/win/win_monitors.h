@@ -23,8 +23,10 @@ tool::ustring monitor_name(int index);
 // The index of the monitor nearest the view's window; -1 when it is none
 // of the list (a view without a native window).
 int monitor_of_window(html::view* v);
-// A copy of what the monitor shows; null when it cannot be taken (the
-// engine has no screen grabs).
+// A copy of what the monitor shows (of the virtual screen for a negative
+// index), an opaque bitmap of the monitor's size read from the X server;
+// null for an index beyond the list, headless, or when the screen cannot
+// be read.
 tool::handle<gool::image> monitor_snapshot(int index);
 
 } // namespace mswin

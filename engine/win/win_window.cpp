@@ -8,6 +8,7 @@
 // win_window_state.cpp, _input, _services and _paint beside this file, its
 // message step in win_window_proc.cpp.
 #include "engine/win/win_window.h"
+#include "engine/win/win_window_list.h"
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -171,18 +172,9 @@ bool window::do_modal() {
   if (owner) UpdateWindow(owner);
   update_window();
   SetForegroundWindow(h);
-  // The enabled, shown top-level windows of the parent views' chain wait
-  // for the dialog.
-  tool::array<HWND> disabled;
-  for (html::view* v = get_parent(); v; v = v->get_parent()) {
-    HWND vh = reinterpret_cast<HWND>(v->get_hwnd());
-    if (!vh) break;  // a detached view ends the chain
-    if (GetParent(vh) && (uintptr_t(GetWindowLongPtrW(vh, GWL_STYLE)) & WS_CHILD)) continue;
-    if (IsWindowEnabled(vh) && IsWindowVisible(vh)) {
-      EnableWindow(vh, FALSE);
-      disabled.push(vh);
-    }
-  }
+  // The windows of the views the dialog stands over wait for it.
+  window_list waiting(h);
+  waiting.enable_all(false);
   MSG m;
   while (IsWindow(h) && IsWindowVisible(h)) {
     if (!GetMessageW(&m, nullptr, 0, 0)) {
@@ -194,8 +186,7 @@ bool window::do_modal() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
-  for (HWND d : disabled)
-    if (IsWindow(d)) EnableWindow(d, TRUE);
+  waiting.enable_all(true);
   return !close_value.is_undefined();
 }
 

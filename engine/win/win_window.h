@@ -268,7 +268,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Drags the data set out of the window (html::drop_target::do_drag)
   // with the view's dragging flag set for the call.
   bool do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
-               html::pointi hot_spot);
+               html::pointi hot_spot) override;
 
   // --- state and frame --------------------------------------------------------------------------
   int get_window_state() override;
@@ -336,6 +336,21 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // document or its life is gone, for another mode, or when a quit was met
   // (it goes back on the queue).
   bool run_event_loop(int mode, bool& ok);
+
+  // --- drag images (win_window_drag_images.cpp) ------------------------------------------------------
+  // The pictures of a drag of the image (compose_drag_images,
+  // win_drag_images.h) with the system arrow and the built-in sign images
+  // "dravin:icon-copy-sign.png" and "dravin:icon-none-sign.png", read
+  // through the window's own requests (a sign that does not load is left
+  // out). `offset`, the mouse point in the image, becomes the mouse point
+  // in the pictures. When the arrow has no pixels, all three are the image
+  // itself and the offset stays.
+  void make_drag_images(gool::image* img, html::pointi& offset, tool::handle<gool::image>& plain,
+                        tool::handle<gool::image>& copy, tool::handle<gool::image>& none);
+  void get_drag_images(gool::image* img, gool::geom::point_t<int>& offset, tool::handle<gool::image>& normal,
+                       tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) override {
+    make_drag_images(img, offset, normal, copy, no_drop);
+  }
 
   // --- media ----------------------------------------------------------------------------------------
   // Fills the view's media variables with what the desktop and the window

@@ -143,7 +143,7 @@ int get_G(xcontext&, color_arg c) { return c.c.g; }
 int get_B(xcontext&, color_arg c) { return c.c.b; }
 int get_A(xcontext&, color_arg c) { return c.c.a; }
 JSValue get_hsv(xcontext& x, color_arg c) {
-  const gool::hsv m(int(c.c.r), int(c.c.g), int(c.c.b));
+  const gool::hsv m = c.c.to_hsv();
   return float_array(x, m.h, m.s, m.v, float(c.c.a) / 255.0f);
 }
 JSValue get_hsl(xcontext& x, color_arg c) {

@@ -16,6 +16,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/uv/sys_module.h"
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
@@ -134,6 +135,7 @@ void context::close() {
   ctor_Uint8Array.clear();
   ctor_Uint8ClampedArray.clear();
   for (hvalue& r : reserved_values) r.clear();
+  sys_let_go_of_context(c);
   last_stop_script = hatom();
   debugger_script = hatom();
   xcontext::context = nullptr;

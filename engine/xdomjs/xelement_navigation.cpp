@@ -1,18 +1,17 @@
 // Element members that walk the tree and find elements by selector, class,
 // name, tag and id.
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode_list.h"
-#include "engine/xdomjs/xwindow.h"
 #include "engine/xdomjs/xwindow.h"
 
 namespace dvjs {
@@ -112,7 +111,7 @@ JSValue element_child_nodes(xcontext& c, element_ref self) {
 
 JSValue element_options(xcontext& c, element_ref self) {
   self->ensure_style_for(c.get_view(), nullptr);
-  html::element* holder = self->behaviors ? self->behaviors->get_options(self) : nullptr;
+  html::element* holder = self->behaviors ? self->behaviors->get_items_container(self) : nullptr;
   return holder ? element_list_object(c, holder) : JS_NULL;
 }
 

@@ -118,8 +118,8 @@ struct dom_morph_source {
   static void remove_child(dvjs::xcontext& c, node* source, int index);
   // Gives the target the source's attributes when the lists differ (a
   // non-element's list is empty): what the source lacks is removed, the
-  // rest set; with `keep_id` the target's "id" is left alone. True when
-  // the lists differed.
+  // rest set (morph_attributes); with `keep_id` the target's "id" is left
+  // alone. True when anything changed.
   static bool copy_attributes(dvjs::xcontext& c, node* source, element* target, bool keep_id);
   // States are not copied from a source tree: always false.
   static bool copy_states(dvjs::xcontext& c, node* source, element* target) { return false; }

@@ -384,17 +384,7 @@ bool dom_morph_source::copy_attributes(dvjs::xcontext& c, node* source, element*
   element* from = as_element(source);
   const attribute_bag& list = from ? from->attributes : none;
   if (!target || list == target->attributes) return false;
-  view* v = c.get_view();
-  for (int i = target->attributes.size() - 1; i >= 0; --i) {
-    const symbol_v sym = target->attributes.items[i].name;
-    if (keep_id && sym._v == ATTR_ID) continue;
-    if (!list.exists(sym)) remove_attr(target, sym, v);
-  }
-  for (const attribute_bag::item& it : list.items) {
-    if (keep_id && it.name._v == ATTR_ID) continue;
-    set_attr(target, it.name, it.value, v);
-  }
-  return true;
+  return morph_attributes(target, list, !keep_id, c.get_view());
 }
 
 }  // namespace html

@@ -215,7 +215,7 @@ class reactor_ctl : public ctl {
  public:
   // every event group but 0x20, so behavior events reach it
   reactor_ctl() : ctl(~uint32_t(0x20)) {}
-  tool::string get_name() const override;
+  tool::string get_behavior_name() const override;
   bool is_atomic(element*) override { return true; }
   bool attach(view& v, element* e) override {
     const tool::handle<element> hold(e);
@@ -242,7 +242,9 @@ class reactor_ctl_factory : public ctl_factory {
   ctl* create(element*) override { return new reactor_ctl(); }
 };
 
-tool::string reactor_ctl::get_name() const { return the_factory ? the_factory->name() : tool::string("reactor"); }
+tool::string reactor_ctl::get_behavior_name() const {
+  return the_factory ? the_factory->name() : tool::string("reactor");
+}
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstyle.h"
+#include "engine/xdomjs/xtokenizer.h"
 #include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xwebsocket.h"
 #include "engine/xdomjs/xwindow.h"
@@ -85,7 +86,7 @@ slot_def slots[slot_count] = {
     {"Angle", &init_angle_class},
     {"Duration", &init_duration_class},
     {"Asset", &init_asset_class},
-    {"Tokenizer", nullptr},
+    {"Tokenizer", &register_tokenizer_class},
     {"Range", nullptr},
     {"Selection", nullptr},
     {"Console", &init_console_class},

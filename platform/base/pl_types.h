@@ -66,6 +66,9 @@ struct GUID {
   uint8_t Data4[8];
 };
 typedef const GUID& REFGUID;
+typedef const GUID& REFIID;
+typedef GUID CLSID;
+typedef const GUID& REFCLSID;
 typedef GUID KNOWNFOLDERID;
 typedef const GUID& REFKNOWNFOLDERID;
 
@@ -82,6 +85,8 @@ inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
+constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
+constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
 
 // The size of the path buffers that engine code hands to the layer: this
 // platform's own path limit (PATH_MAX), not the 260 characters of the

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -56,6 +57,38 @@ std::set<HICON__*>& live_records() {
 HICON__ system_records[system_count];
 
 bool is_system(const HICON__* r) { return r >= system_records && r < system_records + system_count; }
+
+// The pixels of a system cursor: the image of its shape in the desktop's
+// cursor theme (the display's setting, else XCURSOR_THEME, else the
+// "default" theme) at the theme's size, read once from the theme's files.
+// A shape the theme does not have keeps no pixels.
+void load_system_pixels(HICON__* r) {
+  static bool tried[system_count];
+  const int i = int(r - system_records);
+  if (tried[i]) return;
+  tried[i] = true;
+  const char* theme = nullptr;
+  int size = 0;
+  if (Display* d = platform::x_display()) {
+    theme = XcursorGetTheme(d);
+    size = XcursorGetDefaultSize(d);
+  }
+  if (!theme) theme = getenv("XCURSOR_THEME");
+  if (!theme || !*theme) theme = "default";
+  if (size <= 0)
+    if (const char* s = getenv("XCURSOR_SIZE")) size = atoi(s);
+  if (size <= 0 || size > 256) size = 24;
+  XcursorImage* img = XcursorLibraryLoadImage(system_cursors[i].theme_name, theme, size);
+  if (!img) return;
+  if (img->width > 0 && img->height > 0 && img->width <= 1024 && img->height <= 1024) {
+    r->width = int(img->width);
+    r->height = int(img->height);
+    r->hot_x = int(img->xhot < img->width ? img->xhot : 0);
+    r->hot_y = int(img->yhot < img->height ? img->yhot : 0);
+    r->pixels.assign(img->pixels, img->pixels + size_t(img->width) * size_t(img->height));
+  }
+  XcursorImageDestroy(img);
+}
 bool known(const HICON__* r) { return is_system(r) || live_records().count(const_cast<HICON__*>(r)); }
 
 } // namespace
@@ -113,6 +146,7 @@ HICON create_icon(const uint32_t* pixels, int width, int height, int hot_x, int 
 bool get_cursor_info(HCURSOR cursor, cursor_info& out) {
   std::lock_guard<std::mutex> g(records_lock);
   if (!cursor || !known(cursor)) return false;
+  if (is_system(cursor)) load_system_pixels(cursor);
   out.system_id = cursor->system_id;
   out.width = cursor->width;
   out.height = cursor->height;

@@ -5,7 +5,10 @@
 // never destroyed) or premultiplied ARGB pixels with a hot spot. With an X
 // display a record becomes an X cursor on first request: a stock shape by
 // its name in the cursor theme, else by the X core cursor font; pixels by
-// Xcursor. Without a display the records exist unrealised. Windows keeps
+// Xcursor. Without a display the records exist unrealised. A stock shape
+// also carries the pixels of its image in the desktop's cursor theme, read
+// from the theme's files on the first question (get_cursor_info), with or
+// without a display; none when the theme lacks the shape. Windows keeps
 // icons and cursors in one kind of record, and so does this layer (HCURSOR
 // is HICON).
 #pragma once
@@ -62,7 +65,7 @@ HICON create_icon(const uint32_t* pixels, int width, int height, int hot_x, int 
 
 struct cursor_info {
   int system_id = 0;           // the IDC_ number of a system cursor; 0 for pixels
-  int width = 0, height = 0;   // 0 for a system cursor
+  int width = 0, height = 0;   // 0 for a system cursor the theme has no image of
   int hot_x = 0, hot_y = 0;
   bool icon = false;           // made as an icon rather than a cursor
   int color_bits = 32;

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -70,6 +71,29 @@ int dpi_from_resources(const char* text, size_t length) {
 }
 
 } // namespace
+
+bool read_screen_pixels(int left, int top, int width, int height, uint32_t* out, size_t capacity) {
+  Display* d = x_display();
+  const long w = width, h = height;
+  if (!d || !out || w <= 0 || h <= 0 || w > 16384 || h > 16384 || size_t(w) * size_t(h) > capacity) return false;
+  if (DefaultDepth(d, DefaultScreen(d)) < 24) return false;
+  // The server refuses (with an error) a rectangle beyond the root window:
+  // it is not asked.
+  const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  if (left < 0 || top < 0 || long(left) + w > sw || long(top) + h > sh) return false;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!img) return false;
+  const bool direct =
+      img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const unsigned long p = direct ? reinterpret_cast<const uint32_t*>(img->data + y * img->bytes_per_line)[x]
+                                     : XGetPixel(img, int(x), int(y));
+      out[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | uint32_t(p & 0xFFFFFF);
+    }
+  XDestroyImage(img);
+  return true;
+}
 
 _XDisplay* x_display() {
   std::call_once(display_once, [] {

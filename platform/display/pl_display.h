@@ -7,6 +7,9 @@
 // connection; everything here then answers as for a standard 96 dpi screen.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/base/pl_types.h"
 
 struct _XDisplay;
@@ -23,6 +26,14 @@ _XDisplay* x_display();
 // every call, rounded to a whole number; 0 when it is not a number), else
 // 96.
 int screen_dpi();
+
+// What the screen shows in the rectangle (screen pixels): width * height
+// opaque 0xFFRRGGBB words, rows top first, read from the X server's root
+// window (a server of 24 or 32 bits per pixel). False, leaving `out`
+// alone, when headless, for an empty rectangle, one larger than 16384 on a
+// side or than `capacity` words, one that leaves the screen, for another
+// depth, or when the server refuses. UI thread.
+bool read_screen_pixels(int x, int y, int width, int height, uint32_t* out, size_t capacity);
 
 } // namespace platform
 

@@ -18,9 +18,6 @@
 struct HIMAGELIST__;
 typedef HIMAGELIST__* HIMAGELIST;
 typedef uintptr_t DWORD_PTR;
-typedef const GUID& REFIID;
-
-constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 
 // {46EB5926-582E-4017-9FDF-E8998DAA0950}
 extern const GUID IID_IImageList;

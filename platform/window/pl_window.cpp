@@ -485,6 +485,23 @@ DWORD GetWindowThreadProcessId(HWND h, DWORD* process) {
   return w ? w->thread : 0;
 }
 
+DWORD GetCurrentThreadId() { return my_queue().id; }
+
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM param) {
+  if (!proc) return FALSE;
+  std::vector<std::pair<uint64_t, HWND>> listed;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& [h, w] : reg().windows)
+      if (w->thread == thread && !(w->style & WS_CHILD) && !w->destroying) listed.emplace_back(w->serial, h);
+  }
+  if (listed.empty()) return FALSE;
+  std::sort(listed.begin(), listed.end());
+  for (auto& [serial, h] : listed)
+    if (find(h) && !proc(h, param)) return FALSE;
+  return TRUE;
+}
+
 BOOL IsChild(HWND parent, HWND child) {
   rec_ref w = find(child);
   while (w && (w->style & WS_CHILD)) {

@@ -230,6 +230,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
 // WM_DESTROY then WM_NCDESTROY, children first; releases capture and
 // focus held by the window. FALSE for an unknown window.
 BOOL DestroyWindow(HWND window);
+// Raises an accessibility event for an object of a window: recorded for
+// the accessibility layer (platform::take_win_events).
+void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id);
 BOOL IsWindow(HWND window);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wp, LPARAM lp);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wp, LPARAM lp);
@@ -254,6 +257,16 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // The thread that owns the window (0 for an unknown window); the process
 // id goes to `process` when given.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* process);
+// The calling thread's id as the window layer numbers threads (the id
+// GetWindowThreadProcessId answers for the thread's windows).
+DWORD GetCurrentThreadId();
+// Calls the procedure with each live window of the thread that is not a
+// child window (WS_CHILD), oldest first, until it answers FALSE; FALSE
+// then, or when the thread has no such window, else TRUE. The windows are
+// listed before the first call, so the procedure may create and destroy
+// windows.
+typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM param);
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM param);
 // Whether `child` is a descendant (through WS_CHILD parents) of `parent`.
 BOOL IsChild(HWND parent, HWND child);
 // The deepest visible window at a screen point (the newest top-level one
@@ -481,7 +494,9 @@ constexpr HWND HWND_TOP = nullptr;
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);
 // The modifier and button state seen with the last input message; the high
-// bit (0x8000) set when down.
+// bit (0x8000) set when down, the low bit (1) toggled by each press of the
+// key. For Caps Lock, Num Lock and Scroll Lock the low bit is the
+// keyboard's indicator when the display tells it.
 short GetKeyState(int vk);
 // The same state: the layer keeps no separate physical state.
 inline short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
@@ -564,6 +579,12 @@ void ime_commit(HWND window, const char16_t* text, size_t length);
 // _NET_CURRENT_DESKTOP): 1 yes (also for a window shown on every one), 0
 // no, -1 when nobody tells (no window manager, no display, no window).
 int on_current_desktop(HWND window);
+// The workspace the window manager put the window on (_NET_WM_DESKTOP,
+// 0xFFFFFFFF for every one); -1 when nobody tells.
+long window_desktop(HWND window);
+// Whether the desktop keeps workspaces: the root window carries
+// _NET_CURRENT_DESKTOP. False without a display.
+bool desktop_has_workspaces();
 // From now on the window is posted the registered message
 // "DravinSpaceChange" whenever the desktop's current workspace changes
 // (_NET_CURRENT_DESKTOP); false without a display or for an unknown window.
@@ -578,5 +599,16 @@ bool begin_window_move(HWND window);
 UINT vk_from_keysym(unsigned long keysym);
 // The key symbol a virtual key types unshifted; 0 for a code without one.
 unsigned long keysym_from_vk(UINT vk);
+
+// The accessibility events NotifyWinEvent raised, oldest first, kept
+// until taken (the accessibility layer's listener takes them as they come).
+struct win_event_record {
+  DWORD event;
+  HWND window;
+  LONG object_id;
+  LONG child_id;
+};
+// Hands each recorded event to the sink, oldest first, and forgets them.
+void take_win_events(void (*sink)(const win_event_record& r, void* data), void* data);
 
 } // namespace platform

@@ -166,7 +166,10 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
     return;
   }
   bool alt = e.state & Mod1Mask;
-  q.keys[vk] = press ? 0x80 : 0;
+  // The low bit toggles with each press that is not a repeat, as a lock's
+  // state does.
+  const bool fresh = press && !(q.keys[vk] & 0x80);
+  q.keys[vk] = uint8_t((press ? 0x80 : 0) | ((q.keys[vk] & 0x01) ^ (fresh ? 1 : 0)));
   const unsigned scan = e.keycode > 8 ? e.keycode - 8 : 0;
   LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
   // the keys of the second block (right CONTROL and ALT, the keypad's Enter

@@ -304,6 +304,24 @@ bool begin_window_move(HWND window) {
   return true;
 }
 
+long window_desktop(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin) return -1;
+  intern_atoms(d);
+  long desktop = 0;
+  if (!cardinal_property(d, w->xwin, reg().net_wm_desktop, desktop)) return -1;
+  return long(uint32_t(desktop));
+}
+
+bool desktop_has_workspaces() {
+  Display* d = display_for_windows();
+  if (!d) return false;
+  intern_atoms(d);
+  long current = 0;
+  return cardinal_property(d, DefaultRootWindow(d), reg().net_current_desktop, current);
+}
+
 int on_current_desktop(HWND window) {
   rec_ref w = find(window);
   Display* d = display_for_windows();
@@ -313,8 +331,9 @@ int on_current_desktop(HWND window) {
   if (!cardinal_property(d, w->xwin, reg().net_wm_desktop, desktop) ||
       !cardinal_property(d, DefaultRootWindow(d), reg().net_current_desktop, current))
     return -1;
-  // 0xFFFFFFFF: shown on every desktop
-  return desktop == current || (unsigned long)(desktop) == 0xFFFFFFFFul ? 1 : 0;
+  // 0xFFFFFFFF: shown on every desktop (Xlib hands the 32-bit value over
+  // in a long, sign-extended, so only its low 32 bits count)
+  return uint32_t(desktop) == uint32_t(current) || uint32_t(desktop) == 0xFFFFFFFFu ? 1 : 0;
 }
 
 }  // namespace platform

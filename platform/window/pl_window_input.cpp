@@ -2,6 +2,7 @@
 // the input method's focus), the active and foreground window, the mouse
 // cursor and the pointer's position, the keys' state as the last input
 // left it, the sides of the modifier keys and the double-click time.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include "platform/cursor/pl_cursor.h"
@@ -120,7 +121,22 @@ BOOL GetCursorPos(POINT* out) {
 
 short GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
-  return (my_queue().keys[vk] & 0x80) ? short(0x8000) : 0;
+  const uint8_t k = my_queue().keys[vk];
+  short state = (k & 0x80) ? short(0x8000) : 0;
+  const char* indicator = vk == VK_CAPITAL   ? "Caps Lock"
+                          : vk == VK_NUMLOCK ? "Num Lock"
+                          : vk == VK_SCROLL  ? "Scroll Lock"
+                                             : nullptr;
+  Display* d = indicator ? display_for_windows() : nullptr;
+  Bool on = False;
+  // A lock's state is the keyboard's own indicator, whoever toggled it;
+  // without a display, the presses this thread saw.
+  if (d && XkbGetNamedIndicator(d, XInternAtom(d, indicator, False), nullptr, &on, nullptr, nullptr)) {
+    if (on) state |= 1;
+  } else if (k & 0x01) {
+    state |= 1;
+  }
+  return state;
 }
 
 UINT MapVirtualKeyW(UINT code, UINT map_type) {

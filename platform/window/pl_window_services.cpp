@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/window/pl_window_private.h"
 
@@ -181,4 +182,28 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     XFlush(d);
   }
   return was ? TRUE : FALSE;
+}
+
+namespace {
+
+std::mutex win_events_lock;
+std::vector<platform::win_event_record>& win_events() {
+  static std::vector<platform::win_event_record>* list = new std::vector<platform::win_event_record>;
+  return *list;
+}
+
+}  // namespace
+
+void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id) {
+  std::lock_guard<std::mutex> g(win_events_lock);
+  win_events().push_back({event, window, object_id, child_id});
+}
+
+void platform::take_win_events(void (*sink)(const win_event_record& r, void* data), void* data) {
+  std::vector<win_event_record> taken;
+  {
+    std::lock_guard<std::mutex> g(win_events_lock);
+    taken.swap(win_events());
+  }
+  for (const win_event_record& r : taken) sink(r, data);
 }

@@ -223,14 +223,27 @@ bool dvapp_run::wait_caption(const std::string& text, std::chrono::milliseconds 
   return caption() == text;
 }
 
-void dvapp_run::click(int x, int y) {
+void dvapp_run::move_pointer(int x, int y) {
   Display* d = acceptance_display::get().own;
   int sx = 0, sy = 0;
   Window child = 0;
   XTranslateCoordinates(d, window_, DefaultRootWindow(d), x, y, &sx, &sy, &child);
   run_program({xdotool(), "mousemove", std::to_string(sx), std::to_string(sy)});
   pause_ms(50);
+}
+
+void dvapp_run::click(int x, int y) {
+  move_pointer(x, y);
   run_program({xdotool(), "click", "1"});
+}
+
+void dvapp_run::wheel(int x, int y, int steps) {
+  move_pointer(x, y);
+  const std::string button = steps > 0 ? "5" : "4";
+  for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+    run_program({xdotool(), "click", button});
+    pause_ms(30);
+  }
 }
 
 void dvapp_run::type(const std::string& text) {

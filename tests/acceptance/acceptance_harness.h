@@ -86,6 +86,8 @@ class dvapp_run {
   void click(int x, int y);
   void type(const std::string& text);
   void key(const std::string& name);
+  // Turns the wheel at a point of the client area: positive steps down.
+  void wheel(int x, int y, int steps);
   // Resizes the window as a window manager would (xdotool windowsize).
   void resize(int width, int height);
 
@@ -107,6 +109,8 @@ class dvapp_run {
   int height() const { return height_; }
 
  private:
+  // The pointer moved to a point of the client area.
+  void move_pointer(int x, int y);
   rgb_picture capture();
   std::string folder_;
   pid_t pid_ = -1;

@@ -10,6 +10,7 @@
 
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/files.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -57,6 +58,25 @@ TEST_F(Samples, FilesReadsAndWritesItsFolder) {
   app.click(214, 65);
   EXPECT_TRUE(app.wait_caption("files: wrote log.txt, 1 lines")) << app.caption();
   EXPECT_EQ(dravin_test::read_text_file(folder + "/log.txt"), "entry 1\n");
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The sample runs printf, reads what it printed from its Pipe and has the
+// echo server send it back over ws://: both texts are on the window.
+TEST_F(Samples, SocketsShowsAProcessAndAnEcho) {
+  dravin_test::child peer;
+  const int port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::source_path("tests/support/ws_peer.py")});
+  if (port <= 0) GTEST_SKIP() << "the WebSocket echo peer did not start (python3-websockets?)";
+  const std::string folder = copy_of("sockets");
+  {
+    std::ofstream(folder + "/peer.txt") << port << "\n";
+  }
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  // "hello from printf, over a pipe!" is 31 characters
+  EXPECT_TRUE(app.wait_caption("sockets: echoed 31 characters")) << app.caption() << app.errors();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "sockets"));
   EXPECT_TRUE(app.closes_cleanly());
 }
 
@@ -139,6 +159,31 @@ TEST_F(Samples, GridColumnsFollowTheWindow) {
   EXPECT_TRUE(app.wait_caption("grid: mid")) << app.caption();
   app.click(20, 40);  // "head", over two columns
   EXPECT_TRUE(app.wait_caption("grid: head")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// Tables with spans, a caption, collapsed borders and a long section that
+// scrolls on its own: the window shows them; a click in the spacing between
+// two cells reaches the left one, whose handler names it in the caption;
+// the wheel over the long section scrolls its rows, drawn again, and a
+// click then reaches the row now under the pointer.
+TEST_F(Samples, TableCellsAnswerFromTheSpacingAndTheBodyScrolls) {
+  dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/table"), "page_table"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("table: ready")) << app.caption() << "\n" << app.errors();
+  const rgb_picture before = app.settled_picture();
+  EXPECT_TRUE(matches_reference(before, "table"));
+  app.click(191, 80);  // between "a" (two rows) and "c"
+  EXPECT_TRUE(app.wait_caption("table: a")) << app.caption();
+  app.click(150, 300);
+  EXPECT_TRUE(app.wait_caption("table: row 4")) << app.caption();
+  app.wheel(200, 300, 3);
+  // The scroll runs as an animation: its last picture is not compared, the
+  // row now under the pointer is.
+  EXPECT_TRUE(app.changed_picture(before).ok());
+  app.click(150, 300);
+  EXPECT_TRUE(app.wait_caption("table: row 10")) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -197,6 +197,25 @@ TEST(ColorModels, HslConversions) {
   EXPECT_TRUE(rec.only("h >= 0 && h < 1"));
 }
 
+TEST(ColorModels, HsvOfAColourIgnoresItsAlpha) {
+  struct {
+    gool::argb c;
+    float h, s, v;
+  } rows[] = {
+      {gool::argb(0, 255, 0, 7), 120, 1, 1},
+      {gool::argb(0, 0, 128, 255), 240, 1, 128 / 255.0f},
+      {gool::argb(255, 0, 128, 0), 360 - 60 * 128.0f / 255.0f, 1, 1},
+      {gool::argb(200, 200, 200, 255), 0, 0, 200 / 255.0f},  // grey: no spread
+      {gool::argb(100, 50, 50, 255), 0, 0.5f, 100 / 255.0f},
+  };
+  for (auto& r : rows) {
+    const gool::hsv m = r.c.to_hsv();
+    EXPECT_FLOAT_EQ(m.h, r.h) << int(r.c.r) << "," << int(r.c.g) << "," << int(r.c.b);
+    EXPECT_FLOAT_EQ(m.s, r.s);
+    EXPECT_FLOAT_EQ(m.v, r.v);
+  }
+}
+
 TEST(ColorModels, HsvConversions) {
   const gool::hsv red(gool::rgb(255, 0, 0));
   EXPECT_FLOAT_EQ(red.h, 0);

@@ -26,7 +26,7 @@ class recording_behavior : public html::ctl {
  public:
   recording_behavior(std::string name, event_log* log, uint32_t mask, bool answer = false)
       : html::ctl(mask), name(std::move(name)), log(log), answer(answer) {}
-  tool::string get_name() const override { return tool::string(name.c_str()); }
+  tool::string get_behavior_name() const override { return tool::string(name.c_str()); }
   bool on_behavior_event(html::view&, html::element*, html::event_behavior& evt) override { return note(evt); }
   bool on_command(html::view&, html::element*, html::event_command& evt) override { return note(evt); }
   bool on_key(html::view&, html::element*, html::event_key& evt) override { return note(evt); }

@@ -20,6 +20,8 @@ sys_host::sys_host(uint32_t mask, const std::string& doc_url) : saved_mask_(tool
 }
 
 sys_host::~sys_host() {
+  // what the script still waits for is let go of, as a closing document does
+  dvjs::sys_let_go_of_context(context);
   // a script's handles close on the next loop pass
   run_for(tool::async::dispatch::current(), 20);
   tool::runtime_features = saved_mask_;

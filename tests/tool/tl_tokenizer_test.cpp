@@ -15,7 +15,7 @@ using tool::word_tokenizer;
 // Characters of a text, then 0.
 class text_stream : public tool::instream<char16_t> {
  public:
-  explicit text_stream(std::u16string text) : _text(std::move(text)) {}
+  explicit text_stream(std::u16string text) : instream(tool::ustring()), _text(std::move(text)) {}
   char16_t get_char() override { return _pos < _text.size() ? _text[_pos++] : char16_t(0); }
   size_t position() const { return _pos; }
 

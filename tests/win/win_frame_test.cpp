@@ -11,6 +11,8 @@
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/win/win_frame.h"
+#include "engine/win/win_window_list.h"
+#include "platform/cursor/pl_cursor.h"
 #include "platform/kernel/pl_resource.h"
 #include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
@@ -173,6 +175,92 @@ TEST_F(Frames, DialogModalRunAnswersTheCloseValue) {
   PostMessageW(d->handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(d->do_modal()) << "closed without a value";
   EXPECT_TRUE(IsWindowEnabled(owner->handle())) << "the owner is enabled again";
+}
+
+// The windows a dialog keeps waiting: the shown, enabled top-level windows
+// of its own view's parent chain, oldest first; not itself, not a hidden,
+// disabled or unrelated window; an independent view ends the chain.
+TEST_F(Frames, WindowListOfADialog) {
+  auto frame = [&](mswin::window* parent, bool shown) {
+    mswin::window_params p;
+    p.width = 50;
+    p.height = 40;
+    p.parent = parent;
+    mswin::window* w = make(p);
+    // as the engine's window creation does
+    if (parent) w->set_parent(parent);
+    if (shown) ShowWindow(w->handle(), SW_SHOWNORMAL);
+    return w;
+  };
+  mswin::window* grand = frame(nullptr, true);
+  mswin::window* hidden = frame(grand, false);
+  mswin::window* parent = frame(hidden, true);
+  mswin::window* disabled = frame(parent, true);
+  EnableWindow(disabled->handle(), FALSE);
+  mswin::window* unrelated = frame(nullptr, true);
+  mswin::window* dialog = frame(disabled, true);
+  {
+    mswin::window_list list(dialog->handle());
+    EXPECT_EQ(list.dialog, dialog->handle());
+    ASSERT_EQ(list.windows.length(), 2);
+    EXPECT_EQ(list.windows[0], grand->handle());
+    EXPECT_EQ(list.windows[1], parent->handle());
+    list.enable_all(false);
+    EXPECT_FALSE(IsWindowEnabled(grand->handle()));
+    EXPECT_FALSE(IsWindowEnabled(parent->handle()));
+    EXPECT_TRUE(IsWindowEnabled(unrelated->handle()));
+    list.enable_all(true);
+    EXPECT_TRUE(IsWindowEnabled(parent->handle()));
+    EXPECT_FALSE(IsWindowEnabled(disabled->handle())) << "it was never collected";
+  }
+  hidden->set_independent(true);
+  mswin::window_list after(dialog->handle());
+  ASSERT_EQ(after.windows.length(), 1) << "the walk ends at the independent view";
+  EXPECT_EQ(after.windows[0], parent->handle());
+}
+
+// The pictures of a drag from a window: the system arrow's image from the
+// desktop's cursor theme, the built-in signs in the copy and none pictures,
+// and the mouse point moved into the pictures.
+TEST_F(Frames, DragImagesOfAWindow) {
+  platform::cursor_info arrow;
+  ASSERT_TRUE(platform::get_cursor_info(LoadCursorW(nullptr, IDC_ARROW), arrow));
+  ASSERT_NE(arrow.pixels, nullptr) << "the cursor theme of the desktop has the arrow";
+  mswin::window_params p;
+  p.width = 50;
+  p.height = 40;
+  mswin::window* w = make(p);
+  tool::handle<html::document> doc = dravin_test::parse("<html><body></body></html>", w);
+  w->set_doc(doc);
+  tool::handle<gool::bitmap> img = new gool::bitmap(gool::sizei(40, 30), true, true);
+  img->fill(gool::argb(255, 0, 0, 255));
+  html::pointi offset(10, 10);
+  tool::handle<gool::image> plain, copy, none;
+  w->get_drag_images(img, offset, plain, copy, none);
+  ASSERT_TRUE(plain && copy && none);
+  EXPECT_NE(plain.ptr(), img.ptr());
+  // The image starts 10 pixels up and left of the mouse, the arrow at its
+  // hot spot: the image's corner is the pictures' corner.
+  EXPECT_EQ(offset, html::pointi(10, 10));
+  const gool::sizei size = plain->dimension();
+  EXPECT_EQ(size,
+            gool::sizei(std::max(40, 10 - arrow.hot_x + arrow.width), std::max(30, 10 - arrow.hot_y + arrow.height)));
+  auto differ = [&](gool::image* a, gool::image* b) {
+    tool::handle<gool::bitmap> x = a->render_bitmap(nullptr, size, 0), y = b->render_bitmap(nullptr, size, 0);
+    int n = 0;
+    for (int j = 0; j < size.y; ++j)
+      for (int i = 0; i < size.x; ++i) {
+        const gool::argb p1 = x->pixel(i, j), p2 = y->pixel(i, j);
+        n += p1.r != p2.r || p1.g != p2.g || p1.b != p2.b || p1.a != p2.a;
+      }
+    return n;
+  };
+  EXPECT_GT(differ(plain, copy), 0) << "the copy sign is drawn";
+  EXPECT_GT(differ(plain, none), 0) << "the none sign is drawn";
+  EXPECT_GT(differ(copy, none), 0);
+  tool::handle<gool::bitmap> b = plain->render_bitmap(nullptr, size, 0);
+  EXPECT_EQ(b->pixel(size.x - 1, 0).a, 96) << "the image alone, translucent";
+  w->set_doc(nullptr);
 }
 
 // --- the drop target, fed by a stand-in drag -------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -28,8 +29,12 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/html/events/html_key_codes.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/win/win_application.h"
 #include "engine/win/win_frame.h"
+#include "engine/win/win_key_state.h"
+#include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_window.h"
 #include "platform/cursor/pl_cursor.h"
@@ -589,6 +594,85 @@ TEST_F(X11EngineWindow, DialogsAnsweredByTheUser) {
   cancel.join();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+// A picture of the monitor holds what the screen shows: the page's
+// background where the window is; an index beyond the list gives none.
+TEST_F(X11EngineWindow, MonitorSnapshotShowsTheScreen) {
+  open("<html style='background-color: rgb(32, 128, 192)'><body></body></html>");
+  pump_until([] { return screen_pixel(130, 100) == 0x2080C0; }, std::chrono::seconds(5));
+  tool::handle<gool::image> shot = mswin::monitor_snapshot(0);
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->dimension(), gool::sizei(400, 300));
+  tool::handle<gool::bitmap> b = shot->render_bitmap(nullptr, shot->dimension(), 0);
+  const gool::argb p = b->pixel(130, 100);
+  EXPECT_EQ(p.r, 32);
+  EXPECT_EQ(p.g, 128);
+  EXPECT_EQ(p.b, 192);
+  EXPECT_EQ(p.a, 255);
+  const gool::argb outside = b->pixel(10, 10);  // left of and above the window
+  EXPECT_FALSE(outside.r == 32 && outside.g == 128 && outside.b == 192);
+  tool::handle<gool::image> all = mswin::monitor_snapshot(-1);
+  ASSERT_TRUE(all) << "the virtual screen";
+  EXPECT_EQ(all->dimension(), gool::sizei(400, 300));
+  EXPECT_FALSE(mswin::monitor_snapshot(mswin::monitor_count()));
+}
+
+// The lock keys answer while they are on, also with the key up; other
+// keys only while they are down.
+TEST_F(X11EngineWindow, KeyStateOfLockKeys) {
+  open("<html><body></body></html>");
+  const std::string id = std::to_string(platform::x_window(h));
+  xdotool({"windowfocus", "--sync", id});
+  pump_until([&] { return GetFocus() == h; }, std::chrono::seconds(2));
+  const int16_t caps = html::key_code_of(VK_CAPITAL), letter = html::key_code_of('A');
+  ASSERT_NE(caps, 0);
+  const bool before = mswin::key_state(caps);
+  xdotool({"key", "Caps_Lock"});
+  EXPECT_TRUE(pump_until([&] { return mswin::key_state(caps) != before; }, std::chrono::seconds(2)))
+      << "Caps Lock toggled";
+  xdotool({"key", "Caps_Lock"});
+  EXPECT_TRUE(pump_until([&] { return mswin::key_state(caps) == before; }, std::chrono::seconds(2)));
+  EXPECT_FALSE(mswin::key_state(letter)) << "a letter key that is up";
+  EXPECT_FALSE(mswin::key_state(0)) << "no key has code 0";
+}
+
+// Workspaces as the window manager publishes them (the test plays its
+// part): without them neither answer is known; the id names the window's
+// workspace in the form of a GUID.
+TEST_F(X11EngineWindow, VirtualDesktopsOverWorkspaces) {
+  open("<html><body></body></html>");
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->enable_virtual_desktops()) << "nobody tells without a window manager";
+  EXPECT_TRUE(a->is_window_on_current_desktop(w).is_undefined());
+  EXPECT_TRUE(a->window_desktop_id(w).is_undefined());
+  auto set_desktop = [&](::Window win, const char* prop, long value) {
+    XChangeProperty(own, win, XInternAtom(own, prop, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    XSync(own, False);
+  };
+  set_desktop(DefaultRootWindow(own), "_NET_CURRENT_DESKTOP", 2);
+  EXPECT_TRUE(a->enable_virtual_desktops()) << "asked again";
+  EXPECT_TRUE(a->window_desktop_id(w).is_undefined()) << "the window's workspace is not told yet";
+  const struct {
+    long desktop;
+    int on;
+    const char* id;
+  } rows[] = {
+      {2, 1, "{00000002-0000-0000-0000-000000000000}"},
+      {11, 0, "{0000000B-0000-0000-0000-000000000000}"},
+      {0xFFFFFFFFl, 1, "{FFFFFFFF-0000-0000-0000-000000000000}"},
+  };
+  for (const auto& r : rows) {
+    set_desktop(platform::x_window(h), "_NET_WM_DESKTOP", r.desktop);
+    const tool::byte_v on = a->is_window_on_current_desktop(w);
+    ASSERT_FALSE(on.is_undefined()) << r.desktop;
+    EXPECT_EQ(int(on.val()), r.on) << r.desktop;
+    EXPECT_EQ(std::string(tool::to_utf8(a->window_desktop_id(w).to_string().chars()).c_str()), r.id);
+  }
+  XDeleteProperty(own, DefaultRootWindow(own), XInternAtom(own, "_NET_CURRENT_DESKTOP", False));
+  XSync(own, False);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/paint/html_selection_ctx.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/xdomjs/xconv.h"
 #include "tests/support/script_page.h"
 

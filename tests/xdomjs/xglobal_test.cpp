@@ -124,7 +124,8 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     EXPECT_EQ(log,
               "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
               "Duration,"
-              "Asset,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,Clipboard,Audio,@sys,"
+              "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,BJSON,NativeFunctor,Reactor,"
+              "Clipboard,Audio,@sys,"
               "@storage,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/dom_fixture.h"
@@ -32,8 +32,8 @@ bool have_dejavu() {
 // A selection whose colours a page can tell apart from its text.
 class blue_selection : public html::selection_ctx {
  public:
-  gool::argb background_color(html::view*) override { return gool::argb(0, 0, 255, 255); }
-  gool::argb text_color(html::view*) override { return gool::argb(255, 255, 255, 255); }
+  gool::argb selection_back_color(html::view*) override { return gool::argb(0, 0, 255, 255); }
+  gool::argb selection_text_color(html::view*) override { return gool::argb(255, 255, 255, 255); }
 };
 
 struct text_page {

@@ -5,11 +5,11 @@
 
 namespace html {
 
-bool ctl::on_set_state(view& v, element* self, element* target, ui_state bits) {
+bool ctl::set_element_state(view& v, element* self, element* target, ui_state bits) {
   return target && target->set_state(&v, bits);
 }
 
-bool ctl::on_clear_state(view& v, element* self, element* target, ui_state bits) {
+bool ctl::clear_element_state(view& v, element* self, element* target, ui_state bits) {
   return target && target->clear_state(&v, bits);
 }
 
@@ -27,6 +27,31 @@ bool ctl::get_value_text(view& v, element* e, tool::ustring& out) {
   if (!get_value(v, e, value) || value.is_undefined()) return false;
   out = value.to_string();
   return true;
+}
+
+void ctl::on_attribute_change(view& v, element* e, gool::symbol name) {
+  if (!e || name.id() != ATTR_VALUE) return;
+  set_value(v, e, tool::value(e->attributes.get(symbol_v(ATTR_VALUE))));
+}
+
+bool ctl::is_readonly(const element* e) const { return e && e->get_state().is_readonly(); }
+
+bool ctl::is_disabled(const element* e) const { return e && e->get_state().is_disabled(); }
+
+tool::ustring ctl::get_attr_string(element* e, tool::slice<char> name) {
+  tool::ustring out;
+  if (!e || !e->get_attr_or_style(name, out)) return tool::ustring();
+  return out;
+}
+
+int ctl::get_attr_int(element* e, tool::slice<char> name, int def) {
+  int out = def;
+  return e && e->get_attr_or_style(name, out) ? out : def;
+}
+
+double ctl::get_attr_float(element* e, tool::slice<char> name, double def) {
+  double out = def;
+  return e && e->get_attr_or_style(name, out) ? out : def;
 }
 
 bool ctl::invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer) {

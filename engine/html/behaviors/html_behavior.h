@@ -26,6 +26,7 @@
 
 namespace gool {
 class graphics;
+class image;
 }
 
 namespace html {
@@ -66,45 +67,124 @@ class element_visitor {
   virtual void visit(element* e) = 0;
 };
 
+// What an element reports of its scrolling (script metrics, accessibility):
+// the scroll position, the box it scrolls within and its content's extent.
+struct scroll_info {
+  gool::geom::point_t<int> pos;
+  gool::geom::rect_t<int> view_box;
+  gool::geom::size_t<int> content_size;
+};
+
+// The event groups a behavior subscribes to by default: all but size.
+inline constexpr uint32_t DEFAULT_SUBSCRIPTIONS = 0xFFFFFFDF;
+// The group of size notifications, and every group.
+inline constexpr uint32_t SIZE_GROUP = 0x20;
+inline constexpr uint32_t ALL_GROUPS = 0xFFFFFFFF;
+// The group of timers.
+inline constexpr uint32_t TIMER_GROUP = 0x10;
+// The group of data arrivals and requests.
+inline constexpr uint32_t DATA_GROUP = 0x80;
+
+// Edge flags of a clamped scroll position (on_scroll_overflow): the
+// vertical position was below 0 or past its end, the horizontal one the
+// same.
+enum scroll_edge : int {
+  SCROLL_EDGE_TOP = 1,
+  SCROLL_EDGE_BOTTOM = 2,
+  SCROLL_EDGE_LEFT = 4,
+  SCROLL_EDGE_RIGHT = 8,
+};
+
 // Scripts and extensions may hold a behavior through its asset record; such
 // references count in the behavior's own reference count.
+//
+// The chain: an element holds its first behavior, each behavior the next.
+// Deliveries copy the handle they are on before calling in, so a behavior
+// may leave the chain (and be released) from inside its own handler.
+// Queries without an event group go along the chain until one answers
+// true; the text-input operations at the end take linear character
+// indices of the behavior's text.
 class ctl : public virtual tool::resource, public event_handler, public dravin::om::asset<ctl> {
  public:
   ctl() = default;
   explicit ctl(uint32_t mask) : subscriptions(mask) {}
   ~ctl() override = default;
 
+  // Asset references are ordinary references of the behavior (the asset
+  // part's own counter stays 0, which its destructor checks).
   int32_t asset_add_ref() override { return add_ref(); }
   int32_t asset_release() override { return release(); }
   // The behavior's asset record; null for a null behavior.
   static vom_asset_t* get_asset(ctl* b) { return b ? b->as_asset() : nullptr; }
 
-  // The name its factory is registered under ("window-frame").
-  virtual tool::string get_name() const { return tool::string(); }
+  // The name its factory is registered under ("window-frame"); behaviors
+  // are found and removed by it.
+  virtual tool::string get_behavior_name() const { return tool::string(); }
+  // The control type code of the element the behavior makes (5 a push
+  // button, 11 a text area, 26 a hyperlink ...); CTL_NO_TYPE leaves the
+  // type to the behaviors after it and the element.
+  virtual int get_ctl_type() const { return CTL_NO_TYPE; }
+  // A persistent behavior stays when behaviors are removed by name (and
+  // when the "behavior" property stops naming it).
+  virtual bool is_persistent() const { return false; }
+  // Whether the behavior is one that a host attached to receive the
+  // element's events: it goes behind a primary first behavior, so that the
+  // control keeps answering first.
+  virtual bool is_secondary() const { return false; }
+  // Whether editing and caret movement should treat the element as one
+  // unit (a control that draws its own content).
+  virtual bool is_atomic(element* e) { return false; }
+  // A property the element's script object does not know itself; the
+  // first behavior that answers true supplies it.
+  virtual bool get_script_property(void* script_context, tool::value& name_in_value_out) { return false; }
+  // Passes each element the behavior keeps outside the document.
+  virtual void visit_nodes(element_visitor& visitor) {}
+
   // Joins (leaves) an element, or the whole window when it is attached to
   // the view's chain of window-level behaviors (the element is then the
-  // view's document).
+  // view's document). A false answer refuses the element: the behavior is
+  // detached again.
   virtual bool attach(view& v, element* e) { return true; }
   virtual void detach(view& v, element* e) {}
 
   // Whether the behavior takes events of the group (a single group bit).
   bool is_subscribed(uint32_t group) const { return (subscriptions & group) != 0; }
 
-  // The control type code of the element the behavior makes (5 a push
-  // button, 26 a hyperlink, 38 a label, 39 an image-like control ...);
-  // CTL_NO_TYPE leaves the type to the behaviors after it and the element.
-  virtual int get_ctl_type() const { return CTL_NO_TYPE; }
-  // A method call offered through the chain (behaviors subscribed to
-  // HANDLE_METHOD_CALL): a named call goes to call_method first; any other
-  // call, and a named one call_method does not take, to on_method_call.
-  virtual bool handle_method_call(view& v, element* e, method_params& params);
+  // Timers (TIMER_GROUP): the first true ends the walk.
+  virtual bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) { return false; }
+  // The element dropped its layout state.
+  virtual void on_layout_reset(view& v, element* e) {}
+  // Offered before the element scrolls itself by a delta (device pixels);
+  // true when the behavior took the request.
+  virtual bool handle_scroll_by(view& v, element* e, float dx, float dy, int mode) { return false; }
+  // A scroll position was clamped to the range; `edges` holds scroll_edge
+  // flags the behavior may clear (edges beyond which it still has items).
+  virtual bool on_scroll_overflow(element* e, int& edges) { return false; }
+  // Offered before the element scrolls to a position; true when the
+  // behavior moves its own viewport there.
+  virtual bool handle_scroll_to(view& v, element* e, gool::geom::point_t<int> target, int options) { return false; }
+  // Offered before the element starts a decelerating scroll by a delta.
+  virtual bool on_scroll_animation_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) {
+    return false;
+  }
+  // Starts the behavior's own decelerating scroll; true when it did.
+  virtual bool start_scroll_animation(view& v, element* e, int word, float speed, int source_kind) { return false; }
+  // A name of the element (attribute, state) changed; every behavior hears
+  // it after the element re-evaluated its style.
+  virtual void on_element_change(view& v, element* e, gool::symbol name) {}
+  // Entry points for extensions; the engine itself does not call them.
+  virtual void extension_hook_a(intptr_t a) {}
+  virtual void extension_hook_b(intptr_t a, intptr_t b) {}
+  virtual void extension_hook_c(intptr_t a, intptr_t b) {}
+  virtual bool extension_query_a(intptr_t a, intptr_t b, intptr_t c) { return false; }
 
-  // --- what the accessibility layer asks ----------------------------------------------------
-  // Each declines (false) by default; the element asks its behaviors in
-  // chain order and the first that answers decides.
+  // --- what the element and the accessibility layer ask ------------------------------------------
   // The item the behavior presents as focused inside the element (a
   // select's current option).
   virtual bool get_current_item(view& v, element* e, tool::handle<element>& out) { return false; }
+  // The element that takes the focus in e's place, when this behavior
+  // decides it: true with `out` set (null: e itself) when it answers.
+  virtual bool get_focus_delegate(element* e, tool::handle<element>& out) { return false; }
   // The accessible children of the element, filled by the behavior itself.
   virtual bool get_accessible_children(element* e, tool::array<tool::handle<node>>& out) { return false; }
   // Adds or removes bits of the element's reported state.
@@ -116,133 +196,154 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // a defined value.
   virtual bool get_value_text(view& v, element* e, tool::ustring& out);
 
-  // Whether the element counts as holding no content, when this behavior
-  // decides it: true with `empty` set when it answers, false to leave the
-  // question to the next behavior.
-  virtual bool is_empty(element* e, bool& empty) { return false; }
-  // The element that takes the focus in e's place, when this behavior
-  // decides it: true with `out` set (null: e itself) when it answers.
-  virtual bool focus_delegate(element* e, tool::handle<element>& out) { return false; }
+  // A method call offered through the chain (behaviors subscribed to
+  // HANDLE_METHOD_CALL): a named call goes to call_method first; any other
+  // call, and a named one call_method does not take, to on_method_call.
+  virtual bool handle_method_call(view& v, element* e, method_params& params);
+  virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
+  // A drawing context of the type ("2d", "webgl") the behavior provides.
+  virtual bool get_context(view& v, element* e, tool::slice<char> type, tool::value& out, const tool::value& options) {
+    return false;
+  }
+  // A call whose parameters only the behavior and its caller understand,
+  // handed through unchanged; true when the behavior took it.
+  virtual bool forward_call(view& v, element* e, void* params) { return false; }
+  // Draws a layer through a script function; the function value is
+  // consumed whether or not the behavior draws.
+  virtual bool invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer);
+  // The pixel size a canvas-like behavior keeps for itself.
+  virtual bool get_width_attr(view& v, element* e, tool::value& width) { return false; }
+  virtual bool set_width_attr(view& v, element* e, const tool::value& width) { return false; }
+  virtual bool get_height_attr(view& v, element* e, tool::value& height) { return false; }
+  virtual bool set_height_attr(view& v, element* e, const tool::value& height) { return false; }
+  // A style variable that depends on the behavior's state ("slider-
+  // position"); false to leave it to the next behavior and the element.
+  virtual bool get_style_variable(view* v, element* e, gool::symbol name, tool::value& out) { return false; }
+  // The named-method entry scripts reach (view::call_behavior_method).
+  virtual bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
+                           tool::value& result) {
+    return false;
+  }
+  // Data (DATA_GROUP): the first true ends the walk.
+  virtual bool on_data_arrived(view& v, element* e, request* rq) { return false; }
+  virtual bool on_data_request(view& v, element* e, request* rq) { return false; }
+  // The element's size changed (behaviors subscribed to SIZE_GROUP).
+  virtual void on_size(view& v, element* e) {}
+  // The element's style changed by a change level (2 repaint, 3 position,
+  // 4 size, 5 layout); only behaviors subscribed to STYLE_CHANGE_GROUP.
+  virtual void on_style_change(view& v, element* e, int level) {}
+  // The subscription bit for on_style_change.
+  static constexpr uint32_t STYLE_CHANGE_GROUP = 0x800;
   // Whether a change of the attribute affects the element's style, when
   // this behavior decides it: true with `affects` set when it answers,
   // false to leave the question to the next behavior.
   virtual bool style_depends_on(element* e, gool::symbol attribute, bool& affects) { return false; }
   // The element dropped its resolved style.
   virtual void on_style_reset(element* e) {}
-  // Whether editing and caret movement should treat the element as one
-  // unit (a control that draws its own content).
-  virtual bool is_atomic(element* e) { return false; }
-  // A persistent behavior stays when the "behavior" property stops naming
-  // it.
-  virtual bool is_persistent() const { return false; }
-  // The element's style changed by a change level (2 repaint, 3 position,
-  // 4 size, 5 layout); only behaviors subscribed to STYLE_CHANGE_GROUP.
-  virtual void on_style_change(view& v, element* e, int level) {}
   // The element's set of behaviors changed.
   virtual void on_behaviors_changed(view& v, element* e) {}
-  // The subscription bit for on_style_change.
-  static constexpr uint32_t STYLE_CHANGE_GROUP = 0x800;
-  // A style variable the behavior defines for the element; false to leave
-  // it to the next behavior and the element.
-  virtual bool get_var(view* v, element* e, gool::symbol name, tool::value& out) { return false; }
-
-  // --- state changes ---------------------------------------------------------------------
-  // A request to set (clear) states of `target`, offered to the behaviors
-  // of the target and of its ancestors; true ends the request. The default
-  // carries the change out on the target and answers its result.
-  virtual bool on_set_state(view& v, element* self, element* target, ui_state bits);
-  virtual bool on_clear_state(view& v, element* self, element* target, ui_state bits);
-
-  // --- scrolling -----------------------------------------------------------------------------
-  // A scroll of the element by the engine; true when the behavior scrolls
-  // it itself.
-  virtual bool on_scroll_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) { return false; }
-  virtual bool on_scroll_animation_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) {
-    return false;
-  }
-
-  // --- hooks with declining defaults ---------------------------------------------------------
-  // Passes each element the behavior keeps outside the document.
-  virtual void visit_held_elements(element_visitor& visitor) {}
-  virtual bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) { return false; }
-  // Starts the behavior's own decelerating scroll; true when it did.
-  virtual bool start_scroll_animation(view& v, element* e, int word, float speed, int source_kind) {
-    return false;
-  }
-  virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
-  // A call whose parameters only the behavior and its caller understand,
-  // handed through unchanged; true when the behavior took it.
-  virtual bool forward_call(view& v, element* e, void* params) { return false; }
-  // Whether the behavior makes its element take the focus (as a tab stop
-  // and on a click), whatever the element's own kind says.
-  virtual bool is_focusable(const element* e) const { return false; }
-  // The behavior draws a layer of its element (background, content,
-  // foreground, outline) in place of the default; true when it did.
-  virtual bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
-  virtual bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
-  virtual bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
-  virtual bool draw_outline(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
-  // Draws a layer through a script function; the function value is
-  // consumed whether or not the behavior draws.
-  virtual bool invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer);
-  virtual bool set_width_attr(view& v, element* e, const tool::value& width) { return false; }
-  virtual bool set_height_attr(view& v, element* e, const tool::value& height) { return false; }
-  virtual bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
-                           tool::value& result) {
-    return false;
-  }
-  virtual bool on_data_arrived(view& v, element* e, request* rq) { return false; }
-  virtual bool on_data_request(view& v, element* e, request* rq) { return false; }
-  virtual void notify_a(view& v, element* e) {}
-  // The element's size changed (behaviors subscribed to the size group).
-  virtual void on_size(view& v, element* e) {}
+  // The view's notification to every behavior of an element.
+  virtual void on_view_notify(view& v, element* e) {}
+  // An attribute of the element was set or removed from outside the
+  // markup; "value" sets the behavior's value from the attribute's text.
+  virtual void on_attribute_change(view& v, element* e, gool::symbol name);
   // The element's intrinsic width (height) as the behavior draws it: true
   // with `out` set when it answers, false to leave it to the next one.
   virtual bool get_intrinsic_width(view& v, element* e, int& out) { return false; }
   virtual bool get_intrinsic_height(view& v, element* e, int& out) { return false; }
+  // Asked after the element filled the record; the first true ends it.
+  virtual bool get_scroll_info(view& v, element* e, scroll_info& info) { return false; }
   // The element's scrollbars came or went or changed their range: true when
   // the behavior took care of it.
   virtual bool on_scrollbars_changed(view& v, element* e) { return false; }
-  virtual void notify_b(view& v, element* e, int n) {}
-  virtual void notify_c(view& v, element* e) {}
-  virtual bool query_a(view& v, element* e, int n) { return false; }
-  virtual bool query_b(view& v, element* e, int a, int b, int c) { return false; }
-  virtual bool query_c(view& v, element* e) { return false; }
-  virtual bool get_value(view& v, element* e, tool::value& out) { return false; }
+  // Offered before the element hands a request at a point to its view.
+  virtual bool handle_point_request(view& v, element* e, int x, int y, int flag) { return false; }
+  // Offered during the element's layout pass; the first true ends it.
+  virtual bool on_layout_step(view& v, element* e) { return false; }
+  // The image the behavior shows as the element's content; null for none.
+  virtual gool::image* get_content_image(view& v, element* e) { return nullptr; }
+
+  // --- drawing --------------------------------------------------------------------------------
+  // The behavior draws a layer of its element (background, content,
+  // foreground, outline) in place of the default; true when it did.
+  virtual bool draw_layer_a(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_outline(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+  virtual bool draw_layer_b(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) { return false; }
+
+  // --- value, text and state -------------------------------------------------------------------
+  // Whether the behavior makes its element take the focus (as a tab stop
+  // and on a click), whatever the element's own kind says.
+  virtual bool is_focusable(const element* e) const { return false; }
   virtual bool set_value(view& v, element* e, const tool::value& val) { return false; }
+  virtual bool get_value(view& v, element* e, tool::value& out) { return false; }
   virtual bool set_text(view& v, element* e, tool::slice<char16_t> text) { return false; }
-  virtual bool query_d(view& v, element* e, int a, int b) { return false; }
-  // The kind of text input the behavior is ("text", "password" ...).
+  virtual bool get_text(view& v, element* e, tool::ustring& out) { return false; }
+  // Offered when the element's content is to be replaced by markup.
+  virtual bool set_html(view& v, element* e, tool::slice<uint8_t> markup) { return false; }
+  virtual bool get_caret_rect(view& v, element* e, gool::geom::rect_t<int>& out) { return false; }
+  virtual bool get_selection_box(view& v, element* e, gool::geom::rect_t<int>& out) { return false; }
+  // A request to set (clear) states of `target`, offered to the behaviors
+  // of the target and of its ancestors; true ends the request. The default
+  // carries the change out on the target and answers its result.
+  virtual bool set_element_state(view& v, element* self, element* target, ui_state bits);
+  virtual bool clear_element_state(view& v, element* self, element* target, ui_state bits);
+  // The element that holds the behavior's options (a select's list); null
+  // for behaviors without options.
+  virtual element* get_items_container(element* e) { return nullptr; }
+  virtual bool is_readonly(const element* e) const;
+  virtual bool is_disabled(const element* e) const;
+  // Neither disabled nor read-only.
+  virtual bool is_editable(const element* e) const { return !is_disabled(e) && !is_readonly(e); }
+  // The kind of text input the behavior is ("text", "text|textMultiLine").
   virtual bool get_text_input_kind(element* e, tool::ustring& out) { return false; }
-  virtual void notify_d(view& v, element* e) {}
-  virtual void notify_e(view& v, element* e) {}
-  virtual void notify_f(view& v, element* e) {}
-  // An attribute of the element was set or removed from outside the
-  // markup.
-  virtual void on_attribute_change(view& v, element* e, gool::symbol name) {}
-  // Whether the behavior is one that a host attached to receive the
-  // element's events (those are told apart from the element's own
-  // behaviors when a host takes its handler off again).
-  virtual bool is_secondary() const { return false; }
+  // Whether the element counts as holding no content, when this behavior
+  // decides it: true with `empty` set when it answers, false to leave the
+  // question to the next behavior.
+  virtual bool is_empty(element* e, bool& empty) { return false; }
+  // A linked element changed (its first and its second link).
+  virtual void on_linked_change(view& v, element* e) {}
+  virtual void on_linked_notify(view& v, element* e) {}
+  // The element's content was reset: the behavior re-reads it.
+  virtual void on_content_reset(view& v, element* e) {}
+  // The native window part of a windowed behavior.
+  virtual bool get_window_part(void*& out) { return false; }
+  // The selection the behavior keeps for the element; null for behaviors
+  // that select nothing.
+  virtual selection_ctx* get_selection_ctx(element* e) { return nullptr; }
   // The element under which the behavior keeps content of its own; null
   // when it has none.
   virtual element* get_content_root(element* e) { return nullptr; }
   // Where script edits of the element's content go.
   virtual element* get_mutation_target(element* e) { return e; }
-  // The element that holds the behavior's options (a select's list); null
-  // for behaviors without options.
-  virtual element* get_options(element* e) { return nullptr; }
-  // The selection the behavior keeps for the element; null for behaviors
-  // that select nothing.
-  virtual selection_ctx* get_selection_ctx(element* e) { return nullptr; }
 
-  uint32_t subscriptions = 0;
+  // --- the text-input interface of input methods and accessibility ------------------------------
+  // Up to `count` units before (after) the selection, the selected text.
+  virtual tool::ustring get_text_before_selection(view& v, element* e, int count) { return tool::ustring(); }
+  virtual tool::ustring get_text_after_selection(view& v, element* e, int count) { return tool::ustring(); }
+  virtual tool::ustring get_selected_text(view& v, element* e) { return tool::ustring(); }
+  virtual bool delete_surrounding_text(view& v, element* e, int before, int after) { return false; }
+  virtual bool set_composition_range(view& v, element* e, int start, int end) { return false; }
+  virtual bool select_text_range(view& v, element* e, int start, int end) { return false; }
+  virtual bool end_composition(view& v, element* e) { return false; }
+
+  // --- parameters (element::get_attr_or_style) -----------------------------------------------
+  // The parameter as text (empty when absent), as an integer or a number
+  // (the default when absent).
+  static tool::ustring get_attr_string(element* e, tool::slice<char> name);
+  static int get_attr_int(element* e, tool::slice<char> name, int def);
+  static double get_attr_float(element* e, tool::slice<char> name, double def);
+
+  uint32_t subscriptions = DEFAULT_SUBSCRIPTIONS;
   tool::handle<ctl> next;
 };
 
-// Makes behaviors by name for elements whose style names them; factories
-// are asked in the order they were registered, the first that makes one
-// wins. A factory stays registered until it unregisters itself.
+// Makes behaviors by name for names the registry (html_ctl_factory.h) does
+// not hold: factories a test installs for names it makes up as it goes.
+// They are asked in the order they were registered, the first that makes
+// one wins. A factory stays registered until it unregisters itself.
 class behavior_factory {
  public:
   virtual ~behavior_factory() = default;
@@ -251,7 +352,11 @@ class behavior_factory {
 };
 void register_behavior_factory(behavior_factory* f);
 void unregister_behavior_factory(behavior_factory* f);
-// The behavior the first factory that knows the name makes, or null.
+// The behavior the first such factory makes, or null.
+tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name);
+// A behavior by name: the registry's factory of exactly that name, else
+// the installed factories; null when nobody makes one (a factory that
+// answers null counts as none).
 tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
 
 } // namespace html

@@ -10,28 +10,14 @@ namespace {
 using registry_t = tool::hash_table<tool::string, tool::handle<ctl_factory>>;
 
 registry_t& registry() {
-  static registry_t* r = new registry_t(64);  // lives to the end: behaviors are looked up during teardown
+  static registry_t* r = new registry_t(32);  // lives to the end: behaviors are looked up during teardown
   return *r;
 }
-
-// Elements reach the registry's behaviors through the behavior factories
-// their styles consult.
-class registry_factory : public behavior_factory {
- public:
-  tool::handle<ctl> create(element* e, tool::slice<char> name) override {
-    ctl_factory* f = ctl_factory::find(name);
-    return tool::handle<ctl>(f ? f->create(e) : nullptr);
-  }
-};
 
 } // namespace
 
 void ctl_factory::add(ctl_factory* f) {
-  if (!f) return;
-  static registry_factory bridge;
-  static const bool bridged = (register_behavior_factory(&bridge), true);
-  (void)bridged;
-  registry()[f->name()] = f;
+  if (f) registry()[f->name()] = f;
 }
 
 void ctl_factory::reset_registry() { registry().clear(); }
@@ -48,6 +34,13 @@ tool::string ctl_factory::registry_name(int index) {
   tool::string name;
   registry().key_at(index, name);
   return name;
+}
+
+tool::handle<ctl> create_behavior(element* e, tool::slice<char> name) {
+  const tool::handle<ctl_factory> f(ctl_factory::find(name));
+  if (f)
+    if (ctl* b = f->create(e)) return tool::handle<ctl>(b);
+  return create_test_behavior(e, name);
 }
 
 } // namespace html

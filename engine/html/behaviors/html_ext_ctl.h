@@ -29,7 +29,7 @@ class ext_ctl : public ctl {
   ext_ctl(const tool::string& name, dv_element_proc procedure, void* tag, uint32_t mask = 0xFFFF);
   ext_ctl(dv_element_proc procedure, void* tag, uint32_t mask) : ext_ctl(tool::string(), procedure, tag, mask) {}
 
-  tool::string get_name() const override { return _name; }
+  tool::string get_behavior_name() const override { return _name; }
   bool is_secondary() const override { return true; }
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;

@@ -23,7 +23,7 @@ class highlighted_ctl : public ctl {
   highlighted_ctl() = default;
   explicit highlighted_ctl(element* target) : target(target) {}
 
-  tool::string get_name() const override { return tool::string("highlighted"); }
+  tool::string get_behavior_name() const override { return tool::string("highlighted"); }
 
   // The mark image; null (reported) when the built-in resource is missing
   // or is not a picture.

@@ -81,21 +81,6 @@ void scrollbar::set_range(view* v, element* e, int lo, int hi, int pg, int st) {
   if (get_position() < min) set_position(v, min, false);
 }
 
-bool scrollbar::update(view* v, gool::geom::range_t<int> range, int visible_length, int new_mode) {
-  const bool same = range.start == content.start && range.end == content.end && visible_length == visible &&
-                    new_mode == mode;
-  content = range;
-  visible = visible_length;
-  mode = new_mode;
-  // A vertical page is never longer than the range reaches; a step is ten
-  // pixels or a twelfth of the page, never more than the page.
-  const int hi = tool::max(range.start, range.end - 1);
-  const int pg = vertical ? tool::min(visible_length, tool::max(hi + 1, 0)) : visible_length;
-  const int st = tool::min(pg, tool::max(10, pg / 12));
-  set_range(v, nullptr, range.start, hi, pg, st);
-  return !same;
-}
-
 // --- part styles ---------------------------------------------------------------------------------------
 int scrollbar::part_state(int part) const {
   if (!slider_can_move() && part != PART_CORNER) return STATE_DISABLED_PART;

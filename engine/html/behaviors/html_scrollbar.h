@@ -127,18 +127,12 @@ class scrollbar : public tool::resource {
   // to the element's scroll handler.
   void notify(view* v, element* e, uint32_t cmd, int position, int part);
 
-  // --- the layout side ---------------------------------------------------------------------
-  // Takes the content range (end exclusive), the visible length and the
-  // mode (1 shown while the content exceeds the visible length, 2 always,
-  // 3 an indicator over the content): the range becomes [start, end - 1]
-  // with the visible length as the page; true when any of them changed.
-  virtual bool update(view* v, gool::geom::range_t<int> range, int visible, int mode);
-  // Takes room from the element's client box: always in mode 2, in mode 1
-  // while the content exceeds the visible length; never an overlay.
-  bool takes_room() const { return takes_space() && (mode == 2 || (mode == 1 && content.length() > visible)); }
-  // Seen at all: taking room, or an indicator over the content.
-  bool is_shown() const { return takes_room() || (mode == 3 && content.length() > visible); }
-
+  // Takes room from the element's client box: every own standard bar (an
+  // "auto" bar exists only while the content does not fit); never an
+  // overlay.
+  bool takes_room() const { return takes_space(); }
+  // Seen at all: any own bar, the overlay included.
+  bool is_shown() const { return !is_external(); }
   // The slider can move: the range holds more positions than a page.
   bool slider_can_move() const { return min < max && max - min + 1 > page; }
   // The bar's length and thickness from its box.
@@ -169,9 +163,7 @@ class scrollbar : public tool::resource {
   bool styled_slider_visible = false;
   tool::string styled_set_name;
 
-  // What the layout last gave (update).
-  gool::geom::range_t<int> content;
-  int visible = 0;
+  // The bar mode its scroll context last gave it (scroll_bar_mode).
   int mode = 0;
 
  protected:

@@ -39,7 +39,7 @@ int frame_hit_code(tool::slice<char16_t> role);
 class window_frame_ctl : public ctl {
  public:
   window_frame_ctl();
-  tool::string get_name() const override { return tool::string("window-frame"); }
+  tool::string get_behavior_name() const override { return tool::string("window-frame"); }
   // The window attaches the frame, not a style: restyling keeps it.
   bool is_persistent() const override { return true; }
   bool on_mouse(view& v, element* e, event_mouse& evt) override;

@@ -545,6 +545,49 @@ bool value_to_float(float& out, const tool::value& v) {
   return true;
 }
 
+// --- function values -------------------------------------------------------------------------
+
+namespace {
+// The arguments of a call of that name with exactly `arity` of them.
+const tool::function_value* call_of(const tool::value& v, const char16_t* name, int arity) {
+  if (!v.is_function()) return nullptr;
+  const tool::function_value* f = v.get_function();
+  if (f->name.chars() != tool::make_slice(name) || f->params.size() != arity) return nullptr;
+  return f;
+}
+tool::ustring text_of_argument(const tool::function_value* f, int i) {
+  const tool::value& a = f->params.value(i);
+  return a.is_string() ? a.get_string() : tool::ustring();
+}
+}  // namespace
+
+bool match_function_value(const tool::value& v, const char16_t* name, tool::string& arg) {
+  const tool::function_value* f = call_of(v, name, 1);
+  if (!f) return false;
+  arg = tool::string(text_of_argument(f, 0));
+  return true;
+}
+
+bool match_function_value(const tool::value& v, const char16_t* name, tool::ustring& arg) {
+  const tool::function_value* f = call_of(v, name, 1);
+  if (!f) return false;
+  arg = text_of_argument(f, 0);
+  return true;
+}
+
+bool match_function_value(const tool::value& v, const char16_t* name, tool::ustring& arg1, tool::ustring& arg2) {
+  const tool::function_value* f = call_of(v, name, 2);
+  if (!f) return false;
+  arg1 = text_of_argument(f, 0);
+  arg2 = text_of_argument(f, 1);
+  return true;
+}
+
+bool call_with_function_argument(const tool::value& v, const char16_t* name, bool (*callback)(const tool::value&)) {
+  const tool::function_value* f = call_of(v, name, 1);
+  return f && callback(f->params.value(0));
+}
+
 // --- colours and size keywords ---------------------------------------------------------------
 
 gool::color_v color_from_text(tool::slice<char16_t> text) {

@@ -136,6 +136,19 @@ bool is_number_or_percent(const tool::value& v);
 // True, with the number, for a number value.
 bool value_to_float(float& out, const tool::value& v);
 
+// --- function values -------------------------------------------------------------------------
+// True when the value is a call of exactly that name (letter case matters)
+// with exactly one argument (the first two forms) or two (the third); each
+// argument's text then goes to its output (empty for an argument that is
+// no string), as UTF-8 or as wide text. url(a, b) does not match the
+// one-argument form; the outputs stay as they were on a mismatch.
+bool match_function_value(const tool::value& v, const char16_t* name, tool::string& arg);
+bool match_function_value(const tool::value& v, const char16_t* name, tool::ustring& arg);
+bool match_function_value(const tool::value& v, const char16_t* name, tool::ustring& arg1, tool::ustring& arg2);
+// For a call of that name with exactly one argument, the callback's answer
+// on that argument; false for any other value.
+bool call_with_function_argument(const tool::value& v, const char16_t* name, bool (*callback)(const tool::value&));
+
 // --- colours and size keywords ---------------------------------------------------------------
 // The colour of a text: "inherit" the inherit colour, "none" white with
 // alpha 0, otherwise the lower-cased text as colour syntax; an empty or

@@ -2,7 +2,10 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"
+
+#include <climits>
 
 namespace html {
 
@@ -34,6 +37,78 @@ bool attribute_bag::remove(symbol_v name) {
 }
 
 void attribute_bag::clear() { items.clear(); }
+
+void attribute_bag::pair_at(int at, int& name, tool::ustring& value) const {
+  if (!TOOL_ASSERT(at >= 0 && at < items.size())) {
+    name = 0;
+    value.clear();
+    return;
+  }
+  name = items[at].name.is_defined() ? items[at].name.val() : 0;
+  value = items[at].value;
+}
+
+void attribute_bag::merge(const attribute_bag& other) {
+  if (&other == this) return;
+  for (int i = other.items.size() - 1; i >= 0; --i) set(other.items[i].name, other.items[i].value);
+}
+
+void attribute_bag::class_names(tool::array<tool::ustring>& out) const {
+  out.clear();
+  const tool::ustring* text = value_of(symbol_v(ATTR_CLASS));
+  if (!text) return;
+  tool::slice<char16_t> rest = text->chars();
+  while (rest.length) {
+    uint32_t n = 0;
+    while (n < rest.length && rest.start[n] != u' ') ++n;
+    if (n) out.push(tool::ustring(tool::slice<char16_t>(rest.start, n)));
+    rest = n < rest.length ? tool::slice<char16_t>(rest.start + n + 1, rest.length - n - 1) : tool::slice<char16_t>();
+  }
+}
+
+int attribute_bag::at_sign_count() const {
+  int n = 0;
+  for (const item& it : items) {
+    const tool::string name(gool::symbol_name(gool::symbol(it.name.val())));
+    if (name.length() && name[0] == '@') ++n;
+  }
+  return n;
+}
+
+namespace {
+
+// The optionally signed decimal number a text begins with, saturated;
+// undefined for a text that begins with none.
+tool::int_v leading_int(const tool::ustring& text) {
+  tool::slice<char16_t> s = text.chars();
+  while (s.length && (s[0] == u' ' || s[0] == u'\t')) s = s(1, int(s.length));
+  bool negative = false;
+  if (s.length && (s[0] == u'-' || s[0] == u'+')) {
+    negative = s[0] == u'-';
+    s = s(1, int(s.length));
+  }
+  if (!s.length || s[0] < u'0' || s[0] > u'9') return tool::int_v();
+  int64_t n = 0;
+  for (uint32_t i = 0; i < s.length && s[i] >= u'0' && s[i] <= u'9'; ++i)
+    n = tool::min<int64_t>(n * 10 + (s[i] - u'0'), int64_t(INT32_MAX));
+  return tool::int_v(int(negative ? -n : n));
+}
+
+}  // namespace
+
+tool::int_v attribute_bag::get_cellspacing() const {
+  const tool::ustring* text = value_of(symbol_v(ATTR_CELLSPACING));
+  return text ? leading_int(*text) : tool::int_v();
+}
+
+tool::int_v attribute_bag::get_height_int() const {
+  const tool::ustring* text = value_of(symbol_v(ATTR_HEIGHT));
+  if (!text) return tool::int_v();
+  const tool::int_v n = leading_int(*text);
+  if (n.is_undefined()) return n;
+  // A bare number is a pixel height; a percentage keeps its sign.
+  return text->chars().index_of(u'%') >= 0 ? n : tool::int_v(-n.val());
+}
 
 tool::ustring attribute_bag::get(symbol_v name) const {
   const int i = find(name);

@@ -12,6 +12,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
 
 namespace html {
 
@@ -75,6 +76,25 @@ class attribute_bag {
   tool::string& get_url(tool::string& out, tool::slice<char> base, symbol_v name) const;
 
   int size() const { return items.size(); }
+  int count_of() const { return items.size(); }
+  // The pair at a position (0 the first): its symbol (0 for a null one)
+  // and value. A position outside the list is a caller's error: reported,
+  // it reads name 0 and the empty value.
+  void pair_at(int at, int& name, tool::ustring& value) const;
+  // Merges another bag in: each of its pairs, from its last to its first,
+  // replaces the value of the pair of that name here or is appended. The
+  // observer hears of every pair that changed.
+  void merge(const attribute_bag& other);
+  // The tokens of the "class" value split at single spaces (empty tokens
+  // left out), in order; empty without the attribute.
+  void class_names(tool::array<tool::ustring>& out) const;
+  // The number of attributes whose name begins with "@".
+  int at_sign_count() const;
+  // Presentational readers: "cellspacing" as an integer; "height" as an
+  // integer, negated unless the text holds "%"; both undefined when the
+  // attribute is missing, empty or begins with no number.
+  tool::int_v get_cellspacing() const;
+  tool::int_v get_height_int() const;
   // The same pairs in the same order.
   bool operator==(const attribute_bag& b) const;
 

@@ -68,6 +68,29 @@ struct bookmark {
   // forward, 3 backward. `out_text` receives the units moved over in a
   // text. False without a block container.
   bool move(html::view* v, int direction, tool::array<char16_t>* out_text = nullptr);
+
+  // Position tests: each answers false for an invalid bookmark. The node
+  // forms ask the node; the element forms hold only when the node is an
+  // element (a text's start is no element start).
+  bool at_boundary(html::view* v) const;
+  bool at_edge(html::view* v) const;
+  bool at_node_start() const;
+  bool at_node_end() const;
+  bool at_start() const;
+  bool at_end() const;
+  bool at_start_or_end() const { return at_start() || at_end(); }
+  // The start (end) of a block-level element, the start of an inline block.
+  bool at_block_start(html::view* v) const;
+  bool at_block_end(html::view* v) const;
+  bool at_inline_block_start(html::view* v) const;
+  // The start (end) of a table cell, in whichever row it stands.
+  bool at_cell_start() const;
+  bool at_cell_end() const;
+  // The start (end) of a TR.
+  bool at_row_start() const;
+  bool at_row_end() const;
+  // The unit at a boundary position (the node's char_at_position), else 0.
+  char16_t char_at(html::view* v) const;
 };
 
 inline void swap(bookmark& a, bookmark& b) {

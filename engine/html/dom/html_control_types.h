@@ -11,11 +11,39 @@ namespace html {
 enum ctl_type_code : int {
   CTL_NONE = 0,
   CTL_NO_TYPE = 1,
+  CTL_EDIT = 2,  // "edit", "masked-edit"
+  CTL_NUMBER = 3,
+  CTL_CLICKABLE = 4,
+  CTL_BUTTON = 5,
+  CTL_CHECK = 6,
+  CTL_RADIO = 7,
+  CTL_SELECT = 8,
+  CTL_SELECT_MULTIPLE = 9,
+  CTL_DROPDOWN_SELECT = 10,
+  CTL_TEXTAREA = 11,
+  CTL_SELECTABLE = 12,
+  CTL_PASSWORD = 13,
+  CTL_PROGRESS = 14,
+  CTL_SLIDER = 15,
+  CTL_SCROLLBAR = 18,
+  CTL_EXPANDABLE = 19,  // details, lists that fold, swipes, the virtual list
+  CTL_RICHTEXT = 20,
+  CTL_DATE = 22,
+  CTL_TIME = 23,
   CTL_HYPERLINK = 26,
   CTL_TOOLTIP = 33,       // a popup element whose "role" is "tooltip"
   CTL_HIDDEN_INPUT = 34,  // an INPUT or WIDGET of type "hidden"
+  CTL_FORM = 27,
+  CTL_MENU_BAR = 28,
+  CTL_MENU = 29,
+  CTL_POPUP_MENU = 30,
+  CTL_FRAME = 31,
+  CTL_FRAME_SET = 32,
+  CTL_WINDOWED = 37,
   CTL_LABEL = 38,
   CTL_IMAGE = 39,  // pictures, canvases, video, WebGL
+  CTL_PLAINTEXT = 40,
+  CTL_TREE_VIEW = 41,
 };
 
 }  // namespace html

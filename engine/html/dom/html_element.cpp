@@ -201,8 +201,13 @@ node* element::find_by_uid(int32_t id) {
   while (pending.size()) {
     node* n = pending.pop();
     if (n->uid == id) return n;
-    if (n->is_element())
-      for (const tool::handle<node>& c : static_cast<element*>(n)->children) pending.push(c);
+    if (!n->is_element()) continue;
+    element* e = static_cast<element*>(n);
+    // The pseudo-elements count themselves, not what they hold.
+    if (css_content* gc = e->generated_content())
+      for (element* p : {gc->before.ptr(), gc->after.ptr(), gc->marker.ptr(), gc->shade.ptr()})
+        if (p && p->uid == id) return p;
+    for (const tool::handle<node>& c : e->children) pending.push(c);
   }
   return nullptr;
 }
@@ -244,7 +249,7 @@ bool element::query_behaviors() {
 
 bool element::ask_behaviors(tool::handle<element>& out) {
   for (ctl* b = behaviors; b; b = b->next)
-    if (b->focus_delegate(this, out)) return true;
+    if (b->get_focus_delegate(this, out)) return true;
   return false;
 }
 
@@ -288,17 +293,46 @@ tool::ustring element::get_text() const {
   return tool::ustring(tool::slice<char16_t>(out));
 }
 
-void element::append_text(tool::array<char16_t>& out, bool as_shown) const {
+namespace {
+
+// Whether the text of an element is that of its children: always with
+// `all`; else unless the element is one unit to the caret - an atomic
+// element holding only text (a BUTTON's label) is read through, one
+// holding elements (a SELECT's options) gives its value.
+bool text_descends(const element* e, bool all) {
+  if (all || !const_cast<element*>(e)->is_caret_atomic()) return true;
+  if (!e->children.size()) return false;
+  for (const tool::handle<node>& c : e->children)
+    if (c->is_element()) return false;
+  return true;
+}
+
+}  // namespace
+
+void element::append_text(tool::array<char16_t>& out, bool all) const {
   // Depth first in child order, with a stack of the nodes still to visit.
   tool::array<const node*> pending;
-  for (int i = children.size() - 1; i >= 0; --i) pending.push(children[i]);
+  pending.push(this);
   while (pending.size()) {
     const node* n = pending.pop();
     if (!n->is_element()) {
-      n->append_text(out, as_shown);
+      if (!n->is_comment()) n->append_text(out, all);
       continue;
     }
     const element* e = static_cast<const element*>(n);
+    if (e->tag.val() == tag::T_BR) {
+      out.push(u'\r');
+      out.push(u'\n');
+      continue;
+    }
+    if (const tool::ustring* alt = e->attributes.value_of(symbol_v(ATTR_ALT))) {
+      out.push(alt->chars());
+      continue;
+    }
+    if (!text_descends(e, all)) {
+      if (const tool::ustring* value = e->attributes.value_of(symbol_v(ATTR_VALUE))) out.push(value->chars());
+      continue;
+    }
     for (int i = e->children.size() - 1; i >= 0; --i) pending.push(e->children[i]);
   }
 }
@@ -379,8 +413,22 @@ tool::handle<element> element::shallow_clone(bool with_attributes) const {
   return e;
 }
 
+namespace {
+
+// What a copy keeps of its source beyond tag and attributes: the state bits
+// a copy may carry (ui_state::clone_mask), whether the engine made it, and
+// the mark that its state is set, so that attaching it keeps that state.
+void copy_clone_marks(const element* from, element* to) {
+  to->state = ui_state::clone_mask(from->state);
+  to->flags.bits = (to->flags.bits & ~(EF_IS_SYNTHETIC | EF_CHILDREN_NUMBERED)) | (from->flags.bits & EF_IS_SYNTHETIC) |
+                   EF_STATE_INITIALIZED;
+}
+
+}  // namespace
+
 tool::handle<element> element::clone_element(bool with_attributes, bool deep) const {
   tool::handle<element> root = shallow_clone(with_attributes);
+  copy_clone_marks(this, root);
   if (!deep) return root;
   // Pairs of (source, copy) whose children are still to be copied.
   tool::array<tool::pair<const element*, element*>> pending;
@@ -392,6 +440,7 @@ tool::handle<element> element::clone_element(bool with_attributes, bool deep) co
       if (c->is_element() && !c->is_document()) {  // a nested document copies itself
         const element* ce = static_cast<const element*>(c.ptr());
         tool::handle<element> e = ce->shallow_clone(with_attributes);
+        copy_clone_marks(ce, e);
         pending.push(tool::pair<const element*, element*>(ce, e));
         copy = e.ptr();
       } else {
@@ -402,6 +451,13 @@ tool::handle<element> element::clone_element(bool with_attributes, bool deep) co
     }
   }
   return root;
+}
+
+bool element::is_layout_descendant_of(view* v, const element* other, bool include_self) const {
+  if (!other) return false;
+  for (const element* e = include_self ? this : layout_parent(); e; e = e->find_layout_parent(v))
+    if (e == other) return true;
+  return false;
 }
 
 tool::handle<node> element::clone() const { return clone_element(true, true).ptr(); }

@@ -45,6 +45,10 @@ class graphics;
 struct affine_mtx;
 }  // namespace gool
 
+namespace tool {
+class spell_checker;
+}
+
 namespace html {
 
 class layout_data;
@@ -243,6 +247,11 @@ enum layout_flag : uint32_t {
   // floats context: moving it moves that float in the owner's coordinates
   // (see float_geometry_epoch).
   LF_FLOAT_CHAIN = 0x4,
+  // The element's view context was released (release_view_context); its
+  // next attachment clears it. Apart from EF_CONTEXT_RELEASED, which the
+  // script context's release keeps, so that neither release stops the
+  // other.
+  LF_VIEW_RELEASED = 0x10,
   // The element is a float listed in a floats context, which keeps its
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
@@ -618,7 +627,13 @@ class element : public node,
   // The children give way to one text node: with a view as an edit the
   // view hears of; without one at once, nothing told and nothing queued.
   void set_text(tool::slice<char16_t> text, view* v) override;
-  void append_text(tool::array<char16_t>& out, bool as_shown) const override;
+  // The subtree's text, without recursion: a BR is a carriage return and a
+  // line feed, an element with an "alt" attribute (even an empty one) that
+  // value, comments nothing. An element that is one unit to the caret
+  // (an image, a SELECT) gives its "value" attribute instead of its
+  // children's text unless `all`, or unless it holds only text (a BUTTON's
+  // label).
+  void append_text(tool::array<char16_t>& out, bool all) const override;
   // Appends the text the element shows in the view: its subtree's text as
   // shown (a text block: its ::before, its flow, its ::after).
   virtual void collect_text(view* v, tool::array<char16_t>& out);
@@ -689,6 +704,11 @@ class element : public node,
   // The layout children with the generated pseudo-elements: ::marker and
   // ::before first, ::after and ::shade last, when they exist.
   void collect_children_with_pseudo(tool::array<tool::handle<element>>& out) const;
+  // Offers a spell check with the checker of the editor's language to each
+  // of collect_children_with_pseudo in order; text blocks then check their
+  // own text once per layout and mark each misspelled word "misspell"
+  // (html_text_spellcheck.cpp).
+  virtual void spellcheck(view* v, tool::spell_checker* checker);
   element* first_layout_child() const;
   element* last_layout_child() const;
   // The neighbours in the layout parent's layout order; null without one.
@@ -700,6 +720,10 @@ class element : public node,
   // or parent instead.
   element* find_layout_parent(view* v) const;
   element* find_walk_parent(view* v) const;
+  // Whether `other` is met walking up from this element (include_self) or
+  // from its layout parent, on through find_layout_parent; a loop, so a
+  // chain of any depth costs no stack.
+  bool is_layout_descendant_of(view* v, const element* other, bool include_self) const;
   // IMG, ICON, PICTURE, BUTTON, SELECT, FRAME, BR, HR and IFRAME; inside
   // content-editable content also an inline block or inline table, or an
   // element whose first behavior says it is atomic.
@@ -753,14 +777,44 @@ class element : public node,
   virtual bool insert_children(int32_t at, tool::slice<tool::handle<node>> nodes, view* v);
   // Takes every child out (each detached, keeping its document).
   virtual void remove_children(view* v);
+  // Takes the children [from, min(to, count)) out for good: each loses its
+  // parent link and index, an element its view context first (with a
+  // view). Nothing happens for a start outside the list or an empty range.
+  // With a view the parent is queued for relayout once for the range.
+  void remove_children(int32_t from, int32_t to, view* v);
+  // The view context of the subtree is let go of, once (attaching clears
+  // the mark): the view hears of the release before and after, animations,
+  // behaviors, layout data and the attached resources go, the element
+  // leaves the view (element_leaves_view), and its styles become the shared
+  // null style. The script object and its listeners stay for a script that
+  // inserts the element again (the script context's release_context lets
+  // go of them). Children and pseudo-elements follow, without recursion.
+  // Nothing happens without a view.
+  void release_view_context(view* v);
+  // The element's text for scripts: the first behavior that answers
+  // get_text, else a single text child's characters, else the subtree's
+  // text (every element descended into).
+  tool::ustring get_text_value(view* v);
+  // Replaces the children by one text node (empty text too); the old
+  // children are unlinked (parent cleared, index -1) and, with a view,
+  // released.
+  void set_text_content(view* v, tool::slice<char16_t> text);
+  // The script's text and markup writes: the first behavior that takes the
+  // text (markup) ends it; otherwise the element's area is refreshed and
+  // set_text_content follows (the markup is parsed into the element
+  // against the document's URL).
+  void assign_text(view* v, tool::slice<char16_t> text);
+  bool assign_html(view* v, tool::slice<unsigned char> bytes);
   // Asks a child to detach itself, with every notification.
   virtual void remove_child(node* child, bool clear_link, view* v);
   void attach(element* p, int32_t at) override;
   void remove_from(element* p) override;
   void drop_owner() override;
   tool::handle<node> clone() const override;
-  // A new element of the same tag, with the attributes and state when
-  // asked, and with copies of the children when deep.
+  // A new element of the same tag, with the attributes when asked and with
+  // copies of the children when deep; every copy keeps only the state bits
+  // of ui_state::clone_mask (checked goes, disabled stays) and whether it is
+  // synthetic, and keeps that state when attached.
   virtual tool::handle<element> clone_element(bool with_attributes, bool deep) const;
   element* layout_element() override { return this; }
   element* nearest_element() override { return this; }
@@ -1016,6 +1070,8 @@ class element : public node,
   // Unlinks the behavior and, with a view, detaches it; false when it is
   // not in the chain.
   bool detach_behavior(view* v, ctl* b);
+  // Empties the chain, then detaches each behavior it held, in chain order.
+  void detach_behaviors(view* v);
   // Unlinks and detaches the first non-persistent behavior of that name.
   bool detach_behavior_by_name(view* v, tool::slice<char> name);
   int behavior_count() const;
@@ -1131,6 +1187,37 @@ class element : public node,
   element* get_position_container(view* v);
   // The nearest positioned layout ancestor, else the element's document.
   element* nearest_positioned_ancestor(view* v) const;
+  // --- out-of-flow sizing and placing (html_element_positioned.cpp) ------------------------
+  // Sizes a positioned element and answers where its box (the dimension
+  // box) lies in the content coordinates of `ancestor`, the owner of its
+  // stacking context. A relative box keeps its size and moves from its
+  // static place by its offsets (taken of a zero container: percentages
+  // move nothing; left wins over right, top over bottom). An absolute or
+  // fixed one is placed against the padding box of its containing block
+  // (the nearest positioned ancestor; the document for fixed): a box with
+  // one side set ends or starts that far inside it, with both sides set it
+  // spans between them (its height never below its min-height), with none
+  // it stays at its static place; "*" lengths among its sides, size,
+  // borders and paddings share the containing block's span. Under the
+  // "left-to-right" side mapping left and right swap.
+  gool::geom::point_t<int> place_positioned(view* v, element* ancestor);
+  // Sizes a popup or tooltip to fit `available` (its borders and paddings
+  // taken off; a zero side is unbounded), "*" lengths shared over
+  // `container`.
+  void measure_to_fit(view* v, gool::geom::size_t<int> container, gool::geom::size_t<int> available);
+  // Sizes the element to exactly z.
+  void measure_at(view* v, gool::geom::size_t<int> z);
+  // Where the element's box lies in the content coordinates of an
+  // ancestor, through the layout parents (their relative shifts and scroll
+  // offsets counted); (0, 0) for the element itself.
+  gool::geom::point_t<int> offset_in_ancestor(view* v, element* ancestor);
+  // The offset from `ancestor`'s content to the content of the box the flow
+  // placed this element in (its layout parent): the parents' flow places up
+  // to the ancestor (a relative shift not counted), less their scroll
+  // offsets, a table row's place left to its own parent; an absolute or
+  // fixed parent counts where its stacking context placed it. (0, 0)
+  // without a layout parent.
+  gool::geom::point_t<int> static_offset(view* v, element* ancestor);
   // The selection of the first behavior in the chain that keeps one, else
   // the parent's, up the tree; null when none does (html_selection_ctx.h).
   selection_ctx* get_selection();
@@ -1181,8 +1268,8 @@ class element : public node,
   // record, split by the box sizing into outer and inner parts, in a
   // container of the size given (the vertical edges measure percentages
   // against 0). Answers the declared upper bounds of the ten edges.
-  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
-  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container);
+  virtual edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
   // Resets the layout and used style of the element and its subtree.
@@ -1491,6 +1578,12 @@ class element : public node,
   // (a scale of 0), view_to_local answers the point as it is.
   gool::geom::point_t<int> local_to_view(view* v, gool::geom::point_t<int> p) const;
   gool::geom::point_t<int> view_to_local(view* v, gool::geom::point_t<int> p) const;
+  // A point of the element's box through the element's own transform (and
+  // back), truncated toward zero and saturating; unchanged without layout
+  // data or a transform, and, going back, where the transform cannot be
+  // inverted.
+  gool::geom::point_t<int> transform_point(view* v, gool::geom::point_t<int> p);
+  gool::geom::point_t<int> untransform_point(view* v, gool::geom::point_t<int> p);
   // The container whose content coordinates the element's stored position
   // is in: the nearest layout ancestor that is not a plain inline box, an
   // element without a layout, or a text flow inside SVG. Null when there
@@ -1642,6 +1735,17 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The in-flow layout child hit under a point of the element's content
+  // coordinates, its answer taken (topmost child first); null when no child
+  // answers. find_element_at asks it between the stacking items and the
+  // element itself; the block flows replace the walk over every child with
+  // a search by vertical place.
+  virtual element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
+  // A child's answer for a point of this element's content coordinates:
+  // the point moved into the child (through its transform, where it is
+  // painted); null when the child does not answer or its transform cannot
+  // be undone.
+  static element* child_answer_at(view* v, element* c, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag);
   element* subtree_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
     return find_element_at(v, at, mode, flag);
   }
@@ -1808,9 +1912,21 @@ class element : public node,
   // element; false, outputs untouched, when it has none to offer.
   virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
   virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
-  // The attribute's value, else the value of the style variable of that
-  // name; false when neither is there.
+  // A behavior parameter (html_element_parameters.cpp): the element's own
+  // attribute of that name when present (in the number forms: when its
+  // text reads as a number), else the used style's custom value of that
+  // name; false when neither is there. A style value attr("x") reads the
+  // attribute x of the element (of its owner on a pseudo-element),
+  // parent-attr("x") that of its parent (false at the root), each again by
+  // this rule; chains of redirections end after a few steps.
   bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
+  bool get_attr_or_style(tool::slice<char> name, int& out);
+  bool get_attr_or_style(tool::slice<char> name, double& out);
+  // The own attribute's text read as a number; false when absent or no
+  // number.
+  bool get_attr_number(tool::slice<char> name, double& out) const;
+  // Whether the element carries the attribute "disabled".
+  bool has_disabled_attr() const;
 
   // --- accessibility (html_element_accessibility.cpp) --------------------------------------
   // What the platform's accessibility layer asks of an element. Each asks

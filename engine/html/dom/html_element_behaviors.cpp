@@ -14,13 +14,13 @@ namespace html {
 
 ctl* element::find_behavior(tool::slice<char> name) const {
   for (ctl* b = behaviors; b; b = b->next)
-    if (b->get_name().chars() == name) return b;
+    if (b->get_behavior_name().chars() == name) return b;
   return nullptr;
 }
 
 void element::style_behavior_names(tool::array<tool::string>& out) const {
   for (ctl* b = behaviors; b; b = b->next) {
-    const tool::string n = b->get_name();
+    const tool::string n = b->get_behavior_name();
     if (n.length() && n[0] != ' ') out.push(n);
   }
 }
@@ -87,9 +87,22 @@ bool element::detach_behavior(view* v, ctl* gone) {
   return false;
 }
 
+void element::detach_behaviors(view* v) {
+  // The chain leaves the element whole before any behavior hears of it, so
+  // a behavior's detach sees an element without behaviors.
+  tool::handle<ctl> chain = behaviors;
+  behaviors = nullptr;
+  while (chain) {
+    const tool::handle<ctl> b = chain;
+    chain = b->next;
+    b->next = nullptr;
+    if (v) b->detach(*v, this);
+  }
+}
+
 bool element::detach_behavior_by_name(view* v, tool::slice<char> name) {
   for (ctl* b = behaviors; b; b = b->next)
-    if (b->get_name().chars() == name && !b->is_persistent()) return detach_behavior(v, b);
+    if (b->get_behavior_name().chars() == name && !b->is_persistent()) return detach_behavior(v, b);
   return false;
 }
 
@@ -106,7 +119,9 @@ ctl* element::behavior_at(int n) const {
   return b;
 }
 
-tool::string element::first_behavior_name() const { return behaviors ? behaviors->get_name() : tool::string(); }
+tool::string element::first_behavior_name() const {
+  return behaviors ? behaviors->get_behavior_name() : tool::string();
+}
 
 bool element::dispatch_to_behaviors(view* v, method_params& params) {
   if (!v) return false;

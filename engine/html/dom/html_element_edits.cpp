@@ -3,8 +3,10 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -24,34 +26,166 @@ element* content_element(element* e, view* v) {
 
 namespace {
 
-// Asks the view to restyle the element when its style can depend on the
-// attribute; the subtree too when descendants select on it.
-void restyle_for_attribute(element* e, symbol_v name, view* v) {
-  bool descendants = false;
-  if (!v || !e->classify_attribute_change(name, descendants)) return;
-  if (descendants) e->reset_styles_deep();
-  v->add_to_update(e, UPDATE_RESTYLE);
+// The boolean reading of an attribute's text: true unless "false", "no" or
+// "off" (so an empty value reads true).
+bool attribute_truth(const tool::ustring& text) {
+  const tool::slice<char16_t> t = text.chars();
+  return !(t == tool::make_slice(u"false") || t == tool::make_slice(u"no") || t == tool::make_slice(u"off"));
+}
+
+// The sizes the layout reads straight from these attributes: a change
+// needs a resize of the element, never a restyle.
+bool is_size_attribute(symbol_v name) {
+  const int n = name.val();
+  return n == ATTR_WIDTH || n == ATTR_HEIGHT || n == ATTR_X || n == ATTR_Y;
+}
+
+// The subtree forgets its cached language (theme), without recursion.
+void forget_inherited(element* e, bool language) {
+  tool::array<element*> pending;
+  pending.push(e);
+  while (pending.size()) {
+    element* x = pending.pop();
+    (language ? x->lang_cache : x->theme_cache) = tool::ustring();
+    for (int i = x->children.size() - 1; i >= 0; --i)
+      if (x->children[i]->is_element()) pending.push(static_cast<element*>(x->children[i].ptr()));
+  }
+}
+
+void relayout_inherited(element* e, bool language) {
+  view* shown = e->get_view();
+  if (!shown) return;
+  e->drop_layout_tree(shown, false);
+  forget_inherited(e, language);
+}
+
+// The id index maps the old text to the element no more (and the new one,
+// when there is one, to it).
+void reregister_id(element* e, const tool::ustring& old_id, const tool::ustring* new_id) {
+  document* d = e->get_document();
+  if (!d) return;
+  tool::weak_handle<element> held;
+  if (old_id.length() && d->ids.find(old_id, held) && held.ptr() == e) d->ids.remove(old_id);
+  if (new_id && new_id->length()) d->ids[*new_id] = e;
+}
+
+// The element's own reaction to a set (removed) attribute.
+void own_reaction(element* e, symbol_v name, const tool::ustring& old_value, const tool::ustring* value) {
+  const bool set = value != nullptr;
+  switch (name.val()) {
+    case ATTR_STYLE:
+      if (set) e->flags.bits |= EF_INLINE_STYLE_CHANGED;
+      break;
+    case ATTR_ID: reregister_id(e, old_value, value); break;
+    case ATTR_HREF:
+      if (set && value->length())
+        e->state |= STATE_LINK;
+      else
+        e->state = ui_state(uint64_t(e->state) & ~STATE_LINK);
+      break;
+    case ATTR_LANG: relayout_inherited(e, true); break;
+    case ATTR_DIR:
+      if (set) relayout_inherited(e, true);
+      break;
+    case ATTR_THEME: relayout_inherited(e, false); break;
+    case ATTR_DISABLED: e->state.set_disabled(set && attribute_truth(*value)); break;
+    case ATTR_READONLY:
+      if (set && attribute_truth(*value))
+        e->state |= STATE_READ_ONLY;
+      else
+        e->state = ui_state(uint64_t(e->state) & ~STATE_READ_ONLY);
+      break;
+    default: break;
+  }
+}
+
+// A style that depends on the attribute: the layout container's area is
+// refreshed, the element restyled (its layout tree rebuilt when the
+// dependency is deep), the container queued, and a styled next sibling
+// restyled too (sibling selectors may read the attribute).
+void restyle_for_attribute(element* e, symbol_v name, view* v, bool removed) {
+  bool deep = false;
+  if (!e->classify_attribute_change(name, deep)) return;
+  if (v && !v->absorb_change(e, CHANGE_ATTRIBUTES)) return;
+  view* shown = v ? v : e->get_view();
+  if (!shown) return;
+  element* container = e->layout_container(true);
+  if (!container) container = e;
+  shown->refresh_area(container, gool::geom::rect_t<int>());
+  // The element is restyled through the update queue either way; a deep
+  // dependency rebuilds its layout tree as well.
+  if (deep)
+    e->drop_layout_tree(shown, true);
+  else
+    e->reset_style();
+  shown->add_to_update(e, UPDATE_RESTYLE);
+  shown->add_to_update(container, deep ? UPDATE_RELAYOUT : UPDATE_REPAINT);
+  element* next = e->next_element_sibling();
+  if (next && next->c_style && next->c_style.ptr() != null_style()) {
+    next->reset_style();
+    shown->add_to_update(next, UPDATE_RESTYLE);
+    if (removed) next->ensure_style_for(shown, nullptr);
+  }
+}
+
+void tell_behaviors(element* e, symbol_v name, view* v) {
+  if (!v) return;
+  const gool::symbol s(name.val());
+  for (tool::handle<ctl> b = e->behaviors; b; b = tool::handle<ctl>(b->next)) b->on_attribute_change(*v, e, s);
 }
 
 } // namespace
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
-  if (!e || !e->attributes.set(name, value)) return false;
-  e->on_attr_changed(v, name);
+  if (!e) return false;
+  const tool::ustring old_value = e->attributes.get(name);
+  if (!e->attributes.set(name, value)) return false;
   // the attribute's declarations replace the run-time ones
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!e->parent_element()) return true;
-  restyle_for_attribute(e, name, v);
+  own_reaction(e, name, old_value, &value);
+  // A layout class's own reaction (an image's new source); the change is
+  // reported as made whatever it answers.
+  e->on_attr_changed(v, name);
+  if (is_size_attribute(name)) {
+    if (view* shown = v ? v : e->get_view()) shown->add_to_update(e, UPDATE_RESIZE);
+  } else {
+    restyle_for_attribute(e, name, v, false);
+  }
+  tell_behaviors(e, name, v);
   return true;
 }
 
 bool remove_attr(element* e, symbol_v name, view* v) {
-  if (!e || !e->attributes.remove(name)) return false;
-  e->on_attr_removed(v, name);
+  if (!e) return false;
+  const tool::ustring old_value = e->attributes.get(name);
+  if (!e->attributes.remove(name)) return false;
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
   if (!e->parent_element()) return true;
-  restyle_for_attribute(e, name, v);
+  own_reaction(e, name, old_value, nullptr);
+  e->on_attr_removed(v, name);
+  restyle_for_attribute(e, name, v, true);
+  tell_behaviors(e, name, v);
   return true;
+}
+
+bool morph_attributes(element* e, const attribute_bag& list, bool include_id, view* v) {
+  if (!e) return false;
+  const tool::handle<element> hold(e);
+  bool changed = false;
+  for (int i = e->attributes.size() - 1; i >= 0; --i) {
+    if (i >= e->attributes.size()) continue;  // a reaction took more than one
+    const symbol_v name = e->attributes.items[i].name;
+    if (!include_id && name._v == ATTR_ID) continue;
+    if (!list.exists(name) && remove_attr(e, name, v)) changed = true;
+  }
+  // A copy: a reaction may edit the list the caller passed.
+  const attribute_bag wanted(list);
+  for (const attribute_bag::item& it : wanted.items) {
+    if (!include_id && it.name._v == ATTR_ID) continue;
+    if (set_attr(e, it.name, it.value, v)) changed = true;
+  }
+  return changed;
 }
 
 bool is_child_of(const node* n, const element* e) {

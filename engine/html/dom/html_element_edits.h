@@ -12,6 +12,7 @@
 
 namespace html {
 
+class attribute_bag;
 class element;
 class node;
 class view;
@@ -24,14 +25,31 @@ element* mutation_target(element* e);
 // for the view.
 element* content_element(element* e, view* v);
 
-// Sets an attribute: false when it already had exactly that value; true
-// for an element outside any parent; otherwise true after the view was
-// asked to restyle the element (or its subtree) when style rules select on
-// the attribute. Setting or removing "style" drops the element's run-time
-// style: the attribute's declarations stand for the element's own again.
+// Sets an attribute: false when it already had exactly that value (nothing
+// happens then); true otherwise. Setting or removing "style" drops the
+// element's run-time style. An element outside any parent changes only its
+// list. Otherwise the element reacts by attribute ("id" re-registers it in
+// its document's index, "href" sets the link state, "disabled" and
+// "readonly" their states by the text's truth - anything but "false", "no"
+// or "off" -, "lang", "dir" and "theme" rebuild the layout tree and forget
+// the cached inherited values, "style" marks the inline style changed);
+// "width", "height", "x" and "y" then queue a resize of the element and
+// nothing else; an attribute that styles depend on refreshes the layout
+// container, restyles the element (rebuilding its layout tree when the
+// dependency is deep) and a styled next sibling, and queues the container
+// (relayout when deep, else repaint), unless the view's open batch of edits
+// takes the change. With a view the behaviors hear of the change last. The
+// view, when null, is the element's own for the queue requests.
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v);
-// Removes an attribute: false when there was none; restyles as set_attr.
+// Removes an attribute: false when there was none; the same reactions
+// ("dir" has none of its own).
 bool remove_attr(element* e, symbol_v name, view* v);
+
+// Makes the element's attributes those of `list` through remove_attr and
+// set_attr (so every reaction follows): the attributes the list lacks go,
+// then the list's pairs are set in order. "id" is left alone unless
+// `include_id`. True when anything changed.
+bool morph_attributes(element* e, const attribute_bag& list, bool include_id, view* v);
 
 // Replaces the child `old_child` of `p` with `n` at its index (old_child
 // leaves with its parent link cleared); false when old_child is not a
@@ -64,6 +82,15 @@ void take_out_for_move(node* n, view* v);
 // children restyled, `p` laid out again), so the cost follows the number
 // of nodes removed.
 void take_out_children(element* p, bool clear_link, view* v);
+
+// The view forgets an element that leaves it: its popups close (always
+// when `removing`, else when it is or owns a popup), a placed element
+// lands, a hovered one hands the hover to its parent after a mouse leave
+// with it as the target (sinking, then bubbling), the parent is queued for
+// relayout (outside an update pass), and the element leaves the stacking
+// context that lists it (the owner queued for a resize). Owners and
+// parents whose context is released hear nothing.
+void element_leaves_view(view* v, element* e, bool removing);
 
 // Whether the node is one of the element's children (not merely linked to
 // it, as a removed node stays linked to its document).

@@ -2,10 +2,13 @@
 // with their slots and numbering kept current, the view told of what
 // changed (or the open batch of edits taking the change over), and an
 // element attached under a new parent or taken out of its old one.
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -113,6 +116,75 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
 
 void element::remove_children(view* v) { take_out_children(this, false, v); }
 
+void element::remove_children(int32_t from, int32_t to, view* v) {
+  const int32_t count = children.size();
+  to = tool::min(to, count);
+  if (from < 0 || from >= count || to <= from) return;
+  const tool::handle<element> hold(this);
+  const bool own_update = v && !is_document_fragment() && v->absorb_change(this, CHANGE_CHILDREN_REMOVED);
+  if (own_update) v->add_to_update(this, UPDATE_RELAYOUT);
+  // The range is held while its nodes are unlinked: a release may run
+  // script-side hooks that edit this list.
+  tool::array<tool::handle<node>> gone;
+  for (int32_t i = from; i < to; ++i) gone.push(children[i]);
+  for (const tool::handle<node>& n : gone) {
+    if (n->parent_element() != this) continue;
+    if (v && n->is_element()) {
+      static_cast<element*>(n.ptr())->release_view_context(v);
+      if (n->is_connected()) v->notify_element_detached(static_cast<element*>(n.ptr()));
+    }
+    unlink_child(n);
+    n->drop_owner();
+    if (n->is_element()) {
+      element* e = static_cast<element*>(n.ptr());
+      e->drop_layout(nullptr);
+      e->flags.bits &= ~EF_STATE_INITIALIZED;
+    }
+    n->parent = nullptr;
+  }
+  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  if (own_update) {
+    for (int i = tool::max(from, 0); i < children.size(); ++i)
+      if (children[i]->is_element()) static_cast<element*>(children[i].ptr())->reset_styles_deep();
+    drop_layout(v);
+  }
+}
+
+tool::ustring element::get_text_value(view* v) {
+  if (v)
+    for (ctl* b = behaviors; b; b = b->next) {
+      tool::ustring out;
+      if (b->get_text(*v, this, out)) return out;
+    }
+  if (children.size() == 1 && children[0]->is_text()) return children[0]->node_value();
+  tool::array<char16_t> out;
+  append_text(out, true);
+  return tool::ustring(tool::slice<char16_t>(out));
+}
+
+void element::set_text_content(view* v, tool::slice<char16_t> text) {
+  const tool::handle<element> hold(this);
+  remove_children(0, children.size(), v);
+  append_child(new html::text(text), v);
+}
+
+void element::assign_text(view* v, tool::slice<char16_t> text) {
+  if (v) {
+    for (ctl* b = behaviors; b; b = b->next)
+      if (b->set_text(*v, this, text)) return;
+    v->refresh(this, false);
+  }
+  set_text_content(v, text);
+}
+
+bool element::assign_html(view* v, tool::slice<unsigned char> bytes) {
+  if (!v) return false;
+  for (ctl* b = behaviors; b; b = b->next)
+    if (b->set_html(*v, this, bytes)) return true;
+  const tool::ustring markup = tool::from_utf8(bytes);
+  return v->set_element_html(this, markup.chars());
+}
+
 void element::remove_child(node* child, bool clear_link, view* v) {
   if (child) child->detach(clear_link, v);
 }
@@ -161,6 +233,7 @@ bool element::attach_self(element* p, int32_t at) {
   if (!TOOL_ASSERT(p != this)) return false;  // an element is never its own parent
   node::attach(p, at);
   flags.bits &= ~EF_CONTEXT_RELEASED;
+  flags.layout_bits &= ~LF_VIEW_RELEASED;
   drop_layout(nullptr);
   reset_style();
   if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;

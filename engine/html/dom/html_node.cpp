@@ -215,10 +215,18 @@ void take_out_children(element* p, bool clear_link, view* v) {
 bool node::detach(bool clear_link, view* v) {
   tool::handle<element> p(parent);
   if (!p) return false;
+  // Whether the parent's list holds the only reference, read before this
+  // call holds one of its own: nothing else can insert the node again.
+  const bool sole_reference = int32_t(_ref_cntr) == 1;
   // The parent's list may hold the last reference to this node.
   tool::handle<node> keep(this);
   // unlink_child keeps the followers' indexes and element indexes current
   const bool was_connected = is_connected();
+  if (is_element() && v) {
+    element* self = static_cast<element*>(this);
+    if (was_connected) element_leaves_view(v, self, true);
+    if (sole_reference || clear_link) self->release_view_context(v);
+  }
   if (was_connected) p->unlink_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
@@ -226,6 +234,15 @@ bool node::detach(bool clear_link, view* v) {
   }
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();
+  // An element taken out to be inserted again keeps its state for the next
+  // attachment; one taken out for good starts afresh.
+  if (is_element()) {
+    element* self = static_cast<element*>(this);
+    if (clear_link)
+      self->flags.bits &= ~EF_STATE_INITIALIZED;
+    else
+      self->flags.bits |= EF_STATE_INITIALIZED;
+  }
   note_float_geometry_change();
   if (v && was_connected && is_element()) v->notify_element_detached(static_cast<element*>(this));
   return true;

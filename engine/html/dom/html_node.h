@@ -102,7 +102,8 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual tool::string to_string() const { return tool::string(); }
   bool is_same(const node* n) const { return n == this; }
   // The node of that id in this node's subtree (this node included), or
-  // null.
+  // null; an element's pseudo-elements are met, not the nodes they hold.
+  // A walk without recursion.
   virtual node* find_by_uid(int32_t id);
 
   // --- kinds ---------------------------------------------------------------------------

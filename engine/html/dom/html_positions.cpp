@@ -109,6 +109,55 @@ bool bookmark::retreat(char16_t& out) {
   return n->retreat_position(*this, out);
 }
 
+// --- position tests ----------------------------------------------------------------------------
+namespace {
+
+// The bookmark's element when it is valid and names one, else null.
+element* element_of(const bookmark& bm) {
+  return bm.valid() && bm.node->is_element() ? static_cast<element*>(bm.node.ptr()) : nullptr;
+}
+
+}  // namespace
+
+bool bookmark::at_boundary(html::view* v) const { return valid() && node->is_boundary_position(v, *this); }
+
+bool bookmark::at_edge(html::view* v) const { return valid() && node->is_edge_position(v, *this); }
+
+bool bookmark::at_node_start() const { return valid() && node->is_start_position(*this); }
+
+bool bookmark::at_node_end() const { return valid() && node->is_end_position(*this); }
+
+bool bookmark::at_start() const { return element_of(*this) && node->is_start_position(*this); }
+
+bool bookmark::at_end() const { return element_of(*this) && node->is_end_position(*this); }
+
+bool bookmark::at_block_start(html::view* v) const {
+  element* e = element_of(*this);
+  return e && e->is_block_level(v) && e->is_start_position(*this);
+}
+
+bool bookmark::at_block_end(html::view* v) const {
+  element* e = element_of(*this);
+  return e && e->is_block_level(v) && e->is_end_position(*this);
+}
+
+bool bookmark::at_inline_block_start(html::view* v) const {
+  element* e = element_of(*this);
+  return e && e->is_atomic_inline(v) && e->is_start_position(*this);
+}
+
+// A cell of any row counts: the edge of a cell is where editing stops,
+// whichever row of its group holds it.
+bool bookmark::at_cell_start() const { return at_start() && static_cast<element*>(node.ptr())->is_table_cell(); }
+
+bool bookmark::at_cell_end() const { return at_end() && static_cast<element*>(node.ptr())->is_table_cell(); }
+
+bool bookmark::at_row_start() const { return at_start() && static_cast<element*>(node.ptr())->tag.val() == tag::T_TR; }
+
+bool bookmark::at_row_end() const { return at_end() && static_cast<element*>(node.ptr())->tag.val() == tag::T_TR; }
+
+char16_t bookmark::char_at(html::view* v) const { return at_boundary(v) ? node->char_at_position(*this) : 0; }
+
 bool bookmark::move(html::view* v, int direction, tool::array<char16_t>* out_text) {
   if (!valid()) return false;
   element* container = node->find_block_container(true);

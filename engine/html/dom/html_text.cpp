@@ -18,7 +18,11 @@ bool text::is_insignificant() const {
   return true;
 }
 
-void text::set_text(tool::slice<char16_t> t, view* v) {
+void text::set_text(tool::slice<char16_t> t, view* v) { replace_characters(t, v); }
+
+bool text::replace_characters(tool::slice<char16_t> t, view* v) {
+  // The same characters change nothing and ask the view for nothing.
+  if (tool::slice<char16_t>(chars) == t) return false;
   chars = t;
   if (char_origins.size()) char_origins.size(chars.size());
   if (marks.size()) marks.size(chars.size());
@@ -28,6 +32,7 @@ void text::set_text(tool::slice<char16_t> t, view* v) {
     v->add_to_update(p, UPDATE_RELAYOUT);
     v->note_children_changed(p, CHANGE_CONTENT);
   }
+  return true;
 }
 
 namespace {

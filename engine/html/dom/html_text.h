@@ -52,6 +52,10 @@ class text : public node {
 
   tool::ustring get_text() const override { return tool::ustring(tool::slice<char16_t>(chars)); }
   void set_text(tool::slice<char16_t> t, view* v) override;
+  // Replaces the characters: false, nothing changed and nothing queued,
+  // when they are the same; otherwise the parent is laid out again with a
+  // view (unless its open batch of edits takes the change).
+  bool replace_characters(tool::slice<char16_t> t, view* v);
   void append_text(tool::array<char16_t>& out, bool as_shown) const override { out.push(chars); }
   int length() const { return chars.size(); }
 

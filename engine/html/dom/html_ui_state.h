@@ -34,6 +34,12 @@ struct ui_state {
   ui_state() = default;
   constexpr ui_state(uint64_t bits) : low(uint32_t(bits)), high(uint32_t(bits >> 32)) {}
   constexpr operator uint64_t() const { return (uint64_t(high) << 32) | low; }
+  // The bits a copy of an element keeps: link, disabled, read-only and
+  // synthetic of the low word; bits 33 and 34, content-non-editable and
+  // content-editable of the high one. Every other bit starts clear.
+  static constexpr ui_state clone_mask(ui_state s) {
+    return ui_state((uint64_t(s) & 0x8181u) | (uint64_t(s) & (uint64_t(0x6000006u) << 32)));
+  }
   ui_state& operator|=(uint64_t bits) { return *this = uint64_t(*this) | bits; }
   ui_state& operator&=(uint64_t bits) { return *this = uint64_t(*this) & bits; }
 

@@ -1,7 +1,10 @@
 #include "engine/html/events/html_clipboard_format.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/tool/tl_util.h"
 
 namespace html::clipboard {
 
@@ -52,7 +55,50 @@ void push_utf8(tool::array<uint8_t>& out, uint32_t cp) {
   }
 }
 
+struct dump_setting {
+  tool::mutex lock;
+  bool on = false;
+  tool::string path;
+};
+dump_setting& dump() {
+  // Never destroyed, so that a payload written at exit still finds it.
+  static dump_setting* d = new dump_setting;
+  return *d;
+}
+
+tool::string default_dump_path() {
+  const char* dir = getenv("TMPDIR");
+  tool::string p(dir && *dir ? dir : "/tmp");
+  p += tool::make_slice("/htmlarea.html.txt");
+  return p;
+}
+
+void write_dump(const tool::array<uint8_t>& payload) {
+  if (!html_format_dump_on()) return;
+  const tool::string path = html_format_dump_path();
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  if (payload.length()) fwrite(payload.head(), 1, size_t(payload.length()), f);
+  fclose(f);
+}
+
 }  // namespace
+
+void set_html_format_dump(bool on, const tool::string& path) {
+  tool::mutex_guard g(&dump().lock);
+  dump().on = on;
+  dump().path = path;
+}
+
+bool html_format_dump_on() {
+  tool::mutex_guard g(&dump().lock);
+  return dump().on;
+}
+
+tool::string html_format_dump_path() {
+  tool::mutex_guard g(&dump().lock);
+  return dump().path.length() ? dump().path : default_dump_path();
+}
 
 void make_html_format(tool::slice<uint8_t> markup, tool::slice<char> source_url, tool::array<uint8_t>& out) {
   out.clear();
@@ -83,6 +129,7 @@ void make_html_format(tool::slice<uint8_t> markup, tool::slice<char> source_url,
   }
   put_offset(out, "StartFragment:", start + uint32_t(first) + uint32_t(strlen(start_fragment_marker)));
   put_offset(out, "EndFragment:", start + uint32_t(second));
+  write_dump(out);
 }
 
 bool parse_html_format(tool::slice<uint8_t> bytes, html_format_header& out) {

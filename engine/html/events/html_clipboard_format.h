@@ -17,7 +17,8 @@
 // <body>.
 //
 // Costs: one pass over the markup to write, one over the header to read.
-// The functions keep no state and may run on any thread.
+// The functions keep no state but the diagnostic dump's setting and may run
+// on any thread.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,16 @@ inline constexpr uint32_t max_payload_bytes = 100000000u;
 // the markers cannot both be found or the payload would reach
 // max_payload_bytes.
 void make_html_format(tool::slice<uint8_t> markup, tool::slice<char> source_url, tool::array<uint8_t>& out);
+
+// The diagnostic dump of the payloads written: while it is on, each
+// payload make_html_format completes is also written to the dump file,
+// replacing what the file held; a file that cannot be opened is skipped.
+// Off by default. The file is "htmlarea.html.txt" in the temporary folder
+// ($TMPDIR, else /tmp) unless a path is given (an empty one keeps the
+// default).
+void set_html_format_dump(bool on, const tool::string& path = tool::string());
+bool html_format_dump_on();
+tool::string html_format_dump_path();
 
 // The header's offsets and source URL.
 struct html_format_header {

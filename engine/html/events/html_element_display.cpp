@@ -1,6 +1,9 @@
 // The display and focus questions of input routing (html_element_display.h).
 #include "engine/html/events/html_element_display.h"
 
+#include <climits>
+#include <cstdint>
+
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
@@ -24,11 +27,23 @@ bool is_visible_up_to(view* v, element* e, element* stop) {
 tool::int_v tab_index_of(element* e) {
   if (!e) return tool::int_v();
   const tool::ustring t = e->attributes.get(ATTR_TABINDEX);
-  if (t.length()) {
+  if (e->attributes.exists(ATTR_TABINDEX)) {
+    // The optionally signed decimal number the text begins with ("12abc"
+    // is 12; text that begins with no number is 0), saturating at the
+    // ends of the 32-bit range (above the two lowest numbers, which a
+    // nullable integer keeps for its undefined and special words).
     tool::slice<char16_t> s = t.chars();
     while (s.length && (s[0] == ' ' || s[0] == '\t')) s = s(1, int(s.length));
-    int n = 0;
-    if (tool::parse_int(s, n, 10)) return tool::int_v(n);
+    bool negative = false;
+    if (s.length && (s[0] == '-' || s[0] == '+')) {
+      negative = s[0] == '-';
+      s = s(1, int(s.length));
+    }
+    int64_t n = 0;
+    for (uint32_t i = 0; i < s.length && s[i] >= '0' && s[i] <= '9'; ++i)
+      n = tool::min<int64_t>(n * 10 + (s[i] - '0'), int64_t(INT32_MAX) + 1);
+    if (negative) n = -n;
+    return tool::int_v(int(tool::limit<int64_t>(n, int64_t(INT32_MIN) + 2, INT32_MAX)));
   }
   if (e->state & STATE_FOCUSABLE) return tool::int_v(0);
   return tool::int_v();

@@ -172,7 +172,7 @@ bool element::request_set_state(ui_state bits, view* v) {
   if (v && (wanted & (STATE_CURRENT | STATE_CHECKED))) {
     for (tool::handle<element> e = this; e; e = e->layout_parent())
       for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
-        if (b->on_set_state(*v, e, this, wanted)) return true;
+        if (b->set_element_state(*v, e, this, wanted)) return true;
   }
   if (!v) {
     state.add(wanted);
@@ -187,7 +187,7 @@ bool element::request_clear_state(ui_state bits, view* v) {
   if (v && (bits & (STATE_CURRENT | STATE_CHECKED))) {
     for (tool::handle<element> e = this; e; e = e->layout_parent())
       for (tool::handle<ctl> b = e->behaviors; b; b = b->next)
-        if (b->on_clear_state(*v, e, this, bits)) return true;
+        if (b->clear_element_state(*v, e, this, bits)) return true;
   }
   if (!v) {
     state.remove(bits);

@@ -114,9 +114,8 @@ bool element::on_wheel(view* v, event_mouse& evt) {
     return true;
   }
 
-  const gool::geom::point_t<int> delta(static_cast<int>(dx), static_cast<int>(dy));
   for (tool::handle<ctl> b = behaviors; b; b = b->next)
-    if (b->on_scroll_request(*v, this, delta, 2)) return true;
+    if (b->handle_scroll_by(*v, this, float(int(dx)), float(int(dy)), 2)) return true;
   if (dy != 0) {
     event_scroll scroll(this, 13, true, to.y, 4, 0);
     on_scroll(v, scroll);

@@ -89,6 +89,11 @@ int min_width_bound(view* v, element* e);
 // and min-width.
 int max_width_bound(view* v, element* e);
 
+// The node itself or its nearest ancestor that is block-level or an inline
+// box (inline-block, inline-table, floated or out of flow); null at the
+// root (html_element_positioned.cpp).
+node* nearest_block_ancestor(view* v, node* n);
+
 // A run of content nodes (a slice over an array the caller owns).
 using node_list = tool::slice<tool::handle<node>>;
 
@@ -243,6 +248,42 @@ class block : public element {
   int distribute_height(view* v, int h);
   // Runs at the start of each width pass; nothing for a block.
   virtual void before_layout(view* v, int w) {}
+
+  // --- hit testing over the stacked children (html_block_hit.cpp) ---------------------------
+  // A child takes part in the searches below ("searchable") when it is not
+  // shown in a popup, not floated (its formatting context answers for
+  // floats), not positioned (its stacking context answers) and visible.
+  // The children of a vertical block stand in increasing y, so the sorted
+  // searches halve the list: O(log n) probes of a child's rectangle for n
+  // children, skipping unsearchable children as they meet them.
+  struct child_search {
+    view* v = nullptr;
+    tool::slice<tool::handle<element>> children;
+    int y = 0;
+    // Probe the children by their painted extent (drawing) instead of the
+    // rectangle that answers the mouse (hit testing).
+    bool painted = false;
+    // The last probed child whose vertical extent holds y.
+    tool::handle<element> holding;
+  };
+  static bool is_searchable(view* v, element* c);
+  // The first searchable child that does not end above y (its bottom is
+  // past y, rectangles being exclusive at the bottom); -1 when none.
+  static int first_child_reaching(child_search& s);
+  // The searchable child whose vertical extent holds y; -1 when none.
+  static int child_containing_y(child_search& s);
+  // The child under a point of the block's content coordinates by a walk
+  // over every child, topmost (last) first. With HIT_EXACT the first child
+  // that answers wins; otherwise only the child nearest to the point (by
+  // its margin box, a tie going to the later child) is asked.
+  element* find_child_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The same by the sorted search: with HIT_EXACT only the child whose
+  // vertical extent holds the point, when its mouse rectangle holds it;
+  // otherwise the child holding the point's y, else the first one below.
+  element* find_child_at_sorted(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The vertical flows (default and vertical) search sorted; the other flow
+  // classes keep the element's walk.
+  element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag) override;
 
   // --- shared by every flow layout ---------------------------------------------------------
   // The width of a child box placed in a container of `container` size,

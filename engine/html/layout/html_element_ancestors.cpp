@@ -106,19 +106,4 @@ bool element::probe_layout(tool::type_id_t id) const {
   return d && d != null_layout_data() && d->is_of_type(id);
 }
 
-bool element::get_attr_or_style(tool::slice<char> name, tool::ustring& out) {
-  const gool::symbol sym = gool::symbol_of(tool::string(name));
-  const symbol_v attr(sym.id());
-  if (attributes.exists(attr)) {
-    out = attributes.get(attr);
-    return true;
-  }
-  view* v = get_view();
-  element_context ctx(v, this, nullptr);
-  tool::value val;
-  if (!get_var(ctx, sym, val, nullptr) || val.is_undefined()) return false;
-  out = val.to_string();
-  return true;
-}
-
 } // namespace html

@@ -289,6 +289,33 @@ point element::view_to_local(view* v, point p) const {
   return truncated(m.inverse_apply(gool::geom::point_t<float>(float(p.x), float(p.y))));
 }
 
+namespace {
+
+// The element's own transform for the view, when it has layout data and a
+// "transform" list.
+bool own_transform(view* v, element* e, gool::affine_mtx& m) {
+  if (!e->ldata) return false;
+  const style& s = used_style_of(v, e);
+  return s.transforms && s.transforms->items.size() && e->get_transform(v, m, point());
+}
+
+}  // namespace
+
+point element::transform_point(view* v, point p) {
+  gool::affine_mtx m;
+  if (!own_transform(v, this, m)) return p;
+  return truncated(m.apply(gool::geom::point_t<float>(float(p.x), float(p.y))));
+}
+
+point element::untransform_point(view* v, point p) {
+  gool::affine_mtx m;
+  if (!own_transform(v, this, m)) return p;
+  // A transform that flattens the box has no inverse: the point stays.
+  const float det = m.determinant();
+  if (!(det != 0) || !std::isfinite(det)) return p;
+  return truncated(m.inverse_apply(gool::geom::point_t<float>(float(p.x), float(p.y))));
+}
+
 // --- the document's own answers ------------------------------------------------------------------
 
 gool::geom::point_t<int> document::document_pos(html::view* v) const { return point(); }

@@ -259,17 +259,12 @@ void element::set_border_box_dim(gool::geom::size_t<int> s) {
 gool::geom::point_t<int> element::scroll_pos() const {
   const layout_data* d = record_of(this);
   if (!d) return gool::geom::point_t<int>();
-  gool::geom::point_t<int> p = d->sb().shown_pos;
-  const scrollbar* h = d->sb().hsb();
-  const scrollbar* vs = d->sb().vsb();
-  if (h && !h->is_external() && !(flags.layout_bits & 0x20000)) p.x = h->get_position();
-  if (vs && !vs->is_external() && !(flags.layout_bits & 0x10000)) p.y = vs->get_position();
-  return p;
+  return d->sb().scroll_position(this);
 }
 
 gool::geom::point_t<int> element::stored_scroll_pos() const {
   const layout_data* d = record_of(this);
-  return d ? d->sb().pos : gool::geom::point_t<int>();
+  return d ? gool::geom::point_t<int>(d->sb().requested_x, d->sb().requested_y) : gool::geom::point_t<int>();
 }
 
 gool::geom::point_t<int> element::content_scroll_offset() const {
@@ -278,27 +273,18 @@ gool::geom::point_t<int> element::content_scroll_offset() const {
   return p;
 }
 
-// The requested position is kept as it is; the position shown without a
-// scrollbar of its own is held within the range unless overscroll is
-// allowed.
+// The requested position is kept as it is; the effective one is held
+// within the scroll range unless overscroll is allowed.
 bool element::set_scroll_x(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   if (!d) return false;
-  scroll_geometry g;
-  get_scroll_geometry(v, g);
-  scroll_ctx& sb = d->kept_sb();
-  sb.shown_pos.x = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.x - g.client.x));
-  return sb.set_scroll_x(v, this, pos, flag);
+  return flag ? d->kept_sb().set_scroll_unclamped(v, this, false, pos) : d->kept_sb().set_scroll_x(v, this, pos, false);
 }
 
 bool element::set_scroll_y(view* v, int pos, bool flag) {
   layout_data* d = own_record_of(this);
   if (!d) return false;
-  scroll_geometry g;
-  get_scroll_geometry(v, g);
-  scroll_ctx& sb = d->kept_sb();
-  sb.shown_pos.y = flag ? pos : tool::limit(pos, 0, tool::max(0, g.extent.p2.y - g.client.y));
-  return sb.set_scroll_y(v, this, pos, flag);
+  return flag ? d->kept_sb().set_scroll_unclamped(v, this, true, pos) : d->kept_sb().set_scroll_y(v, this, pos, false);
 }
 
 gool::geom::point_t<int> element::position_in(const element* other) const {

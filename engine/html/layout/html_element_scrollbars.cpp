@@ -5,6 +5,7 @@
 // horizontal one.
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -12,15 +13,17 @@ namespace html {
 
 namespace {
 
-// The scrollbar mode an overflow code asks for: "scroll" 2, "auto" 1,
-// "scroll-indicator" 3, anything else none.
-int scrollbar_mode(const tool::int_v& overflow) {
-  switch (style_code(overflow)) {
-    case 2: return 2;
-    case 3: return 1;
-    case 5: return 3;
-    default: return 0;
-  }
+int scrollbar_mode(const tool::int_v& overflow) { return scroll_bar_mode_of(style_code(overflow)); }
+
+// Brings one axis's bar to the content: a mode of none removes it, any
+// other updates it to the content's range (its start and end, the client
+// length as the page); true when the room bars take may have changed.
+bool update_axis(view* v, element* e, scroll_ctx& sc, bool vertical, const scroll_geometry& g, int mode) {
+  const gool::geom::range_t<int> r = vertical ? g.extent.y_range() : g.extent.x_range();
+  const int page = vertical ? g.client.y : g.client.x;
+  if (mode == BAR_NONE) return vertical ? sc.remove_v_bar(v, e) : sc.remove_h_bar(v, e);
+  return vertical ? sc.update_v_bar(v, e, r.start, r.end, page, mode)
+                  : sc.update_h_bar(v, e, r.start, r.end, page, mode);
 }
 
 } // namespace
@@ -88,11 +91,11 @@ void element::update_scrollbars(view* v) {
   bool changed = false;
   for (int pass = 0; pass < 2; ++pass) {
     const gool::geom::range_t<int> start = g.extent.x_range();
-    if (d->kept_sb().update_h(v, g.extent.x_range(), g.client.x, hm)) {
+    if (update_axis(v, this, d->kept_sb(), false, g, hm)) {
       changed = true;
       get_scroll_geometry(v, g);
     }
-    if (d->kept_sb().update_v(v, g.extent.y_range(), g.client.y, vm)) {
+    if (update_axis(v, this, d->kept_sb(), true, g, vm)) {
       changed = true;
       // The client width changed: the content is laid out again in it.
       layout_width(v, width);

@@ -8,7 +8,11 @@
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_block_horizontal_wrap.h"
 #include "engine/html/layout/html_block_image.h"
+#include "engine/html/layout/html_block_null.h"
 #include "engine/html/layout/html_block_stack.h"
+#include "engine/html/layout/html_block_table.h"
+#include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_block_table_row.h"
 #include "engine/html/layout/html_block_vertical_wrap.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/text/html_text_block.h"
@@ -132,12 +136,16 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_vertical_wrap: r = block_vertical_wrap::setup(e); break;
     case flow_grid: r = block_grid::setup(e); break;
     case flow_stack: r = block_stack::setup(e); break;
+    case flow_table: r = block_table::setup(e); break;
+    case flow_table_fixed: r = block_table_fixed::setup(e); break;
+    case flow_table_row: r = block_table_row::setup(e); break;
+    case flow_table_body: r = block_table_body::setup(e); break;
+    case flow_null: r = null_layout::setup(e); break;
     case flow_image: r = block_image::setup(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
-      // The flows whose classes the engine does not build (tables among
-      // them) are laid out as the default block, with a warning and the
-      // beep each time.
+      // The flows whose classes the engine does not build are laid out as
+      // the default block, with a warning and the beep each time.
       r = block::setup(e);
       layout_warning(v,
                      tool::string::format("UNSUPPORTED FLOW TYPE on element %s!\n", tag::symbol_name(e->tag).c_str()));

@@ -1,64 +1,191 @@
 #include "engine/html/layout/html_scroll_ctx.h"
 
+#include <cmath>
+
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_used_style.h"
 
 namespace html {
 
 namespace {
 
-// Brings one axis's scrollbar in step: made for a mode, dropped for none.
-// An external scrollbar belongs to another element and stays. A bar of the
-// wrong kind for the mode (an indicator for "scroll", a standard bar for
-// "scroll-indicator") is made anew.
-bool update_axis(view* v, tool::handle<scroll_internals>& internals, bool vertical, gool::geom::range_t<int> range,
-                 int visible, int mode) {
-  tool::handle<scrollbar>* slot = internals ? (vertical ? &internals->vsb : &internals->hsb) : nullptr;
-  if (mode == 0) {
-    if (!slot || !*slot || (*slot)->is_external()) return false;
-    (*slot)->on_remove(v, nullptr);
-    *slot = nullptr;
-    internals->bars_placed = false;
-    return true;
+// Whether the element's content is aligned to the far end of the axis (the
+// end as `direction` reads it, the bottom): its bar then runs reversed.
+bool content_at_end(view* v, element* e, bool vertical) {
+  if (!v || !e) return false;
+  const style& s = used_style_of(v, e);
+  if (vertical) return s.vertical_content_alignment(1) == 3;
+  const int side = s.horizontal_content_alignment();
+  return style_code(s.direction) == 1 ? side == 1 : side == 3;
+}
+
+}  // namespace
+
+int scroll_bar_mode_of(int overflow_code) {
+  switch (overflow_code) {
+    case 2: return BAR_ALWAYS;
+    case 3: return BAR_AUTO;
+    case 5: return BAR_INDICATOR;
+    default: return BAR_NONE;
+  }
+}
+
+int elastic_position(int v, int lo, int hi, int page) {
+  if (hi - lo < page) return lo;
+  const int k = page / 8;
+  // Below 8 pixels there is no room to show an overshoot (and no curve to
+  // show it with): the position stops at the ends.
+  if (k == 0) return tool::limit(v, lo, tool::max(lo, hi - page + 1));
+  auto f = [k](double a) { return std::atan(a / (2.0 * k)) / M_PI * 2.0 * k; };
+  if (v < lo) return lo + int(std::trunc(f(v - lo) - 0.5));
+  if (v > hi - page) return hi - page + int(std::trunc(f(v + page - hi) + 0.5));
+  return v;
+}
+
+bool scroll_ctx::update_bar(view* v, element* e, bool vertical, int min, int max, int page, int mode) {
+  if (mode == BAR_FROM_STYLE) {
+    const style* s = v && e ? &used_style_of(v, e) : nullptr;
+    mode = s ? scroll_bar_mode_of(style_code(vertical ? s->overflow_y : s->overflow_x)) : BAR_NONE;
+  }
+  const bool needed = min < max && page < max - min;
+  if (mode == BAR_NONE || (mode != BAR_ALWAYS && !needed)) {
+    const bool removed = remove_bar(v, e, vertical);
+    if (vertical)
+      requested_y = y = min;
+    else
+      requested_x = x = min;
+    return removed;
   }
   if (!internals) internals = new scroll_internals;
-  slot = vertical ? &internals->vsb : &internals->hsb;
-  bool made = false;
-  if (!*slot || (!(*slot)->is_external() && (*slot)->is_overlay() != (mode == 3))) {
-    if (*slot) (*slot)->on_remove(v, nullptr);
-    if (mode == 3) *slot = new scrollbar_indicator(vertical);
-    else *slot = new scrollbar(vertical);
-    made = true;
+  tool::handle<scrollbar>& slot = vertical ? internals->v_bar : internals->h_bar;
+  bool result = false;
+  if (!slot) {
+    const bool reversed = content_at_end(v, e, vertical);
+    if (mode == BAR_INDICATOR) {
+      slot = new scrollbar_indicator(vertical, reversed);
+    } else {
+      slot = new scrollbar(vertical, reversed);
+      result = true;
+    }
   }
-  const bool changed = (*slot)->update(v, range, visible, mode) || made;
-  if (changed) internals->bars_placed = false;
-  return changed;
+  if (vertical) page = tool::min(page, max);
+  const int step = tool::min(page, tool::max(10, page / 12));
+  slot->mode = mode;
+  // The context's range ends where the content does (max is its extent);
+  // the bar counts positions inclusively, its last one max + 1 - page.
+  slot->set_range(v, e, min, tool::max(min, max - 1), page, step);
+  internals->bars_placed = false;
+  return result;
 }
 
-} // namespace
-
-bool scroll_ctx::update_h(view* v, gool::geom::range_t<int> range, int visible, int mode) {
-  return update_axis(v, internals, false, range, visible, mode);
+bool scroll_ctx::remove_bar(view* v, element* e, bool vertical) {
+  if (!internals) return false;
+  tool::handle<scrollbar>& slot = vertical ? internals->v_bar : internals->h_bar;
+  if (!is_built_in(slot.ptr())) return false;
+  internals->bars_placed = false;
+  const tool::handle<scrollbar> gone = slot;
+  gone->on_remove(v, e);
+  slot = nullptr;
+  if (vertical)
+    y = requested_y = 0;
+  else
+    x = requested_x = 0;
+  if (!internals->v_bar && !internals->h_bar) internals = nullptr;
+  return true;
 }
 
-bool scroll_ctx::update_v(view* v, gool::geom::range_t<int> range, int visible, int mode) {
-  return update_axis(v, internals, true, range, visible, mode);
+bool scroll_ctx::update_h_bar(view* v, element* e, int min, int max, int page, int mode) {
+  return update_bar(v, e, false, min, max, page, mode);
 }
 
-bool scroll_ctx::set_scroll_x(view* v, element* e, int p, bool flag) {
-  bool changed = pos.x != p;
-  pos.x = p;
-  if (scrollbar* sb = hsb()) changed = sb->set_position(v, p, flag) || changed;
+bool scroll_ctx::update_v_bar(view* v, element* e, int min, int max, int page, int mode) {
+  return update_bar(v, e, true, min, max, page, mode);
+}
+
+bool scroll_ctx::update_h_bar_at(view* v, element* e, int min, int max, int page, int pos, int mode) {
+  update_bar(v, e, false, min, max, page, mode);
+  scrollbar* bar = own_hsb();
+  if (!bar) return false;
+  bar->set_position(v, pos, true);
+  return true;
+}
+
+bool scroll_ctx::update_v_bar_at(view* v, element* e, int min, int max, int page, int pos, int mode) {
+  update_bar(v, e, true, min, max, page, mode);
+  scrollbar* bar = own_vsb();
+  if (!bar) return false;
+  bar->set_position(v, pos, true);
+  return true;
+}
+
+bool scroll_ctx::remove_h_bar(view* v, element* e) { return remove_bar(v, e, false); }
+
+bool scroll_ctx::remove_v_bar(view* v, element* e) { return remove_bar(v, e, true); }
+
+void scroll_ctx::set_h_bar(scrollbar* bar) {
+  if (!internals) internals = new scroll_internals;
+  internals->h_bar = bar;
+  internals->bars_placed = false;
+}
+
+void scroll_ctx::set_v_bar(scrollbar* bar) {
+  if (!internals) internals = new scroll_internals;
+  internals->v_bar = bar;
+  internals->bars_placed = false;
+}
+
+namespace {
+
+// The bar an axis's positions go to: the external bar when there is no own
+// bar or the axis follows its stored position, else the own bar.
+scrollbar* position_target(const scroll_ctx& sc, const element* e, bool vertical) {
+  scrollbar* own = vertical ? sc.own_vsb() : sc.own_hsb();
+  const uint32_t flag = vertical ? SCROLL_FLAG_Y : SCROLL_FLAG_X;
+  if (!own || (e && (e->flags.layout_bits & flag))) return vertical ? sc.evsb() : sc.ehsb();
+  return own;
+}
+
+}  // namespace
+
+bool scroll_ctx::set_scroll(view* v, element* e, bool vertical, int pos, bool elastic, bool unclamped) {
+  if (!e) return false;
+  scroll_geometry g;
+  e->get_scroll_geometry(v, g);
+  const gool::geom::range_t<int> r = vertical ? g.extent.y_range() : g.extent.x_range();
+  const int lo = r.start, hi = r.end - 1, page = vertical ? g.client.y : g.client.x;
+  const int p = unclamped ? pos
+                : elastic ? elastic_position(pos, lo, hi, page)
+                          : tool::max(lo, tool::min(pos, hi - page + 1));
+  int& requested = vertical ? requested_y : requested_x;
+  int& effective = vertical ? y : x;
+  bool changed = effective != p || requested != pos;
+  requested = pos;
+  effective = p;
+  if (scrollbar* bar = position_target(*this, e, vertical))
+    changed = bar->set_position(v, pos, elastic || unclamped) || changed;
   mark_unplaced();
   return changed;
 }
 
-bool scroll_ctx::set_scroll_y(view* v, element* e, int p, bool flag) {
-  bool changed = pos.y != p;
-  pos.y = p;
-  if (scrollbar* sb = vsb()) changed = sb->set_position(v, p, flag) || changed;
-  mark_unplaced();
-  return changed;
+bool scroll_ctx::set_scroll_x(view* v, element* e, int pos, bool elastic) {
+  return set_scroll(v, e, false, pos, elastic, false);
+}
+
+bool scroll_ctx::set_scroll_y(view* v, element* e, int pos, bool elastic) {
+  return set_scroll(v, e, true, pos, elastic, false);
+}
+
+bool scroll_ctx::set_scroll_unclamped(view* v, element* e, bool vertical, int pos) {
+  return set_scroll(v, e, vertical, pos, false, true);
+}
+
+gool::geom::point_t<int> scroll_ctx::scroll_position(const element* e) const {
+  gool::geom::point_t<int> p(x, y);
+  const uint32_t bits = e ? e->flags.layout_bits : 0;
+  if (const scrollbar* h = own_hsb(); h && !(bits & SCROLL_FLAG_X)) p.x = h->get_position();
+  if (const scrollbar* vs = own_vsb(); vs && !(bits & SCROLL_FLAG_Y)) p.y = vs->get_position();
+  return p;
 }
 
 int scroll_ctx::v_bar_width(view* v, element* e) const {
@@ -76,31 +203,36 @@ void scroll_ctx::place_bars(view* v, element* e, const gool::geom::rect_t<int>& 
   internals->bars_placed = true;
   scrollbar* vs = own_vsb();
   scrollbar* hs = own_hsb();
-  // A bar that is not seen (an "auto" bar while the content fits) takes no
-  // box: it is neither drawn nor hit.
-  if (vs && !vs->is_shown()) vs = nullptr;
-  if (hs && !hs->is_shown()) hs = nullptr;
   gool::geom::rect_t<int> r = a;
   const int vw = vs ? vs->bar_width(v, e) : 0, hh = hs ? hs->bar_height(v, e) : 0;
   r.p2.y -= hh;
   if (rtl) r.p1.x += vw;
   else r.p2.x -= vw;
-  if (vs) vs->set_box(rtl ? gool::geom::rect_t<int>(a.p1.x, a.p1.y, r.p1.x, r.p2.y)
-                          : gool::geom::rect_t<int>(r.p2.x, a.p1.y, a.p2.x, r.p2.y));
-  if (hs) hs->set_box(rtl ? gool::geom::rect_t<int>(r.p1.x, r.p2.y, a.p2.x, a.p2.y)
-                          : gool::geom::rect_t<int>(a.p1.x, r.p2.y, r.p2.x, a.p2.y));
-  if (scrollbar* sb = own_vsb()) {
-    if (!vs) sb->set_box(gool::geom::rect_t<int>());
-    sb->layout(v, e);
-  } else if (scrollbar* ext = evsb()) {
-    ext->layout(v, e);
+  if (vs) {
+    gool::geom::rect_t<int> box = rtl ? gool::geom::rect_t<int>(a.p1.x, a.p1.y, r.p1.x, r.p2.y)
+                                      : gool::geom::rect_t<int>(r.p2.x, a.p1.y, a.p2.x, r.p2.y);
+    // A scrolling body of a table that scrolls sideways keeps its bar at
+    // the table's visible edge.
+    element* table = e && e->is_table_body() ? e->layout_parent() : nullptr;
+    if (table && v && table->ldata && style_code(used_style_of(v, e).overflow_y) > 1 &&
+        style_code(used_style_of(v, table).overflow_x) > 1) {
+      const int w = table->ldata->dim.x, sx = table->scroll_pos().x;
+      box.p1.x = rtl ? sx : w + sx - vw;
+      box.p2.x = rtl ? sx + vw : w + sx;
+    }
+    vs->set_box(box);
   }
-  if (scrollbar* sb = own_hsb()) {
-    if (!hs) sb->set_box(gool::geom::rect_t<int>());
-    sb->layout(v, e);
-  } else if (scrollbar* ext = ehsb()) {
+  if (hs)
+    hs->set_box(rtl ? gool::geom::rect_t<int>(r.p1.x, r.p2.y, a.p2.x, a.p2.y)
+                    : gool::geom::rect_t<int>(a.p1.x, r.p2.y, r.p2.x, a.p2.y));
+  if (vs)
+    vs->layout(v, e);
+  else if (scrollbar* ext = evsb())
     ext->layout(v, e);
-  }
+  if (hs)
+    hs->layout(v, e);
+  else if (scrollbar* ext = ehsb())
+    ext->layout(v, e);
 }
 
 gool::geom::rect_t<int> scroll_ctx::client_box(view* v, element* e, const gool::geom::rect_t<int>& area, bool rtl) {
@@ -114,18 +246,37 @@ gool::geom::rect_t<int> scroll_ctx::client_box(view* v, element* e, const gool::
   return r;
 }
 
-void scroll_ctx::paint_bars(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> origin) {
+void scroll_ctx::paint_bars(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> origin, bool paint_h,
+                            bool paint_v) {
   if (!internals || !gx) return;
+  if (!internals->bars_placed && e && e->ldata) place_bars(v, e, gool::geom::rect_t<int>(e->ldata->dim), e->is_rtl(v));
   scrollbar* vs = own_vsb();
   scrollbar* hs = own_hsb();
-  if (vs && !vs->get_box().empty()) {
+  const gool::geom::size_t<int> size = e && e->ldata ? e->ldata->dim : gool::geom::size_t<int>(1 << 20, 1 << 20);
+  if (paint_v && vs) {
+    gool::geom::rect_t<int> bar = vs->get_box() + origin;
     gool::geom::rect_t<int> corner;
-    if (hs && !hs->get_box().empty())
+    if (hs)
       corner = gool::geom::rect_t<int>(vs->get_box().p1.x, hs->get_box().p1.y, vs->get_box().p2.x, hs->get_box().p2.y) +
                origin;
-    vs->draw(v, gx, e, vs->get_box() + origin, corner);
+    if (size.x < bar.width()) {
+      if (vs->reversed)
+        bar.p2.x = bar.p1.x + size.x;
+      else
+        bar.p1.x = bar.p2.x - size.x;
+    }
+    if (!bar.empty()) vs->draw(v, gx, e, bar, corner);
   }
-  if (hs && !hs->get_box().empty()) hs->draw(v, gx, e, hs->get_box() + origin, gool::geom::rect_t<int>());
+  if (paint_h && hs) {
+    gool::geom::rect_t<int> bar = hs->get_box() + origin;
+    if (size.y < bar.height()) {
+      if (hs->reversed)
+        bar.p2.y = bar.p1.y + size.y;
+      else
+        bar.p1.y = bar.p2.y - size.y;
+    }
+    if (!bar.empty()) hs->draw(v, gx, e, bar, gool::geom::rect_t<int>());
+  }
 }
 
 bool scroll_ctx::route_mouse(view* v, element* e, event_mouse& evt) {
@@ -141,8 +292,8 @@ bool scroll_ctx::route_mouse(view* v, element* e, event_mouse& evt) {
     if (vs) vs->on_mouse_leave(v, e);
     if (hs) hs->on_mouse_leave(v, e);
   }
-  if (vs && !vs->get_box().empty() && vs->on_mouse(v, e, evt)) return true;
-  return hs && !hs->get_box().empty() && hs->on_mouse(v, e, evt);
+  if (vs && vs->on_mouse(v, e, evt)) return true;
+  return hs && hs->on_mouse(v, e, evt);
 }
 
 bool scroll_ctx::hit_test(gool::geom::point_t<int> at) const {
@@ -152,8 +303,8 @@ bool scroll_ctx::hit_test(gool::geom::point_t<int> at) const {
 }
 
 void scroll_ctx::refresh_bars(view* v, element* e) {
-  if (scrollbar* vs = own_vsb()) vs->refresh(v, e);
-  if (scrollbar* hs = own_hsb()) hs->refresh(v, e);
+  if (scrollbar* vs = vsb()) vs->refresh(v, e);
+  if (scrollbar* hs = hsb()) hs->refresh(v, e);
 }
 
 bool scroll_ctx::forward_timer(view* v, element* e, uint32_t id) {

@@ -501,6 +501,26 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   }
 }
 
+element* element::find_child_element_at(view* v, point inner, hit_mode mode, hit_flag flag) {
+  // The last child painted is on top.
+  tool::array<tool::handle<element>> kids;
+  collect_layout_children(kids);
+  for (int i = kids.size() - 1; i >= 0; --i) {
+    element* c = kids[i].ptr();
+    if (!in_flow(v, c)) continue;
+    if (element* hit = child_answer_at(v, c, inner, mode, flag)) return hit;
+  }
+  return nullptr;
+}
+
+element* element::child_answer_at(view* v, element* c, point inner, hit_mode mode, hit_flag flag) {
+  // A transformed child is hit where it is painted.
+  gool::geom::point_t<float> q(float(inner.x), float(inner.y));
+  if (!c->map_from_parent(v, q, q)) return nullptr;
+  const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
+  return c->find_element_at(v, local, mode, flag);
+}
+
 element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {
   if (!has_record(this)) return nullptr;
   const style& s = used_style_of(v, this);
@@ -518,18 +538,7 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   // children, so they are asked first.
   if (d.floats())
     if (element* hit = d.floats()->find_element(v, inner, mode)) return hit;
-  // The last child painted is on top.
-  tool::array<tool::handle<element>> kids;
-  collect_layout_children(kids);
-  for (int i = kids.size() - 1; i >= 0; --i) {
-    element* c = kids[i].ptr();
-    if (!in_flow(v, c)) continue;
-    // A transformed child is hit where it is painted.
-    gool::geom::point_t<float> q(float(inner.x), float(inner.y));
-    if (!c->map_from_parent(v, q, q)) continue;
-    const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
-    if (element* hit = c->find_element_at(v, local, mode, flag)) return hit;
-  }
+  if (element* hit = find_child_element_at(v, inner, mode, flag)) return hit;
   // Then those of negative z-index, which lie under the content.
   if (!d.zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, false)) return hit;

@@ -1,7 +1,7 @@
 // Painting a text block: its flow through the text painting, with the
 // view's selection turned into glyph ranges of the flow.
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/layout/text/html_text_block.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -52,9 +52,9 @@ bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_mar
   out.sel_start = clamp_to_flow(*flow, sel->start(), first);
   out.sel_end = clamp_to_flow(*flow, sel->end(), first);
   if (!out.has_selection()) return false;
-  out.background = sel->background_color(v);
-  out.box_overlay = sel->highlight_color(v);
-  out.selected_text = sel->text_color(v);
+  out.background = sel->selection_back_color(v);
+  out.box_overlay = sel->selection_back_color_alt(v);
+  out.selected_text = sel->selection_text_color(v);
   return true;
 }
 

@@ -44,7 +44,10 @@ void view::paint(element* root, bool with_airborns) {
   // not is reported and painted as it is.
   if (!d->has_valid_layout()) TOOL_REPORT("PANIC: view::paint INVALID LAYOUT!");
   tool::handle<element> top = root ? root : d.ptr();
+  element* const outer_root = paint_root;
+  paint_root = top;
   top->draw(this, gx, top->view_position(this), DRAW_APART);
+  paint_root = outer_root;
   if (!with_airborns) return;
   // The list may change while elements draw: the length is read afresh at
   // every step, and an entry that left the view is dropped in place.

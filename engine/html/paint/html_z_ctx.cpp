@@ -238,8 +238,24 @@ bool z_ctx::less(view* v, element* a, element* b) {
 void z_ctx::update(view* v, element* owner) {
   if (!list) return;
   const tool::handle<z_ctx_list> keep = list;
+  // Placing an item lays it out, which may register further items here
+  // (boxes inside it): their registration marks the record again, and the
+  // places are worked out once more, a few rounds at most.
+  for (int round = 0; round < 4; ++round) {
+    keep->updated = true;
+    update_once(v, owner);
+    if (keep->updated) return;
+  }
+  keep->updated = true;
+}
+
+void z_ctx::update_once(view* v, element* owner) {
+  const tool::handle<z_ctx_list> keep = list;
   z_ctx_list& l = *keep;
   l.bounds = rect();
+  // First the items that left: gone, outside the owner, or moved to
+  // another context.
+  tool::array<tool::handle<element>> live;
   for (int i = l.items.size() - 1; i >= 0; --i) {
     if (i >= l.items.size()) i = l.items.size() - 1;
     if (i < 0) break;
@@ -259,15 +275,23 @@ void z_ctx::update(view* v, element* owner) {
       if (has_record(now)) now->ldata->zctx().add(v, now, e);
       continue;
     }
+    live.push(e);
+  }
+  // Then the places, in the order the items were added (outer boxes
+  // before the boxes inside them, which are placed against them).
+  for (int i = live.size() - 1; i >= 0; --i) {
+    const tool::handle<element> e = live[i];
     if (!e->is_displayed_to(v, nullptr)) continue;
     e->ensure_layout(v);
-    const point at = e->position_in(owner);
+    const int kind = style_code(used_style_of(v, e).position);
+    const point at = kind >= POSITION_RELATIVE && kind <= POSITION_FIXED && !e->state.is_popup()
+                         ? e->place_positioned(v, owner)
+                         : e->position_in(owner);
     // The list may have changed under the layout: find the item again.
     for (z_ctx_list::item& it : l.items)
       if (it.e.ptr() == e.ptr()) it.offset = at;
     l.bounds = united(l.bounds, moved(covered(v, e), at));
   }
-  l.updated = true;
 }
 
 void z_ctx::sort(view* v, element* owner) {

@@ -82,8 +82,16 @@ struct z_ctx {
   void add(view* v, element* owner, element* e);
   // Clears the element's link and removes its item.
   void remove(element* e, element* owner);
-  // Brings offsets and bounds up to date (see the header comment).
+  // Brings offsets and bounds up to date (see the header comment): each
+  // relative, absolute or fixed item is sized and placed
+  // (element::place_positioned), a popup item keeps its static place.
   void update(view* v, element* owner);
+  // Re-places the items now: the owner's height pass calls it once the
+  // owner's size is known.
+  void place_positioned_of(view* v, element* owner) { update(v, owner); }
+  // One round of update: drops the items that left, then places the
+  // others; items registered meanwhile clear `updated`.
+  void update_once(view* v, element* owner);
   // Sorts the items by less.
   void sort(view* v, element* owner);
   // Draws the items of the pass; `at` is the owner's content origin.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "engine/gool/gool_resources.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
@@ -205,7 +206,10 @@ void pump::diagnostic(int severity, const tool::string& text) {
 
 tool::array<unsigned char> pump::builtin_resource(const tool::string& name) {
   if (builtin_resource_hook) return builtin_resource_hook(name);
-  return tool::array<unsigned char>();
+  // Without a host's loader, the engine's own built-in resources, as
+  // html::load_data answers them.
+  const tool::ustring wide(name);
+  return tool::array<unsigned char>(gool::builtin_resource(wide.c_str()));
 }
 
 bool pump::serve_from_view_archives(const tool::string& url, tool::array<unsigned char>& bytes) {

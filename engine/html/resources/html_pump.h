@@ -131,8 +131,9 @@ class pump {
   virtual void begin_pending(request* rq);
   // A diagnostic of the view (severity 0 information, 1 warning, 2 error).
   virtual void diagnostic(int severity, const tool::string& text);
-  // A built-in resource of the application ("dravin:" URLs); empty when
-  // there is none.
+  // A built-in resource of the application ("dravin:" URLs): the host's
+  // loader when one is installed, else the engine's built-in archive; empty
+  // when there is none.
   virtual tool::array<unsigned char> builtin_resource(const tool::string& name);
   // Mounts a cabinet in the view under its URL.
   virtual void mount_cabinet(tool::cabinet* c);

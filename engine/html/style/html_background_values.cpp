@@ -83,21 +83,17 @@ bool parse_image_ref(document* doc, image_ref& out, const tool::value& v) {
     out = doc->image_by_icon_path(tool::string(v.get_string()));
     return true;
   }
-  if (v.is_function()) {
-    const tool::function_value* f = v.get_function();
-    const int n = f->params.size();
-    if (f->name == u"image-map" && (n == 1 || n == 2)) {
-      out = doc->image_map_part(string_text(f->params.value(0)),
-                                n == 2 ? string_text(f->params.value(1)) : tool::ustring());
-      return true;
-    }
-    if (f->name == u"url" && n == 1) {
-      tool::string url(string_text(f->params.value(0)));
-      out = doc->image_by_url(url);
-      return true;
-    }
-    return false;
+  tool::ustring map, item;
+  if (match_function_value(v, u"image-map", map) || match_function_value(v, u"image-map", map, item)) {
+    out = doc->image_map_part(map, item);
+    return true;
   }
+  tool::string url;
+  if (match_function_value(v, u"url", url)) {
+    out = doc->image_by_url(url);
+    return true;
+  }
+  if (v.is_function()) return false;
   if (v.is_string()) {
     const tool::ustring text = v.get_string();
     if (text.chars().match(u"url(*)")) {

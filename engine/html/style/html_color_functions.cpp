@@ -45,7 +45,7 @@ template <class F> gool::argb with_hsl(gool::argb c, F&& f) {
 }
 
 template <class F> gool::argb with_hsv(gool::argb c, F&& f) {
-  gool::hsv h{gool::rgb(c)};
+  gool::hsv h = c.to_hsv();
   f(h);
   const gool::rgb back(h);
   return gool::argb(back.r, back.g, back.b, c.a);

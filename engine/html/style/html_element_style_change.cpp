@@ -35,7 +35,7 @@ void unregister_behavior_factory(behavior_factory* f) {
   if (i >= 0) factories().remove(i);
 }
 
-tool::handle<ctl> create_behavior(element* e, tool::slice<char> name) {
+tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name) {
   for (behavior_factory* f : factories())
     if (tool::handle<ctl> b = f->create(e, name)) return b;
   return tool::handle<ctl>();

@@ -11,7 +11,7 @@ namespace {
 // The behaviors in chain order, then the element's own variables.
 bool own_var(element_context& ctx, element* e, gool::symbol name, tool::value& out) {
   for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
-    if (b->get_var(ctx.get_view(), e, name, out)) return true;
+    if (b->get_style_variable(ctx.get_view(), e, name, out)) return true;
   const named_value_map* own = own_style_vars(e, false);
   return own && own->find(name, out);
 }

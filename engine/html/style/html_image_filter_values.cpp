@@ -82,7 +82,7 @@ gool::image_filter* hsv_setting(const tool::function_value& f, const char* name,
   const tool::value* a = single_argument(f, name);
   if (!a) return nullptr;
   gool::argb c;
-  if (color_argument(*a, c)) return new F(gool::hsv(gool::rgb(c)).*part);
+  if (color_argument(*a, c)) return new F(c.to_hsv().*part);
   if (is_number(*a)) return new F(float(a->get_double(0)));
   if (part == &gool::hsv::h && a->is_angle()) return new F(float(a->get_double(0) * 180.0 / 3.14159265358979323846));
   report(bad_value, *a);

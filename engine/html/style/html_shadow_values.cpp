@@ -1,5 +1,7 @@
 #include "engine/html/style/html_shadow_values.h"
 
+#include "engine/html/css/html_css_values.h"
+
 namespace html {
 
 tool::handle<shadow_def> parse_shadow(tool::slice<tool::value> items) {
@@ -7,21 +9,25 @@ tool::handle<shadow_def> parse_shadow(tool::slice<tool::value> items) {
   s->kind = SHADOW_OUTER;
   length_v* lengths[] = {&s->offset_x, &s->offset_y, &s->blur, &s->spread};
   int taken = 0;
-  bool colored = false;
+  bool named = false, colored = false;
   for (const tool::value& v : items) {
-    if (v.is_string() && v.get_string() == u"inset") {
-      // "inset" once: a second one spoils the shadow like a second colour.
-      if (s->kind._v == SHADOW_INSET) return nullptr;
+    if (is_none_value(v)) return nullptr;
+    if (v.is_string() && v.units() == tool::value::string_symbol) {
+      // Only one word, and only "inset": any other word spoils the shadow.
+      if (named || v.get_string() != u"inset") return nullptr;
+      named = true;
       s->kind = SHADOW_INSET;
-    } else if (v.is_color() && !colored) {
-      colored = s->color.from_value(v);
-    } else if (taken < 4 && (v.is_length() || v.is_int() || v.is_float()) && lengths[taken]->from_value(v, 2)) {
-      ++taken;
-    } else {
-      return nullptr;
+    } else if (v.is_color()) {
+      if (colored) return nullptr;
+      colored = true;
+      parse_color_value(s->color, v);
+    } else if (is_offset_value(v)) {
+      if (taken == 4) return nullptr;
+      lengths[taken++]->from_value(v, 2);
     }
+    // Anything else (a bare number other than 0, a quoted text, a url) is
+    // passed over.
   }
-  if (taken < 2) return nullptr;
   return s;
 }
 

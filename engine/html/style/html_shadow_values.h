@@ -2,10 +2,12 @@
 // into a chain of shadow records (html::shadow_def, first shadow at the
 // head) and writing a chain back as a style value.
 //
-// One shadow is "inset" (an identifier, anywhere, at most once), two to
-// four lengths (x, y, blur, spread; bare numbers are dips) and at most one
-// colour; the lengths it leaves out stay undefined. A second "inset", a
-// second colour, a fifth length or any other item make no shadow.
+// One shadow takes, in any order, at most one identifier, which must be
+// "inset"; at most one colour; and up to four lengths or integer zeros (x,
+// y, blur, spread; a zero is 0 dips); the lengths it leaves out stay
+// undefined. Items of other kinds (a bare number other than 0, quoted
+// text, a url) are passed over. "none" anywhere, another identifier, a
+// second one, a second colour or a fifth length make no shadow.
 #pragma once
 
 #include "engine/html/css/html_style_def.h"

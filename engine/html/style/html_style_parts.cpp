@@ -121,14 +121,6 @@ tool::value& transforms::to_value(tool::value& out) const {
 // --- filters ------------------------------------------------------------------------------------
 namespace {
 
-// The one parameter of a call of that name, or null when the value is no
-// such call or has another number of parameters.
-const tool::value* only_argument(const tool::value& v, const char16_t* name) {
-  if (!v.is_function_call(tool::make_slice(name))) return nullptr;
-  const tool::function_value* f = v.get_function();
-  return f->params.size() == 1 ? &f->params.value(0) : nullptr;
-}
-
 // drop-shadow(): two to four lengths (the integer 0 counts as one) and at
 // most one colour, as separate parameters.
 bool drop_shadow_arguments(const tool::function_value& f) {
@@ -148,10 +140,10 @@ bool drop_shadow_arguments(const tool::function_value& f) {
 bool is_filter_function(const tool::value& v) {
   static const char16_t* const numeric[] = {u"brightness", u"contrast", u"grayscale",
                                             u"opacity",    u"saturate", u"sepia"};
-  if (const tool::value* a = only_argument(v, u"blur")) return is_length_value(*a);
+  if (call_with_function_argument(v, u"blur", is_length_value)) return true;
   for (const char16_t* n : numeric)
-    if (const tool::value* a = only_argument(v, n)) return is_number_or_percent(*a);
-  if (const tool::value* a = only_argument(v, u"hue-rotate")) return is_angle_value(*a);
+    if (call_with_function_argument(v, n, is_number_or_percent)) return true;
+  if (call_with_function_argument(v, u"hue-rotate", is_angle_value)) return true;
   if (v.is_function_call(tool::make_slice(u"invert"))) return true;
   if (v.is_function_call(tool::make_slice(u"drop-shadow"))) return drop_shadow_arguments(*v.get_function());
   return false;
@@ -167,11 +159,15 @@ bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> it
     }
     if (!v.is_function() || !is_filter_function(v)) return false;
   }
-  if (!items.length) return true;
+  if (tool::handle<filter_list> list = filter_list_from_values(items)) h = list;
+  return true;
+}
+
+tool::handle<filter_list> filter_list_from_values(tool::slice<tool::value> items) {
+  if (!items.length) return nullptr;
   tool::handle<filter_list> list = new filter_list;
   for (const tool::value& v : items) list->items.push(v);
-  h = list;
-  return true;
+  return list;
 }
 
 bool filter_list::operator==(const filter_list& o) const {

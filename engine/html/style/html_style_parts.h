@@ -233,6 +233,8 @@ class filter_list : public tool::resource {
 // the handle gets a new list of the items. False, the handle unchanged, at
 // the first other item; an empty list of items changes nothing.
 bool parse_filter_list(tool::handle<filter_list>& h, tool::slice<tool::value> items);
+// A new list holding copies of the items in order; null for no items.
+tool::handle<filter_list> filter_list_from_values(tool::slice<tool::value> items);
 
 // The image transformation of an image layer: the first bitmap filter of
 // the chain, and the flag the "~" marker of the declaration sets.

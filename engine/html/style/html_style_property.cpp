@@ -136,29 +136,6 @@ property_setter& engine_property_setter() {
 }
 
 // --- shared conversions ------------------------------------------------------------------------
-bool set_color_value(gool::color_v& field, const tool::value& v) {
-  field.clear();
-  if (is_marker(v, inherit_units)) field = inherit_color();
-  else if (is_marker(v, none_units)) field = gool::color_v(gool::color(0xFF000000u));
-  else if (v.is_color()) field.from_value(v);
-  return field.is_defined();
-}
-
-opacity_v opacity_of(const tool::value& v) {
-  opacity_v out;
-  if (is_marker(v, inherit_units)) {
-    out = -2;
-    return out;
-  }
-  double n;
-  if (v.is_int() || v.is_float()) n = v.get_double(0);
-  else if (v.is_string()) n = tool::value::string_to_double(v.get_string().c_str());
-  else return out;
-  const double scaled = n * 255.0;
-  out = scaled <= 0 ? 0 : scaled >= 255 ? 255 : int(scaled);
-  return out;
-}
-
 tool::ustring interned_wide(document* doc, const tool::ustring& text) {
   if (!doc) return text;
   const int index = doc->wide_pool.intern(text);

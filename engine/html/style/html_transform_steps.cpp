@@ -32,7 +32,12 @@ uint32_t float_bits(float f) {
 // as the same step.
 int whole_degrees(float radians) {
   const double degrees = double(radians) * 180.0 / M_PI;
-  return int(std::trunc(degrees + (degrees < 0 ? -1e-4 : 1e-4)));
+  const double whole = std::trunc(degrees + (degrees < 0 ? -1e-4 : 1e-4));
+  // An angle no int holds is written at the int's end; NaN as 0.
+  if (!(whole == whole)) return 0;
+  if (whole >= double(INT32_MAX)) return INT32_MAX;
+  if (whole <= double(INT32_MIN)) return INT32_MIN;
+  return int(whole);
 }
 
 tool::ustring ascii_text(const char* s) { return tool::ustring(tool::string(s)); }
@@ -238,7 +243,11 @@ tool::handle<transform_t> transform_step(const tool::function_value& f) {
     for (int i = 0; i < f.params.size(); ++i) args.push(f.params.value(i));
   const int n = args.size();
   auto length = [&](int i, length_v& out) { return out.from_value(args[i], 0); };
-  auto angle = [&](int i) { return value_to_radians(args[i], 0); };
+  auto angle = [&](int i) {
+    float a;
+    angle_from_value(a, args[i]);
+    return a;
+  };
   if (f.name == u"translate" && (n == 1 || n == 2)) {
     length_v x, y(0, unit_type::px);
     if (!length(0, x) || (n == 2 && !length(1, y))) return nullptr;

@@ -53,10 +53,14 @@ bool is_word(const tool::value& v, const char16_t* word) {
 }
 
 // --- numbers, angles and ratios --------------------------------------------------------------
-float value_to_radians(const tool::value& v, float def) {
-  if (v.is_angle()) return float(v._d());
-  if (v.is_number()) return float(v.get_double() * 0.0174533);
-  return def;
+bool angle_from_value(float& out, const tool::value& v) {
+  if (v.is_angle())
+    out = float(v._d());
+  else if (v.is_number())
+    out = float(v.get_double() * 0.0174533);
+  else
+    out = 0;
+  return true;
 }
 
 float value_to_degrees(const tool::value& v, float def) {
@@ -78,6 +82,29 @@ double value_to_double(const tool::value& v) { return v.get_double(0); }
 double number_of(const tool::value& v) {
   // A colour has no number (and asking a colour value for one is a fault).
   return v.type() == tool::value::t_color ? 0.0 : v.get_double(0);
+}
+
+// --- stored scalars ------------------------------------------------------------------------
+tool::t_value<int, 255, -1, -2> byte_from_value(const tool::value& v) {
+  tool::t_value<int, 255, -1, -2> out;
+  if (v.is_null() && v.units() == tool::value::null_inherit) {
+    out = -2;
+    return out;
+  }
+  double n;
+  if (v.is_number())
+    n = v.get_double(0);
+  else if (v.is_string())
+    n = tool::value::string_to_double(v.get_string().c_str());
+  else
+    return out;
+  out = clamp_channel(n * 255.0);
+  return out;
+}
+
+tool::float_v float_from_value(const tool::value& v) {
+  if (v.is_undefined() || v.is_null()) return tool::float_v();
+  return float(number_of(v));
 }
 
 // --- colour channels ----------------------------------------------------------------------

@@ -37,8 +37,9 @@ tool::ustring string_text(const tool::value& v);
 bool is_word(const tool::value& v, const char16_t* word);
 
 // --- numbers, angles and ratios --------------------------------------------------------------
-// An angle as it stands; a number as degrees (times 0.0174533); else `def`.
-float value_to_radians(const tool::value& v, float def);
+// An angle in radians into `out`: an angle value as it stands, any other
+// number as degrees (times 0.0174533), anything else 0. Always true.
+bool angle_from_value(float& out, const tool::value& v);
 // An angle in degrees (times 57.2958); a number as it stands; else `def`.
 float value_to_degrees(const tool::value& v, float def);
 // A percentage as a fraction (50% gives 0.5); a float as it stands; anything
@@ -51,6 +52,16 @@ double value_to_double(const tool::value& v);
 // durations and angles their number, a string the number its text starts
 // with; 0 for every other kind.
 double number_of(const tool::value& v);
+
+// --- stored scalars ------------------------------------------------------------------------
+// The 8-bit range of the opacity fields: a number or a numeric string times
+// 255, truncated and kept in 0..255 (0.5 gives 127, 2 gives 255, -1 gives
+// 0); the inherit marker -2; anything else -1 (undefined).
+tool::t_value<int, 255, -1, -2> byte_from_value(const tool::value& v);
+// A float field: an undefined or null value (the keyword markers among
+// them) the undefined float (+infinity); anything else its number
+// (number_of), narrowed to float.
+tool::float_v float_from_value(const tool::value& v);
 
 // --- colour channels ----------------------------------------------------------------------
 // A colour channel 0..255: an integer as it stands, a percentage or a float

@@ -388,6 +388,11 @@ void update_queue::pop_element(view* v) {
   }
 }
 
+bool view::is_inside_update() {
+  update_queue* q = get_update_queue();
+  return q && q->element_stack.size();
+}
+
 bool update_queue::absorb_change(element* e, uint32_t mask) {
   if (!element_stack.size()) return true;
   stacked_element& top = element_stack.last();

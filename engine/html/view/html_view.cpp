@@ -1,5 +1,6 @@
 #include "engine/html/view/html_view.h"
 
+#include <cstring>
 #include <utility>
 
 #include "engine/html/base/html_engine_options.h"
@@ -10,6 +11,7 @@
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
+#include "platform/window/pl_window.h"
 
 namespace html {
 
@@ -85,6 +87,21 @@ tool::handle<ctl> view::create_behavior(element* e, tool::slice<char> name) {
   return up && up != this ? up->create_behavior(e, name) : tool::handle<ctl>();
 }
 
+bool view::call_behavior_method(element* e, const char* name, const tool::value* argv, int argc, tool::value& result) {
+  if (!name) return false;
+  const tool::handle<view> hold(this);
+  const tool::handle<element> held(e);
+  for (tool::handle<ctl> b = e ? e->behaviors : window_behaviors; b; b = b->next)
+    if (b->call_method(*this, e, name, argv, argc, result)) return true;
+  if (name[0] != '_') return false;
+  if (e && strcmp(name, "_notifyWinEvent") == 0 && argc == 1 && argv && argv[0].is_int()) {
+    NotifyWinEvent(DWORD(argv[0].get_int()), HWND(get_hwnd()), LONG(e->uid), 0);
+    result = tool::value(true);
+    return true;
+  }
+  return false;
+}
+
 tool::handle<ctl> view::make_own_behavior(element* e, tool::slice<char> name) {
   return tool::handle<ctl>(callback ? callback->on_attach_behavior(e, tool::string(name)) : nullptr);
 }
@@ -136,7 +153,7 @@ bool view::detach_window_behavior(ctl* b) {
 
 bool view::detach_window_behavior_by_name(tool::slice<char> name) {
   return unlink_window_behavior(this, window_behaviors, doc(),
-                                [name](ctl* c) { return c->get_name().chars() == name; });
+                                [name](ctl* c) { return c->get_behavior_name().chars() == name; });
 }
 
 bool view::handle_window_method_call(method_params& params) {

@@ -39,10 +39,10 @@
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_highlighted_ctl.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/events/html_event_handler.h"
 #include "engine/html/paint/html_glow.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
@@ -340,6 +340,9 @@ class view : public iwindow,
   // sets it aside while it draws an inline box, whose own content must
   // not paint it.
   tool::handle<selection_ctx> selection;
+  // The element a paint in progress started at (its popup window's element
+  // while that window paints); null between paints.
+  element* paint_root = nullptr;
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;
@@ -460,6 +463,21 @@ class view : public iwindow,
   virtual bool popup_anchored_at(element* e) { return false; }
   // Shows (true) or closes the element's popup.
   virtual bool update_popup_of(element* e, bool show) { return false; }
+  // How a popup window made for an element is placed: the placement code,
+  // its second field, the origin and the mode as the platform's popup
+  // creation reads them.
+  struct popup_placement {
+    int code = 3;
+    int second = 0;
+    pointi origin;
+    int mode = 5;
+  };
+  // A native popup window showing the element, placed where `place`
+  // answers (view coordinates); null from a view without windows of its
+  // own for elements.
+  virtual iwindow* create_popup_window(element* e, std::function<recti()> place, const popup_placement& p) {
+    return nullptr;
+  }
   // A script's request to show an element as a popup: kind 2; placement
   // (high 16 bits: the popup's point number, or 0xFFFF for `point`; low
   // 16 bits: the anchor's point number); the point in device pixels; the
@@ -511,6 +529,14 @@ class view : public iwindow,
   // The view's own factory: its callback's host, which may answer a name no
   // registered factory has with a handler of its own.
   virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
+  // A script's call of a behavior method by name: the element's behaviors
+  // in chain order (the window-level ones for a null element), the first
+  // call_method that answers true ends it. Unanswered, the view serves
+  // "_notifyWinEvent" with one integer argument on an element (raises that
+  // accessibility event for the element in the view's window; the result
+  // is true). False when nobody answers.
+  virtual bool call_behavior_method(element* e, const char* name, const tool::value* argv, int argc,
+                                    tool::value& result);
 
   // --- what an element's style change tells the view ---------------------------------------
   // The behaviors the style names changed: every attached behavior hears
@@ -522,6 +548,12 @@ class view : public iwindow,
   virtual void notify_visibility_changed(element* e, bool visible) {}
   // The element (with its subtree) was taken out of the view's tree.
   virtual void notify_element_detached(element* e) {}
+  // An element's view context is being let go of, and has been
+  // (element::release_view_context); the script view tells the script side.
+  virtual void on_element_releasing(element* e) {}
+  virtual void on_element_released(element* e) {}
+  // Whether an update pass is working through elements now.
+  bool is_inside_update();
   // Starts the element's transitions and animations from the style it was
   // shown with; false when there was nothing to start.
   // The decision of a style change about the element's CSS animators
@@ -608,9 +640,11 @@ class view : public iwindow,
   // Touch input of the platform window (the message's two words); a view
   // without a touch handler takes none.
   virtual bool handle_touch(uintptr_t wparam, uintptr_t lparam) { return false; }
-  // The images shown while dragging: normal, copy and no-drop. A view that
-  // draws no variants uses the dragged image for all three.
-  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int> offset, tool::handle<gool::image>& normal,
+  // The images shown while dragging: normal, copy and no-drop, and the
+  // mouse point inside them (`offset`, given as the mouse point in the
+  // dragged image). A view that draws no variants uses the dragged image
+  // for all three and leaves the offset.
+  virtual void get_drag_images(gool::image* img, gool::geom::point_t<int>& offset, tool::handle<gool::image>& normal,
                                tool::handle<gool::image>& copy, tool::handle<gool::image>& no_drop) {
     normal = img;
     copy = img;
@@ -1000,6 +1034,13 @@ class view : public iwindow,
   // events), or it leaves or is cancelled. `mode` may be changed by the
   // handlers; the answer is whether an element handled the report. A drop
   // over no element answers false and sends nothing.
+  // Drags a data set out of the view from `source` with the allowed
+  // effects (1 copy, 2 move), the image shown and the pointer's offset in
+  // it; `effect` receives the effect the drop took. A view without a
+  // window of its own drags nothing (false).
+  virtual bool do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img, pointi hot_spot) {
+    return false;
+  }
   virtual bool on_drag_enter(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drag_over(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drop(clipboard::data* d, uint32_t& mode, pointi at, element* source);

@@ -95,46 +95,18 @@ JSValue file_read_sync(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
 // (the file's own, the end with the append flag). Released by the
 // destructor.
 struct write_data {
-  explicit write_data(JSContext* c) : ctx(c) {}
-  ~write_data() {
-    if (text) JS_FreeCString(ctx, text);
-    JS_FreeValue(ctx, buffer);
-  }
+  explicit write_data(JSContext* c) : data(c) {}
   bool convert(int argc, JSValueConst* argv) {
-    JSValueConst v = argc > 0 ? argv[0] : JS_UNDEFINED;
+    JSContext* ctx = data.ctx;
     if (argc > 1 && !JS_IsUndefined(argv[1]) && JS_ToInt64Ext(ctx, &position, argv[1]) < 0) return false;
-    if (JS_IsString(v)) {
-      text = JS_ToCStringLen(ctx, &length, v);
-      bytes = reinterpret_cast<const uint8_t*>(text);
-      return text != nullptr && fits();
-    }
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    if (JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
-      bytes = data;
-      length = size;
-      return fits();
-    }
-    size_t offset = 0, element = 0;
-    buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
-    if (JS_IsException(buffer)) return false;
-    data = JS_GetArrayBuffer(ctx, &size, buffer);
-    if (!data) return false;
-    if (offset > size || length > size - offset) {
-      JS_ThrowRangeError(ctx, "typed array out of its buffer");
-      return false;
-    }
-    bytes = data + offset;
-    return fits();
-  }
-  bool fits() {
+    if (!data.convert(argc > 0 ? argv[0] : JS_UNDEFINED, true)) return false;
+    bytes = data.bytes;
+    length = data.length;
     if (length <= UINT32_MAX) return true;
     JS_ThrowRangeError(ctx, "write length too large");
     return false;
   }
-  JSContext* ctx;
-  const char* text = nullptr;
-  JSValue buffer = JS_UNDEFINED;
+  sys_bytes data;
   const uint8_t* bytes = nullptr;
   size_t length = 0;
   int64_t position = -1;
@@ -537,22 +509,12 @@ const JSCFunctionListEntry watch_proto[] = {
 
 const JSClassDef watch_class = {"WatchFS", watch_finalizer, watch_mark, nullptr, nullptr};
 
-void register_class(JSContext* ctx, JSClassID* id, const JSClassDef* def, const JSCFunctionListEntry* tab, int n) {
-  JS_NewClassID(id);
-  JSRuntime* rt = JS_GetRuntime(ctx);
-  if (!JS_IsRegisteredClass(rt, *id)) JS_NewClass(rt, *id, def);
-  JSValue proto = JS_NewObject(ctx);
-  if (JS_IsException(proto)) return;
-  JS_SetPropertyFunctionList(ctx, proto, tab, n);
-  JS_SetClassProto(ctx, *id, proto);
-}
-
 } // namespace
 
 void fs_register_classes(JSContext* ctx) {
-  register_class(ctx, &file_class_id, &file_class, file_proto, int(sizeof file_proto / sizeof file_proto[0]));
-  register_class(ctx, &dir_class_id, &dir_class, dir_proto, int(sizeof dir_proto / sizeof dir_proto[0]));
-  register_class(ctx, &watch_class_id, &watch_class, watch_proto, int(sizeof watch_proto / sizeof watch_proto[0]));
+  sys_register_class(ctx, &file_class_id, &file_class, file_proto, int(sizeof file_proto / sizeof file_proto[0]));
+  sys_register_class(ctx, &dir_class_id, &dir_class, dir_proto, int(sizeof dir_proto / sizeof dir_proto[0]));
+  sys_register_class(ctx, &watch_class_id, &watch_class, watch_proto, int(sizeof watch_proto / sizeof watch_proto[0]));
 }
 
 namespace {

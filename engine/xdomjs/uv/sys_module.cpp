@@ -329,6 +329,147 @@ int sys_object_to_addr(JSContext* ctx, JSValueConst obj, struct sockaddr_storage
   return r;
 }
 
+// --- handle records -------------------------------------------------------------------------
+
+sys_handle_record* sys_handle_alloc(JSContext* ctx, size_t size, size_t handle_offset) {
+  char* block = static_cast<char*>(calloc(1, size));
+  if (!block) return nullptr;
+  sys_handle_record* r = reinterpret_cast<sys_handle_record*>(block);
+  r->ctx = ctx;
+  r->handle = reinterpret_cast<uv_handle_t*>(block + handle_offset);
+  r->self = JS_UNDEFINED;
+  return r;
+}
+
+void sys_handle_attach(sys_handle_record* r) { r->handle->data = r; }
+
+namespace {
+// The records that hold their object, of every context of the thread.
+thread_local sys_handle_record* held_records = nullptr;
+}  // namespace
+
+void sys_handle_hold(sys_handle_record* r, JSValueConst obj) {
+  if (!JS_IsUndefined(r->self)) return;
+  r->self = JS_DupValue(r->ctx, obj);
+  r->prev_held = nullptr;
+  r->next_held = held_records;
+  if (held_records) held_records->prev_held = r;
+  held_records = r;
+}
+
+void sys_handle_let_go(sys_handle_record* r) {
+  if (JS_IsUndefined(r->self)) return;
+  if (r->prev_held)
+    r->prev_held->next_held = r->next_held;
+  else
+    held_records = r->next_held;
+  if (r->next_held) r->next_held->prev_held = r->prev_held;
+  r->next_held = r->prev_held = nullptr;
+  JSValue self = r->self;
+  r->self = JS_UNDEFINED;
+  JS_FreeValue(r->ctx, self);
+}
+
+void sys_let_go_of_context(JSContext* ctx) {
+  for (sys_handle_record* r = held_records; r;) {
+    sys_handle_record* next = r->next_held;
+    if (r->ctx == ctx) {
+      if (r->let_go_pending) r->let_go_pending(r);
+      // the release may finalize the object and close its handle
+      sys_handle_let_go(r);
+      next = held_records;  // the ring may have changed: start over
+      while (next && next->ctx != ctx) next = next->next_held;
+    }
+    r = next;
+  }
+}
+
+namespace {
+void handle_closed(uv_handle_t* h) {
+  sys_handle_record* r = static_cast<sys_handle_record*>(h->data);
+  r->closed = true;
+  if (r->finalized) free(r);
+}
+}  // namespace
+
+void sys_handle_close(sys_handle_record* r) {
+  if (r->closed || uv_is_closing(r->handle)) return;
+  r->handle->data = r;
+  uv_close(r->handle, handle_closed);
+}
+
+void sys_handle_finalize(sys_handle_record* r) {
+  r->finalized = true;
+  if (r->closed)
+    free(r);
+  else
+    sys_handle_close(r);
+}
+
+bool sys_handle_usable(const sys_handle_record* r) { return !r->closed && !uv_is_closing(r->handle); }
+
+sys_handle_record* sys_handle_of(JSContext* ctx, JSValueConst this_val, JSClassID id) {
+  sys_handle_record* r = static_cast<sys_handle_record*>(JS_GetOpaque2(ctx, this_val, id));
+  if (!r) return nullptr;
+  if (sys_handle_usable(r)) return r;
+  sys_throw_errno(ctx, UV_EBADF);
+  return nullptr;
+}
+
+void sys_register_class(JSContext* ctx, JSClassID* id, const JSClassDef* def, const JSCFunctionListEntry* tab, int n) {
+  JS_NewClassID(id);
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  if (!JS_IsRegisteredClass(rt, *id)) JS_NewClass(rt, *id, def);
+  JSValue proto = JS_NewObject(ctx);
+  if (JS_IsException(proto)) return;
+  JS_SetPropertyFunctionList(ctx, proto, tab, n);
+  JS_SetClassProto(ctx, *id, proto);
+}
+
+JSValue sys_class_constructor(JSContext* ctx, JSCFunction* ctor, const char* name, JSClassID id,
+                              const JSCFunctionListEntry* statics, int count) {
+  JSValue f = JS_NewCFunction2(ctx, ctor, name, 1, JS_CFUNC_constructor, 0);
+  if (JS_IsException(f)) return f;
+  JSValue proto = JS_GetClassProto(ctx, id);
+  JS_SetConstructor(ctx, f, proto);
+  JS_FreeValue(ctx, proto);
+  if (count) JS_SetPropertyFunctionList(ctx, f, statics, count);
+  return f;
+}
+
+// --- data arguments --------------------------------------------------------------------------
+
+sys_bytes::~sys_bytes() {
+  if (text) JS_FreeCString(ctx, text);
+  JS_FreeValue(ctx, buffer);
+}
+
+bool sys_bytes::convert(JSValueConst v, bool array_buffers) {
+  if (JS_IsString(v)) {
+    text = JS_ToCStringLen(ctx, &length, v);
+    bytes = reinterpret_cast<const uint8_t*>(text);
+    return text != nullptr;
+  }
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (array_buffers && JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
+    bytes = data;
+    length = size;
+    return true;
+  }
+  size_t offset = 0, element = 0;
+  buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
+  if (JS_IsException(buffer)) return false;
+  data = JS_GetArrayBuffer(ctx, &size, buffer);
+  if (!data) return false;
+  if (offset > size || length > size - offset) {
+    JS_ThrowRangeError(ctx, "typed array out of its buffer");
+    return false;
+  }
+  bytes = data + offset;
+  return true;
+}
+
 // --- paths ----------------------------------------------------------------------------------
 
 int script_path_from_value(JSContext* ctx, JSValueConst v, char* out, size_t capacity) {
@@ -429,12 +570,17 @@ int for_each_export(JSContext* ctx, JSModuleDef* m, uint32_t mask, bool set) {
     return JS_SetModuleExport(ctx, m, name, v);
   };
   if (one("Error", sys_error_constructor) < 0) return -1;
-  if ((mask & tool::RUNTIME_SOCKET_IO) && one("dns", sys_dns_object) < 0) return -1;
+  if (mask & tool::RUNTIME_SOCKET_IO) {
+    if (one("dns", sys_dns_object) < 0 || one("TCP", sys_tcp_constructor) < 0 || one("TTY", sys_tty_constructor) < 0 ||
+        one("Pipe", sys_pipe_constructor) < 0 || one("UDP", sys_udp_constructor) < 0)
+      return -1;
+  }
   if ((mask & tool::RUNTIME_FILE_IO) && one("fs", sys_fs_object) < 0) return -1;
   if (mask & tool::RUNTIME_SYSINFO) {
     const int r = set ? JS_SetModuleExportList(ctx, m, sys_system_exports, sys_system_export_count)
                       : JS_AddModuleExportList(ctx, m, sys_system_exports, sys_system_export_count);
     if (r < 0) return -1;
+    if (one("spawn", sys_spawn_function) < 0) return -1;
   }
   return 0;
 }

@@ -103,6 +103,88 @@ enum : int { sys_af_inet = 2, sys_af_inet6 = 23, sys_af_unspec = 0 };
 int sys_family_to_script(int family);
 int sys_family_from_script(int family);
 
+// --- handle records -------------------------------------------------------------------------
+// The head of every record behind a script object that owns a libuv handle
+// (Process, TCP, TTY, Pipe, UDP). The record is allocated zero-filled from
+// the C heap with its handle inside it; the handle's data points at this
+// head, which is the record's first member, so freeing the head frees the
+// record. It is freed exactly once, by whichever comes last: the handle's
+// close callback or the object's finalizer.
+struct sys_handle_record {
+  JSContext* ctx;
+  bool closed;     // the close callback has run
+  bool finalized;  // the script object is gone
+  uv_handle_t* handle;
+  // The object itself while a read, accept, receive or wait is pending: a
+  // root the collector does not see, so that an object only the waiting
+  // script refers to stays until its operation settles.
+  JSValue self;
+  // Releases the pending operations' promises without settling them; set
+  // by the record's class, for a context that closes.
+  void (*let_go_pending)(sys_handle_record* r);
+  // The ring of records that hold their object (self defined).
+  sys_handle_record* next_held;
+  sys_handle_record* prev_held;
+};
+// A zero-filled record of `size` bytes for the context, its head pointing
+// at `handle` (inside the record, not yet initialised); null when the heap
+// is exhausted.
+sys_handle_record* sys_handle_alloc(JSContext* ctx, size_t size, size_t handle_offset);
+template <class Record, class Handle> Record* sys_handle_new(JSContext* ctx, Handle Record::*member) {
+  Record* probe = nullptr;
+  const size_t offset = reinterpret_cast<const char*>(&(probe->*member)) - reinterpret_cast<const char*>(probe);
+  return reinterpret_cast<Record*>(sys_handle_alloc(ctx, sizeof(Record), offset));
+}
+// Links an initialised handle back to its record.
+void sys_handle_attach(sys_handle_record* r);
+// Holds the object while an operation is pending (once), and lets it go;
+// the record may be gone after the release, which comes last.
+void sys_handle_hold(sys_handle_record* r, JSValueConst obj);
+void sys_handle_let_go(sys_handle_record* r);
+// A context that closes lets go of every object its records hold and of
+// their pending promises: such roots would keep the context alive for ever.
+void sys_let_go_of_context(JSContext* ctx);
+// Closes the handle unless it is already closing; the close callback marks
+// the record closed and frees it when the object is finalized.
+void sys_handle_close(sys_handle_record* r);
+// The finalizer's part, after it released the record's script values: the
+// record goes now when its handle is closed, else when the close ends.
+void sys_handle_finalize(sys_handle_record* r);
+// The handle may still be used: not closed and not closing.
+bool sys_handle_usable(const sys_handle_record* r);
+// The record behind `this` of a class, throwing the engine's TypeError for
+// a wrong object and the error for UV_EBADF when the handle is closing.
+sys_handle_record* sys_handle_of(JSContext* ctx, JSValueConst this_val, JSClassID id);
+
+// Takes the process-wide class id once and registers the class definition
+// with a prototype holding `tab` in the context's runtime (again in every
+// context). Failures are ignored: the class's objects then fail to be made.
+void sys_register_class(JSContext* ctx, JSClassID* id, const JSClassDef* def, const JSCFunctionListEntry* tab, int n);
+
+// The constructor `name` (length 1, refused without new) of a registered
+// class: its "prototype" is the class prototype, `statics` its own
+// properties.
+JSValue sys_class_constructor(JSContext* ctx, JSCFunction* ctor, const char* name, JSClassID id,
+                              const JSCFunctionListEntry* statics, int count);
+
+// --- data arguments --------------------------------------------------------------------------
+// The bytes a write sends: a string's UTF-8, an ArrayBuffer's bytes (when
+// allowed) or the bytes a typed array views; anything else fails with the
+// engine's TypeError. The bytes stay valid while the object lives.
+struct sys_bytes {
+  explicit sys_bytes(JSContext* c) : ctx(c) {}
+  ~sys_bytes();
+  sys_bytes(const sys_bytes&) = delete;
+  sys_bytes& operator=(const sys_bytes&) = delete;
+  // False with an exception pending.
+  bool convert(JSValueConst v, bool array_buffers);
+  JSContext* ctx;
+  const char* text = nullptr;
+  JSValue buffer = JS_UNDEFINED;
+  const uint8_t* bytes = nullptr;
+  size_t length = 0;
+};
+
 // --- paths ----------------------------------------------------------------------------------
 enum : size_t { sys_path_capacity = 4096 };
 // A path argument: a string, "file://" and "home://" URLs turned into
@@ -134,6 +216,20 @@ int sys_read_whole_file(sys_buffer* b, const char* path);
 JSValue sys_fs_object(JSContext* ctx);
 // The "dns" object.
 JSValue sys_dns_object(JSContext* ctx);
+// The "TCP", "TTY", "Pipe" and "UDP" constructors (their classes are
+// registered by the first).
+JSValue sys_tcp_constructor(JSContext* ctx);
+JSValue sys_tty_constructor(JSContext* ctx);
+JSValue sys_pipe_constructor(JSContext* ctx);
+JSValue sys_udp_constructor(JSContext* ctx);
+// The "spawn" function (and the Process class).
+JSValue sys_spawn_function(JSContext* ctx);
+// A new Pipe object, or the exception marker; the stream handle inside a
+// Pipe object, or null for any other value.
+JSValue stream_new_pipe(JSContext* ctx);
+uv_stream_t* stream_pipe_handle(JSContext* ctx, JSValueConst v);
+// Registers the TCP, TTY and Pipe classes in the context's runtime.
+void stream_register_classes(JSContext* ctx);
 // The system names, in export order, and their values.
 extern const JSCFunctionListEntry sys_system_exports[];
 extern const int sys_system_export_count;

@@ -100,11 +100,8 @@ TEST_F(Scrollbars, PartsAreLaidOutFromTheDefaultStyleSet) {
   EXPECT_EQ(bar->hit_test(pointi(110, 20)), scrollbar::PART_SLIDER);
   EXPECT_EQ(bar->hit_test(pointi(110, 60)), scrollbar::PART_NEXT_PAGE);
   EXPECT_EQ(bar->hit_test(pointi(110, 95)), scrollbar::PART_NEXT);
-  // "auto" on the horizontal axis with content that fits: the bar is kept
-  // but not seen, and has no box to draw or hit.
-  ASSERT_NE(box->h_scrollbar(), nullptr);
-  EXPECT_FALSE(box->h_scrollbar()->is_shown());
-  EXPECT_TRUE(box->h_scrollbar()->get_box().empty());
+  // "auto" on the horizontal axis with content that fits: no bar.
+  EXPECT_EQ(box->h_scrollbar(), nullptr);
   // "scroll" shows both, the vertical one with a disabled slider.
   html::element* wide = el("wide");
   ASSERT_NE(wide->h_scrollbar(), nullptr);

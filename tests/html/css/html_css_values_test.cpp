@@ -280,6 +280,51 @@ TEST_F(CssValues, ValueTests) {
   EXPECT_EQ(dump(l), "[1 2 3]4");
 }
 
+// A call value with positional arguments.
+value call(const char16_t* name, std::initializer_list<value> args) {
+  value f = value::make_function(tool::ustring(name));
+  for (const value& a : args) f.set_item(value(), a);
+  return f;
+}
+
+TEST_F(CssValues, FunctionValueMatchers) {
+  const value word(tool::ustring(u"m"), 0xFFFF), item(tool::ustring(u"i"), 0);
+  struct row {
+    value v;
+    const char16_t* name;
+    int matched_arity;  // 0: neither form matches
+    const char* args;
+  } rows[] = {
+      {call(u"url", {value(tool::ustring(u"a.png"), 0)}), u"url", 1, "a.png"},
+      {call(u"url", {word, item}), u"url", 2, "m,i"},  // not the one-argument form
+      {call(u"image-map", {word, value(3)}), u"image-map", 2, "m,"},
+      {call(u"image-map", {value(3)}), u"image-map", 1, ""},
+      {call(u"Image-map", {word}), u"image-map", 0, ""},
+      {call(u"image-map", {}), u"image-map", 0, ""},
+      {value(tool::ustring(u"url(a.png)"), 0), u"url", 0, ""},
+  };
+  for (const row& r : rows) {
+    tool::string narrow("keep");
+    tool::ustring one(u"keep"), a, b;
+    const bool m1 = html::match_function_value(r.v, r.name, narrow);
+    EXPECT_EQ(html::match_function_value(r.v, r.name, one), m1);
+    const bool m2 = html::match_function_value(r.v, r.name, a, b);
+    EXPECT_EQ(m1 ? 1 : m2 ? 2 : 0, r.matched_arity) << dump(r.v);
+    const std::string got = m1 ? std::string(narrow.c_str()) : m2 ? dravin_test::u8(a) + "," + dravin_test::u8(b) : "";
+    EXPECT_EQ(got, r.args) << dump(r.v);
+    if (m1) EXPECT_EQ(dravin_test::u8(one), got);
+    if (!m1) EXPECT_EQ(std::string(narrow.c_str()), "keep") << "a mismatch leaves the output";
+  }
+  auto is_length = [](const value& v) { return v.is_length(); };
+  const value px = value::make_length(2, value::px);
+  EXPECT_TRUE(html::call_with_function_argument(call(u"blur", {px}), u"blur", is_length));
+  EXPECT_FALSE(html::call_with_function_argument(call(u"blur", {value(2)}), u"blur", is_length)) << "the callback";
+  EXPECT_FALSE(html::call_with_function_argument(call(u"blur", {px, px}), u"blur", is_length)) << "two arguments";
+  EXPECT_FALSE(html::call_with_function_argument(call(u"blur", {}), u"blur", is_length)) << "none";
+  EXPECT_FALSE(html::call_with_function_argument(call(u"sepia", {px}), u"blur", is_length)) << "another name";
+  EXPECT_FALSE(html::call_with_function_argument(px, u"blur", is_length)) << "no call";
+}
+
 TEST_F(CssValues, LengthForwarders) {
   html::length_v l;
   EXPECT_TRUE(html::length_from_value(l, value(2), 1));  // a bare number as px

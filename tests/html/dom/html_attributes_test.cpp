@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/gool/gool_names.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -43,6 +45,83 @@ TEST(AttributeBag, SetGetRemoveAndObserve) {
   EXPECT_FALSE(copy == bag);
   EXPECT_EQ(obs->edits, (std::vector<int>{html::ATTR_ID, html::ATTR_CLASS, html::ATTR_ID, copy.items[2].name.val(),
                                           html::ATTR_ID}));
+}
+
+// Merging: a pair of the same name takes the other's value, a new one is
+// appended; the class list follows the merged value; an "@" attribute
+// counts once however often it is merged, and removing it uncounts it.
+TEST(AttributeBag, MergeClassListAndAtSignCount) {
+  html::names_init(true);
+  auto words = [](const html::attribute_bag& b) {
+    tool::array<tool::ustring> list;
+    b.class_names(list);
+    std::string s;
+    for (const tool::ustring& w : list) s += tool::string(w).c_str() + std::string("|");
+    return s;
+  };
+  html::attribute_bag bag, other, at;
+  bag.set(tool::make_slice("class"), tool::make_slice(u"c"));
+  other.set(tool::make_slice("class"), tool::make_slice(u"a  b"));
+  other.set(tool::make_slice("title"), tool::make_slice(u"t"));
+  bag.merge(other);
+  EXPECT_EQ(bag.count_of(), 2);
+  EXPECT_EQ(words(bag), "a|b|");
+  at.set(tool::make_slice("@click"), tool::make_slice(u"go"));
+  EXPECT_EQ(bag.at_sign_count(), 0);
+  bag.merge(at);
+  EXPECT_EQ(bag.at_sign_count(), 1);
+  at.set(tool::make_slice("@click"), tool::make_slice(u"again"));
+  bag.merge(at);
+  EXPECT_EQ(bag.at_sign_count(), 1);
+  EXPECT_EQ(bag.count_of(), 3);
+  int name = -1;
+  tool::ustring value;
+  bag.pair_at(2, name, value);
+  EXPECT_EQ(name, gool::symbol_of("@click").id());
+  EXPECT_EQ(value, u"again");
+  EXPECT_TRUE(bag.remove(html::symbol_v(name)));
+  EXPECT_EQ(bag.at_sign_count(), 0);
+  EXPECT_TRUE(bag.remove(html::ATTR_CLASS));
+  EXPECT_EQ(words(bag), "");
+  EXPECT_FALSE(bag.remove(html::ATTR_CLASS));
+}
+
+// Reading outside the list is a caller's error: reported, a spare pair.
+TEST(AttributeBag, PairOutsideTheListIsReported) {
+  html::attribute_bag bag;
+  bag.set(html::ATTR_ID, tool::ustring(u"x"));
+  dravin_test::report_recorder rec;
+  int name = 5;
+  tool::ustring value(u"old");
+  bag.pair_at(1, name, value);
+  EXPECT_EQ(rec.size(), 1u);
+  EXPECT_EQ(name, 0);
+  EXPECT_EQ(value, u"");
+  bag.pair_at(0, name, value);
+  EXPECT_EQ(name, html::ATTR_ID);
+  EXPECT_EQ(value, u"x");
+}
+
+// "height" reads negated as a bare number and positive as a percentage;
+// "cellspacing" as its number; both undefined when missing or empty.
+TEST(AttributeBag, PresentationalNumbers) {
+  const struct {
+    const char16_t* text;
+    bool defined;
+    int height, cellspacing;
+  } rows[] = {
+      {u"50%", true, 50, 50}, {u"50", true, -50, 50}, {u"", false, 0, 0}, {u"px", false, 0, 0}, {u"7px", true, -7, 7},
+  };
+  for (const auto& r : rows) {
+    html::attribute_bag bag;
+    bag.set(html::ATTR_HEIGHT, tool::ustring(r.text));
+    bag.set(html::ATTR_CELLSPACING, tool::ustring(r.text));
+    EXPECT_EQ(bag.get_height_int().is_defined(), r.defined) << tool::string(tool::ustring(r.text)).c_str();
+    EXPECT_EQ(bag.get_height_int().val(), r.height) << tool::string(tool::ustring(r.text)).c_str();
+    EXPECT_EQ(bag.get_cellspacing().val(), r.cellspacing) << tool::string(tool::ustring(r.text)).c_str();
+  }
+  EXPECT_FALSE(html::attribute_bag().get_height_int().is_defined());
+  EXPECT_FALSE(html::attribute_bag().get_cellspacing().is_defined());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using html::element;
 class named : public html::ctl {
  public:
   explicit named(const char* n) : name(n) {}
-  tool::string get_name() const override { return name; }
+  tool::string get_behavior_name() const override { return name; }
   tool::string name;
 };
 
@@ -150,7 +150,7 @@ TEST_F(ChildVisit, BehaviorSnapshot) {
   std::string out;
   // The callback unlinks the rest of the chain: the snapshot still holds it.
   EXPECT_FALSE(html::each_behavior(e, [&](html::ctl* b) {
-    out += b->get_name().c_str();
+    out += b->get_behavior_name().c_str();
     first->next = nullptr;
     return false;
   }));

@@ -23,7 +23,7 @@ using html::element;
 class fake : public html::ctl {
  public:
   explicit fake(const std::string& n) : name(n) {}
-  tool::string get_name() const override { return tool::string(name.c_str()); }
+  tool::string get_behavior_name() const override { return tool::string(name.c_str()); }
   int get_ctl_type() const override { return name[0] == 't' ? std::stoi(name.substr(1)) : html::CTL_NO_TYPE; }
   bool get_value(html::view&, element*, tool::value& out) override {
     if (name != "value") return false;

@@ -27,7 +27,7 @@ class fake : public html::ctl {
  public:
   fake(const std::string& n, std::vector<std::string>* log)
       : ctl(n.rfind("m-", 0) == 0 ? html::HANDLE_METHOD_CALL : 0), name(n), log(log) {}
-  tool::string get_name() const override { return tool::string(name.c_str()); }
+  tool::string get_behavior_name() const override { return tool::string(name.c_str()); }
   bool is_secondary() const override { return name.rfind("s-", 0) == 0; }
   bool attach(html::view&, element*) override {
     log->push_back("+" + name);
@@ -59,7 +59,8 @@ class BehaviorChain : public ::testing::Test, public dravin_test::dom_fixture {
  protected:
   std::string chain(element* e) {
     std::string s;
-    for (html::ctl* b = e->behaviors; b; b = b->next) s += (s.empty() ? "" : " ") + std::string(b->get_name().c_str());
+    for (html::ctl* b = e->behaviors; b; b = b->next)
+      s += (s.empty() ? "" : " ") + std::string(b->get_behavior_name().c_str());
     return s;
   }
   std::string diagnostics() { return v->debug_lines->text().c_str(); }
@@ -144,7 +145,7 @@ TEST_F(BehaviorChain, CountAndRead) {
   e->attach_behavior(v, tool::make_slice("b"));
   EXPECT_EQ(e->behavior_count(), 2);
   EXPECT_EQ(std::string(e->first_behavior_name().c_str()), "b");
-  EXPECT_EQ(std::string(e->behavior_at(1)->get_name().c_str()), "a");
+  EXPECT_EQ(std::string(e->behavior_at(1)->get_behavior_name().c_str()), "a");
   EXPECT_EQ(e->behavior_at(2), nullptr);
   EXPECT_EQ(e->behavior_at(-1), nullptr);
 }

@@ -552,14 +552,14 @@ TEST(ElementDeepTree, MillionLevelsBuiltWalkedAndReleased) {
   holder = nullptr;  // the whole chain goes
 }
 
-// Cloning copies tag, attributes, state and the subtree; the copy is
-// detached and structurally equal.
+// Cloning copies tag, attributes, the state a copy may keep and the
+// subtree; the copy is detached and structurally equal.
 TEST(ElementClone, DeepCopyIsEqualAndDetached) {
   dravin_test::dom_fixture f;
   element* root = f.el("R", html::tag::T_UL);
   element* li = f.el("li", html::tag::T_LI);
   root->attributes.set(html::ATTR_CLASS, tool::ustring(u"menu big"));
-  root->set_state(html::STATE_EXPANDED);
+  root->set_state(html::STATE_EXPANDED | html::STATE_DISABLED);
   root->append_child(li, nullptr);
   li->append_child(f.tx("t", u"one"), nullptr);
   li->append_child(f.keep("c", new html::comment(tool::make_slice(u"note"))), nullptr);
@@ -567,7 +567,7 @@ TEST(ElementClone, DeepCopyIsEqualAndDetached) {
   element* ce = static_cast<element*>(copy.ptr());
   EXPECT_TRUE(root->is_equal_node(copy));
   EXPECT_EQ(ce->parent_element(), nullptr);
-  EXPECT_EQ(ce->state, html::STATE_EXPANDED);
+  EXPECT_EQ(ce->state, html::STATE_DISABLED) << "an expanded state is the source's own";
   EXPECT_EQ(check_tree(ce), "");
   EXPECT_TRUE(static_cast<element*>(ce->children[0].ptr())->children[1]->is_comment());
   EXPECT_TRUE(ce->get_text() == u"one");  // a comment is no text of its element
@@ -576,6 +576,38 @@ TEST(ElementClone, DeepCopyIsEqualAndDetached) {
   EXPECT_FALSE(root->is_equal_node(copy));
   EXPECT_EQ(std::string(root->to_string().c_str()), "Element(ul.menu.big)");
   EXPECT_EQ(std::string(root->describe().c_str()), "ul.menu big");
+}
+
+// What a copy keeps of its source's state: link, disabled, read-only,
+// synthetic and the editing bits; never checked, expanded, hover or focus.
+// A synthetic element's copy is synthetic; every copy keeps its state when
+// attached.
+TEST(ElementClone, StateMaskAndSyntheticFlag) {
+  const struct {
+    uint64_t state, kept;
+  } rows[] = {
+      {html::STATE_CHECKED, 0},
+      {html::STATE_DISABLED, html::STATE_DISABLED},
+      {html::STATE_LINK | html::STATE_READ_ONLY | html::STATE_EXPANDED, html::STATE_LINK | html::STATE_READ_ONLY},
+      {0x2 | 0x8 | 0x8000, 0x8000},  // hover and focus go, synthetic stays
+      {uint64_t(0x6000006) << 32 | uint64_t(0x1) << 32, uint64_t(0x6000006) << 32},
+  };
+  dravin_test::dom_fixture f;
+  element* host = f.el("host");
+  for (const auto& r : rows) {
+    element* e = f.el("e");
+    e->set_state(r.state);
+    e->append_child(f.el("kid"), nullptr);
+    static_cast<element*>(e->children[0].ptr())->set_state(r.state);
+    tool::handle<element> copy = e->clone_element(true, true);
+    EXPECT_EQ(uint64_t(copy->state), r.kept) << std::hex << r.state;
+    EXPECT_EQ(uint64_t(static_cast<element*>(copy->children[0].ptr())->state), r.kept) << std::hex << r.state;
+    host->append_child(copy, nullptr);
+    EXPECT_EQ(uint64_t(copy->state), r.kept) << "attaching keeps it";
+  }
+  tool::handle<element> made = html::create_element(html::tag_id(html::tag::T_DIV));
+  EXPECT_TRUE(made->clone_element(false, false)->is_synthetic());
+  EXPECT_FALSE(f.el("plain")->clone_element(false, false)->is_synthetic());
 }
 
 // The inherited language and theme: the element's own attribute, the

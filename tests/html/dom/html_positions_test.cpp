@@ -287,3 +287,50 @@ TEST(Positions, CaretMovesOutsideTextBlocks) {
 }
 
 } // namespace
+
+namespace {
+
+// The position tests of a table: cells of every row count, rows are TR
+// only, a text's start is a node start but no element start, and an
+// invalid bookmark answers false to all and 0 to char_at.
+TEST(Positions, CellRowAndNodeTests) {
+  tool::handle<html::document> d =
+      dravin_test::parse("<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></tbody></table>");
+  html::element* body = d->first_element_child()->first_element_child();
+  html::element* row1 = body->first_element_child();
+  html::element* row2 = row1->next_element_sibling();
+  html::element* first = row1->first_element_child();
+  html::element* second_row_cell = row2->first_element_child();
+  html::node* text = first->first_child();
+  const struct {
+    const char* what;
+    bookmark bm;
+    bool cell_start, cell_end, row_start, row_end, start, node_start;
+  } rows[] = {
+      {"first cell, before its text", bookmark(first, 0, false), true, false, false, false, true, true},
+      {"first cell, after its text", bookmark(first, 0, true), false, true, false, false, false, false},
+      {"a second-row cell, after its text", bookmark(second_row_cell, 0, true), false, true, false, false, false,
+       false},
+      {"a second-row cell, before its text", bookmark(second_row_cell, 0, false), true, false, false, false, true,
+       true},
+      {"a row's start", bookmark(row2, 0, false), false, false, true, false, true, true},
+      {"a row's end", bookmark(row1, 1, true), false, false, false, true, false, false},
+      {"a text's start", bookmark(text, 0, false), false, false, false, false, false, true},
+      {"no node", bookmark(), false, false, false, false, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.bm.at_cell_start(), r.cell_start);
+    EXPECT_EQ(r.bm.at_cell_end(), r.cell_end);
+    EXPECT_EQ(r.bm.at_row_start(), r.row_start);
+    EXPECT_EQ(r.bm.at_row_end(), r.row_end);
+    EXPECT_EQ(r.bm.at_start(), r.start);
+    EXPECT_EQ(r.bm.at_node_start(), r.node_start);
+    EXPECT_EQ(r.bm.at_start_or_end(), r.start || r.cell_end || r.row_end);
+  }
+  EXPECT_EQ(bookmark().char_at(nullptr), 0);
+  EXPECT_FALSE(bookmark().at_boundary(nullptr));
+  EXPECT_FALSE(bookmark().at_block_start(nullptr));
+}
+
+}  // namespace

@@ -304,7 +304,7 @@ TEST_F(ElementEvents, OwnsWheel) {
   tool::handle<scrollbar> sb = new scrollbar;
   sb->mode = 2;
   box->ldata->kept_sb().internals = new scroll_internals;
-  box->ldata->kept_sb().internals->vsb = sb;
+  box->ldata->kept_sb().internals->v_bar = sb;
   EXPECT_FALSE(a->owns_wheel(v));
   v->focus = box;
   EXPECT_FALSE(a->owns_wheel(v));  // the focus is above, not inside
@@ -331,8 +331,8 @@ TEST_F(ElementEvents, ScrollbarTimers) {
   ASSERT_TRUE(box->ldata && box->ldata.ptr() != element::null_layout_data());
   tool::handle<repeating> own = new repeating(false), other = new repeating(true);
   box->ldata->kept_sb().internals = new scroll_internals;
-  box->ldata->kept_sb().internals->vsb = own.ptr();
-  box->ldata->kept_sb().internals->hsb = other.ptr();
+  box->ldata->kept_sb().internals->v_bar = own.ptr();
+  box->ldata->kept_sb().internals->h_bar = other.ptr();
   EXPECT_EQ(box->v_scrollbar(), own.ptr());
   EXPECT_EQ(box->h_scrollbar(), nullptr);
   timer_def td;
@@ -341,7 +341,7 @@ TEST_F(ElementEvents, ScrollbarTimers) {
   EXPECT_TRUE(box->on_timer(v, td));
   EXPECT_EQ(own->fired, 1);
   EXPECT_EQ(other->fired, 0);
-  box->ldata->kept_sb().internals->vsb = nullptr;
+  box->ldata->kept_sb().internals->v_bar = nullptr;
   EXPECT_FALSE(box->on_timer(v, td));  // nobody repeats
   EXPECT_EQ(other->fired, 0);
   box->ldata->kept_sb().internals = nullptr;

@@ -37,7 +37,7 @@ class recorder : public ctl {
 // A behavior that takes state requests of "checked" for its element.
 class checker : public ctl {
  public:
-  bool on_set_state(view& v, element* self, element* target, ui_state bits) override {
+  bool set_element_state(view& v, element* self, element* target, ui_state bits) override {
     ++asked;
     return true;
   }

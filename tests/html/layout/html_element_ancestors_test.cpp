@@ -134,7 +134,7 @@ TEST_F(AncestorsTest, ScrollToViewAligns) {
     // declared, so that laying a out again (the walk brings every layout up
     // to date) keeps the 100 pixels it shows
     s.height = dravin_test::len("100px");
-    a->ldata->kept_sb().pos.y = a->ldata->kept_sb().shown_pos.y = r.start_y;
+    a->ldata->kept_sb().requested_y = a->ldata->kept_sb().y = r.start_y;
     const bool moved = a->scroll_to_view(&f.v, c, 0, r.alignment, false);
     EXPECT_EQ(moved, r.moved) << r.why;
     EXPECT_EQ(a->stored_scroll_pos().y, r.expected_y) << r.why;

@@ -6,6 +6,8 @@
 // and the metrics scripts read, in DIPs at two resolutions.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 #include "engine/gool/gool_affine.h"
@@ -76,6 +78,15 @@ struct GeometryTest : ::testing::Test {
   }
   void TearDown() override { v->set_doc(nullptr); }
   element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // Gives the element's used style a scale about its corner.
+  static void scale_about_corner(element* e, float k) {
+    tool::handle<html::style> st = new html::style(*e->c_style);
+    st->transforms = new html::transforms;
+    st->transforms->items.push(new html::x_scaling(k, k));
+    st->transform_origin_x = dravin_test::len("0px");
+    st->transform_origin_y = dravin_test::len("0px");
+    e->c_style = st;
+  }
   // Places an element by hand (layout leaves out-of-flow boxes where it
   // found them) and has its stacking context measure its items again.
   // Gives the element a new "style" attribute and lays the page out again.
@@ -287,14 +298,7 @@ TEST_F(GeometryTest, PopupsAndWindows) {
 TEST_F(GeometryTest, MatrixRoundTrip) {
   element* turned = el("turned");
   element* halved = el("halved");
-  auto scale = [&](float k) {
-    tool::handle<html::style> st = new html::style(*turned->c_style);
-    st->transforms = new html::transforms;
-    st->transforms->items.push(new html::x_scaling(k, k));
-    st->transform_origin_x = dravin_test::len("0px");
-    st->transform_origin_y = dravin_test::len("0px");
-    turned->c_style = st;
-  };
+  auto scale = [&](float k) { scale_about_corner(turned, k); };
   scale(0.5f);
   const point there = halved->local_to_view(v, point(5, 5));
   EXPECT_EQ(there, point(2, 2));
@@ -306,6 +310,27 @@ TEST_F(GeometryTest, MatrixRoundTrip) {
   scale(0.0f);
   EXPECT_EQ(halved->local_to_view(v, point(7, 8)), point(0, 0));
   EXPECT_EQ(halved->view_to_local(v, point(7, 8)), point(7, 8));
+}
+
+// The element's own transform, about its corner: a scale of 2 maps (3, 4)
+// to (6, 8) and back; a scale of 0 flattens the box, so going back leaves
+// the point as it is instead of dividing by a zero determinant; a huge
+// scale saturates instead of wrapping; an element without a transform
+// maps a point to itself.
+TEST_F(GeometryTest, OwnTransformRoundTrip) {
+  element* turned = el("turned");
+  auto scale = [&](float k) { scale_about_corner(turned, k); };
+  EXPECT_EQ(turned->transform_point(v, point(3, 4)), point(3, 4));
+  EXPECT_EQ(turned->untransform_point(v, point(3, 4)), point(3, 4));
+  scale(2.0f);
+  EXPECT_EQ(turned->transform_point(v, point(3, 4)), point(6, 8));
+  EXPECT_EQ(turned->untransform_point(v, point(6, 8)), point(3, 4));
+  EXPECT_EQ(turned->untransform_point(v, turned->transform_point(v, point(-7, 11))), point(-7, 11));
+  scale(0.0f);
+  EXPECT_EQ(turned->transform_point(v, point(7, 8)), point(0, 0));
+  EXPECT_EQ(turned->untransform_point(v, point(7, 8)), point(7, 8));
+  scale(1e30f);
+  EXPECT_EQ(turned->transform_point(v, point(7, -8)), point(INT_MAX, INT_MIN));
 }
 
 // Huge or undefined floats truncate within the integer range.

@@ -86,11 +86,28 @@ TEST_P(Scrollbars, UpdateToTheContent) {
 }
 
 const scrollbar_case cases[] = {
+    // The content is laid out again only when a bar came or went on the
+    // vertical axis (the client width changed); an unneeded "auto" bar is
+    // never made.
     {"auto: the vertical bar narrows the content below its least width, so the second pass adds the horizontal one",
-     3, 95, 95 * 150, true, true, true, 2, {90, 90}},
-    {"auto: tall content that still fits the narrower width needs only the vertical bar", 3, 50, 100 * 150, true,
-     false, true, 2, {90, 100}},
-    {"auto: content that fits takes no room", 3, 50, 100 * 50, true, false, false, 1, {100, 100}},
+     3,
+     95,
+     95 * 150,
+     true,
+     true,
+     true,
+     1,
+     {90, 90}},
+    {"auto: tall content that still fits the narrower width needs only the vertical bar",
+     3,
+     50,
+     100 * 150,
+     true,
+     false,
+     true,
+     1,
+     {90, 100}},
+    {"auto: content that fits takes no room", 3, 50, 100 * 50, true, false, false, 0, {100, 100}},
     {"scroll: both bars take room whatever the content", 2, 10, 100, true, true, true, 1, {90, 90}},
     {"hidden with no scrollbar returns at once", 1, 95, 95 * 150, true, false, false, 0, {100, 100}},
     {"a view that shows no scrollbars leaves everything", 3, 95, 95 * 150, false, false, false, 0, {100, 100}},

@@ -146,10 +146,13 @@ struct laid_out_page {
     v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
     if (v->load_file(tool::string(name.c_str()))) lay_out(v->doc());
   }
-  // A page given as markup.
-  laid_out_page(const char* markup, bool) {
+  // A page given as markup. With a folder it is parsed in the view, whose
+  // loader answers from that folder what the page loads while it is read
+  // (the fonts of its style sheets).
+  laid_out_page(const char* markup, bool, const std::string& folder = std::string()) {
     v->set_app(xgl::app_instance());
-    parsed = dravin_test::parse(markup);
+    v->fixture_folder = tool::ustring(tool::string(folder.c_str()));
+    parsed = folder.empty() ? dravin_test::parse(markup) : dravin_test::parse(markup, v.ptr());
     v->set_doc(parsed);
     lay_out(parsed);
   }
@@ -272,6 +275,64 @@ TEST_F(LayoutDump, NamesAndLineText) {
       {"      span#inner (", true, "the inline block inside it is the paragraph's"},
   };
   for (const row& r : rows) EXPECT_EQ(has(r.text), r.present) << r.why << ": " << r.text << "\n" << p.dump();
+}
+
+// A face a style sheet installs lays text out as the file it names: a copy
+// of DejaVu Sans Mono under a name of its own, declared without a weight,
+// measures as the installed DejaVu Sans Mono does, and unlike the page's
+// DejaVu Sans; a bold copy of DejaVu Sans declared at 700 in the same
+// family serves bold text, so the first face took weight 400.
+TEST_F(LayoutDump, AFontFaceFamilyLaysOutAsItsFile) {
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  const std::string bytes = dravin_test::read_text_file(mono);
+  if (bytes.empty()) GTEST_SKIP() << mono << " is not installed";
+  const std::string bold_bytes = dravin_test::read_text_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  if (bold_bytes.empty()) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  const std::string dir = dravin_test::temp_dir("font_face");
+  const std::string copy = dir + "/lettering.bin", bold_copy = dir + "/lettering-bold.bin";
+  ASSERT_TRUE(dravin_test::write_text_file(copy, bytes));
+  ASSERT_TRUE(dravin_test::write_text_file(bold_copy, bold_bytes));
+  const std::string text = "Wide words, narrow iiii and MMMM";
+  const std::string markup =
+      "<html style='margin:0'><head><style>@font-face { font-family: Lettering; src: url(file://" + copy +
+      ") } @font-face { font-family: Lettering; font-weight: 700; src: url(file://" + bold_copy +
+      ") }</style></head><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>"
+      "<p><span id='face' style='display:inline-block; font-family:Lettering'>" +
+      text +
+      "</span></p>"
+      "<p><span id='normal' style='display:inline-block; font-family:Lettering; font-weight:400'>" +
+      text +
+      "</span></p>"
+      "<p><span id='file' style='display:inline-block; font-family:\"DejaVu Sans Mono\"'>" +
+      text +
+      "</span></p>"
+      "<p><span id='plain' style='display:inline-block'>" +
+      text +
+      "</span></p>"
+      "<p><span id='bold' style='display:inline-block; font-family:Lettering; font-weight:bold'>" +
+      text +
+      "</span></p>"
+      "<p><span id='sans-bold' style='display:inline-block; font-weight:bold'>" +
+      text +
+      "</span></p>"
+      "</body></html>";
+  const laid_out_page p(markup.c_str(), true, dir);
+  ASSERT_NE(p.doc, nullptr);
+  const std::string dump = p.dump();
+  // The width and height of the box "span#<id> (x, y, w, h)".
+  auto size_of = [&](const std::string& id) {
+    const size_t at = dump.find("span#" + id + " (");
+    if (at == std::string::npos) return std::string("no box");
+    const size_t open = dump.find('(', at), close = dump.find(')', open);
+    const std::string box = dump.substr(open + 1, close - open - 1);
+    const size_t second_comma = box.find(',', box.find(',') + 1);
+    return box.substr(second_comma + 2);
+  };
+  EXPECT_EQ(size_of("face"), size_of("file")) << dump;
+  EXPECT_EQ(size_of("normal"), size_of("file")) << dump;
+  EXPECT_EQ(size_of("bold"), size_of("sans-bold")) << "the 700 face serves bold: the first is 400\n" << dump;
+  EXPECT_NE(size_of("face"), size_of("plain")) << "the page's own face measures otherwise\n" << dump;
+  EXPECT_NE(size_of("face"), "no box") << dump;
 }
 
 // The diff the corpus prints: a changed, a removed and an added line, each

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_highlighted_ctl.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
-#include "engine/html/paint/html_selection_ctx.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/text_flow_fixture.h"

@@ -35,7 +35,7 @@ tool::slice<uint8_t> bytes(const char* s) { return tool::slice<uint8_t>(reinterp
 class named_behavior : public html::ctl {
  public:
   named_behavior(const tool::string& n, std::vector<std::string>* log) : ctl(STYLE_CHANGE_GROUP), name(n), log(log) {}
-  tool::string get_name() const override { return name; }
+  tool::string get_behavior_name() const override { return name; }
   bool attach(html::view&, element*) override {
     log->push_back("+" + std::string(name.c_str()));
     return true;

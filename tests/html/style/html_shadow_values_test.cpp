@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_css_values.h"
 #include "tests/support/css_fixture.h"
 
@@ -12,10 +13,15 @@ namespace {
 
 using tool::value;
 
+// One item as a declaration reads it (words are identifiers there).
 value css(const char16_t* text) {
-  value v;
-  EXPECT_TRUE(html::value_from_text(nullptr, tool::make_slice(text), v));
-  return v;
+  tool::array<value> items;
+  html::selector_source s(tool::make_slice(text), tool::string(), 1);
+  uint8_t important = 0;
+  EXPECT_TRUE(html::parse_value_list(nullptr, tool::string(), s, items, important, nullptr, 0))
+      << dravin_test::u8(text);
+  EXPECT_EQ(items.size(), 1) << dravin_test::u8(text);
+  return items.size() ? items[0] : value();
 }
 // One shadow's items as an array, the way a list of shadows declares them.
 value shadow(std::initializer_list<const char16_t*> items) {
@@ -24,10 +30,42 @@ value shadow(std::initializer_list<const char16_t*> items) {
   return a;
 }
 
+TEST(ShadowValues, OneShadowTakesAWordAColourAndUpToFourLengths) {
+  struct row {
+    std::vector<const char16_t*> items;
+    const char* dump;  // of the shadow, "-" when null
+    const char* why;
+  } rows[] = {
+      {{u"1px"}, "[1px undefined undefined]0", "one length is a shadow; the rest stay undefined"},
+      {{u"red"}, "[undefined undefined undefined]0", "a colour alone"},
+      {{u"0", u"2px"}, "[0dip 2px undefined]0", "the integer 0 counts as a length"},
+      {{u"1px", u"5", u"2px"}, "[1px 2px undefined]0", "a bare number other than 0 is passed over"},
+      {{u"1px", u"2px", u"\"x\""}, "[1px 2px undefined]0", "quoted text is passed over"},
+      {{u"1px", u"2px", u"3px", u"4px", u"5px"}, "-", "a fifth length"},
+      {{u"inset", u"1px", u"2px", u"inset"}, "-", "inset twice"},
+      {{u"1px", u"2px", u"outset"}, "-", "a word other than inset"},
+      {{u"1px", u"2px", u"red", u"blue"}, "-", "two colours"},
+      {{u"1px", u"none"}, "-", "none anywhere"},
+  };
+  for (const row& r : rows) {
+    std::vector<value> items;
+    for (const char16_t* t : r.items) items.push_back(css(t));
+    const tool::handle<html::shadow_def> one =
+        html::parse_shadow(tool::slice<value>(items.data(), uint32_t(items.size())));
+    EXPECT_EQ(one ? dravin_test::dump(html::shadow_to_value(one)) : "-", r.dump) << r.why;
+  }
+  value inset_red[] = {css(u"2px"), css(u"red"), css(u"inset"), css(u"3px")};
+  const tool::handle<html::shadow_def> one = html::parse_shadow(tool::slice<value>(inset_red));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->kind._v, html::SHADOW_INSET) << "the word may come anywhere";
+  EXPECT_EQ(one->color.to_argb(), gool::argb(255, 0, 0, 255));
+  EXPECT_EQ(dravin_test::dump(one->offset_y.to_value()), "3px");
+}
+
 TEST(ShadowValues, ListsAndValues) {
   const value a = shadow({u"inset", u"1px", u"2px", u"3px"});
   const value b = shadow({u"4px", u"5px", u"6px", u"7px", u"red"});
-  const value bad = shadow({u"4px"});
+  const value bad = shadow({u"4px", u"outset"});
   struct row {
     std::vector<value> items;
     bool ok;
@@ -40,7 +78,6 @@ TEST(ShadowValues, ListsAndValues) {
        "[1px 2px 3px]0",
        "one shadow reads back flat, without its colour"},
       {{a, bad, b}, false, "-", "one shadow that does not parse clears the list"},
-      {{css(u"1px")}, false, "-", "a shadow needs two offsets"},
       {{css(u"inset"), css(u"1px"), css(u"2px"), css(u"inset")}, false, "-", "inset twice"},
       {{css(u"1px"), css(u"2px"), css(u"red"), css(u"blue")}, false, "-", "two colours"},
       {{css(u"1px"), css(u"2px"), css(u"3px"), css(u"4px"), css(u"5px")}, false, "-", "five lengths"},

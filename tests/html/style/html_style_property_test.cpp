@@ -20,6 +20,7 @@
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/style/html_css_vars.h"
 #include "engine/html/style/html_font_values.h"
+#include "engine/html/style/properties/html_property_conversions.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/style_fields.h"
@@ -708,6 +709,38 @@ TEST_F(StyleProperty, PaintAndMotionDeclarations) {
       {"accept-drop: none", "accept_drop=none"},
   };
   for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.text;
+}
+
+}  // namespace
+
+namespace {
+
+// A proxy whose script object has the given native object.
+struct native_proxy : tool::object_proxy {
+  explicit native_proxy(void* p) : native(p) {}
+  bool get_native_object(void** out) override {
+    if (!native) return false;
+    *out = native;
+    return true;
+  }
+  void* native;
+};
+
+TEST(CursorValues, TheCursorAValueHolds) {
+  gool::cursor* wait = gool::cursor::stock(2);
+  tool::value held;
+  held.set_resource(wait);
+  EXPECT_EQ(html::cursor_from_value(held), wait);
+  tool::value other;
+  other.set_resource(new html::shadow_def);
+  EXPECT_EQ(html::cursor_from_value(other), nullptr) << "a resource of another type";
+  EXPECT_EQ(html::cursor_from_value(tool::value::make_object_proxy(new native_proxy(wait), 1)), wait);
+  EXPECT_EQ(html::cursor_from_value(tool::value::make_object_proxy(new native_proxy(nullptr), 1)), nullptr)
+      << "a script object without a native one";
+  EXPECT_EQ(html::cursor_from_value(tool::value::make_object_proxy(new native_proxy(wait), 0)), nullptr)
+      << "only the proxy of an object (units 1) is asked";
+  EXPECT_EQ(html::cursor_from_value(tool::value(tool::ustring(u"wait"), 0xFFFF)), nullptr)
+      << "a name is parse_cursor's";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cairo.h>
 
 #include <cmath>
@@ -54,6 +56,26 @@ TEST_F(TransformStepsTest, RotationAboutItsOrigin) {
     const gool::geom::point_t<float> p = map(r.r, r.in);
     EXPECT_NEAR(p.x, r.out.x, 1e-3f) << r.why;
     EXPECT_NEAR(p.y, r.out.y, 1e-3f) << r.why;
+  }
+}
+
+// The text form writes whole degrees; an angle no int holds is written at
+// the int's end, NaN as 0, instead of an undefined conversion.
+TEST_F(TransformStepsTest, RotationTextOfAnyAngle) {
+  struct {
+    float radians;
+    const char* text;
+  } rows[] = {
+      {float(-M_PI / 4), "rotate(-45)"},
+      {1e30f, "rotate(2147483647)"},
+      {-1e30f, "rotate(-2147483648)"},
+      {std::numeric_limits<float>::quiet_NaN(), "rotate(0)"},
+      {std::numeric_limits<float>::infinity(), "rotate(2147483647)"},
+  };
+  for (auto& r : rows) {
+    tool::ustring out;
+    html::x_rotation(r.radians, length_v(), length_v()).to_string(out);
+    EXPECT_EQ(dravin_test::u8(out), r.text) << r.radians;
   }
 }
 

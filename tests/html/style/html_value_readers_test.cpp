@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "engine/html/css/html_css_values.h"
@@ -41,10 +43,45 @@ TEST(FlowKeywords, Lookup) {
   EXPECT_EQ(narrow(html::flow_keywords().name), "flow");
 }
 
+TEST(ValueReaders, BytesAndFloatsOfFields) {
+  const tool::value inherit = tool::value::make_raw(tool::value::t_null, tool::value::null_inherit, 0);
+  const tool::value none = tool::value::make_raw(tool::value::t_null, 0xAFEE, 0);
+  struct {
+    tool::value v;
+    int byte;    // byte_from_value's word
+    float real;  // float_from_value's word (+infinity undefined)
+  } rows[] = {
+      {tool::value(0.5), 127, 0.5f},
+      {tool::value(2.0), 255, 2.0f},
+      {tool::value(-1), 0, -1.0f},
+      {tool::value(1), 255, 1.0f},
+      {tool::value(tool::ustring(u"0.25")), 63, 0.25f},
+      {tool::value(tool::ustring(u"x")), 0, 0.0f},
+      {inherit, -2, std::numeric_limits<float>::infinity()},
+      {none, -1, std::numeric_limits<float>::infinity()},
+      {tool::value(), -1, std::numeric_limits<float>::infinity()},
+      {pct(50), -1, 50.0f},
+  };
+  for (auto& r : rows) {
+    EXPECT_EQ(html::byte_from_value(r.v)._v, r.byte) << r.v.get_double(-1);
+    EXPECT_EQ(html::float_from_value(r.v)._v, r.real) << r.v.get_double(-1);
+  }
+}
+
 TEST(ValueReaders, AnglesRatiosAndNumbers) {
-  EXPECT_NEAR(html::value_to_radians(tool::value(180), 9), 3.14159, 1e-5);
-  EXPECT_FLOAT_EQ(html::value_to_radians(angle(1.5), 9), 1.5f);
-  EXPECT_FLOAT_EQ(html::value_to_radians(tool::value(tool::ustring(u"x")), 9), 9);
+  struct {
+    tool::value v;
+    float radians;
+  } angles[] = {{tool::value(180), float(180 * 0.0174533)},
+                {angle(1.5), 1.5f},
+                {tool::value(90.5), float(90.5 * 0.0174533)},
+                {tool::value(tool::ustring(u"x")), 0},
+                {tool::value(), 0}};
+  for (auto& a : angles) {
+    float out = 9;
+    EXPECT_TRUE(html::angle_from_value(out, a.v)) << "never fails";
+    EXPECT_FLOAT_EQ(out, a.radians) << a.v.get_double(-1);
+  }
   EXPECT_NEAR(html::value_to_degrees(angle(1), 9), 57.2958, 1e-4);
   EXPECT_FLOAT_EQ(html::value_to_degrees(tool::value(120), 9), 120);
   EXPECT_FLOAT_EQ(html::value_to_degrees(pct(50), 9), 9);

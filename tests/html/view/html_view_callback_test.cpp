@@ -118,7 +118,7 @@ TEST(ViewCallback, HostSuppliesBehaviorsOnlyWithAProcedure) {
   tool::handle<html::ctl> b = cb->on_attach_behavior(nullptr, "gauge");
   ASSERT_TRUE(b);
   auto* ext = static_cast<html::ext_ctl*>(b.ptr());
-  EXPECT_EQ(ext->get_name(), "gauge");
+  EXPECT_EQ(ext->get_behavior_name(), "gauge");
   EXPECT_EQ(ext->tag, &tag);
   EXPECT_TRUE(ext->is_subscribed(0x8000));  // every group
   // the base callback never asks

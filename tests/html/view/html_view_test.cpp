@@ -497,7 +497,9 @@ TEST(ViewSmallOps, TouchAndDragImages) {
   EXPECT_FALSE(v->handle_touch(1, 2));
   tool::handle<gool::image> img = new gool::bitmap(gool::geom::size_t<int>(4, 4), true, true);
   tool::handle<gool::image> normal, copy, no_drop;
-  v->get_drag_images(img, gool::geom::point_t<int>(1, 1), normal, copy, no_drop);
+  gool::geom::point_t<int> offset(1, 1);
+  v->get_drag_images(img, offset, normal, copy, no_drop);
+  EXPECT_EQ(offset, gool::geom::point_t<int>(1, 1)) << "the mouse point stays";
   EXPECT_EQ(normal.ptr(), img.ptr());
   EXPECT_EQ(copy.ptr(), img.ptr());
   EXPECT_EQ(no_drop.ptr(), img.ptr());

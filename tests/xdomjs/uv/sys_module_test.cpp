@@ -16,13 +16,15 @@ TEST(SysModule, FeatureMaskDecidesTheExports) {
     uint32_t mask;
     std::string exports;  // sorted, as a module namespace lists them
   } cases[] = {
-      {0, "Error"},                                               // errors are always there
-      {1, "Error,fs"},                                            // files alone
-      {2, "Error,dns"},                                           // sockets and names
-      {8, "AF_INET,AF_INET6,AF_UNSPEC,Error,cwd,environ,exepath,getenv,gettimeofday,homedir,hrtime,isatty,"
-          "random,setenv,tmpdir,uname,unsetenv"},                    // system queries only
-      {15, "AF_INET,AF_INET6,AF_UNSPEC,Error,cwd,dns,environ,exepath,fs,getenv,gettimeofday,homedir,hrtime,"
-           "isatty,random,setenv,tmpdir,uname,unsetenv"},        // everything a trusted host gives
+      {0, "Error"},                       // errors are always there
+      {1, "Error,fs"},                    // files alone
+      {2, "Error,Pipe,TCP,TTY,UDP,dns"},  // sockets and names
+      {8,
+       "AF_INET,AF_INET6,AF_UNSPEC,Error,cwd,environ,exepath,getenv,gettimeofday,homedir,hrtime,isatty,"
+       "random,setenv,spawn,tmpdir,uname,unsetenv"},  // system queries only
+      {15,
+       "AF_INET,AF_INET6,AF_UNSPEC,Error,Pipe,TCP,TTY,UDP,cwd,dns,environ,exepath,fs,getenv,gettimeofday,"
+       "homedir,hrtime,isatty,random,setenv,spawn,tmpdir,uname,unsetenv"},  // everything a trusted host gives
   };
   for (const mask_case& c : cases) {
     sys_host host(c.mask);

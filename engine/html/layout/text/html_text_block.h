@@ -110,6 +110,14 @@ class text_block : public element {
   void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
   // A "::marker" element always flows as text.
   void adjust_style(view* v, document* d, style* s) override;
+  // The element's offer to its children, then, unless spellcheck_done is
+  // set, sets it and checks the whole content (spellcheck_range).
+  void spellcheck(view* v, tool::spell_checker* checker) override;
+  // Takes the "misspell" marks off the text between the two positions,
+  // then hands the checker the visible text of each text node met there,
+  // node by node (a word split over two nodes reaches it as two pieces),
+  // and marks each word it reports. Always true.
+  bool spellcheck_range(view* v, tool::spell_checker* checker, const bookmark& start, const bookmark& end);
   // Clears spellcheck_done, then drops the layout as any element does.
   void drop_layout(view* v) override;
 

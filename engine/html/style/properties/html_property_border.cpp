@@ -24,7 +24,7 @@ bool parse_line(length_v& width, tool::int_v& line_style, gool::color_v& color, 
       return false;
     }
     if (v.is_color() || is_marker(v, inherit_units)) {
-      set_color_value(color, v);
+      parse_color_value(color, v);
       continue;
     }
     if (!width.from_value(v, LENGTH_DIP)) return false;
@@ -65,7 +65,7 @@ void parse_outline(style& s, tool::slice<tool::value> items) {
       continue;
     }
     gool::color_v color;
-    if (set_color_value(color, v)) s.outline_color = color;
+    if (parse_color_value(color, v)) s.outline_color = color;
   }
 }
 
@@ -76,7 +76,7 @@ bool outline(call& c) {
 
 // --- sides -----------------------------------------------------------------------------------
 template <int Side> bool side_color(call& c) {
-  set_color_value(c.s.border_color[Side], c.item(0));
+  parse_color_value(c.s.border_color[Side], c.item(0));
   return true;
 }
 template <int Side> bool side_style(call& c) {
@@ -89,7 +89,7 @@ template <int Side> bool side_width(call& c) {
 }
 
 bool border_color(call& c) {
-  set_four_sides(c.s.border_color, c, [](gool::color_v& f, const tool::value& v) { return set_color_value(f, v); });
+  set_four_sides(c.s.border_color, c, [](gool::color_v& f, const tool::value& v) { return parse_color_value(f, v); });
   return true;
 }
 
@@ -219,7 +219,7 @@ bool text_shadow(call& c) { return shadow_list(c.s.text_shadow, c); }
 bool box_shadow(call& c) { return shadow_list(c.s.box_shadow, c); }
 
 bool opacity(call& c) {
-  c.s.opacity = opacity_of(c.item(0));
+  c.s.opacity = byte_from_value(c.item(0));
   return true;
 }
 

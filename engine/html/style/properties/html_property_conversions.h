@@ -21,10 +21,12 @@
 #pragma once
 
 #include "engine/gool/gool_types.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_property.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_value_readers.h"
 #include "engine/tool/tl_value.h"
 
 namespace html {
@@ -57,16 +59,6 @@ inline void set_fresh_length(length_v& field, const tool::value& v) {
   l.from_value(v, LENGTH_NUMBER);
   field = l;
 }
-
-// The colour the "inherit" keyword stands for.
-inline constexpr gool::color_v inherit_color() { return gool::color_v::from_word(gool::color_v::kind_bit | 1u); }
-
-// Resets the field, then takes "inherit", "none" or a colour item; answers
-// whether the field is defined afterwards.
-bool set_color_value(gool::color_v& field, const tool::value& v);
-
-// The opacity byte of an item (see above).
-opacity_v opacity_of(const tool::value& v);
 
 // The text interned in the document's pool of wide names (as it is without
 // a document), so that equal texts share one string.
@@ -124,7 +116,7 @@ template <auto Field> bool fresh_length_handler(property_call& c) {
   return true;
 }
 template <auto Field> bool color_handler(property_call& c) {
-  set_color_value(c.s.*Field, c.item(0));
+  parse_color_value(c.s.*Field, c.item(0));
   return true;
 }
 
@@ -139,6 +131,12 @@ template <auto Field> bool color_handler(property_call& c) {
 // "drag-move" (exact case) their stock cursors. Anything else - a URL
 // without a document among them - answers false, the field unchanged.
 bool parse_cursor(document* doc, tool::handle<gool::cursor>& field, tool::slice<tool::value> items);
+
+// The cursor a value holds: a resource value holding a gool::cursor that
+// cursor; the proxy of a script object (units 1) whatever native object it
+// answers with - a proxy stands in a cursor's place only for a script
+// cursor object, whose native object is the gool::cursor; else null.
+gool::cursor* cursor_from_value(const tool::value& v);
 
 // Whether the style being built runs right to left now.
 inline bool is_rtl(const style& s) { return s.direction._v == 1; }

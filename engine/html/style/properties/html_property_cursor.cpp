@@ -45,6 +45,18 @@ bool url_cursor(document* doc, tool::handle<gool::cursor>& field, const tool::va
 
 } // namespace
 
+gool::cursor* cursor_from_value(const tool::value& v) {
+  if (v.type() == tool::value::t_resource) {
+    tool::resource* r = v.get_resource();
+    return r && r->is_of_type(gool::cursor::class_id()) ? static_cast<gool::cursor*>(r) : nullptr;
+  }
+  if (v.is_proxy_of_object()) {
+    void* native = nullptr;
+    if (v.get_object_proxy()->get_native_object(&native)) return static_cast<gool::cursor*>(native);
+  }
+  return nullptr;
+}
+
 bool parse_cursor(document* doc, tool::handle<gool::cursor>& field, tool::slice<tool::value> items) {
   if (!items.length) return false;
   if (items.length == 3) {
@@ -62,10 +74,8 @@ bool parse_cursor(document* doc, tool::handle<gool::cursor>& field, tool::slice<
     field = gool::cursor::stock(gool::cursor::NONE);
     return true;
   }
-  if (v.type() == tool::value::t_resource) {
-    tool::resource* r = v.get_resource();
-    if (!r || !r->is_of_type(gool::cursor::class_id())) return false;
-    field = static_cast<gool::cursor*>(r);
+  if (gool::cursor* held = cursor_from_value(v)) {
+    field = held;
     return true;
   }
   if (!v.is_string() || v.units() == tool::value::string_url) return false;

@@ -99,10 +99,10 @@ template <class L> bool layer_gradient(call& c) {
 }
 
 bool background_color(call& c) {
-  set_color_value(c.s.background_color, c.item(0));
+  parse_color_value(c.s.background_color, c.item(0));
   if (c.count() != 4) return true;
   gool::color_v corners[4] = {c.s.background_color};
-  for (int i = 1; i < 4; ++i) set_color_value(corners[i], c.item(i));
+  for (int i = 1; i < 4; ++i) parse_color_value(corners[i], c.item(i));
   if (tool::handle<gradient> g = four_color_gradient(corners)) c.s.background_gradient = g;
   return true;
 }

@@ -17,7 +17,7 @@ bool direction(call& c) { return set_keyword_in_place<kw::direction>(c.s.directi
 
 bool text_color(call& c) {
   // "currentcolor" on the colour itself means the inherited colour.
-  set_color_value(c.s.color, c.item(0));
+  parse_color_value(c.s.color, c.item(0));
   if (c.s.color.is_current()) c.s.color.clear();
   return true;
 }
@@ -89,8 +89,8 @@ bool tab_size(call& c) {
 }
 
 bool text_selection(call& c) {
-  set_color_value(c.s.text_selection_color, c.item(0));
-  if (c.count() >= 2) set_color_value(c.s.text_selection_background_color, c.item(1));
+  parse_color_value(c.s.text_selection_color, c.item(0));
+  if (c.count() >= 2) parse_color_value(c.s.text_selection_background_color, c.item(1));
   return true;
 }
 

@@ -19,7 +19,7 @@ using call = property_call;
 // without one) names a paint element of the document. False for neither.
 bool paint_of(call& c, gool::color_v& color, tool::string& ref) {
   const tool::value v = c.item(0);
-  if (set_color_value(color, v)) return true;
+  if (parse_color_value(color, v)) return true;
   if (!is_url_value(v)) return false;
   const tool::string text = tool::to_utf8(v.get_string());
   const char* hash = strchr(text.c_str(), '#');
@@ -39,17 +39,12 @@ bool stroke(call& c) {
 }
 
 template <auto Field> bool opacity(call& c) {
-  c.s.*Field = opacity_of(c.item(0));
+  c.s.*Field = byte_from_value(c.item(0));
   return true;
 }
 
-// Undefined unless the item is a number of some kind (null items, the
-// none and inherit markers among them, stay undefined).
 bool stroke_miterlimit(call& c) {
-  c.s.stroke_miterlimit = tool::float_v();
-  const tool::value v = c.item(0);
-  if (v.is_undefined() || v.is_null()) return true;
-  c.s.stroke_miterlimit = float(v.get_double());
+  c.s.stroke_miterlimit = float_from_value(c.item(0));
   return true;
 }
 

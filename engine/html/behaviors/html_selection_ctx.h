@@ -1,0 +1,156 @@
+// html::selection_ctx: the caret and selection of an editing behavior (the
+// text area and its single-line and password forms, the selectable area,
+// the rich-text and plain-text editors), a second base next to html::ctl
+// that ctl::get_selection_ctx hands to painting, editing and scripts.
+//
+// Positions are bookmarks: the anchor where the selection started, the
+// caret (the moving end, where the caret is drawn), the drop position shown
+// while something is dragged over the editor, and the two ends of an input
+// method's composition. What is selected is classified into a kind (below),
+// cached until the caret or the anchor moves; update_kind works it out
+// again and is also where elements gain and lose the "selected" state, so
+// an element keeps that state until the next recomputation after the
+// selection moved away from it.
+//
+// Kinds: SELECTION_NONE (nothing valid, also while a drop position is
+// shown), SELECTION_TEXT (a text range), SELECTION_CARET (anchor equals
+// caret), SELECTION_ELEMENT (one element as a unit), SELECTION_CELLS (a
+// block of table cells: `table`, `rows` and `columns` describe it).
+//
+// Script Selection objects hold one counted reference, so a selection
+// outlives the element its behavior left; `owner` tells the view when to
+// stop answering it. The base colours are those of a plain selection (an
+// opaque black fill and text, an opaque white mark over selected elements,
+// a black caret); editors answer what their styles give. Operations on
+// invalid bookmarks answer false or kind 0. UI thread only.
+#pragma once
+
+#include <utility>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_types.h"
+#include "engine/html/dom/html_bookmark.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace gool {
+class graphics;
+}
+
+namespace html {
+
+class element;
+class view;
+
+enum selection_kind : int {
+  SELECTION_NONE = 0,
+  SELECTION_TEXT = 1,
+  SELECTION_CARET = 2,
+  SELECTION_ELEMENT = 3,
+  SELECTION_CELLS = 4,
+};
+
+// Visits selected elements: true from visit ends the walk (and is the
+// answer); `stop` may also be set to end it.
+class selected_element_visitor {
+ public:
+  virtual ~selected_element_visitor() = default;
+  virtual bool visit(element* e, bool& stop) = 0;
+};
+
+class selection_ctx : public virtual tool::resource {
+ public:
+  ~selection_ctx() override = default;
+
+  // Either position is valid.
+  bool is_active() const { return anchor.valid() || caret.valid(); }
+  // Both positions are valid and differ: there is something to paint.
+  bool is_empty() const { return !anchor.valid() || !caret.valid() || anchor == caret; }
+  // The anchor and the caret in document order: (anchor, caret) when both
+  // are valid and the anchor comes first, else (caret, anchor).
+  std::pair<bookmark, bookmark> ordered_range() const;
+  // The same two, as painting reads them.
+  const bookmark& start() const { return anchor.valid() && caret.valid() && anchor < caret ? anchor : caret; }
+  const bookmark& end() const { return anchor.valid() && caret.valid() && anchor < caret ? caret : anchor; }
+
+  virtual bool remove_composition(view* v) { return false; }
+  virtual bool end_composition(view* v) { return false; }
+  // The fill behind selected glyphs.
+  virtual gool::argb selection_back_color(view* v) { return gool::argb(0, 0, 0, 255); }
+  // The fill laid over a wholly selected inline box.
+  virtual gool::argb selection_back_color_alt(view* v) { return gool::argb(255, 255, 255, 255); }
+  // The colour of selected glyphs; a zero alpha keeps their own colour.
+  virtual gool::argb selection_text_color(view* v) { return gool::argb(0, 0, 0, 255); }
+  virtual gool::argb caret_color(view* v) { return gool::argb(0, 0, 0, 255); }
+  // The mark over selected elements (transparent: none).
+  virtual gool::argb element_selection_color(view* v) { return gool::argb(0, 0, 0, 0); }
+  virtual bool accepts_node(node* n) { return false; }
+  // Paints the caret; an editor that shows one defines it (the base
+  // reports and answers false).
+  virtual bool draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Moves the caret to a valid bookmark (an invalid one empties the caret
+  // unless `extend`); without `extend` the anchor follows (the selection
+  // collapses). The cached kind is dropped.
+  virtual void set_caret(view* v, const bookmark& bm, bool extend);
+  // The kind, worked out again when the cache was dropped (see above).
+  virtual int update_kind(view* v);
+  // Selects from the anchor to the caret.
+  virtual void select(view* v, const bookmark& caret_at, const bookmark& anchor_at);
+  // Visits the marked elements in order; false when nothing ended the walk.
+  virtual bool each_selected_element(view* v, selected_element_visitor& visitor);
+  // Whether the position lies in the selection (in one of the selected
+  // cells of a cell block).
+  virtual bool contains(view* v, const bookmark& bm);
+  // The element being edited (the owner).
+  virtual element* editing_root();
+  virtual bool visit_selection_a(view* v, void* a, void* b, void* c) { return false; }
+  virtual int visit_selection_b(view* v, void* a, void* b) { return 0; }
+  // Whether the element's content overlaps the selection.
+  virtual bool intersects_element(view* v, element* e);
+
+  // The ranges the selection stands for: one for a text range, a caret or
+  // an element, one per cell of a cell block, none otherwise; range_at out
+  // of that count gives a pair of empty bookmarks.
+  int range_count(view* v);
+  std::pair<bookmark, bookmark> range_at(view* v, int index);
+  // The characters between the two ends.
+  tool::ustring selected_text(view* v);
+
+  // The element the selection belongs to (an editor); the view stops
+  // answering the selection once it is gone.
+  void set_owner(element* e) {
+    owner = e;
+    owned = e != nullptr;
+  }
+
+  bookmark anchor;
+  bookmark caret;
+  bookmark drop_pos;
+  bookmark composition_start;
+  bookmark composition_end;
+  // The centre of the caret rectangle after the last caret placement (in
+  // the view), the column vertical moves keep.
+  gool::geom::point_t<int> caret_point;
+  tool::int_v kind;
+  // Editors' caret visibility (the text area: 0 hidden, 1 shown, 2 shown
+  // in the blinking phase).
+  tool::int_v caret_state;
+  tool::weak_handle<element> table;
+  std::pair<int, int> rows{0, -1};
+  std::pair<int, int> columns{0, -1};
+  tool::array<tool::handle<element>> selected;
+  tool::weak_handle<element> owner;
+  bool owned = false;
+
+ private:
+  int classify(view* v, tool::array<tool::handle<element>>& now);
+};
+
+// Grows [start, end) within start's text node to the run of characters
+// around start that pass the test, copying the run into `text`; false when
+// start is invalid or its character fails the test.
+bool expand_to_run(bookmark& start, bookmark& end, tool::ustring& text, bool (*test)(char16_t));
+
+}  // namespace html

@@ -1,0 +1,162 @@
+// The flows "table" (flow 7) and "table-fixed" (flow 8): a table element
+// is a vertical block flow whose layout children are its captions and its
+// sections (THEAD, TBODY, TFOOT and the anonymous TBODY that holds rows
+// written directly inside the table), stacked by the block passes.
+//
+// What makes it a table:
+// - children are sorted as they arrive: THEAD and TFOOT are appended, a
+//   TBODY goes after the last child that is not a TFOOT, rows written in
+//   the table join the last section (a new anonymous TBODY when the last
+//   child is not a body), a CAPTION keeps its place of arrival, anything
+//   else is reported ("<%s> element is not expected in <table>") and
+//   stacked like a block;
+// - the column list (table_column) that every section measures into and
+//   reads its widths and places from; the table owns it, the sections
+//   point to it and must not outlive the table's record;
+// - before the sections are laid out, the columns are given widths by the
+//   flexible distribution: each starts from its preferred width (an auto
+//   table given at least its max-content width) or its minimum, and shares
+//   the rest by its weight ("*" and percentage widths of its cells) or, for
+//   columns without one, in proportion to its preferred width. The fixed
+//   flow starts every column from its minimum and shares by weight alone;
+// - with "border-collapse: collapse" half of the table's border lies
+//   inside its box (its outer padding is minus half the border), where it
+//   meets the halved borders of the cells, and the border spacing is 0.
+//
+// Weights are thousandths of "1*"; a percentage weighs whole percent × 10
+// (100% weighs as 1*). Every product of weights is computed in 64 bits and
+// held within what the distribution can add up without overflow.
+#pragma once
+
+#include "engine/html/layout/html_block.h"
+#include "engine/html/style/html_length.h"
+
+namespace html {
+
+// What a column or a row of a table measures: its least and preferred
+// size and its weight (undefined until measured); the last two fields are
+// kept unset in tables.
+struct table_track {
+  tool::int_v min;
+  tool::int_v max;
+  tool::int_v weight;
+  int32_t reserved = 0;
+  length_v length;
+};
+
+// One grid column of a table: its measured values, and its final width and
+// left edge relative to the table's box.
+struct table_column : table_track {
+  int width = 0;
+  int x = 0;
+  tool::handle<element> el;
+
+  // Back to a fresh column: measured values undefined, width and x 0.
+  void reset() {
+    min = max = weight = tool::int_v();
+    length = length_v();
+    width = x = 0;
+  }
+};
+
+class block_table : public block_vertical {
+  TOOL_CLASS_ID("block_table", block_vertical)
+
+ public:
+  class layout_data : public block::layout_data {
+    TOOL_CLASS_ID("layout_data", block::layout_data)
+
+   public:
+    // The sections let go of the column list first.
+    ~layout_data() override;
+    // The sections let go of the column list, then the block reset, then
+    // no columns and no edges.
+    void reset() override;
+    // Resets every column (last to first) and every layout child's
+    // intrinsic values besides the record's own.
+    void reset_intrinsics() override;
+    // Sorts the child into the table's layout as the header says.
+    void add_child(view* v, element* parent, element* child) override;
+    // Puts a section at a layout position (appended past the end),
+    // renumbering the layout children from there.
+    void insert_child(view* v, element* parent, element* child, int at);
+
+    tool::array<table_column> cols;
+
+   private:
+    // Every section pointing at `cols` forgets it.
+    void release_sections();
+
+   public:
+    // The largest left and right edge sums (margin, borders, paddings and
+    // a scrollbar on that side) among the table's children.
+    int edge_left = 0;
+    int edge_right = 0;
+  };
+
+  explicit block_table(tag_id t) : block_vertical(t) {}
+  block_table(tool::reclass_t, tag_id t) : block_vertical(tool::reclass, t) {}
+
+  // The setup routine of flow 7.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_table; }
+  bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
+  bool is_table() const override { return true; }
+  virtual bool is_fixed_layout() const { return false; }
+
+  void drop_layout(view* v) override;
+  void invalidate_measure(view* v) override;
+  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container) override;
+  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container) override;
+  void calc_intrinsic_widths(view* v) override;
+  // The column widths and places for the table's new width.
+  void before_layout(view* v, int w) override;
+  // The captions and sections under the point, each asked with the
+  // caller's flag (a section's loose search reaches a cell from the
+  // spacing).
+  element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
+
+  // The table's record, or null while the element holds another one.
+  layout_data* table_data() const;
+
+  // The element's used border-spacing on one axis in pixels against a zero
+  // base (a percentage gives 0); 0 under border-collapse: collapse.
+  static int border_spacing_x(view* v, element* e);
+  static int border_spacing_y(view* v, element* e);
+
+ private:
+  void reset_columns();
+};
+
+class block_table_fixed : public block_table {
+  TOOL_CLASS_ID("block_table_fixed", block_table)
+
+ public:
+  explicit block_table_fixed(tag_id t) : block_table(t) {}
+  block_table_fixed(tool::reclass_t, tag_id t) : block_table(tool::reclass, t) {}
+
+  // The setup routine of flow 8.
+  static element* setup(element* e);
+
+  int layout_type() const override { return flow_table_fixed; }
+  bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
+  bool is_fixed_layout() const override { return true; }
+};
+
+static_assert(sizeof(block_table) == sizeof(element), "a layout class adds no fields to the element");
+static_assert(sizeof(block_table_fixed) == sizeof(element), "a layout class adds no fields to the element");
+
+// The used display is a row group, or the flow is the table section's.
+bool is_table_section(view* v, element* e);
+// The used display is table-row, or the flow is the table row's.
+bool is_table_row_element(view* v, element* e);
+
+// The flexible weight of a cell's width or height: N* weighs N × 1000 (not
+// below 0), a percentage whole percent × 10; any other length 0.
+int column_weight_of(const length_v& l);
+
+// a × b / c in 64 bits, held within 0..limit (c <= 0 gives 0).
+int scaled_share(int64_t a, int64_t b, int64_t c, int limit = INT32_MAX);
+
+}  // namespace html

@@ -1,0 +1,333 @@
+// The table section's grid: rows and cells as they are added, their spans,
+// and the grid queries.
+#include "engine/html/layout/html_block_table_body.h"
+
+#include "engine/html/base/html_names.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+namespace {
+
+// The element the slot holds is a cell that starts there.
+bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
+
+}  // namespace
+
+int table_span_of(const element* cell, int attribute) {
+  const tool::ustring* text = cell->attributes.value_of(symbol_v(attribute));
+  if (!text) return 1;
+  const tool::slice<char16_t> t = text->chars();
+  uint32_t i = 0;
+  while (i < t.length && (t[i] == u' ' || t[i] == u'\t' || t[i] == u'\n' || t[i] == u'\r')) ++i;
+  bool negative = false;
+  if (i < t.length && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  int64_t n = 0;
+  bool digits = false;
+  for (; i < t.length && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+    digits = true;
+    if (n <= block_table_body::max_span) n = n * 10 + (t[i] - u'0');
+  }
+  if (!digits || negative || n < 1) return 1;
+  return n > block_table_body::max_span ? block_table_body::max_span : int(n);
+}
+
+element* block_table_body::spanned_cell() {
+  // Made once, kept until the process ends: only its address is used.
+  static element* const mark = [] {
+    tool::handle<element> e = create_element(tag_id(0));
+    e->add_ref();
+    return e.ptr();
+  }();
+  return mark;
+}
+
+element* block_table_body::setup(element* e) {
+  element* r = setup_layout<block_table_body, flow_table_body, block_table_body::layout_data>(e);
+  layout_data* d = static_cast<block_table_body*>(r)->body_data();
+  if (!d) return r;
+  // The table's column list, through the layout parents: found anew each
+  // time, as the table may have been given a new record since.
+  d->table_cols = nullptr;
+  for (element* p = r->layout_parent(); p; p = p->layout_parent()) {
+    if (!p->has_layout() || !p->ldata || p->ldata.ptr() == null_layout_data())
+      if (view* v = p->get_view()) p->create_layout(v);
+    if (p->is_table()) {
+      if (block_table::layout_data* t = static_cast<block_table*>(p)->table_data()) {
+        d->table_cols = &t->cols;
+      }
+      break;
+    }
+  }
+  if (!d->table_cols) {
+    TOOL_REPORT("false");
+    d->table_cols = &d->own_cols;
+  }
+  return r;
+}
+
+block_table_body::layout_data* block_table_body::body_data() const {
+  html::layout_data* d = ldata.ptr();
+  return d && d->is_of_type(layout_data::class_id()) ? static_cast<layout_data*>(d) : nullptr;
+}
+
+element* block_table_body::find_table() const {
+  element* p = parent_element();
+  return p && p->is_table() ? p : nullptr;
+}
+
+bool block_table_body::is_fixed_layout() const {
+  element* t = find_table();
+  return t && static_cast<block_table*>(t)->is_fixed_layout();
+}
+
+// --- the record -------------------------------------------------------------------------------
+
+void block_table_body::layout_data::reset() {
+  for (int i = rows.size() - 1; i >= 0; --i)
+    if (rows[i].row) rows[i].row->drop_layout(nullptr);
+  rows.clear();
+  cover_until.clear();
+  reach.clear();
+  table_cols = nullptr;
+  html::layout_data::reset();
+}
+
+element* block_table_body::layout_data::next_child(element* child) const {
+  const int i = child ? child->flags.layout_index + 1 : -1;
+  for (int k = i; k >= 0 && k < rows.size(); ++k)
+    if (rows[k].row) return rows[k].row.ptr();
+  return nullptr;
+}
+
+element* block_table_body::layout_data::prev_child(element* child) const {
+  const int i = child ? child->flags.layout_index - 1 : -1;
+  for (int k = i; k >= 0 && k < rows.size(); --k)
+    if (rows[k].row) return rows[k].row.ptr();
+  return nullptr;
+}
+
+void block_table_body::layout_data::add_child(view* v, element* parent, element* child) {
+  child->get_style(v);
+  if (!is_table_row_element(v, child)) {
+    child->debug_line("wrong element type in TBODY");
+    TOOL_REPORT("false");
+  }
+  // A row record made only for a span that reaches here is taken over.
+  int r = rows.size();
+  while (r > 0 && !rows[r - 1].row) --r;
+  if (r == rows.size()) {
+    rows.push(table_row());
+    // The spans of earlier rows that reach the new one cover its slots.
+    table_row& made = rows.last();
+    for (int j = cover_until.size() - 1; j >= 0; --j)
+      if (cover_until[j] >= r) {
+        if (made.cells.size() <= j) made.cells.size(j + 1);
+        made.cells[j].el = block_table_body::spanned_cell();
+      }
+  }
+  rows[r].row = child;
+  if (!child->parent.ptr()) {
+    TOOL_ASSERT(parent && "el->parent");
+    child->parent = parent;
+  }
+  child->set_owner(parent);
+  child->flags.layout_index = r;
+  child->ensure_layout(v);
+  block_table_body* body = static_cast<block_table_body*>(parent);
+  for (int i = 0; i < child->children.size(); ++i)
+    if (child->children[i]->is_element()) body->add_cell(v, *this, r, static_cast<element*>(child->children[i].ptr()));
+  reset_intrinsics();
+}
+
+void block_table_body::add_cell(view* v, layout_data& d, int row, element* cell) {
+  if (!TOOL_ASSERT(row < d.rows.size() && "row_n < rows.size()")) return;
+  const table_row& r = d.rows[row];
+  int column = r.cells.size();
+  for (int j = 0; j < r.cells.size(); ++j)
+    if (!r.cells[j].el) {
+      column = j;
+      break;
+    }
+  cell->set_owner(r.row.ptr());
+  cell->get_style(v);
+  place_cell(d, row, column, table_span_of(cell, ATTR_ROWSPAN), table_span_of(cell, ATTR_COLSPAN), cell);
+  cell->ensure_layout(v);
+}
+
+void block_table_body::place_cell(layout_data& d, int row, int column, int row_span, int column_span, element* cell) {
+  cell->flags.layout_index = column;
+  if (!d.table_cols) return;
+  // The grid stays within max_slots: a span that would pass it is cut to
+  // what still fits (a cell of its own always gets its one slot).
+  const int64_t rows_now = d.rows.size();
+  const int64_t room = max_slots / (rows_now > 0 ? rows_now : 1);
+  if (int64_t(column) + column_span > room) column_span = int(room - column > 1 ? room - column : 1);
+  tool::array<table_column>& cols = *d.table_cols;
+  const int last_col = column + column_span - 1;
+  if (cols.size() <= last_col) {
+    const int from = cols.size();
+    cols.size(last_col + 1);
+    for (int j = from; j < cols.size(); ++j) cols[j].reset();
+  }
+  // Rows below the present ones are not made for the span: a row added
+  // later takes the placeholder from cover_until, and the span is clamped
+  // to the rows there are when the section is complete.
+  const int last_row = row + row_span - 1;
+  const int made_last = tool::min(last_row, d.rows.size() - 1);
+  for (int i = row; i <= made_last; ++i) {
+    tool::array<table_cell_slot>& slots = d.rows[i].cells;
+    if (slots.size() <= last_col) slots.size(last_col + 1);
+    if (row_span > 1 || column_span > 1)
+      for (int j = column; j <= last_col; ++j) slots[j].el = spanned_cell();
+  }
+  if (last_row > made_last) {
+    if (d.cover_until.size() <= last_col) {
+      const int from = d.cover_until.size();
+      d.cover_until.size(last_col + 1);
+      for (int j = from; j < d.cover_until.size(); ++j) d.cover_until[j] = -1;
+    }
+    for (int j = column; j <= last_col; ++j) d.cover_until[j] = tool::max(d.cover_until[j], last_row);
+  }
+  table_cell_slot& s = d.rows[row].cells[column];
+  s.el = cell;
+  s.col_first = column;
+  s.col_last = last_col;
+  s.row_first = row;
+  s.row_last = last_row;
+}
+
+void block_table_body::finish_layout(view* v) {
+  layout_data* d = body_data();
+  if (!d) return;
+  bool removed = false;
+  while (d->rows.size() && !d->rows.last().row) {
+    d->rows.pop();
+    removed = true;
+  }
+  // Spans never reach below the last row, whether their rows were made or
+  // not.
+  const int last = d->rows.size() - 1;
+  for (table_row& r : d->rows)
+    for (table_cell_slot& s : r.cells)
+      if (holds_cell(s) && s.row_last > last) s.row_last = last < s.row_first ? s.row_first : last;
+  (void)removed;
+}
+
+// --- layout children --------------------------------------------------------------------------
+
+void block_table_body::collect_layout_children(tool::array<tool::handle<element>>& out) const {
+  if (layout_data* d = body_data())
+    for (const table_row& r : d->rows)
+      if (r.row) out.push(r.row);
+}
+
+int block_table_body::layout_child_count() const {
+  layout_data* d = body_data();
+  return d ? d->rows.size() : 0;
+}
+
+element* block_table_body::layout_child_at(int n) const {
+  layout_data* d = body_data();
+  return d && n >= 0 && n < d->rows.size() ? d->rows[n].row.ptr() : nullptr;
+}
+
+element* block_table_body::layout_neighbour(const element* c, bool next) const {
+  layout_data* d = body_data();
+  if (!d) return nullptr;
+  element* child = const_cast<element*>(c);
+  return next ? d->next_child(child) : d->prev_child(child);
+}
+
+void block_table_body::drop_layout(view* v) {
+  // The table makes its anonymous section anew with its own layout.
+  if (is_synthetic())
+    if (element* p = parent_element()) p->flags.bits &= ~EF_HAS_LAYOUT;
+  element::drop_layout(v);
+}
+
+void block_table_body::invalidate_measure(view* v) {
+  element::invalidate_measure(v);
+  if (element* t = find_table()) t->invalidate_measure(v);
+}
+
+// --- grid queries -----------------------------------------------------------------------------
+
+element* block_table_body::get_cell(int row, int column) const {
+  layout_data* d = body_data();
+  if (!d || row < 0 || row >= d->rows.size() || column < 0 || column >= d->column_count()) return nullptr;
+  const table_row& r = d->rows[row];
+  if (column >= r.cells.size()) return nullptr;
+  const table_cell_slot& s = r.cells[column];
+  return holds_cell(s) ? s.el.ptr() : nullptr;
+}
+
+element* block_table_body::find_cell(int row, int column, int& row_first, int& row_last, int& col_first,
+                                     int& col_last) const {
+  if (element* c = get_cell(row, column)) {
+    get_cell_extent(c, row_first, row_last, col_first, col_last);
+    return c;
+  }
+  layout_data* d = body_data();
+  if (!d) return nullptr;
+  for (int i = tool::min(row, d->rows.size() - 1); i >= 0; --i) {
+    const table_row& r = d->rows[i];
+    for (int j = tool::min(column, r.cells.size() - 1); j >= 0; --j) {
+      const table_cell_slot& s = r.cells[j];
+      if (!holds_cell(s)) continue;
+      if (s.row_first <= row && row <= s.row_last && s.col_first <= column && column <= s.col_last) {
+        row_first = s.row_first;
+        row_last = s.row_last;
+        col_first = s.col_first;
+        col_last = s.col_last;
+        return s.el.ptr();
+      }
+    }
+  }
+  return nullptr;
+}
+
+element* block_table_body::cell_of(element* e) const {
+  element* found = nullptr;
+  // Rows of an anonymous section have the table as their parent.
+  const element* table = find_table();
+  for (element* p = e; p && p != this && p != table; p = p->parent_element())
+    if (p->is_table_cell()) found = p;
+  return found;
+}
+
+bool block_table_body::get_cell_extent(element* e, int& row_first, int& row_last, int& col_first, int& col_last) const {
+  layout_data* d = body_data();
+  element* cell = e ? cell_of(e) : nullptr;
+  if (!d || !cell) return false;
+  element* tr = cell->layout_parent();
+  if (!tr || !tr->is_table_row() || tr->layout_parent() != this) return false;
+  const int r = tr->flags.layout_index;
+  if (r < 0 || r >= d->rows.size() || !TOOL_ASSERT(d->rows[r].row.ptr() == tr && "ld->rows[r].row == tr")) return false;
+  const int k = cell->flags.layout_index;
+  if (k < 0 || k >= d->column_count() || k >= d->rows[r].cells.size()) return false;
+  const table_cell_slot& s = d->rows[r].cells[k];
+  if (s.el.ptr() != cell) return false;
+  // The extent as placed: spans cut to the grid's bounds stay cut.
+  row_first = s.row_first;
+  row_last = s.row_last;
+  col_first = s.col_first;
+  col_last = s.col_last;
+  return true;
+}
+
+bool block_table_body::get_cell_extent(element* e, int& row, int& column) const {
+  int rl = 0, cl = 0;
+  return get_cell_extent(e, row, rl, column, cl);
+}
+
+bool block_table_body::get_dimensions(int& rows, int& columns) const {
+  layout_data* d = body_data();
+  rows = d ? d->rows.size() : 0;
+  columns = d ? d->column_count() : 0;
+  return true;
+}
+
+}  // namespace html

@@ -1,0 +1,223 @@
+// The table section (flow 12): THEAD, TBODY, TFOOT and the anonymous TBODY
+// of rows written straight into a table. The section owns the grid of its
+// rows and cells and lays it out; its layout children are its rows.
+//
+// The grid: one table_row per grid row, each with one table_cell_slot per
+// table column. A cell is recorded in the slot where it starts (its first
+// row and column); every other slot it spans holds the placeholder
+// block_table_body::spanned_cell(), and a free slot holds nothing. A cell
+// takes the first free slot of its row; its spans come from "rowspan" and
+// "colspan" (default 1, held within 1..20000). A row record without an
+// element exists only for a span reaching below the rows so far; trailing
+// ones are dropped when the section's children are all added. The grid
+// is bounded: rows × columns (counted in 64 bits) never pass max_slots; a
+// span that would pass it is cut to what still fits, and a span reaching
+// below the last row makes no rows at all (it ends at the last row).
+//
+// Columns are the table's (html_block_table.h): every section measures its
+// cells into the shared list and reads the widths and places from it. A
+// section outside a table keeps a list of its own (reported).
+//
+// Measuring (calc_intrinsic_widths): single-column cells give each column
+// their least width, preferred width and weight; cells over several
+// columns then raise the columns they span by sharing the deficit in
+// proportion to the columns' own widths. Both passes walk the same cells:
+// those of the rows from the first shown one (in a fixed TBODY that row
+// alone). The width pass sizes every cell to its columns and measures the
+// rows the same way (heights, with vertical spacing); the height pass
+// shares the section's height among the rows by their weights ("*"
+// heights; weights below 1* take their fraction of the space), stretches
+// each cell over the rows it spans and places cells and rows. A skipped
+// row (no element, collapsed or out of flow) takes no space and counts 0
+// in the spans over it. A fixed TBODY (in a table-fixed) measures its first
+// shown row only; every row takes that row's heights and its cells their
+// heights without being laid out again.
+//
+// Hit testing and navigation read the placed grid: a point in the spacing
+// reaches the cell left of (above) it, a point below the last row the last
+// row's cell, and rows are found by halving over the running maximum of
+// the rows' bottoms (a tall rowspan does not break the order). Drawing
+// visits only the rows from the first one reaching the clip to the first
+// one below it.
+//
+// Products of weights and deficits are computed in 64 bits and held within
+// 32 bits (html::scaled_share).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_block_table.h"
+
+namespace html {
+
+// One slot of a grid row: the cell that starts there, the placeholder, or
+// nothing; the cell's first and last column and row (inclusive).
+struct table_cell_slot {
+  tool::handle<element> el;
+  int col_first = 0, col_last = -1;
+  int row_first = 0, row_last = -1;
+
+  int column_span() const { return col_last - col_first + 1; }
+  int row_span() const { return row_last - row_first + 1; }
+};
+
+// One grid row: its measured least and preferred height and weight, its
+// final height and top (relative to the section's box), its element
+// (empty for a row that only a span reaches), the height down to the
+// bottom of its lowest cell, and its slots.
+struct table_row : table_track {
+  int height = 0;
+  int y = 0;
+  tool::handle<element> row;
+  int span_height = 0;
+  uint8_t laid_out = 0;
+  tool::array<table_cell_slot> cells;
+};
+
+class block_table_body : public block {
+  TOOL_CLASS_ID("block_table_body", block)
+
+ public:
+  // Spans are held within 1..max_span; a section's grid within max_slots.
+  static constexpr int max_span = 20000;
+  static constexpr int64_t max_slots = 4 * 1024 * 1024;
+
+  class layout_data : public html::layout_data {
+    TOOL_CLASS_ID("layout_data", html::layout_data)
+
+   public:
+    // Resets every row element (last to first), empties the rows, then the
+    // record itself.
+    void reset() override;
+    // Adds a row and its cells to the grid.
+    void add_child(view* v, element* parent, element* child) override;
+    element* next_child(element* child) const override;
+    element* prev_child(element* child) const override;
+
+    // The table's column list (the own list outside a table): found again
+    // whenever the section's layout is set up, and forgotten by reset (the
+    // table drops its sections' layouts before it takes a new record), so
+    // that it never outlives the table's record.
+    tool::array<table_column>* table_cols = nullptr;
+    tool::array<table_row> rows;
+    tool::array<table_column> own_cols;
+    // Per column, the last row a span from an earlier row covers there: a
+    // row made later takes the placeholder in those columns.
+    tool::array<int> cover_until;
+    // The running maximum of the rows' bottoms (y + span height), made on
+    // first use after each height pass.
+    mutable tool::array<int> reach;
+
+    int column_count() const { return table_cols ? table_cols->size() : 0; }
+  };
+
+  explicit block_table_body(tag_id t) : block(t) {}
+  block_table_body(tool::reclass_t, tag_id t) : block(tool::reclass, t) {}
+
+  // The setup routine of flow 12; finds the table's column list.
+  static element* setup(element* e);
+  // The mark of covered slots: one process-wide element no cell equals.
+  static element* spanned_cell();
+
+  int layout_type() const override { return flow_table_body; }
+  bool probe(tool::type_id_t id) const override { return is_of_type(id) || probe_layout(id); }
+  bool is_table() const override { return false; }
+  bool is_table_body() const override { return true; }
+  void collect_layout_children(tool::array<tool::handle<element>>& out) const override;
+  int layout_child_count() const override;
+  element* layout_child_at(int n) const override;
+  element* layout_neighbour(const element* c, bool next) const override;
+  void drop_layout(view* v) override;
+  void invalidate_measure(view* v) override;
+  // The trailing rows only spans made are removed and the spans clamped
+  // to the rows that remain.
+  void finish_layout(view* v) override;
+  element* find_table() const override;
+
+  // --- measuring and layout (html_table_measure.cpp) -------------------------------------------
+  void calc_intrinsic_widths(view* v) override;
+  int layout_width(view* v, int w) override;
+  int layout_height(view* v, int h) override;
+  int layout_fixed_width(view* v, int w);
+  int layout_fixed_height(view* v, int h);
+  // Lays the rows out again at their present sizes (the section itself
+  // when its record is not valid).
+  void remeasure_rows(view* v);
+  // The table's flow is table-fixed.
+  bool is_fixed_layout() const;
+  // No row element, collapsed, or out of flow.
+  static bool is_row_skipped(view* v, const table_row& r);
+
+  // --- hit testing, navigation (html_table_navigation.cpp) ---------------------------------
+  // The positioned items, then the cell the loose search reaches for a
+  // point in the section's box (with HIT_EXACT nothing outside it).
+  element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
+  // The element under a point of the section's content coordinates: in
+  // strict mode a cell under the point (else the row under it), in loose
+  // mode the cell nearest to it as the header says.
+  element* find_child_at(view* v, gool::geom::point_t<int> at, hit_mode mode, bool strict);
+  // The first row whose bottom (by the running maximum of the bottoms)
+  // is not above y; 0 when none is.
+  int first_visible_row(int y) const;
+  int row_count() const override;
+  int rows_are_children() const override { return 1; }
+  void row_elements(int row, tool::array<tool::handle<element>>& out) const override;
+  bool row_y_range(int row, gool::geom::range_t<int>& out) const override;
+  bool row_at(view* v, int y, int& row) override;
+  bool first_row(view* v, int x, int& column) const override;
+  element* item_at(int row, int column) const override { return get_cell(row, column); }
+  int column_count() const override;
+  void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
+  bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;
+
+  // --- drawing (html_table_paint.cpp) ------------------------------------------------------
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
+  bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b) override;
+
+  // --- grid queries ------------------------------------------------------------------------
+  // The cell starting at (row, column); null out of range, for a free slot
+  // and for a covered one.
+  element* get_cell(int row, int column) const;
+  // The cell covering (row, column) and its ranges; null when none does.
+  element* find_cell(int row, int column, int& row_first, int& row_last, int& col_first, int& col_last) const;
+  // The outermost table cell between the element (itself included) and the
+  // section; null when none is.
+  element* cell_of(element* e) const;
+  // The rows and columns the cell holding `e` spans; false when it is not
+  // a cell of this section.
+  bool get_cell_extent(element* e, int& row_first, int& row_last, int& col_first, int& col_last) const;
+  bool get_cell_extent(element* e, int& row, int& column) const;
+  bool get_dimensions(int& rows, int& columns) const;
+
+  // The section's record, or null while it holds another one.
+  layout_data* body_data() const;
+
+ private:
+  void add_cell(view* v, layout_data& d, int row, element* cell);
+  void place_cell(layout_data& d, int row, int column, int row_span, int column_span, element* cell);
+};
+
+static_assert(sizeof(block_table_body) == sizeof(element), "a layout class adds no fields to the element");
+
+// What a cell asks of its columns (rows): the least and preferred size
+// and the weight, each undefined when not given.
+struct table_metrics {
+  tool::int_v min, max, weight;
+};
+
+// A cell spanning columns (rows) first..last raises them to what it needs:
+// for each of least, preferred and weight that the spanned tracks fall
+// short of (each taken from the last track where it is defined), the
+// deficit D is shared over the tracks in order, each raised (never
+// lowered) to w × D / W of what is left (w its least + preferred size, or its preferred
+// size, at least 1; W starting at the larger of the span and the tracks'
+// least + preferred, or preferred, size).
+void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need);
+void raise_spanned_rows(table_row* rows, int first, int last, const table_metrics& need);
+
+// A span attribute ("rowspan", "colspan") as an integer: 1 when absent or
+// not a number, held within 1..block_table_body::max_span.
+int table_span_of(const element* cell, int attribute);
+
+}  // namespace html

@@ -1,0 +1,342 @@
+// Sizing and placing the elements outside their parent's flow: positioned
+// elements against their containing block, and popups measured to fit.
+#include "engine/html/css/html_css_keywords.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+namespace {
+
+using point = gool::geom::point_t<int>;
+using rect = gool::geom::rect_t<int>;
+using size = gool::geom::size_t<int>;
+
+enum : int { POSITION_RELATIVE = 1, POSITION_ABSOLUTE = 2, POSITION_FIXED = 3, POSITION_POPUP = 4 };
+// The layout codes of the "mapping" property that move the sides.
+enum : int { mapping_left_to_right = 3, mapping_top_to_right = 4 };
+
+bool has_record(const element* e) { return e && e->ldata && e->ldata.ptr() != element::null_layout_data(); }
+
+bool is_open(const length_v& l) { return l.is_undefined() || l.is_keyword(LK_AUTO); }
+
+int px_x(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).width(); }
+int px_y(view* v, element* e, const length_v& l, size base) { return is_open(l) ? 0 : pixels(v, e, l, base).height(); }
+
+// The box origin of an element in the view, through the layout parents
+// with their relative shifts and scroll offsets; an element placed by a
+// stacking context is taken where that context placed it.
+point box_in_view(view* v, const element* e) {
+  point p;
+  const element* c = e;
+  while (c) {
+    element* owner = c->stacking_owner();
+    if (owner && owner != c && has_record(owner) && owner->ldata->zctx_contains(c)) {
+      p += owner->ldata->zctx().offset_of(c) - owner->content_scroll_offset();
+      c = owner;
+      continue;
+    }
+    p += c->parent_pos(v);
+    const element* up = c->layout_parent();
+    if (up) p -= up->content_scroll_offset();
+    c = up;
+  }
+  return p;
+}
+
+// The block a positioned element is placed against: the document for a
+// fixed one, else the nearest positioned ancestor (the document when there
+// is none).
+element* positioning_block(view* v, element* e, int kind) {
+  if (kind == POSITION_FIXED) {
+    if (v && v->doc()) return v->doc();
+    return e->get_document();
+  }
+  return e->nearest_positioned_ancestor(v);
+}
+
+// One axis of a positioned box: the two sides (start before end), the
+// size and the three edge records between them.
+struct axis {
+  length_v start, end, extent;
+  int span;     // the containing block's padding box along the axis
+  int origin;   // where that box starts
+  int outer_a;  // margin, border and padding before the dimension box
+  int outer_b;  // and after it
+};
+
+// The seven-item distribution of one axis over the containing block: the
+// sides and the size share the span by their "*" weights, the borders and
+// paddings by theirs. Answers the size; `at` receives the place of the
+// dimension box from the span's start; the edges go back into the record.
+int distribute_axis(view* v, element* e, const style& s, const axis& a, bool horizontal, int fixed_size, int min_size,
+                    tool::int_v max_size, point& at) {
+  layout_data& d = *e->ldata;
+  const size base = horizontal ? size(a.span, 0) : size(0, a.span);
+  const int b_side = horizontal ? 0 : 1, e_side = horizontal ? 2 : 3;
+  auto fixed_px = [&](const length_v& l) {
+    if (l.flex_weight()) return 0;
+    return horizontal ? px_x(v, e, l, base) : px_y(v, e, l, base);
+  };
+  flex_distribution fd(7);
+  const int size_weight = is_open(a.extent) ? 100 : a.extent.flex_weight();
+  fd.add(fixed_px(a.start), tool::int_v(), a.start.flex_weight());
+  fd.add(horizontal ? d.outer_border.left : d.outer_border.top, tool::int_v(), s.border_width[b_side].flex_weight());
+  fd.add(horizontal ? d.outer_padding.left : d.outer_padding.top, tool::int_v(), s.outer_padding(b_side).flex_weight());
+  fd.add(size_weight ? min_size : fixed_size, max_size, size_weight);
+  fd.add(horizontal ? d.outer_padding.right : d.outer_padding.bottom, tool::int_v(),
+         s.outer_padding(e_side).flex_weight());
+  fd.add(horizontal ? d.outer_border.right : d.outer_border.bottom, tool::int_v(),
+         s.border_width[e_side].flex_weight());
+  fd.add(fixed_px(a.end), tool::int_v(), a.end.flex_weight());
+  fd.distribute(a.span, true);
+  if (horizontal) {
+    d.outer_border.left = int16_t(fd.value_at(1));
+    d.outer_padding.left = fd.value_at(2);
+    d.outer_padding.right = fd.value_at(4);
+    d.outer_border.right = int16_t(fd.value_at(5));
+    at.x = a.origin + fd.value_at(0) + fd.value_at(1) + fd.value_at(2);
+  } else {
+    d.outer_border.top = int16_t(fd.value_at(1));
+    d.outer_padding.top = fd.value_at(2);
+    d.outer_padding.bottom = fd.value_at(4);
+    d.outer_border.bottom = int16_t(fd.value_at(5));
+    at.y = a.origin + fd.value_at(0) + fd.value_at(1) + fd.value_at(2);
+  }
+  return fd.value_at(3);
+}
+
+bool axis_is_flexible(const style& s, const axis& a, bool horizontal) {
+  const int b_side = horizontal ? 0 : 1, e_side = horizontal ? 2 : 3;
+  return a.start.flex_weight() || a.end.flex_weight() || a.extent.flex_weight() ||
+         s.border_width[b_side].flex_weight() || s.border_width[e_side].flex_weight() ||
+         s.outer_padding(b_side).flex_weight() || s.outer_padding(e_side).flex_weight();
+}
+
+// The seven-item distribution of a popup's axis: its margins, borders,
+// paddings and size share the span by their "*" weights; the edges go back
+// into the record and the size is answered.
+int share_with_edges(layout_data& d, const style& s, bool horizontal, int min_size, tool::int_v max_size, int span) {
+  const int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  int32_t& margin_a = horizontal ? d.margin.left : d.margin.top;
+  int32_t& margin_b = horizontal ? d.margin.right : d.margin.bottom;
+  int16_t& border_a = horizontal ? d.outer_border.left : d.outer_border.top;
+  int16_t& border_b = horizontal ? d.outer_border.right : d.outer_border.bottom;
+  int32_t& padding_a = horizontal ? d.outer_padding.left : d.outer_padding.top;
+  int32_t& padding_b = horizontal ? d.outer_padding.right : d.outer_padding.bottom;
+  flex_distribution fd(7);
+  fd.add(margin_a, tool::int_v(), s.margin[a].flex_weight());
+  fd.add(border_a, tool::int_v(), s.border_width[a].flex_weight());
+  fd.add(padding_a, tool::int_v(), s.outer_padding(a).flex_weight());
+  fd.add(min_size, max_size, (horizontal ? s.width : s.height).flex_weight());
+  fd.add(padding_b, tool::int_v(), s.outer_padding(b).flex_weight());
+  fd.add(border_b, tool::int_v(), s.border_width[b].flex_weight());
+  fd.add(margin_b, tool::int_v(), s.margin[b].flex_weight());
+  fd.distribute(span, true);
+  margin_a = fd.value_at(0);
+  border_a = int16_t(fd.value_at(1));
+  padding_a = fd.value_at(2);
+  padding_b = fd.value_at(4);
+  border_b = int16_t(fd.value_at(5));
+  margin_b = fd.value_at(6);
+  return fd.value_at(3);
+}
+
+}  // namespace
+
+point element::static_offset(view* v, element* ancestor) {
+  point p;
+  element* q = layout_parent();
+  while (q && q != ancestor) {
+    const int kind = style_code(used_style_of(v, q).position);
+    if (kind == POSITION_ABSOLUTE || kind == POSITION_FIXED) {
+      // A parent lifted out of the flow counts where its stacking context
+      // placed it, with everything above it.
+      return p + q->offset_in_ancestor(v, ancestor) - q->content_scroll_offset();
+    }
+    // The flow's place: a relative parent's shift is not counted.
+    p += q->placed_pos(v) - q->content_scroll_offset();
+    element* next = q->layout_parent();
+    if (next && next->is_table_row()) next = next->layout_parent();
+    q = next;
+  }
+  return p;
+}
+
+point element::offset_in_ancestor(view* v, element* ancestor) {
+  if (!ancestor || ancestor == this) return point();
+  return box_in_view(v, this) - box_in_view(v, ancestor) + ancestor->content_scroll_offset();
+}
+
+point element::place_positioned(view* v, element* ancestor) {
+  if (!parent_element() || !has_record(this)) return point();
+  const style& s = used_style_of(v, this);
+  const int kind = style_code(s.position);
+  element* b = positioning_block(v, this, kind);
+  if (!has_record(b)) return placed_pos(v) + static_offset(v, ancestor);
+  // The containing block's padding box, in its own coordinates.
+  const layout_data& bd = *b->ldata;
+  rect r = b->client_rect(v);
+  r.p1.x -= bd.outer_padding.left;
+  r.p1.y -= bd.outer_padding.top;
+  r.p2.x += bd.outer_padding.right;
+  r.p2.y += bd.outer_padding.bottom;
+  const size room(r.p2.x - r.p1.x, r.p2.y - r.p1.y);
+
+  length_v left = s.left, right = s.right, top = s.top, bottom = s.bottom;
+  // The side mapping of the layout: "left-to-right" mirrors the horizontal
+  // sides, "top-to-right" turns all four a quarter.
+  const int mapping = s.mapping.is_defined() ? int(s.mapping._v & 7) : 0;
+  if (mapping == mapping_left_to_right) {
+    const length_v t = left;
+    left = right;
+    right = t;
+  } else if (mapping == mapping_top_to_right) {
+    const length_v old_left = left, old_top = top;
+    top = old_left;
+    left = bottom;
+    bottom = right;
+    right = old_top;
+  }
+
+  if (kind == POSITION_RELATIVE) {
+    // Offsets of a relative box are taken of a zero container: percentages
+    // move nothing.
+    point pos = placed_pos(v) + static_offset(v, ancestor);
+    if (is_open(left) && !is_open(right)) pos.x -= px_x(v, this, right, size());
+    if (!is_open(left)) pos.x += px_x(v, this, left, size());
+    if (!is_open(top))
+      pos.y += px_y(v, this, top, size());
+    else if (!is_open(bottom))
+      pos.y -= px_y(v, this, bottom, size());
+    return pos;
+  }
+
+  layout_data& d = *ldata;
+  // Percentages of the box are of its containing block.
+  int w = block::calc_used_width(v, this, s, room, tool::int_v());
+  measure_vertical_edges(v, room);
+  point pos;
+  const bool open_x = is_open(left) && is_open(right), open_y = is_open(top) && is_open(bottom);
+  const point b_in_p = b->offset_in_ancestor(v, ancestor);
+  if (open_x || open_y) pos = placed_pos(v) + static_offset(v, ancestor) - b_in_p;
+
+  // Horizontal: a box that ends at the far edge starts its width before it
+  // (the far edge is exclusive, as every rectangle's).
+  const axis ax{left, right, s.width, room.x, r.p1.x, d.outer_left(), d.outer_right()};
+  if (axis_is_flexible(s, ax, true)) {
+    w = distribute_axis(v, this, s, ax, true, w, used_min_width(v, room.x), tool::int_v(max_content_width(v)), pos);
+    pos.x += d.margin.left;
+  } else if (!is_open(left) && is_open(right)) {
+    pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
+    w = tool::max(used_width(v, room), w);
+  } else if (is_open(left) && !is_open(right)) {
+    const int edge = r.p2.x - px_x(v, this, right, room) - d.outer_right();
+    w = tool::max(used_width(v, room), w);
+    pos.x = edge - w;
+  } else if (!open_x) {
+    pos.x = r.p1.x + px_x(v, this, left, room) + d.outer_left();
+    w = (r.p2.x - px_x(v, this, right, room) - d.outer_right()) - pos.x;
+  } else if (w == 0) {
+    w = used_width(v, room);
+  }
+  set_width(v, tool::max(0, w));
+
+  const axis ay{top, bottom, s.height, room.y, r.p1.y, d.outer_top(), d.outer_bottom()};
+  int h = 0;
+  if (axis_is_flexible(s, ay, false)) {
+    h = distribute_axis(v, this, s, ay, false, used_height(v, size()), used_min_height(v, room),
+                        max_height_limit(v, room), pos);
+    pos.y += d.margin.top;
+  } else if (!is_open(top) && is_open(bottom)) {
+    pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
+    h = used_height(v, room);
+  } else if (is_open(top) && !is_open(bottom)) {
+    const int edge = r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom();
+    h = used_height(v, room);
+    pos.y = edge - h;
+  } else if (!open_y) {
+    pos.y = r.p1.y + px_y(v, this, top, room) + d.outer_top();
+    h = tool::max((r.p2.y - px_y(v, this, bottom, room) - d.outer_bottom()) - pos.y, used_min_height(v, room));
+  } else {
+    h = used_height(v, room);
+  }
+  set_height(v, tool::max(0, h));
+  return pos + b_in_p;
+}
+
+void element::measure_to_fit(view* v, size container, size available) {
+  get_style(v);
+  ensure_layout(v);
+  if (!has_record(this)) return;
+  if (!ldata->dim_min.x.is_defined()) calc_intrinsic_widths(v);
+  measure_horizontal_edges(v, container);
+  measure_vertical_edges(v, container);
+  const style& s = used_style_of(v, this);
+  layout_data& d = *ldata;
+  const rect edges = rect_in();
+  available.x -= edges.p1.x + edges.p2.x;
+  available.y -= edges.p1.y + edges.p2.y;
+  auto lowered = [](int n, int room) { return room > 0 && n > room ? room : n; };
+  // Width.
+  const int fw = s.width.flex_weight() + s.margin[0].flex_weight() + s.margin[2].flex_weight() +
+                 s.border_width[0].flex_weight() + s.border_width[2].flex_weight() + s.outer_padding(0).flex_weight() +
+                 s.outer_padding(2).flex_weight();
+  const airborn_ctx* air = airborn();
+  int w;
+  if (fw && !(air && air->dim_x.is_defined())) {
+    w = share_with_edges(d, s, true, used_min_width(v, container.x),
+                         tool::int_v(lowered(max_content_width(v), available.x)), container.x);
+  } else if (is_open(s.width) && d.dim_max.x.is_defined()) {
+    w = lowered(max_content_width(v), available.x);
+  } else {
+    w = lowered(used_width(v, size()), available.x);
+  }
+  set_width(v, w);
+  // Height.
+  const int fh = s.height.flex_weight() + s.margin[1].flex_weight() + s.margin[3].flex_weight() +
+                 s.border_width[1].flex_weight() + s.border_width[3].flex_weight() + s.outer_padding(1).flex_weight() +
+                 s.outer_padding(3).flex_weight();
+  int h;
+  if (fh) {
+    tool::int_v cap = max_height_limit(v, container);
+    if (available.y > 0 && (!cap.is_defined() || cap.val() > available.y)) cap = available.y;
+    h = share_with_edges(d, s, false, used_min_height(v, container), cap, container.y);
+  } else {
+    h = lowered(used_height(v, size()), available.y);
+  }
+  set_height(v, h);
+}
+
+void element::measure_at(view* v, size z) {
+  get_style(v);
+  ensure_layout(v);
+  if (!has_record(this)) return;
+  if (!ldata->dim_min.x.is_defined()) calc_intrinsic_widths(v);
+  measure_horizontal_edges(v, z);
+  measure_vertical_edges(v, z);
+  set_width(v, z.x);
+  set_height(v, z.y);
+}
+
+node* nearest_block_ancestor(view* v, node* n) {
+  for (node* c = n; c; c = c->parent_element()) {
+    if (!c->is_element()) continue;
+    element* e = static_cast<element*>(c);
+    if (!e->parent_element()) return nullptr;
+    const auto d = keyword_code<kw::display>(used_style_of(v, e).display);
+    const bool inline_box = d == kw::display::inline_block || d == kw::display::inline_table || e->float_kind(v) != 0 ||
+                            e->is_out_of_flow(v);
+    if (e->is_block_level(v) || inline_box) return e;
+  }
+  return nullptr;
+}
+
+}  // namespace html

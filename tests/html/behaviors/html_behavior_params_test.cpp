@@ -1,0 +1,158 @@
+// Behavior parameters (attribute or style value, with redirections to
+// attributes) and named method calls through the view.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_css_values.h"
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_extras.h"
+#include "engine/html/style/html_css_vars.h"
+#include "engine/html/style/html_value_readers.h"
+#include "engine/html/view/html_view.h"
+#include "platform/window/pl_window.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using namespace html;
+
+tool::value css(const char16_t* text) {
+  tool::value v;
+  EXPECT_TRUE(value_from_text(nullptr, tool::make_slice(text), v));
+  return v;
+}
+
+void set_var(element* e, const char* name, const char16_t* text) {
+  own_style_vars(e, true)->set(gool::symbol_of(name), css(text));
+}
+
+class Parameters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = dravin_test::parse("<div id=outer lang=fr><p id=p title=tip maxlength=x rows=4>x</p></div>");
+    p = doc->find_by_id(tool::ustring(u"p"));
+    outer = doc->find_by_id(tool::ustring(u"outer"));
+    ASSERT_TRUE(p && outer);
+    set_var(p, "rows", u"9");        // the attribute wins
+    set_var(p, "maxlength", u"12");  // the attribute is no number
+    set_var(p, "cols", u"20");       // no attribute
+    set_var(p, "hint", u"attr(\"title\")");
+    set_var(p, "lang-of-parent", u"parent-attr(\"lang\")");
+    set_var(p, "loop", u"attr(\"loop2\")");
+    set_var(p, "loop2", u"attr(\"loop\")");
+    set_var(doc, "root-parent", u"parent-attr(\"lang\")");
+  }
+  tool::handle<document> doc;
+  element* p = nullptr;
+  element* outer = nullptr;
+};
+
+TEST_F(Parameters, AttributeThenStyleThenRedirection) {
+  struct row {
+    const char* name;
+    bool found;
+    const char16_t* text;  // the string form
+    double number;         // the number form, when found as one
+    bool numeric;
+  } rows[] = {
+      {"rows", true, u"4", 4, true},     {"maxlength", true, u"x", 12, true},  // text: the attribute; numbers: the
+                                                                               // style
+      {"cols", true, u"20", 20, true},   {"hint", true, u"tip", 0, false},    {"lang-of-parent", true, u"fr", 0, false},
+      {"loop", false, u"", 0, false},  // redirections that go round end
+      {"missing", false, u"", 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tool::ustring text;
+    EXPECT_EQ(p->get_attr_or_style(tool::make_slice(r.name), text), r.found);
+    if (r.found) EXPECT_EQ(text, r.text);
+    double d = -1;
+    EXPECT_EQ(p->get_attr_or_style(tool::make_slice(r.name), d), r.numeric);
+    if (r.numeric) EXPECT_EQ(d, r.number);
+    EXPECT_EQ(ctl::get_attr_int(p, tool::make_slice(r.name), -7), r.numeric ? int(r.number) : -7);
+    EXPECT_EQ(ctl::get_attr_float(p, tool::make_slice(r.name), 2.5), r.numeric ? r.number : 2.5);
+  }
+  EXPECT_EQ(ctl::get_attr_string(p, tool::make_slice("missing")), u"");
+  double own = 0;
+  EXPECT_FALSE(p->get_attr_number(tool::make_slice("maxlength"), own));
+  EXPECT_TRUE(p->get_attr_number(tool::make_slice("rows"), own));
+  EXPECT_EQ(own, 4);
+}
+
+TEST_F(Parameters, AttrOnAPseudoElementReadsItsOwner) {
+  tool::handle<css_content> gen = new css_content;
+  gen->before = create_element(tag::T_BEFORE);
+  p->set_generated_content(gen);
+  element* before = gen->before;
+  before->set_owner(p);  // as the style resolution hangs it off its element
+  ASSERT_EQ(before->layout_parent(), p);
+  set_var(before, "hint", u"attr(\"title\")");
+  tool::ustring text;
+  ASSERT_TRUE(before->get_attr_or_style(tool::make_slice("hint"), text));
+  EXPECT_EQ(text, u"tip");
+}
+
+TEST_F(Parameters, ParentAttrAtTheRootIsAbsent) {
+  tool::ustring text;
+  EXPECT_FALSE(doc->get_attr_or_style(tool::make_slice("root-parent"), text));
+  EXPECT_FALSE(p->has_disabled_attr());
+  p->attributes.set(symbol_v(ATTR_DISABLED), tool::ustring(u""));
+  EXPECT_TRUE(p->has_disabled_attr());
+}
+
+// A behavior that answers one named method.
+class named_method : public ctl {
+ public:
+  explicit named_method(const char* n) : answers(n) {}
+  bool call_method(view&, element*, const char* name, const tool::value*, int, tool::value& result) override {
+    if (answers != name) return false;
+    result = tool::value(42);
+    return true;
+  }
+  std::string answers;
+};
+
+void keep_event(const platform::win_event_record& r, void* data) {
+  static_cast<std::vector<platform::win_event_record>*>(data)->push_back(r);
+}
+
+TEST_F(Parameters, NamedCallsGoThroughTheChainThenToTheView) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  doc->set_view(v);
+  p->behaviors = new named_method("_notifyWinEvent");
+  p->behaviors->next = new named_method("grow");
+  std::vector<platform::win_event_record> events;
+  platform::take_win_events(keep_event, &events);
+  events.clear();
+  const tool::value one[] = {tool::value(0x8005)};
+  const tool::value two[] = {tool::value(1), tool::value(2)};
+  const tool::value text[] = {tool::value(tool::ustring(u"x"))};
+  tool::value result;
+  EXPECT_TRUE(v->call_behavior_method(p, "grow", nullptr, 0, result));
+  EXPECT_EQ(result.get_int(), 42);
+  // The behavior took the view's own name over.
+  result = tool::value();
+  EXPECT_TRUE(v->call_behavior_method(p, "_notifyWinEvent", one, 1, result));
+  EXPECT_EQ(result.get_int(), 42);
+  p->behaviors = nullptr;
+  result = tool::value();
+  EXPECT_TRUE(v->call_behavior_method(p, "_notifyWinEvent", one, 1, result));
+  EXPECT_TRUE(result.get_bool());
+  EXPECT_FALSE(v->call_behavior_method(nullptr, "_notifyWinEvent", one, 1, result));
+  EXPECT_FALSE(v->call_behavior_method(p, "_notifyWinEvent", two, 2, result));
+  EXPECT_FALSE(v->call_behavior_method(p, "_notifyWinEvent", text, 1, result));
+  EXPECT_FALSE(v->call_behavior_method(p, "grow", nullptr, 0, result));
+  platform::take_win_events(keep_event, &events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, 0x8005u);
+  EXPECT_EQ(events[0].object_id, p->uid);
+  EXPECT_EQ(events[0].child_id, 0);
+  doc->set_view(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The text area, edit and password behaviors in the headless view: scripts
+// of keys and commands against the text, caret, selection and the log of
+// "changing" and "input" notifications they produce.
+#include "engine/html/behaviors/html_ctl_textarea.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/html/behaviors/html_ctl_edit.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/events/html_clipboard_access.h"
+#include "engine/html/events/html_edit_commands.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/events/html_key_names.h"
+#include "engine/html/style/html_used_style.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using namespace html;
+using html::behavior::textarea_ctl;
+
+std::string utf8(const tool::ustring& s) { return std::string(tool::string(s).c_str()); }
+
+// Writes "changing <reason>" and "input <reason>" for the editor's events.
+class change_log : public ctl {
+ public:
+  explicit change_log(std::vector<std::string>* log) : log(log) {}
+  bool on_behavior_event(view&, element*, event_behavior& evt) override {
+    const uint32_t code = evt.code_word & EVENT_CODE_MASK;
+    if (evt.is_sinking()) return false;
+    if (code == behavior::EDIT_CHANGING_EVENT) log->push_back("changing " + std::to_string(evt.reason));
+    return false;
+  }
+  std::vector<std::string>* log;
+};
+
+// Writes "input <reason>" for every "input" the editor posts.
+class posting_view : public dravin_test::test_view {
+ public:
+  bool post_event(const event_behavior& evt, bool replace_equal) override {
+    if ((evt.code_word & EVENT_CODE_MASK) == behavior::EDIT_INPUT_EVENT && log)
+      log->push_back("input " + std::to_string(evt.reason));
+    return dravin_test::test_view::post_event(evt, replace_equal);
+  }
+  std::vector<std::string>* log = nullptr;
+};
+
+class TextArea : public ::testing::Test {
+ public:
+  void SetUp() override {
+    behavior::init_textarea();
+    v->log = &log;
+  }
+  void TearDown() override {
+    if (doc) doc->set_view(nullptr);
+    ctl_factory::reset_registry();
+  }
+  // A document with one editor element "t" of the behavior.
+  textarea_ctl* make(const char* markup, const char* behavior_name = "textarea") {
+    doc = dravin_test::parse(markup);
+    doc->set_view(v);
+    v->root_doc = doc;
+    e = doc->find_by_id(tool::ustring(u"t"));
+    EXPECT_TRUE(e);
+    if (!e) return nullptr;
+    // The style names the behavior, as the master style sheet does.
+    const tool::ustring was = e->attributes.get(symbol_v(ATTR_STYLE));
+    e->attributes.set(symbol_v(ATTR_STYLE), tool::ustring(u"behavior: ") + tool::ustring(behavior_name) + u"; " + was);
+    e->reset_style();
+    {
+      current_view_guard current(v);  // diagnostics go to the view
+      e->get_style(v);
+    }
+    ed = dynamic_cast<textarea_ctl*>(e->behaviors.ptr());
+    if (!ed) return nullptr;
+    event_focus got(e, nullptr, 2, FOCUS_BY_CLICK, false);
+    ed->on_focus(*v, e, got);
+    e->append_behavior(v, new change_log(&log));
+    return ed;
+  }
+  std::string text() {
+    tool::ustring s;
+    ed->get_text(*v, e, s);
+    return utf8(s);
+  }
+  // Types the characters one key press each.
+  void type(const char16_t* chars) {
+    for (const char16_t* c = chars; *c; ++c) {
+      event_key k(e, 2, *c, 0);
+      ed->on_key(*v, e, k);
+    }
+  }
+  bool key_down(const char* name, uint32_t keys = 0) {
+    event_key k(e, 0, uint32_t(key_code_by_name(tool::make_slice(name))), keys);
+    return ed->on_key(*v, e, k);
+  }
+  bool command(const tool::ustring& name, const tool::value& data = tool::value()) {
+    event_command c(e, e);
+    c.command = name;
+    c.value = data;
+    c.code_word = COMMAND_EXEC;
+    return ed->on_command(*v, e, c);
+  }
+  int query(const tool::ustring& name) {
+    event_command c(e, e);
+    c.command = name;
+    c.code_word = COMMAND_CHECK;
+    ed->on_command(*v, e, c);
+    return c.value.get_int(-1);
+  }
+  std::string events() {
+    for (int i = 0; i < 3; ++i) {
+      v->clock->advance(20);
+      v->pump();
+    }
+    v->process_idle();
+    std::string s;
+    for (const std::string& l : log) s += (s.empty() ? "" : ", ") + l;
+    log.clear();
+    return s;
+  }
+  std::string selection() { return std::to_string(ed->selection_start()) + ".." + std::to_string(ed->selection_end()); }
+
+  tool::handle<posting_view> v = new posting_view;
+  tool::handle<document> doc;
+  element* e = nullptr;
+  textarea_ctl* ed = nullptr;
+  std::vector<std::string> log;
+};
+
+constexpr const char* plain = "<div id=t style='white-space: pre-wrap'></div>";
+
+TEST_F(TextArea, AttachFlattensTheContentIntoTwoTextNodes) {
+  ASSERT_TRUE(make("<div id=t style='white-space: pre-wrap'><b>x</b>y</div>"));
+  ASSERT_EQ(e->children.size(), 2);
+  EXPECT_TRUE(e->children[0]->is_text() && e->children[1]->is_text());
+  EXPECT_EQ(text(), "xy");
+  EXPECT_EQ(utf8(static_cast<html::text*>(e->children[1].ptr())->get_text()), "\n");
+  EXPECT_EQ(e->behaviors->get_ctl_type(), CTL_TEXTAREA);
+  tool::ustring kind;
+  EXPECT_TRUE(e->behaviors->get_text_input_kind(e, kind));
+  EXPECT_EQ(kind, u"text|textMultiLine");
+}
+
+TEST_F(TextArea, WhiteSpaceThatFoldsIsRefused) {
+  EXPECT_EQ(make("<div id=t style='white-space: nowrap'>x</div>"), nullptr);
+  EXPECT_EQ(e->behaviors, nullptr);
+  EXPECT_NE(v->debug_lines->text().c_str(), std::string());
+  EXPECT_NE(std::string(v->debug_lines->text().c_str()).find("requires white-space:pre or pre-wrap"),
+            std::string::npos);
+}
+
+// Key and command scripts: the text, the selection and the notifications.
+TEST_F(TextArea, TypingAndRemoving) {
+  struct row {
+    const char* why;
+    const char* markup;
+    std::function<void(TextArea&)> script;
+    const char* text;
+    const char* selection;
+    const char* events;
+    int beeps;
+  } rows[] = {
+      {"typing", plain, [](TextArea& t) { t.type(u"ab"); }, "ab", "2..2", "changing 0, input 0, changing 0, input 0",
+       0},
+      {"a filter of digits refuses letters with a beep", "<div id=t filter='0~9' style='white-space: pre-wrap'></div>",
+       [](TextArea& t) { t.type(u"a1b2"); }, "12", "2..2", "changing 0, input 0, changing 0, input 0", 2},
+      {"a caret and a space refuse spaces only", "<div id=t filter='^ ' style='white-space: pre-wrap'></div>",
+       [](TextArea& t) { t.type(u"a b"); }, "ab", "2..2", "changing 0, input 0, changing 0, input 0", 1},
+      {"pasting through a filter keeps what passes", "<div id=t filter='0~9' style='white-space: pre-wrap'></div>",
+       [](TextArea& t) { t.command(edit_command::paste(), tool::value(tool::ustring(u"a1b2"))); }, "12", "2..2",
+       "changing 0, input 0", 0},
+      {"maxlength 3: a paste is cut, typing at the limit beeps",
+       "<div id=t maxlength=3 style='white-space: pre-wrap'></div>",
+       [](TextArea& t) {
+         t.type(u"ab");
+         t.command(edit_command::paste(), tool::value(tool::ustring(u"xyz")));
+         t.type(u"q");
+       },
+       "abx", "3..3", "changing 0, input 0, changing 0, input 0, changing 0, input 0", 2},
+      {"no maxlength: no limit", plain,
+       [](TextArea& t) {
+         std::u16string many(5000, u'z');
+         t.command(edit_command::paste(), tool::value(tool::ustring(many.c_str())));
+         t.type(u"!");
+       },
+       nullptr, "5001..5001", "changing 0, input 0, changing 0, input 0", 0},
+      {"typing over a selection removes it first", plain,
+       [](TextArea& t) {
+         t.type(u"abc");
+         t.events();
+         t.ed->select_range(*t.v, 1, 3);
+         t.type(u"x");
+       },
+       "ax", "2..2", "changing 3, input 3, changing 0, input 0", 0},
+      {"backspace and delete", plain,
+       [](TextArea& t) {
+         t.type(u"abcd");
+         t.events();
+         t.key_down("ArrowLeft");
+         t.command(edit_command::delete_prev());
+         t.command(edit_command::delete_next());
+       },
+       "ab", "2..2", "changing 2, input 2, changing 2, input 2", 0},
+      {"enter inserts a line break", plain,
+       [](TextArea& t) {
+         t.type(u"a");
+         t.key_down("Enter");
+         t.type(u"b");
+       },
+       "a\nb", "3..3", "changing 0, input 0, changing 0, input 0, changing 0, input 0", 0},
+      {"a typed tab is refused", plain, [](TextArea& t) { t.type(u"\t"); }, "", "0..0", "", 1},
+      {"arrow right collapses a backwards selection at its later end", plain,
+       [](TextArea& t) {
+         t.type(u"abcd");
+         t.ed->select_range(*t.v, 3, 1);
+         t.key_down("ArrowRight");
+       },
+       "abcd", "3..3", "changing 0, input 0, changing 0, input 0, changing 0, input 0, changing 0, input 0", 0},
+      {"shift extends, home and end go by lines", plain,
+       [](TextArea& t) {
+         t.ed->set_text(*t.v, t.e, tool::make_slice(u"one\ntwo"));
+         t.ed->select_range(*t.v, 5, 5);
+         t.key_down("End", KEY_STATE_SHIFT);
+       },
+       "one\ntwo", "5..7", "", 0},
+      {"select all takes the whole text", plain,
+       [](TextArea& t) {
+         std::u16string many(40000, u'x');
+         t.ed->set_text(*t.v, t.e, tool::slice<char16_t>(many.c_str(), many.size()));
+         t.command(edit_command::select_all());
+       },
+       nullptr, "0..40000", "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    v->beeps.clear();
+    log.clear();
+    ASSERT_TRUE(make(r.markup));
+    r.script(*this);
+    if (r.text) EXPECT_EQ(text(), r.text);
+    EXPECT_EQ(selection(), r.selection);
+    EXPECT_EQ(events(), r.events);
+    EXPECT_EQ(int(v->beeps.size()), r.beeps);
+    doc->set_view(nullptr);
+  }
+}
+
+TEST_F(TextArea, ArrowDownKeepsItsColumn) {
+  ASSERT_TRUE(make(plain));
+  ed->set_text(*v, e, tool::make_slice(u"long line\nab\nanother"));
+  ed->select_range(*v, 6, 6);
+  key_down("ArrowDown");
+  EXPECT_EQ(selection(), "12..12");  // the end of the short line
+  key_down("ArrowDown");
+  EXPECT_EQ(selection(), "19..19");  // back at column 6
+  EXPECT_FALSE(key_down("ArrowDown") && selection() != "19..19");
+}
+
+TEST_F(TextArea, UndoSteps) {
+  ASSERT_TRUE(make(plain));
+  // Three letters typed at one place undo as one step.
+  type(u"abc");
+  events();
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(events(), "input 4");
+  EXPECT_FALSE(ed->can_undo());
+  EXPECT_EQ(query(edit_command::undo()), 2);
+  // Three backspaces: one undo restores the three letters, selected.
+  type(u"wxyz");
+  for (int i = 0; i < 3; ++i) command(edit_command::delete_prev());
+  EXPECT_EQ(text(), "w");
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "wxyz");
+  EXPECT_EQ(selection(), "1..4");
+  // Selecting a word and typing over it is one step.
+  ed->set_text(*v, e, tool::make_slice(u"one two"));
+  ed->select_range(*v, 4, 7);
+  type(u"x");
+  EXPECT_EQ(text(), "one x");
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "one two");
+  EXPECT_EQ(selection(), "4..7");
+  EXPECT_FALSE(ed->can_undo());
+  // Redo is never offered.
+  EXPECT_EQ(query(edit_command::redo()), 2);
+  tool::value result;
+  EXPECT_TRUE(ed->call_method(*v, e, "doRedo", nullptr, 0, result));
+  EXPECT_TRUE(result.get_bool());
+  EXPECT_EQ(text(), "one two");
+}
+
+TEST_F(TextArea, SetTextKeepsHistoryOnlyForTheSameText) {
+  ASSERT_TRUE(make("<div id=t maxlength=5 style='white-space: pre-wrap'></div>"));
+  type(u"ab");
+  ed->set_text(*v, e, tool::make_slice(u"ab"));
+  EXPECT_TRUE(ed->can_undo());
+  ed->set_text(*v, e, tool::make_slice(u"abcdefg"));
+  EXPECT_FALSE(ed->can_undo());
+  EXPECT_EQ(text(), "abcde");
+  EXPECT_EQ(events(), "changing 0, input 0, changing 0, input 0");  // set_text sends nothing
+}
+
+TEST_F(TextArea, OneRecordPerComposition) {
+  ASSERT_TRUE(make(plain));
+  ed->set_text(*v, e, tool::make_slice(u"a"));
+  ed->select_range(*v, 1, 1);
+  events();
+  event_key update(e, 3, 0, 0);
+  update.composition.chars = tool::make_slice(u"ka");
+  ed->on_key(*v, e, update);
+  EXPECT_EQ(text(), "aka");
+  update.composition.chars = tool::make_slice(u"kan");
+  ed->on_key(*v, e, update);
+  EXPECT_EQ(text(), "akan");
+  event_key end(e, 4, 0, 0);
+  end.composition.chars = tool::make_slice(u"K");
+  ed->on_key(*v, e, end);
+  EXPECT_EQ(text(), "aK");
+  EXPECT_EQ(events(), "changing 1, changing 0, input 0, input 1");
+  ASSERT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "a");
+  EXPECT_FALSE(ed->can_undo());
+}
+
+TEST_F(TextArea, SizesFromColsAndRows) {
+  struct row {
+    const char* markup;
+    int width, height;
+  } rows[] = {
+      {"<div id=t style='white-space: pre-wrap; font-size: 16px'></div>", 300, 150},
+      {"<div id=t cols=10 rows=2 style='white-space: pre-wrap; font-size: 16px; line-height: 16px'></div>", 120, 42},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(make(r.markup));
+    int w = 0, h = 0;
+    EXPECT_TRUE(ed->get_intrinsic_width(*v, e, w));
+    EXPECT_TRUE(ed->get_intrinsic_height(*v, e, h));
+    EXPECT_EQ(w, r.width) << r.markup;
+    EXPECT_EQ(h, r.height) << r.markup;
+    doc->set_view(nullptr);
+  }
+}
+
+TEST_F(TextArea, CaretContrastsWithTheText) {
+  struct row {
+    const char* color;
+    gool::argb caret;
+  } rows[] = {
+      {"white", gool::argb(0, 0, 0, 255)},  // brightness above 196: inverted
+      {"rgb(100,100,100)", gool::argb(255, 255, 255, 255)},
+      {"rgb(150,150,150)", gool::argb(0, 0, 0, 255)},
+      {"rgb(10,20,30)", gool::argb(245, 235, 225, 255)},  // below 64: inverted
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(make(
+        ("<div id=t style='white-space: pre-wrap; text-selection-caret-color: " + std::string(r.color) + "'></div>")
+            .c_str()));
+    const gool::argb c = ed->caret_color(v);
+    EXPECT_TRUE(c.r == r.caret.r && c.g == r.caret.g && c.b == r.caret.b && c.a == 255) << r.color;
+    doc->set_view(nullptr);
+  }
+}
+
+TEST_F(TextArea, CaretBlinksOnTheClock) {
+  ASSERT_TRUE(make(plain));
+  e->set_state(v, ui_state(STATE_FOCUS));
+  event_focus got(e, nullptr, 2, FOCUS_BY_CLICK, false);
+  ed->on_focus(*v, e, got);
+  EXPECT_EQ(ed->caret_state.val(), 2);
+  std::vector<int> states;
+  for (int i = 0; i < 3; ++i) {
+    v->clock->advance(500);
+    v->pump();
+    states.push_back(ed->caret_state.val());
+  }
+  EXPECT_EQ(states, std::vector<int>({1, 2, 1}));
+  // A selection stops the blinking at the next tick.
+  type(u"ab");
+  ed->select_range(*v, 0, 2);
+  v->clock->advance(500);
+  v->pump();
+  EXPECT_EQ(ed->caret_state.val(), 0);
+  event_focus lost(e, nullptr, 3, 0, false);
+  ed->on_focus(*v, e, lost);
+  EXPECT_EQ(ed->caret_state.val(), 0);
+}
+
+TEST_F(TextArea, ScriptCalls) {
+  ASSERT_TRUE(make(plain));
+  tool::value r;
+  const tool::value hello[] = {tool::value(tool::ustring(u"hello"))};
+  EXPECT_TRUE(ed->call_method(*v, e, "appendText", hello, 1, r));
+  EXPECT_EQ(text(), "hello");
+  const tool::value range[] = {tool::value(4), tool::value(1)};
+  EXPECT_TRUE(ed->call_method(*v, e, "setSelection", range, 2, r));
+  EXPECT_TRUE(ed->call_method(*v, e, "selectionStart", nullptr, 0, r));
+  EXPECT_EQ(r.get_int(), 1);
+  EXPECT_TRUE(ed->call_method(*v, e, "selectionEnd", nullptr, 0, r));
+  EXPECT_EQ(r.get_int(), 4);
+  EXPECT_TRUE(ed->call_method(*v, e, "selectionText", nullptr, 0, r));
+  EXPECT_EQ(r.get_string(), u"ell");
+  const tool::value no[] = {tool::value(false)};
+  r = tool::value();
+  EXPECT_TRUE(ed->call_method(*v, e, "copy", no, 1, r));
+  EXPECT_TRUE(r.get_bool());  // asked only
+  EXPECT_TRUE(ed->call_method(*v, e, "canRedo", nullptr, 0, r));
+  EXPECT_FALSE(r.get_bool());
+  EXPECT_FALSE(ed->call_method(*v, e, "nothing", nullptr, 0, r));
+}
+
+TEST_F(TextArea, CopyAndPasteThroughTheClipboard) {
+  ASSERT_TRUE(make(plain));
+  type(u"copy me");
+  ed->select_range(*v, 0, 4);
+  ASSERT_TRUE(command(edit_command::copy()));
+  tool::ustring got;
+  ASSERT_TRUE(clipboard::get_text(got));
+  EXPECT_EQ(got, u"copy");
+  ed->select_range(*v, 7, 7);
+  ASSERT_TRUE(command(edit_command::paste()));
+  EXPECT_EQ(text(), "copy mecopy");
+  ed->select_range(*v, 0, 5);
+  ASSERT_TRUE(command(edit_command::cut()));
+  EXPECT_EQ(text(), "mecopy");
+}
+
+TEST_F(TextArea, ReplacementMenuItemReplacesTheSelectedWord) {
+  ASSERT_TRUE(make("<div id=t style='white-space: pre-wrap'></div><menu><li id=r class=replacement>there</li></menu>"));
+  ed->set_text(*v, e, tool::make_slice(u"hello thre"));
+  ed->select_range(*v, 6, 10);
+  event_behavior click(doc->find_by_id(tool::ustring(u"r")), e, 11, 0);
+  EXPECT_TRUE(ed->on_behavior_event(*v, e, click));
+  EXPECT_EQ(text(), "hello there");
+}
+
+// The password keeps the real characters and shows masks.
+TEST_F(TextArea, PasswordMasks) {
+  struct row {
+    const char* markup;
+    const char16_t* shown;
+    int value_text_units;
+  } rows[] = {
+      {"<div id=t value='secret' style='white-space: pre'></div>", u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF", 6},
+      {"<div id=t value='ab' password-char='*' style='white-space: pre'></div>", u"**", 2},
+      {"<div id=t value='\xF0\x9F\x98\x80' style='white-space: pre'></div>", u"\u25CF", 2},  // one astral character
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    ASSERT_TRUE(make(r.markup, "password"));
+    EXPECT_EQ(e->behaviors->get_ctl_type(), CTL_PASSWORD);
+    ASSERT_EQ(e->children.size(), 1);
+    EXPECT_EQ(static_cast<html::text*>(e->children[0].ptr())->get_text(), tool::ustring(r.shown));
+    tool::ustring masks;
+    EXPECT_TRUE(e->behaviors->get_value_text(*v, e, masks));
+    EXPECT_EQ(masks.length(), r.value_text_units);
+    doc->set_view(nullptr);
+  }
+  ASSERT_TRUE(make("<div id=t value='pw' style='white-space: pre'></div>", "password"));
+  tool::value value;
+  ASSERT_TRUE(ed->get_value(*v, e, value));
+  EXPECT_EQ(value.get_string(), u"pw");
+  type(u"x");
+  EXPECT_EQ(static_cast<html::text*>(e->children[0].ptr())->get_text(), u"\u25CF\u25CF\u25CF");
+  // Copy and cut only beep; nothing reaches the clipboard.
+  clipboard::put_text(tool::make_slice(u"before"));
+  v->beeps.clear();
+  ed->select_range(*v, 0, 3);
+  EXPECT_FALSE(command(edit_command::copy()));
+  EXPECT_FALSE(command(edit_command::cut()));
+  EXPECT_EQ(v->beeps.size(), 2u);
+  tool::ustring got;
+  clipboard::get_text(got);
+  EXPECT_EQ(got, u"before");
+  // Its selection is never dragged out.
+  event_mouse down(e, 4, {}, 1, 0, 0);
+  ed->drag_candidate = 1;
+  event_mouse drag(e, 254, {}, 1, 0, 0);
+  EXPECT_FALSE(ed->on_mouse(*v, e, drag));
+  EXPECT_EQ(text(), "xpw");  // focus put the caret at the start
+}
+
+TEST_F(TextArea, EditIsOneLineOfOneNode) {
+  ASSERT_TRUE(make("<div id=t value='abc' style='white-space: pre'></div>", "edit"));
+  ASSERT_EQ(e->children.size(), 1);
+  EXPECT_EQ(text(), "abc");
+  EXPECT_EQ(e->behaviors->get_ctl_type(), CTL_EDIT);
+  ed->select_range(*v, 3, 3);
+  EXPECT_FALSE(key_down("Enter"));  // a carriage return is refused
+  EXPECT_EQ(text(), "abc");
+  int w = 0;
+  doc->find_by_id(tool::ustring(u"t"))->attributes.set(gool::symbol_of("size"), tool::ustring(u"0"));
+  EXPECT_TRUE(ed->get_intrinsic_width(*v, e, w));
+  EXPECT_EQ(w, 150);
+}
+
+}  // namespace

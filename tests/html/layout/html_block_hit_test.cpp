@@ -1,0 +1,133 @@
+// Hit testing over a block's stacked children (the sorted search against
+// the walk over every child) and the flow "null", which keeps its children
+// but lays none of them out.
+#include <gtest/gtest.h>
+
+#include "engine/html/css/html_css_keywords.h"
+#include "engine/html/layout/html_block_null.h"
+#include "tests/support/flow_fixture.h"
+
+namespace {
+
+using dravin_test::px;
+
+struct BlockHitTest : dravin_test::flow_fixture, ::testing::Test {
+  // A default block of `n` children 20 px high with 10 px margins below
+  // each (so a 10 px gap lies under every child).
+  html::block* stacked(int n) {
+    html::element* p = container(html::flow_default);
+    for (int i = 0; i < n; ++i) child(p, "100px", "20px", "c" + std::to_string(i))->c_style->margin[3] = px(10);
+    lay_out(p, 200);
+    return static_cast<html::block*>(p);
+  }
+  std::string hit(html::element* p, int x, int y, html::hit_flag f) {
+    html::element* e = p->find_element_at(&v, {x, y}, html::HIT_ANY, f);
+    return e ? dom.name_of(e) : "-";
+  }
+};
+
+TEST_F(BlockHitTest, SortedSearchAgreesWithTheWalkOverEveryChild) {
+  for (int n : {1, 2, 8, 9, 40}) {
+    SCOPED_TRACE(n);
+    html::block* p = stacked(n);
+    for (int y = -5; y < n * 30 + 5; y += 3) {
+      SCOPED_TRACE(y);
+      const html::hit_flag f = html::HIT_EXACT;
+      html::element* sorted = p->find_child_at_sorted(&v, {50, y}, html::HIT_ANY, f);
+      html::element* linear = p->find_child_at(&v, {50, y}, html::HIT_ANY, f);
+      EXPECT_EQ(sorted, linear);
+      // Which child a point inside a box hits, by arithmetic.
+      const bool in_box = y >= 0 && y % 30 < 20 && y < n * 30;
+      EXPECT_EQ(sorted ? dom.name_of(sorted) : "-", in_box ? "c" + std::to_string(y / 30) : "-");
+    }
+  }
+}
+
+// A child that answers itself wherever it is asked: shows which child a
+// search that may settle for the nearest one asks.
+class answering_child : public dravin_test::layout_stand_in {
+ public:
+  html::element* find_element_at(html::view*, gool::geom::point_t<int>, html::hit_mode, html::hit_flag) override {
+    return this;
+  }
+};
+
+TEST_F(BlockHitTest, AGapGivesNothingExactlyAndTheNearestChildOtherwise) {
+  html::block* p = stacked(12);
+  EXPECT_EQ(hit(p, 50, 25, html::HIT_EXACT), "box");  // the gap: the block itself
+  EXPECT_EQ(p->find_child_at_sorted(&v, {50, 25}, html::HIT_ANY, html::HIT_EXACT), nullptr);
+  EXPECT_EQ(p->find_child_at_sorted(&v, {50, 1000}, html::HIT_ANY, html::HIT_NEAREST), nullptr);
+
+  html::element* q = container(html::flow_default, "q");
+  for (int i = 0; i < 3; ++i) {
+    auto* c = stand_in(q, new answering_child, "a" + std::to_string(i));
+  }
+  lay_out(q, 200);
+  auto* b = static_cast<html::block*>(q);
+  const int top1 = q->layout_child_at(1)->placed_pos(&v).y;
+  // Without exact, the walk asks the child nearest to the point by margin
+  // box (the stand-ins stack 20 px high, no wider than their content); the
+  // sorted search the child holding the point's y.
+  EXPECT_EQ(dom.name_of(b->find_child_at(&v, {top1 / 4, top1 / 4}, html::HIT_ANY, html::HIT_NEAREST)), "a0");
+  EXPECT_EQ(dom.name_of(b->find_child_at(&v, {5, top1 + 13}, html::HIT_ANY, html::HIT_NEAREST)), "a1");
+  EXPECT_EQ(dom.name_of(b->find_child_at_sorted(&v, {50, top1 + 1}, html::HIT_ANY, html::HIT_NEAREST)), "a1");
+  EXPECT_EQ(dom.name_of(b->find_child_at(&v, {50, 100000}, html::HIT_ANY, html::HIT_NEAREST)), "a2");
+}
+
+TEST_F(BlockHitTest, HiddenAndPositionedChildrenAreNeverFound) {
+  html::element* p = container(html::flow_default);
+  for (int i = 0; i < 15; ++i) {
+    html::element* c = child(p, "100px", "20px", "c" + std::to_string(i));
+    if (i == 11) continue;
+    if (i % 3 == 0) c->c_style->visibility = int(html::kw::visibility::hidden);
+    if (i % 3 != 0)
+      c->c_style->position = int(i % 3 == 1 ? html::kw::position::relative : html::kw::position::absolute);
+  }
+  lay_out(p, 200);
+  auto* b = static_cast<html::block*>(p);
+  html::element* only = p->layout_child_at(11);
+  const int y = only->placed_pos(&v).y + 5;
+  EXPECT_EQ(b->find_child_at_sorted(&v, {50, y}, html::HIT_ANY, html::HIT_EXACT), only);
+  EXPECT_EQ(b->find_child_at(&v, {50, y}, html::HIT_ANY, html::HIT_EXACT), only);
+  EXPECT_EQ(b->find_child_at_sorted(&v, {50, y - 60}, html::HIT_ANY, html::HIT_EXACT), nullptr);
+  EXPECT_EQ(b->find_child_at(&v, {50, y - 60}, html::HIT_ANY, html::HIT_EXACT), nullptr);
+}
+
+TEST_F(BlockHitTest, OverlappingChildrenHitTheLaterOneInTheWalk) {
+  html::element* p = container(html::flow_default);
+  child(p, "100px", "40px", "a");
+  child(p, "100px", "40px", "b")->c_style->margin[1] = px(-20);
+  lay_out(p, 200);
+  EXPECT_EQ(dom.name_of(static_cast<html::block*>(p)->find_child_at(&v, {50, 30}, html::HIT_ANY, html::HIT_EXACT)),
+            "b");
+}
+
+TEST_F(BlockHitTest, TheNullFlowKeepsItsChildrenUnmeasured) {
+  html::element* p = container(html::flow_null);
+  html::element* a = child(p, "100px", "40px", "a");
+  html::element* b = child(p, "50px", "30px", "b");
+  lay_out(p, 300, 80);
+  ASSERT_EQ(p->layout_type(), html::flow_null);
+  EXPECT_TRUE(p->is_of_type(html::null_layout::class_id()));
+  EXPECT_TRUE(p->is_of_type(html::block::class_id()));
+  EXPECT_EQ(std::string(p->class_name().start, p->class_name().length), "null_layout");
+  EXPECT_EQ(p->layout_child_count(), 2);
+  EXPECT_TRUE(a->has_layout());
+  EXPECT_TRUE(b->has_layout());
+  // Nothing measured or moved the children.
+  EXPECT_EQ(a->ldata->dim.x, 0);
+  EXPECT_EQ(b->ldata->pos.y, 0);
+  EXPECT_EQ(p->set_width(&v, 300), 0);
+  EXPECT_EQ(p->ldata->dim.x, 300);
+  EXPECT_EQ(p->ldata->dim.y, 80);
+  EXPECT_EQ(p->ldata->dim_min.x.val(), 0);
+  EXPECT_FALSE(p->ldata->dim_min.y.is_defined());
+  EXPECT_EQ(p->ldata->layout_dim, gool::geom::size_t<int>(300, 0));
+  EXPECT_EQ(p->set_height(&v, 80), 300);
+  const auto kept = p->ldata->layout_dim;
+  EXPECT_EQ(kept, gool::geom::size_t<int>(300, 80));
+  EXPECT_EQ(p->set_height(&v, 80), 300);
+  EXPECT_EQ(p->ldata->layout_dim, kept);
+}
+
+}  // namespace

@@ -1,0 +1,639 @@
+// Tables: the sorting of a table's children into sections, the cell grid
+// with its spans and bounds, the column measurement and widths, the row
+// passes (the fixed layout included), hit testing and navigation over the
+// placed grid, and the drawing of the visible rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block_table.h"
+#include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_block_table_row.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_headless_view.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+using point = gool::geom::point_t<int>;
+
+// A headless view that answers one page from memory.
+class page_view : public html::headless_view {
+ public:
+  explicit page_view(std::string text) : headless_view(html::sizei(800, 600)), page(std::move(text)) {}
+  bool serve(html::request* rq) override {
+    rq->view = this;
+    rq->data.clear();
+    for (char ch : page) rq->data.push((unsigned char)ch);
+    rq->status = 200;
+    rq->done.store(1);
+    return true;
+  }
+  std::string page;
+};
+
+struct box {
+  int x, y, w, h;
+  bool operator==(const box& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+std::ostream& operator<<(std::ostream& os, const box& b) {
+  return os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
+}
+
+struct TableTest : ::testing::Test {
+  const dravin_test::dom_fixture names;  // the tag names the parser knows
+  tool::handle<page_view> v;
+
+  // Loads the body markup under a plain style sheet and lays it out at
+  // 800 pixels.
+  html::document* load(const std::string& css, const std::string& body) {
+    v = new page_view(
+        "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;font:16px/20px \"DejaVu "
+        "Sans\"} " +
+        css + "</style></head><body>" + body + "</body></html>");
+    EXPECT_TRUE(v->load_file(tool::string("page.html")));
+    html::document* d = v->doc();
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 800));
+    return d;
+  }
+  html::element* el(const char* id) {
+    html::element* e = v->doc()->find_by_id(tool::ustring(tool::string(id)));
+    EXPECT_NE(e, nullptr) << id;
+    return e;
+  }
+  // The border box in document coordinates.
+  box at(const char* id) {
+    html::element* e = el(id);
+    const html::layout_data& d = *e->ldata;
+    const point p = e->position_in(nullptr);
+    return box{p.x - d.offset_x(), p.y - d.offset_y(), d.dim.x + d.offset_x() + d.outer_right_inset(),
+               d.dim.y + d.offset_y() + d.outer_bottom_inset()};
+  }
+  html::block_table_body* body(const char* id) {
+    html::element* e = el(id);
+    EXPECT_TRUE(e->is_table_body()) << id;
+    return static_cast<html::block_table_body*>(e);
+  }
+  html::block_table::layout_data& table(const char* id) {
+    html::block_table* t = static_cast<html::block_table*>(el(id));
+    EXPECT_NE(t->table_data(), nullptr);
+    return *t->table_data();
+  }
+  // The layout children of an element as their ids (or tags).
+  std::string order(html::element* e) {
+    std::string out;
+    tool::array<tool::handle<html::element>> kids;
+    e->collect_layout_children(kids);
+    for (const tool::handle<html::element>& k : kids) {
+      if (!out.empty()) out += " ";
+      const tool::ustring id = k->get_id_attr();
+      out += id.length() ? std::string(tool::string(id).c_str()) : std::string(html::tag::symbol_name(k->tag).c_str());
+    }
+    return out;
+  }
+  // Each row's slots: the id of a cell starting there, "+" covered, "." free.
+  std::string grid(html::block_table_body* b) {
+    std::string out;
+    const auto* d = b->body_data();
+    for (const html::table_row& r : d->rows) {
+      if (!out.empty()) out += "|";
+      for (int j = 0; j < d->column_count(); ++j) {
+        const html::element* c = j < r.cells.size() ? r.cells[j].el.ptr() : nullptr;
+        out += !c                                            ? "."
+               : c == html::block_table_body::spanned_cell() ? "+"
+                                                             : std::string(tool::string(c->get_id_attr()).c_str());
+      }
+    }
+    return out;
+  }
+};
+
+const char* plain = "table{border-spacing:0;padding:0} td{padding:0}";
+
+TEST_F(TableTest, SectionsAreSortedAsTheyArrive) {
+  struct row {
+    const char* why;
+    const char* markup;
+    const char* order;
+  };
+  const row rows[] = {
+      {"head, foot, body: the body goes before the footer",
+       "<thead id=h><tr><td></td></tr></thead><tfoot id=f><tr><td></td></tr></tfoot><tbody "
+       "id=b><tr><td></td></tr></tbody>",
+       "h b f"},
+      {"body, head: the head is appended, not moved up",
+       "<tbody id=b><tr><td></td></tr></tbody><thead id=h><tr><td></td></tr></thead>", "b h"},
+      {"only footers: a later body goes after them",
+       "<tfoot id=f1><tr><td></td></tr></tfoot><tfoot id=f2><tr><td></td></tr></tfoot><tbody "
+       "id=b><tr><td></td></tr></tbody>",
+       "f1 f2 b"},
+      {"a caption keeps its place of arrival", "<tbody id=b><tr><td></td></tr></tbody><caption id=c>c</caption>",
+       "b c"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(plain, std::string("<table id=t>") + r.markup + "</table>");
+    EXPECT_EQ(order(el("t")), r.order);
+  }
+}
+
+// The markup reader puts rows of a table into a TBODY of their own: rows
+// that script appends to the table straight are the anonymous section's.
+TEST_F(TableTest, RowsInTheTableShareOneAnonymousBody) {
+  auto rows_into = [&](html::element* t, std::vector<const char*> ids) {
+    for (const char* id : ids) {
+      tool::handle<html::element> tr = html::create_element(html::tag_id(html::tag::T_TR));
+      tr->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(tool::string(id)));
+      tr->append_child(html::create_element(html::tag_id(html::tag::T_TD)), nullptr);
+      t->append_child(tr, nullptr);
+    }
+    html::document* d = v->doc();
+    d->drop_layout_tree(v, true);
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 800));
+  };
+  load(plain, "<table id=t><caption id=c>c</caption></table>");
+  html::element* t = el("t");
+  rows_into(t, {"r1", "r2", "r3"});
+  ASSERT_EQ(t->layout_child_count(), 2);
+  html::element* b = t->layout_child_at(1);
+  EXPECT_TRUE(b->is_table_body());
+  EXPECT_TRUE(b->is_synthetic());
+  EXPECT_EQ(order(b), "r1 r2 r3");
+  // Each row keeps the table as its parent, knows its section and draws
+  // from its own row record (its layout index, not its child index).
+  EXPECT_EQ(el("r2")->parent_element(), t);
+  EXPECT_EQ(static_cast<html::block_table_row*>(el("r2"))->find_table_body(), b);
+  EXPECT_EQ(el("r2")->flags.layout_index, 1);
+
+  // A row after an explicit footer joins the footer.
+  load(plain, "<table id=t><tfoot id=f><tr id=r1><td></td></tr></tfoot></table>");
+  rows_into(el("t"), {"r2"});
+  EXPECT_EQ(order(el("t")), "f");
+  EXPECT_EQ(order(el("f")), "r1 r2");
+}
+
+TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
+  load(plain,
+       "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td "
+       "style='height:20px'></td></tr></tbody></table>");
+  const std::string out = v->debug_lines->text().c_str();
+  EXPECT_NE(out.find("<div> element is not expected in <table>\n"), std::string::npos) << out;
+  EXPECT_EQ(order(el("t")), "x b");
+  EXPECT_EQ(at("x").h, 10);
+  EXPECT_EQ(at("b").y, at("x").y + 10);
+}
+
+TEST_F(TableTest, SpanGrid) {
+  struct row {
+    const char* why;
+    const char* markup;
+    const char* grid;
+  };
+  const row rows[] = {
+      {"A spanning two rows pushes D to column 1",
+       "<tr><td id=A rowspan=2></td><td id=B></td></tr><tr><td id=D></td></tr>", "AB|+D"},
+      {"colspan 3 widens a two-column table", "<tr><td id=A></td><td id=B></td></tr><tr><td id=C colspan=3></td></tr>",
+       "AB.|C++"},
+      {"a rowspan below the last row makes no rows", "<tr><td id=A></td><td id=B rowspan=3></td></tr>", "AB"},
+      {"rowspan 0 and -1 and junk count 1",
+       "<tr><td id=A rowspan=0></td><td id=B rowspan=-1></td><td id=C rowspan=x></td></tr><tr><td id=D></td></tr>",
+       "ABC|D.."},
+      {"covered slots are passed over by later cells",
+       "<tr><td id=A colspan=2 rowspan=2></td><td id=B></td></tr><tr><td id=C></td><td id=D></td></tr>", "A+B.|++CD"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(plain, std::string("<table><tbody id=b>") + r.markup + "</tbody></table>");
+    EXPECT_EQ(grid(body("b")), r.grid);
+  }
+  // The trailing span is clamped to the last row.
+  load(plain, "<table><tbody id=b><tr><td id=A></td><td id=B rowspan=3></td></tr></tbody></table>");
+  int r0 = -1, r1 = -1, c0 = -1, c1 = -1;
+  ASSERT_TRUE(body("b")->get_cell_extent(el("B"), r0, r1, c0, c1));
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 0);
+  EXPECT_EQ(c0, 1);
+  EXPECT_EQ(c1, 1);
+}
+
+TEST_F(TableTest, SpanAttributes) {
+  struct row {
+    const char* text;
+    int span;
+  };
+  const row rows[] = {{nullptr, 1}, {"2", 2}, {" 7", 7},        {"0", 1},
+                      {"-1", 1},    {"x", 1}, {"50000", 20000}, {"99999999999999999999", 20000},
+                      {"3px", 3}};
+  for (const row& r : rows) {
+    tool::handle<html::element> e = html::create_element(html::tag_id(html::tag::T_TD));
+    if (r.text) e->attributes.set(html::symbol_v(html::ATTR_ROWSPAN), tool::ustring(tool::string(r.text)));
+    EXPECT_EQ(html::table_span_of(e, html::ATTR_ROWSPAN), r.span) << (r.text ? r.text : "(none)");
+  }
+}
+
+TEST_F(TableTest, AHostileTableStaysWithinBoundedMemory) {
+  // Cells that ask for 20000 rows and columns each make no rows below the
+  // markup's and cut the columns to what the grid's bound leaves.
+  std::string rows;
+  for (int i = 0; i < 4; ++i)
+    rows += "<tr><td rowspan=20000 colspan=20000></td><td colspan=20000></td><td rowspan=20000></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  const auto* d = body("b")->body_data();
+  EXPECT_EQ(d->rows.size(), 4);
+  int64_t slots = 0;
+  for (const html::table_row& r : d->rows) slots += r.cells.size();
+  EXPECT_LE(int64_t(d->rows.size()) * d->column_count(), html::block_table_body::max_slots * 2);
+  EXPECT_LE(slots, html::block_table_body::max_slots * 2);
+}
+
+TEST_F(TableTest, GridQueries) {
+  load(plain,
+       "<table><thead id=h><tr><td id=H>h</td></tr></thead><tbody id=b><tr><td id=A rowspan=2><b id=in>x</b></td>"
+       "<td id=B></td></tr><tr><td id=D></td></tr></tbody></table>");
+  html::block_table_body* b = body("b");
+  EXPECT_EQ(b->get_cell(0, 0), el("A"));
+  EXPECT_EQ(b->get_cell(1, 0), nullptr);  // covered
+  EXPECT_EQ(b->get_cell(1, 1), el("D"));
+  EXPECT_EQ(b->get_cell(2, 0), nullptr);
+  EXPECT_EQ(b->get_cell(0, 5), nullptr);
+  int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  EXPECT_EQ(b->find_cell(1, 0, r0, r1, c0, c1), el("A"));
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 1);
+  EXPECT_EQ(c1, 0);
+  // An element inside a cell answers that cell's extent; a cell of another
+  // section none.
+  ASSERT_TRUE(b->get_cell_extent(el("in"), r0, r1, c0, c1));
+  EXPECT_EQ(r1, 1);
+  EXPECT_FALSE(b->get_cell_extent(el("H"), r0, r1, c0, c1));
+  int nr = 0, nc = 0;
+  EXPECT_TRUE(b->get_dimensions(nr, nc));
+  EXPECT_EQ(nr, 2);
+  EXPECT_EQ(nc, 2);
+
+  // In an anonymous section the rows' parent is the table.
+  load(plain, "<table><tr><td id=A><i id=in>x</i></td><td id=B colspan=2></td></tr></table>");
+  html::block_table_body* anon = static_cast<html::block_table_body*>(el("A")->layout_parent()->layout_parent());
+  ASSERT_TRUE(anon->get_cell_extent(el("in"), r0, r1, c0, c1));
+  EXPECT_EQ(c0, 0);
+  ASSERT_TRUE(anon->get_cell_extent(el("B"), r0, r1, c0, c1));
+  EXPECT_EQ(c0, 1);
+  EXPECT_EQ(c1, 2);
+}
+
+TEST_F(TableTest, ColumnWeights) {
+  struct row {
+    const char* width;
+    int weight;
+  };
+  const row rows[] = {{"2*", 2000}, {"25%", 250}, {"50.7%", 500}, {"100%", 1000}, {"40px", 0}, {"auto", 0}};
+  for (const row& r : rows) {
+    load(plain, std::string("<table id=t style='width:400px'><tr><td style='width:") + r.width +
+                    "'></td><td></td></tr></table>");
+    EXPECT_EQ(table("t").cols[0].weight.val(), r.weight) << r.width;
+  }
+  // Weights far beyond a wide table's space are held within 32 bits.
+  std::string cells;
+  for (int i = 0; i < 50; ++i) cells += "<td style='width:2000000*'></td>";
+  load(plain, "<table id=t style='width:500px'><tr>" + cells + "</tr></table>");
+  int sum = 0;
+  for (const html::table_column& c : table("t").cols) {
+    EXPECT_GE(c.width, 0);
+    sum += c.width;
+  }
+  EXPECT_EQ(sum, 500);
+}
+
+TEST_F(TableTest, SpanningDeficitIsSharedByTheColumnsWidths) {
+  // Columns (50, 80) and (100, 150); a cell over both needs 300: the first
+  // gets 130 × 200 / 250, the second 250 × 96 / 120 of what is left.
+  html::table_column cols[2];
+  cols[0].min = 50;
+  cols[0].max = 80;
+  cols[1].min = 100;
+  cols[1].max = 150;
+  html::table_metrics need;
+  need.min = 300;
+  html::raise_spanned_columns(cols, 0, 1, need);
+  EXPECT_EQ(cols[0].min.val(), 104);
+  EXPECT_EQ(cols[1].min.val(), 200);
+  EXPECT_EQ(cols[0].max.val(), 80);
+
+  // A share smaller than what a column has never lowers it: (50, 80) and
+  // (300, 300) for 320 offer the first 130 × 20 / 600 = 4.
+  html::table_column low[2];
+  low[0].min = 50;
+  low[0].max = 80;
+  low[1].min = 300;
+  low[1].max = 300;
+  need.min = 320;
+  html::raise_spanned_columns(low, 0, 1, need);
+  EXPECT_EQ(low[0].min.val(), 50);
+  EXPECT_GE(low[0].min.val() + low[1].min.val(), 320);
+}
+
+TEST_F(TableTest, CollapsedCellEdgesAreHalved) {
+  load("table{border-collapse:collapse;padding:0} td{padding:0;border:3px solid}",
+       "<table id=t><tr><td style='width:50px'></td></tr></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 53);
+  load("table{border-spacing:0;padding:0} td{padding:0;border:3px solid}",
+       "<table id=t><tr><td style='width:50px'></td></tr></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 56);
+  // The table's own border: half inside its box.
+  load("table{border-collapse:collapse;border:5px solid;padding:0}", "<table id=t><tr><td></td></tr></table>");
+  EXPECT_EQ(el("t")->ldata->outer_padding.left, -2);
+  EXPECT_EQ(el("t")->ldata->outer_padding.right, -3);
+  EXPECT_EQ(html::block_table::border_spacing_x(v, el("t")), 0);
+}
+
+TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
+  const char* css = "table{border-spacing:0;padding:0;width:400px} td{padding:0}";
+  const std::string rows =
+      "<tr style='display:none'><td style='width:300px'></td></tr><tr><td id=a style='width:60px;height:20px'></td>"
+      "<td></td></tr><tr><td style='width:200px;height:50px'></td><td id=z></td></tr>"
+      "<tr><td></td><td style='height:80px'></td></tr>";
+  load(css, "<table id=t fixedlayout><thead><tr><td style='width:10px'></td></tr></thead><tbody id=b>" + rows +
+                "</tbody></table>");
+  EXPECT_EQ(table("t").cols[0].min.val(), 60);
+  for (const html::table_row& r : body("b")->body_data()->rows)
+    if (r.row && !html::block_table_body::is_row_skipped(v, r)) EXPECT_EQ(r.height, 20);
+  EXPECT_EQ(at("z").h, 20);
+  // The flow asks for it as well.
+  load(css, "<table id=t style='flow:table-fixed'><tbody id=b>" + rows + "</tbody></table>");
+  EXPECT_EQ(el("t")->layout_type(), html::flow_table_fixed);
+  EXPECT_EQ(table("t").cols[0].min.val(), 60);
+  // Not fixed: every row counts.
+  load(css, "<table id=t><tbody id=b>" + rows + "</tbody></table>");
+  EXPECT_EQ(el("t")->layout_type(), html::flow_table);
+  EXPECT_EQ(table("t").cols[0].min.val(), 200);
+}
+
+TEST_F(TableTest, RowHeights) {
+  struct row {
+    const char* why;
+    const char* css;
+    const char* cells;
+    std::vector<int> heights;
+  };
+  const row rows[] = {
+      {"minimums without flex keep the free space empty",
+       "",
+       "<tr><td style='height:20px'></td></tr><tr><td style='height:30px'></td></tr>",
+       {20, 30}},
+      {"two 1* rows share equally",
+       "",
+       "<tr><td style='height:1*'></td></tr><tr><td style='height:1*'></td></tr>",
+       {50, 50}},
+      {"0.1* rows take a tenth each",
+       "",
+       "<tr><td style='height:0.1*'></td></tr><tr><td style='height:0.1*'></td></tr>",
+       {10, 10}},
+      {"a percentage height gives no weight",
+       "",
+       "<tr><td style='height:50%'></td></tr><tr><td style='height:10px'></td></tr>",
+       {0, 10}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(std::string(plain) + " tbody{height:100px}" + r.css,
+         std::string("<table><tbody id=b>") + r.cells + "</tbody></table>");
+    const auto& d = *body("b")->body_data();
+    ASSERT_EQ(d.rows.size(), int(r.heights.size()));
+    int y = 0;
+    for (int i = 0; i < d.rows.size(); ++i) {
+      EXPECT_EQ(d.rows[i].height, r.heights[i]) << i;
+      EXPECT_EQ(d.rows[i].y, y) << i;
+      y += d.rows[i].height;
+    }
+  }
+}
+
+TEST_F(TableTest, RowSpanWithSpacing) {
+  load("table{border-spacing:4px;padding:0} tbody{border-spacing:inherit} td{padding:0}",
+       "<table><tbody id=b><tr><td id=A rowspan=2></td><td style='height:20px'></td></tr>"
+       "<tr><td style='height:30px'></td></tr></tbody></table>");
+  const auto& d = *body("b")->body_data();
+  EXPECT_EQ(at("A").h, 54);
+  EXPECT_EQ(d.rows[0].span_height, 54);
+  EXPECT_EQ(d.rows[1].y, 24);
+}
+
+TEST_F(TableTest, ASkippedRowCountsNothingInASpan) {
+  load(plain,
+       "<table><tbody id=b><tr><td id=A rowspan=3></td><td style='height:20px'></td></tr>"
+       "<tr id=gone style='position:absolute'><td style='height:500px'></td></tr>"
+       "<tr><td style='height:30px'></td></tr></tbody></table>");
+  EXPECT_EQ(at("A").h, 50);
+  // A height the hidden row kept from an earlier pass counts nothing
+  // either when the rows are placed again.
+  html::block_table_body* b = body("b");
+  auto& d = *b->body_data();
+  d.rows[1].height = 500;
+  d.layout_dim.y = -1;
+  b->layout_height(v, d.dim.y);
+  EXPECT_EQ(at("A").h, 50);
+  EXPECT_EQ(d.rows[1].height, 0);
+}
+
+TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
+  // The leading row is skipped; its spanning cell is neither measured nor
+  // counted, so the later spanning cell still raises its columns.
+  load(plain,
+       "<table id=t style='width:10px'><tbody><tr style='position:absolute'><td colspan=2 style='width:10px'></td></tr>"
+       "<tr><td style='width:20px'></td><td style='width:20px'></td></tr>"
+       "<tr><td colspan=2 style='width:300px'></td></tr></tbody></table>");
+  const auto& cols = table("t").cols;
+  EXPECT_GE(cols[0].min.val() + cols[1].min.val(), 300);
+}
+
+TEST_F(TableTest, RightToLeftCellsTakeTheirLastColumnsPlace) {
+  load("table{border-spacing:0;padding:0;direction:rtl;width:300px} td{padding:0;width:100px}",
+       "<table id=t><tr><td id=a></td><td id=b></td><td id=c></td></tr><tr><td id=d></td><td id=e "
+       "colspan=2></td></tr></table>");
+  const int left = at("t").x;
+  EXPECT_EQ(at("a").x - left, 200);
+  EXPECT_EQ(at("c").x - left, 0);
+  EXPECT_EQ(at("e").x - left, 0);
+  EXPECT_EQ(at("e").w, 200);
+}
+
+TEST_F(TableTest, TheWidthPassKeepsItsResultForTheSameWidth) {
+  load(plain, "<table><tbody id=b><tr><td style='height:20px'></td></tr></tbody></table>");
+  html::block_table_body* b = body("b");
+  auto& d = *b->body_data();
+  d.rows[0].min = 12345;
+  const int w = d.dim.x;
+  EXPECT_EQ(b->layout_width(v, w), 20);
+  EXPECT_EQ(d.rows[0].min.val(), 12345);
+}
+
+TEST_F(TableTest, SmokeBoxes) {
+  load(
+      "table{border-spacing:0;padding:0} td{padding:0;width:100px;height:20px}",
+      "<table id=t><tr id=r1><td id=a>a</td><td id=b>b</td></tr><tr id=r2><td id=c>c</td><td id=d>d</td></tr></table>");
+  EXPECT_EQ(at("a"), (box{0, 0, 100, 20}));
+  EXPECT_EQ(at("b"), (box{100, 0, 100, 20}));
+  EXPECT_EQ(at("c"), (box{0, 20, 100, 20}));
+  EXPECT_EQ(at("d"), (box{100, 20, 100, 20}));
+  EXPECT_EQ(at("t"), (box{0, 0, 200, 40}));
+}
+
+}  // namespace
+
+namespace {
+
+struct TableHitTest : TableTest {
+  html::block_table_body* b = nullptr;
+  void SetUp() override {
+    // Two columns of 100 and rows of 20 with 10 pixels between them.
+    load("table{border-spacing:10px;padding:0} tbody{border-spacing:inherit} td{padding:0;width:100px;height:20px}",
+         "<table><tbody id=b><tr id=r0><td id=A rowspan=2></td><td id=B></td></tr>"
+         "<tr id=r1><td id=D></td></tr><tr id=r2><td id=E></td><td id=F></td></tr></tbody></table>");
+    b = body("b");
+  }
+  std::string hit(point p, bool strict) {
+    html::element* e = b->find_child_at(v, p, html::HIT_ANY, strict);
+    return e ? std::string(tool::string(e->get_id_attr()).c_str()) : "null";
+  }
+};
+
+TEST_F(TableHitTest, PointsFindTheirCells) {
+  struct row {
+    const char* why;
+    point at;
+    bool strict;
+    const char* found;
+  };
+  const row rows[] = {
+      {"on a cell", {150, 5}, false, "B"},
+      {"in the spacing between two cells: the left one", {105, 5}, false, "A"},
+      {"below the last row: the last row's cell", {50, 400}, false, "E"},
+      {"right of the last column", {500, 45}, false, "D"},
+      {"in the spacing below a row: the row above", {150, 24}, false, "B"},
+      {"a cell spanning from an earlier row", {50, 45}, true, "A"},
+      {"strictly over no cell: the row", {105, 5}, true, "r0"},
+      {"strictly on a cell", {150, 35}, true, "D"},
+  };
+  for (const row& r : rows) EXPECT_EQ(hit(r.at, r.strict), r.found) << r.why;
+}
+
+TEST_F(TableHitTest, Navigation) {
+  EXPECT_EQ(b->row_count(), 3);
+  EXPECT_EQ(b->column_count(), 2);
+  int row = -1;
+  EXPECT_TRUE(b->row_at(v, -5, row));
+  EXPECT_EQ(row, 0);
+  EXPECT_TRUE(b->row_at(v, 1000, row));
+  EXPECT_EQ(row, 2);
+  EXPECT_TRUE(b->row_at(v, 75, row));
+  EXPECT_EQ(row, 2);
+  int column = -1;
+  EXPECT_TRUE(b->first_row(v, 150, column));
+  EXPECT_EQ(column, 1);
+  EXPECT_FALSE(b->first_row(v, 500, column));
+  tool::array<tool::handle<html::element>> cells;
+  b->row_elements(1, cells);
+  ASSERT_EQ(cells.size(), 1);  // the covered slot is left out
+  EXPECT_EQ(cells[0].ptr(), el("D"));
+  cells.clear();
+  b->column_elements(0, cells);
+  EXPECT_EQ(cells.size(), 2);  // A and E
+  gool::geom::range_t<int> range;
+  EXPECT_TRUE(b->row_y_range(1, range));
+  EXPECT_EQ(range.start, 30);
+  EXPECT_EQ(range.end, 50);
+  EXPECT_FALSE(b->row_y_range(3, range));
+  EXPECT_TRUE(b->column_x_range(v, 1, range));
+  EXPECT_EQ(range.start, 110);
+  EXPECT_FALSE(b->column_x_range(v, 2, range));
+  EXPECT_EQ(b->item_at(1, 1), el("D"));
+}
+
+TEST_F(TableTest, TheFirstRowReachingAPointFollowsTheTallestSpan) {
+  // A spans five rows: the rows' own bottoms are 100, 40, 60, 80, 100, not
+  // in order; the search goes by their running maximum.
+  std::string rows = "<tr><td id=A rowspan=5 style='width:50px'></td><td style='height:20px'></td></tr>";
+  for (int i = 0; i < 4; ++i) rows += "<tr><td style='height:20px'></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  html::block_table_body* b = body("b");
+  EXPECT_EQ(b->body_data()->rows[0].span_height, 100);
+  EXPECT_EQ(b->first_visible_row(50), 0);
+  EXPECT_EQ(b->first_visible_row(-10), 0);
+  EXPECT_EQ(b->first_visible_row(5000), 0);
+  EXPECT_EQ(b->find_child_at(v, point(10, 70), html::HIT_ANY, true), el("A"));
+}
+
+// The fill colours of a drawing, as "r,g,b" of every fill_rect.
+std::vector<std::string> fills(const dravin_test::recording_graphics& gx) {
+  std::vector<std::string> out;
+  for (const std::string& c : gx.calls("fill_rect ")) {
+    const std::string rgba = c.substr(10, c.find(' ', 10) - 10);
+    out.push_back(rgba.substr(0, rgba.rfind(',')));
+  }
+  return out;
+}
+
+TEST_F(TableTest, OnlyTheVisibleRowsAreDrawn) {
+  std::string rows;
+  for (int i = 0; i < 200; ++i)
+    rows += "<tr><td style='height:10px;background:rgb(" + std::to_string(i) + ",0,7)'></td></tr>";
+  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  {
+    const gool::graphics::layer_guard clip(gx, gool::recti(0, 1000, 800, 1210));
+    body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  }
+  std::vector<std::string> want;
+  for (int i = 100; i <= 120; ++i) want.push_back(std::to_string(i) + ",0,7");
+  EXPECT_EQ(fills(*gx), want);
+}
+
+TEST_F(TableTest, PositionedCellsAreLeftToTheStackingContextAndOutlinesComeLast) {
+  load(plain,
+       "<table><tbody id=b><tr><td style='height:10px;width:50px;background:rgb(1,0,0);outline:2px solid "
+       "rgb(9,9,9)'></td>"
+       "<td style='height:10px;width:50px;background:rgb(2,0,0);position:relative'></td>"
+       "<td style='height:10px;width:50px;background:rgb(3,0,0);visibility:hidden'></td>"
+       "<td style='height:10px;width:50px;background:rgb(4,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  const std::vector<std::string> got = fills(*gx);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[0], "1,0,0");
+  EXPECT_EQ(got[1], "4,0,0");
+  // The outline's four sides after every cell.
+  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i], "9,9,9");
+  EXPECT_EQ(got.size(), 6u);
+
+  // Without an outline there is no second pass.
+  load(plain, "<table><tbody id=b><tr><td style='height:10px;background:rgb(1,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> plain_gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, plain_gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*plain_gx), std::vector<std::string>{"1,0,0"});
+}
+
+TEST_F(TableTest, ARowDrawsItsOwnCells) {
+  load(plain,
+       "<table><tbody><tr id=r0><td style='height:10px;background:rgb(1,0,0)' rowspan=2></td>"
+       "<td style='height:10px;background:rgb(2,0,0)'></td></tr>"
+       "<tr id=r1><td style='height:10px;background:rgb(3,0,0)'></td></tr>"
+       "<tr id=hid style='visibility:hidden'><td style='height:10px;background:rgb(5,0,0)'></td></tr></tbody></table>");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  el("r1")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*gx), std::vector<std::string>{"3,0,0"});
+  gx = new dravin_test::recording_graphics;
+  el("hid")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_TRUE(fills(*gx).empty());
+  gx = new dravin_test::recording_graphics;
+  el("r0")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_EQ(fills(*gx), (std::vector<std::string>{"1,0,0", "2,0,0"}));
+}
+
+}  // namespace

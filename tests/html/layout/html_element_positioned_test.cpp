@@ -1,0 +1,133 @@
+// Positioned boxes over parsed pages laid out by the view: where absolute,
+// fixed and relative boxes land against their containing block, with
+// lengths, percentages and "*" units. The oracle is the arithmetic of the
+// CSS positioning rules over the page's numbers, written out per row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using rect = gool::geom::rect_t<int>;
+
+struct Positioned : ::testing::Test {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  tool::handle<html::document> doc;
+
+  void load(const std::string& page) {
+    v->set_client_size(html::sizei(400, 300));
+    doc = dravin_test::parse(page.c_str(), v);
+    v->set_doc(doc);
+    v->graphics = gx.ptr();
+    v->paint(nullptr, true);
+  }
+  void TearDown() override { v->set_doc(nullptr); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  std::string border_box(const char* id) {
+    const rect r = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    return std::to_string(r.p1.x) + "," + std::to_string(r.p1.y) + " " + std::to_string(r.p2.x - r.p1.x) + "x" +
+           std::to_string(r.p2.y - r.p1.y);
+  }
+};
+
+// The containing block's padding box in the view: its border box starts at
+// (10, 5), its border is 2 px, so (12, 7) to (232, 127): 220 x 120.
+std::string page_with(const char* box_style, const char* cb_extra = "") {
+  return std::string(
+             "<html><body style='margin:0'><div style='height:30px'></div>"
+             "<div id=cb style='position:relative; margin:-25px 0 0 10px; width:200px; height:100px; "
+             "padding:10px; border:2px solid black;") +
+         cb_extra + "'><div style='height:7px'></div><div id=box style='position:absolute; border:1px solid red; " +
+         box_style + "'></div></div></body></html>";
+}
+
+TEST_F(Positioned, AbsoluteBoxesAgainstTheContainingBlock) {
+  struct row {
+    const char* style;
+    const char* want;  // border box in the view: "x,y wxh"
+    const char* why;
+  } rows[] = {
+      {"left:5px; top:6px; width:50px; height:20px", "17,13 52x22", "from the padding box's corner"},
+      {"right:5px; bottom:6px; width:50px; height:20px", "175,99 52x22",
+       "ends exactly 5 px before the padding edge (232 - 5 - 52), not a pixel off"},
+      {"left:10%; top:10%; width:50px; height:20px", "34,19 52x22", "percentages of the padding box (220, 120)"},
+      {"left:5px; right:5px; top:0; height:20px", "17,7 210x22", "both sides: the width spans between them"},
+      {"top:5px; bottom:5px; left:0; width:50px", "12,12 52x110", "both vertical sides: the height spans"},
+      {"top:5px; bottom:5px; left:0; width:50px; min-height:200px", "12,12 52x202", "never below min-height"},
+      {"width:50px; height:20px", "22,24 52x22", "no side: where the flow would have put it"},
+      {"left:1*; right:1*; width:50px; top:0; height:20px", "96,7 52x22", "equal shares centre it: (220 - 52) / 2"},
+      {"left:1*; right:3*; width:50px; top:0; height:20px", "54,7 52x22", "a quarter of the free room on the left"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(page_with(r.style));
+    EXPECT_EQ(border_box("box"), r.want) << r.style;
+  }
+}
+
+TEST_F(Positioned, TheSideMappingMovesTheSides) {
+  struct row {
+    int mapping;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {0, "17,13 52x22", "no mapping: left 5, top 6"},
+      {3, "175,13 52x22", "left-to-right: left acts as right"},
+      {4, "174,12 52x22", "top-to-right: top takes left (5), right takes top (6)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(page_with("left:5px; top:6px; width:50px; height:20px"));
+    html::element* box = el("box");
+    html::style* used = box->get_style(v);
+    used->mapping = r.mapping;
+    used->refresh_layout();
+    const html::pointi at = box->place_positioned(v, box->stacking_owner());
+    const rect b = box->box_pos_in(v, html::SPACE_OWN);
+    const html::pointi owner_at = box->stacking_owner()->box_pos_in(v, html::SPACE_VIEW).p1;
+    EXPECT_EQ(std::to_string(owner_at.x + at.x + b.p1.x) + "," + std::to_string(owner_at.y + at.y + b.p1.y) + " " +
+                  std::to_string(b.p2.x - b.p1.x) + "x" + std::to_string(b.p2.y - b.p1.y),
+              r.want);
+  }
+}
+
+TEST_F(Positioned, RelativeAndFixedBoxes) {
+  struct row {
+    const char* style;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {"position:relative; left:10px; top:4px; width:50px; height:20px", "32,28 52x22", "moves by its offsets"},
+      {"position:relative; left:10%; width:50px; height:20px", "22,24 52x22", "percentages move nothing"},
+      {"position:relative; left:10px; right:30px; width:50px; height:20px", "32,24 52x22", "left wins over right"},
+      {"position:relative; bottom:4px; width:50px; height:20px", "22,20 52x22", "bottom moves it up"},
+      {"position:fixed; right:0; bottom:0; width:50px; height:20px", "348,278 52x22", "against the view (400 x 300)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    load(page_with(r.style));
+    EXPECT_EQ(border_box("box"), r.want) << r.style;
+  }
+}
+
+TEST_F(Positioned, NestedContainingBlocks) {
+  load(
+      "<html><body style='margin:0'>"
+      "<div id=outer style='position:absolute; left:20px; top:30px; width:200px; height:150px; padding:5px'>"
+      "<div style='height:40px'></div>"
+      "<div id=inner style='position:relative; left:3px; width:100px; height:50px'>"
+      "<div id=box style='position:absolute; right:0; top:10px; width:20px; height:20px'></div>"
+      "</div></div></body></html>");
+  EXPECT_EQ(border_box("outer"), "20,30 210x160");
+  EXPECT_EQ(border_box("inner"), "28,75 100x50");
+  EXPECT_EQ(border_box("box"), "108,85 20x20");
+}
+
+}  // namespace
