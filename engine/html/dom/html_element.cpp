@@ -406,9 +406,6 @@ tool::handle<element> element::shallow_clone(bool with_attributes) const {
   if (with_attributes) {
     e->attributes = attributes;
     e->state = state;
-    // State already taken from the attributes travels with them; state not
-    // yet taken is taken by the clone from its own copy.
-    e->flags.bits |= flags.bits & EF_STATE_INITIALIZED;
   }
   return e;
 }

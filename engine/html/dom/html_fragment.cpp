@@ -57,7 +57,6 @@ tool::handle<element> detached_element::shallow_clone(bool with_attributes) cons
   if (with_attributes) {
     e->attributes = attributes;
     e->state = state;
-    e->flags.bits |= flags.bits & EF_STATE_INITIALIZED;
   }
   return e;
 }

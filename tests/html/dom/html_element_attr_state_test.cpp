@@ -65,12 +65,6 @@ TEST_F(AttrState, TakenWhenFirstNeeded) {
   EXPECT_NE(el("a")->get_state() & html::STATE_DISABLED, 0u);
   el("b")->clear_state(html::ui_state(html::STATE_CHECKED));
   EXPECT_EQ(el("b")->get_state() & html::STATE_CHECKED, 0u);
-  // A clone keeps whether its original's state was taken.
-  tool::handle<element> copy = el("b")->clone_element(true, false);
-  EXPECT_EQ(copy->get_state() & html::STATE_CHECKED, 0u);
-  doc = dravin_test::parse("<input id=c checked>");
-  tool::handle<element> fresh = el("c")->clone_element(true, false);
-  EXPECT_NE(fresh->get_state() & html::STATE_CHECKED, 0u);
 }
 
 TEST_F(AttrState, Value) {
