@@ -90,7 +90,7 @@ tool::value element_get_value(xcontext& c, element_ref self) {
       if (b->get_value(*v, e, out)) return out;
     }
     tool::value own;
-    if (e->get_value(v, own, 0)) return own;
+    if (e->get_value(v, own, false)) return own;
   }
   if (e->tag.val() == html::tag::T_INPUT) return tool::value(e->attributes.get(html::ATTR_VALUE));
   return tool::value(e->get_text());
@@ -103,7 +103,9 @@ void element_set_value(xcontext& c, element_ref self, tool::value val) {
     e->ensure_style_for(v, nullptr);
     for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
       if (b->set_value(*v, e, val)) return;
-    if (e->set_value(v, val, 0)) return;
+    // Text content is replaced below, where the script objects of the
+    // children it removes are let go of.
+    if (e->set_value(v, val, true)) return;
   }
   const tool::ustring text = val.is_undefined() || val.is_null() ? tool::ustring() : val.to_string();
   if (e->tag.val() == html::tag::T_INPUT) {

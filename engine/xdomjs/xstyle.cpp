@@ -229,7 +229,7 @@ bool style_remove_properties(xcontext& c, style_ref self) {
 
 tool::ustring style_remove_property(xcontext&, style_ref self, tool::string name) {
   html::element* e = self.e;
-  if (e->attributes.get(html::ATTR_STYLE).length()) e->move_style_attribute(e->get_document());
+  if (e->attributes.get(html::ATTR_STYLE).length()) e->apply_style_attribute(e->get_document());
   const int id = property_id(name);
   if (id < 0) return tool::ustring();
   const tool::value v = resolved_value(e, id);

@@ -391,6 +391,11 @@ class element : public node,
   virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
   // A behavior or, without one answering, every child insignificant.
   virtual bool query_behaviors();
+  // Tells the element's behaviors and those it bubbles to that its
+  // behavior set changed: a behavior event of code 146 from and to the
+  // element, sent through the view (html_element_style_change.cpp).
+  // Answers whether a handler took it; false without a view.
+  bool notify_behaviors_changed(view* v);
   // The element that takes the focus in this one's place, as the first
   // behavior that answers decides (null: the element itself); false when
   // none answers.
@@ -910,10 +915,15 @@ class element : public node,
   virtual void on_leave_view(view* v) {}
   virtual bool on_attr_changed(view* v, symbol_v name) { return false; }
   virtual bool on_attr_removed(view* v, symbol_v name) { return false; }
-  // The element's own value, when it has one apart from its behaviors' (an
-  // image element its picture): true when it answered or took the value.
-  virtual bool get_value(view* v, tool::value& out, uint32_t flags) { return false; }
-  virtual bool set_value(view* v, const tool::value& val, uint32_t flags) { return false; }
+  // The element's own value, apart from its behaviors' (an image element
+  // overrides it with its picture): true when it answered or took the value
+  // (html_element_attr_state.cpp). The base answers the "value" attribute
+  // typed by "as" ("integer", "float", "numeric"; the text otherwise or
+  // when it is no such number), else the "key" attribute, else (unless
+  // no_text) the text content. It takes a value into the "value" attribute
+  // of INPUT and OPTION, else (unless no_text) as the element's only text.
+  virtual bool get_value(view* v, tool::value& out, bool no_text);
+  virtual bool set_value(view* v, const tool::value& val, bool no_text);
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
   // An element holds four styles: c_style, the used style layout and
@@ -991,8 +1001,9 @@ class element : public node,
   // collapsed; "disabled", "readonly" and "checked" set or clear their
   // bits; a present "expanded" expands (true) or collapses; a rendered
   // element is a link exactly when it has "href". Answers the element.
-  // Not yet called on the way to the first effective state: code that sets
-  // stored bits directly does not mark the state taken.
+  // Runs on the way to the first effective state; whoever writes one of
+  // these bits before that goes through set_state or clear_state, which
+  // mark the state taken, or the attributes would overwrite the write.
   element* init_state_from_attributes();
   // The "name" and "key" attributes as UTF-8, empty when absent; "lang"
   // in small letters.
@@ -1001,7 +1012,7 @@ class element : public node,
   tool::ustring& lang_attr(tool::ustring& out) const;
   // Moves the "style" attribute into a new runtime style map (parsed as
   // declarations), removing the attribute; false when there is none.
-  bool move_style_attribute(document* d);
+  bool apply_style_attribute(document* d);
   // Applies a change to the runtime style map (made when missing, unless
   // existing_only) and requests the update the map recorded; false when
   // the change answered false or there was no map to change.

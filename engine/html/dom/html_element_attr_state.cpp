@@ -1,7 +1,11 @@
 // State taken from attributes once, when the element first needs its
-// state, and the small attribute readers used across the engine.
+// state, the element's own value, and the small attribute readers used
+// across the engine.
+#include <charconv>
+
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_ustring.h"
@@ -27,6 +31,44 @@ ui_state with_bit(ui_state s, uint64_t bit, bool on) {
   return on ? ui_state_with(s, ui_state(bit)) : ui_state(uint64_t(s) & ~bit);
 }
 
+bool is_word(const tool::ustring& text, const char16_t* word) {
+  return tool::slice<char16_t>(text.chars()) == tool::make_slice(word);
+}
+
+// The whole text (white space around it aside) read locale-free as an
+// integer or a number; false when anything else is in it.
+template <class N> bool whole_number(const tool::ustring& text, N& out) {
+  const tool::string narrow = tool::to_utf8(text.chars());
+  const char* first = narrow.c_str();
+  const char* last = first + narrow.length();
+  while (first < last && (*first == ' ' || *first == '\t' || *first == '\n' || *first == '\r')) ++first;
+  while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\n' || last[-1] == '\r')) --last;
+  if (first < last && *first == '+') ++first;
+  if (first == last) return false;
+  const std::from_chars_result r = std::from_chars(first, last, out);
+  return r.ec == std::errc() && r.ptr == last;
+}
+
+// The "value" attribute as the type its "as" attribute names: "integer",
+// "float", or "numeric" (an integer when it reads as one, else a float);
+// a text that is not such a number, and any other "as", give the text.
+bool typed_value_attribute(const element* e, tool::value& out) {
+  const tool::ustring* text = e->attributes.value_of(symbol_v(ATTR_VALUE));
+  if (!text) return false;
+  const tool::ustring as = e->attributes.get(symbol_v(ATTR_AS));
+  const bool integer = is_word(as, u"integer") || is_word(as, u"numeric");
+  const bool real = is_word(as, u"float") || is_word(as, u"numeric");
+  int i = 0;
+  double d = 0;
+  if (integer && whole_number(*text, i))
+    out = tool::value(i);
+  else if (real && whole_number(*text, d))
+    out = tool::value(d);
+  else
+    out = tool::value(*text);
+  return true;
+}
+
 }  // namespace
 
 element* element::init_state_from_attributes() {
@@ -47,6 +89,28 @@ element* element::init_state_from_attributes() {
   if (tag::type_of(tag) != tag::TYPE_NONE) state = with_bit(state, STATE_LINK, attributes.exists(symbol_v(ATTR_HREF)));
   flags.bits |= EF_STATE_INITIALIZED;
   return this;
+}
+
+bool element::get_value(view* v, tool::value& out, bool no_text) {
+  if (typed_value_attribute(this, out)) return true;
+  if (const tool::ustring* key = attributes.value_of(symbol_v(ATTR_KEY))) {
+    out = tool::value(*key);
+    return true;
+  }
+  if (no_text) return false;
+  out = tool::value(get_text());
+  return true;
+}
+
+bool element::set_value(view* v, const tool::value& val, bool no_text) {
+  const tool::ustring text = val.is_undefined() || val.is_null() ? tool::ustring() : val.to_string();
+  if (tag.val() == tag::T_INPUT || tag.val() == tag::T_OPTION) {
+    set_attr(this, symbol_v(ATTR_VALUE), text, v);
+    return true;
+  }
+  if (no_text) return false;
+  set_text(text.chars(), v);
+  return true;
 }
 
 tool::string& element::name_attr(tool::string& out) const {

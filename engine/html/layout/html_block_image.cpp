@@ -267,7 +267,7 @@ bool block_image::on_attr_removed(view* v, symbol_v name) {
   return true;
 }
 
-bool block_image::set_value(view* v, const tool::value& val, uint32_t) {
+bool block_image::set_value(view* v, const tool::value& val, bool) {
   switch (val.type()) {
     case tool::value::t_bytes: {
       const tool::array<unsigned char> bytes = val.get_bytes();
@@ -292,7 +292,7 @@ bool block_image::set_value(view* v, const tool::value& val, uint32_t) {
   }
 }
 
-bool block_image::get_value(view* v, tool::value& out, uint32_t) {
+bool block_image::get_value(view* v, tool::value& out, bool) {
   out = tool::value();
   if (gool::image* img = get_fore_image(v)) out.set_resource(img);
   return true;

@@ -87,9 +87,9 @@ class block_image : public block {
   bool on_attr_removed(view* v, symbol_v name) override;
   // Bytes (decoded under a "temp:" URL named by their MD5), a "src" text,
   // an image, or null (removes the directly set picture).
-  bool set_value(view* v, const tool::value& val, uint32_t flags) override;
+  bool set_value(view* v, const tool::value& val, bool no_text) override;
   // The picture shown, as a resource value (undefined without one).
-  bool get_value(view* v, tool::value& out, uint32_t flags) override;
+  bool get_value(view* v, tool::value& out, bool no_text) override;
 
   layout_data& image_data() const;
 };

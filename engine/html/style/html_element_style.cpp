@@ -215,7 +215,7 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   if (h && h->important && d) collect_style_set_rules(this, d, h, m);
   list.merge(m);
 
-  if (d && d->styles_enabled && attributes.get(ATTR_STYLE).length()) move_style_attribute(d);
+  if (d && d->styles_enabled && attributes.get(ATTR_STYLE).length()) apply_style_attribute(d);
   if (style_prop_map* own = runtime_style()) list.add(own, STYLE_ALL_PARTS, false);
   if (m.appearance == 1 && doc_set.length()) list.flags |= 1;
   return parent;
@@ -399,7 +399,7 @@ void element::adjust_style(view* v, document* d, style* s) {
 
 // --- the runtime style map ------------------------------------------------------------------------
 
-bool element::move_style_attribute(document* d) {
+bool element::apply_style_attribute(document* d) {
   const tool::ustring text = attributes.get(ATTR_STYLE);
   if (!text.length()) return false;
   tool::handle<style_prop_map> map(new style_prop_map);
@@ -411,7 +411,7 @@ bool element::move_style_attribute(document* d) {
 
 bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, void* param), void* param,
                                   bool existing_only) {
-  if (attributes.get(ATTR_STYLE).length()) move_style_attribute(get_document());
+  if (attributes.get(ATTR_STYLE).length()) apply_style_attribute(get_document());
   if (existing_only && !runtime_style()) return false;
   if (!runtime_style()) set_runtime_style(new style_prop_map);
   if (!change(runtime_style(), param)) return false;
@@ -519,6 +519,7 @@ int element::tab_size() {
 // --- the effective state ----------------------------------------------------------------------------
 
 ui_state element::effective_state() {
+  init_state_from_attributes();
   ui_state s = state;
   s = animations() ? ui_state(s | STATE_ANIMATING) : ui_state(s & ~uint64_t(STATE_ANIMATING));
   s = query_behaviors() ? ui_state(s | STATE_EMPTY) : ui_state(s & ~uint64_t(STATE_EMPTY));

@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_animation.h"
@@ -42,6 +43,16 @@ tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name) {
 
 void view::notify_behaviors_changed(element* e, const tool::string& was, const tool::string& now) {
   for (ctl* b = e->behaviors; b; b = b->next) b->on_behaviors_changed(*this, e);
+}
+
+namespace {
+inline constexpr uint32_t BEHAVIORS_CHANGED_EVENT = 146;
+}  // namespace
+
+bool element::notify_behaviors_changed(view* v) {
+  if (!v) return false;
+  event_behavior evt(this, this, BEHAVIORS_CHANGED_EVENT, 0);
+  return v->send_event(evt);
 }
 
 // --- generated content ----------------------------------------------------------------------------

@@ -58,6 +58,62 @@ TEST_F(AttrState, StateFromAttributes) {
   EXPECT_EQ(state_of("leaf") & (html::STATE_EXPANDED | html::STATE_COLLAPSED), 0u);
 }
 
+// The effective state takes the attributes the first time it is asked
+// for; a state written before that through set_state is kept.
+TEST_F(AttrState, TakenWhenFirstNeeded) {
+  doc = dravin_test::parse("<button id=a disabled></button><input id=b type=checkbox checked>");
+  EXPECT_NE(el("a")->get_state() & html::STATE_DISABLED, 0u);
+  el("b")->clear_state(html::ui_state(html::STATE_CHECKED));
+  EXPECT_EQ(el("b")->get_state() & html::STATE_CHECKED, 0u);
+}
+
+TEST_F(AttrState, Value) {
+  doc = dravin_test::parse(
+      "<div id=text>abc</div><div id=key key=K>abc</div><option id=s value=' 12 '>x</option>"
+      "<option id=i value=12 as=integer></option><option id=bad value=1.5 as=integer></option>"
+      "<option id=f value=1.5 as=float></option><option id=n value=7 as=numeric></option>"
+      "<option id=nf value=2.25 as=numeric></option><option id=word value=abc as=numeric></option>"
+      "<div id=empty></div>");
+  struct {
+    const char* id;
+    bool no_text;
+    bool answers;
+    tool::value want;
+  } rows[] = {
+      {"text", false, true, tool::value(tool::ustring(u"abc"))},
+      {"text", true, false, tool::value()},
+      {"key", true, true, tool::value(tool::ustring(u"K"))},
+      {"s", true, true, tool::value(tool::ustring(u" 12 "))},  // no "as": the text as written
+      {"i", false, true, tool::value(12)},
+      {"bad", false, true, tool::value(tool::ustring(u"1.5"))},  // not an integer: the text
+      {"f", false, true, tool::value(1.5)},
+      {"n", false, true, tool::value(7)},
+      {"nf", false, true, tool::value(2.25)},
+      {"word", false, true, tool::value(tool::ustring(u"abc"))},
+      {"empty", false, true, tool::value(tool::ustring(u""))},
+  };
+  for (const auto& r : rows) {
+    tool::value out;
+    EXPECT_EQ(el(r.id)->get_value(nullptr, out, r.no_text), r.answers) << r.id;
+    if (r.answers) EXPECT_TRUE(out == r.want) << r.id << " " << dravin_test::u8(out.to_string());
+  }
+}
+
+TEST_F(AttrState, SetValue) {
+  doc = dravin_test::parse("<span id=sp>a<b>b</b>c</span><input id=in><option id=op>o</option><div id=d>x</div>");
+  EXPECT_TRUE(el("sp")->set_value(nullptr, tool::value(42), false));
+  ASSERT_EQ(el("sp")->children.size(), 1);
+  EXPECT_FALSE(el("sp")->children[0]->is_element());
+  EXPECT_EQ(dravin_test::u8(el("sp")->get_text()), "42");
+  EXPECT_TRUE(el("in")->set_value(nullptr, tool::value(tool::ustring(u"v")), true));
+  EXPECT_EQ(dravin_test::u8(el("in")->attributes.get(html::ATTR_VALUE)), "v");
+  EXPECT_TRUE(el("op")->set_value(nullptr, tool::value(tool::ustring(u"w")), false));
+  EXPECT_EQ(dravin_test::u8(el("op")->attributes.get(html::ATTR_VALUE)), "w");
+  EXPECT_EQ(dravin_test::u8(el("op")->get_text()), "o");  // the text stays
+  EXPECT_FALSE(el("d")->set_value(nullptr, tool::value(tool::ustring(u"y")), true));
+  EXPECT_EQ(dravin_test::u8(el("d")->get_text()), "x");
+}
+
 TEST_F(AttrState, Readers) {
   doc = dravin_test::parse("<div id=x name=n\xC3\xA9 key=K lang=EN-GB></div><div id=y></div>");
   tool::string s;

@@ -58,13 +58,41 @@ class ElementEvents : public ::testing::Test {
   tool::handle<document> doc;
 };
 
+// The behaviors-changed notice reaches the element's behaviors as a
+// behavior event from and to the element; without a view nothing is sent.
+TEST_F(ElementEvents, BehaviorsChangedNotice) {
+  struct recorder : taker {
+    recorder() : taker(true) {}
+    bool on_behavior_event(view&, element* e, event_behavior& evt) override {
+      code = evt.cmd() & EVENT_CODE_MASK;
+      target = evt.target.ptr();
+      source = evt.get_source();
+      return take();
+    }
+    uint32_t code = 0;
+    element *target = nullptr, *source = nullptr;
+  };
+  element* a = el("a");
+  recorder* r = new recorder;
+  a->behaviors = r;
+  EXPECT_FALSE(a->notify_behaviors_changed(nullptr));
+  EXPECT_EQ(r->seen, 0);
+  EXPECT_TRUE(a->notify_behaviors_changed(v));
+  EXPECT_GE(r->seen, 1);
+  EXPECT_EQ(r->code, 146u);
+  EXPECT_EQ(r->target, a);
+  EXPECT_EQ(r->source, a);
+  r->answer = false;
+  EXPECT_FALSE(a->notify_behaviors_changed(v));
+}
+
 // A disabled element gets no key, mouse, focus, scroll or command events
 // through its behaviors, but still behavior, gesture and exchange events.
 TEST_F(ElementEvents, DisabledElementsKeepSomeGroups) {
   element* a = el("a");
   taker* t = new taker(true);
   a->behaviors = t;
-  a->state.set_disabled(true);
+  a->set_state(html::ui_state(html::STATE_DISABLED));
   event_key k(a, 0, 'A', 0);
   event_mouse m(a, 4, {}, 1, 0, 4);
   event_focus f(a, nullptr, 1, 0, false);

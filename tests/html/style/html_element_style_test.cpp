@@ -174,7 +174,8 @@ TEST_F(ElementStyle, SharingBetweenSiblings) {
        false, "a behavior"},
       {"<li>1</li><li>2</li>", [](element* e) { e->flags.bits |= html::EF_IS_SYNTHETIC; }, false,
        "an engine-created element"},
-      {"<li>1</li><li>2</li>", [](element* e) { e->state |= html::STATE_CHECKED; }, false, "another state"},
+      {"<li>1</li><li>2</li>", [](element* e) { e->set_state(html::ui_state(html::STATE_CHECKED)); }, false,
+       "another state"},
   };
   for (const row& r : rows) {
     load("", std::string("<style>li { color: blue }</style><ul id=list>") + r.markup + "</ul>");
@@ -232,10 +233,10 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
       {"ul { --c: #00ff00 } li { color: var(--c) }", "<ul><li id=a>1</li><li id=b>2</li></ul>", nullptr, false, true,
        "a record that read a variable is not kept"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
-       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, true, true,
+       [](ElementStyle& t) { t.el("b")->set_state(html::ui_state(html::STATE_CHECKED)); }, true, true,
        "a state no rule tests"},
       {"li:checked { color: red }", "<ul><li id=a>1</li><li id=b>2</li></ul>",
-       [](ElementStyle& t) { t.el("b")->state |= html::STATE_CHECKED; }, false, false,
+       [](ElementStyle& t) { t.el("b")->set_state(html::ui_state(html::STATE_CHECKED)); }, false, false,
        "a state a rule tests"},
       {"li { color: red }", "<ul><li id=a>1</li><li id=b style='width: 2px'>2</li></ul>", nullptr, false, false,
        "a style attribute"},
@@ -426,7 +427,7 @@ TEST_F(ElementStyle, EffectiveState) {
            "<select><option id=o1><option id=o2></option></option><option id=o3><span></span></option></select>"
            "<i id=tab tabindex=0></i>");
   element *kid = el("kid"), *on = el("on");
-  el("off")->state |= html::STATE_DISABLED;
+  el("off")->set_state(html::ui_state(html::STATE_DISABLED));
   EXPECT_NE(kid->get_state() & html::STATE_DISABLED, 0u);  // inherited
   on->append_child(kid, nullptr);
   kid->flags.bits &= ~html::EF_INHERITED_STATE_VALID;  // what a child-list edit clears
@@ -440,7 +441,7 @@ TEST_F(ElementStyle, EffectiveState) {
   el("o3")->state |= html::STATE_EXPANDED;
   EXPECT_NE(el("o3")->get_state() & html::STATE_NODE, 0u);
   EXPECT_NE(el("tab")->get_state() & html::STATE_FOCUSABLE, 0u);
-  el("tab")->state |= html::STATE_DISABLED;
+  el("tab")->set_state(html::ui_state(html::STATE_DISABLED));
   EXPECT_EQ(el("tab")->get_state() & html::STATE_FOCUSABLE, 0u);  // disabled is not focusable
   const uint64_t root = doc->get_state();
   EXPECT_NE(root & html::STATE_ROOT, 0u);
