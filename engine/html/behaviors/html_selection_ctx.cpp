@@ -119,6 +119,11 @@ bool selection_ctx::draw_caret(view*, gool::graphics*, gool::geom::point_t<int>)
   return false;
 }
 
+bool selection_ctx::draw_marker(view*, gool::graphics*, const selection_marker&) {
+  TOOL_ASSERT(false);
+  return false;
+}
+
 void selection_ctx::set_caret(view* v, const bookmark& bm, bool extend) {
   kind = tool::int_v();
   if (bm.valid()) {
