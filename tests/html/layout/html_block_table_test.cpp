@@ -743,6 +743,17 @@ TEST_F(TableTest, ACellBlockSelectionMarksItsCells) {
   gx = new dravin_test::recording_graphics;
   body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
   for (const std::string& f : fills(*gx)) EXPECT_NE(f, "8,8,8");
+
+  // The block is the one the section placed: a span past the last row is
+  // cut to the rows there are.
+  load(plain,
+       "<table><tbody id=b><tr><td id=a rowspan=9 style='height:20px'>a</td><td id=c>c</td></tr>"
+       "<tr><td id=d style='height:20px'>d</td></tr></tbody></table>");
+  sel->select(v, in("d"), in("a"));
+  ASSERT_EQ(sel->update_kind(v), html::SELECTION_CELLS);
+  EXPECT_EQ(sel->rows, std::make_pair(0, 1));
+  EXPECT_EQ(sel->columns, std::make_pair(0, 1));
+  EXPECT_EQ(sel->selected.size(), 3);
   v->selection = nullptr;
 }
 
