@@ -49,7 +49,9 @@ struct generic_entry {
   const char16_t* list;
 };
 // The families of each generic name, from the font packages the system
-// ships: metric-compatible faces first, then the wide-coverage ones.
+// ships: metric-compatible faces first, then the wide-coverage ones. The
+// names fontconfig configures (sans-serif, serif, monospace) take its
+// choice first; the lists serve where it matches nothing.
 const generic_entry generic_families[] = {
     {u"monospace", u"DejaVu Sans Mono,Liberation Mono"},
     {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans"},
@@ -62,6 +64,14 @@ tool::string utf8(wslice s) { return tool::to_utf8(s); }
 tool::ustring wide_of(const tool::string& s) {
   return tool::from_utf8(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.c_str()),
                                                     uint32_t(s.length())));
+}
+
+// The family fontconfig chooses for a generic name it configures; empty
+// for the other generic names and when it matches nothing.
+tool::ustring configured_generic(wslice name) {
+  for (const char16_t* g : {u"sans-serif", u"serif", u"monospace"})
+    if (tool::equal_ignore_case(name, g)) return wide_of(font_manager::instance()->generic_family(utf8(name)));
+  return tool::ustring();
 }
 
 } // namespace
@@ -193,7 +203,8 @@ tool::ustring application::resolve_font_family(wslice families) {
   tool::ustring found;
   const bool any = each_family(families, [&](wslice item) {
     if (const char16_t* list = generic_family_list(item)) {
-      found = resolve_font_family(wide(list));
+      found = configured_generic(item);
+      if (!found.length()) found = resolve_font_family(wide(list));
       return true;
     }
     if (is_exactly(item, u"!")) {
@@ -256,6 +267,8 @@ bool application::try_family_list(wslice families, const family_acceptor& accept
   bool answer = false;
   each_family(families, [&](wslice item) {
     if (const char16_t* list = generic_family_list(item)) {
+      const tool::ustring chosen = configured_generic(item);
+      if (chosen.length() && accept(chosen.chars())) return outcome = 1, true;
       tool::byte_v inner;
       inner = tool::equal_ignore_case(item, u"serif") ? 1u : 0u;
       answer = try_family_list(wide(list), accept, language, script_class, code_point, inner);

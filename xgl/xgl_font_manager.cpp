@@ -196,6 +196,20 @@ tool::handle<typeface> font_manager::match_name(const tool::string& family, int 
 
 tool::handle<typeface> font_manager::default_typeface() { return match_name(tool::string("sans-serif"), 400, false); }
 
+tool::string font_manager::generic_family(const tool::string& name) {
+  tool::string family;
+  if (_generic.find(name, family)) return family;
+  FcPattern* p = style_pattern(name, 400, false);
+  FcPattern* m = best_match(p);
+  FcPatternDestroy(p);
+  if (m) {
+    family = family_of(m);
+    FcPatternDestroy(m);
+  }
+  _generic[name] = family;
+  return family;
+}
+
 int font_manager::family_count() {
   if (!_families_read) {
     _families_read = true;

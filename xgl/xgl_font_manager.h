@@ -58,6 +58,11 @@ class font_manager : public tool::resource {
   tool::handle<typeface> match_name(const tool::string& family, int weight, bool italic);
   // The default face ("sans-serif").
   tool::handle<typeface> default_typeface();
+  // The family of the face fontconfig's configuration chooses for a
+  // generic name ("sans-serif", "serif", "monospace"), as every desktop
+  // program gets it; empty when it matches no face. Kept per name after
+  // the first question.
+  tool::string generic_family(const tool::string& name);
   // The installed families, sorted, each once.
   int family_count();
   tool::string family_name(int index);
@@ -77,6 +82,7 @@ class font_manager : public tool::resource {
   tool::hash_table<tool::string, tool::handle<typeface>> _faces{64};
   tool::array<tool::string> _families;
   bool _families_read = false;
+  tool::hash_table<tool::string, tool::string> _generic{8};
 };
 
 } // namespace xgl

@@ -18,7 +18,9 @@ using gool::tflow::text_run;
 
 namespace {
 
-bool is_space_separator(char16_t c) { return unicode_is(c, 1u << 6, 0); }
+// The separators, and the tab: white space that a line may break after
+// (where white space is kept and wraps, as in pre-wrap).
+bool is_space_separator(char16_t c) { return c == u'\t' || unicode_is(c, 1u << 6, 0); }
 // Pd, Ps, Pe, Po, Pi and Pf: connector punctuation does not end a word.
 bool is_punctuation(char16_t c) { return unicode_is(c, 0xF00000u, 0x18000u); }
 bool wraps(int white_space) { return white_space == 0 || white_space == 3; }

@@ -12,6 +12,7 @@
 #include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
 #include "engine/win/win_registration.h"
+#include "engine/win/win_sys_menu.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
 #include "platform/com/pl_com.h"
@@ -55,6 +56,7 @@ void wake_loop_thread() {
 startup_steps& registration_steps() {
   static startup_steps steps = [] {
     startup_steps s;
+    s.system_menus = &html::behavior::register_sys_menus;
     s.windowed = html::behavior::init_windowed;
     return s;
   }();

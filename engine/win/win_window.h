@@ -295,6 +295,12 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // standard styles back.
   void set_frame_type(int type) override;
   tool::handle<window_controls> frame_controls;
+  // The element whose "sys-menu-bar" behavior gives the window its menu
+  // bar; null without one.
+  tool::handle<html::element> menu_bar_element;
+  // A WM_COMMAND: the menu bar's behavior routes it to the chosen item;
+  // false without a menu bar or when no item holds the command.
+  bool handle_menu_command(WPARAM wp, LPARAM lp);
   tool::ustring get_window_caption() override;
   bool set_window_caption(const tool::ustring& text) override;
   // Only removing the icons is possible: both go (null); false for an

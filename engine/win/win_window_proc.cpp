@@ -408,10 +408,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       // the layered style changes; these windows draw onto their surface
       // afresh every frame.
       return 0;
-    case WM_COMMAND:
-      // Native menu commands come from a system menu bar, which these
-      // windows do not have.
-      return 0;
+    case WM_COMMAND: *handled = w->handle_menu_command(wp, lp); return 0;
     case WM_PRINTCLIENT:
       w->print_client(uintptr_t(wp));
       return 0;

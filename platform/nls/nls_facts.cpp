@@ -387,10 +387,77 @@ std::shared_ptr<const facts> facts_of(uint32_t lcid) {
 
 } // namespace platform::nls
 
+namespace {
+
+// The legacy single- or double-byte code page that programs of the
+// locale's language used before Unicode: the language decides, and the
+// script or region where a language was written in two (Serbian, Azeri,
+// Uzbek and Bosnian in Latin or Cyrillic letters, Chinese in simplified or
+// traditional characters). 0 for a language that only Unicode writes.
+int ansi_code_page(std::u16string_view language, std::u16string_view name) {
+  struct page_row {
+    const char16_t* languages;  // space-separated, each followed by a space
+    int page;
+  };
+  static constexpr page_row pages[] = {
+      {u"en fr de es it pt nl da sv nb nn no fi is ca eu gl af id ms sw ga gd cy fo lb rm fy fil zu xh st tn nso "
+       u"rw wo qu oc br co ha ig yo kl mt ",
+       1252},
+      {u"cs sk pl hu hr sl ro sq hsb dsb ", 1250},
+      {u"ru uk be bg mk kk ky tt mn ba sah tg ", 1251},
+      {u"el ", 1253},
+      {u"tr az uz ", 1254},
+      {u"he ", 1255},
+      {u"ar fa ur ps ug prs sd ", 1256},
+      {u"lt lv et ", 1257},
+      {u"vi ", 1258},
+      {u"th ", 874},
+      {u"ja ", 932},
+      {u"ko ", 949},
+  };
+  const auto has = [&](std::u16string_view part) { return name.find(part) != std::u16string_view::npos; };
+  if (language == u"zh") return has(u"-Hant") || has(u"-TW") || has(u"-HK") || has(u"-MO") ? 950 : 936;
+  if (language == u"sr" || language == u"bs") return has(u"-Cyrl") ? 1251 : 1250;
+  if ((language == u"az" || language == u"uz") && has(u"-Cyrl")) return 1251;
+  const std::u16string key = std::u16string(language) + u' ';
+  for (const page_row& r : pages) {
+    const std::u16string_view list(r.languages);
+    for (size_t at = list.find(key); at != std::u16string_view::npos; at = list.find(key, at + 1))
+      if (at == 0 || list[at - 1] == u' ') return r.page;
+  }
+  return 0;
+}
+
+// A numeric item (a negative value: the item has none): as a 32-bit word,
+// which takes two characters, or as decimal text.
+int put_numeric_item(int value, bool number, char16_t* out, int capacity) {
+  if (value < 0) return 0;
+  if (number) {
+    if (!out || capacity < 2) return 0;
+    const uint32_t word = uint32_t(value);
+    std::memcpy(out, &word, sizeof word);
+    return 2;
+  }
+  std::u16string s;
+  do {
+    s.insert(s.begin(), char16_t(u'0' + value % 10));
+    value /= 10;
+  } while (value);
+  return platform::nls::put_text(s, out, capacity);
+}
+
+}  // namespace
+
 int GetLocaleInfoW(uint32_t Locale, uint32_t LCType, char16_t* lpLCData, int cchData) {
   if (cchData < 0) return 0;
   const bool number = (LCType & LOCALE_RETURN_NUMBER) != 0;
   const uint32_t item = LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER);
+  if (item == LOCALE_IDEFAULTANSICODEPAGE) {
+    const platform::nls::locale_row* row = platform::nls::find_lcid(Locale);
+    platform::nls::facts names;
+    if (!row || !platform::nls::name_facts(*row, names)) return 0;
+    return put_numeric_item(ansi_code_page(names.iso639, names.name), number, lpLCData, cchData);
+  }
   if (!number && (item == LOCALE_SISO639LANGNAME || item == LOCALE_SISO3166CTRYNAME || item == LOCALE_SNAME)) {
     // The names need none of the number and calendar data the other facts
     // load: a program asking only for its language does not load them.
@@ -447,20 +514,6 @@ int GetLocaleInfoW(uint32_t Locale, uint32_t LCType, char16_t* lpLCData, int cch
         text = &f->abbrev_month_names[item - LOCALE_SABBREVMONTHNAME1];
       else return 0;
   }
-  if (number) {
-    // Only numeric items have a number form; the word takes two characters.
-    if (value < 0 || !lpLCData || cchData < 2) return 0;
-    const uint32_t word = uint32_t(value);
-    std::memcpy(lpLCData, &word, sizeof word);
-    return 2;
-  }
-  if (value >= 0) {
-    std::u16string s;
-    do {
-      s.insert(s.begin(), char16_t(u'0' + value % 10));
-      value /= 10;
-    } while (value);
-    return platform::nls::put_text(s, lpLCData, cchData);
-  }
+  if (number || value >= 0) return put_numeric_item(value, number, lpLCData, cchData);
   return platform::nls::put_text(*text, lpLCData, cchData);
 }

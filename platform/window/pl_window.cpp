@@ -51,8 +51,15 @@ POINT screen_origin(window_rec* w) {
     if (!(w->style & WS_CHILD)) break;
     held = find(w->parent);
     w = held.get();
+    if (w) p.y += w->top_inset;  // a child sits in its parent's client area
   }
   return p;
+}
+
+int x_top_of(window_rec* w) {
+  if (!(w->style & WS_CHILD)) return w->rect.top;
+  rec_ref parent = find(w->parent);
+  return w->rect.top + (parent ? parent->top_inset : 0);
 }
 
 LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp) {
@@ -96,7 +103,7 @@ void create_x_window(Display* d, window_rec* w) {
     mask |= CWColormap | CWBorderPixel;
   }
   int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
-  w->xwin = XCreateWindow(d, parent_x, w->rect.left, w->rect.top, unsigned(width), unsigned(height), 0, depth,
+  w->xwin = XCreateWindow(d, parent_x, w->rect.left, x_top_of(w), unsigned(width), unsigned(height), 0, depth,
                           InputOutput, visual, mask, &a);
   w->wants_xic = !(w->style & WS_POPUP);
   if (!(w->style & WS_CHILD)) {
@@ -587,7 +594,8 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
   cx = std::max(0, cx);
   cy = std::max(0, cy);
   if (Display* d = display_for_windows(); d && w->xwin) {
-    XMoveResizeWindow(d, w->xwin, x, y, unsigned(std::max(1, cx)), unsigned(std::max(1, cy)));
+    const int x_y = (w->style & WS_CHILD) ? y + x_top_of(w) - w->rect.top : y;
+    XMoveResizeWindow(d, w->xwin, x, x_y, unsigned(std::max(1, cx)), unsigned(std::max(1, cy)));
     if (!(w->style & WS_CHILD)) {
       XSizeHints size{};
       size.flags = USPosition | USSize;
@@ -614,7 +622,7 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
 BOOL GetClientRect(HWND h, RECT* out) {
   rec_ref w = find(h);
   if (!w || !out) return FALSE;
-  *out = RECT{0, 0, width_of(w->rect), height_of(w->rect)};
+  *out = RECT{0, 0, width_of(w->rect), client_height(w)};
   return TRUE;
 }
 
@@ -631,7 +639,7 @@ BOOL ClientToScreen(HWND h, POINT* pt) {
   if (!w || !pt) return FALSE;
   POINT o = screen_origin(w);
   pt->x += o.x;
-  pt->y += o.y;
+  pt->y += o.y + w->top_inset;
   return TRUE;
 }
 
@@ -640,7 +648,7 @@ BOOL ScreenToClient(HWND h, POINT* pt) {
   if (!w || !pt) return FALSE;
   POINT o = screen_origin(w);
   pt->x -= o.x;
-  pt->y -= o.y;
+  pt->y -= o.y + w->top_inset;
   return TRUE;
 }
 
@@ -681,6 +689,40 @@ bool window_headless() { return display_for_windows() == nullptr; }
 unsigned long x_window(HWND h) {
   rec_ref w = find(h);
   return w ? w->xwin : 0;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool set_top_inset(HWND h, int height) {
+  rec_ref w = find(h);
+  if (!w || (w->style & WS_CHILD)) return false;
+  height = std::max(0, height);
+  if (height == w->top_inset) return true;
+  w->top_inset = height;
+  if (w->surface) {
+    if (cairo_surface_get_type(w->surface) == CAIRO_SURFACE_TYPE_XLIB) {
+      cairo_surface_set_device_offset(w->surface, 0, height);
+    } else {
+      cairo_surface_destroy(w->surface);  // made afresh at the client area's size
+      w->surface = nullptr;
+    }
+  }
+  if (Display* d = display_for_windows()) {
+    for (HWND k : w->children)
+      if (rec_ref c = find(k); c && c->xwin) XMoveWindow(d, c->xwin, c->rect.left, x_top_of(c));
+    XFlush(d);
+  }
+  WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width_of(w->rect), client_height(w)));
+  InvalidateRect(h, nullptr, TRUE);
+  return true;
+}
+
+int top_inset(HWND h) {
+  rec_ref w = find(h);
+  return w ? w->top_inset : 0;
 }
 
 }  // namespace platform

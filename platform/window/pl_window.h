@@ -595,6 +595,16 @@ bool watch_current_desktop(HWND window);
 // display, for a child window, or when the manager does not offer it.
 bool begin_window_move(HWND window);
 
+// Keeps a strip of `height` pixels at the top of a top-level window above
+// its client area, for the layer above to draw in (a menu bar): the client
+// area shrinks by it, client coordinates, mouse messages and the window's
+// surface start below it, child windows sit below it, and the procedure
+// hears WM_SIZE with the new client size. 0 gives the strip back. False for
+// a child or an unknown window.
+bool set_top_inset(HWND window, int height);
+// The strip's height; 0 for a window without one.
+int top_inset(HWND window);
+
 // Key symbols to virtual-key codes; 0 for a symbol without one.
 UINT vk_from_keysym(unsigned long keysym);
 // The key symbol a virtual key types unshifted; 0 for a code without one.

@@ -65,10 +65,11 @@ HWND mouse_target(thread_queue& q, HWND h, int root_x, int root_y, int& x, int& 
     if (rec_ref c = find(q.capture)) {
       POINT o = screen_origin(c);
       x = root_x - o.x;
-      y = root_y - o.y;
+      y = root_y - o.y - c->top_inset;
       return q.capture;
     }
   }
+  if (rec_ref w = find(h)) y -= w->top_inset;  // X counts from the window's top, above its client area
   return h;
 }
 
@@ -153,6 +154,13 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
       platform::ime_commit(h, text.data(), text.size());
       return;
     }
+    // Input methods may leave out Xlib's control transform: CONTROL with a
+    // letter (or one of @[\]^_) types its control character, so shortcuts
+    // such as CONTROL+Z never type a "z".
+    if (status == XLookupBoth && text.size() == 1 && (e.state & ControlMask) && !(e.state & Mod1Mask)) {
+      const char16_t c = text[0];
+      if ((c >= u'@' && c <= u'_') || (c >= u'a' && c <= u'z')) text[0] = char16_t(c & 0x1F);
+    }
   } else {
     // Xlib's own lookup gives Latin-1 text
     char buf[64];
@@ -205,7 +213,7 @@ void configure(HWND h, window_rec* w, int x, int y, int width, int height) {
   }
   if (sized) {
     WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width, height));
+    call_proc(h, w, WM_SIZE, kind, MAKELPARAM(width, client_height(w)));
   }
   if (moved) call_proc(h, w, WM_MOVE, 0, MAKELPARAM(x, y));
 }
@@ -246,12 +254,14 @@ void handle_x_event(thread_queue& q, XEvent& e) {
   if (!w) return;
   switch (e.type) {
     case Expose: {
-      RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+      const int top = e.xexpose.y - w->top_inset;  // into client coordinates
+      RECT r{e.xexpose.x, top, e.xexpose.x + e.xexpose.width, top + e.xexpose.height};
       InvalidateRect(h, &r, FALSE);
       break;
     }
     case ConfigureNotify: {
       int x = e.xconfigure.x, y = e.xconfigure.y;
+      if (w->style & WS_CHILD) y -= x_top_of(w) - w->rect.top;  // the parent's strip above its client area
       if (!(w->style & WS_CHILD) && !e.xconfigure.send_event) {
         // a real event names the position in the parent; top-level windows
         // keep screen coordinates

@@ -60,7 +60,7 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
     LPARAM lp = rect ? LPARAM(uint64_t(uint32_t(rect->right)) | (uint64_t(uint32_t(rect->bottom)) << 32)) : 0;
     return post_to(w->thread, h, invalidate_message + kind, wp, lp);
   }
-  RECT client{0, 0, width_of(w->rect), height_of(w->rect)};
+  RECT client{0, 0, width_of(w->rect), client_height(w)};
   RECT r = rect ? *rect : client;
   r.left = std::max<LONG>(r.left, 0);
   r.top = std::max<LONG>(r.top, 0);
@@ -134,11 +134,14 @@ cairo_surface_t* window_surface(HWND h) {
   if (!w->surface) {
     int width = std::max(1, width_of(w->rect)), height = std::max(1, height_of(w->rect));
     Display* d = display_for_windows();
-    if (d && w->xwin)
+    if (d && w->xwin) {
       w->surface = cairo_xlib_surface_create(d, w->xwin, w->visual ? w->visual : DefaultVisual(d, DefaultScreen(d)),
                                              width, height);
-    else
-      w->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      // the client area begins below the strip at the top
+      cairo_surface_set_device_offset(w->surface, 0, w->top_inset);
+    } else {
+      w->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, std::max(1, client_height(w)));
+    }
   }
   return w->surface;
 }

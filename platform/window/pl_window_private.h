@@ -99,8 +99,14 @@ struct window_rec {
   int composition_caret = 0;
   bool composing = false;
   cairo_surface_t* surface = nullptr;
+  // A strip at the top of a top-level window, above its client area (a
+  // menu bar's): client coordinates start below it.
+  int top_inset = 0;
   std::vector<HWND> children;
 };
+
+// The client area's height: the window's less the strip above it.
+inline int client_height(const window_rec* w) { return std::max(0, height_of(w->rect) - w->top_inset); }
 
 struct timer_rec {
   HWND window;
@@ -218,6 +224,9 @@ rec_ref find(HWND h);
 Display* display_for_windows();
 // The window's origin on the screen (the sum of its ancestors' origins).
 POINT screen_origin(window_rec* w);
+// Where a child's X window sits in its parent's: its rectangle moved below
+// the strip the parent keeps above its client area.
+int x_top_of(window_rec* w);
 // The window's procedure, else the default one.
 LRESULT call_proc(HWND h, window_rec* w, UINT m, WPARAM wp, LPARAM lp);
 

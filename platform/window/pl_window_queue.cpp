@@ -271,7 +271,12 @@ BOOL TranslateMessage(const MSG* msg) {
     // keys whose character does not depend on a keyboard layout
     UINT vk = UINT(msg->wParam);
     bool shift = q.keys[VK_SHIFT] & 0x80;
-    if (vk >= 'A' && vk <= 'Z')
+    // CONTROL with a letter types the letter's control character (1-26),
+    // so that CONTROL+Z reaches the window as 0x1A, not as a "z"
+    bool control = (q.keys[VK_CONTROL] & 0x80) && !(q.keys[VK_MENU] & 0x80);
+    if (vk >= 'A' && vk <= 'Z' && control)
+      text = char16_t(vk - 'A' + 1);
+    else if (vk >= 'A' && vk <= 'Z')
       text = char16_t(shift ? vk : vk + 32);
     else if (vk >= '0' && vk <= '9' && !shift)
       text = char16_t(vk);

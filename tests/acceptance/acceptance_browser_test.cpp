@@ -3,7 +3,8 @@
 // the browser tolerance. The pages are the showcase sample and small
 // fixtures of tests/acceptance/pages (the box model, borders and
 // backgrounds, block and inline text, pictures, lists with their markers,
-// decorated text, transformed boxes and text in an @font-face family).
+// decorated text, transformed boxes and text in an @font-face family, the
+// standard tags with their default styles, pre-formatted text with tabs).
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/programs.h"
 
@@ -35,16 +36,19 @@ TEST_P(BrowserPeer, PageMatchesTheBrowser) {
   EXPECT_TRUE(dravin_test::matches_browser(got, browser, c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, BrowserPeer,
-                         ::testing::Values(page_case{"samples/showcase", "index.htm", "showcase"},
-                                           page_case{"tests/acceptance/pages", "box_model.htm", "box_model"},
-                                           page_case{"tests/acceptance/pages", "borders_backgrounds.htm",
-                                                     "borders_backgrounds"},
-                                           page_case{"tests/acceptance/pages", "text.htm", "text"},
-                                           page_case{"tests/acceptance/pages", "images.htm", "images"},
-                                           page_case{"tests/acceptance/pages", "lists.htm", "lists"},
-                                           page_case{"tests/acceptance/pages", "decorations.htm", "decorations"},
-                                           page_case{"tests/acceptance/pages", "transforms.htm", "transforms"}),
-                         [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BrowserPeer,
+    ::testing::Values(page_case{"samples/showcase", "index.htm", "showcase"},
+                      page_case{"tests/acceptance/pages", "box_model.htm", "box_model"},
+                      page_case{"tests/acceptance/pages", "borders_backgrounds.htm", "borders_backgrounds"},
+                      page_case{"tests/acceptance/pages", "text.htm", "text"},
+                      page_case{"tests/acceptance/pages", "images.htm", "images"},
+                      page_case{"tests/acceptance/pages", "lists.htm", "lists"},
+                      page_case{"tests/acceptance/pages", "decorations.htm", "decorations"},
+                      page_case{"tests/acceptance/pages", "transforms.htm", "transforms"},
+                      page_case{"tests/acceptance/pages", "standard_tags.htm", "standard_tags"},
+                      page_case{"tests/acceptance/pages", "standard_blocks.htm", "standard_blocks"},
+                                           page_case{"tests/acceptance/pages", "pre_tabs.htm", "pre_tabs"}),
+    [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

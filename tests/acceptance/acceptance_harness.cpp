@@ -368,6 +368,10 @@ rgb_picture without_scrollbar_strip(const rgb_picture& p) {
   const rgb_picture got = without_scrollbar_strip(got_whole), browser = without_scrollbar_strip(browser_whole);
   const picture_difference d = compare_pictures(got, browser, browser_peer);
   std::printf("%s: %s from the browser's picture\n", name.c_str(), d.describe().c_str());
+  // DRAVIN_KEEP_PICTURES=1 leaves the pictures of a passing comparison as
+  // well, to be looked at.
+  const char* keep = std::getenv("DRAVIN_KEEP_PICTURES");
+  if (d.matches && keep && std::string(keep) == "1") std::printf("%s\n", keep_pictures(name + "-browser", got, browser, d).c_str());
   if (d.matches) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << name << ": " << d.describe() << " from the browser's picture"
                                        << keep_pictures(name + "-browser", got, browser, d);

@@ -129,7 +129,8 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
 // build tree.
 ::testing::AssertionResult matches_reference(const rgb_picture& got, const std::string& name);
 // Compares with a picture of the browser, leaving the pictures in the
-// build tree when they do not match.
+// build tree when they do not match (and also when they do, under
+// DRAVIN_KEEP_PICTURES=1).
 ::testing::AssertionResult matches_browser(const rgb_picture& got, const rgb_picture& browser, const std::string& name);
 
 }  // namespace dravin_test

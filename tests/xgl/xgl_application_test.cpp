@@ -42,6 +42,17 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 xgl::application* app() { return xgl::app_instance(); }
 
+// What fontconfig itself answers for a name (its substitutions applied):
+// the file fc-match prints, or its first family; empty without the tool.
+std::string fc_match(const char* family, const char* format) {
+  const std::string cmd = std::string("fc-match -f '") + format + "' '" + family + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[1024] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  return line;
+}
+std::string matched_file(const char* family) { return fc_match(family, "%{file}"); }
+
 TEST(XglApplicationFonts, FamilyResolution) {
   const std::string def = narrow(app()->default_family_name());
   struct row {
@@ -49,7 +60,8 @@ TEST(XglApplicationFonts, FamilyResolution) {
     std::string want;
     const char* why;
   } rows[] = {
-      {"serif, DejaVu Sans", "Liberation Serif", "a generic family answers its own list; the rest is not tried"},
+      {"serif, DejaVu Sans", fc_match("serif", "%{family[0]}"),
+       "a generic family answers fontconfig's choice; the rest is not tried"},
       {"Monospace", "DejaVu Sans Mono", "generic names ignore case"},
       {"!, DejaVu Serif", narrow(xgl::last_resort_family), "\"!\" ends the list"},
       {"system", def, "\"system\" is the default family"},
@@ -60,16 +72,6 @@ TEST(XglApplicationFonts, FamilyResolution) {
   for (const row& r : rows) EXPECT_EQ(narrow(app()->resolve_font_family(w(r.list).chars())), r.want) << r.why;
 }
 
-// What fontconfig itself answers for a name (its substitutions applied):
-// the file fc-match prints; empty without the tool.
-std::string matched_file(const char* family) {
-  const std::string cmd = std::string("fc-match -f '%{file}' '") + family + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-  char line[1024] = {};
-  if (!p || !fgets(line, sizeof line, p.get())) return {};
-  return line;
-}
-
 // The file of the face a CSS family list ends in.
 std::string chosen_file(const char* list) {
   tool::handle<xgl::font> f = app()->make_font(app()->resolve_font_family(w(list).chars()), 16, 400, false, 1, nullptr);
@@ -78,14 +80,13 @@ std::string chosen_file(const char* list) {
 
 // A family counts when fontconfig binds the name to an installed face of
 // the same metrics, as the desktop does: the face chosen is fc-match's.
-// The generic "sans-serif" and "serif" keep the engine's own lists
-// (DejaVu Sans first, Liberation Serif first: the stored pictures of the
-// acceptance pages are drawn with them) where fc-match here answers the
-// Noto faces; "monospace" agrees.
+// The generic names take fontconfig's own choice too (here the Noto faces
+// for "sans-serif" and "serif", not the engine's lists).
 TEST(XglApplicationFonts, MetricAliasesCountAsTheirFamily) {
   if (matched_file("Arial").find("Liberation") == std::string::npos)
     GTEST_SKIP() << "fontconfig does not map Arial to Liberation Sans here";
-  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "monospace"}) {
+  for (const char* name : {"Arial", "Helvetica", "Times New Roman", "Courier New", "sans-serif", "serif", "monospace",
+                           "Arial,serif", "No Such Family 42,serif"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(chosen_file(name), matched_file(name));
   }

@@ -1,5 +1,6 @@
-// Text layout against Chromium: pages of paragraphs in DejaVu Sans at a
-// fixed size and line-height are laid out here through the vector back end
+// Text layout against Chromium: pages of paragraphs in DejaVu Sans, and
+// in the faces fontconfig binds to Arial and Helvetica, at a fixed size
+// and line-height are laid out here through the vector back end
 // at three widths of the root element, one after the other, and every
 // paragraph must break into as many lines as Chromium breaks it, each line
 // starting with the same word and its top within a pixel of Chromium's
@@ -92,9 +93,9 @@ std::string first_word(const html::tflow::text_flow& f, const gool::tflow::text_
 }
 
 TEST(TextLines, StoredPeerLinesAreComplete) {
-  // Two pages at three widths, every paragraph with at least one line.
+  // Three pages at three widths, every paragraph with at least one line.
   const std::vector<peer_layout> layouts = read_peer_lines();
-  ASSERT_EQ(layouts.size(), 6u);
+  ASSERT_EQ(layouts.size(), 9u);
   for (const peer_layout& l : layouts) {
     EXPECT_GE(l.paragraphs.size(), 3u) << l.page << " at " << l.width;
     for (const peer_paragraph& p : l.paragraphs) EXPECT_FALSE(p.empty()) << l.page << " at " << l.width;

@@ -219,4 +219,45 @@ bool password_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   return edit_ctl::on_mouse(v, e, evt);
 }
 
+// --- the script passport ----------------------------------------------------------------------
+
+namespace {
+
+edit_ctl* edit_of_asset(vom_asset_t* a) { return dynamic_cast<edit_ctl*>(textarea_of_asset(a)); }
+
+int32_t get_standalone(vom_asset_t* a, dv_value* out) {
+  edit_ctl* e = edit_of_asset(a);
+  if (!e) return 0;
+  *reinterpret_cast<tool::value*>(out) = tool::value(e->standalone);
+  return 1;
+}
+
+int32_t set_standalone(vom_asset_t* a, dv_value* value) {
+  edit_ctl* e = edit_of_asset(a);
+  if (!e || !value) return 0;
+  e->standalone = reinterpret_cast<const tool::value*>(value)->get_bool(false);
+  return 1;
+}
+
+}  // namespace
+
+const dravin::om::passport* edit_ctl::asset_get_passport() {
+  static vom_method_def_t methods[TEXT_PASSPORT_METHODS];
+  static vom_property_def_t properties[TEXT_PASSPORT_PROPERTIES + 1];
+  static dravin::om::passport p{};
+  text_passport_members(methods, properties);
+  vom_property_def_t& standalone_prop = properties[TEXT_PASSPORT_PROPERTIES];
+  standalone_prop = vom_property_def_t{};
+  standalone_prop.kind = VOM_PROP_ACCESSOR;
+  standalone_prop.name = dravin::om::atom_of("isStandalone");
+  standalone_prop.u.accessor.getter = &get_standalone;
+  standalone_prop.u.accessor.setter = &set_standalone;
+  p.name = dravin::om::atom_of("edit");
+  p.methods = methods;
+  p.n_methods = TEXT_PASSPORT_METHODS;
+  p.properties = properties;
+  p.n_properties = TEXT_PASSPORT_PROPERTIES + 1;
+  return &p;
+}
+
 }  // namespace html::behavior

@@ -16,6 +16,9 @@ namespace html::behavior {
 
 class edit_ctl : public textarea_ctl {
  public:
+  // The script passport "edit": the text area's members and the read-write
+  // property "isStandalone" (the `standalone` flag as a boolean).
+  const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_EDIT; }
   bool attach(view& v, element* e) override;

@@ -105,9 +105,6 @@ element* parameter_source(element* e) {
   return e;
 }
 
-// Brightness of a colour (0-255), as the caret contrast reads it.
-int brightness(gool::argb c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
-
 }  // namespace
 
 // --- registration --------------------------------------------------------------------------------
@@ -313,8 +310,13 @@ gool::argb textarea_ctl::selection_text_color(view* v) {
                                              : selection_ctx::selection_text_color(v);
 }
 
+// The caret is drawn in the style's caret colour as given, else in the text
+// colour, else black: the sheets choose those colours to stand out over the
+// field (the master sheet gives #000 for light and #FFF for dark themes),
+// so their contrast colour would vanish into the field instead. A fully
+// transparent colour gives black.
 gool::argb textarea_ctl::caret_color(view* v) {
-  gool::argb c(255, 255, 255, 255);
+  gool::argb c(0, 0, 0, 255);
   if (element_) {
     const style& s = used_style_of(v, element_);
     if (s.text_selection_caret_color.is_defined())
@@ -324,9 +326,7 @@ gool::argb textarea_ctl::caret_color(view* v) {
   }
   if (c.a == 0) return gool::argb(0, 0, 0, 255);
   c.a = 255;
-  const int b = brightness(c);
-  if (b < 64 || b > 196) return gool::argb(uint8_t(255 - c.r), uint8_t(255 - c.g), uint8_t(255 - c.b), 255);
-  return b < 128 ? gool::argb(255, 255, 255, 255) : gool::argb(0, 0, 0, 255);
+  return c;
 }
 
 bool textarea_ctl::accepts_node(node* n) {
@@ -834,6 +834,9 @@ bool textarea_ctl::insert_text_at(view& v, bookmark pos, tool::slice<char16_t> c
 }
 
 bool textarea_ctl::insert_text(view& v, tool::slice<char16_t> chars) {
+  // Scripts, pasted command data and menu replacements all come here: a
+  // read-only or disabled field keeps its text.
+  if (!is_editable_now()) return false;
   if (!insert_text_at(v, bookmark(), chars, true)) return false;
   schedule_spellcheck(v);
   return true;
@@ -1081,7 +1084,7 @@ bool textarea_ctl::handle_key_down(view& v, element* e, event_key& evt) {
 }
 
 bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (!element_) return false;
+  if (!element_ || evt.is_sinking()) return false;
   element* t = evt.target;
   const bool inside = t && (t == element_ || t->is_inside(element_, false));
   if (!inside && !element_->has_state(ui_state(STATE_CURRENT))) return false;
@@ -1124,7 +1127,10 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
   }
 }
 
+// Key, command and behavior events reach the element twice, sinking and
+// bubbling; the control acts once, as they bubble.
 bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
+  if (evt.is_sinking()) return false;
   const uint32_t phase = evt.code_word & EVENT_CODE_MASK;
   if (phase != COMMAND_CHECK && phase != COMMAND_EXEC) return false;
   const bool exec = phase == COMMAND_EXEC;
@@ -1160,6 +1166,7 @@ bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
 }
 
 bool textarea_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
+  if (evt.is_sinking()) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   if (code == CLICK_EVENT && evt.source && e && evt.source->attributes.get(symbol_v(ATTR_CLASS)) == u"replacement" &&
       paste_allowed(v)) {
@@ -1381,6 +1388,142 @@ bool textarea_ctl::call_method(view& v, element* e, const char* name, const tool
     return true;
   }
   return ctl::call_method(v, e, name, argv, argc, result);
+}
+
+// --- the script passport ----------------------------------------------------------------------
+
+textarea_ctl* textarea_of_asset(vom_asset_t* a) {
+  if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
+  return dynamic_cast<textarea_ctl*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
+}
+
+namespace {
+
+tool::value& value_of(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
+const tool::value* values_of(const dv_value* r) { return reinterpret_cast<const tool::value*>(r); }
+
+// Runs a member over the asset's attached text area and its view; false
+// without one. A runtime error's message becomes the result.
+template <class F> int32_t run_member(vom_asset_t* a, dv_value* result, F&& member) {
+  tool::value& out = value_of(result);
+  textarea_ctl* t = textarea_of_asset(a);
+  view* v = t && t->element_ ? t->element_->get_view() : nullptr;
+  if (!v) {
+    out = tool::value(false);
+    return 1;
+  }
+  const tool::handle<view> hold(v);
+  const tool::handle<element> held(t->element_);
+  try {
+    member(*t, *v, out);
+  } catch (const std::runtime_error& e) {
+    out = tool::value::make_string(e.what());
+  }
+  return 1;
+}
+
+int arg_int(uint32_t argc, const dv_value* argv, uint32_t i) {
+  if (i >= argc || !argv) return -1;
+  const tool::value& a = values_of(argv)[i];
+  return a.is_undefined() ? -1 : a.get_int(-1);
+}
+
+tool::ustring arg_text(uint32_t argc, const dv_value* argv) {
+  return argc > 0 && argv ? values_of(argv)[0].to_string() : tool::ustring();
+}
+
+int32_t pp_select_all(vom_asset_t* a, uint32_t, const dv_value*, dv_value* result) {
+  return run_member(a, result, [](textarea_ctl& t, view& v, tool::value& out) { out = tool::value(t.select_all(v)); });
+}
+
+int32_t pp_select_range(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
+  const int start = arg_int(argc, argv, 0), end = arg_int(argc, argv, 1);
+  return run_member(
+      a, result, [&](textarea_ctl& t, view& v, tool::value& out) { out = tool::value(t.select_range(v, start, end)); });
+}
+
+int32_t pp_remove_text(vom_asset_t* a, uint32_t, const dv_value*, dv_value* result) {
+  return run_member(a, result, [](textarea_ctl& t, view& v, tool::value& out) {
+    out = tool::value(t.remove_selection_or_char(v, 0));
+  });
+}
+
+int32_t pp_insert_text(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
+  const tool::ustring text = arg_text(argc, argv);
+  return run_member(a, result, [&](textarea_ctl& t, view& v, tool::value& out) {
+    out = tool::value(t.insert_text(v, text.chars()));
+  });
+}
+
+int32_t pp_append_text(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
+  const tool::ustring text = arg_text(argc, argv);
+  return run_member(a, result, [&](textarea_ctl& t, view& v, tool::value& out) {
+    const int len = int(t.text_chars().length);
+    t.select_range(v, len, len);
+    t.insert_text(v, text.chars());
+    out = tool::value(true);
+  });
+}
+
+// The getters need no view: they read the control's own positions.
+template <class F> int32_t get_member(vom_asset_t* a, dv_value* out, F&& member) {
+  textarea_ctl* t = textarea_of_asset(a);
+  if (!t || !t->element_) return 0;
+  value_of(out) = member(*t);
+  return 1;
+}
+
+int32_t pp_selection_start(vom_asset_t* a, dv_value* out) {
+  return get_member(a, out, [](textarea_ctl& t) { return tool::value(t.selection_start()); });
+}
+
+int32_t pp_selection_end(vom_asset_t* a, dv_value* out) {
+  return get_member(a, out, [](textarea_ctl& t) { return tool::value(t.selection_end()); });
+}
+
+int32_t pp_selection_text(vom_asset_t* a, dv_value* out) {
+  return get_member(a, out, [](textarea_ctl& t) {
+    const tool::slice<char16_t> chars = t.text_chars();
+    const int len = int(chars.length);
+    const int s = tool::limit(t.selection_start(), 0, len), e = tool::limit(t.selection_end(), s, len);
+    return tool::value(tool::ustring(chars.start + s, uint32_t(e - s)));
+  });
+}
+
+vom_property_def_t read_only(const char* name, int32_t (*getter)(vom_asset_t*, dv_value*)) {
+  vom_property_def_t p{};
+  p.kind = VOM_PROP_ACCESSOR;
+  p.name = dravin::om::atom_of(name);
+  p.u.accessor.getter = getter;
+  p.u.accessor.setter = nullptr;
+  return p;
+}
+
+}  // namespace
+
+void text_passport_members(vom_method_def_t* methods, vom_property_def_t* properties) {
+  using dravin::om::atom_of;
+  methods[0] = {nullptr, atom_of("selectAll"), 0, &pp_select_all};
+  methods[1] = {nullptr, atom_of("selectRange"), 2, &pp_select_range};
+  methods[2] = {nullptr, atom_of("removeText"), 0, &pp_remove_text};
+  methods[3] = {nullptr, atom_of("insertText"), 1, &pp_insert_text};
+  methods[4] = {nullptr, atom_of("appendText"), 1, &pp_append_text};
+  properties[0] = read_only("selectionStart", &pp_selection_start);
+  properties[1] = read_only("selectionEnd", &pp_selection_end);
+  properties[2] = read_only("selectionText", &pp_selection_text);
+}
+
+const dravin::om::passport* textarea_ctl::asset_get_passport() {
+  static vom_method_def_t methods[TEXT_PASSPORT_METHODS];
+  static vom_property_def_t properties[TEXT_PASSPORT_PROPERTIES];
+  static dravin::om::passport p{};
+  text_passport_members(methods, properties);
+  p.name = dravin::om::atom_of("textarea");
+  p.methods = methods;
+  p.n_methods = TEXT_PASSPORT_METHODS;
+  p.properties = properties;
+  p.n_properties = TEXT_PASSPORT_PROPERTIES;
+  return &p;
 }
 
 }  // namespace html::behavior

@@ -94,6 +94,9 @@ class textarea_ctl : public ctl, public selection_ctx {
   ~textarea_ctl() override = default;
 
   // --- the behavior -----------------------------------------------------------------------
+  // The script passport "textarea" (below); the name atoms belong to the
+  // asking thread's runtime, so they are stored again at each request.
+  const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_TEXTAREA; }
   bool attach(view& v, element* e) override;
@@ -236,6 +239,20 @@ class textarea_ctl : public ctl, public selection_ctx {
   bool is_editable_now() const;
   bool composing = false;
 };
+
+// The members every text input's passport shares, in table order: the
+// methods "selectAll", "selectRange" (start, end; a missing or undefined end
+// counts as -1, which clears the selection), "removeText", "insertText" and
+// "appendText", each answering a boolean, and the read-only properties
+// "selectionStart", "selectionEnd" and "selectionText". A member reached
+// through an asset of another behavior, or of a text area whose element has
+// left its view, answers false (methods) or undefined (properties); a
+// runtime error of a member becomes its result as an error string.
+inline constexpr uint32_t TEXT_PASSPORT_METHODS = 5;
+inline constexpr uint32_t TEXT_PASSPORT_PROPERTIES = 3;
+void text_passport_members(vom_method_def_t* methods, vom_property_def_t* properties);
+// The text area behind an object-model asset, or null.
+textarea_ctl* textarea_of_asset(vom_asset_t* a);
 
 // Registers "textarea", then the edit file's "edit" and "password".
 void init_textarea();

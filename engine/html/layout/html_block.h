@@ -284,6 +284,12 @@ class block : public element {
   // The vertical flows (default and vertical) search sorted; the other flow
   // classes keep the element's walk.
   element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag) override;
+  // The caret position nearest to a point of the block's coordinates: the
+  // answer of the block-level element under (or nearest to) the point;
+  // above the first child the first child's, below the last the last's;
+  // else before or after the whole block by the side of its centre the
+  // point is on.
+  bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) override;
 
   // --- shared by every flow layout ---------------------------------------------------------
   // The width of a child box placed in a container of `container` size,

@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_box_placement.h"
+#include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -60,6 +61,13 @@ void merge_gap(gap_record& into, const gap_record& g) {
 bool inline_by_display(view* v, element* c) { return c->is_inline_level(v); }
 // Inline-like: inline-level, floated or out of flow.
 bool inline_like(view* v, element* c) { return inline_by_display(v, c) || c->is_out_of_flow(v); }
+
+// The vertical alignment of a child in its cell: its vertical-align,
+// baseline when it sets none.
+int align_in_cell(const style& cs) {
+  const int code = style_code(cs.vertical_align);
+  return code != 0 ? code : vertical_align_baseline;
+}
 
 bool is_floated(const style& s) { return s.float_value.is_int() && s.float_value.get_int() > 0; }
 
@@ -409,8 +417,12 @@ void block_grid::gather_rows(view* v, layout_data& d) {
       }
       if (cell.row_first > 0) merge_gap(before, row_gap);
       if (cell.row_first < last_row) merge_gap(after, row_gap);
-      const int valign = cs.vertical_align.is_defined() ? style_code(cs.vertical_align) : vertical_align_baseline;
-      if (inline_by_display(v, c) && valign == vertical_align_baseline) {
+      if (inline_by_display(v, c) && align_in_cell(cs) == vertical_align_baseline) {
+        // A baseline-aligned box keeps its least height in its row (the
+        // height pass gives it no more), and a box without lines stands on
+        // its bottom edge: it takes that height before it is asked, so that
+        // its ascent here is the one it is placed by.
+        c->set_height(v, item.min.val() - (cd.outer_top() + cd.outer_bottom()));
         int ascent = 0, descent = 0, height = 0;
         c->inline_metrics(v, ascent, descent, height);
         if (ascent != 0) {
@@ -440,11 +452,14 @@ int block_grid::layout_width(view* v, int w) {
   d->dim.y = 0;
   d->dim_min.y = tool::int_v();
   d->dim_max.y = tool::int_v();
-  if (d->dim_min.x.is_undefined()) calc_intrinsic_widths(v);
+  // A grid whose width is the base of a descendant's percentages measures
+  // its intrinsic widths again on every pass, as a block does.
+  if (d->dim_min.x.is_undefined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
   measure_columns(v, w);
   if (d->cells.size() == 0 || d->columns.count() == 0 || d->rows.count() == 0) return 0;
   const style& s = used_style_of(v, this);
-  d->column_shift = d->columns.size_tracks(w, s.horizontal_content_alignment());
+  // The alignment of the columns shifts the content as a whole.
+  d->scroll_pos.x = -d->columns.size_tracks(w, s.horizontal_content_alignment());
   d->rows.reset();
   d->row_baselines.clear();
   const bfc_scope scope(v, this);
@@ -471,7 +486,7 @@ int block_grid::layout_height(view* v, int h) {
   if (d->columns.count() == 0 || d->rows.count() == 0) return 0;
   const style& s = used_style_of(v, this);
   const gool::geom::point_t<int> o(d->inner_left(), d->inner_top());
-  const int row_shift = d->rows.size_tracks(h, s.vertical_content_alignment(1));
+  d->scroll_pos.y = -d->rows.size_tracks(h, s.vertical_content_alignment(1));
   for (grid_cell& cell : d->cells) {
     element* c = cell.child;
     if (!c || !takes_part(v, c) || cell.col_last < cell.col_first || cell.row_last < cell.row_first) continue;
@@ -482,14 +497,14 @@ int block_grid::layout_height(view* v, int h) {
       if (cell.spans_one_row() && cell.row_first < d->row_baselines.size() &&
           d->row_baselines[cell.row_first].ascent != 0)
         baseline = d->row_baselines[cell.row_first].ascent;
-      place_in_height(v, c, span, true, s.vertical_content_alignment(style_code(cs.vertical_align)), baseline);
+      place_in_height(v, c, span, true, align_in_cell(cs), baseline);
     } else {
       c->set_pos_y(c->ldata->offset_y());
       c->set_outer_height(v, span);
     }
     cell.y_offset = c->ldata->pos.y;
-    const int x = d->columns.track(cell.col_first)->position + cell.x_offset + o.x + d->column_shift;
-    const int y = d->rows.track(cell.row_first)->position + cell.y_offset + o.y + row_shift;
+    const int x = d->columns.track(cell.col_first)->position + cell.x_offset + o.x;
+    const int y = d->rows.track(cell.row_first)->position + cell.y_offset + o.y;
     c->set_pos_x(x);
     c->set_pos_y(y);
   }
@@ -537,11 +552,41 @@ float block_grid::baseline(view* v) {
 // --- drawing and hit testing: the children in layout order, linearly ----------------
 
 void block_grid::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
-  element::draw_content(v, gx, at, flag);
+  layout_data* d = grid_data();
+  if (!d) {
+    element::draw_content(v, gx, at, flag);
+    return;
+  }
+  if (d->children.size() == 0 && !(d->floats() && !d->floats()->is_empty())) return;
+  const gool::geom::rect_t<int> area = client_rect(v) + at;
+  if (area.empty()) return;
+  // The children may overflow the client area unless the grid clips its
+  // overflow; the graphics' own clip still bounds what is worth drawing.
+  const style& s = used_style_of(v, this);
+  const bool clips = style_code(s.overflow_x) >= 1 || style_code(s.overflow_y) >= 1;
+  const gool::graphics::layer_guard layer(gx, area, clips);
+  const gool::geom::point_t<int> origin = content_origin(v, at);
+  const tool::handle<html::layout_data> record(ldata);
+  if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
+  // Cells need not follow the rows (explicit places, templates), so every
+  // child is tested against the clip rather than searched by position.
+  const tool::array<tool::handle<element>> kids = d->children;
+  for (const tool::handle<element>& h : kids) {
+    element* c = h.ptr();
+    if (!c || !c->ldata || c->ldata.ptr() == null_layout_data() || c->state.is_popup() || c->size_overrides()) continue;
+    const style& cs = used_style_of(v, c);
+    if (cs.is_collapsed() || !cs.is_visible() || style_code(cs.position) != 0 || c->float_kind(v) != 0) continue;
+    const gool::geom::point_t<int> p = origin + c->placed_pos(v);
+    if (!shows_in_clip(gx, c->outline_rect(v) + p)) continue;
+    c->draw(v, gx, p, DRAW_IN_FLOW);
+    c->draw_outline(v, gx, p);
+  }
+  if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
-element* block_grid::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {
-  return element::find_element_at(v, at, mode, flag);
+element* block_grid::find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag) {
+  // Grid children are not ordered by position: a walk from the last one.
+  return find_child_at(v, inner, mode, flag);
 }
 
 // --- navigation -------------------------------------------------------------------

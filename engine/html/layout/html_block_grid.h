@@ -27,12 +27,17 @@
 // children); the height pass sizes the rows and places the children.
 // Inline-level children are fitted into their span by their own alignment;
 // block children are stretched to it. The alignment offset of the tracks
-// (content alignment) is added to every child's position.
+// (content alignment) is the record's content offset (scroll_pos), by
+// which the children are drawn and hit, not part of their positions.
 //
 // Navigation answers from the cells and the sized tracks: a gap between two
 // columns belongs to the column on its left (row_at / first_row), a gap
 // between two rows to the row below. Children are drawn and hit in layout
-// order, linearly (they are not ordered by position).
+// order, linearly (they are not ordered by position): drawing opens a layer
+// over the client area (clipping when the grid clips its overflow), draws
+// the stacking context's items below, the in-flow children that meet the
+// clip, then the items above; floats are drawn with the foreground, as for
+// every element.
 //
 // The cells are built when either track list is empty (after the record is
 // made or reset) and kept while both hold tracks; each pass only resets
@@ -77,8 +82,6 @@ class block_grid : public block {
     grid_track_list rows;
     tool::array<grid_row_baseline> row_baselines;
     tool::array<grid_cell> cells;
-    // The alignment offset of the columns from the last width pass.
-    int column_shift = 0;
   };
 
   explicit block_grid(tag_id t) : block(t) {}
@@ -102,7 +105,7 @@ class block_grid : public block {
   void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
   float baseline(view* v) override;
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
-  element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
+  element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag) override;
 
   int row_count() const override;
   int rows_are_children() const override { return 0; }

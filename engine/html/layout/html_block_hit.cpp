@@ -5,6 +5,7 @@
 #include "engine/gool/gool_geom_distance.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/tool/tl_assert.h"
 
 namespace html {
 
@@ -119,6 +120,28 @@ element* block::find_child_element_at(view* v, point inner, hit_mode mode, hit_f
   if ((f != flow_default && f != flow_vertical) || &block_data() != ldata.ptr())
     return element::find_child_element_at(v, inner, mode, flag);
   return find_child_at_sorted(v, inner, mode, flag);
+}
+
+bookmark block::position_at(view* v, point at, bool exact) {
+  element* hit = find_element_at(v, at, HIT_ANY, HIT_NEAREST);
+  if (!hit) TOOL_REPORT("cel");
+  for (element* x = hit; x && x != this; x = x->layout_parent())
+    if (x->is_block_level(v)) return x->position_at(v, at - x->offset_in_ancestor(v, this), exact);
+  const layout_data& d = block_data();
+  if (d.children.size()) {
+    element* first = d.children[0].ptr();
+    if (at.y < first->place_rect(v, SPACE_PARENT).top()) {
+      const bookmark q = first->position_at(v, at - first->placed_pos(v), exact);
+      if (q.valid()) return q;
+    }
+    element* last = d.children.last().ptr();
+    if (last->place_rect(v, SPACE_PARENT).bottom() < at.y) {
+      const bookmark q = last->position_at(v, at - last->placed_pos(v), exact);
+      if (q.valid()) return q;
+    }
+  }
+  const gool::geom::rect_t<int> r = place_rect(v, SPACE_OWN);
+  return bookmark(this, 0, at.x >= (r.left() + r.right()) / 2);
 }
 
 }  // namespace html

@@ -103,7 +103,7 @@ void init_intrinsic_styles() {
   const tool::value monospace(tool::ustring(u"monospace"), 0);
   const tool::value contain = length_keyword(LK_CONTAIN);
   const tool::value current_color = named_function_value(tool::ustring(u"currentcolor"));
-  const tool::value threedlight = system_colour(gool::system_color(0x16));
+  const tool::value grey = tool::value::make_color(gool::color_v(gool::argb(128, 128, 128, 255)).word());
 
   for (int t : {T_B, T_STRONG}) list_of(t)->set(CSS_FONT_WEIGHT, tool::value(700), false);
   for (int t : {T_I, T_EM, T_DFN, T_CITE}) list_of(t)->set(CSS_FONT_STYLE, kw_value(kw::font_style::italic), false);
@@ -119,7 +119,8 @@ void init_intrinsic_styles() {
   list_of(T_MARK)->set(CSS_BACKGROUND_COLOR, packed_rgb(252, 252, 147), false);
   for (int t : {T_U, T_INS})
     list_of(t)->set(CSS_TEXT_DECORATION_LINE, kw_value(kw::text_decoration::underline), false);
-  list_of(T_BIG)->set(CSS_FONT_SIZE, em(1.17), false);
+  // "larger": one step of the font-size scale up.
+  list_of(T_BIG)->set(CSS_FONT_SIZE, em(1.2), false);
   list_of(T_SMALL)->set(CSS_FONT_SIZE, em(0.83), false);
   {
     style_prop_list* l = list_of(T_PRE);
@@ -164,15 +165,15 @@ void init_intrinsic_styles() {
     l->set(CSS_FONT_WEIGHT, tool::value(700), false);
   }
   {
+    // A grey inset line of one pixel on every side, half an em above and
+    // below.
     style_prop_list* l = list_of(T_HR);
-    vertical_margins(l, dip(6));
+    vertical_margins(l, em(0.5));
     l->set(CSS_HEIGHT, dip(0), false);
-    l->set(CSS_BORDER_TOP_WIDTH, dip(1), false);
-    l->set(CSS_BORDER_BOTTOM_WIDTH, dip(1), false);
-    l->set(CSS_BORDER_TOP_STYLE, kw_value(kw::border_style::solid), false);
-    l->set(CSS_BORDER_BOTTOM_STYLE, kw_value(kw::border_style::solid), false);
-    l->set(CSS_BORDER_TOP_COLOR, system_colour(gool::system_color(0x10)), false);
-    l->set(CSS_BORDER_BOTTOM_COLOR, threedlight, false);
+    l->set(CSS_COLOR, grey, false);
+    l->set(CSS_BORDER_WIDTH, px(1), false);
+    l->set(CSS_BORDER_STYLE, kw_value(kw::border_style::inset), false);
+    l->set(CSS_BORDER_COLOR, grey, false);
   }
   {
     style_prop_list* l = list_of(T_BODY);
@@ -196,12 +197,11 @@ void init_intrinsic_styles() {
   list_of(T_TOOLBAR)->set(CSS_BACKGROUND_COLOR, system_colour(gool::system_color(0x0F)), false);
   {
     style_prop_list* l = list_of(T_TABLE);
-    l->set(CSS_BORDER_COLOR, threedlight, false);
+    l->set(CSS_BORDER_COLOR, grey, false);
     l->set(CSS_BORDER_STYLE, kw_value(kw::border_style::solid), false);
     l->set(CSS_BORDER_WIDTH, dip(0), false);
     l->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
-    l->set(CSS_BORDER_SPACING, dip(2), false);
-    l->set(CSS_PADDING, dip(2), false);
+    l->set(CSS_BORDER_SPACING, px(2), false);
     l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
   }
   for (int t : {T_TBODY, T_THEAD, T_TFOOT}) {
@@ -213,7 +213,7 @@ void init_intrinsic_styles() {
   list_of(T_TR)->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
   for (int t : {T_TD, T_TH}) {
     style_prop_list* l = list_of(t);
-    l->set(CSS_BORDER_COLOR, threedlight, false);
+    l->set(CSS_BORDER_COLOR, grey, false);
     l->set(CSS_BORDER_STYLE, kw_value(kw::border_style::solid), false);
     l->set(CSS_BORDER_WIDTH, dip(0), false);
     l->set(CSS_VERTICAL_ALIGN, kw_value(kw::vertical_align::middle), false);

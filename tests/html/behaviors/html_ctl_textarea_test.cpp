@@ -254,6 +254,24 @@ TEST_F(TextArea, TypingAndRemoving) {
   }
 }
 
+// Through the view a key sinks and bubbles past the element: the control
+// acts once: a character is typed once, Backspace removes one and Ctrl+Z
+// undoes one step.
+TEST_F(TextArea, KeysThroughTheViewActOnce) {
+  enum : uint32_t { KEY_DOWN = 0, KEY_CHAR = 2 };  // the window's key commands
+  ASSERT_TRUE(make(plain));
+  v->focus_element = e;
+  for (const char16_t* c = u"ab"; *c; ++c) v->on_key(KEY_CHAR, *c, 0, tool::int_v());
+  EXPECT_EQ(text(), "ab");
+  v->on_key(KEY_CHAR, u' ', 0, tool::int_v());
+  v->on_key(KEY_CHAR, u'c', 0, tool::int_v());
+  EXPECT_EQ(text(), "ab c");
+  v->on_key(KEY_DOWN, uint32_t(key_code_by_name(tool::make_slice("Backspace"))), 0, tool::int_v());
+  EXPECT_EQ(text(), "ab ");
+  v->on_key(KEY_DOWN, uint32_t(key_code_by_name(tool::make_slice("KeyZ"))), KEY_STATE_CONTROL, tool::int_v());
+  EXPECT_EQ(text(), "ab c");  // the one removal is undone
+}
+
 TEST_F(TextArea, ArrowDownKeepsItsColumn) {
   ASSERT_TRUE(make(plain));
   ed->set_text(*v, e, tool::make_slice(u"long line\nab\nanother"));
@@ -351,22 +369,25 @@ TEST_F(TextArea, SizesFromColsAndRows) {
   }
 }
 
-TEST_F(TextArea, CaretContrastsWithTheText) {
+// The caret takes the sheet's caret colour as given, else the text colour:
+// the master sheet's #000 on a white field stays a black caret.
+TEST_F(TextArea, CaretTakesTheSheetsColour) {
   struct row {
-    const char* color;
+    const char* style;
     gool::argb caret;
   } rows[] = {
-      {"white", gool::argb(0, 0, 0, 255)},  // brightness above 196: inverted
-      {"rgb(100,100,100)", gool::argb(255, 255, 255, 255)},
-      {"rgb(150,150,150)", gool::argb(0, 0, 0, 255)},
-      {"rgb(10,20,30)", gool::argb(245, 235, 225, 255)},  // below 64: inverted
+      {"text-selection-caret-color: white", gool::argb(255, 255, 255, 255)},
+      {"text-selection-caret-color: rgb(10,20,30); color: white", gool::argb(10, 20, 30, 255)},
+      {"text-selection-caret-color: rgba(200,0,0,0.5)", gool::argb(200, 0, 0, 255)},
+      {"text-selection-caret-color: transparent", gool::argb(0, 0, 0, 255)},
+      {"", gool::argb(0, 0, 0, 255)},  // the master sheet's light theme
+      {"color: #000", gool::argb(0, 0, 0, 255)},
   };
   for (const row& r : rows) {
-    ASSERT_TRUE(make(
-        ("<div id=t style='white-space: pre-wrap; text-selection-caret-color: " + std::string(r.color) + "'></div>")
-            .c_str()));
+    ASSERT_TRUE(make(("<div id=t style='white-space: pre-wrap; " + std::string(r.style) + "'></div>").c_str()));
     const gool::argb c = ed->caret_color(v);
-    EXPECT_TRUE(c.r == r.caret.r && c.g == r.caret.g && c.b == r.caret.b && c.a == 255) << r.color;
+    EXPECT_TRUE(c.r == r.caret.r && c.g == r.caret.g && c.b == r.caret.b && c.a == 255)
+        << r.style << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
     doc->set_view(nullptr);
   }
 }
@@ -416,6 +437,121 @@ TEST_F(TextArea, ScriptCalls) {
   EXPECT_TRUE(ed->call_method(*v, e, "canRedo", nullptr, 0, r));
   EXPECT_FALSE(r.get_bool());
   EXPECT_FALSE(ed->call_method(*v, e, "nothing", nullptr, 0, r));
+}
+
+// Scripts see the passport's members by their atoms; here a name's atom is
+// its place in a list of the names asked for.
+uint64_t test_atom(const char* name) {
+  static std::vector<std::string> names;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return i + 1;
+  names.push_back(name);
+  return names.size();
+}
+
+class Passport : public TextArea {
+ public:
+  void SetUp() override {
+    TextArea::SetUp();
+    was = dravin::om::atom_service();
+    dravin::om::atom_service() = &test_atom;
+  }
+  void TearDown() override {
+    dravin::om::atom_service() = was;
+    TextArea::TearDown();
+  }
+  const vom_passport_t* passport() { return ed->as_asset()->isa->asset_get_passport(ed->as_asset()); }
+  // Calls the method `name` and answers its result as text ("true", "3", ...).
+  std::string call(const char* name, std::vector<tool::value> args = {}) {
+    const vom_passport_t* p = passport();
+    for (uint32_t i = 0; i < p->n_methods; ++i)
+      if (p->methods[i].name == test_atom(name)) {
+        tool::value r;
+        EXPECT_EQ(p->methods[i].func(ed->as_asset(), uint32_t(args.size()),
+                                     reinterpret_cast<const dv_value*>(args.data()), reinterpret_cast<dv_value*>(&r)),
+                  1);
+        return utf8(r.to_string());
+      }
+    return "no method";
+  }
+  const vom_property_def_t* property(const char* name) {
+    const vom_passport_t* p = passport();
+    for (uint32_t i = 0; i < p->n_properties; ++i)
+      if (p->properties[i].name == test_atom(name)) return &p->properties[i];
+    return nullptr;
+  }
+  std::string get(const char* name) {
+    const vom_property_def_t* d = property(name);
+    if (!d) return "no property";
+    tool::value r;
+    if (!d->u.accessor.getter(ed->as_asset(), reinterpret_cast<dv_value*>(&r))) return "refused";
+    return utf8(r.to_string());
+  }
+  dravin::om::atom_service_func was = nullptr;
+};
+
+TEST_F(Passport, TextAreaMembersEditTheText) {
+  ASSERT_TRUE(make(plain));
+  EXPECT_EQ(passport()->name, test_atom("textarea"));
+  EXPECT_EQ(passport()->n_methods, 5u);
+  EXPECT_EQ(passport()->n_properties, 3u);
+  EXPECT_EQ(property("selectionText")->u.accessor.setter, nullptr);  // read-only
+  const tool::ustring hi(u"hello"), big(u" world");
+  struct row {
+    const char* method;
+    std::vector<tool::value> args;
+    const char* result;
+    const char* text;
+    const char* selection;  // start..end
+  } rows[] = {
+      {"appendText", {tool::value(hi)}, "true", "hello", "5..5"},
+      {"appendText", {tool::value(big)}, "true", "hello world", "11..11"},
+      {"selectRange", {tool::value(5), tool::value(0)}, "true", "hello world", "0..5"},  // backwards: start <= end
+      {"insertText", {tool::value(tool::ustring(u"HI"))}, "true", "HI world", "2..2"},
+      {"removeText", {}, "false", "HI world", "2..2"},                // nothing selected
+      {"selectRange", {tool::value(3)}, "true", "HI world", "0..0"},  // a missing end clears
+      {"selectAll", {}, "true", "HI world", "0..8"},
+      {"removeText", {}, "true", "", "0..0"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(call(r.method, r.args), r.result) << r.method;
+    EXPECT_EQ(text(), r.text) << r.method;
+    EXPECT_EQ(get("selectionStart") + ".." + get("selectionEnd"), r.selection) << r.method;
+  }
+  call("appendText", {tool::value(hi)});
+  call("selectRange", {tool::value(4), tool::value(1)});
+  EXPECT_EQ(get("selectionText"), "ell");
+}
+
+TEST_F(Passport, ReadOnlyAreaAppendsNothing) {
+  ASSERT_TRUE(make("<div id=t style='white-space: pre-wrap'>abc</div>"));
+  e->set_state(v, ui_state(STATE_READ_ONLY));
+  EXPECT_EQ(call("appendText", {tool::value(tool::ustring(u"x"))}), "true");
+  EXPECT_EQ(text(), "abc");
+  EXPECT_EQ(call("selectAll"), "true");
+  EXPECT_EQ(call("removeText"), "false");
+}
+
+TEST_F(Passport, EditAddsTheStandaloneFlag) {
+  ASSERT_TRUE(make("<div id=t style='white-space: pre'></div>", "edit"));
+  EXPECT_EQ(passport()->name, test_atom("edit"));
+  EXPECT_EQ(call("insertText", {tool::value(tool::ustring(u"abc"))}), "true");
+  EXPECT_EQ(text(), "abc");
+  const vom_property_def_t* d = property("isStandalone");
+  ASSERT_TRUE(d && d->u.accessor.setter);
+  EXPECT_EQ(get("isStandalone"), "false");
+  tool::value yes(1);
+  EXPECT_EQ(d->u.accessor.setter(ed->as_asset(), reinterpret_cast<dv_value*>(&yes)), 1);
+  EXPECT_EQ(get("isStandalone"), "true");
+  EXPECT_TRUE(ed->is_standalone());
+}
+
+TEST_F(Passport, DetachedControlAnswersFalse) {
+  ASSERT_TRUE(make(plain));
+  const tool::handle<ctl> keep(ed);
+  e->detach_behavior(v, ed);
+  EXPECT_EQ(call("appendText", {tool::value(tool::ustring(u"x"))}), "false");
+  EXPECT_EQ(get("selectionStart"), "refused");
 }
 
 TEST_F(TextArea, CopyAndPasteThroughTheClipboard) {

@@ -373,4 +373,96 @@ TEST_F(GridFlowTest, WidthPassIsCached) {
   EXPECT_EQ(s->widths.size(), widths);
 }
 
+// The alignment of the columns and rows is the grid's content offset: the
+// children keep their track positions, and they are hit (and drawn) where
+// the offset moves them.
+TEST_F(GridFlowTest, TrackAlignmentIsTheContentOffset) {
+  struct row {
+    int align, shift;
+  };
+  for (const row& r : {row{1, 0}, row{2, 50}, row{3, 100}}) {
+    SCOPED_TRACE(r.align);
+    html::element* g = grid(call("grid", {ints({1, 2})}));
+    tool::array<tool::value> cols;
+    cols.push(px(100).to_value());
+    cols.push(px(100).to_value());
+    g->c_style->flow_columns = tool::value::make_array(cols);
+    g->c_style->horizontal_align = r.align;
+    html::element* a = kid(g, "a");
+    html::element* b = kid(g, "b");
+    a->c_style->width = html::length_v();
+    b->c_style->width = html::length_v();
+    lay_out(g, 300);
+    EXPECT_EQ(a->ldata->pos.x, 0);
+    EXPECT_EQ(b->ldata->pos.x, 100);
+    EXPECT_EQ(g->ldata->scroll_pos.x, -r.shift);
+    EXPECT_EQ(g->find_element_at(&v, {r.shift + 5, 5}, html::HIT_ANY, html::HIT_EXACT), a);
+    EXPECT_EQ(g->find_element_at(&v, {r.shift + 105, 5}, html::HIT_ANY, html::HIT_EXACT), b);
+    // A repeated pass keeps the offset rather than adding it again.
+    g->drop_layout(&v);
+    lay_out(g, 300);
+    EXPECT_EQ(g->ldata->scroll_pos.x, -r.shift);
+    EXPECT_EQ(b->ldata->pos.x, 100);
+  }
+}
+
+// Children with explicit places need not follow the rows: the hit test
+// walks them all, the last one first.
+TEST_F(GridFlowTest, HitTestingWalksEveryChild) {
+  html::element* g = grid();
+  html::element* a = kid(g, "a");
+  html::element* b = kid(g, "b");
+  a->c_style->top = number(2);
+  b->c_style->top = number(1);
+  lay_out(g, 100);
+  ASSERT_GT(a->ldata->pos.y, b->ldata->pos.y);
+  EXPECT_EQ(g->find_element_at(&v, {5, a->ldata->pos.y + 2}, html::HIT_ANY, html::HIT_EXACT), a);
+  EXPECT_EQ(g->find_element_at(&v, {5, b->ldata->pos.y + 2}, html::HIT_ANY, html::HIT_EXACT), b);
+}
+
+// Baseline-aligned inline boxes without lines stand on their bottom edges:
+// the row's record is taken at the height they are placed with, so the
+// first layout already aligns them and a second one agrees.
+TEST_F(GridFlowTest, InlineBoxesWithoutLinesShareTheRowBaseline) {
+  html::element* g = grid(call("grid", {ints({1, 2})}));
+  html::element* a = kid(g, "a");
+  html::element* b = kid(g, "b");
+  a->c_style->display = 2;  // inline-block
+  b->c_style->display = 2;
+  b->c_style->height = px(26);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    if (pass) g->drop_layout(&v);
+    lay_out(g, 100);
+    EXPECT_EQ(a->ldata->dim.y, 10);
+    EXPECT_EQ(b->ldata->dim.y, 26);
+    EXPECT_EQ(a->ldata->pos.y + 10, b->ldata->pos.y + 26);
+    EXPECT_EQ(b->ldata->pos.y, 0);
+  }
+  // vertical-align top puts the short one at the top of its row.
+  a->c_style->vertical_align = 1;
+  a->reset_style();
+  g->drop_layout(&v);
+  lay_out(g, 100);
+  EXPECT_EQ(a->ldata->pos.y, 0);
+}
+
+// A grid that is the base of a descendant's percentages measures its
+// intrinsic widths on every width pass; any other keeps them.
+TEST_F(GridFlowTest, PercentBaseMeasuresAgain) {
+  for (bool base : {false, true}) {
+    SCOPED_TRACE(base);
+    html::element* g = grid();
+    auto* s = stand_in(g, new dravin_test::layout_stand_in(50, 60, 4000), "s");
+    lay_out(g, 200);
+    EXPECT_EQ(g->ldata->dim_min.x.val(), 50);
+    s->min_w = 80;
+    s->max_w = 90;
+    s->ldata->reset_intrinsics();
+    if (base) g->flags.layout_bits |= html::LF_PERCENT_WIDTH_BASE;
+    g->set_width(&v, 210);
+    EXPECT_EQ(g->ldata->dim_min.x.val(), base ? 80 : 50);
+  }
+}
+
 }  // namespace

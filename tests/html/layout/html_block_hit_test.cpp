@@ -6,6 +6,7 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/layout/html_block_null.h"
 #include "tests/support/flow_fixture.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -128,6 +129,52 @@ TEST_F(BlockHitTest, TheNullFlowKeepsItsChildrenUnmeasured) {
   EXPECT_EQ(kept, gool::geom::size_t<int>(300, 80));
   EXPECT_EQ(p->set_height(&v, 80), 300);
   EXPECT_EQ(p->ldata->layout_dim, kept);
+}
+
+}  // namespace
+
+namespace {
+
+// A child that names where it was asked for a caret position: the
+// position's slot is the point's y in the child.
+class positioned_answer : public answering_child {
+ public:
+  html::bookmark position_at(html::view*, gool::geom::point_t<int> at, bool) override {
+    return html::bookmark(this, at.y, at.x > 50);
+  }
+};
+
+TEST_F(BlockHitTest, CaretPositionComesFromTheChildUnderThePoint) {
+  html::element* q = container(html::flow_default, "q");
+  for (int i = 0; i < 3; ++i) stand_in(q, new positioned_answer, "a" + std::to_string(i));
+  lay_out(q, 200);
+  const int top1 = q->layout_child_at(1)->placed_pos(&v).y;
+  const int top2 = q->layout_child_at(2)->placed_pos(&v).y;
+  struct row {
+    int x, y;
+    const char* child;
+    int slot;
+    const char* why;
+  } rows[] = {
+      {10, top1 + 5, "a1", 5, "on the second child, in its coordinates"},
+      {60, -7, "a0", -7, "above the first child: the first child's answer"},
+      {10, top2 + 500, "a2", 500, "below the last child: the last child's"},
+  };
+  for (const row& r : rows) {
+    const html::bookmark b = q->position_at(&v, {r.x, r.y}, false);
+    ASSERT_TRUE(b.node) << r.why;
+    EXPECT_EQ(dom.name_of(static_cast<html::element*>(b.node.ptr())), r.child) << r.why;
+    EXPECT_EQ(b.pos.val(), r.slot) << r.why;
+  }
+  // An empty block, of no height, has nothing under any point (reported):
+  // a caret before or after it by the side of its centre.
+  dravin_test::report_recorder rec;
+  html::element* e = container(html::flow_default, "e");
+  lay_out(e, 200);
+  EXPECT_FALSE(e->position_at(&v, {40, 5}, false).after);
+  EXPECT_TRUE(e->position_at(&v, {150, 5}, false).after);
+  EXPECT_EQ(e->position_at(&v, {150, 5}, false).node.ptr(), e);
+  EXPECT_EQ(rec.count("cel"), 3u);
 }
 
 }  // namespace

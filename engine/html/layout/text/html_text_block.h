@@ -142,6 +142,29 @@ class text_block : public element {
                int n) override;
   void reset_pagination(view* v) override;
 
+  // --- hit tests and caret geometry (html_text_block_hit.cpp) -----------------------------
+  // The node the flow finds under the point (its element: a text's
+  // parent), else what an in-flow inline box of the flow answers.
+  element* find_child_element_at(view* v, gool::geom::point_t<int> inner, hit_mode mode, hit_flag flag) override;
+  // The caret position nearest to a point of the element's coordinates
+  // (re-measured first when the layout is not valid): the only empty text
+  // child's start, else the flow's hit test. Empty when `exact` is set
+  // and nothing of the element is under the point.
+  bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) override;
+  // The caret geometry of a position, in the element's coordinates: the
+  // flow's when the position lies inside the element; else, and for a
+  // flow without runs, the element-wide one (a zero-width caret at the
+  // box's left edge for an empty flow). False without a valid layout.
+  bool get_caret_metrics(view* v, const bookmark& q, caret_metrics& k);
+  gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) override;
+  // A position of the flow's text stands between two clusters.
+  bool is_caret_stop(view* v, const bookmark& bm) override;
+  // A caret move of the flow (tflow::caret_move); a position of the element
+  // itself moves as any element's does.
+  bool move_caret(view* v, bookmark& q, int code, tool::array<char16_t>* chars);
+  // The position lies in the flow's text; never for a BR.
+  bool contains_position(view* v, const bookmark& q);
+
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
   // The text with the view's selection marked when the selection reaches
   // into the flow, else plain.
@@ -156,6 +179,11 @@ class text_block : public element {
 };
 
 static_assert(sizeof(text_block) == sizeof(element), "a layout class adds no fields to the element");
+
+// The caret geometry of a position at an element as a whole: its box in
+// view coordinates, the line band 0 to 10, `after` when the position is
+// after the element's last child; the source is 1. Always true.
+bool element_caret_metrics(view* v, element* e, const bookmark& q, caret_metrics& k);
 
 // Makes the "::marker" pseudo-element of a list item as a text block over
 // `text` (the list item its parent and owner, not one of its children) and

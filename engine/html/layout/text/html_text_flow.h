@@ -60,6 +60,21 @@ struct caret_metrics {
 
 namespace tflow {
 
+// The caret moves of text_flow::move_caret; codes 4 to 7 are the caller's.
+enum caret_move : int {
+  MOVE_LEFT = 0,
+  MOVE_RIGHT = 1,
+  MOVE_NEXT_CHAR = 2,
+  MOVE_PREV_CHAR = 3,
+  MOVE_LINE_START = 8,
+  MOVE_LINE_END = 9,
+  MOVE_TEXT_START = 10,
+  MOVE_TEXT_END = 11,
+};
+
+// The undefined text position.
+constexpr uint32_t no_pos = 0xFFFFFFFFu;
+
 using gool::tflow::glyph_offset;
 using gool::tflow::glyph_run;
 using gool::tflow::line_breakpoint;
@@ -142,6 +157,85 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // The bookmark's position lies in text of this flow.
   bool contains_bookmark(const bookmark& bm) const;
 
+  // --- positions and caret moves (html_text_flow_caret.cpp) -----------------------------
+  // The text position of a DOM position of the text block t; `rtl` receives
+  // whether the run it falls in is right to left. A position inside nested
+  // content (an inline box) maps to the inline box's own position. A
+  // position between runs of its node maps to the nearest end of one of
+  // them; no_pos when the node has no run here.
+  uint32_t bookmark_to_pos(element* t, const bookmark& q, bool& rtl, bool with_after) const;
+  // The DOM position of a text position: with `after`, the character before
+  // it with the after flag. Past the text, after its last character; at a
+  // final line feed, after the character before it. Empty without text.
+  bookmark pos_to_bookmark(uint32_t pos, bool after) const;
+  // The last line starting at or before pos; 0 for pos 0 and the last line
+  // for the text's length when no line does. False (reported) otherwise.
+  bool line_of_pos(uint32_t pos, int& line) const;
+  // The first position of the next (previous) cluster; the text length
+  // after the last one and 0 before the first. False at the ends.
+  bool next_caret_stop(uint32_t& pos) const;
+  bool prev_caret_stop(uint32_t& pos) const;
+  // The line's positions in visual order, runs as reorder_runs orders them
+  // and a right-to-left run's positions from its last to its first, each
+  // with rtl_bit set. False past the lines.
+  static constexpr uint32_t rtl_bit = 0x80000000u;
+  bool visual_positions(int line, tool::array<uint32_t>& out) const;
+  // The caret at the visual start (end) of a line: before its first
+  // visual position, after it for a right-to-left one; the line end stands
+  // before a line feed that ends the line. False past the lines.
+  bool line_start_pos(view* v, element* t, int line, bookmark& q) const;
+  bool line_end_pos(view* v, element* t, int line, bookmark& q) const;
+  // One caret stop to the left (right) on screen. A bookmark of no run
+  // goes to the end of the last line (the start of the first).
+  bool move_left(view* v, element* t, bookmark& q) const;
+  bool move_right(view* v, element* t, bookmark& q) const;
+  // The caret move of a caret_move code; `chars` (may be null) receives
+  // the code units a move to the next character passes, the 0 of an inline
+  // element left out. Codes the flow does not handle are reported and
+  // leave q as it is. Answers whether q is valid afterwards (see the
+  // table in the source for the moves that answer true regardless).
+  bool move_caret(view* v, element* t, bookmark& q, int code, tool::array<char16_t>* chars) const;
+  // Whether a caret stands at the position: an element position always; a
+  // text position of this flow at a cluster boundary.
+  bool is_caret_position(view* v, const bookmark& q) const;
+  // Steps q backward until it is a caret position (or invalid); a retreat
+  // that does not move ends the walk.
+  void retreat_to_caret_position(view* v, bookmark& q) const;
+
+  // --- hit tests and caret geometry (html_text_flow_hit.cpp) ----------------------------
+  // Coordinates are the flow's: the origin at the text block's content.
+  // The caret position nearest to a point; empty with no lines, in a gap
+  // between lines, or without pieces (reported).
+  bookmark hit_test(view* v, gool::geom::point_t<int> at);
+  // The node under a point: a text piece's node or what an inline box's
+  // subtree answers. Null off every piece.
+  node* element_at(view* v, gool::geom::point_t<int> at, int mode, int flag);
+  // The caret geometry at a glyph; a glyph past the last stands at its far
+  // edge with no width. False only without pieces.
+  bool caret_metrics_at(uint32_t glyph, caret_metrics& k) const;
+  // The caret geometry of a DOM position of the text block t. After a line
+  // feed the caret goes to the next line's start and the rectangle is left
+  // as k held it.
+  void caret_rect(view* v, element* t, const bookmark& q, caret_metrics& k) const;
+  // The glyphs a selection between a and b covers in this flow; false for
+  // an invalid end and for a selection that neither touches nor spans t.
+  bool selection_glyph_range(view* v, element* t, const bookmark& a, const bookmark& b, uint32_t& first,
+                             uint32_t& last) const;
+  // The piece holding glyph g, else the first ending just before it; -1
+  // when none does.
+  int find_glyph_run(uint32_t g) const;
+  // The first (last) position of the cluster holding glyph g, counted as
+  // the cluster whose glyph range holds it.
+  uint32_t cluster_of_glyph(uint32_t g, bool last) const;
+  // The first (last) caret position of an element: a text block's text
+  // start (end) move, else its own start (end) position.
+  static bookmark first_caret_position(view* v, element* e);
+  static bookmark last_caret_position(view* v, element* e);
+
+ private:
+  bool line_list(int line, element* t, tool::array<uint32_t>& list, bookmark& q) const;
+
+ public:
   // --- fields ---------------------------------------------------------------------------
   // The content nodes in document order: text nodes and inline elements.
   tool::array<tool::handle<node>> nodes;

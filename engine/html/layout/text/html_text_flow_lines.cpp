@@ -63,19 +63,12 @@ void line_fill::clear() {
   line_width = 0;
 }
 
-uint32_t tab_columns(tool::slice<char16_t> text, uint32_t index, uint32_t tab_size) {
-  uint32_t col = 0;
-  for (uint32_t i = 0; i < text.length; ++i) {
-    if (text[i] != u'\t') {
-      ++col;
-      continue;
-    }
-    // A tab size of 0 gives tabs no width (and never divides by it).
-    const uint32_t w = tab_size ? tab_size - col % tab_size : 0;
-    if (i == index) return w;
-    col += w;
-  }
-  return 1;
+float tab_stop_distance(float x, float interval, float space) {
+  if (!(interval > 0)) return 0;
+  float d = interval - std::fmod(x, interval);
+  // A tab is never narrower than half a space, so that it can be seen.
+  if (d < space / 2) d += interval;
+  return d;
 }
 
 float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
@@ -85,21 +78,31 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
   uint32_t tab_size = default_tab_size;
   if (s && s->tab_size.is_defined() && !s->tab_size.is_inherit()) tab_size = s->tab_size._v > 0 ? uint32_t(s->tab_size._v) : 0;
   gool::font* font = v && s ? v->get_font(s) : nullptr;
-  const float unit = font ? font->space_advance() : 0;
+  const float space = font ? font->space_advance() : 0;
+  const float interval = float(tab_size) * space;
   const uint32_t len = f.text.size();
-  const uint32_t line_pos = line_start.pos < len ? line_start.pos : len;
-  const tool::slice<char16_t> line_text(f.text.head() + line_pos, len - line_pos);
-  float total = 0;
-  for (text_pos c = from; c.pos < to.pos && c.pos < len;) {
+  // The line's advance up to each tab: the clusters as shaped, the tabs
+  // before it up to their stops.
+  float x = 0, total = 0;
+  text_pos c = line_start;
+  if (c.pos > from.pos) c = from;
+  while (c.pos < to.pos && c.pos < len) {
+    text_pos next = c;
+    f.next_cluster(next);
+    if (next.pos <= c.pos) break;
+    float w;
     if (f.text[c.pos] == u'\t') {
-      const float w = float(tab_columns(line_text, c.pos - line_pos, tab_size)) * unit;
-      const uint32_t g = f.glyph_of(c);
-      if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
-      total += w;
+      w = tab_stop_distance(x, interval, space);
+      if (c.pos >= from.pos) {
+        const uint32_t g = f.glyph_of(c);
+        if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
+        total += w;
+      }
+    } else {
+      w = f.range_width(c, next);
     }
-    const uint32_t was = c.pos;
-    f.next_cluster(c);
-    if (c.pos <= was) break;
+    x += w;
+    c = next;
   }
   return total;
 }
@@ -130,8 +133,8 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
     if (f.is_space(c.pos)) {
       out.space += f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
     } else {
-      // A tab that is not white space (the vector back end analyses it as
-      // a control character) still reaches its tab stop, inside the chunk.
+      // A tab that a back end does not analyse as white space still
+      // reaches its tab stop, inside the chunk.
       const float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
       if (taken > 0 && out.width + w >= limit) {
         out.next = c;

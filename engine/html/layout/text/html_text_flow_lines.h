@@ -74,15 +74,16 @@ struct line_fill {
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
                 float limit);
 // The width of the tabs between two cursors, each written into the placing
-// advance of its glyph: a tab reaches the next multiple of tab-size columns
-// from the line start, a column being the advance of "0" in the element's
-// font.
+// advance of its glyph: a tab reaches the next tab stop, the stops lying
+// every tab-size space advances of the element's font from the line start
+// (the clusters before it measured as shaped). Costs a walk from the line
+// start.
 float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
                 const text_pos& to);
-// The columns the tab at `index` of the text (which starts at the line
-// start) advances: tab_size - (column mod tab_size), none for a tab size of
-// 0; 1 when `index` names no tab.
-uint32_t tab_columns(tool::slice<char16_t> text, uint32_t index, uint32_t tab_size);
+// The advance of a tab at `x` from the line start: to the next multiple of
+// `interval`, or the one after when that is less than half a `space` away;
+// 0 for an interval of 0 (tab-size 0), which is never divided by.
+float tab_stop_distance(float x, float interval, float space);
 // Finds the chunks of the line at y that starts at `start` (no further
 // than `end`); false when nothing was taken. `forced` takes the first chunk
 // even when it overflows the line.

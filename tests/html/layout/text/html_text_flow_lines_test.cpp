@@ -61,28 +61,30 @@ TEST(TextFlowLines, BreaksAndIntrinsicWidths) {
   }
 }
 
-TEST(TextFlowLines, TabColumns) {
+TEST(TextFlowLines, TabStopDistance) {
+  // Stops every 64 pixels (eight spaces of 8), or every 7 * 8.5 in a font
+  // whose space is not a whole pixel.
   struct row {
-    std::u16string text;
-    uint32_t index, tab_size, columns;
+    float x, interval, space, distance;
     const char* why;
   } rows[] = {
-      {u"\tx", 0, 8, 8, "a tab at the line start advances a whole tab stop"},
-      {u"a\tb", 1, 8, 7, "after one column, to the next stop"},
-      {u"ab\t\t", 3, 4, 4, "a second tab starts at a stop: a full stop more"},
-      {u"abcd\t", 4, 4, 4, "a tab exactly at a stop goes to the next one"},
-      {u"a\tb", 1, 0, 0, "tab-size 0: tabs have no width (and nothing is divided by 0)"},
-      {u"a\tb", 2, 8, 1, "an index that names no tab counts one column"},
+      {0, 64, 8, 64, "a tab at the line start advances a whole tab stop"},
+      {8, 64, 8, 56, "after one space, to the next stop"},
+      {64, 32, 8, 32, "a tab exactly at a stop goes to the next one"},
+      {29.5f, 64, 8, 34.5f, "proportional text before it: the stop, not a count of characters"},
+      {61, 64, 8, 67, "a stop less than half a space away is passed for the one after"},
+      {60, 64, 8, 4, "half a space away exactly is still taken"},
+      {10, 59.5f, 8.5f, 49.5f, "stops at fractions of pixels"},
+      {10, 0, 8, 0, "tab-size 0: tabs have no width (and nothing is divided by 0)"},
   };
   for (const row& r : rows)
-    EXPECT_EQ(html::tflow::tab_columns(tool::slice<char16_t>(r.text.data(), uint32_t(r.text.size())), r.index,
-                                       r.tab_size),
-              r.columns)
-        << r.why;
+    EXPECT_FLOAT_EQ(html::tflow::tab_stop_distance(r.x, r.interval, r.space), r.distance) << r.why;
 }
 
 TEST(TextFlowLines, TabsAdvanceToTabStops) {
-  // The column is the width of a space in the element's font (8 pixels).
+  // Stops lie every tab-size spaces of the element's font (8 pixels each)
+  // from the line start; the "a" before the tab is 10 pixels wide, so the
+  // tab reaches the stop, not a count of characters.
   struct row {
     int tab_size;  // -1: not set
     int max_width;
@@ -90,12 +92,12 @@ TEST(TextFlowLines, TabsAdvanceToTabStops) {
     const char* why;
     bool not_white_space = false;  // the tab's break byte without the white-space bit
   } rows[] = {
-      {-1, 10 + 7 * 8 + 10, 56, "tab-size defaults to 8"},
-      {4, 10 + 3 * 8 + 10, 24, "tab-size 4"},
+      {-1, 10 + 54 + 10, 54, "tab-size defaults to 8"},
+      {4, 10 + 22 + 10, 22, "tab-size 4"},
       {0, 20, 0, "tab-size 0 gives the tab no width"},
-      // The vector back end analyses a tab as a control character, not as
+      // A back end that analyses a tab as a control character, not as
       // white space: it keeps its stop all the same.
-      {-1, 10 + 7 * 8 + 10, 56, "a tab that is not white space", true},
+      {-1, 10 + 54 + 10, 54, "a tab that is not white space", true},
   };
   for (const row& r : rows) {
     text_flow_fixture t(300);

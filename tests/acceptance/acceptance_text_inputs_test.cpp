@@ -1,0 +1,92 @@
+// The text inputs as a person uses them: dvapp shows a page with an input,
+// a text area and a long text area under a private X server; typing,
+// CONTROL+Z, copying to and pasting from the desktop's clipboard (xclip)
+// change the values the page writes to its folder, and the wheel scrolls
+// the long text area.
+#include <chrono>
+#include <thread>
+
+#include "tests/acceptance/acceptance_harness.h"
+#include "tests/support/files.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/programs.h"
+
+namespace {
+
+using dravin_test::dvapp_run;
+using dravin_test::rgb_picture;
+
+class TextInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dravin_test::acceptance_display::get().ok())
+      GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    folder = dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages"), "text_inputs");
+  }
+  // Waits until the page's state file holds the text; answers what it holds.
+  std::string wait_state(const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 100; ++i) {
+      got = dravin_test::read_text_file(folder + "/state.txt");
+      if (got == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return got;
+  }
+  std::string folder;
+};
+
+TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("text_inputs.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("text inputs: ready")) << app.caption() << app.errors();
+
+  app.click(100, 22);
+  app.type("hello world");
+  EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"\"\n"), "inp=\"hello world\"\nta=\"\"\n");
+  app.click(100, 100);
+  app.type("abc");
+  app.key("Return");
+  app.type("second");
+  EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecond\"\n"), "inp=\"hello world\"\nta=\"abc\\nsecond\"\n");
+  // CONTROL+Z takes the removal back and types no "z".
+  app.key("BackSpace");
+  EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecon\"\n"), "inp=\"hello world\"\nta=\"abc\\nsecon\"\n");
+  app.key("ctrl+z");
+  EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecond\"\n"), "inp=\"hello world\"\nta=\"abc\\nsecond\"\n");
+
+  if (!dravin_test::find_program("xclip").empty()) {
+    app.click(100, 22);
+    app.key("ctrl+a");
+    app.key("ctrl+c");
+    std::string clip;
+    for (int i = 0; i < 50 && clip != "hello world"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      dravin_test::program_output("xclip -o -selection clipboard", clip);
+    }
+    EXPECT_EQ(clip, "hello world");
+    // xclip owns the clipboard while it runs in the foreground.
+    dravin_test::child owner;
+    ASSERT_TRUE(owner.start({"xclip", "-quiet", "-i", "-selection", "clipboard"}));
+    ASSERT_EQ(write(owner.in, "from xclip", 10), 10);
+    owner.close_input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    app.click(100, 100);
+    app.key("ctrl+End");
+    app.key("ctrl+v");
+    EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecondfrom xclip\"\n"),
+              "inp=\"hello world\"\nta=\"abc\\nsecondfrom xclip\"\n");
+    owner.stop();
+  }
+
+  // The wheel moves the 500 lines.
+  const rgb_picture top = app.settled_picture();
+  app.wheel(200, 250, 5);
+  const rgb_picture wheeled = app.changed_picture(top);
+  EXPECT_TRUE(wheeled.ok() && wheeled.rgb != top.rgb);
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+}  // namespace
