@@ -4,6 +4,7 @@
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/html_block_table_body.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {
@@ -108,6 +109,28 @@ bool has_element(const tool::array<tool::handle<element>>& list, const element* 
   return false;
 }
 
+// The block of cells between two cells of a section laid out as a table:
+// the section's own placed grid answers, so the block covers what is drawn
+// (spans cut to the grid's bounds stay cut). False when the section holds
+// no grid or either cell is not placed in it.
+bool placed_block(element* body, element* c1, element* c2, std::pair<int, int>& rows, std::pair<int, int>& columns,
+                  tool::array<tool::handle<element>>& now) {
+  if (!body->is_table_body()) return false;
+  const block_table_body* tb = static_cast<const block_table_body*>(body);
+  if (!tb->body_data()) return false;
+  int r1 = 0, r1e = 0, k1 = 0, k1e = 0, r2 = 0, r2e = 0, k2 = 0, k2e = 0;
+  if (!tb->get_cell_extent(c1, r1, r1e, k1, k1e) || !tb->get_cell_extent(c2, r2, r2e, k2, k2e)) return false;
+  rows = {tool::min(r1, r2), tool::max(r1e, r2e)};
+  columns = {tool::min(k1, k2), tool::max(k1e, k2e)};
+  for (int r = rows.first; r <= rows.second; ++r)
+    for (int c = columns.first; c <= columns.second; ++c) {
+      int rf = 0, rl = 0, cf = 0, cl = 0;
+      if (element* cell = tb->find_cell(r, c, rf, rl, cf, cl))
+        if (!has_element(now, cell)) now.push(cell);
+    }
+  return true;
+}
+
 }  // namespace
 
 std::pair<bookmark, bookmark> selection_ctx::ordered_range() const {
@@ -116,6 +139,11 @@ std::pair<bookmark, bookmark> selection_ctx::ordered_range() const {
 }
 
 bool selection_ctx::draw_caret(view*, gool::graphics*, gool::geom::point_t<int>) {
+  TOOL_ASSERT(false);
+  return false;
+}
+
+bool selection_ctx::draw_marker(view*, gool::graphics*, const selection_marker&) {
   TOOL_ASSERT(false);
   return false;
 }
@@ -160,6 +188,10 @@ int selection_ctx::classify(view* v, tool::array<tool::handle<element>>& now) {
     const cell_grid grid(up);
     element* c1 = cell_in(up, caret.node.ptr());
     element* c2 = cell_in(up, anchor.node.ptr());
+    if (c1 && c2 && c1 != c2 && placed_block(up, c1, c2, rows, columns, now)) {
+      table = up;
+      return SELECTION_CELLS;
+    }
     std::pair<int, int> r1, k1, r2, k2;
     if (c1 && c2 && c1 != c2 && grid.find(c1, r1, k1) && grid.find(c2, r2, k2)) {
       table = up;

@@ -60,6 +60,19 @@ class selected_element_visitor {
   virtual bool visit(element* e, bool& stop) = 0;
 };
 
+// A mark the selection draws over an element it selects: a table row
+// selected as a unit shows a square at one of its corners (kind
+// MARKER_ROW_CORNER); `area` is in the graphics' coordinates.
+enum selection_marker_kind : int {
+  MARKER_ROW_CORNER = 2,
+};
+
+struct selection_marker {
+  element* el = nullptr;
+  selection_marker_kind kind = MARKER_ROW_CORNER;
+  gool::geom::rect_t<int> area;
+};
+
 class selection_ctx : public virtual tool::resource {
  public:
   ~selection_ctx() override = default;
@@ -90,6 +103,15 @@ class selection_ctx : public virtual tool::resource {
   // Paints the caret; an editor that shows one defines it (the base
   // reports and answers false).
   virtual bool draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Draws a mark over a selected element; a selection that lets a table
+  // row be selected as a unit defines it (the base reports and answers
+  // false).
+  virtual bool draw_marker(view* v, gool::graphics* gx, const selection_marker& m);
+  // The element selected as a unit (kind SELECTION_ELEMENT), else null;
+  // the cached kind is used as update_kind last left it.
+  element* selected_element() const {
+    return kind.is_defined() && kind.val() == SELECTION_ELEMENT && selected.size() == 1 ? selected[0].ptr() : nullptr;
+  }
   // Moves the caret to a valid bookmark (an invalid one empties the caret
   // unless `extend`); without `extend` the anchor follows (the selection
   // collapses). The cached kind is dropped.

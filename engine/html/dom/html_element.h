@@ -1441,8 +1441,13 @@ class element : public node,
   int available_height(view* v);
   // Lays the element out again at its current size (from scratch when it
   // has none yet), after the view's pending updates when asked; true when
-  // its intrinsic sizes changed.
-  bool remeasure(view* v, bool flush_first);
+  // its intrinsic sizes changed. A table section hands the work to its
+  // table, whose columns its rows share.
+  virtual bool remeasure(view* v, bool flush_first);
+  // The height pass calls it after positioned descendants changed the
+  // element's extent; nothing here, a table section asks the view to
+  // measure its table again.
+  virtual void on_extent_changed(view* v) {}
   // True at once for a valid layout; else after the view's pending updates
   // ran, whether it is valid then.
   bool ensure_valid_layout(view* v);

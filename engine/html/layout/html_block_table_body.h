@@ -141,6 +141,11 @@ class block_table_body : public block {
   int layout_height(view* v, int h) override;
   int layout_fixed_width(view* v, int w);
   int layout_fixed_height(view* v, int h);
+  // The rows share the table's columns, so the table is measured again in
+  // the section's place (false without a table).
+  bool remeasure(view* v, bool flush_first) override;
+  // Queues a new measure of the table (nothing without one).
+  void on_extent_changed(view* v) override;
   // Lays the rows out again at their present sizes (the section itself
   // when its record is not valid).
   void remeasure_rows(view* v);

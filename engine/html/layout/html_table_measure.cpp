@@ -569,6 +569,16 @@ int block_table_body::layout_fixed_height(view* v, int h) {
   return d->dim.x;
 }
 
+bool block_table_body::remeasure(view* v, bool flush_first) {
+  element* t = find_table();
+  return t && t->remeasure(v, flush_first);
+}
+
+void block_table_body::on_extent_changed(view* v) {
+  element* t = find_table();
+  if (t && v) v->add_to_update(t, UPDATE_RESIZE);
+}
+
 void block_table_body::remeasure_rows(view* v) {
   layout_data* d = body_data();
   if (!d) return;

@@ -2,9 +2,13 @@
 // visited, from the first one reaching its top (a search by halving) to the
 // first one below it; each row's background, its cells, its foreground;
 // then the outlines of the rows and cells drawn in a second pass, over every
-// cell, and only when one of them has an outline.
+// cell, and only when one of them has an outline or a row is selected as a
+// unit (the pass draws that row's corner mark). Cells of a selected cell
+// block get the selection's element mark laid over them.
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -36,6 +40,38 @@ bool visible_range(gool::graphics* gx, point content_origin, int& top, int& bott
   return true;
 }
 
+// The view's selection when it holds one of its rows as a unit.
+selection_ctx* row_selection(view* v, const element* section) {
+  selection_ctx* sel = v ? v->current_selection() : nullptr;
+  if (!sel || !sel->is_active() || sel->update_kind(v) != SELECTION_ELEMENT) return nullptr;
+  element* e = sel->selected_element();
+  return e && e->parent_element() == section ? sel : nullptr;
+}
+
+// The view's selection when it is a block of this section's cells with a
+// visible mark.
+selection_ctx* cell_selection(view* v, const element* section) {
+  selection_ctx* sel = v ? v->current_selection() : nullptr;
+  if (!sel || !sel->is_active() || sel->update_kind(v) != SELECTION_CELLS || sel->table.ptr() != section)
+    return nullptr;
+  return sel->element_selection_color(v).a == 0 ? nullptr : sel;
+}
+
+// The corner mark of a row selected as a unit: a square as high as the
+// row's font, at the bottom-right corner of the row's box when the caret
+// ends the row, else at its top-left corner.
+void draw_row_mark(view* v, gool::graphics* gx, selection_ctx* sel, element* row, point origin, int height) {
+  const int side = int(pixels(v, row, used_style_of(v, row).font_size).eval_y() + 0.5f);
+  if (side <= 0) return;
+  const rect box(origin, gool::geom::size_t<int>(row->dim().x, height));
+  selection_marker m;
+  m.el = row;
+  m.kind = MARKER_ROW_CORNER;
+  const point corner = sel->caret.at_end() ? point(box.p2.x - side, box.p2.y - side) : box.p1;
+  m.area = rect(corner, gool::geom::size_t<int>(side, side));
+  sel->draw_marker(v, gx, m);
+}
+
 }  // namespace
 
 void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -54,6 +90,9 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   int top = 0, bottom = 0;
   const bool culled = visible_range(gx, o, top, bottom);
   int outlines = 0;
+  selection_ctx* marked = row_selection(v, this);
+  bool mark_due = false;
+  selection_ctx* cells = cell_selection(v, this);
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];
     element* row = r.row.ptr();
@@ -72,12 +111,15 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
       element* c = slot.el.ptr();
       if (!drawn_in_rows(v, c)) continue;
       c->draw(v, gx, ro + c->placed_pos(v), DRAW_IN_FLOW);
+      if (cells && c->has_state(ui_state(STATE_SELECTED)))
+        gx->fill_rect(cells->element_selection_color(v), c->box_pos_in(v, 0) + (ro + c->placed_pos(v)));
       if (has_outline(used_style_of(v, c))) ++outlines;
     }
     row->paint_foreground_phase(v, gx, ro, DRAW_IN_FLOW);
     if (has_outline(rs)) ++outlines;
+    if (marked && marked->selected_element() == row) mark_due = true;
   }
-  if (outlines) draw_as_child(v, gx, o, 1, 0, 0);
+  if (outlines || mark_due) draw_as_child(v, gx, o, 1, 0, 0);
   if (!record->zctx_empty()) record->zctx().draw(v, gx, o, this, z_ctx::ABOVE);
 }
 
@@ -91,6 +133,7 @@ bool block_table_body::draw_as_child(view* v, gool::graphics* gx, point at, int 
   if (!descend) return false;
   int top = 0, bottom = 0;
   const bool culled = visible_range(gx, at, top, bottom);
+  selection_ctx* marked = row_selection(v, this);
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];
     element* row = r.row.ptr();
@@ -105,6 +148,7 @@ bool block_table_body::draw_as_child(view* v, gool::graphics* gx, point at, int 
       const point co = ro + c->placed_pos(v);
       c->draw_outline(v, gx, co);
     }
+    if (marked && marked->selected_element() == row) draw_row_mark(v, gx, marked, row, ro, r.height);
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block_table.h"
 #include "engine/html/layout/html_block_table_body.h"
@@ -634,6 +635,143 @@ TEST_F(TableTest, ARowDrawsItsOwnCells) {
   gx = new dravin_test::recording_graphics;
   el("r0")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
   EXPECT_EQ(fills(*gx), (std::vector<std::string>{"1,0,0", "2,0,0"}));
+}
+
+// A selection that records the marks it is asked to draw and lays a
+// visible mark over selected cells.
+struct marking_selection : html::selection_ctx {
+  struct mark {
+    html::element* el;
+    box area;
+  };
+  std::vector<mark> marks;
+  bool draw_marker(html::view*, gool::graphics*, const html::selection_marker& m) override {
+    EXPECT_EQ(m.kind, html::MARKER_ROW_CORNER);
+    marks.push_back({m.el, box{m.area.p1.x, m.area.p1.y, m.area.width(), m.area.height()}});
+    return true;
+  }
+  gool::argb element_selection_color(html::view*) override { return gool::argb(8, 8, 8, 255); }
+};
+
+const char* two_rows =
+    "<table><tbody id=b><tr id=r0><td style='height:20px;width:50px;background:rgb(1,0,0)'></td>"
+    "<td style='height:20px;width:50px;background:rgb(2,0,0)'></td></tr>"
+    "<tr id=r1><td style='height:20px;width:50px;background:rgb(3,0,0)'></td>"
+    "<td style='height:20px;width:50px;background:rgb(4,0,0)'></td></tr></tbody></table>";
+
+// A row selected as a unit gets a font-sized square at its top-left
+// corner, or at its bottom-right one when the caret ends the section; the
+// pass that draws it runs even without outlines.
+TEST_F(TableTest, ARowSelectedAsAUnitIsMarkedAtACorner) {
+  load(plain, two_rows);
+  html::element* b = el("b");
+  tool::handle<marking_selection> sel = new marking_selection;
+  v->selection = sel.ptr();
+  const struct {
+    const char* what;
+    int row;
+    bool at_end;
+    box area;
+  } rows[] = {
+      {"first row", 0, false, box{0, 0, 16, 16}},
+      {"last row, caret at the section's end", 1, true, box{84, 24, 16, 16}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    sel->marks.clear();
+    sel->select(v, html::bookmark(b, r.row, true), html::bookmark(b, r.row, false));
+    ASSERT_EQ(sel->update_kind(v), html::SELECTION_ELEMENT);
+    EXPECT_EQ(sel->caret.at_end(), r.at_end);
+    tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+    body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+    ASSERT_EQ(sel->marks.size(), 1u);
+    EXPECT_EQ(sel->marks[0].el, b->children[r.row].ptr());
+    EXPECT_EQ(sel->marks[0].area, r.area);
+    // The cells are drawn once, the mark changes no fill.
+    EXPECT_EQ(fills(*gx), (std::vector<std::string>{"1,0,0", "2,0,0", "3,0,0", "4,0,0"}));
+  }
+  // A cell selected as a unit is no row: no mark.
+  sel->marks.clear();
+  html::element* cell =
+      b->children[0].ptr()->is_element() ? static_cast<html::element*>(b->children[0].ptr()) : nullptr;
+  ASSERT_NE(cell, nullptr);
+  sel->select(v, html::bookmark(cell, 0, true), html::bookmark(cell, 0, false));
+  ASSERT_EQ(sel->update_kind(v), html::SELECTION_ELEMENT);
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  EXPECT_TRUE(sel->marks.empty());
+  v->selection = nullptr;
+}
+
+// Dragging from one cell to another marks the block between "selected",
+// cells spanning into it included, and the section lays the selection's
+// mark over each; moving back clears them.
+TEST_F(TableTest, ACellBlockSelectionMarksItsCells) {
+  load(plain,
+       "<table><tbody id=b><tr><td id=a style='height:20px;width:50px'>a</td>"
+       "<td id=s rowspan=2 style='width:50px'>s</td><td id=c style='width:50px'>c</td></tr>"
+       "<tr><td id=d style='height:20px'>d</td><td id=e>e</td></tr>"
+       "<tr><td id=f style='height:20px'>f</td><td id=g>g</td><td id=h>h</td></tr></tbody></table>");
+  tool::handle<marking_selection> sel = new marking_selection;
+  v->selection = sel.ptr();
+  auto in = [&](const char* id) { return html::bookmark(el(id)->children[0], 0, false); };
+  auto selected = [&]() {
+    std::string out;
+    for (const char* id : {"a", "s", "c", "d", "e", "f", "g", "h"})
+      if (el(id)->has_state(html::ui_state(html::STATE_SELECTED))) out += id;
+    return out;
+  };
+  // From a (row 0, column 0) to d (row 1, column 0) the block is one
+  // column wide; from a to e it takes s, spanning rows 0-1, with it.
+  sel->select(v, in("d"), in("a"));
+  ASSERT_EQ(sel->update_kind(v), html::SELECTION_CELLS);
+  EXPECT_EQ(selected(), "ad");
+  sel->select(v, in("e"), in("a"));
+  ASSERT_EQ(sel->update_kind(v), html::SELECTION_CELLS);
+  EXPECT_EQ(sel->table.ptr(), el("b"));
+  EXPECT_EQ(sel->columns, std::make_pair(0, 2));
+  EXPECT_EQ(selected(), "ascde");
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  int marks = 0;
+  for (const std::string& f : fills(*gx)) marks += f == "8,8,8";
+  EXPECT_EQ(marks, 5);
+  // Back to one cell: no block, no marks.
+  sel->select(v, in("a"), in("a"));
+  EXPECT_EQ(sel->update_kind(v), html::SELECTION_CARET);
+  EXPECT_EQ(selected(), "");
+  gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  for (const std::string& f : fills(*gx)) EXPECT_NE(f, "8,8,8");
+
+  // The block is the one the section placed: a span past the last row is
+  // cut to the rows there are.
+  load(plain,
+       "<table><tbody id=b><tr><td id=a rowspan=9 style='height:20px'>a</td><td id=c>c</td></tr>"
+       "<tr><td id=d style='height:20px'>d</td></tr></tbody></table>");
+  sel->select(v, in("d"), in("a"));
+  ASSERT_EQ(sel->update_kind(v), html::SELECTION_CELLS);
+  EXPECT_EQ(sel->rows, std::make_pair(0, 1));
+  EXPECT_EQ(sel->columns, std::make_pair(0, 1));
+  EXPECT_EQ(sel->selected.size(), 3);
+  v->selection = nullptr;
+}
+
+// The section's remeasure is its table's, and a change of its extent
+// queues its table for a new measure.
+TEST_F(TableTest, TheSectionHandsRemeasuringToItsTable) {
+  load(plain, two_rows);
+  html::element* t = el("b")->parent_element();
+  ASSERT_TRUE(t->is_table());
+  const box was = at("b");
+  EXPECT_FALSE(body("b")->remeasure(v, false));  // nothing changed
+  EXPECT_EQ(at("b"), was);
+  v->take_updates();
+  el("b")->on_extent_changed(v);
+  const auto queued = v->take_updates();
+  ASSERT_EQ(queued.size(), 1);
+  EXPECT_EQ(queued[0].e.ptr(), t);
+  EXPECT_EQ(queued[0].kind, html::UPDATE_RESIZE);
 }
 
 }  // namespace
