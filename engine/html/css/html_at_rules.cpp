@@ -521,21 +521,31 @@ class engine_at_rules : public at_rule_reader {
                    f.line);
   }
 
+  // One step through a declaration block of an at-rule: a name with its
+  // colon taken, the block's end ("}" or the end of the text), or anything
+  // else, which makes the block malformed. Empty declarations are skipped.
+  enum class declaration_step { name, end, malformed };
+  static declaration_step next_declaration(style_parser& p, tool::ustring& name) {
+    for (;;) {
+      const int t = p.get_name_token();
+      if (t == '}' || t == tok::end_of_text) return declaration_step::end;
+      if (t == ';') continue;
+      if (t != tok::name) return declaration_step::malformed;
+      name = tool::ustring(p.token_text());
+      return p.get_name_token() == ':' ? declaration_step::name : declaration_step::malformed;
+    }
+  }
+
   static bool parse_font_face(style_parser& p) {
     font_face f;
     f.base_url = p.base_url;
     bool ok = p.get_name_token() == '{';
+    tool::ustring name;
     while (ok) {
-      const int t = p.get_name_token();
-      if (t == '}' || t == tok::end_of_text) break;
-      if (t == ';') continue;
-      if (t != tok::name) {
-        ok = false;
-        break;
-      }
-      const tool::ustring name(p.token_text());
+      const declaration_step step = next_declaration(p, name);
+      if (step == declaration_step::end) break;
       tool::value v;
-      if (p.get_name_token() != ':' || !read_value(p.doc, p.base_url, p, v)) {
+      if (step == declaration_step::malformed || !read_value(p.doc, p.base_url, p, v)) {
         ok = false;
         break;
       }
@@ -624,19 +634,14 @@ class engine_at_rules : public at_rule_reader {
       def.name = tool::ustring(p.token_text());
       ok = p.get_name_token() == '{';
     }
+    tool::ustring name;
     while (ok) {
-      const int t = p.get_name_token();
-      if (t == '}' || t == tok::end_of_text) break;
-      if (t == ';') continue;
-      if (t != tok::name) {
-        ok = false;
-        break;
-      }
-      const tool::ustring name(p.token_text());
+      const declaration_step step = next_declaration(p, name);
+      if (step == declaration_step::end) break;
       const bool listed = name == u"items" || name == u"src";
       tool::array<tool::value> list;
       uint8_t important = 0;
-      if (p.get_name_token() != ':' ||
+      if (step == declaration_step::malformed ||
           !parse_value_list(p.doc, p.base_url, p, list, important, nullptr, listed ? 2 : 0)) {
         ok = false;
         break;
