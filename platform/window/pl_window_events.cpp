@@ -189,8 +189,10 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   // menu key of the frame).
   bool sys = alt || vk == VK_F10;
   UINT m = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  // control characters come from the virtual-key code in TranslateMessage
-  if (press && !text.empty() && text[0] >= 0x20 && text[0] != 0x7F) {
+  // The press keeps the text of its own modifier state, control characters
+  // included: by the time TranslateMessage runs, the release of CONTROL may
+  // already be read, and the key would then type its plain letter.
+  if (press && !text.empty() && text[0] != 0 && text[0] != 0x7F) {
     if (q.key_texts.size() >= 256) q.key_texts.pop_front();  // presses nobody translates
     q.key_texts.push_back({lp, DWORD(e.time), text});
   }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -180,6 +181,20 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
     if (m.message == WM_CHAR) text += char16_t(m.wParam);
   EXPECT_EQ(text, u"aZ!\u00e9\u20ac");
   EXPECT_EQ(first(WM_KEYDOWN)->wParam, WPARAM('A'));
+  DestroyWindow(h);
+}
+
+// A shortcut read in one batch with the release of its CONTROL still types
+// its control character: the press keeps the state it was made in.
+TEST_F(X11Window, ControlLetterReadWithItsReleaseTypesTheControlCharacter) {
+  HWND h = make();
+  SetFocus(h);
+  XSync(own, False);
+  seen.clear();
+  xdotool({"key", "--delay", "0", "ctrl+v"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every event is waiting before the first is read
+  ASSERT_TRUE(pump_until([] { return got(WM_CHAR) && got(WM_KEYUP); }));
+  EXPECT_EQ(first(WM_CHAR)->wParam, WPARAM(0x16));
   DestroyWindow(h);
 }
 
