@@ -84,6 +84,18 @@ bool condition_holds(const element* e, const attribute_condition& c) {
 // suffices, with the whole low word.
 constexpr ui_state any_state_mask = 0xFFFFFFFFull | (ui_state(0x07C0000F) << 32);
 
+// The parent's children are styled by their places: removing one of them
+// restyles the others.
+void mark_children_by_position(const element* e) {
+  if (element* p = e->parent_element()) p->flags.layout_bits |= LF_CHILDREN_BY_POSITION;
+}
+
+// A sibling combinator looked at `s`.
+void mark_sibling_dependent(element* s) {
+  s->flags.bits |= EF_SIBLING_DEPENDENT;
+  mark_children_by_position(s);
+}
+
 bool is_document_root(const element* e) {
   const node* p = e->layout_parent();
   return !p || p->is_document();
@@ -111,8 +123,10 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
   const bool nth = nth_child_step || nth_child_offset;
   const bool nth_last = nth_last_child_step || nth_last_child_offset;
   if (nth || nth_last || child_of_type_tag || children_of_type_tag || only_child || first_of_type || last_of_type ||
-      only_of_type)
+      only_of_type) {
     e->flags.bits |= EF_NO_STYLE_SHARING;
+    mark_children_by_position(e);
+  }
   if (nth || nth_last) {
     int index, count;
     if (!element_position(e, index, count)) return false;
@@ -183,13 +197,13 @@ bool style_def::match_chain(match_context& ctx, const style_def*& at, element*& 
   while (const style_def* left = at->previous.ptr()) {
     if (left->sibling_combinator == 1) {
       element* s = e->prev_element_sibling();
-      if (s) s->flags.bits |= EF_SIBLING_DEPENDENT;
+      if (s) mark_sibling_dependent(s);
       if (!s || !left->match_here(s, ctx)) return false;
       e = s;
     } else if (left->sibling_combinator == 2) {
       element* s = e->prev_element_sibling();
       for (; s; s = s->prev_element_sibling()) {
-        s->flags.bits |= EF_SIBLING_DEPENDENT;
+        mark_sibling_dependent(s);
         if (left->match_here(s, ctx)) break;
       }
       if (!s) return false;
@@ -227,12 +241,12 @@ bool match_left(match_context& ctx, const style_def* at, element* e) {
   if (left->sibling_combinator == 1) {
     element* s = e->prev_element_sibling();
     if (!s) return false;
-    s->flags.bits |= EF_SIBLING_DEPENDENT;
+    mark_sibling_dependent(s);
     return left->match_here(s, ctx) && match_left(ctx, left, s);
   }
   if (left->sibling_combinator == 2) {
     for (element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling()) {
-      s->flags.bits |= EF_SIBLING_DEPENDENT;
+      mark_sibling_dependent(s);
       if (left->match_here(s, ctx) && match_left(ctx, left, s)) return true;
     }
     return false;

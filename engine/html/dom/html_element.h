@@ -236,6 +236,12 @@ enum layout_flag : uint32_t {
   // empty, empty; neither while not yet asked.
   LF_NOT_EMPTY = 0x80000,
   LF_EMPTY = 0x100000,
+  // A selector's positional test (:nth-child, :last-child, :only-of-type,
+  // ...) or sibling combinator (+, ~) looked at one of the element's
+  // children: a child's removal restyles the children left, whose styles
+  // may follow their places. Never cleared; an element without it can lose
+  // children without restyling the others.
+  LF_CHILDREN_BY_POSITION = 0x200000,
   // Set while an editing transaction is applied on a script's behalf: the
   // element's value-change notifications are not posted.
   LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,

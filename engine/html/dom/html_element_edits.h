@@ -63,14 +63,18 @@ bool swap_with(element* a, element* b, view* v);
 void clear_children(element* e, view* v);
 
 // Children of `p` were taken out at `from` and before without a view: the
-// view hears of it as a detach would tell it - the children from `from`
-// on are restyled with their subtrees and `p` is laid out again. The
-// children before a removal count from a new end (:last-child), so callers
-// that take out children anywhere but at the start pass 0.
+// view hears of it as a detach would tell it - `p` is laid out again and,
+// when a selector styled its children by their places
+// (LF_CHILDREN_BY_POSITION), the children from `from` on are restyled with
+// their subtrees. The children before a removal count from a new end
+// (:last-child), so callers that take out children anywhere but at the
+// start pass 0. Without the mark the cost does not grow with the number of
+// children left.
 void note_children_removed(element* p, int from, view* v);
 // A connected child of `p` was taken out to be inserted elsewhere: `p` is
 // laid out again and its behaviors hear of it. Its other children keep
-// their styles (a move restyles only the node that moved).
+// their styles unless a selector styled them by their places (then they
+// are restyled as after a removal).
 void note_child_moved_out(element* p, view* v);
 // Takes the node out of its parent to be inserted elsewhere (its link to
 // the document kept); a parent it was connected to hears of it as

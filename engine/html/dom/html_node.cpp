@@ -170,17 +170,22 @@ void relayout_after_removal(element* p, view* v) {
 void note_children_removed(element* p, int from, view* v) {
   if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
   // The following siblings have their new indexes (remove_child gave
-  // them); their styles may depend on their position, so each is
-  // restyled with its subtree; the parent is laid out again.
-  for (int i = tool::max(from, 0); i < p->children.size(); ++i) {
-    node* sibling = p->children[i];
-    if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
-  }
+  // them). When a selector styled them by their places, each is restyled
+  // with its subtree; otherwise their styles cannot have changed, and
+  // removing one child at a time stays one step per removal. The parent
+  // is laid out again.
+  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION)
+    for (int i = tool::max(from, 0); i < p->children.size(); ++i) {
+      node* sibling = p->children[i];
+      if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
+    }
   relayout_after_removal(p, v);
 }
 
 void note_child_moved_out(element* p, view* v) {
-  if (!p || !v || p->is_document_fragment() || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
+  if (!p || !v || p->is_document_fragment()) return;
+  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) return note_children_removed(p, 0, v);
+  if (!v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
   relayout_after_removal(p, v);
 }
 
