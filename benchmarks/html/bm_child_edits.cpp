@@ -74,8 +74,9 @@ void print_ratios(const dravin_bench::timing_reporter& r) {
   std::printf(
       "\ntime per operation (microseconds) at 10,000 and 100,000 children, and their ratio (goal: flat, about 1):\n");
   for (const char* name : {"append", "remove_front", "remove_back"}) {
-    const double small = r.time(std::string(name) + "/10000") / 10000,
-                 large = r.time(std::string(name) + "/100000") / 100000;
+    // Each runs three fixed iterations, which the run's name carries.
+    const double small = r.time(std::string(name) + "/10000/iterations:3") / 10000,
+                 large = r.time(std::string(name) + "/100000/iterations:3") / 100000;
     std::printf("  %-14s %10.3f %10.3f\n", name, small * 1e3, large * 1e3);
     dravin_bench::print_ratio(name, large, small, 1.25);
   }

@@ -550,11 +550,27 @@ class element : public node,
   // The vertical box lengths of the element's style for the view
   // (style::vertical_extent).
   int vertical_extent(view* v) const;
-  // The root of the formatting context the element's content flows in: the
-  // nearest of the element and its ancestors (atomic ones passed over) that
-  // is a table cell, a popup, floats, is the document or the body, or
-  // clips its overflow; null when none is. Lays each one out on the way.
+  // --- containing blocks (html_containing_blocks.cpp) ------------------------------------------
+  // The formatting root the element flows in: the nearest layout ancestor
+  // (owner, else parent) that is_formatting_root, else the document. The
+  // one search of its kind; find_bfc_root starts it at the element itself.
   element* formatting_root(view* v);
+  // The element's containing block: null without a parent; popup_root for
+  // a popup; the document for a fixed element; the nearest positioned
+  // ancestor of an absolute one; the nearest SVG viewport inside SVG; formatting_root
+  // for a float; else the nearest layout ancestor that is neither an
+  // inline inside a text block nor a table row.
+  element* containing_block(view* v);
+  // The element whose layout places this one: the view's root document for
+  // a popup, the document for a fixed element, get_positioned_parent for
+  // another positioned one, formatting_root for a float, else the layout
+  // parent, or the row's own layout parent when that is a table row.
+  element* placing_parent(view* v);
+  // The root document of the element's view, else the element's document.
+  element* popup_root() const;
+  // The ::marker and ::shade pseudo-elements, or null.
+  element* marker_element() const;
+  element* shade_element() const;
   // The table of a table row (asked through the parents); the first of the
   // element and its ancestors that is a table cell.
   virtual element* find_table() const;

@@ -1,5 +1,5 @@
 // The element's structural answers that layout, popups, scrolling and the
-// update queue ask for: containers and formatting roots, tables, the
+// update queue ask for: containers, tables, the
 // explicit event parent, child-list edits and small style tests.
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_behavior.h"
@@ -14,15 +14,6 @@
 namespace html {
 
 namespace {
-
-// Elements that are one box to the formatting around them: replaced and
-// control elements, and elements whose content a behavior draws.
-bool is_atomic(const element* e) {
-  if (is_atomic_tag(e->tag)) return true;
-  for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
-    if (b->is_atomic(const_cast<element*>(e))) return true;
-  return false;
-}
 
 bool offset_set(const length_v& l) { return l.is_defined() && !l.is_keyword(LK_AUTO); }
 
@@ -73,18 +64,6 @@ bool element::has_position_offsets(view* v) const {
 }
 
 int element::vertical_extent(view* v) const { return used_style_of(v, this).vertical_extent(); }
-
-element* element::formatting_root(view* v) {
-  for (element* e = this; e; e = e->parent_element()) {
-    e->ensure_layout(v);
-    if (is_atomic(e)) continue;
-    const layout_values& s = used_style_of(v, e).layout();
-    if (e->is_table_cell() || e->state.is_popup() || s.float_code != 0 || e->is_document() || e->is_body() ||
-        s.overflows())
-      return e;
-  }
-  return nullptr;
-}
 
 element* element::find_table() const {
   element* p = parent_element();

@@ -294,11 +294,7 @@ gool::geom::point_t<int> element::position_in(const element* other) const {
   return p;
 }
 
-element* element::find_bfc_root(view* v) {
-  for (element* c = this; c; c = c->layout_parent())
-    if (c->is_formatting_root(v)) return c;
-  return get_document();
-}
+element* element::find_bfc_root(view* v) { return is_formatting_root(v) ? this : formatting_root(v); }
 
 floats_ctx* element::get_floats(view* v, bool create) {
   layout_data* d = own_record_of(this);

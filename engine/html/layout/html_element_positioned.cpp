@@ -51,14 +51,16 @@ point box_in_view(view* v, const element* e) {
   return p;
 }
 
-// The block a positioned element is placed against: the document for a
-// fixed one, else the nearest positioned ancestor (the document when there
-// is none).
+// The block a positioned element is placed against: the view's document
+// for a fixed one, the containing block of an absolute one, else the
+// nearest positioned ancestor (the document when there is none).
 element* positioning_block(view* v, element* e, int kind) {
   if (kind == POSITION_FIXED) {
     if (v && v->doc()) return v->doc();
     return e->get_document();
   }
+  if (kind == POSITION_ABSOLUTE)
+    if (element* b = e->containing_block(v)) return b;
   return e->nearest_positioned_ancestor(v);
 }
 

@@ -58,9 +58,11 @@ TEST_F(ElementDefaults, FormattingRoots) {
   EXPECT_EQ(el("para")->formatting_root(v), el("scroller"));
   EXPECT_EQ(el("in_cell")->formatting_root(v), el("cell"));
   EXPECT_EQ(el("one")->formatting_root(v), doc->get_body());
-  // A popup element answers itself to both queries.
+  // A popup element roots its own content (find_bfc_root starts at the
+  // element) but flows in its ancestors' formatting root.
   el("one")->state.set_popup(true);
-  EXPECT_EQ(el("one")->formatting_root(v), el("one"));
+  EXPECT_EQ(el("one")->find_bfc_root(v), el("one"));
+  EXPECT_EQ(el("one")->formatting_root(v), doc->get_body());
   EXPECT_EQ(el("one")->enclosing_block(), el("one"));
   el("one")->state.set_popup(false);
   EXPECT_EQ(el("para")->find_table_cell(), nullptr);
