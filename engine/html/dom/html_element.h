@@ -1620,6 +1620,38 @@ class element : public node,
   // point less the content scroll offset.
   gool::geom::point_t<int> unscroll_point(gool::geom::point_t<int> p) const { return p - content_scroll_offset(); }
 
+  // --- frame sums and reaches (html_element_frames.cpp) -------------------------------------
+  // Per side: margin, borders and paddings, inside and outside the
+  // dimension box; all zero without a layout record.
+  box_insets total_frame(view* v) const;
+  // The paddings outside the dimension box.
+  box_insets outer_paddings() const;
+  // total_frame with the room the scrollbars take: the vertical bar's
+  // width on the right (the left under rtl), the horizontal one's height
+  // at the bottom; an axis of "hidden-scroll" or "scroll-indicator" takes
+  // none. An axis of "scroll" without a bar gets one here, once.
+  box_insets frame_with_scrollbars(view* v);
+  // How far ink_rect reaches beyond the border box (the dimension box).
+  box_insets ink_outsets(view* v, int space);
+  box_insets ink_outsets_from_origin(view* v, int space);
+  // The box that clips the foreground, by "foreground-clip": the padding,
+  // margin or content box, the hit area, else the border box.
+  gool::geom::rect_t<int> foreground_clip_rect(view* v, int space);
+  // The icon box (the foreground image's box as painted) in the space;
+  // empty without a layout record.
+  gool::geom::rect_t<int> icon_box_in(view* v, int space);
+  // How far place_rect reaches beyond the border box, in the own space.
+  box_insets hit_margins(view* v);
+  // From (0, 0) to the larger of the min-content size and what the
+  // laid-out content reaches, per axis.
+  gool::geom::rect_t<int> content_extent(view* v) const;
+  // The icon box united with a square of 1.2em on its centre holds the
+  // point (own coordinates); false for an empty icon box.
+  bool hit_icon_box(view* v, gool::geom::point_t<int> p);
+  // The view's element under the point (popups first) is this element or
+  // lies inside it.
+  bool is_under_point(view* v, gool::geom::point_t<int> p);
+
   // --- what painting and the mouse reach (html_element_ink.cpp) -----------------------------
   // What the element's painting may touch in the space: the border box
   // widened by negative margins, the outline (2 * offset + 30, then the

@@ -1,0 +1,141 @@
+// Frame sums, ink and hit reaches, the foreground clip box and the icon box
+// of laid-out elements. The expected widths are worked out from the styles
+// of the page, not read back from the layout record.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/behaviors/html_scrollbar.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
+
+namespace {
+
+using html::box_insets;
+using html::element;
+using point = gool::geom::point_t<int>;
+using rect = gool::geom::rect_t<int>;
+
+const char* const page =
+    "<html><body style='margin:0'>"
+    "<div id=framed style='width:50px; height:20px; margin:1px; border:2px solid; padding:3px'></div>"
+    "<div id=inner style='box-sizing:border-box; width:50px; height:20px; margin:1px; border:2px solid; "
+    "padding:3px'></div>"
+    "<div id=outlined style='width:10px; height:10px; outline-style:solid; outline-width:0; "
+    "outline-offset:0'></div>"
+    "<div id=flat_shadow style='width:10px; height:10px; box-shadow: 5px 5px 0 0 black'></div>"
+    "<div id=blur_shadow style='width:10px; height:10px; box-shadow: 3px 0 2px 0 black'></div>"
+    "<div id=scroller style='width:50px; height:30px; overflow-y:scroll'>x</div>"
+    "<div id=hinted style='width:50px; height:30px; overflow-y:scroll-indicator'>x</div>"
+    "<div id=hit style='width:10px; height:10px; hit-margin:4px'></div>"
+    "<div id=icon style='width:40px; height:40px; font-size:10px'></div>"
+    "</body></html>";
+
+class ElementFrames : public ::testing::Test {
+ public:
+  void SetUp() override {
+    v->set_client_size(html::sizei(300, 600));
+    doc = dravin_test::parse(page, v);
+    v->set_doc(doc);
+    v->root_doc = doc;
+    v->layout_document();
+  }
+  void TearDown() override { v->set_doc(nullptr); }
+  element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  static void expect_insets(const box_insets& got, int l, int t, int r, int b, const char* what) {
+    EXPECT_EQ(got.left, l) << what;
+    EXPECT_EQ(got.top, t) << what;
+    EXPECT_EQ(got.right, r) << what;
+    EXPECT_EQ(got.bottom, b) << what;
+  }
+
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc;
+};
+
+// Margin 1 + border 2 + padding 3 on every side, wherever the box sizing
+// put the border and padding; only the outside paddings are outer.
+TEST_F(ElementFrames, TotalFrameSumsEveryWidth) {
+  expect_insets(el("framed")->total_frame(v), 6, 6, 6, 6, "content-box");
+  expect_insets(el("inner")->total_frame(v), 6, 6, 6, 6, "border-box");
+  expect_insets(el("framed")->outer_paddings(), 3, 3, 3, 3, "content-box paddings lie outside");
+  expect_insets(el("inner")->outer_paddings(), 0, 0, 0, 0, "border-box paddings lie inside");
+  tool::handle<element> loose = new element(html::tag_id(html::tag::T_DIV));
+  expect_insets(loose->total_frame(v), 0, 0, 0, 0, "no layout record");
+}
+
+// An outline with every length 0 still reaches 2 * 0 + 30 + 0 + 1 = 31;
+// a shadow without blur or spread adds nothing, a blurred one its blur and
+// offset.
+TEST_F(ElementFrames, InkReachOfOutlinesAndShadows) {
+  expect_insets(el("outlined")->ink_outsets(v, html::SPACE_OWN), 31, 31, 31, 31, "empty outline");
+  expect_insets(el("flat_shadow")->ink_outsets(v, html::SPACE_OWN), 0, 0, 0, 0, "blur 0 spread 0");
+  expect_insets(el("blur_shadow")->ink_outsets(v, html::SPACE_OWN), 0, 2, 5, 2, "blur 2 moved right by 3");
+  // The same against the dimension box, which border and padding widen.
+  expect_insets(el("framed")->ink_outsets_from_origin(v, html::SPACE_OWN), 5, 5, 5, 5,
+                "the border box beyond the dimension box");
+}
+
+// An axis of "scroll" gets its bar once; its width goes to the right, or
+// to the left under rtl; an overlay indicator takes no room.
+TEST_F(ElementFrames, FrameWithScrollbars) {
+  element* s = el("scroller");
+  const box_insets plain = s->total_frame(v);
+  const box_insets first = s->frame_with_scrollbars(v);
+  html::scrollbar* bar = s->ldata->sb().vsb();
+  ASSERT_NE(bar, nullptr);
+  const int w = bar->bar_width(v, s);
+  ASSERT_GT(w, 0);
+  expect_insets(first, plain.left, plain.top, plain.right + w, plain.bottom, "ltr");
+  s->frame_with_scrollbars(v);
+  EXPECT_EQ(s->ldata->sb().vsb(), bar) << "the second call reuses the bar";
+  s->state.set_rtl(true);
+  expect_insets(s->frame_with_scrollbars(v), plain.left + w, plain.top, plain.right, plain.bottom, "rtl");
+  s->state.set_rtl(false);
+
+  element* h = el("hinted");
+  const box_insets hp = h->total_frame(v);
+  expect_insets(h->frame_with_scrollbars(v), hp.left, hp.top, hp.right, hp.bottom, "an indicator lies over");
+}
+
+TEST_F(ElementFrames, HitMarginsAndClipBoxes) {
+  expect_insets(el("hit")->hit_margins(v), 4, 4, 4, 4, "hit-margin 4px");
+  expect_insets(el("framed")->hit_margins(v), 0, 0, 0, 0, "none");
+  element* f = el("framed");
+  // The dimension box is 50 x 20 at (0, 0) in its own space.
+  EXPECT_EQ(f->foreground_clip_rect(v, html::SPACE_OWN), rect(-5, -5, 55, 25)) << "border box by default";
+}
+
+// A 4 x 4 icon whose element's 1.2em is 12 pixels answers points up to 6
+// pixels from the icon's centre.
+TEST_F(ElementFrames, IconBoxAnswersAround12Pixels) {
+  element* e = el("icon");
+  EXPECT_FALSE(e->hit_icon_box(v, point(0, 0))) << "no icon box";
+  html::frame4<int16_t> box;
+  box.left = 10;
+  box.top = 10;
+  box.right = 14;
+  box.bottom = 14;
+  e->ldata->set_fore_box(box);
+  struct row {
+    point p;
+    bool hit;
+  } rows[] = {{{12, 12}, true}, {{6, 12}, true},   {{5, 12}, false},
+              {{17, 17}, true}, {{18, 12}, false}, {{12, 18}, false}};
+  for (const row& r : rows) EXPECT_EQ(e->hit_icon_box(v, r.p), r.hit) << r.p.x << "," << r.p.y;
+  EXPECT_EQ(e->icon_box_in(v, html::SPACE_OWN), rect(10, 10, 14, 14));
+}
+
+TEST_F(ElementFrames, ContentExtentTakesTheLargerPerAxis) {
+  element* e = el("icon");
+  e->ldata->dim_min.x = 30;
+  e->ldata->dim_min.y = tool::int_v();
+  e->ldata->extent.x = 20;
+  e->ldata->extent.y = 70;
+  EXPECT_EQ(e->content_extent(v), rect(0, 0, 30, 70));
+}
+
+}  // namespace
