@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/gool/gool_geom.h"
 #include "engine/html/base/html_names.h"
@@ -42,6 +43,7 @@
 
 namespace gool {
 class graphics;
+class image;
 struct affine_mtx;
 }  // namespace gool
 
@@ -1072,6 +1074,29 @@ class element : public node,
   //
   // The first attached behavior of that name, or null.
   ctl* find_behavior(tool::slice<char> name) const;
+  // The first behavior whose control type (ctl::get_ctl_type) is `type`,
+  // or `second` when that is not 0; null when none is.
+  ctl* find_behavior_by_type(int type, int second = 0) const;
+
+  // --- behaviour and view hooks (html_element_hooks.cpp) ------------------------------------
+  // The caret (selection) rectangle of the first behavior in chain order
+  // that answers one; false when none does.
+  bool get_caret_rect(view* v, gool::geom::rect_t<int>& out);
+  bool get_selection_rect(view* v, gool::geom::rect_t<int>& out);
+  // No element from this one up the parents to the root paints a
+  // background colour (one not fully transparent).
+  bool is_backdrop_transparent(view* v);
+  // Reports every image of the layout subtree, in document order: each
+  // element's foreground image, then its background image, then its
+  // children's; a walk with its own stack, so a deep tree costs no stack.
+  using image_callback = std::function<void(const tool::string& url, gool::image* img)>;
+  void collect_images(view* v, const image_callback& cb);
+  // The export of the element's style for the view (a map from property
+  // name to value); always true.
+  bool get_style_value(view* v, tool::value& out);
+  // Device pixels per DIP on each axis: the view's resolution over 96, or
+  // (1, 1) without a view.
+  gool::geom::size_t<float> pixels_per_dip() const;
   // The names of the attached behaviors the "behavior" property manages
   // (not empty, not beginning with a space), in chain order.
   void style_behavior_names(tool::array<tool::string>& out) const;
