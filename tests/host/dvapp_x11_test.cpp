@@ -537,6 +537,76 @@ TEST_F(DvappOnX11, SolidFrameShowsItsOwnCaptionAndClosesByItsButton) {
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << "the close button closed the window";
 }
 
+// A click reaches the element under the pointer as the page shows it: not
+// through the corner a rounded clipping box cuts off, not a disabled
+// button, not an overlay that takes no pointer events, and through the
+// transforms of a rotated and a scaled box. The page names each click's
+// target in the caption, numbered so that equal answers stay apart.
+TEST_F(DvappOnX11, ClicksFindTheElementThePageShows) {
+  if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  write("page.htm",
+        R"(<html window-frame='solid' window-width=300 window-height=200 style='background:rgb(240,240,240)'>
+<body id=page style='margin:0'>
+<div id=round style='position:absolute; left:10px; top:10px; width:60px; height:60px; border-radius:30px;
+  overflow:hidden; background:rgb(200,40,40)'></div>
+<button id=off disabled style='position:absolute; left:90px; top:10px; width:60px; height:30px'>off</button>
+<div id=under style='position:absolute; left:170px; top:10px; width:60px; height:60px; background:rgb(40,160,40)'></div>
+<div id=cover style='position:absolute; left:170px; top:10px; width:60px; height:60px; pointer-events:none;
+  background:rgba(0,0,255,0.3)'></div>
+<div id=turned style='position:absolute; left:10px; top:100px; width:80px; height:20px; transform:rotate(90deg);
+  background:rgb(40,40,200)'></div>
+<div id=grown style='position:absolute; left:150px; top:110px; width:20px; height:20px; transform:scale(3);
+  background:rgb(200,160,40)'></div>
+<script>
+let clicks = 0;
+document.on("click", (evt) => { Window.this.caption = "hit:" + (++clicks) + ":" + (evt.target.id || evt.target.tag); });
+Window.this.caption = "hit:0:ready";
+</script></body></html>)");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)))
+      << "the window was not shown";
+  auto caption = [&] {
+    std::string out;
+    char* name = nullptr;
+    if (XFetchName(own, w, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
+  };
+  ASSERT_TRUE(wait_for([&] { return caption() == "hit:0:ready"; }, std::chrono::seconds(10))) << caption();
+  int x = 0, y = 0;
+  origin(w, x, y);
+  // The page is drawn before it is clicked and looked at.
+  EXPECT_TRUE(wait_for([&] { return screen_pixel(x + 40, y + 40) == 0xC82828; }, std::chrono::seconds(10)));
+  shoot("dvapp_click_targets.png");
+  struct click {
+    int x, y;
+    const char* target;
+    const char* why;
+  } clicks[] = {
+      {12, 12, "page", "the corner the rounded border cuts off"},
+      {40, 40, "round", "inside the rounded box"},
+      {120, 25, "page", "a disabled button takes no click"},
+      {200, 40, "under", "through an overlay that takes no pointer events"},
+      {50, 140, "turned", "below the box before its rotation, on it after"},
+      {80, 110, "page", "on the box before its rotation, beside it after"},
+      {185, 145, "grown", "in the scaled box beyond its own size"},
+  };
+  int n = 0;
+  for (const click& c : clicks) {
+    xdotool({"mousemove", std::to_string(x + c.x), std::to_string(y + c.y), "click", "1"});
+    const std::string want = "hit:" + std::to_string(++n) + ":" + c.target;
+    EXPECT_TRUE(
+        wait_for([&] { return caption().rfind("hit:" + std::to_string(n) + ":", 0) == 0; }, std::chrono::seconds(10)))
+        << c.why << ": no click arrived";
+    EXPECT_EQ(caption(), want) << c.why;
+  }
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+}
+
 // Windows a page opened are let go of before the program ends, whether
 // they are still open when the main window closes, were closed by the
 // page, or have no document because their load failed: the script

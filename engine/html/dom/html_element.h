@@ -1813,6 +1813,9 @@ class element : public node,
   // its horizontal extent in view coordinates (false without a view or
   // for a column outside the model). A block is one column.
   virtual int column_count() const { return 0; }
+  // The column that covers x (the element's content coordinates); false,
+  // `column` untouched, when none does.
+  virtual bool column_at(view* v, int x, int& column) { return false; }
   virtual void column_elements(int column, tool::array<tool::handle<element>>& out) const {}
   virtual bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const { return false; }
   // The child of the element's subtree under a point of its own

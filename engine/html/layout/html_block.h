@@ -209,6 +209,9 @@ class block : public element {
   // The row's child for a column of 0 or less, else null.
   element* item_at(int row, int column) const override;
   int column_count() const override { return 1; }
+  // Column 0 for any x, once the block has layout children; false for
+  // layouts whose columns are their own (column_count other than 1).
+  bool column_at(view* v, int x, int& column) override;
   // Column 0 holds every layout child.
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   // Column 0 spans row_x_range, moved into the view.

@@ -32,6 +32,14 @@ bool block::row_y_range(int row, gool::geom::range_t<int>& out) const {
   return true;
 }
 
+bool block::column_at(view* v, int x, int& column) {
+  // Layouts with columns of their own (grids, rows, wraps, table bodies)
+  // do not answer from the block's one column.
+  if (column_count() != 1 || block_data().children.size() == 0) return false;
+  column = 0;
+  return true;
+}
+
 bool block::row_at(view* v, int y, int& row) {
   const gool::geom::point_t<int> at(dim().x / 2, y);
   for (element* e = find_element_at(v, at, HIT_ANY, HIT_NEAREST); e && e != this; e = e->layout_parent())

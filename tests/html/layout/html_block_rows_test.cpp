@@ -73,6 +73,32 @@ TEST_F(BlockRowsTest, RowRanges) {
   EXPECT_FALSE(f.owner->row_y_range(1, r));
 }
 
+// One column: any x is column 0 once there are children; a plain element
+// has no rows or columns at all.
+TEST_F(BlockRowsTest, ColumnAtAndAPlainElement) {
+  EXPECT_EQ(f.owner->column_count(), 1);
+  for (int x : {-50, 0, 99, 500}) {
+    int column = -7;
+    EXPECT_TRUE(f.owner->column_at(&f.v, x, column)) << x;
+    EXPECT_EQ(column, 0) << x;
+  }
+  html::element* empty = html::block::setup(f.box(kids[0], "empty", 10, 10));
+  int column = -7;
+  EXPECT_FALSE(empty->column_at(&f.v, 0, column)) << "a block without children";
+  EXPECT_EQ(column, -7);
+  tool::handle<html::element> plain = new html::element(html::tag_id(html::tag::T_SPAN));
+  gool::geom::range_t<int> r;
+  int row = -7;
+  EXPECT_EQ(plain->row_count(), 0);
+  EXPECT_EQ(plain->column_count(), 0);
+  EXPECT_FALSE(plain->row_at(&f.v, 0, row));
+  EXPECT_FALSE(plain->column_at(&f.v, 0, column));
+  EXPECT_FALSE(plain->row_y_range(0, r));
+  EXPECT_FALSE(plain->row_x_range(&f.v, r));
+  EXPECT_EQ(row, -7);
+  EXPECT_EQ(column, -7);
+}
+
 TEST_F(BlockRowsTest, RowAtAndFirstRow) {
   struct row {
     int y;
