@@ -60,6 +60,31 @@ bool in_flow(view* v, element* c) {
 // once.
 bool overflow_visible(const style& s) { return style_code(s.overflow_x) < 1 && style_code(s.overflow_y) < 1; }
 
+// Whether a point of the element's own coordinates lies in a corner that
+// the rounded border of a clipping element (overflow hidden) cuts off from
+// its border box: nothing of the element is hit there.
+bool outside_rounded_clip(view* v, element* e, const style& s, const rect& box, point p) {
+  if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) != 1) return false;
+  element_context ctx(v, e, nullptr);
+  int r[8];
+  if (!s.border_radii(&ctx, box.width(), box.height(), r)) return false;
+  // The corners in radius order, each with the sides it sits on.
+  const bool right_side[4] = {false, true, true, false}, bottom_side[4] = {false, false, true, true};
+  const double px = p.x + 0.5, py = p.y + 0.5;
+  for (int i = 0; i < 4; ++i) {
+    const int rx = r[i * 2], ry = r[i * 2 + 1];
+    if (rx <= 0 || ry <= 0) continue;
+    const double cx = right_side[i] ? box.p2.x - rx : box.p1.x + rx;
+    const double cy = bottom_side[i] ? box.p2.y - ry : box.p1.y + ry;
+    const bool beyond_x = right_side[i] ? px > cx : px < cx;
+    const bool beyond_y = bottom_side[i] ? py > cy : py < cy;
+    if (!beyond_x || !beyond_y) continue;
+    const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+    if (dx * dx + dy * dy > 1.0) return true;
+  }
+  return false;
+}
+
 bool has_filters(const tool::handle<filter_list>& f) { return f && f->items.size() > 0; }
 
 bool supports_filters(view* v) {
@@ -556,6 +581,10 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   // Hit testing positioned items may lay them out: the record is held.
   const tool::handle<layout_data> record(ldata);
   const layout_data& d = *record;
+  // The point as the element's box lies before its own transform; a
+  // clipping element's rounded corners hold nothing.
+  at = untransform_point(v, at);
+  if (outside_rounded_clip(v, this, s, border_box(d, point()), at)) return nullptr;
   const point inner = at + content_scroll_offset();
   // The stacking context's items over the content come first.
   if (!d.zctx_empty())

@@ -162,4 +162,41 @@ TEST_F(PointerHit, AScrollAnimatingParentKeepsThePointerFromItsChildren) {
   EXPECT_EQ(any_at(50, 35), el("plain"));
 }
 
+// A clipping box's rounded corners hold nothing, and a transformed box is
+// hit where it is drawn, not where its box lay before the transform.
+const char* const shaped_page =
+    "<html><body style='margin:0'>"
+    "<div id=round style='position:absolute; left:0; top:0; width:40px; height:40px; border-radius:20px;"
+    " overflow:hidden'></div>"
+    "<div id=open style='position:absolute; left:50px; top:0; width:40px; height:40px; border-radius:20px'></div>"
+    "<div id=turned style='position:absolute; left:0; top:50px; width:40px; height:10px;"
+    " transform:rotate(90deg)'></div>"
+    "</body></html>";
+
+struct ShapedHit : ViewHit {
+  const char* markup() const override { return shaped_page; }
+};
+
+TEST_F(ShapedHit, RoundedClipsAndTransformsMoveTheHitArea) {
+  const struct {
+    int x, y;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {2, 2, nullptr, "the corner a rounded clipping border cuts off"},
+      {20, 20, "round", "inside the rounded box"},
+      {20, 1, "round", "the top edge's middle lies inside the curve"},
+      {52, 2, "open", "a box that does not clip is hit in its corner"},
+      {20, 70, "turned", "below the box before the rotation, on it after"},
+      {2, 55, nullptr, "on the box before the rotation, beside it after"},
+  };
+  for (const auto& r : rows) {
+    html::element* hit = at(r.x, r.y);
+    if (r.want)
+      EXPECT_EQ(hit, el(r.want)) << r.why;
+    else
+      EXPECT_TRUE(hit != el("round") && hit != el("turned")) << r.why;
+  }
+}
+
 }  // namespace
