@@ -241,6 +241,12 @@ bool select_ctl::is_dropdown_list(view& v, element* e) {
 
 void select_ctl::restyle_option(view& v, element* e) {
   element* c = (e->flags.bits & EF_SIBLING_DEPENDENT) && e->parent_element() ? e->parent_element() : e;
+  // The styles that test the state are the element's and its children's
+  // (a node's caption); they are resolved again when next used. Deeper
+  // descendants keep theirs, so that marking every node of a deep tree
+  // stays linear.
+  c->reset_style();
+  for (element* k = c->first_element_child(); k; k = k->next_element_sibling()) k->reset_style();
   v.refresh_area(c, gool::geom::rect_t<int>());
   v.add_to_update(c, UPDATE_RESTYLE);
 }

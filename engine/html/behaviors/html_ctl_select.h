@@ -187,8 +187,8 @@ class select_ctl : public ctl {
   static element* walk_next(element* root, element* e);
   static element* walk_prev(element* root, element* e);
   // After an option's state bits were written directly: the option (its
-  // parent when its style depends on its siblings) is repainted and
-  // restyled with its subtree, as a state change would.
+  // parent when its style depends on its siblings) and its children drop
+  // their resolved styles, and it is repainted.
   static void restyle_option(view& v, element* e);
   // Whether the element lies below the list element (never the list).
   static bool is_strictly_inside(element* e, element* list);
