@@ -997,7 +997,7 @@ tool::value element_value(element* e) {
 
 // A script value where an element is expected: the element, else null.
 element* element_of(const tool::value& val) {
-  tool::resource* r = val.get_resource();
+  tool::resource* r = val.type() == tool::value::t_resource ? val.get_resource() : nullptr;
   return r && r->is_of_type(node::class_id()) && static_cast<node*>(r)->is_element() ? static_cast<element*>(r)
                                                                                      : nullptr;
 }

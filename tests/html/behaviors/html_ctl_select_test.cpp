@@ -520,3 +520,67 @@ TEST_F(Select, RegistrationInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace html;
+using dravin_test::id_of;
+
+tool::value& as_value(dv_value* d) { return *reinterpret_cast<tool::value*>(d); }
+dv_value* as_dv(tool::value& v) { return reinterpret_cast<dv_value*>(&v); }
+
+element* element_in(const tool::value& v) {
+  tool::resource* r = v.type() == tool::value::t_resource ? v.get_resource() : nullptr;
+  return r && r->is_of_type(node::class_id()) ? static_cast<element*>(r) : nullptr;
+}
+
+// The script passport "select": "options", "currentOption" and
+// "optionByValue", over the asset scripts hold.
+TEST_F(Select, ThePassport) {
+  ASSERT_TRUE(make(list_of("select", abc)));
+  const dravin::om::passport* pp = sel->asset_get_passport();
+  ASSERT_EQ(pp->name, dravin::om::atom_of("select"));
+  ASSERT_EQ(pp->n_properties, 2u);
+  ASSERT_EQ(pp->n_methods, 1u);
+  vom_asset_t* a = ctl::get_asset(sel);
+  const vom_property_def_t& options = pp->properties[0];
+  const vom_property_def_t& current = pp->properties[1];
+  EXPECT_EQ(options.name, dravin::om::atom_of("options"));
+  EXPECT_EQ(options.u.accessor.setter, nullptr);  // read-only
+  tool::value out;
+  EXPECT_TRUE(options.u.accessor.getter(a, as_dv(out)));
+  EXPECT_EQ(element_in(out), list);
+  EXPECT_TRUE(current.u.accessor.getter(a, as_dv(out)));
+  EXPECT_TRUE(out.is_null());  // nothing selected yet
+  tool::value b;
+  b.set_resource(el("b"));
+  EXPECT_TRUE(current.u.accessor.setter(a, as_dv(b)));
+  EXPECT_EQ(marks(), "b=cx");
+  EXPECT_EQ(events(), "12 b b 1");  // the check change only: no "input"
+  EXPECT_TRUE(current.u.accessor.getter(a, as_dv(out)));
+  EXPECT_EQ(id_of(element_in(out)), "b");
+  tool::value key(tool::ustring(u"Gamma"));
+  EXPECT_TRUE(pp->methods[0].func(a, 1, as_dv(key), as_dv(out)));
+  EXPECT_EQ(id_of(element_in(out)), "c");
+  tool::value nothing(tool::ustring(u"none"));
+  EXPECT_TRUE(pp->methods[0].func(a, 1, as_dv(nothing), as_dv(out)));
+  EXPECT_TRUE(out.is_null());
+  tool::value not_an_element(5);  // anything but an element is null: the selection clears
+  EXPECT_TRUE(current.u.accessor.setter(a, as_dv(not_an_element)));
+  EXPECT_EQ(marks(), "");
+  // a list that left its element answers nothing
+  sel->detach(*v, list);
+  EXPECT_TRUE(options.u.accessor.getter(a, as_dv(out)));
+  EXPECT_TRUE(out.is_null());
+  EXPECT_FALSE(current.u.accessor.setter(a, as_dv(b)));
+}
+
+TEST_F(Select, IntrinsicWidthLeavesRoomForAScrollBar) {
+  ASSERT_TRUE(make(list_of("select", "<option id=a style='width: 120px'>a</option>")));
+  int w = 0;
+  EXPECT_TRUE(sel->get_intrinsic_width(*v, list, w));
+  EXPECT_EQ(w, list->max_content_width(v) + v->scrollbar_thickness());
+  EXPECT_GE(w, 120 + v->scrollbar_thickness());
+}
+
+}  // namespace
