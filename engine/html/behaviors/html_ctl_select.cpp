@@ -42,9 +42,6 @@ enum : uint32_t {
   KEY_HOME = 268,
   KEY_END = 269,
 };
-// The modifier keys of the key state word (the extended-key mark and the
-// input-kind bits are not modifiers).
-inline constexpr uint32_t MODIFIER_KEYS = 0x1F;
 inline constexpr uint32_t MAIN_BUTTON = 1;
 inline constexpr uint64_t SELECTION_BITS = STATE_CURRENT | STATE_CHECKED;
 // The system metric of a vertical scroll bar's width.
@@ -712,7 +709,7 @@ bool select_ctl::on_key(view& v, element* e, event_key& evt) { return list_key(v
 bool select_ctl::list_key(view& v, element* e, event_key& evt) {
   switch (evt.cmd()) {
     case KEY_CHARACTER:
-      if (evt.get_flags() & MODIFIER_KEYS) return false;
+      if (evt.has_modifiers()) return false;
       return type_ahead(v, e, char16_t(evt.key_code));
     case KEY_PRESS: break;
     default: return false;
