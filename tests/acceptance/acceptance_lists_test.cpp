@@ -85,6 +85,11 @@ TEST_F(Lists, ClicksKeysAndCheckMarksChangeTheValues) {
   const std::string events = dravin_test::read_text_file(folder + "/state.txt");
   EXPECT_NE(events.find("change@tree,input@tree"), std::string::npos) << events;
 
+  // Left folds the current node: its leaves go, its value stays
+  app.key("Left");
+  app.key("Up");  // the option above ("plum") becomes current without being checked
+  EXPECT_EQ(wait_line("tree", "[\"pear\",\"kale\",\"leek\"]"), "tree=[\"pear\",\"kale\",\"leek\"]");
+
   const dravin_test::rgb_picture shown = app.settled_picture();
   ASSERT_TRUE(shown.ok());
   EXPECT_TRUE(dravin_test::matches_reference(shown, "lists"));

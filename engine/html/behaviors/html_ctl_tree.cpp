@@ -37,8 +37,14 @@ element* closest(view& v, element* e, const char16_t* selector) {
   return e ? find_closest_of(&v, e, tool::make_slice(selector), 0) : nullptr;
 }
 
-void post_tree_event(view& v, element* node, uint32_t code) {
-  v.post_event(event_behavior(node, node, code, 0), false);
+// Opens or closes a node and reports it. What the style sheets show of a
+// node's options depends on its state, so its subtree's styles are
+// resolved again.
+void set_expansion(view& v, element* node, bool open) {
+  node->set_state(&v, open ? STATE_EXPANDED : STATE_COLLAPSED);
+  node->reset_styles_deep();
+  v.add_to_update(node, UPDATE_RELAYOUT);
+  v.post_event(event_behavior(node, node, open ? TREE_EXPAND_EVENT : TREE_COLLAPSE_EVENT, 0), false);
 }
 
 // Whether the list mirrors its keys (the element's "isrtl" state).
@@ -81,8 +87,7 @@ bool tree_ctl::expand(view& v, element* list, element* item, bool move) {
   const tool::handle<element> node = closest(v, item, u"option:node");
   if (!is_strictly_inside(node, list)) return false;
   if (is_collapsed(node)) {
-    node->set_state(&v, STATE_EXPANDED);
-    post_tree_event(v, node, TREE_EXPAND_EVENT);
+    set_expansion(v, node, true);
     if (move) set_current(v, list, first_content_child(node), 0, false);
     return true;
   }
@@ -98,8 +103,7 @@ bool tree_ctl::collapse(view& v, element* list, element* item, bool move) {
     return true;
   }
   if (uint64_t(node->state) & STATE_EXPANDED) {
-    node->set_state(&v, STATE_COLLAPSED);
-    post_tree_event(v, node, TREE_COLLAPSE_EVENT);
+    set_expansion(v, node, false);
     if (move) set_current(v, list, first_content_child(node), 0, false);
     return true;
   }
@@ -162,8 +166,7 @@ int tree_view_ctl::icon_kind(element* icon) {
 bool tree_view_ctl::expand(view& v, element* list, element* option, bool move) {
   if (!is_node_option(option) || !is_strictly_inside(option, list)) return false;
   if (is_collapsed(option)) {
-    option->set_state(&v, STATE_EXPANDED);
-    post_tree_event(v, option, TREE_EXPAND_EVENT);
+    set_expansion(v, option, true);
     v.add_to_update(list, UPDATE_RELAYOUT);
     return true;
   }
@@ -173,8 +176,7 @@ bool tree_view_ctl::expand(view& v, element* list, element* option, bool move) {
 bool tree_view_ctl::collapse(view& v, element* list, element* option, bool move) {
   if (!is_strictly_inside(option, list)) return false;
   if (is_expanded(option)) {
-    option->set_state(&v, STATE_COLLAPSED);
-    post_tree_event(v, option, TREE_COLLAPSE_EVENT);
+    set_expansion(v, option, false);
     v.add_to_update(list, UPDATE_RELAYOUT);
     return true;
   }
