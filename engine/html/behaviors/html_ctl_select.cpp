@@ -52,17 +52,9 @@ const char16_t* const all_options_selector = u"option,[role='option']";
 const char16_t* const leaf_options_selector = u"option:not(:node),[role='option']:not(:node)";
 const char16_t* const checked_leaves_selector = u"option:not(:node):checked,[role='option']:not(:node):checked";
 
-template <class F> class list_factory : public ctl_factory {
- public:
-  explicit list_factory(const char* name) : ctl_factory(name) {}
-  ctl* create(element*) override { return new F; }
-};
-
 ctl_factory* select_factory = nullptr;
 ctl_factory* select_multiple_factory = nullptr;
 ctl_factory* select_checkmarks_factory = nullptr;
-
-tool::string name_of(ctl_factory* f, const char* fallback) { return f ? f->name() : tool::string(fallback); }
 
 // The elements below the root in document order (the root excluded), and
 // back from the deepest last descendant.
@@ -195,12 +187,12 @@ void init_select_behaviors() {
   ctl_factory::add(make_tree_checkmarks_factory());
 }
 
-tool::string select_ctl::get_behavior_name() const { return name_of(select_factory, "select"); }
+tool::string select_ctl::get_behavior_name() const { return factory_name(select_factory, "select"); }
 tool::string select_multiple_ctl::get_behavior_name() const {
-  return name_of(select_multiple_factory, "select-multiple");
+  return factory_name(select_multiple_factory, "select-multiple");
 }
 tool::string select_checkmarks_ctl::get_behavior_name() const {
-  return name_of(select_checkmarks_factory, "select-checkmarks");
+  return factory_name(select_checkmarks_factory, "select-checkmarks");
 }
 
 select_ctl::select_ctl() : _value_parser(&auto_option_value), _is_option(&select_ctl::is_list_option) {}

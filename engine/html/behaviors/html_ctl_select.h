@@ -27,6 +27,7 @@
 #pragma once
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
@@ -253,6 +254,17 @@ class select_checkmarks_ctl : public select_ctl {
   // The current option: no check-mark operation records a checked one.
   element* get_current_option() const override { return _current_option.ptr(); }
 };
+
+// The factory of one list or tree class under its registered name, and
+// the name a behavior of it answers (the fallback before registration).
+template <class F> class list_factory : public ctl_factory {
+ public:
+  explicit list_factory(const char* name) : ctl_factory(name) {}
+  ctl* create(element*) override { return new F; }
+};
+inline tool::string factory_name(ctl_factory* f, const char* fallback) {
+  return f ? f->name() : tool::string(fallback);
+}
 
 // Registers "select", "select-multiple", "select-checkmarks", "tree",
 // "tree-view" and "tree-checkmarks", in that order.

@@ -16,17 +16,9 @@ enum : uint32_t { KEY_SPACE = 32, KEY_RIGHT = 262, KEY_LEFT = 263 };
 inline constexpr uint32_t MAIN_BUTTON = 1;
 inline constexpr uint32_t BUTTON_CLICK_EVENT = 0;
 
-template <class F> class tree_factory : public ctl_factory {
- public:
-  explicit tree_factory(const char* name) : ctl_factory(name) {}
-  ctl* create(element*) override { return new F; }
-};
-
 ctl_factory* the_tree_factory = nullptr;
 ctl_factory* the_tree_view_factory = nullptr;
 ctl_factory* the_tree_checkmarks_factory = nullptr;
-
-tool::string name_of(ctl_factory* f, const char* fallback) { return f ? f->name() : tool::string(fallback); }
 
 bool is_visible(view& v, element* e) { return e && e->is_displayed_to(&v, nullptr); }
 
@@ -54,16 +46,16 @@ bool is_leaf_option(element* e) { return e && e->tag.val() == tag::T_OPTION && !
 
 }  // namespace
 
-ctl_factory* make_tree_factory() { return the_tree_factory = new tree_factory<tree_ctl>("tree"); }
-ctl_factory* make_tree_view_factory() { return the_tree_view_factory = new tree_factory<tree_view_ctl>("tree-view"); }
+ctl_factory* make_tree_factory() { return the_tree_factory = new list_factory<tree_ctl>("tree"); }
+ctl_factory* make_tree_view_factory() { return the_tree_view_factory = new list_factory<tree_view_ctl>("tree-view"); }
 ctl_factory* make_tree_checkmarks_factory() {
-  return the_tree_checkmarks_factory = new tree_factory<tree_checkmarks_ctl>("tree-checkmarks");
+  return the_tree_checkmarks_factory = new list_factory<tree_checkmarks_ctl>("tree-checkmarks");
 }
 
-tool::string tree_ctl::get_behavior_name() const { return name_of(the_tree_factory, "tree"); }
-tool::string tree_view_ctl::get_behavior_name() const { return name_of(the_tree_view_factory, "tree-view"); }
+tool::string tree_ctl::get_behavior_name() const { return factory_name(the_tree_factory, "tree"); }
+tool::string tree_view_ctl::get_behavior_name() const { return factory_name(the_tree_view_factory, "tree-view"); }
 tool::string tree_checkmarks_ctl::get_behavior_name() const {
-  return name_of(the_tree_checkmarks_factory, "tree-checkmarks");
+  return factory_name(the_tree_checkmarks_factory, "tree-checkmarks");
 }
 
 // --- "tree" ---------------------------------------------------------------------------------------

@@ -584,3 +584,23 @@ TEST_F(Select, IntrinsicWidthLeavesRoomForAScrollBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A POPUP of type "select" is a drop-down's list: it reads "size" from the
+// drop-down, is never lower than it, and starts with its first option
+// current but not selected.
+TEST_F(Select, APopupListFollowsItsDropDown) {
+  ASSERT_TRUE(make(select_sheet +
+                   "<div id=D size=2 style='height: 300px'><popup id=L type=select style='behavior: select; "
+                   "display: block'><option id=a>a</option><option id=b>b</option></popup></div>"));
+  EXPECT_TRUE(behavior::select_ctl::is_dropdown_list(*v, list));
+  EXPECT_EQ(list->behaviors->get_content_root(list), el("D"));
+  EXPECT_EQ(marks(), "a=c");
+  EXPECT_EQ(value(), "undefined");
+  int h = 0;
+  EXPECT_TRUE(sel->get_intrinsic_height(*v, list, h));
+  EXPECT_EQ(h, 300);  // two rows of 20 pixels would be lower
+}
+
+}  // namespace
