@@ -1272,7 +1272,8 @@ class element : public node,
   virtual edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
-  // Resets the layout and used style of the element and its subtree.
+  // Resets the layout and used style of the element and its subtree, a
+  // parent before its children, without recursion.
   virtual void drop_layout_tree(view* v, bool restyle);
   // The restyle step of drop_layout_tree: empty for elements.
   virtual void on_restyle(view* v) {}

@@ -615,4 +615,38 @@ TEST_F(ElementStyle, ResetStyleKeepsKeptStyles) {
   EXPECT_EQ(dropped->c_style.ptr(), html::null_style());
 }
 
+TEST_F(ElementStyle, ResetStyleReleasesTheGeneratedElements) {
+  // ::before, ::after and ::marker go with the style and come back with the
+  // next one; the ::shade stays.
+  load("#x::before { content: 'a' } #x::after { content: 'b' } #x { display: list-item } #x::shade { content: 'c' }",
+       "<div id=x>t</div>");
+  element* x = el("x");
+  x->ensure_style();
+  html::css_content* gc = x->generated_content();
+  ASSERT_TRUE(gc && gc->before && gc->after);
+  const tool::handle<element> before = gc->before, shade = gc->shade;
+  x->reset_style();
+  EXPECT_FALSE(gc->before);
+  EXPECT_FALSE(gc->after);
+  EXPECT_FALSE(gc->marker);
+  EXPECT_EQ(gc->shade.ptr(), shade.ptr());
+  x->ensure_style();
+  ASSERT_TRUE(gc->before && gc->after);
+  EXPECT_NE(gc->before.ptr(), before.ptr()) << "made again from the style";
+  EXPECT_EQ(gc->before->parent_element(), x);
+}
+
+TEST_F(ElementStyle, DroppingTheLayoutOfADeepChainNeedsNoRecursion) {
+  load("", "<div id=top></div>");
+  element* chain = el("top");
+  for (int i = 0; i < 100000; ++i) {
+    tool::handle<element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+    chain->append_child(d, nullptr);
+    chain = d;
+  }
+  chain->theme_cache = tool::ustring(u"theme");
+  el("top")->drop_layout_tree(v, true);
+  EXPECT_TRUE(chain->theme_cache.is_empty()) << "the bottom of the chain was reached";
+}
+
 } // namespace
