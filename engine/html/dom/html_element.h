@@ -1497,9 +1497,9 @@ class element : public node,
   virtual gool::geom::point_t<int> placed_pos(view* v) const;
   // Where painting and hit testing put the element's box origin in the
   // view: the placed positions of the element and its layout ancestors,
-  // less each ancestor's content scroll offset. It leaves out what
-  // view_pos adds (relative shifts, the positioned parents of out-of-flow
-  // elements, popups and lifted elements).
+  // moved by their relative shifts, less each ancestor's content scroll
+  // offset. It leaves out what view_pos adds (the positioned parents of
+  // out-of-flow elements, popups and lifted elements).
   gool::geom::point_t<int> view_position(view* v) const;
 
   // --- boxes in coordinate spaces (html_element_geometry.cpp) -------------------------------

@@ -36,8 +36,9 @@ gool::geom::point_t<int> element::placed_pos(view* v) const {
 }
 
 gool::geom::point_t<int> element::view_position(view* v) const {
-  gool::geom::point_t<int> p = placed_pos(v);
-  for (const element* a = layout_parent(); a; a = a->layout_parent()) p += a->placed_pos(v) - a->content_scroll_offset();
+  gool::geom::point_t<int> p = placed_pos(v) + relative_shift(v);
+  for (const element* a = layout_parent(); a; a = a->layout_parent())
+    p += a->placed_pos(v) + a->relative_shift(v) - a->content_scroll_offset();
   return p;
 }
 
