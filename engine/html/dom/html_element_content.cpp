@@ -6,7 +6,6 @@
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
-#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -20,8 +19,10 @@ bool shows(const image_ref& layer, const tool::string& url) { return layer.rec &
 void element::load_content(view* v, const image_ref& ref) {
   if (!ref.rec || ref.rec.ptr() == null_image_ref().rec.ptr() || !ref.rec->url.length()) return;
   const tool::string& url = ref.rec->url;
-  const style& s = used_style_of(v, this);
-  if (shows(s.background.image, url) || shows(s.foreground.image, url)) request_update(v, UPDATE_REPAINT);
+  // Only a style already resolved can show the image: the arrival resolves
+  // none (it reaches every element of the document).
+  if (is_styled() && (shows(c_style->background.image, url) || shows(c_style->foreground.image, url)))
+    request_update(v, UPDATE_REPAINT);
   if (!behaviors || !v) return;
   // The behaviors see the arrival as a finished image request of the URL
   // that nobody is left to consume.
