@@ -187,6 +187,17 @@ TEST_F(Samples, TableCellsAnswerFromTheSpacingAndTheBodyScrolls) {
   EXPECT_TRUE(app.closes_cleanly());
 }
 
+// A page of presentational markup and no style sheet: table borders,
+// spacing, width and cell attributes, font sizes and colours, nested list
+// markers, aligned and sized pictures, a right-to-left paragraph.
+TEST_F(Samples, PresentationalMarkupPaintsItsPage) {
+  dvapp_run app(dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages"), "pages"));
+  ASSERT_TRUE(app.start("presentational.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "presentational"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
 // A page much taller than its window, scrolled by the keys nobody else
 // takes: End shows its end, PageUp a window higher, the arrows a step each
 // way, Home its top again.

@@ -48,6 +48,8 @@ KNOWN_DIFFERENCES = {
     ("06_scrolling.htm", "a1"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
     ("06_scrolling.htm", "a2"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
     ("06_scrolling.htm", "s1"): "a scrollbar narrows the client box; Chromium runs with hidden scrollbars",
+    ("13_presentational.htm", "half"): "a percentage TABLE width is a share of the free room, which a lone table takes whole",
+    ("13_presentational.htm", "cell"): "its table, a share of the free room, takes the whole width",
 }
 
 # Run once the page has loaded, so that its pictures have their sizes.

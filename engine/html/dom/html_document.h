@@ -183,8 +183,14 @@ class document : public block_vertical {
   // the whole grid for an empty item: cached under "map(item)" once made,
   // the record holding a fragment of the map of that name (one that is not
   // valid for an area the map lacks); the empty reference while the
-  // document has no map of that name.
+  // document has no map of that name. A map the document lacks is looked
+  // up among the stock styles document's (the master sheet's) maps, the
+  // fragment filed in this document's cache.
   image_ref image_map_part(const tool::ustring& map, const tool::ustring& item);
+  // The document that holds the master style sheet, set by the style layer
+  // when it makes one; null before. Not owned: the style layer keeps it.
+  static document* stock_styles_doc();
+  static void set_stock_styles_doc(document* d);
   // Builds the map an image-map statement declares and files it under its
   // name, replacing an older one; its sources come from the image cache
   // (requested as any image). False, the table unchanged, when the

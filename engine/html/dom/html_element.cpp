@@ -539,6 +539,16 @@ void element::reset_style() {
   // A style set taken over from an ancestor is looked up again; the
   // element's own stays.
   if (style_set && style_set->element != this) style_set = nullptr;
+  // ::before, ::after and ::marker are made again from the next style (the
+  // ::shade and the "content" text stay).
+  if (css_content* gc = generated_content()) {
+    tool::handle<element>* const pseudo[] = {&gc->before, &gc->after, &gc->marker};
+    for (tool::handle<element>* h : pseudo)
+      if (*h) {
+        (*h)->release_context(nullptr);
+        *h = nullptr;
+      }
+  }
   if (behaviors) behaviors->on_style_reset(this);
   // The scrollbars' part styles and the theme's answers follow the style.
   reset_scrollbars();

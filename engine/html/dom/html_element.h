@@ -876,6 +876,10 @@ class element : public node,
   // html_navigate.cpp); `at` is the caret's point, for line moves. False,
   // the bookmark unchanged, when there is nowhere to go.
   virtual bool navigate(view* v, bookmark& bm, int code, gool::geom::point_t<int> at);
+  // The editors' caret step: navigate by a code with the element's layout
+  // brought up to date first (with a view); a move that fails or lands
+  // outside the element puts `bm` back and answers false.
+  bool navigate_inside(view* v, bookmark& bm, int code);
   // Whether a position in the element's text is a caret stop; the text
   // block layout answers it.
   virtual bool is_caret_stop(view* v, const bookmark& bm) { return false; }
@@ -930,8 +934,11 @@ class element : public node,
   // (a request of type 0 not yet consumed) go to the view for the element;
   // then the parent is offered the request.
   virtual void on_data_arrived(view* v, request* rq);
-  // An image the element may show has arrived (its cache record).
-  virtual void load_content(view* v, const image_ref& ref) {}
+  // An image the element may show has arrived (its cache record): an
+  // element whose background or foreground image has that URL is
+  // repainted, then the behaviors hear of the URL, in chain order, as of
+  // an image request that arrived (html_element_content.cpp).
+  virtual void load_content(view* v, const image_ref& ref);
   // An attribute was set (changed) or removed through an edit: true when
   // the element took the change over itself. The base takes none.
   // The element leaves its view: what it holds for the view goes (an image
@@ -996,6 +1003,18 @@ class element : public node,
   // The pooled style the element would get with extra state bits; the
   // element's own styles stay.
   tool::handle<style> compute_style_for_state(view* v, ui_state extra);
+  // The descriptions of the rules the element's cascade gathers now, in
+  // cascade order (each bag's to_value: the tag's and the presentational
+  // lists, the matched rules, the runtime style map), the parent's style
+  // left out; an empty array without a document.
+  tool::value matched_rules(view* v);
+  // Applies the runtime style map over the current style in a record of
+  // the element's own (a private copy of the current style made the first
+  // time), and makes that the used style: with `apply_changes` the view is
+  // asked for the update the change needs (style::change_kind of the old
+  // and new used style). Answers the used style; the current one when the
+  // element has no document.
+  style* compute_used_style(view* v, bool apply_changes);
   // The corrections style sheets cannot express: per-tag displays, flows
   // and overflows, logical side mapping, collapsed border spacing, auto
   // side margins.
@@ -1319,7 +1338,8 @@ class element : public node,
   virtual edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container);
   // Resets the layout record in place and clears the layout bits.
   virtual void drop_layout(view* v);
-  // Resets the layout and used style of the element and its subtree.
+  // Resets the layout and used style of the element and its subtree, a
+  // parent before its children, without recursion.
   virtual void drop_layout_tree(view* v, bool restyle);
   // The restyle step of drop_layout_tree: empty for elements.
   virtual void on_restyle(view* v) {}
@@ -1543,9 +1563,9 @@ class element : public node,
   virtual gool::geom::point_t<int> placed_pos(view* v) const;
   // Where painting and hit testing put the element's box origin in the
   // view: the placed positions of the element and its layout ancestors,
-  // less each ancestor's content scroll offset. It leaves out what
-  // view_pos adds (relative shifts, the positioned parents of out-of-flow
-  // elements, popups and lifted elements).
+  // moved by their relative shifts, less each ancestor's content scroll
+  // offset. It leaves out what view_pos adds (the positioned parents of
+  // out-of-flow elements, popups and lifted elements).
   gool::geom::point_t<int> view_position(view* v) const;
 
   // --- boxes in coordinate spaces (html_element_geometry.cpp) -------------------------------

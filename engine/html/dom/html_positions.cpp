@@ -442,4 +442,15 @@ bool element::is_disabled_effective() const {
   return t == 2 || t == 3 || (t >= 5 && t <= 25);
 }
 
+// --- caret moves kept inside an element ---------------------------------------------------------
+
+bool element::navigate_inside(view* v, bookmark& bm, int code) {
+  if (v && !has_valid_layout()) ensure_measured(v);
+  const bookmark saved = bm;
+  if (navigate(v, bm, code, gool::geom::point_t<int>()) && bm.valid() && bm.node->is_descendant_of(this, true))
+    return true;
+  bm = saved;
+  return false;
+}
+
 } // namespace html

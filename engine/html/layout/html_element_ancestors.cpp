@@ -35,9 +35,19 @@ gool::geom::point_t<int> element::placed_pos(view* v) const {
   return d ? d->pos : gool::geom::point_t<int>();
 }
 
+namespace {
+
+// The shift of a resolved style: asking for a position resolves none.
+gool::geom::point_t<int> styled_shift(view* v, const element* e) {
+  return e->is_styled() ? e->relative_shift(v) : gool::geom::point_t<int>();
+}
+
+}  // namespace
+
 gool::geom::point_t<int> element::view_position(view* v) const {
-  gool::geom::point_t<int> p = placed_pos(v);
-  for (const element* a = layout_parent(); a; a = a->layout_parent()) p += a->placed_pos(v) - a->content_scroll_offset();
+  gool::geom::point_t<int> p = placed_pos(v) + styled_shift(v, this);
+  for (const element* a = layout_parent(); a; a = a->layout_parent())
+    p += a->placed_pos(v) + styled_shift(v, a) - a->content_scroll_offset();
   return p;
 }
 

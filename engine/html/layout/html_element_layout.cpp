@@ -83,17 +83,26 @@ void element::drop_layout(view* v) {
 }
 
 void element::drop_layout_tree(view* v, bool restyle) {
-  if (restyle) on_restyle(v);
-  else if (!has_layout() && !is_styled()) return;
-  if (is_styled() && c_style->is_collapsed() && !restyle) return;
-  if (ldata->floats() && !ldata->floats()->is_empty() && v) ldata->floats()->reset(v);
-  if (!ldata->zctx_empty()) ldata->zctx_clear();
-  lang_cache = tool::ustring();
-  theme_cache = tool::ustring();
-  drop_layout(v);
-  reset_style();
-  for (int i = 0; i < children.size(); ++i)
-    if (children[i]->is_element()) static_cast<element*>(children[i].ptr())->drop_layout_tree(v, restyle);
+  // Parents before their children, in child order, with a stack of the
+  // elements still to do, so that a chain of any depth is walked.
+  tool::array<tool::handle<element>> pending;
+  pending.push(this);
+  while (pending.size()) {
+    const tool::handle<element> e = pending.pop();
+    if (restyle)
+      e->on_restyle(v);
+    else if (!e->has_layout() && !e->is_styled())
+      continue;
+    if (e->is_styled() && e->c_style->is_collapsed() && !restyle) continue;
+    if (e->ldata->floats() && !e->ldata->floats()->is_empty() && v) e->ldata->floats()->reset(v);
+    if (!e->ldata->zctx_empty()) e->ldata->zctx_clear();
+    e->lang_cache = tool::ustring();
+    e->theme_cache = tool::ustring();
+    e->drop_layout(v);
+    e->reset_style();
+    for (int i = e->children.size() - 1; i >= 0; --i)
+      if (e->children[i]->is_element()) pending.push(static_cast<element*>(e->children[i].ptr()));
+  }
 }
 
 int element::reset_intrinsics() {

@@ -163,8 +163,8 @@ point element::static_offset(view* v, element* ancestor) {
       // placed it, with everything above it.
       return p + q->offset_in_ancestor(v, ancestor) - q->content_scroll_offset();
     }
-    // The flow's place: a relative parent's shift is not counted.
-    p += q->placed_pos(v) - q->content_scroll_offset();
+    // The flow's place; a relative parent's content moves with its shift.
+    p += q->placed_pos(v) + q->relative_shift(v) - q->content_scroll_offset();
     element* next = q->layout_parent();
     if (next && next->is_table_row()) next = next->layout_parent();
     q = next;

@@ -1,6 +1,7 @@
 #include "engine/html/layout/html_floats_ctx.h"
 
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_document.h"
 
 #include "engine/html/dom/html_element.h"
@@ -317,9 +318,11 @@ int floats_ctx::max_content_width(view* v) const {
 }
 
 gool::geom::point_t<int> floats_ctx::float_origin(view* v, const element* f) const {
-  gool::geom::point_t<int> p = f->placed_pos(v);
+  // A relative float, and the content of relative boxes between, move with
+  // their shifts.
+  gool::geom::point_t<int> p = f->placed_pos(v) + f->relative_shift(v);
   for (const element* c = f->layout_parent(); c && c != owner; c = c->layout_parent())
-    p += c->placed_pos(v) - c->content_scroll_offset();
+    p += c->placed_pos(v) + c->relative_shift(v) - c->content_scroll_offset();
   return p;
 }
 
@@ -335,7 +338,8 @@ void floats_ctx::draw(view* v, gool::graphics* gx, gool::geom::point_t<int> orig
         continue;
       }
       ++i;
-      if (style_code(used_style_of(v, f).position) > 0 || is_invisible(v, f)) continue;
+      // Absolute and fixed boxes are their stacking context's to draw.
+      if (style_code(used_style_of(v, f).position) > int(kw::position::relative) || is_invisible(v, f)) continue;
       const gool::geom::point_t<int> p = origin + float_origin(v, f);
       if (!shows_in_clip(gx, f->outline_rect(v) + p)) continue;
       f->draw(v, gx, p, DRAW_APART);

@@ -113,8 +113,8 @@ class floats_ctx : public tool::resource {
   // coordinates, the left list asked first; null when no float is there.
   element* find_element(view* v, gool::geom::point_t<int> at, hit_mode mode) const;
   // A float's box origin in the owner's content coordinates: its placed
-  // position and those of the boxes between it and the owner, less their
-  // scroll offsets.
+  // position and those of the boxes between it and the owner, with their
+  // relative shifts and less their scroll offsets.
   gool::geom::point_t<int> float_origin(view* v, const element* f) const;
 
   // The float's margin box around its dimension box at (0, 0), and at its

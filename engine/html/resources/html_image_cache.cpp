@@ -265,9 +265,19 @@ image_ref document::image_map_part(const tool::ustring& map, const tool::ustring
     if (tool::handle<image_rec> r = find_record(root, key)) return image_ref(r, nullptr);
   if (tool::handle<image_rec> r = find_record(this, key)) return image_ref(r, nullptr);
   tool::handle<image_map> m;
-  if (!image_maps.find(map, m)) return null_image_ref();
+  if (!image_maps.find(map, m)) {
+    document* stock = stock_styles_doc();
+    if (!stock || stock == this || !stock->image_maps.find(map, m)) return null_image_ref();
+  }
   return add_image_record(key, new image_map_fragment(m, item, nullptr, image_map_kind::as_declared));
 }
+
+namespace {
+document* stock_styles_document = nullptr;
+}  // namespace
+
+document* document::stock_styles_doc() { return stock_styles_document; }
+void document::set_stock_styles_doc(document* d) { stock_styles_document = d; }
 
 bool document::load_image_map(const image_map_definition& def) {
   tool::handle<image_map> m = image_map::from_definition(def);

@@ -294,6 +294,47 @@ tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
   return d->get_style_bag().pool.intern(n.ptr());
 }
 
+tool::value element::matched_rules(view* v) {
+  tool::value out = tool::value::make_array(0);
+  document* d = get_document();
+  if (!d) return out;
+  applied_style_list list;
+  collect_style_rules(v, d, list);
+  for (const applied_style_list::entry& e : list.entries) {
+    if (!e.bag || e.bag->is_style()) continue;  // the parent's record is no rule
+    tool::value one;
+    e.bag->to_value(one);
+    out.push(one);
+  }
+  return out;
+}
+
+style* element::compute_used_style(view* v, bool apply_changes) {
+  document* d = get_document();
+  if (!d) return c_style;
+  // A record of the element's own: the first time, a copy of the current
+  // style, shared by nobody.
+  tool::handle<style> old(c_style);
+  tool::handle<style> used(c_style);
+  if (!used->unshared || used.ptr() == cascaded_style.ptr()) used = style::create_unshared(c_style);
+  // The record changes in place: what it was is kept to compare with.
+  else if (apply_changes)
+    old = style::create_unshared(c_style);
+  if (style_prop_map* own = runtime_style()) {
+    element_context ctx(v, d, this, used);
+    own->apply(&ctx, used, reinterpret_cast<void*>(uintptr_t(STYLE_ALL_PARTS)), false);
+    if (own->has_important()) own->apply(&ctx, used, reinterpret_cast<void*>(uintptr_t(STYLE_ALL_PARTS)), true);
+  }
+  used->refresh_layout();
+  c_style = used;
+  if (apply_changes) {
+    const int kind = style::change_kind(old, used);
+    if (kind >= UPDATE_RESIZE) drop_layout(v);
+    if (kind != UPDATE_NONE) request_update(v, update_kind(kind));
+  }
+  return c_style;
+}
+
 // --- the per-tag corrections ------------------------------------------------------------------------
 
 namespace {

@@ -61,6 +61,7 @@ void parse_into(document* d, tool::slice<uint8_t> utf8, const tool::string& url)
 void install(const tool::handle<document>& d) {
   set_master_style_bag(d ? &d->get_style_bag() : nullptr);
   stock_doc() = d;
+  document::set_stock_styles_doc(d.ptr());
 }
 
 tool::handle<document> new_stock_document(const tool::string& url, bool with_media) {

@@ -106,4 +106,36 @@ TEST(Navigate, StopsAndEdges) {
   EXPECT_TRUE(img->is_boundary_position(nullptr, img->last_position()));
 }
 
-} // namespace
+TEST(Navigate, StepsThatMustStayInside) {
+  page pg;
+  struct row {
+    const char* why;
+    html::element* in;
+    bookmark from;
+    int code;
+    const char* to;  // "kept" when the bookmark must come back unchanged
+  } rows[] = {
+      {"forward inside the element", pg.p, bookmark(pg.t1, 0, false), 2, "t1,0,a"},
+      {"to the element's last stop", pg.p, bookmark(pg.t1, 0, false), 11, "t3,1,a"},
+      {"up from the first line: nowhere to go", pg.p, bookmark(pg.t1, 1, false), 4, "kept"},
+      {"the document's own move lands inside it", pg.doc, bookmark(pg.t3, 1, true), 18, "p,2,a"},
+  };
+  for (const row& r : rows) {
+    bookmark bm = r.from;
+    const bool moved = r.in->navigate_inside(nullptr, bm, r.code);
+    if (std::string(r.to) == "kept") {
+      EXPECT_FALSE(moved) << r.why;
+      EXPECT_EQ(bm, r.from) << r.why;
+    } else {
+      EXPECT_TRUE(moved) << r.why;
+      EXPECT_EQ(pg.name(bm), r.to) << r.why;
+    }
+  }
+  // A move that lands outside the element is undone: the start of the
+  // caret's text block from a position of p, asked of q.
+  bookmark in_q(pg.t2, 1, false);
+  EXPECT_FALSE(pg.q->navigate_inside(nullptr, in_q, 14));
+  EXPECT_EQ(in_q, bookmark(pg.t2, 1, false));
+}
+
+}  // namespace

@@ -207,7 +207,11 @@ TEST_F(GeometryTest, OriginsInEachSpace) {
       {"inner", {-4, -3}, {6, 102}, "right and bottom shift the other way, on top of outer's shift"},
       {"scroller", {0, 50}, {10, 155}, "a static box below inner"},
       {"deep", {0, 30}, {10, 170}, "inside the scroller: its scroll offset of 15 taken off"},
-      {"abs", {20, 30}, {20, 130}, "absolute: its place in the document's stacking context"},
+      {"abs",
+       {20, 30},
+       {26, 132},
+       "absolute with auto offsets: its place in the document's stacking context, at its static place moved by "
+       "the shifts of outer and inner (6, 2), as a browser places it"},
       {"fixed", {7, 9}, {7, 9}, "fixed: its place in the document's stacking context"},
   };
   for (const row& r : rows) {
@@ -221,6 +225,9 @@ TEST_F(GeometryTest, OriginsInEachSpace) {
     EXPECT_EQ(e->screen_pos(v), r.document + point(100, 50));
     EXPECT_EQ(e->window_pos(v), r.document);
     EXPECT_EQ(e->origin_of_space(v, 7), point()) << "no such space";
+    // Where painting and the mouse put a box in the flow: the relative
+    // shifts count there too.
+    if (!e->is_positioned(v)) EXPECT_EQ(e->view_position(v), r.document);
   }
   // The absolute box registers once with its stacking context, however
   // often it is asked.

@@ -248,4 +248,43 @@ TEST(ImageCache, AnArrivingPictureIsChargedToo) {
             std::string::npos);
 }
 
-} // namespace
+// A behavior that records the image arrivals it hears of.
+struct arrivals : html::ctl {
+  bool on_data_arrived(html::view&, html::element*, html::request* rq) override {
+    heard.push_back(std::string(rq->url.c_str()) + " " + std::to_string(rq->data_type));
+    return false;
+  }
+  std::vector<std::string> heard;
+};
+
+TEST(ImageCache, AnArrivalRepaintsTheElementsThatShowItAndTellsTheirBehaviors) {
+  html::names_init(true);
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse(
+      "<style>#bg { background-image: url(a.png) } #fg { foreground-image: url(a.png) } #other { background-image: "
+      "url(b.png) }</style><div id=bg></div><div id=fg></div><div id=other></div>",
+      v);
+  d->set_view(v);
+  v->root_doc = d;
+  d->ensure_subtree_styles(v);
+  html::element* bg = d->find_by_id(u"bg");
+  html::element* fg = d->find_by_id(u"fg");
+  html::element* other = d->find_by_id(u"other");
+  ASSERT_TRUE(bg->c_style->background.image.rec);
+  const tool::string url = bg->c_style->background.image.rec->url;
+  tool::handle<arrivals> b = new arrivals;
+  ASSERT_TRUE(other->append_behavior(v, b));
+  v->requests.clear();
+  tool::handle<gool::bitmap> pic = new gool::bitmap(gool::sizei(1, 1), true, true);
+  pic->set_url(url);
+  d->put_image(v, pic);
+  std::vector<std::string> repainted;
+  for (const auto& c : v->requests)
+    if (c.kind == html::UPDATE_REPAINT) repainted.push_back(c.e == bg ? "bg" : c.e == fg ? "fg" : "other");
+  EXPECT_EQ(repainted, (std::vector<std::string>{"bg", "fg"})) << "only the elements that show the image";
+  EXPECT_EQ(b->heard, (std::vector<std::string>{std::string(url.c_str()) + " " + std::to_string(html::REQUEST_IMAGE)}))
+      << "the behaviors hear of every arrival";
+  d->set_view(nullptr);
+}
+
+}  // namespace

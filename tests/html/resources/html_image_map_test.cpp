@@ -180,4 +180,33 @@ TEST_F(ImageMapTest, WithoutASourceNothingShows) {
   EXPECT_FALSE(ref.image()->is_valid());
 }
 
+TEST_F(ImageMapTest, MapsOfTheStockStylesDocument) {
+  // A map the document lacks comes from the document of the master sheet;
+  // the fragment goes into this document's cache, and the document's own
+  // map of the same name comes first.
+  tool::handle<html::document> stock = new html::document(tool::string("dravin:master.css"), html::tag::T_HTML);
+  html::image_map_definition def = grid(2, 1, {item(u"a"), item(u"b")});
+  def.name = u"stock";
+  ASSERT_TRUE(stock->load_image_map(def));
+  html::document::set_stock_styles_doc(stock);
+  html::image_ref ref = d->image_map_part(u"stock", u"b");
+  ASSERT_TRUE(ref.image());
+  tool::handle<html::image_map> m;
+  stock->image_maps.find(tool::ustring(u"stock"), m);
+  EXPECT_EQ(static_cast<html::image_map_fragment*>(ref.image())->map.ptr(), m.ptr());
+  EXPECT_GE(d->images.get_index(tool::string("stock(b)"), false), 0) << "filed in the asking document";
+  EXPECT_LT(stock->images.get_index(tool::string("stock(b)"), false), 0);
+  EXPECT_TRUE(stock->image_map_part(u"none", u"a").is_empty()) << "the stock document asks only itself";
+  def.name = u"icons";
+  ASSERT_TRUE(stock->load_image_map(def));
+  ASSERT_TRUE(d->load_image_map(grid(3, 1, {item(u"a")})));
+  tool::handle<html::image_map> own;
+  d->image_maps.find(tool::ustring(u"icons"), own);
+  html::image_ref mine = d->image_map_part(u"icons", u"a");
+  ASSERT_TRUE(mine.image());
+  EXPECT_EQ(static_cast<html::image_map_fragment*>(mine.image())->map.ptr(), own.ptr());
+  html::document::set_stock_styles_doc(nullptr);
+  EXPECT_TRUE(d->image_map_part(u"stock", u"a").is_empty()) << "without a stock document";
+}
+
 }  // namespace

@@ -615,4 +615,88 @@ TEST_F(ElementStyle, ResetStyleKeepsKeptStyles) {
   EXPECT_EQ(dropped->c_style.ptr(), html::null_style());
 }
 
+TEST_F(ElementStyle, ResetStyleReleasesTheGeneratedElements) {
+  // ::before, ::after and ::marker go with the style and come back with the
+  // next one; the ::shade stays.
+  load("#x::before { content: 'a' } #x::after { content: 'b' } #x { display: list-item } #x::shade { content: 'c' }",
+       "<div id=x>t</div>");
+  element* x = el("x");
+  x->ensure_style();
+  html::css_content* gc = x->generated_content();
+  ASSERT_TRUE(gc && gc->before && gc->after);
+  const tool::handle<element> before = gc->before, shade = gc->shade;
+  x->reset_style();
+  EXPECT_FALSE(gc->before);
+  EXPECT_FALSE(gc->after);
+  EXPECT_FALSE(gc->marker);
+  EXPECT_EQ(gc->shade.ptr(), shade.ptr());
+  x->ensure_style();
+  ASSERT_TRUE(gc->before && gc->after);
+  EXPECT_NE(gc->before.ptr(), before.ptr()) << "made again from the style";
+  EXPECT_EQ(gc->before->parent_element(), x);
+}
+
+TEST_F(ElementStyle, DroppingTheLayoutOfADeepChainNeedsNoRecursion) {
+  load("", "<div id=top></div>");
+  element* chain = el("top");
+  for (int i = 0; i < 100000; ++i) {
+    tool::handle<element> d = html::create_element(html::tag_id(html::tag::T_DIV));
+    chain->append_child(d, nullptr);
+    chain = d;
+  }
+  chain->theme_cache = tool::ustring(u"theme");
+  el("top")->drop_layout_tree(v, true);
+  EXPECT_TRUE(chain->theme_cache.is_empty()) << "the bottom of the chain was reached";
+}
+
+TEST_F(ElementStyle, MatchedRulesInCascadeOrder) {
+  load("", "<style>div { margin: 1px } #x { color: red }</style><div id=x align=center style='width: 10px'>t</div>");
+  element* x = el("x");
+  x->ensure_style();
+  const tool::value rules = x->matched_rules(v);
+  ASSERT_TRUE(rules.is_array());
+  auto field = [](const tool::value& r, const char16_t* k) { return r.get_item(tool::value(tool::ustring(k), 0)); };
+  std::vector<std::string> seen;
+  for (int i = 0; i < rules.get_array()->elements.size(); ++i) {
+    const tool::value r = rules.nth(i);
+    std::string s = tool::string(field(r, u"type").to_string()).c_str();
+    const tool::value sel = field(r, u"selector");
+    if (sel.is_string()) s += " " + std::string(tool::string(sel.get_string()).c_str());
+    seen.push_back(s);
+  }
+  // The presentational list comes before the sheets' rules, the rules in
+  // the order they apply, the "style" attribute's map last.
+  const auto at = [&](const std::string& what) { return std::find(seen.begin(), seen.end(), what) - seen.begin(); };
+  ASSERT_LT(size_t(at("style-rule div")), seen.size());
+  ASSERT_LT(size_t(at("style-rule #x")), seen.size());
+  EXPECT_LT(at("style-rule div"), at("style-rule #x"));
+  EXPECT_EQ(seen.back(), "runtime-style");
+  EXPECT_LT(at("default-style"), at("style-rule div"));
+  tool::handle<element> loose = html::create_element(html::tag_id(html::tag::T_DIV));
+  const tool::value none = loose->matched_rules(v);
+  ASSERT_TRUE(none.is_array());
+  EXPECT_EQ(none.get_array()->elements.size(), 0) << "no document, no rules";
+}
+
+TEST_F(ElementStyle, UsedStyleTakesTheRuntimeMap) {
+  load("", "<div id=x style='width: 10px'>t</div>");
+  element* x = el("x");
+  style* cascaded = x->ensure_style();
+  x->runtime_style()->set(html::CSS_WIDTH, tool::value::make_length(30, tool::value::ppx), false);
+  v->requests.clear();
+  style* used = x->compute_used_style(v, false);
+  EXPECT_NE(used, cascaded) << "a record of the element's own";
+  EXPECT_TRUE(used->unshared);
+  EXPECT_EQ(x->c_style.ptr(), used);
+  EXPECT_EQ(x->cascaded_style.ptr(), cascaded) << "the cascade's record stays as it was";
+  EXPECT_TRUE(v->requests.empty()) << "not asked to apply";
+  x->runtime_style()->set(html::CSS_WIDTH, tool::value::make_length(40, tool::value::ppx), false);
+  EXPECT_EQ(x->compute_used_style(v, true), used) << "the same private record again";
+  ASSERT_EQ(v->requests.size(), 1u);
+  EXPECT_EQ(v->requests[0].kind, html::UPDATE_RESIZE) << "a width change lays the element out again";
+  v->requests.clear();
+  x->compute_used_style(v, true);
+  EXPECT_TRUE(v->requests.empty()) << "nothing changed";
+}
+
 } // namespace

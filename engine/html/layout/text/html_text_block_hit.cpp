@@ -4,6 +4,7 @@
 
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {
@@ -44,6 +45,15 @@ bool element_caret_metrics(view* v, element* e, const bookmark& q, caret_metrics
   k.elem = e;
   k.source = 1;
   return true;
+}
+
+gool::geom::rect_t<int> caret_metrics::bar_rect() const {
+  float w = 1.0f;
+  if (elem)
+    if (view* v = elem->get_view()) w = v->to_pixels(1.0f, 1.0f).x;
+  const float c = vertical ? y : x1;
+  const int32_t e1 = at_element ? line_top : glyph_top, e2 = at_element ? line_bottom : glyph_bottom;
+  return gool::geom::rect_t<int>(int(c + 0.5f), e1, int(c + 0.5f + w), e2);
 }
 
 bool text_block::get_caret_metrics(view* v, const bookmark& q, caret_metrics& k) {

@@ -56,6 +56,16 @@ struct caret_metrics {
   bool at_element = false;
   // 0 from the flow; 1 from the element-wide caret geometry.
   int32_t source = 0;
+  // The caret of a vertical line: its bar stands at y, not at x1.
+  bool vertical = false;
+  float y = 0;
+
+  // The bar the caret is drawn as: one device pixel of the element's view
+  // wide (the view's horizontal DIP scale; 1 without an element or view),
+  // from the caret coordinate rounded to whole pixels, spanning the glyph
+  // band, or the whole line when the caret stands at an element
+  // (html_text_block_hit.cpp).
+  gool::geom::rect_t<int> bar_rect() const;
 };
 
 namespace tflow {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
 #include "tests/support/text_flow_fixture.h"
 
 namespace {
@@ -344,6 +347,49 @@ TEST(TextBlockCaret, CaretStopsInsideCombinedClusters) {
   bookmark q(b.text(0), 0, false);
   ASSERT_TRUE(q.move(b.f.v(), 2));
   EXPECT_EQ(show(q), "tx:1a");
+}
+
+TEST(TextFlowCaret, BarRectangle) {
+  // The bar stands at the caret coordinate rounded to a whole pixel, one
+  // device pixel of the element's view wide, over the glyph band, or the
+  // line when the caret is at an element.
+  html::names_init(true);
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc = dravin_test::parse("<p id=p>ab</p>", v);
+  doc->set_view(v);
+  html::element* p = doc->find_by_id(u"p");
+  struct row {
+    int ppi;  // 0: no element
+    float x, y;
+    bool vertical, at_element;
+    int x1, x2, top, bottom;
+  } rows[] = {
+      {96, 10.2f, 0, false, false, 10, 11, 3, 16},  {96, 10.5f, 0, false, false, 11, 12, 3, 16},
+      {96, 10.2f, 0, false, true, 10, 11, 0, 19},   {192, 10.2f, 0, false, false, 10, 12, 3, 16},
+      {144, 10.4f, 0, false, false, 10, 12, 3, 16}, {0, 4.6f, 0, false, false, 5, 6, 3, 16},
+      {96, 10.2f, 7.7f, true, false, 8, 9, 3, 16},
+  };
+  for (const row& r : rows) {
+    html::caret_metrics k;
+    k.x1 = r.x;
+    k.y = r.y;
+    k.vertical = r.vertical;
+    k.at_element = r.at_element;
+    k.glyph_top = 3;
+    k.glyph_bottom = 16;
+    k.line_top = 0;
+    k.line_bottom = 19;
+    if (r.ppi) {
+      v->set_ppi(gool::sizei(r.ppi, r.ppi));
+      k.elem = p;
+    }
+    const gool::recti b = k.bar_rect();
+    EXPECT_EQ(b.left(), r.x1) << r.ppi << " " << r.x;
+    EXPECT_EQ(b.right(), r.x2) << r.ppi << " " << r.x;
+    EXPECT_EQ(b.top(), r.top);
+    EXPECT_EQ(b.bottom(), r.bottom);
+  }
+  doc->set_view(nullptr);
 }
 
 }  // namespace
