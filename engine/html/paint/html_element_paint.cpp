@@ -434,24 +434,6 @@ bool element::draw_as_child(view* v, gool::graphics* gx, point at, int clip, int
   return false;
 }
 
-void element::draw_outline(view* v, gool::graphics* gx, point at) {
-  if (!gx || !has_record(this)) return;
-  if (v && v->exclude_from_paint(gx, this)) return;
-  const style& s = used_style_of(v, this);
-  if (!s.outline_width.is_defined() || s.outline_color.is_transparent()) return;
-  const int w = pixels(v, this, s.outline_width).width();
-  if (w <= 0) return;
-  const int gap = s.outline_offset.is_defined() ? pixels(v, this, s.outline_offset).width() : 0;
-  rect b = border_box(*ldata, at);
-  b.p1 -= point(gap + w, gap + w);
-  b.p2 += point(gap + w, gap + w);
-  const gool::argb c = s.outline_color.to_argb();
-  gx->fill_rect(c, rect(b.p1.x, b.p1.y, b.p2.x, b.p1.y + w));
-  gx->fill_rect(c, rect(b.p1.x, b.p2.y - w, b.p2.x, b.p2.y));
-  gx->fill_rect(c, rect(b.p1.x, b.p1.y + w, b.p1.x + w, b.p2.y - w));
-  gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
-}
-
 namespace {
 
 // A ::marker or ::shade box with something to show: drawable, and holding

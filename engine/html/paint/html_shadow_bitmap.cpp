@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_stack_blur.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
 
 namespace html {
@@ -202,6 +204,42 @@ tool::handle<gool::expandable_bitmap> render_shadow_bitmap(view* v, const recti&
     set_stretching(ex);
   }
   return b.ptr();
+}
+
+tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const recti& box, const recti& widths,
+                                                           const glow_description& d, bool rounded, bool nine_slice) {
+  tool::handle<gool::expandable_bitmap> img = v ? v->glow_images().find(d) : nullptr;
+  if (img) return img;
+  img = render_shadow_bitmap(v, box, widths, d, rounded, nine_slice);
+  if (img && v) {
+    if (v->glow_images().count() >= glow_cache::max_images) v->glow_images().clear();
+    v->glow_images().add(d) = img;
+  }
+  return img;
+}
+
+recti glow_image_rect(const gool::expandable_bitmap* img, const recti& box, bool nine_slice) {
+  if (!img) return recti();
+  pointi lead, trail;
+  if (img->is_of_type(gool::shadow_bitmap::class_id())) {
+    const gool::shadow_bitmap* sb = static_cast<const gool::shadow_bitmap*>(img);
+    lead = sb->top_left_shift;
+    trail = sb->bottom_right_shift;
+  }
+  if (!nine_slice) return recti(box.p1 + lead, img->dimension());
+  recti dst = box;
+  dst.p1 += lead;
+  dst.p2 -= trail;
+  return dst;
+}
+
+void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const recti& box, bool nine_slice) {
+  if (!gx || !img) return;
+  const recti dst = glow_image_rect(img, box, nine_slice);
+  if (nine_slice)
+    gx->draw_nine_part_image(img, dst, img->expansion, recti());
+  else
+    gx->draw_image_blended(img, gool::geom::rect_t<float>(dst), recti(img->dimension()), 255);
 }
 
 } // namespace html

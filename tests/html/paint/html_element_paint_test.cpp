@@ -157,15 +157,17 @@ TEST_F(ElementPaintTest, AFloatOverAnInFlowChildIsHitFirst) {
 
 TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
   html::style& s = paint(block, 2);
+  s.outline_style = 1;
   s.outline_width = dravin_test::len("2px");
   s.outline_color = gool::color_v(gool::argb(9, 0, 0, 255));
   dravin_test::recording_graphics g;
   block->draw_outline(&f.v, &g, {0, 0});
+  // Left, right, top, bottom, each bar covering its whole side.
   const std::vector<std::string> expected = {
+      "fill_rect 9,0,0,255 -2,-2,0,32",
+      "fill_rect 9,0,0,255 200,-2,202,32",
       "fill_rect 9,0,0,255 -2,-2,202,0",
       "fill_rect 9,0,0,255 -2,30,202,32",
-      "fill_rect 9,0,0,255 -2,0,0,30",
-      "fill_rect 9,0,0,255 200,0,202,30",
   };
   EXPECT_EQ(g.calls("fill_rect"), expected);
 }
