@@ -498,6 +498,16 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // to the rounded box only when "foreground-clip" is set.
   void paint_foreground(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& area, element* e,
                         gool::geom::point_t<int> origin) const;
+  // The style's box layers in a rectangle on the graphics (the styled
+  // parts of scrollbars and the like, drawn without a layout): the
+  // background in the area background-clip selects (the rectangle less the
+  // border widths for padding-box, less the paddings and the borders for
+  // content-box), the box shadows, the borders (a side of style none
+  // counts 0), the foreground. Lengths are pixels of `e` (which may be
+  // null) with the rectangle's size as the percentage base.
+  void draw_box_layers(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
+  // The same inside the rectangle less the style's margins.
+  void draw_box_in_rect(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
   // The rounded shape of a box: a path when a corner has both radii set and
   // not zero (the radii fitted to the box); otherwise `inner` becomes the
   // box and `path` stays null.
