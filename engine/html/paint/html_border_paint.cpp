@@ -102,26 +102,6 @@ void minimal_image_size(const glow_description& g, const recti& widths, int64_t 
 
 int clamp32(int64_t v) { return int(tool::limit<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Clips to what lies outside the border box `box` (rounded by `radii` when
-// given) within `reach`; false when the graphics refuses the clip, and then
-// nothing is to be popped.
-bool push_outside_clip(gool::graphics* gx, const recti& box, const recti& reach, const pointi* radii) {
-  tool::handle<gool::path> p = gx->create_path();
-  if (!p) return false;
-  p->set_even_odd(true);
-  const recti all(tool::min(box.p1.x, reach.p1.x), tool::min(box.p1.y, reach.p1.y), tool::max(box.p2.x, reach.p2.x),
-                  tool::max(box.p2.y, reach.p2.y));
-  p->add_rect(rectf(all));
-  if (radii) {
-    sizef r[4];
-    for (int i = 0; i < 4; ++i) r[i] = sizef(float(radii[i].x), float(radii[i].y));
-    p->add_rounded_rect(pointf(float(box.p1.x), float(box.p1.y)), sizef(float(box.width()), float(box.height())), r);
-  } else {
-    p->add_rect(rectf(box));
-  }
-  return gx->push_clip_path(p);
-}
-
 } // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {

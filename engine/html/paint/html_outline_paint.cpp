@@ -132,7 +132,11 @@ void draw_glow(view* v, gool::graphics* gx, const style& s, element* e, gool::ar
   const bool nine_slice = int64_t(box.width()) >= min_w && int64_t(box.height()) >= min_h;
   if (nine_slice) g.image_size = sizei(int(min_w), int(min_h));
   const tool::handle<gool::expandable_bitmap> img = cached_shadow_bitmap(v, box, recti(), g, rounded, nine_slice);
-  if (img) draw_glow_image(gx, img, box, nine_slice);
+  if (!img) return;
+  // The halo lies around the box: the element's content stays visible.
+  const bool cut = push_outside_clip(gx, box, glow_image_rect(img, box, nine_slice), rounded ? g.radii : nullptr);
+  draw_glow_image(gx, img, box, nine_slice);
+  if (cut) gx->pop_clip();
 }
 
 }  // namespace

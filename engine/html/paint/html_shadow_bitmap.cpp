@@ -218,6 +218,24 @@ tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const recti&
   return img;
 }
 
+bool push_outside_clip(gool::graphics* gx, const recti& box, const recti& reach, const pointi* radii) {
+  tool::handle<gool::path> p = gx->create_path();
+  if (!p) return false;
+  p->set_even_odd(true);
+  const recti all(tool::min(box.p1.x, reach.p1.x), tool::min(box.p1.y, reach.p1.y), tool::max(box.p2.x, reach.p2.x),
+                  tool::max(box.p2.y, reach.p2.y));
+  p->add_rect(gool::rectf(all));
+  if (radii) {
+    gool::sizef r[4];
+    for (int i = 0; i < 4; ++i) r[i] = gool::sizef(float(radii[i].x), float(radii[i].y));
+    p->add_rounded_rect(gool::pointf(float(box.p1.x), float(box.p1.y)),
+                        gool::sizef(float(box.width()), float(box.height())), r);
+  } else {
+    p->add_rect(gool::rectf(box));
+  }
+  return gx->push_clip_path(p);
+}
+
 recti glow_image_rect(const gool::expandable_bitmap* img, const recti& box, bool nine_slice) {
   if (!img) return recti();
   pointi lead, trail;

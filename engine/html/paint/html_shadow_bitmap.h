@@ -56,6 +56,12 @@ tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const gool::
                                                            const gool::geom::rect_t<int>& widths,
                                                            const glow_description& d, bool rounded, bool nine_slice);
 
+// Clips to what lies outside the box (rounded by `radii` when given)
+// within `reach`, so that a glow leaves the box's own area alone; false
+// when the graphics refuses the clip, and then nothing is to be popped.
+bool push_outside_clip(gool::graphics* gx, const gool::geom::rect_t<int>& box, const gool::geom::rect_t<int>& reach,
+                       const gool::geom::point_t<int>* radii);
+
 // Where a glow image lies for the box: over the box widened by the
 // image's shifts for a nine-part image, else at the image's own size with
 // its top-left corner at the box's moved by the top-left shift.

@@ -162,9 +162,13 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
       box->draw(v, gfx, at, DRAW_APART);
       if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
+      box->draw_outline(v, gfx, at);
       return false;
     }
+    // The line holds the box as a container holds a child: its outline
+    // follows it.
     box->draw(v, gfx, at, DRAW_APART);
+    box->draw_outline(v, gfx, at);
     return false;
   }
 
