@@ -25,6 +25,7 @@
 
 #include "benchmarks/support/bm_chromium.h"
 #include "benchmarks/support/bm_clock.h"
+#include "benchmarks/support/bm_frame.h"
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
@@ -75,44 +76,11 @@ peer_figures chromium_load(const std::string& page) {
   return f;
 }
 
-struct loaded {
-  tool::handle<html::headless_view> v;
-  tool::handle<html::document> d;
-};
+using loaded = dravin_bench::loaded_page;
 
-loaded load(const std::string& page) {
-  loaded l;
-  l.v = new html::headless_view(html::sizei(kWidth, kHeight));
-  l.v->set_app(xgl::app_instance());
-  l.d = dravin_bench::parse_markup(l.v, page, "file:///table.htm");
-  l.v->set_doc(l.d);
-  l.d->ensure_subtree_styles(l.v);
-  l.d->set_height(l.v, l.d->set_width(l.v, kWidth));
-  return l;
-}
+loaded load(const std::string& page) { return dravin_bench::load_page(page, kWidth, kHeight, "file:///table.htm"); }
 
-// One painted frame into a fresh surface, in milliseconds (best of five).
-double frame_ms(loaded& l) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  double best = -1;
-  {
-    std::unique_ptr<xgl::canvas> canvas(new xgl::canvas(surface));
-    tool::handle<xgl::graphics> gfx(new xgl::graphics(false, canvas.get()));
-    gfx->set_box(gool::recti(0, 0, kWidth, kHeight));
-    for (int r = 0; r < 5; ++r) {
-      const auto t0 = std::chrono::steady_clock::now();
-      gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, kWidth, kHeight));
-      l.v->graphics = gfx;
-      l.v->paint(nullptr, false);
-      canvas->flush();
-      l.v->graphics = nullptr;
-      const double t = ms_since(t0);
-      if (best < 0 || t < best) best = t;
-    }
-  }
-  cairo_surface_destroy(surface);
-  return best;
-}
+double frame_ms(loaded& l) { return dravin_bench::frame_ms(l, kWidth, kHeight); }
 
 // Scrolls the long section to the middle of its rows.
 void scroll_to_middle(loaded& l) {

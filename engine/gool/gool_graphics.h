@@ -304,6 +304,10 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
   // by a pixel on every side and the edges by a pixel along their length.
   virtual void draw_nine_part_image(image* img, const recti& dst, const expansion& ex, const recti& src);
 
+  // Whether shapes filled at whole-pixel edges should be moved by half a
+  // pixel to land on pixel centres; neither back end asks for it.
+  virtual bool wants_half_pixel_offset() const { return false; }
+
   // --- shapes (primitives) ------------------------------------------------------------
   // A new empty path of this graphics' back end.
   virtual tool::handle<path> create_path() = 0;

@@ -44,4 +44,18 @@ inline html::style& own_style(html::element* e) {
   return *s;
 }
 
+// A displayed block of w x h pixels filled with the colour, laid out at
+// `at` (a ::marker or ::shade box of the tests).
+inline html::style& filled_box(html::view* v, html::element* e, const char* w, const char* h, gool::argb colour,
+                               gool::geom::point_t<int> at) {
+  html::style& s = own_style(e);
+  s.display = 3;
+  s.background_color = gool::color_v(colour);
+  s.width = len(w);
+  s.height = len(h);
+  e->ensure_layout(v);
+  e->set_pos(at);
+  return s;
+}
+
 } // namespace dravin_test

@@ -2,7 +2,8 @@
 """Writes the tiles of the hatched outlines (engine/resources/builtin/
 nwse-hatch.png and nesw-hatch.png): 8 x 8 pixels, one antialiased diagonal
 stroke from the top-left to the bottom-right corner (nwse) or from the
-top-right to the bottom-left corner (nesw), white on transparent pixels.
+top-right to the bottom-left corner (nesw), black on transparent pixels
+(the colorize filter turns black into its colour and leaves white white).
 The painter repeats a tile over the outline's frame and recolours it to the
 outline's colour; the stroke continues across tile edges. RGBA, 8 bits per
 channel.
@@ -27,7 +28,7 @@ def pixel(x, y, rising):
     off = d % SIZE
     dist = min(off, SIZE - off) / 2 ** 0.5
     coverage = max(0.0, min(1.0, STROKE / 2.0 + 0.5 - dist))
-    return (255, 255, 255, int(round(coverage * 255)))
+    return (0, 0, 0, int(round(coverage * 255)))
 
 
 def main():

@@ -234,6 +234,9 @@ enum layout_flag : uint32_t {
   // marker's also when the style is reset.
   LF_MARKER_PLACED = 0x400,
   LF_SHADE_PLACED = 0x800,
+  // Set by a behavior that shows the element's content some other way:
+  // the default content drawing draws nothing.
+  LF_NO_CONTENT_DRAWING = 0x20,
   // The emptiness the behaviors last reported, after a value change: not
   // empty, empty; neither while not yet asked.
   LF_NOT_EMPTY = 0x80000,
@@ -1884,9 +1887,26 @@ class element : public node,
   // Paints the element's outline around its border box; containers call
   // it after their children.
   virtual void draw_outline(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
-  // The element drawn as a child box: its child boxes from its content
-  // origin (moved by the content offset when its overflow is visible).
-  virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int clip, int a, int b);
+  // The outline pass over the element and its subtree (the three flags
+  // are 0 or 1): under the element's transform when `transform` is set and
+  // its style has one (a degenerate transform draws nothing of the
+  // subtree), its outline when `outline` is set, and when `descend` is set
+  // its child boxes through draw_child_boxes from its content origin (its
+  // box origin when its overflow is not visible). Always false.
+  virtual bool draw_as_child(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int descend, int outline,
+                             int transform);
+  // The content phase alone, as the transition effects draw an element:
+  // nothing for a popup met in its owner's painting; the drawing context
+  // set as the entry sets it; an incomplete layout laid out again at its
+  // present size (and reported when it stays incomplete); the outline
+  // counted; then paint_content_phase.
+  void draw_effect(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  // The content drawing of the content phase when neither the element's
+  // animation nor a behavior drew it: nothing with LF_NO_CONTENT_DRAWING;
+  // the view's content hook when a script painter is set and it draws;
+  // otherwise draw_content, clipped to the rounded box shape (a clip
+  // layer) or to the border box when the overflow is not visible.
+  void draw_default_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content: the layout children in flow, each through its own draw
   // and followed by its outline. Layout classes replace it.
   virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
@@ -1915,16 +1935,17 @@ class element : public node,
   // The selection over the element's content; nothing in the base (a text
   // block paints its text with the selection's glyph ranges marked).
   virtual void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {}
-  // The ::marker and ::shade boxes with something to show whose z-index
-  // sign (-1 below zero, 0, 1 above) is `layer`, each laid out on first
-  // use and drawn at its place
-  // in the element's box. The background layer draws those below (-1) and
-  // at zero (0, inside the background's shape), the foreground those
-  // above.
+  // The ::marker and ::shade boxes with something to show that belong to
+  // the pass `layer`, each laid out on first use and drawn at its place in
+  // the element's box: boxes of a negative or undefined z-index in the
+  // background passes (-1 the background layer, 0 inside the background's
+  // shape), the others in the foreground (1) and outline (2) passes. The
+  // background layer draws them only when the element has no background
+  // (which draws them at 0), so each is drawn once.
   void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
   // Lays a ::marker or ::shade box out the first time it is asked for.
   void layout_pseudo_box(view* v, element* box);
-  // The element has a ::marker or ::shade box to show in the layer (the
+  // The element has a ::marker or ::shade box to show in the pass (the
   // box is drawable and holds content or a background of its own).
   bool has_pseudo_boxes(view* v, int layer) const;
   // The element has foreground content of its own even without a

@@ -252,6 +252,24 @@ class block : public element {
   // Runs at the start of each width pass; nothing for a block.
   virtual void before_layout(view* v, int w) {}
 
+  // --- drawing the content (html_block_paint.cpp) ---------------------------------------------
+  // Blocks of this many children or more draw through the search below.
+  static constexpr int clipped_drawing_threshold = 9;
+  // The content of a vertical block: below clipped_drawing_threshold
+  // children, or without a clip rectangle in untransformed coordinates,
+  // every in-flow child is tested and drawn as element::draw_content does;
+  // otherwise draw_children_clipped. The other flows keep the element's
+  // drawing (their children do not stand in increasing y).
+  void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
+  // The stacking context's lower layer, then the searchable children from
+  // the first whose painted extent reaches the clip's top (first_child_
+  // reaching): a child without a transform whose painted extent starts
+  // at or below the clip's bottom ends the walk, one wholly beside the clip
+  // is skipped; the others are drawn with their outlines. Then the upper
+  // layer. Costs O(log n) probes plus the children drawn.
+  void draw_children_clipped(view* v, gool::graphics* gx, gool::geom::point_t<int> at,
+                             const gool::geom::rect_t<int>& clip);
+
   // --- hit testing over the stacked children (html_block_hit.cpp) ---------------------------
   // A child takes part in the searches below ("searchable") when it is not
   // shown in a popup, not floated (its formatting context answers for

@@ -40,18 +40,10 @@ void measure_popup(view* v, element* e) {
   const gool::geom::rect_t<int> screen = v->get_screen_box();
   const gool::geom::size_t<int> limit(screen.width(), screen.height());
 
-  // The popup takes the size it asks for in that room, never more than the
-  // screen holds.
-  e->ensure_layout(v);
+  // The popup takes the size it asks for in that room ("*" lengths share
+  // it), never more than the screen holds.
+  e->measure_to_fit(v, room, limit);
   if (!has_record(e)) return;
-  e->measure_horizontal_edges(v, room);
-  e->measure_vertical_edges(v, room);
-  int w = e->used_width(v, room);
-  if (limit.x > 0 && w > limit.x) w = limit.x;
-  e->set_width(v, w);
-  int h = e->used_height(v, room);
-  if (limit.y > 0 && h > limit.y) h = limit.y;
-  e->set_height(v, h);
   e->set_pos(at);
 }
 

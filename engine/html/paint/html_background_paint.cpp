@@ -15,6 +15,7 @@
 #include "engine/html/paint/html_gradient_brush.h"
 #include "engine/html/paint/html_layer_filters.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -120,11 +121,14 @@ void element::draw_background(view* v, gool::graphics* gx, point at) {
   if (!gx || !has_record(this)) return;
   const tool::handle<style> s(get_style(v));
   if (!s) return;
+  // The boxes of the background passes are drawn once: inside the
+  // background's shape when there is a background, else after it.
   if (s->has_background()) {
     const rect area = moved(clip_box(*ldata, style_code(s->background.clip)), at);
     s->paint_background(v, gx, area, this, at);
+  } else if (has_pseudo_boxes(v, -1)) {
+    draw_pseudo_boxes(v, gx, at, -1);
   }
-  if (has_pseudo_boxes(v, -1)) draw_pseudo_boxes(v, gx, at, -1);
 }
 
 void element::draw_foreground(view* v, gool::graphics* gx, point at) {
@@ -245,6 +249,51 @@ void style::paint_foreground(view* v, gool::graphics* gx, const rect& area, elem
   } else {
     content(inner);
   }
+}
+
+namespace {
+
+enum box_side : int { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
+
+int side_pixels(view* v, element* e, const length_v& l, gool::geom::size_t<int> base, int side) {
+  if (!l.is_defined()) return 0;
+  pixels p(v, e, l, base);
+  return side == SIDE_LEFT || side == SIDE_RIGHT ? p.width() : p.height();
+}
+
+// The rectangle less four side values (left, top, right, bottom).
+rect deflated(const rect& r, const int by[4]) {
+  return rect(r.p1.x + by[SIDE_LEFT], r.p1.y + by[SIDE_TOP], r.p2.x - by[SIDE_RIGHT], r.p2.y - by[SIDE_BOTTOM]);
+}
+
+}  // namespace
+
+void style::draw_box_in_rect(view* v, gool::graphics* gx, const rect& r, element* e) const {
+  int m[4];
+  for (int i = 0; i < 4; ++i) m[i] = side_pixels(v, e, margin[i], r.size(), i);
+  draw_box_layers(v, gx, deflated(r, m), e);
+}
+
+void style::draw_box_layers(view* v, gool::graphics* gx, const rect& r, element* e) const {
+  if (!gx) return;
+  int used[4], pad[4];
+  bool any_border = false;
+  for (int i = 0; i < 4; ++i) {
+    used[i] = style_code(border_style[i]) == 0 ? 0 : side_pixels(v, e, border_width[i], r.size(), i);
+    pad[i] = side_pixels(v, e, padding[i], r.size(), i);
+    any_border = any_border || used[i] > 0;
+  }
+  rect area = r;
+  switch (style_code(background.clip)) {
+    case 1: area = deflated(r, used); break;
+    case 3: area = deflated(deflated(r, pad), used); break;
+    default: break;
+  }
+  paint_background(v, gx, area, e, r.p1);
+  const rect widths(used[SIDE_LEFT], used[SIDE_TOP], used[SIDE_RIGHT], used[SIDE_BOTTOM]);
+  if (box_shadow) draw_box_shadows(v, gx, r, widths, e);
+  if (any_border) draw_borders(v, gx, r, widths, r.p1, e);
+  paint_foreground(v, gx, r, e, r.p1);
 }
 
 } // namespace html

@@ -42,24 +42,6 @@ bool side_drawn(const style& st, const recti& widths, int s) {
   return width_of(widths, s) > 0 && style_code(st.border_style[s]) != 0;
 }
 
-// A style colour with the element's `color` standing in where the colour
-// is not given or is currentcolor; opaque black when neither says.
-gool::argb resolve_color(const style& st, const gool::color_v& c) {
-  if (c.is_defined() && !c.is_current()) return c.to_argb();
-  if (st.color.is_defined() && !st.color.is_current()) return st.color.to_argb();
-  return gool::argb(0, 0, 0, 255);
-}
-
-// The four corner radii (horizontal, vertical) of the box, top-left first;
-// false, all zero, when no corner is rounded.
-bool box_corner_radii(view* v, element* e, const style& st, sizei box, pointi out[4]) {
-  element_context ctx(v, e, nullptr);
-  int r[8];
-  const bool rounded = st.border_radii(&ctx, box.x, box.y, r);
-  for (int i = 0; i < 4; ++i) out[i] = rounded ? pointi(r[i * 2], r[i * 2 + 1]) : pointi();
-  return rounded;
-}
-
 int length_pixels(view* v, element* e, const length_v& l, sizei base, bool horizontal) {
   if (!l.is_defined()) return 0;
   pixels p(v, e, l, base);
@@ -120,26 +102,6 @@ void minimal_image_size(const glow_description& g, const recti& widths, int64_t 
 
 int clamp32(int64_t v) { return int(tool::limit<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Clips to what lies outside the border box `box` (rounded by `radii` when
-// given) within `reach`; false when the graphics refuses the clip, and then
-// nothing is to be popped.
-bool push_outside_clip(gool::graphics* gx, const recti& box, const recti& reach, const pointi* radii) {
-  tool::handle<gool::path> p = gx->create_path();
-  if (!p) return false;
-  p->set_even_odd(true);
-  const recti all(tool::min(box.p1.x, reach.p1.x), tool::min(box.p1.y, reach.p1.y), tool::max(box.p2.x, reach.p2.x),
-                  tool::max(box.p2.y, reach.p2.y));
-  p->add_rect(rectf(all));
-  if (radii) {
-    sizef r[4];
-    for (int i = 0; i < 4; ++i) r[i] = sizef(float(radii[i].x), float(radii[i].y));
-    p->add_rounded_rect(pointf(float(box.p1.x), float(box.p1.y)), sizef(float(box.width()), float(box.height())), r);
-  } else {
-    p->add_rect(rectf(box));
-  }
-  return gx->push_clip_path(p);
-}
-
 } // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
@@ -154,6 +116,20 @@ void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> 
   if (any) st.draw_borders(v, gx, outer, widths, at, this);
 }
 
+gool::argb style::resolved_color(const gool::color_v& c) const {
+  if (c.is_defined() && !c.is_current()) return c.to_argb();
+  if (color.is_defined() && !color.is_current()) return color.to_argb();
+  return gool::argb(0, 0, 0, 255);
+}
+
+bool style::box_radii(view* v, element* e, sizei box, pointi out[4]) const {
+  element_context ctx(v, e, nullptr);
+  int r[8];
+  const bool rounded = border_radii(&ctx, box.x, box.y, r);
+  for (int i = 0; i < 4; ++i) out[i] = rounded ? pointi(r[i * 2], r[i * 2 + 1]) : pointi();
+  return rounded;
+}
+
 bool style::border_colors_equal() const {
   const uint64_t left = border_color[LEFT].word();
   return left == border_color[TOP].word() && left == border_color[RIGHT].word() &&
@@ -164,11 +140,11 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
                          element* e) const {
   if (border_shape) {
     gool::path* p = border_shape->get_path(gx->app(), outer.size(), outer.p1);
-    if (p) gx->stroke_path(p, resolve_color(*this, border_color[LEFT]), float(widths.p1.x));
+    if (p) gx->stroke_path(p, resolved_color(border_color[LEFT]), float(widths.p1.x));
     return;
   }
   pointi r[4];
-  if (!box_corner_radii(v, e, *this, outer.size(), r)) {
+  if (!box_radii(v, e, outer.size(), r)) {
     draw_square_borders(v, gx, outer, widths, origin, e);
     return;
   }
@@ -192,7 +168,7 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
   ring->set_even_odd(true);  // the inner contour cuts the hole
 
   if (border_colors_equal()) {
-    gx->fill_path(resolve_color(*this, border_color[LEFT]), ring);
+    gx->fill_path(resolved_color(border_color[LEFT]), ring);
     return;
   }
   // Each side's quadrilateral joins its two outer corners to the centres
@@ -208,7 +184,7 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
   } quads[4] = {{TOP, otl, otr, ctr, ctl}, {RIGHT, otr, obr, cbr, ctr}, {BOTTOM, obr, obl, cbl, cbr},
                 {LEFT, obl, otl, ctl, cbl}};
   for (const auto& q : quads) {
-    const gool::argb c = resolve_color(*this, border_color[q.side]);
+    const gool::argb c = resolved_color(border_color[q.side]);
     if (c.a == 0) continue;
     tool::handle<gool::path> quad = gx->create_path();
     if (!quad) return;
@@ -239,7 +215,7 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
   for (const auto& s : sides) {
     if (!side_drawn(*this, widths, s.side)) continue;
     const int w = width_of(widths, s.side);
-    const gool::argb c = resolve_color(*this, border_color[s.side]);
+    const gool::argb c = resolved_color(border_color[s.side]);
     const bool vertical = s.side == LEFT || s.side == RIGHT;
     int dash = 0, period = 0;
     switch (style_code(border_style[s.side])) {
@@ -256,13 +232,13 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
   const sizei box = outer.size();
   for (const shadow_def* sd = box_shadow.ptr(); sd; sd = sd->next.ptr()) {
     glow_description g;
-    const bool rounded = box_corner_radii(v, e, *this, box, g.radii);
+    const bool rounded = box_radii(v, e, box, g.radii);
     g.inset = sd->kind.val() == SHADOW_INSET ? 1 : 0;
     g.spread = length_pixels(v, e, sd->spread, box, true);
     g.blur = length_pixels(v, e, sd->blur, box, true);
     g.x = length_pixels(v, e, sd->offset_x, box, true);
     g.y = length_pixels(v, e, sd->offset_y, box, false);
-    g.color = resolve_color(*this, sd->color);
+    g.color = resolved_color(sd->color);
     const int64_t total = int64_t(g.blur) + int64_t(g.spread);
 
     int64_t min_w, min_h;
@@ -271,34 +247,13 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
     g.image_size = fits ? sizei(clamp32(min_w), clamp32(min_h)) : box;
     if (g.blur < 0) g.blur = 0;
 
-    tool::handle<gool::expandable_bitmap> img = v ? v->glow_images().find(g) : nullptr;
-    if (!img) {
-      img = render_shadow_bitmap(v, outer, widths, g, rounded, fits);
-      if (!img) return;  // no image (too large, or no memory): the pass ends here
-      if (v) {
-        if (v->glow_images().count() >= glow_cache::max_images) v->glow_images().clear();
-        v->glow_images().add(g) = img;
-      }
-    }
-
-    pointi lead, trail;
-    if (img->is_of_type(gool::shadow_bitmap::class_id())) {
-      const gool::shadow_bitmap* sb = static_cast<const gool::shadow_bitmap*>(img.ptr());
-      lead = sb->top_left_shift;
-      trail = sb->bottom_right_shift;
-    }
-    recti dst = outer;
-    if (fits) {
-      dst.p1 += lead;
-      dst.p2 -= trail;
-    } else {
-      dst = recti(outer.p1 + lead, img->dimension());
-    }
+    const tool::handle<gool::expandable_bitmap> img = cached_shadow_bitmap(v, outer, widths, g, rounded, fits);
+    if (!img) return;  // no image (too large, or no memory): the pass ends here
+    const recti dst = glow_image_rect(img, outer, fits);
     // An outer shadow lies only outside the box: the box's own area is cut
     // out, so the background drawn before it stays visible.
     const bool cut = !g.inset && push_outside_clip(gx, outer, dst, rounded ? g.radii : nullptr);
-    if (fits) gx->draw_nine_part_image(img, dst, img->expansion, recti());
-    else gx->draw_image_blended(img, rectf(dst), recti(img->dimension()), 255);
+    draw_glow_image(gx, img, outer, fits);
     if (cut) gx->pop_clip();
   }
 }

@@ -114,6 +114,10 @@ struct drawing_context {
   element* drawn_was;
 };
 
+// The element that drawing stands for: a generated text block around loose
+// text draws as its parent.
+element* drawing_owner(element* e) { return e->is_anonymous() && e->parent_element() ? e->parent_element() : e; }
+
 // Lays out an element whose layout is incomplete: an empty box takes the
 // size it asks for in its parent's box first.
 void complete_layout(view* v, element* e) {
@@ -228,9 +232,7 @@ void element::draw(view* v, gool::graphics* gx, point at, draw_flag flag) {
   // element's backdrop.
   if (gx->backdrop && has_filters(s.backdrop_filter)) return;
 
-  element* owner = this;
-  if (is_anonymous() && parent_element()) owner = parent_element();
-  const drawing_context context(gx, owner, used.ptr());
+  const drawing_context context(gx, drawing_owner(this), used.ptr());
 
   ensure_layout(v);
   if (!has_record(this)) return;
@@ -345,17 +347,51 @@ void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_fl
   const style& s = used_style_of(v, this);
   const bool taken = (animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
-  if (!taken && !((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at))) {
-    if (overflow_visible(s)) {
-      draw_content(v, gx, at, flag);
-    } else {
-      const gool::graphics::layer_guard clip(gx, border_box(*ldata, at));
-      draw_content(v, gx, at, flag);
-    }
-  }
+  if (!taken) draw_default_content(v, gx, at, flag);
   // The element's own scrollbars lie over its content, inside its border.
   if (ldata->sb().internals) paint_scrollbars(v, gx, at);
   if (!overflow_visible(s)) draw_border(v, gx, at);
+}
+
+void element::draw_default_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  if (flags.layout_bits & LF_NO_CONTENT_DRAWING) return;
+  if ((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at)) return;
+  const style& s = used_style_of(v, this);
+  if (overflow_visible(s)) {
+    draw_content(v, gx, at, flag);
+    return;
+  }
+  // Clipped content: inside the rounded box when a corner is rounded,
+  // else inside the border box.
+  const rect box = border_box(*ldata, at);
+  rect inner = box;
+  tool::handle<gool::path> shape;
+  s.make_box_clip(v, gx, box, inner, shape, this);
+  if (shape) {
+    const gool::layer clip(gx, shape.ptr(), 255);
+    draw_content(v, gx, at, flag);
+    return;
+  }
+  const gool::graphics::layer_guard clip(gx, box);
+  draw_content(v, gx, at, flag);
+}
+
+void element::draw_effect(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  if (!gx || (v && v->is_popup_owner_root(gx, this))) return;
+  const tool::handle<style> used(get_style(v));
+  shown_style = c_style;
+  if (!used) return;
+  const drawing_context context(gx, drawing_owner(this), used.ptr());
+  ensure_layout(v);
+  if (!has_record(this)) return;
+  gx->set_tag(uint32_t(uid));
+  if (!ldata->is_valid()) {
+    set_width(v, ldata->dim.x);
+    set_height(v, ldata->dim.y);
+    if (!ldata->is_valid()) TOOL_REPORT(debug_text("attempt to draw incomplete element").c_str());
+  }
+  if (style_code(used->outline_style) != 0) gx->count_outline();
+  paint_content_phase(v, gx, at, flag);
 }
 
 void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -453,28 +489,27 @@ bool element::draw_child_boxes(view* v, gool::graphics* gx, point at) {
   return false;
 }
 
-bool element::draw_as_child(view* v, gool::graphics* gx, point at, int clip, int a, int b) {
+bool element::draw_as_child(view* v, gool::graphics* gx, point at, int descend, int outline, int transform) {
+  if (!gx) return false;
   const style& s = used_style_of(v, this);
-  draw_child_boxes(v, gx, overflow_visible(s) ? at + (has_record(this) ? ldata->scroll_pos : point()) : at);
+  auto pass = [&]() {
+    if (outline && style_code(s.outline_style) != 0) draw_outline(v, gx, at);
+    if (!descend) return;
+    draw_child_boxes(v, gx, s.larger_overflow() < 1 ? content_origin(v, at) : at);
+  };
+  if (transform && s.transforms && s.transforms->items.size() > 0) {
+    const gool::graphics::state_guard guard(gx);
+    gool::affine_mtx m;
+    if (get_transform(v, m, at)) {
+      // A degenerate transform leaves nothing of the subtree to see.
+      if (!(std::fabs(m.determinant()) > 1e-7f)) return false;
+      gx->apply_transform(m);
+    }
+    pass();
+    return false;
+  }
+  pass();
   return false;
-}
-
-void element::draw_outline(view* v, gool::graphics* gx, point at) {
-  if (!gx || !has_record(this)) return;
-  if (v && v->exclude_from_paint(gx, this)) return;
-  const style& s = used_style_of(v, this);
-  if (!s.outline_width.is_defined() || s.outline_color.is_transparent()) return;
-  const int w = pixels(v, this, s.outline_width).width();
-  if (w <= 0) return;
-  const int gap = s.outline_offset.is_defined() ? pixels(v, this, s.outline_offset).width() : 0;
-  rect b = border_box(*ldata, at);
-  b.p1 -= point(gap + w, gap + w);
-  b.p2 += point(gap + w, gap + w);
-  const gool::argb c = s.outline_color.to_argb();
-  gx->fill_rect(c, rect(b.p1.x, b.p1.y, b.p2.x, b.p1.y + w));
-  gx->fill_rect(c, rect(b.p1.x, b.p2.y - w, b.p2.x, b.p2.y));
-  gx->fill_rect(c, rect(b.p1.x, b.p1.y + w, b.p1.x + w, b.p2.y - w));
-  gx->fill_rect(c, rect(b.p2.x - w, b.p1.y + w, b.p2.x, b.p2.y - w));
 }
 
 namespace {
@@ -487,10 +522,12 @@ bool box_shows(view* v, element* box) {
   return box->children.size() > 0 || used_style_of(v, box).has_background();
 }
 
-int z_sign(view* v, element* box) {
+// Boxes of a negative or undefined z-index belong to the background
+// passes (layer -1 and 0), the others to the foreground and outline
+// passes (layer 1 and 2).
+bool in_pass(view* v, element* box, int layer) {
   const tool::int_v z = used_style_of(v, box).z_index;
-  const int zv = z.is_defined() ? z.val() : 0;
-  return zv < 0 ? -1 : zv > 0 ? 1 : 0;
+  return (z.is_defined() && z.val() >= 0) == (layer > 0);
 }
 
 } // namespace
@@ -499,7 +536,7 @@ bool element::has_pseudo_boxes(view* v, int layer) const {
   const css_content* pc = generated_content();
   if (!pc) return false;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()})
-    if (box_shows(v, box) && z_sign(v, box) == layer) return true;
+    if (box_shows(v, box) && in_pass(v, box, layer)) return true;
   return false;
 }
 
@@ -522,7 +559,7 @@ void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer
   const tool::handle<css_content> pc(generated_content());
   if (!pc) return;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
-    if (!box_shows(v, box) || z_sign(v, box) != layer) continue;
+    if (!box_shows(v, box) || !in_pass(v, box, layer)) continue;
     layout_pseudo_box(v, box);
     if (has_record(box)) box->draw(v, gx, at + box->placed_pos(v), DRAW_IN_FLOW);
   }
@@ -542,7 +579,7 @@ element* element::pseudo_box_at(view* v, point at, hit_mode mode, hit_flag flag)
   const tool::handle<css_content> pc(generated_content());
   if (!pc) return nullptr;
   for (element* box : {pc->marker.ptr(), pc->shade.ptr()}) {
-    if (!box || z_sign(v, box) < 0) continue;
+    if (!box || !in_pass(v, box, 1)) continue;
     layout_pseudo_box(v, box);
     if (!has_record(box)) continue;
     const point pos = box->placed_pos(v);

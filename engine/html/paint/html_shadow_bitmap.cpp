@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_stack_blur.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_basic.h"
 
 namespace html {
@@ -202,6 +204,60 @@ tool::handle<gool::expandable_bitmap> render_shadow_bitmap(view* v, const recti&
     set_stretching(ex);
   }
   return b.ptr();
+}
+
+tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const recti& box, const recti& widths,
+                                                           const glow_description& d, bool rounded, bool nine_slice) {
+  tool::handle<gool::expandable_bitmap> img = v ? v->glow_images().find(d) : nullptr;
+  if (img) return img;
+  img = render_shadow_bitmap(v, box, widths, d, rounded, nine_slice);
+  if (img && v) {
+    if (v->glow_images().count() >= glow_cache::max_images) v->glow_images().clear();
+    v->glow_images().add(d) = img;
+  }
+  return img;
+}
+
+bool push_outside_clip(gool::graphics* gx, const recti& box, const recti& reach, const pointi* radii) {
+  tool::handle<gool::path> p = gx->create_path();
+  if (!p) return false;
+  p->set_even_odd(true);
+  const recti all(tool::min(box.p1.x, reach.p1.x), tool::min(box.p1.y, reach.p1.y), tool::max(box.p2.x, reach.p2.x),
+                  tool::max(box.p2.y, reach.p2.y));
+  p->add_rect(gool::rectf(all));
+  if (radii) {
+    gool::sizef r[4];
+    for (int i = 0; i < 4; ++i) r[i] = gool::sizef(float(radii[i].x), float(radii[i].y));
+    p->add_rounded_rect(gool::pointf(float(box.p1.x), float(box.p1.y)),
+                        gool::sizef(float(box.width()), float(box.height())), r);
+  } else {
+    p->add_rect(gool::rectf(box));
+  }
+  return gx->push_clip_path(p);
+}
+
+recti glow_image_rect(const gool::expandable_bitmap* img, const recti& box, bool nine_slice) {
+  if (!img) return recti();
+  pointi lead, trail;
+  if (img->is_of_type(gool::shadow_bitmap::class_id())) {
+    const gool::shadow_bitmap* sb = static_cast<const gool::shadow_bitmap*>(img);
+    lead = sb->top_left_shift;
+    trail = sb->bottom_right_shift;
+  }
+  if (!nine_slice) return recti(box.p1 + lead, img->dimension());
+  recti dst = box;
+  dst.p1 += lead;
+  dst.p2 -= trail;
+  return dst;
+}
+
+void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const recti& box, bool nine_slice) {
+  if (!gx || !img) return;
+  const recti dst = glow_image_rect(img, box, nine_slice);
+  if (nine_slice)
+    gx->draw_nine_part_image(img, dst, img->expansion, recti());
+  else
+    gx->draw_image_blended(img, gool::geom::rect_t<float>(dst), recti(img->dimension()), 255);
 }
 
 } // namespace html

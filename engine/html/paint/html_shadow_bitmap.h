@@ -26,6 +26,10 @@
 #include "engine/html/paint/html_glow.h"
 #include "engine/tool/tl_handle.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class view;
@@ -43,5 +47,31 @@ tool::handle<gool::expandable_bitmap> render_shadow_bitmap(view* v, const gool::
 // The outer glow of the description around the box.
 tool::handle<gool::expandable_bitmap> render_glow_bitmap(view* v, const gool::geom::rect_t<int>& box,
                                                          const glow_description& d, bool rounded, bool nine_slice);
+
+// The shadow image of the description from the view's glow cache; when
+// absent it is rendered (render_shadow_bitmap) and stored, the cache being
+// emptied first when it is full. Null when no image can be made (nothing
+// is stored then). Without a view the image is rendered and not kept.
+tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const gool::geom::rect_t<int>& box,
+                                                           const gool::geom::rect_t<int>& widths,
+                                                           const glow_description& d, bool rounded, bool nine_slice);
+
+// Clips to what lies outside the box (rounded by `radii` when given)
+// within `reach`, so that a glow leaves the box's own area alone; false
+// when the graphics refuses the clip, and then nothing is to be popped.
+bool push_outside_clip(gool::graphics* gx, const gool::geom::rect_t<int>& box, const gool::geom::rect_t<int>& reach,
+                       const gool::geom::point_t<int>* radii);
+
+// Where a glow image lies for the box: over the box widened by the
+// image's shifts for a nine-part image, else at the image's own size with
+// its top-left corner at the box's moved by the top-left shift.
+gool::geom::rect_t<int> glow_image_rect(const gool::expandable_bitmap* img, const gool::geom::rect_t<int>& box,
+                                        bool nine_slice);
+
+// Draws a glow image for the box: a nine-part image stretched over the box
+// widened by the image's shifts, else the image at its own size with its
+// top-left corner at the box's moved by the top-left shift.
+void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const gool::geom::rect_t<int>& box,
+                     bool nine_slice);
 
 } // namespace html

@@ -1,7 +1,9 @@
 // Painting a text block: its flow through the text painting, with the
 // view's selection turned into glyph ranges of the flow.
 #include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/paint/html_z_ctx.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -59,13 +61,18 @@ bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_mar
 }
 
 void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
+  // The positioned elements of the block's stacking context: those of
+  // negative z-index under the text, the others over it.
+  const tool::handle<html::layout_data> record(ldata);
+  const gool::geom::point_t<int> origin = content_origin(v, at);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
   text_selection_marks marks;
   selection_ctx* sel = v ? v->current_selection() : nullptr;
-  if (sel && selection_marks(v, sel, marks)) {
+  if (sel && selection_marks(v, sel, marks))
     draw_selection(v, gx, at, sel);
-    return;
-  }
-  draw_text(v, gx, at);
+  else
+    draw_text(v, gx, at);
+  if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
 void text_block::draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {

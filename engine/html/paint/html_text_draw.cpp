@@ -125,10 +125,11 @@ text_draw_ctx::text_draw_ctx(view* v, element* e, tflow::text_flow* flow, gool::
 
 void text_draw_ctx::draw() {
   if (!marks && overflow_mode != 0) {
+    const tool::slice<glyph_run> all(flow->glyph_runs.head(), uint32_t(flow->glyph_runs.size()));
     if (overflow_mode == 2 && draw_path_ellipsis()) return;
-    if (rtl) return draw_ellipsis_rtl(box_width);
-    if (visible_lines.is_defined()) return draw_ellipsis_in_lines(box_width);
-    return draw_ellipsis(box_width);
+    if (rtl) return draw_ellipsis_rtl(all, box_width);
+    if (visible_lines.is_defined()) return draw_ellipsis_in_lines(all, box_width);
+    return draw_ellipsis(all, box_width);
   }
   draw_all_runs();
 }
@@ -161,9 +162,13 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
       box->draw(v, gfx, at, DRAW_APART);
       if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
+      box->draw_outline(v, gfx, at);
       return false;
     }
+    // The line holds the box as a container holds a child: its outline
+    // follows it.
     box->draw(v, gfx, at, DRAW_APART);
+    box->draw_outline(v, gfx, at);
     return false;
   }
 

@@ -22,6 +22,7 @@
 #include "engine/gool/gool_text_flow.h"
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace gool {
@@ -59,6 +60,14 @@ gool::color_v run_background_color(const gool::tflow::glyph_run& run, view* v, e
 bool run_in_highlight(const gool::tflow::glyph_run& run, view* v, element* block, element* target);
 // The line's vertical span (top, top + height), moved down by `dy`.
 gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy = 0);
+// Cuts the piece (a copy) at the first glyph whose cumulative advance from
+// its first glyph exceeds `width` (never the first glyph with
+// `keep_first`): its glyph count becomes that glyph's index. Answers where
+// the kept part ends: x plus the advance kept, minus it right to left
+// (html_text_overflow_paint.cpp).
+float cut_run(gool::tflow::glyph_run& run, const text_flow& flow, float width, bool keep_first);
+// The total width of the pieces.
+float runs_width(const text_flow& flow, tool::slice<gool::tflow::glyph_run> runs);
 
 } // namespace tflow
 
@@ -131,13 +140,33 @@ class text_draw_ctx {
   // as long as each has lines; underline, line-through, overline in that
   // order, each over the piece's extent at the baseline y.
   void draw_decorations(float x, float y, const glyph_run& run);
-  // The text-overflow road: a flow that overflows its box and whose style
-  // asks for a mark. The pieces are painted as they stand; the ellipsis
-  // marks belong to the text overflow painting.
-  void draw_ellipsis(int width) { draw_all_runs(); }
-  void draw_ellipsis_rtl(int width) { draw_all_runs(); }
-  void draw_ellipsis_in_lines(int width) { draw_all_runs(); }
-  bool draw_path_ellipsis() { return false; }
+  // The text-overflow road (html_text_overflow_paint.cpp), taken by draw
+  // when no selection is drawn and the flow overflows its box under a
+  // style that asks for a mark. `width` is the box width W; the limit is
+  // W - 0.85 em of the block's font.
+  // Left to right: the pieces that end before the limit are drawn, the
+  // first that does not is cut there (its first glyph kept when nothing
+  // else was drawn) and followed by the dots.
+  void draw_ellipsis(tool::slice<glyph_run> runs, int width);
+  // Vertical overflow: pieces on lines from visible_lines on are not
+  // drawn; the dots follow the last piece of the visible lines that ends
+  // before the limit, pieces after it are dropped whole.
+  void draw_ellipsis_in_lines(tool::slice<glyph_run> runs, int width);
+  // Right to left: whole pieces from the end until one reaches into the
+  // kept room at the left edge, which is cut; a "…" laid out in the
+  // block's style stands left of the cut.
+  void draw_ellipsis_rtl(tool::slice<glyph_run> runs, int width);
+  // Path-ellipsis: the pieces from the last "/" (else the last "\") on,
+  // right-aligned to the box, the pieces before them through
+  // draw_ellipsis in the room left. False, nothing drawn, without a
+  // separator.
+  bool draw_path_ellipsis();
+  // The room kept for the mark: 0.85 em of the block's font.
+  float ellipsis_reserve() const;
+  // The view's ellipsis picture (three dots on one baseline) 0.6375 em
+  // wide, as high as the picture's proportions make it, standing on
+  // baseline_y from ex + 2, filled in the text colour.
+  void draw_dots(float ex);
 
   view* v;
   element* element_;
@@ -164,6 +193,7 @@ class text_draw_ctx {
 
  private:
   void draw_all_runs();
+  void draw_cut_run_with_dots(const glyph_run& run, float avail, bool keep_first);
   // A copy of the piece over glyphs [first, first + count).
   static glyph_run part(const glyph_run& run, uint32_t first, uint32_t count);
   // The piece's glyphs before `s` (drawn when asked): answers x moved past

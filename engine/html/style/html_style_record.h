@@ -333,6 +333,13 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // not 0; a corner is rounded when both are not 0, and when one is, the
   // radii are fitted to the box and the answer is true.
   bool border_radii(element_context* ctx, int width, int height, int out[8]) const;
+  // A colour of the style with its `color` standing in where the colour is
+  // not given or is currentcolor; opaque black when neither says.
+  gool::argb resolved_color(const gool::color_v& c) const;
+  // The same four corners as (horizontal, vertical) pairs for the element
+  // in the view, top-left first; false, all zero, when no corner is
+  // rounded.
+  bool box_radii(view* v, element* e, gool::geom::size_t<int> box, gool::geom::point_t<int> out[4]) const;
   // --- borders and box shadows (html_border_paint.cpp) -----------------------------------
   // `outer` is the border box on the graphics, `widths` the four border
   // widths in pixels from the layout (p1.x left, p1.y top, p2.x right, p2.y
@@ -354,6 +361,19 @@ class style : public style_prop_bag, public char_style, public para_style, publi
                            element* e) const;
   // The left colour equals the top, the right and the bottom ones.
   bool border_colors_equal() const;
+  // --- outlines (html_outline_paint.cpp) ---------------------------------------------------
+  // The outline around the border box `box` (on the graphics): nothing
+  // below 1 pixel of outline-width or at a colour made fully transparent
+  // by the opacity. The box is inflated by outline-offset, the outline lies
+  // outside that by its width: four bars (solid, or dotted with dashes of w
+  // every 3w, dashed of 3w every 8w; the other line styles solid), a solid
+  // ring between two rounded rectangles when a corner is rounded, a frame
+  // filled with the recoloured hatch picture for the hatch styles, and for
+  // glow a blurred halo of blur w and spread outline-offset from the view's
+  // glow cache (nothing when blur + spread is below 1, or when the image
+  // would exceed the shadow images' bounds).
+  void draw_outline(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& box, element* e,
+                    gool::geom::point_t<int> origin) const;
 
   // Registers one transition (html_transitions.cpp): false, nothing
   // changed, when both easings of the item (in and out) are null;
@@ -478,6 +498,16 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // to the rounded box only when "foreground-clip" is set.
   void paint_foreground(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& area, element* e,
                         gool::geom::point_t<int> origin) const;
+  // The style's box layers in a rectangle on the graphics (the styled
+  // parts of scrollbars and the like, drawn without a layout): the
+  // background in the area background-clip selects (the rectangle less the
+  // border widths for padding-box, less the paddings and the borders for
+  // content-box), the box shadows, the borders (a side of style none
+  // counts 0), the foreground. Lengths are pixels of `e` (which may be
+  // null) with the rectangle's size as the percentage base.
+  void draw_box_layers(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
+  // The same inside the rectangle less the style's margins.
+  void draw_box_in_rect(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& r, element* e) const;
   // The rounded shape of a box: a path when a corner has both radii set and
   // not zero (the radii fitted to the box); otherwise `inner` becomes the
   // box and `path` stays null.

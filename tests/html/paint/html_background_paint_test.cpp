@@ -161,18 +161,12 @@ TEST_F(BackgroundPaintTest, NothingToDrawDrawsNothing) {
 namespace {
 
 // A ::shade box of 20 x 10 at (4, 4) in the element, filled with blue and
-// drawn in the layer its z-index sign chooses: below zero at the end of
-// the background layer, zero with the background (inside a rounded
-// background's clip), above zero with the foreground.
+// drawn in the passes its z-index chooses: below zero (or undefined) with
+// the background (inside a rounded background's clip), zero and above
+// with the foreground.
 TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
   html::element* shade = dom.el("shade");
-  html::style& ss = dravin_test::own_style(shade);
-  ss.display = 3;
-  ss.background_color = gool::color_v(gool::argb(0, 0, 255, 255));
-  ss.width = len("20px");
-  ss.height = len("10px");
-  shade->ensure_layout(&v);
-  shade->set_pos({4, 4});
+  html::style& ss = dravin_test::filled_box(&v, shade, "20px", "10px", gool::argb(0, 0, 255, 255), {4, 4});
   e->set_generated_content(new html::css_content);
   e->generated_content()->shade = shade;
   s.background_color = gool::color_v(gool::argb(1, 2, 3, 255));
@@ -184,9 +178,12 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
     const char* why;
   } rows[] = {
       {-1, false, {bg, box}, {}, "below zero: after the background colour"},
-      {0, false, {bg, box}, {}, "zero: with the background"},
-      {0, true, {"open_layer", "fill_rect 1,2,3,255 -7,-7,107,57", box, "close_layer"}, {},
-       "zero in a rounded box: inside one clip layer on the shape"},
+      {0, false, {bg}, {box}, "zero: with the foreground"},
+      {-1,
+       true,
+       {"open_layer", "fill_rect 1,2,3,255 -7,-7,107,57", box, "close_layer"},
+       {},
+       "below zero in a rounded box: inside one clip layer on the shape"},
       {1, false, {bg}, {box}, "above zero: with the foreground"},
   };
   for (const row& r : rows) {
@@ -207,7 +204,7 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
   // A box with nothing to show (no content, no background: what a rule
   // naming the pseudo-element makes) changes nothing: the rounded
   // background stays one path fill without a clip layer.
-  ss.z_index = 0;
+  ss.z_index = -1;
   ss.background_color = gool::color_v();
   round_corners("4px");
   recording_graphics g;

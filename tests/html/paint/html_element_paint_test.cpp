@@ -18,6 +18,7 @@
 #include "tests/support/floats_fixture.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/scaling_step.h"
 
 namespace {
 
@@ -157,15 +158,17 @@ TEST_F(ElementPaintTest, AFloatOverAnInFlowChildIsHitFirst) {
 
 TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
   html::style& s = paint(block, 2);
+  s.outline_style = 1;
   s.outline_width = dravin_test::len("2px");
   s.outline_color = gool::color_v(gool::argb(9, 0, 0, 255));
   dravin_test::recording_graphics g;
   block->draw_outline(&f.v, &g, {0, 0});
+  // Left, right, top, bottom, each bar covering its whole side.
   const std::vector<std::string> expected = {
+      "fill_rect 9,0,0,255 -2,-2,0,32",
+      "fill_rect 9,0,0,255 200,-2,202,32",
       "fill_rect 9,0,0,255 -2,-2,202,0",
       "fill_rect 9,0,0,255 -2,30,202,32",
-      "fill_rect 9,0,0,255 -2,0,0,30",
-      "fill_rect 9,0,0,255 200,0,202,30",
   };
   EXPECT_EQ(g.calls("fill_rect"), expected);
 }
@@ -199,17 +202,6 @@ struct layer_taker : html::ctl {
     return true;
   }
   int which;
-};
-
-// A scaling step, for transforms the style readers do not make.
-struct scaling : html::transform_t {
-  explicit scaling(float k) : k(k) {}
-  tool::handle<html::transform_t> clone() const override { return new scaling(k); }
-  gool::affine_mtx apply(html::element*, html::element_context*, const gool::affine_mtx& m) const override {
-    gool::affine_mtx r = m;
-    return r.multiply(gool::affine_mtx::scaling(k, k));
-  }
-  float k;
 };
 
 struct LayerSequenceTest : ::testing::Test {
@@ -478,7 +470,7 @@ TEST_F(LayerSequenceTest, ALayoutThatStaysIncompleteIsReportedAndPainted) {
 TEST_F(LayerSequenceTest, TransformsTurnAboutTheOriginAndAScaleByZeroHidesAll) {
   // A scale by 0 is degenerate: neither the element nor its child.
   tool::handle<html::transforms> zero = new html::transforms;
-  zero->items.push(new scaling(0));
+  zero->items.push(new dravin_test::scaling(0));
   style_of(parent).transforms = zero;
   dravin_test::recording_graphics g;
   EXPECT_TRUE(paint(g).empty());
@@ -533,7 +525,7 @@ TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     tool::handle<html::transforms> t = new html::transforms;
-    t->items.push(new scaling(r.scale));
+    t->items.push(new dravin_test::scaling(r.scale));
     style_of(child).transforms = t;
     EXPECT_EQ(parent->find_element_at(&v, r.at, html::HIT_ANY, html::HIT_NEAREST) == child.ptr(), r.hits_child);
   }
@@ -541,7 +533,7 @@ TEST_F(LayerSequenceTest, TransformedChildrenAreHitWherePainted) {
   gool::geom::point_t<float> none;
   EXPECT_FALSE(child->map_from_parent(&v, gool::geom::point_t<float>(30, 20), none));
   tool::handle<html::transforms> t = new html::transforms;
-  t->items.push(new scaling(2));
+  t->items.push(new dravin_test::scaling(2));
   style_of(child).transforms = t;
   const gool::geom::point_t<float> out = child->map_to_parent(&v, gool::geom::point_t<float>(50, 30));
   EXPECT_EQ(out, gool::geom::point_t<float>(70, 40));

@@ -235,6 +235,26 @@ TEST(TextDraw, InlineBoxesAreDrawnAtTheirPlacesAndFilledWhenWhollySelected) {
   }
 }
 
+TEST(TextDraw, AnInlineBoxIsFollowedByItsOutline) {
+  text_block_fixture f(200, {});
+  f.t.text(u"ab");
+  html::element* box = f.t.box("b", 30, 40);
+  box->c_style->background_color = gool::color_v(BLUE);
+  box->c_style->outline_style = 1;
+  box->c_style->outline_width = dravin_test::len("2px");
+  box->c_style->outline_color = gool::color_v(GREEN);
+  f.t.text(u"cd");
+  f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+  f.flow();
+  f.tb->layout_width(f.v(), 200);
+  dravin_test::recording_graphics gx;
+  html::draw_text_flow(f.v(), f.tb, f.flow(), &gx, {10, 10}, nullptr);
+  // The box at (30, 10), then its outline's four bars 2 pixels outside.
+  EXPECT_EQ(gx.calls("fill_rect"), (lines{"fill_rect 0,0,255,255 30,10,60,50", "fill_rect 0,128,0,255 28,8,30,52",
+                                          "fill_rect 0,128,0,255 60,8,62,52", "fill_rect 0,128,0,255 28,8,62,10",
+                                          "fill_rect 0,128,0,255 28,50,62,52"}));
+}
+
 TEST(TextDraw, HighlighterMarksTheTextInsideItsTarget) {
   text_block_fixture f(100, {});
   f.t.text(u"ab");

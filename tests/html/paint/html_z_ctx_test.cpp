@@ -103,6 +103,35 @@ TEST_F(ZCtx, HitOrder) {
   EXPECT_EQ(hit(5, 25), el("zero"));
 }
 
+// A positioned paragraph of text owns the context of its positioned inline
+// children: the text block draws them, the negative one under its text and
+// the other over it.
+TEST_F(ZCtx, APositionedParagraphDrawsItsPositionedChildren) {
+  load(
+      "<html><body style='margin:0'>"
+      "<p id=host style='position:relative; z-index:0; margin:0'>text "
+      "<span id=neg style='position:absolute; z-index:-1; display:inline-block; width:10px; height:10px; "
+      "background-color:rgb(1,0,0)'></span>"
+      "<span id=two style='position:absolute; display:inline-block; width:10px; height:10px; "
+      "background-color:rgb(2,0,0)'></span> more</p></body></html>");
+  gx->log_lines.clear();
+  v->paint(nullptr, true);
+  ASSERT_TRUE(el("host")->is_text_block());
+  int neg = -1, two = -1, glyphs = -1;
+  for (int i = 0; i < int(gx->log_lines.size()); ++i) {
+    const std::string& l = gx->log_lines[i];
+    if (l.rfind("fill_rect 1,0,0,", 0) == 0) neg = i;
+    if (l.rfind("fill_rect 2,0,0,", 0) == 0) two = i;
+    if (l.rfind("glyphs", 0) == 0 && glyphs < 0) glyphs = i;
+  }
+  EXPECT_GE(neg, 0) << "the negative child is drawn";
+  EXPECT_GE(two, 0) << "the other child is drawn";
+  if (glyphs >= 0) {
+    EXPECT_LT(neg, glyphs);
+    EXPECT_GT(two, glyphs);
+  }
+}
+
 // Two absolute siblings without z-index: document order, the later on top
 // for painting and hits.
 TEST_F(ZCtx, SiblingsWithoutZIndexFollowDocumentOrder) {

@@ -167,7 +167,9 @@ class text_block : public element {
 
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
   // The text with the view's selection marked when the selection reaches
-  // into the flow, else plain.
+  // into the flow, else plain, between the lower and the upper layer of
+  // the block's stacking context (a positioned paragraph holds its
+  // positioned inline children there).
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The flow without selection marks, from the content origin.
   void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);

@@ -1,0 +1,76 @@
+// Drawing the content of a block of the vertical flows: its in-flow
+// children between the two layers of its stacking context. A block of 9
+// children or more whose content is drawn into a known clip rectangle
+// finds the first child reaching the clip by the halving search of its hit
+// tests and stops at the first child below the clip, so drawing a long
+// scrolled list visits only the children inside the visible part. A child
+// with a transform may be painted anywhere: it is always drawn.
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/style/html_style_parts.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+
+namespace {
+
+using point = gool::geom::point_t<int>;
+using rect = gool::geom::rect_t<int>;
+
+bool has_transform(view* v, element* c) {
+  const style& s = used_style_of(v, c);
+  return s.transforms && s.transforms->items.size() > 0;
+}
+
+}  // namespace
+
+void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  const int f = layout_type();
+  const bool sorted = (f == flow_default || f == flow_vertical) && &block_data() == ldata.ptr();
+  if (!gx || !sorted || block_data().children.size() < clipped_drawing_threshold) {
+    element::draw_content(v, gx, at, flag);
+    return;
+  }
+  // Without a clip rectangle in the graphics' own coordinates (none set,
+  // or a transform in force) every child may show.
+  const rect clip = gx->clip_rect();
+  if (clip.empty() || !gx->get_transform().is_identity()) {
+    element::draw_content(v, gx, at, flag);
+    return;
+  }
+  draw_children_clipped(v, gx, at, clip);
+}
+
+void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const rect& clip) {
+  const point origin = content_origin(v, at);
+  const tool::handle<html::layout_data> record(ldata);
+  if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
+  // The children stand in the block's own (unchanging) list while drawing:
+  // a copy keeps them alive should drawing edit the tree.
+  const tool::array<tool::handle<element>> kids = block_data().children;
+  child_search s;
+  s.v = v;
+  s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
+  s.y = clip.p1.y - origin.y;
+  s.painted = true;
+  const int first = first_child_reaching(s);
+  for (int i = first < 0 ? kids.size() : first; i < kids.size(); ++i) {
+    element* c = kids[i].ptr();
+    if (!c) break;
+    if (!is_searchable(v, c) || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
+    const point p = origin + c->placed_pos(v);
+    if (!has_transform(v, c)) {
+      const rect m = c->outline_rect(v) + p;
+      if (m.p1.y >= clip.p2.y) break;
+      if (m.p2.y <= clip.p1.y || m.p2.x <= clip.p1.x || m.p1.x >= clip.p2.x) continue;
+    }
+    c->draw(v, gx, p, DRAW_IN_FLOW);
+    c->draw_outline(v, gx, p);
+  }
+  if (!record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
+}
+
+}  // namespace html
