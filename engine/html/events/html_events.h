@@ -57,6 +57,8 @@ enum key_state_flag : uint32_t {
   KEY_STATE_SHIFT = 2,
   KEY_STATE_ALT = 4,
   KEY_STATE_COMMAND = 0x10,
+  // The key is one of the keyboard's extended keys (the keypad's Enter).
+  KEY_STATE_EXTENDED = 0x20,
   // Set by the platform layer on input that it synthesised.
   KEY_STATE_PLATFORM = 0x40,
 };
@@ -232,6 +234,10 @@ class event_key : public event {
   uint32_t get_key_code() const override { return key_code; }
   void set_key_code(uint32_t code) override { key_code = code; }
   event_int get_platform_key_code() const override { return platform_key_code; }
+  // No modifier key is held: the key state has no bit but the extended-key
+  // mark, so the keypad's Enter counts as a plain key.
+  bool no_modifiers() const { return (key_state & ~uint32_t(KEY_STATE_EXTENDED)) == 0; }
+  bool has_modifiers() const { return !no_modifiers(); }
 
   uint32_t key_code;
   event_int platform_key_code;

@@ -1192,6 +1192,9 @@ class view : public iwindow,
   tool::int_v focus_redirected;
   // 1 while set_focus_element runs.
   tool::int_v setting_focus;
+  // Set by a behavior during the dispatch of a mouse-down that must leave
+  // the focus where it is (a clickable part); cleared before each one.
+  bool mouse_down_keeps_focus = false;
   // Non-zero while the window is disabled.
   tool::int_v input_disabled;
   // Whether the last key-down with Alt held was handled.
