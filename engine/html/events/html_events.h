@@ -234,10 +234,13 @@ class event_key : public event {
   uint32_t get_key_code() const override { return key_code; }
   void set_key_code(uint32_t code) override { key_code = code; }
   event_int get_platform_key_code() const override { return platform_key_code; }
-  // No modifier key is held: the key state has no bit but the extended-key
-  // mark, so the keypad's Enter counts as a plain key.
+  // Whether a modifier key (Control, Shift, Alt, right Shift, the command
+  // key) is held; the extended-key mark and the input-kind bits are not
+  // modifiers.
+  bool has_modifiers() const { return (get_flags() & 0x1F) != 0; }
+  // The key state has no bit but the extended-key mark (the keypad's Enter
+  // counts as a plain key); pen or touch input also counts against it.
   bool no_modifiers() const { return (key_state & ~uint32_t(KEY_STATE_EXTENDED)) == 0; }
-  bool has_modifiers() const { return !no_modifiers(); }
 
   uint32_t key_code;
   event_int platform_key_code;
