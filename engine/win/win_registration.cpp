@@ -1,9 +1,11 @@
 #include "engine/win/win_registration.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_key_table.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
 #include "platform/kernel/pl_command_line.h"
@@ -51,7 +53,7 @@ constexpr const char* webgl[] = {"webgl", nullptr};
 } // namespace
 
 behavior_registration standard_registrations[standard_registration_count] = {
-    {"buttons", buttons, nullptr},
+    {"buttons", buttons, html::behavior::init_button_behaviors},
     {"forms and frames", forms, nullptr},
     {"hyperlink", hyperlink, nullptr},
     {"selectable area", selectable, nullptr},
@@ -80,7 +82,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"WebGL", webgl, nullptr},
 };
 
-void (*keyboard_table_init)() = nullptr;
+void (*keyboard_table_init)() = html::init_key_table;
 
 void parse_gfx_switches() {
   int count = 0;

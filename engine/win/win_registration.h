@@ -47,7 +47,7 @@ constexpr int standard_registration_count = 27;
 extern behavior_registration standard_registrations[standard_registration_count];
 
 // The initialiser of the table that maps the 512 virtual-key codes to the
-// engine's key codes; null while the file that owns it is not linked.
+// engine's key codes (html::init_key_table); null leaves the table empty.
 extern void (*keyboard_table_init)();
 
 // Registers the standard behaviors once per process: fills the name tables

@@ -5,9 +5,9 @@
 // moving between the window and the windows it hosts.
 #include "engine/win/win_window.h"
 
+#include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/events/html_key_codes.h"
 
 namespace mswin {
 
@@ -96,7 +96,7 @@ int16_t translate_key_code(WPARAM vk, LPARAM lp) {
     case VK_MENU: key = extended ? VK_RMENU : VK_LMENU; break;
     default: break;
   }
-  return html::key_code_of(key);
+  return html::key_table_code(key);
 }
 
 int sizing_edge_code(WPARAM edge) {

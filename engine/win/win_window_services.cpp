@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/events/html_key_codes.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
 #include "platform/window/pl_monitor.h"
@@ -68,7 +68,7 @@ bool window::on_scroll_message(bool vertical, WPARAM wp, LPARAM) {
 // --- window services -----------------------------------------------------------------------------------------
 
 uint32_t window::register_hotkey(uint32_t id, uint32_t key, uint32_t modifiers) {
-  const uint32_t vk = html::virtual_key_of(int16_t(key));
+  const uint32_t vk = html::key_table_virtual_key(int16_t(key));
   if (!vk || !handle()) return 0;
   UINT mods = MOD_NOREPEAT;
   if (modifiers & 0x04) mods |= MOD_ALT | ((modifiers & 0x20) ? 0 : 0x8000);

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_event_target.h"
-#include "engine/html/events/html_key_codes.h"
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -287,11 +287,7 @@ bool stop_propagation(xcontext&, html::event_proxy* p) {
 hvalue key_state(xcontext& c, tool::string name) {
   const int code = html::key_code_by_name(name.chars());
   if (!code) return hvalue();
-  const uint32_t vk = html::virtual_key_of(int16_t(code));
-  const short s = vk ? GetKeyState(int(vk)) : 0;
-  const bool lock = code >= 280 && code <= 282;
-  const bool on = (s & 0x8000) != 0 || (lock && (s & 1) != 0);
-  return hvalue(JS_NewBool(c, on));
+  return hvalue(JS_NewBool(c, html::key_table_state(int16_t(code))));
 }
 
 // --- wrappers for the members that read a live event in a setter ------------------------------------

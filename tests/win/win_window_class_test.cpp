@@ -190,9 +190,11 @@ TEST_F(WindowClass, WindowsBuiltFromVirtualNodes) {
        "a cloned node is a node"},
       {"{html: <html><body><Greeting who='you' /></body></html>}", "w.document.$('body').innerText", "hello you",
        "components render"},
-      {"{html: <html><body><button onclick={pressed}>b</button></body></html>}",
-       "(w.document.$('button').click(), Window.share.pressed)", "BUTTON", "handlers are the caller's functions"},
-      {"{html: <html><body><script>{'document.$(\"body\").setAttribute(\"seen\", typeof Window.this.parameters.k)'}</script>"
+      // (a span: a button's click is posted, and reaches handlers after the call)
+      {"{html: <html><body><span onclick={pressed}>b</span></body></html>}",
+       "(w.document.$('span').click(), Window.share.pressed)", "SPAN", "handlers are the caller's functions"},
+      {"{html: <html><body><script>{'document.$(\"body\").setAttribute(\"seen\", typeof "
+       "Window.this.parameters.k)'}</script>"
        "</body></html>, parameters: {k: 1}}",
        "w.document.$('body').getAttribute('seen')", "number", "its script elements run and see the parameters"},
   };

@@ -331,7 +331,7 @@ gool::argb textarea_ctl::caret_color(view* v) {
 
 bool textarea_ctl::accepts_node(node* n) {
   for (; n; n = n->parent_element()) {
-    if (n->is_element() && static_cast<element*>(n)->has_state(ui_state(0x400))) return false;
+    if (n->is_element() && (static_cast<element*>(n)->flags.layout_bits & LF_BUTTON_HOST)) return false;
     if (n == element_) return true;
   }
   return true;

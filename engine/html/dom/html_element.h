@@ -267,6 +267,10 @@ enum layout_flag : uint32_t {
   // margin box: a change of that box moves the float geometry epoch (see
   // float_box_watch).
   LF_LISTED_FLOAT = 0x8,
+  // A push button is attached (the button family): the text under the
+  // element is no part of the selectable text of an editor around it, so a
+  // button placed in editable content stays a button.
+  LF_BUTTON_HOST = 0x20,
   // The reactor's marks (the first word has no bit left): the element
   // stands for a component use; the reactor made it as a host (it started
   // with the tag OBJECT).
@@ -958,6 +962,11 @@ class element : public node,
   // of INPUT and OPTION, else (unless no_text) as the element's only text.
   virtual bool get_value(view* v, tool::value& out, bool no_text);
   virtual bool set_value(view* v, const tool::value& val, bool no_text);
+  // The "value" attribute typed by "as": "string" the text, "integer",
+  // "float" and "numeric" as get_value reads them; without "as" (or with
+  // "auto") "true" and "false" are booleans, "null" is null, then an
+  // integer, then a number, else the text. False without the attribute.
+  bool get_typed_value_attr(tool::value& out) const;
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
   // An element holds four styles: c_style, the used style layout and

@@ -71,6 +71,28 @@ bool typed_value_attribute(const element* e, tool::value& out) {
 
 }  // namespace
 
+bool element::get_typed_value_attr(tool::value& out) const {
+  const tool::ustring* text = attributes.value_of(symbol_v(ATTR_VALUE));
+  if (!text) return false;
+  const tool::ustring as = attributes.get(symbol_v(ATTR_AS));
+  if (as.length() && !is_word(as, u"auto")) return typed_value_attribute(this, out);
+  // The automatic reading: the words of booleans and null, then an
+  // integer, then a number; any other text stays text.
+  int i = 0;
+  double d = 0;
+  if (is_word(*text, u"true") || is_word(*text, u"false"))
+    out = tool::value(is_word(*text, u"true"));
+  else if (is_word(*text, u"null"))
+    out = tool::value::make_null();
+  else if (whole_number(*text, i))
+    out = tool::value(i);
+  else if (whole_number(*text, d))
+    out = tool::value(d);
+  else
+    out = tool::value(*text);
+  return true;
+}
+
 element* element::init_state_from_attributes() {
   if (flags.bits & EF_STATE_INITIALIZED) return this;
   if (tag.val() == tag::T_OPTION) {

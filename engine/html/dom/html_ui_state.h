@@ -57,6 +57,7 @@ struct ui_state {
   bool is_pressed() const { return low & 0x4000000; }
   bool is_owns_popup() const { return low & 0x10000; }
   bool is_owns_focus() const { return high & 0x1000000; }
+  bool is_empty() const { return low & 0x40000; }
 
   void set_active(bool on) { set_low(0x4, on); }
   void set_focus(bool on) { set_low(0x8, on); }
@@ -68,6 +69,11 @@ struct ui_state {
     set_low(0x40, on);
     if (on) set_low(0x80000000u, false);
   }
+  void set_unchecked(bool on) {
+    set_low(0x80000000u, on);
+    if (on) set_low(0x40, false);
+  }
+  void set_empty(bool on) { set_low(0x40000, on); }
   void set_disabled(bool on) { set_low(0x80, on); }
   void set_popup(bool on) { set_low(0x8000000, on); }
   void set_ready(bool on) { set_low(0x40000000, on); }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
@@ -46,6 +47,9 @@ tool::int_v tab_index_of(element* e) {
     return tool::int_v(int(tool::limit<int64_t>(n, int64_t(INT32_MIN) + 2, INT32_MAX)));
   }
   if (e->state & STATE_FOCUSABLE) return tool::int_v(0);
+  // A behavior that takes the focus makes the element a tab stop.
+  for (const ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (b->is_focusable(e)) return tool::int_v(0);
   return tool::int_v();
 }
 

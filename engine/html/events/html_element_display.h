@@ -19,7 +19,8 @@ bool is_displayed(view* v, element* e);
 bool is_visible_up_to(view* v, element* e, element* stop);
 // The "tabindex" attribute as a number: the signed decimal its text begins
 // with ("12abc" is 12, "abc" and "" are 0), saturated to 32 bits; 0 for a
-// focusable element without one; undefined for any other element.
+// focusable element without one (a behavior that takes the focus makes
+// the element focusable); undefined for any other element.
 tool::int_v tab_index_of(element* e);
 // Text editing takes place in the element: a text INPUT, a TEXTAREA or
 // content-editable content.

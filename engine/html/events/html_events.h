@@ -57,6 +57,8 @@ enum key_state_flag : uint32_t {
   KEY_STATE_SHIFT = 2,
   KEY_STATE_ALT = 4,
   KEY_STATE_COMMAND = 0x10,
+  // The key is one of the keyboard's extended keys (the keypad's Enter).
+  KEY_STATE_EXTENDED = 0x20,
   // Set by the platform layer on input that it synthesised.
   KEY_STATE_PLATFORM = 0x40,
 };
@@ -236,6 +238,9 @@ class event_key : public event {
   // key) is held; the extended-key mark and the input-kind bits are not
   // modifiers.
   bool has_modifiers() const { return (get_flags() & 0x1F) != 0; }
+  // The key state has no bit but the extended-key mark (the keypad's Enter
+  // counts as a plain key); pen or touch input also counts against it.
+  bool no_modifiers() const { return (key_state & ~uint32_t(KEY_STATE_EXTENDED)) == 0; }
 
   uint32_t key_code;
   event_int platform_key_code;

@@ -329,6 +329,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
         drag_detected = 0;
         tool::handle<element> focus_before = focus_element;
         focus_redirected = 0;
+        mouse_down_keeps_focus = false;
         if (popup_window_count() > 0) {
           element* from = find_element_at(pos, true);
           if (!from) from = d;
@@ -349,7 +350,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
         } else {
           handled = send(MOUSE_DOWN);
         }
-        if (focus_redirected.val() == 0 && focus_element.ptr() != focus_before.ptr())
+        if (focus_redirected.val() == 0 && focus_element.ptr() != focus_before.ptr() && !mouse_down_keeps_focus)
           set_focus_element(hover, FOCUS_BY_CLICK, false);
         break;
       }
@@ -475,7 +476,8 @@ bool element::on_mouse(view* v, event_mouse& evt) {
       break;
   }
   const bool answer = v->element_on_mouse(this, evt);
-  if (!answer && evt.code_word == MOUSE_DOWN && here && v->focus_element.ptr() == focus_before.ptr())
+  if (!answer && evt.code_word == MOUSE_DOWN && here && v->focus_element.ptr() == focus_before.ptr() &&
+      !v->mouse_down_keeps_focus)
     v->set_focus_element(this, FOCUS_BY_CLICK, false);
   return answer;
 }

@@ -121,6 +121,10 @@ void element::update_pseudo_elements(view* v, style* s) {
           (*held)->slot = index_outside;
         } else if (!sl.counts) {
           continue;
+        } else {
+          // The owner's new style may come from a state its rules test
+          // (":checked::before"): the pseudo-element resolves its own again.
+          (*held)->reset_style();
         }
         if (sl.counts) ++changes;
       } else if (held && *held && (*held)->tag.val() == sl.tag) {

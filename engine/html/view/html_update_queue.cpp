@@ -388,6 +388,11 @@ void update_queue::pop_element(view* v) {
   }
 }
 
+bool view::restyle_now(element* e) {
+  update_queue* q = get_update_queue();
+  return q && q->restyle_now(this, e);
+}
+
 bool view::is_inside_update() {
   update_queue* q = get_update_queue();
   return q && q->element_stack.size();

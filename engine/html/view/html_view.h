@@ -515,9 +515,10 @@ class view : public iwindow,
   virtual void close_popups_of(element* e) {}
   // Enables or disables the popup window whose element this is, if any.
   virtual void enable_popup_window_of(element* e, bool enable) {}
-  // Restyles the element's subtree now; true when the element had resolved
-  // styles.
-  virtual bool restyle_now(element* e) { return false; }
+  // Restyles the element's subtree now, through the view's update queue;
+  // true when the element had resolved styles. A view without a queue
+  // restyles nothing.
+  virtual bool restyle_now(element* e);
   // Clears "current" on every child of the parent that has it.
   void clear_current_among_children(element* parent);
 
@@ -1192,6 +1193,9 @@ class view : public iwindow,
   tool::int_v focus_redirected;
   // 1 while set_focus_element runs.
   tool::int_v setting_focus;
+  // Set by a behavior during the dispatch of a mouse-down that must leave
+  // the focus where it is (a clickable part); cleared before each one.
+  bool mouse_down_keeps_focus = false;
   // Non-zero while the window is disabled.
   tool::int_v input_disabled;
   // Whether the last key-down with Alt held was handled.
