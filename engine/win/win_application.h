@@ -22,8 +22,10 @@
 #pragma once
 
 #include "engine/html/view/html_application.h"
+#include "engine/tool/tl_com.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
+#include "platform/window/pl_virtual_desktop.h"
 #include "platform/window/pl_window.h"
 
 namespace mswin {
@@ -54,9 +56,15 @@ class application : public html::application {
   tool::handle<gool::image> monitor_snapshot(int index) override;
   // --- virtual desktops (the desktop's workspaces) -------------------------------------------
   // Whether the desktop keeps workspaces (the window manager publishes the
-  // current one); asked again on every call until it does, then true.
+  // current one, pl_virtual_desktop.h), asked again on every call until
+  // the shell gives its manager, then true. The first call that reaches
+  // the shell also registers the receiver of workspace changes
+  // (win_desktop_notifications.h), once for the application's life; the
+  // destructor unregisters it.
   virtual bool enable_virtual_desktops();
-  bool desktops_enabled = false;
+  com::asset<IVirtualDesktopManager> desktop_manager;
+  com::asset<IVirtualDesktopNotificationService> desktop_notification_service;
+  DWORD desktop_notification_cookie = 0;
   // Whether the window is on the current workspace; undefined without
   // workspaces or when the window manager does not tell of the window.
   virtual tool::byte_v is_window_on_current_desktop(window* w);
