@@ -18,6 +18,7 @@
 #include "engine/xdomjs/xidle.h"
 #include "platform/com/pl_com.h"
 #include "platform/kernel/pl_command_line.h"
+#include "platform/mlang/pl_mlang.h"
 
 namespace mswin {
 
@@ -85,6 +86,8 @@ application* app() {
 }
 
 application::application() {
+  // The classes the system would have installed.
+  platform::register_multi_language_class();
   if (dl::EnableMouseInPointer.is_available()) dl::EnableMouseInPointer.get()(TRUE);
   register_standard_behaviors();
   startup_steps& steps = registration_steps();

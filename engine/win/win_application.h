@@ -54,6 +54,18 @@ class application : public html::application {
   bool get_monitor_info(int index, html::monitor_info& out) override;
   int monitor_of_window(html::view* v) override;
   tool::handle<gool::image> monitor_snapshot(int index) override;
+  // --- fonts ------------------------------------------------------------------------------------
+  // Appends the families the multi-language service links to the
+  // character for the language (a BCP 47 name): the character's code-page
+  // set, with the language's ANSI page given priority, stands as the page
+  // whose script is asked for (a set that names no single page gives the
+  // default script), then the proportional families of that script in the
+  // service's order. False when the service cannot be made, the language
+  // has no ANSI page, or a step fails; a zero code point is reported. The
+  // second argument is the back end's and is not read here.
+  virtual bool get_fallback_font_families(tool::slice<char16_t> language, int request, uint32_t char_code,
+                                          tool::array<tool::ustring>& out);
+
   // --- virtual desktops (the desktop's workspaces) -------------------------------------------
   // Whether the desktop keeps workspaces (the window manager publishes the
   // current one, pl_virtual_desktop.h), asked again on every call until

@@ -17,6 +17,7 @@
 #include "engine/win/win_registration.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/kernel/pl_command_line.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -150,6 +151,36 @@ TEST(Application, ArgumentsComeFromTheCommandLineUntilAStart) {
   EXPECT_EQ(args[0], u"a");
   EXPECT_EQ(args[1], u"b");
   platform::set_command_line(nullptr);
+}
+
+// The families the multi-language service links to a character: the
+// code-page set of a character names no single page, so the default
+// script's proportional families answer, after what the list held; a
+// language without an ANSI page, a zero code point (reported) and a code
+// point beyond Unicode answer false.
+TEST(Application, FallbackFamiliesOfACharacter) {
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  auto families = [&](const char16_t* lang, uint32_t cp, tool::array<tool::ustring>& out) {
+    return a->get_fallback_font_families(tool::make_slice(lang), 0, cp, out);
+  };
+  tool::array<tool::ustring> hebrew, russian, none;
+  hebrew.push(tool::ustring(u"kept"));
+  ASSERT_TRUE(families(u"he-IL", 0x5D0, hebrew));
+  ASSERT_GT(hebrew.length(), 1);
+  EXPECT_EQ(hebrew[0], u"kept") << "appended to";
+  EXPECT_LE(hebrew.length(), 65) << "at most 64 families";
+  ASSERT_TRUE(families(u"ru", 0x416, russian));
+  ASSERT_EQ(russian.length() + 1, hebrew.length());
+  for (int i = 0; i < russian.length(); ++i) EXPECT_EQ(russian[i], hebrew[i + 1]);
+  EXPECT_FALSE(families(u"hi", 0x915, none)) << "Hindi has no ANSI page";
+  EXPECT_FALSE(families(u"en", 0x110000, none));
+  {
+    dravin_test::report_recorder reports;
+    EXPECT_FALSE(families(u"en", 0, none));
+    EXPECT_TRUE(reports.only("char_code"));
+  }
+  EXPECT_EQ(none.length(), 0);
 }
 
 // Quit 7 returns 7 after what was posted before it; work that another
