@@ -19,6 +19,7 @@
 #include "platform/com/pl_com.h"
 #include "platform/kernel/pl_command_line.h"
 #include "platform/mlang/pl_mlang.h"
+#include "platform/print/pl_print.h"
 
 namespace mswin {
 
@@ -88,6 +89,7 @@ application* app() {
 application::application() {
   // The classes the system would have installed.
   platform::register_multi_language_class();
+  platform::set_printer_chooser(&choose_printer);
   if (dl::EnableMouseInPointer.is_available()) dl::EnableMouseInPointer.get()(TRUE);
   register_standard_behaviors();
   startup_steps& steps = registration_steps();

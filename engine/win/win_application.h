@@ -25,6 +25,7 @@
 #include "engine/tool/tl_com.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
+#include "engine/win/win_printers.h"
 #include "platform/window/pl_virtual_desktop.h"
 #include "platform/window/pl_window.h"
 
@@ -65,6 +66,19 @@ class application : public html::application {
   // second argument is the back end's and is not read here.
   virtual bool get_fallback_font_families(tool::slice<char16_t> language, int request, uint32_t char_code,
                                           tool::array<tool::ustring>& out);
+
+  // --- printers (win_printers.h) ------------------------------------------------------------
+  // The printers, the default first; empty when the spooler's list cannot
+  // be had.
+  virtual tool::array<printer_info> printers();
+  // A print target (made by the back end, create_print_target) for the
+  // printer whose id is `name`, or, for an empty name, the one the user
+  // picks in the print setup dialog owned by the window (without a window:
+  // the default printer, no dialog): its settings record, name, paper
+  // size, physical page, the page in the printable area's coordinates and
+  // resolution. Empty when the back end makes no target, the dialog is
+  // cancelled or fails, or no such printer (or no context of it) exists.
+  virtual tool::handle<gool::print_target> select_printer(window* w, const tool::ustring& name);
 
   // --- virtual desktops (the desktop's workspaces) -------------------------------------------
   // Whether the desktop keeps workspaces (the window manager publishes the
