@@ -296,4 +296,18 @@ TEST(Application, LoopRunsTheDispatchersWorkOnItsThread) {
   d->drain();  // the closed timer's handle
 }
 
+// Without a display the desktop's shell cannot be made: the workspace
+// services stay off however often they are asked for, and no receiver is
+// registered.
+TEST(Application, NoWorkspaceServicesWithoutADisplay) {
+  platform::set_headless(true);
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(a->enable_virtual_desktops());
+  EXPECT_FALSE(a->desktop_manager);
+  EXPECT_FALSE(a->desktop_notification_service);
+  EXPECT_EQ(a->desktop_notification_cookie, 0u);
+  EXPECT_EQ(platform::desktop_notification_receivers(), 0);
+}
+
 } // namespace
