@@ -2,6 +2,7 @@
 // printer operations), over the spooler's calls of the platform layer.
 #include "engine/win/win_printers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/win/win_application.h"
@@ -113,7 +114,9 @@ tool::handle<gool::print_target> application::select_printer(window* w, const to
       if (p.id == name) {
         t->devmode = p.devmode;
         t->printer_name = p.name;
-        dc = CreateDCW(nullptr, p.name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(p.devmode.head()));
+        DEVMODEW dm{};
+        std::memcpy(&dm, p.devmode.head(), std::min(sizeof dm, size_t(p.devmode.length())));
+        dc = CreateDCW(nullptr, p.name.c_str(), nullptr, &dm);
         break;
       }
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ bool covers(FcPattern* font, const char* language) {
 }
 
 // The families that serve the script, in fontconfig's order of preference.
-std::vector<std::u16string> script_families(SCRIPT_ID sid, DWORD flags) {
+std::vector<std::u16string> list_script_families(SCRIPT_ID sid, DWORD flags) {
   const char* language = script_language(sid);
   const bool want_fixed = (flags & SCRIPTCONTF_FIXED_FONT) || !(flags & SCRIPTCONTF_PROPORTIONAL_FONT);
   const bool want_proportional = (flags & SCRIPTCONTF_PROPORTIONAL_FONT) || !(flags & SCRIPTCONTF_FIXED_FONT);
@@ -145,6 +146,28 @@ std::vector<std::u16string> script_families(SCRIPT_ID sid, DWORD flags) {
   }
   FcFontSetDestroy(set);
   return out;
+}
+
+// The lists made so far, by script and flags: a character no font has asks
+// for them again and again, and sorting every installed font each time
+// costs milliseconds.
+std::mutex family_lock;
+std::map<std::pair<SCRIPT_ID, DWORD>, std::vector<std::u16string>>& family_lists() {
+  static auto* m = new std::map<std::pair<SCRIPT_ID, DWORD>, std::vector<std::u16string>>();
+  return *m;
+}
+
+std::vector<std::u16string> script_families(SCRIPT_ID sid, DWORD flags) {
+  const std::pair<SCRIPT_ID, DWORD> key(sid, flags & (SCRIPTCONTF_FIXED_FONT | SCRIPTCONTF_PROPORTIONAL_FONT));
+  {
+    std::lock_guard<std::mutex> g(family_lock);
+    auto it = family_lists().find(key);
+    if (it != family_lists().end()) return it->second;
+  }
+  std::vector<std::u16string> made = list_script_families(sid, flags);
+  std::lock_guard<std::mutex> g(family_lock);
+  family_lists()[key] = made;
+  return made;
 }
 
 class multi_language final : public IMultiLanguage, public IMLangFontLink2 {

@@ -25,8 +25,9 @@
 //   count is answered alone; else at most *count records are filled.
 //
 // Costs: the iconv converters are opened once per process and used under
-// one lock; a code-page set costs fifteen round trips. The fontconfig list
-// is made afresh on every GetScriptFontInfo call.
+// one lock; a code-page set costs fifteen round trips. A script's list is
+// made from fontconfig once per script and flags and kept for the process
+// (fonts installed later are not seen).
 #pragma once
 
 #include "platform/base/pl_types.h"
