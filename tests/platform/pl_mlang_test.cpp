@@ -152,9 +152,11 @@ TEST_F(FontLink, FamiliesOfAScriptAsFontconfigListsThem) {
     EXPECT_TRUE(hebrew.count(f)) << f;
     EXPECT_TRUE(mono.count(f)) << f << " is listed as fixed-pitch";
   }
-  for (const std::string& f : hebrew)
-    if (f.size() < size_t(MAX_MIMEFACE_NAME))
+  for (const std::string& f : hebrew) {
+    if (f.size() < size_t(MAX_MIMEFACE_NAME)) {
       EXPECT_TRUE(proportional.count(f) || fixed.count(f)) << f << " is missing";
+    }
+  }
   // The default script takes every family.
   EXPECT_GE(families(sidDefault, SCRIPTCONTF_PROPORTIONAL_FONT).size(), proportional.size());
   SCRIPTFONTINFO one[2] = {};
