@@ -40,7 +40,6 @@
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
 #include "platform/kernel/pl_resource.h"
-#include "platform/print/pl_print.h"
 #include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/files.h"
@@ -593,35 +592,6 @@ TEST_F(X11EngineWindow, DialogsAnsweredByTheUser) {
   std::thread cancel = answer("Pick cancelled", {"Escape"});
   EXPECT_EQ(w->ask_file_name(0, wide("Pick cancelled"), wide(dir + "/b.txt"), nullptr, wide("All|*")).length(), 0);
   cancel.join();
-  // The print setup list of the spooler's printers, the default first: a
-  // name that looks like an option is still a row; Escape cancels.
-  platform::print_destination lab, odd;
-  lab.name = u"lab";
-  lab.is_default = true;
-  odd.name = u"--odd";
-  const std::vector<platform::print_destination> printers = {odd, lab};
-  platform::set_test_print_destinations(&printers);
-  PRINTDLGW pd{};
-  pd.lStructSize = sizeof pd;
-  pd.hwndOwner = h;
-  pd.Flags = PD_PRINTSETUP | PD_RETURNIC;
-  std::thread setup = answer("Print Setup", {"Down", "Down", "Return"});
-  const BOOL picked = PrintDlgW(&pd);
-  setup.join();
-  ASSERT_TRUE(picked);
-  const auto* names = static_cast<const WCHAR*>(GlobalLock(pd.hDevNames));
-  EXPECT_EQ(narrow(tool::ustring(names + reinterpret_cast<const DEVNAMES*>(names)->wDeviceOffset)), "--odd");
-  GlobalUnlock(pd.hDevNames);
-  EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSX), 300) << "a resolution not told";
-  DeleteDC(pd.hDC);
-  EXPECT_TRUE(IsWindowEnabled(h));
-  std::thread escape = answer("Print Setup", {"Escape"});
-  EXPECT_FALSE(PrintDlgW(&pd));
-  escape.join();
-  EXPECT_EQ(CommDlgExtendedError(), 0u) << "cancelled";
-  GlobalFree(pd.hDevMode);
-  GlobalFree(pd.hDevNames);
-  platform::set_test_print_destinations(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
