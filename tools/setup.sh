@@ -41,6 +41,8 @@ packages=(
   libicu-dev
   # spell checking (hunspell) and the dictionary its tests use
   libhunspell-dev hunspell-en-us
+  # printers of the platform layer: libcups (loaded at run time; its headers give the types)
+  libcups2-dev
   # sound output of the platform layer (loaded at run time) and its configuration
   libasound2 libasound2-data
   # image codecs; the X display, cursors and user-interface fonts of the platform layer

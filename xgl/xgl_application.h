@@ -72,11 +72,11 @@ class application : public mswin::application {
   // stages. `out` is the last candidate made, also on false.
   bool get_fallback_font(tool::handle<xgl::font>& out, tool::slice<char16_t> families, const xgl::font& base,
                          tool::slice<char16_t> language, int script_class, uint32_t code_point);
-  // The families the system links for the language and script; none here
-  // (fontconfig's own fallback already ran in get_fallback_font).
+  // The families the system links for the language and the character
+  // (mswin::application::get_fallback_font_families).
   virtual bool get_fallback_font_list(tool::slice<char16_t> language, int script_class, uint32_t code_point,
                                       tool::array<tool::ustring>& out) {
-    return false;
+    return code_point && get_fallback_font_families(language, script_class, code_point, out);
   }
   // Every name yields the message font, computed once.
   void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight,

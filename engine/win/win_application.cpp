@@ -8,6 +8,7 @@
 #include "engine/html/behaviors/html_windowed_element.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/win/win_desktop_notifications.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
@@ -17,6 +18,8 @@
 #include "engine/xdomjs/xidle.h"
 #include "platform/com/pl_com.h"
 #include "platform/kernel/pl_command_line.h"
+#include "platform/mlang/pl_mlang.h"
+#include "platform/print/pl_print.h"
 
 namespace mswin {
 
@@ -84,6 +87,9 @@ application* app() {
 }
 
 application::application() {
+  // The classes the system would have installed.
+  platform::register_multi_language_class();
+  platform::set_printer_chooser(&choose_printer);
   if (dl::EnableMouseInPointer.is_available()) dl::EnableMouseInPointer.get()(TRUE);
   register_standard_behaviors();
   startup_steps& steps = registration_steps();
@@ -94,8 +100,13 @@ application::application() {
 }
 
 application::~application() {
-  tool::mutex_guard g(&gool::application_lock);
-  if (the_instance == this) the_instance = nullptr;
+  {
+    tool::mutex_guard g(&gool::application_lock);
+    if (the_instance == this) the_instance = nullptr;
+  }
+  if (desktop_notification_service) desktop_notification_service->Unregister(desktop_notification_cookie);
+  desktop_notification_service.reset();
+  desktop_manager.reset();
 }
 
 void application::before_finalize() {
@@ -129,22 +140,36 @@ void application::post_quit(int code) { PostQuitMessage(code); }
 void application::idle_step() { dvjs::idle_step(); }
 
 bool application::enable_virtual_desktops() {
-  if (!desktops_enabled) desktops_enabled = platform::desktop_has_workspaces();
-  return desktops_enabled;
+  if (desktop_manager) return true;
+  com::asset<IServiceProvider> shell;
+  if (FAILED(CoCreateInstance(CLSID_ImmersiveShell, nullptr, CLSCTX_LOCAL_SERVER, IServiceProvider::iid, shell.out())))
+    return false;
+  shell->QueryService(IVirtualDesktopManager::iid, IVirtualDesktopManager::iid, desktop_manager.out());
+  // The receiver is registered once: a later call made while the manager
+  // is still missing would otherwise add another, and every view would
+  // hear each change once per call.
+  if (!desktop_notification_service &&
+      SUCCEEDED(shell->QueryService(SID_VirtualDesktopNotificationService, IVirtualDesktopNotificationService::iid,
+                                    desktop_notification_service.out()))) {
+    const tool::handle<virtual_desktop_notification_receiver> receiver = new virtual_desktop_notification_receiver;
+    DWORD cookie = 0;
+    if (SUCCEEDED(desktop_notification_service->Register(receiver.ptr(), &cookie)))
+      desktop_notification_cookie = cookie;
+  }
+  return bool(desktop_manager);
 }
 
 tool::byte_v application::is_window_on_current_desktop(window* w) {
-  if (!w || !enable_virtual_desktops()) return tool::byte_v();
-  const int on = platform::on_current_desktop(w->handle());
-  return on < 0 ? tool::byte_v() : tool::byte_v(on ? 1 : 0);
+  BOOL on = FALSE;
+  if (!w || !enable_virtual_desktops() || FAILED(desktop_manager->IsWindowOnCurrentVirtualDesktop(w->handle(), &on)))
+    return tool::byte_v();
+  return tool::byte_v(on ? 1u : 0u);
 }
 
 tool::value application::window_desktop_id(window* w) {
-  if (!w || !enable_virtual_desktops()) return tool::value();
-  const long desktop = platform::window_desktop(w->handle());
-  if (desktop < 0) return tool::value();
-  // A GUID whose first field is the workspace's number, in its text form.
-  const GUID id = {uint32_t(desktop), 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  GUID id{};
+  if (!w || !enable_virtual_desktops() || FAILED(desktop_manager->GetWindowDesktopId(w->handle(), &id)))
+    return tool::value();
   LPOLESTR text = nullptr;
   if (FAILED(StringFromCLSID(id, &text))) return tool::value();
   const tool::ustring s(text);

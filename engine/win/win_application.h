@@ -22,8 +22,11 @@
 #pragma once
 
 #include "engine/html/view/html_application.h"
+#include "engine/tool/tl_com.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
+#include "engine/win/win_printers.h"
+#include "platform/window/pl_virtual_desktop.h"
 #include "platform/window/pl_window.h"
 
 namespace mswin {
@@ -52,11 +55,42 @@ class application : public html::application {
   bool get_monitor_info(int index, html::monitor_info& out) override;
   int monitor_of_window(html::view* v) override;
   tool::handle<gool::image> monitor_snapshot(int index) override;
+  // --- fonts ------------------------------------------------------------------------------------
+  // Appends the families the multi-language service links to the
+  // character for the language (a BCP 47 name): the character's code-page
+  // set, with the language's ANSI page given priority, stands as the page
+  // whose script is asked for (a set that names no single page gives the
+  // default script), then the proportional families of that script in the
+  // service's order. False when the service cannot be made, the language
+  // has no ANSI page, or a step fails; a zero code point is reported. The
+  // second argument is the back end's and is not read here.
+  virtual bool get_fallback_font_families(tool::slice<char16_t> language, int request, uint32_t char_code,
+                                          tool::array<tool::ustring>& out);
+
+  // --- printers (win_printers.h) ------------------------------------------------------------
+  // The printers, the default first; empty when the spooler's list cannot
+  // be had.
+  virtual tool::array<printer_info> printers();
+  // A print target (made by the back end, create_print_target) for the
+  // printer whose id is `name`, or, for an empty name, the one the user
+  // picks in the print setup dialog owned by the window (without a window:
+  // the default printer, no dialog): its settings record, name, paper
+  // size, physical page, the page in the printable area's coordinates and
+  // resolution. Empty when the back end makes no target, the dialog is
+  // cancelled or fails, or no such printer (or no context of it) exists.
+  virtual tool::handle<gool::print_target> select_printer(window* w, const tool::ustring& name);
+
   // --- virtual desktops (the desktop's workspaces) -------------------------------------------
   // Whether the desktop keeps workspaces (the window manager publishes the
-  // current one); asked again on every call until it does, then true.
+  // current one, pl_virtual_desktop.h), asked again on every call until
+  // the shell gives its manager, then true. The first call that reaches
+  // the shell also registers the receiver of workspace changes
+  // (win_desktop_notifications.h), once for the application's life; the
+  // destructor unregisters it.
   virtual bool enable_virtual_desktops();
-  bool desktops_enabled = false;
+  com::asset<IVirtualDesktopManager> desktop_manager;
+  com::asset<IVirtualDesktopNotificationService> desktop_notification_service;
+  DWORD desktop_notification_cookie = 0;
   // Whether the window is on the current workspace; undefined without
   // workspaces or when the window manager does not tell of the window.
   virtual tool::byte_v is_window_on_current_desktop(window* w);

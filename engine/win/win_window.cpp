@@ -23,7 +23,7 @@
 namespace mswin {
 
 ATOM child_class_atom = 0;
-UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0, msg_space_change = 0;
+UINT msg_whois = 0, msg_idle = 0, msg_tray_callback = 0;
 
 namespace {
 
@@ -44,7 +44,6 @@ bool register_child_class(bool on) {
     msg_whois = RegisterWindowMessageW(u"DravinWhois");
     msg_idle = RegisterWindowMessageW(u"DravinIdle");
     msg_tray_callback = RegisterWindowMessageW(u"DravinTrayCallback");
-    msg_space_change = RegisterWindowMessageW(u"DravinSpaceChange");
   }
   // The accent colour follows the desktop's composition settings where the
   // desktop offers them.

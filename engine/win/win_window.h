@@ -57,11 +57,10 @@ tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& c
 
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
-// of the registered messages "DravinWhois", "DravinIdle",
-// "DravinTrayCallback" and "DravinSpaceChange" (taken once with the first
-// registration).
+// of the registered messages "DravinWhois", "DravinIdle" and
+// "DravinTrayCallback" (taken once with the first registration).
 extern ATOM child_class_atom;
-extern UINT msg_whois, msg_idle, msg_tray_callback, msg_space_change;
+extern UINT msg_whois, msg_idle, msg_tray_callback;
 // The answer of an engine window to "DravinWhois".
 constexpr LRESULT WHOIS_ANSWER = 175;
 // Timer ids of every window.
@@ -315,8 +314,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // then with repainting.
   bool move_window(const html::recti& r, bool client) override;
   using dvjs::xview::move_window;
-  // A script subscribing to "spacechange" has the window watch the
-  // desktop's current workspace; a change reaches on_space_change.
+  // A script subscribing to "spacechange" switches the application's
+  // workspace notifications on (application::enable_virtual_desktops); a
+  // change reaches every view's on_space_change.
   void note_subscribed_name(const tool::ustring& name) override;
   bool is_active();
   bool is_window_active() override { return is_active(); }

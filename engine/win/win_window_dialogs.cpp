@@ -16,6 +16,7 @@
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_printers.h"
 #include "engine/win/win_window.h"
 #include "platform/display/pl_display.h"
 
@@ -200,6 +201,36 @@ bool window::ask_folder(const tool::ustring& caption, tool::ustring& path) {
   if (lines.empty()) return false;
   path = tool::ustring(tool::string(lines[0].c_str()));
   return true;
+}
+
+tool::array<tool::string> printer_chooser_arguments(const std::vector<std::u16string>& names) {
+  tool::array<tool::string> args;
+  for (const char* a :
+       {"zenity", "--list", "--title=Print Setup", "--text=Printer", "--column=Printer", "--hide-header", "--"})
+    args.push(tool::string(a));
+  for (const std::u16string& n : names) {
+    const tool::string u = tool::to_utf8(tool::slice<char16_t>(n.data(), uint32_t(n.size())));
+    args.push(u);
+  }
+  return args;
+}
+
+bool choose_printer(HWND owner, const std::vector<std::u16string>& names, int& chosen) {
+  std::string answer;
+  {
+    disabled_owner off(owner);
+    if (!run_dialog(printer_chooser_arguments(names), answer)) return false;
+  }
+  const std::vector<std::string> lines = lines_of(answer);
+  if (lines.empty()) return false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const tool::string u = tool::to_utf8(tool::slice<char16_t>(names[i].data(), uint32_t(names[i].size())));
+    if (lines[0] == std::string(u.c_str(), size_t(u.length()))) {
+      chosen = int(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool window::run_event_loop(int mode, bool& ok) {

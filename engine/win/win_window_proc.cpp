@@ -575,11 +575,6 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     return 0;
   }
   if (m == msg_tray_callback && msg_tray_callback) return w->on_tray_callback(wp, lp, handled);
-  if (m == msg_space_change && msg_space_change) {
-    w->on_space_change();
-    *handled = true;
-    return 0;
-  }
   if (taskbar_created_message.is_defined() && m == UINT(taskbar_created_message.val())) return w->update_tray_icon();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/win/win_application.h"
 #include "engine/win/win_window_controls.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
@@ -359,7 +360,8 @@ tool::byte_v window::is_on_active_space() {
 }
 
 void window::note_subscribed_name(const tool::ustring& name) {
-  if (name == u"spacechange" && handle()) platform::watch_current_desktop(handle());
+  if (name == u"spacechange")
+    if (application* a = mswin::app()) a->enable_virtual_desktops();
 }
 
 bool window::move_window(const html::recti& r, bool client) {

@@ -66,7 +66,7 @@ class xview : public html::view {
   // and so does the window (posted). Answers whether a document took it.
   virtual bool update_media();
   // The current virtual desktop changed: media again, then "spacechange".
-  virtual void on_space_change();
+  void on_space_change() override;
   // The window's resolution changed to `dpi` (pixels per inch): stored,
   // the document re-resolves its styles, then "resolutionchange".
   virtual void on_resolution_change(int dpi);

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -140,8 +141,19 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND window, HDC dc) { return dc == reinterpret_cast<HDC>(&platform::screen_dc_tag) ? 1 : 0; }
 
+namespace {
+std::atomic<const platform::dc_owner*> other_dc_owner{nullptr};
+}  // namespace
+
+void platform::set_dc_owner(const dc_owner* owner) { other_dc_owner = owner; }
+const platform::dc_owner* platform::current_dc_owner() { return other_dc_owner.load(); }
+
 int GetDeviceCaps(HDC dc, int index) {
-  if (dc != reinterpret_cast<HDC>(&platform::screen_dc_tag)) return 0;
+  if (dc != reinterpret_cast<HDC>(&platform::screen_dc_tag)) {
+    const platform::dc_owner* owner = platform::current_dc_owner();
+    int answer = 0;
+    return owner && owner->caps && owner->caps(dc, index, &answer) ? answer : 0;
+  }
   if (index == LOGPIXELSX || index == LOGPIXELSY) return platform::screen_dpi();
   const platform::display_facts f = platform::current_display_facts();
   switch (index) {

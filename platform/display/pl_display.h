@@ -64,8 +64,25 @@ int ReleaseDC(HWND window, HDC dc);
 // LOGPIXELSX and LOGPIXELSY of the screen context: platform::screen_dpi();
 // HORZRES and VERTRES the screen's size in pixels, HORZSIZE and VERTSIZE in
 // millimetres, BITSPIXEL the bits per pixel (pl_display_facts.h);
-// RASTERCAPS 0 (no palettes here). Any other index or context: 0.
+// RASTERCAPS 0 (no palettes here). A context another area made is
+// answered by that area (platform::set_dc_owner). Any other index or
+// context: 0.
 int GetDeviceCaps(HDC dc, int index);
+
+namespace platform {
+
+// The area that makes contexts of its own (a printer's information
+// context): GetDeviceCaps asks it of a context that is not the screen's,
+// and DeleteDC (platform/gdi) of one that is not a memory context. Each
+// answers false for a context it did not make.
+struct dc_owner {
+  bool (*caps)(HDC dc, int index, int* out);
+  bool (*destroy)(HDC dc);
+};
+void set_dc_owner(const dc_owner* owner);
+const dc_owner* current_dc_owner();
+
+}  // namespace platform
 
 // --- system metrics -----------------------------------------------------------------
 constexpr int SM_CXICON = 11;

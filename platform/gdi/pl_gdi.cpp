@@ -164,7 +164,10 @@ HDC CreateCompatibleDC(HDC) {
 
 BOOL DeleteDC(HDC dc) {
   std::lock_guard<std::recursive_mutex> g(lock);
-  if (!known(dc)) return FALSE;
+  if (!known(dc)) {
+    const platform::dc_owner* owner = platform::current_dc_owner();
+    return owner && owner->destroy && owner->destroy(dc) ? TRUE : FALSE;
+  }
   if (dc->selected) --dc->selected->selected;
   bitmaps().erase(dc->stock);
   delete dc->stock;

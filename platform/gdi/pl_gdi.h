@@ -125,6 +125,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bit_count, const void* bits);
 // A memory device context with a 1 x 1 monochrome bitmap selected.
 HDC CreateCompatibleDC(HDC dc);
+// Ends a memory device context, or one another area made
+// (platform::set_dc_owner); FALSE for any other handle.
 BOOL DeleteDC(HDC dc);
 // Selects a bitmap into a memory device context; returns the one it
 // replaces, null when either handle is unknown.

@@ -585,10 +585,8 @@ long window_desktop(HWND window);
 // Whether the desktop keeps workspaces: the root window carries
 // _NET_CURRENT_DESKTOP. False without a display.
 bool desktop_has_workspaces();
-// From now on the window is posted the registered message
-// "DravinSpaceChange" whenever the desktop's current workspace changes
-// (_NET_CURRENT_DESKTOP); false without a display or for an unknown window.
-bool watch_current_desktop(HWND window);
+// Changes of the current workspace reach the receivers of the
+// virtual-desktop notification service (pl_virtual_desktop.h).
 
 // Asks the window manager to move the top-level window with the pointer
 // (_NET_WM_MOVERESIZE, as a press on its caption would): false without a

@@ -198,29 +198,11 @@ void set_owner_hints(Display* d, window_rec* w) {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
-namespace {
-
-// Windows that hear when the desktop's current workspace changes, and the
-// message they hear it by ("DravinSpaceChange").
-std::vector<HWND>& desktop_watchers() {
-  static std::vector<HWND> list;
-  return list;
-}
-
-}  // namespace
-
 bool desktop_change_event(XEvent& e) {
   if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display) ||
       e.xproperty.atom != reg().net_current_desktop)
     return false;
-  const UINT message = RegisterWindowMessageW(u"DravinSpaceChange");
-  std::vector<HWND> live;
-  for (HWND h : desktop_watchers())
-    if (find(h)) {
-      live.push_back(h);
-      PostMessageW(h, message, 0, 0);
-    }
-  desktop_watchers() = live;
+  tell_current_desktop_changed();
   return true;
 }
 
@@ -247,21 +229,6 @@ bool cardinal_property(Display* d, ::Window win, Atom prop, long& out) {
 }
 
 }  // namespace
-
-bool watch_current_desktop(HWND window) {
-  rec_ref w = find(window);
-  Display* d = display_for_windows();
-  if (!w || !d) return false;
-  intern_atoms(d);
-  for (HWND h : desktop_watchers())
-    if (h == window) return true;
-  desktop_watchers().push_back(window);
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, DefaultRootWindow(d), &a);
-  XSelectInput(d, DefaultRootWindow(d), a.your_event_mask | PropertyChangeMask);
-  XFlush(d);
-  return true;
-}
 
 bool begin_window_move(HWND window) {
   rec_ref w = find(window);

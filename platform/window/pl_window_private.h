@@ -267,9 +267,11 @@ void set_x_title(Display* d, window_rec* w);
 // process id as _NET_WM_PID beside the host's name as WM_CLIENT_MACHINE,
 // which give the id its meaning (EWMH).
 void set_owner_hints(Display* d, window_rec* w);
-// A change of the desktop's current workspace, told to the windows that
-// watch it; true when the event was that change.
+// A change of the desktop's current workspace, told to the receivers of
+// the notification service (tell_current_desktop_changed, in
+// pl_virtual_desktop.cpp); true when the event was that change.
 bool desktop_change_event(XEvent& e);
+void tell_current_desktop_changed();
 
 // --- input method (pl_window_ime.cpp) ---------------------------------------------------------
 // Makes the window's input context when it wants one and this thread reads

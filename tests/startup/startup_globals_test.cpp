@@ -42,7 +42,7 @@ std::vector<proxy_row> all_proxies() {
       ROW(GetFinalPathNameByHandleW, u"kernel32.dll", "GetFinalPathNameByHandleW", false),
       // the windowing and graphics layers'
       ROW(EnableMouseInPointer, u"user32.dll", "EnableMouseInPointer", false),
-      ROW(EnumPrintersW, u"winspool.drv", "EnumPrintersW", false),
+      ROW(EnumPrintersW, u"winspool.drv", "EnumPrintersW", true),
       ROW(AdjustWindowRectExForDpi, u"user32.dll", "AdjustWindowRectExForDpi", false),
       ROW(GetCurrentInputMessageSource, u"user32.dll", "GetCurrentInputMessageSource", false),
       ROW(GetDpiForMonitor, u"shcore.dll", "GetDpiForMonitor", true),

@@ -17,6 +17,8 @@
 #include "engine/win/win_registration.h"
 #include "engine/xdomjs/xjs_runtime.h"
 #include "platform/kernel/pl_command_line.h"
+#include "platform/print/pl_print.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -34,7 +36,15 @@ template <int... I> void install_recorders(std::integer_sequence<int, I...>) {
   ((mswin::standard_registrations[I].init = &record_init<I>), ...);
 }
 
-class test_application : public mswin::application {};
+// A back end that prints when asked to: its targets print nothing.
+struct test_target : gool::print_target {
+  bool print(const tool::ustring&, const gool::page_painter&) override { return false; }
+};
+class test_application : public mswin::application {
+ public:
+  void create_print_target(tool::handle<gool::print_target>& out) override { out = prints ? new test_target : nullptr; }
+  bool prints = false;
+};
 
 int vector_calls = 0, direct2d_calls = 0;
 mswin::application* vector_factory() {
@@ -152,6 +162,89 @@ TEST(Application, ArgumentsComeFromTheCommandLineUntilAStart) {
   platform::set_command_line(nullptr);
 }
 
+// The families the multi-language service links to a character: the
+// code-page set of a character names no single page, so the default
+// script's proportional families answer, after what the list held; a
+// language without an ANSI page, a zero code point (reported) and a code
+// point beyond Unicode answer false.
+TEST(Application, FallbackFamiliesOfACharacter) {
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  auto families = [&](const char16_t* lang, uint32_t cp, tool::array<tool::ustring>& out) {
+    return a->get_fallback_font_families(tool::make_slice(lang), 0, cp, out);
+  };
+  tool::array<tool::ustring> hebrew, russian, none;
+  hebrew.push(tool::ustring(u"kept"));
+  ASSERT_TRUE(families(u"he-IL", 0x5D0, hebrew));
+  ASSERT_GT(hebrew.length(), 1);
+  EXPECT_EQ(hebrew[0], u"kept") << "appended to";
+  EXPECT_LE(hebrew.length(), 65) << "at most 64 families";
+  ASSERT_TRUE(families(u"ru", 0x416, russian));
+  ASSERT_EQ(russian.length() + 1, hebrew.length());
+  for (int i = 0; i < russian.length(); ++i) EXPECT_EQ(russian[i], hebrew[i + 1]);
+  EXPECT_FALSE(families(u"hi", 0x915, none)) << "Hindi has no ANSI page";
+  EXPECT_FALSE(families(u"en", 0x110000, none));
+  {
+    dravin_test::report_recorder reports;
+    EXPECT_FALSE(families(u"en", 0, none));
+    EXPECT_TRUE(reports.only("char_code"));
+  }
+  EXPECT_EQ(none.length(), 0);
+}
+
+// The printers come default first, whatever the spooler's order; a target
+// is made for a printer by id or, without a name and a window, for the
+// default printer, with its page from the printer's context (A4 at 300
+// dpi, 50 dots of margin); none without a back-end target or for an
+// unknown id.
+TEST(Application, PrintersAndPrintTargets) {
+  auto* a = static_cast<test_application*>(mswin::app());
+  ASSERT_NE(a, nullptr);
+  platform::print_destination office, lab;
+  office.name = u"office";
+  office.shared = true;
+  office.comment = u"Second floor";
+  office.media = "na_letter_8.5x11in";
+  lab.name = u"lab";
+  lab.is_default = true;
+  lab.media = "iso_a4_210x297mm";
+  lab.dpi_x = lab.dpi_y = 300;
+  lab.margin_left = lab.margin_top = lab.margin_right = lab.margin_bottom = 423;
+  const std::vector<platform::print_destination> list = {office, lab};
+  platform::set_test_print_destinations(&list);
+
+  const tool::array<mswin::printer_info> printers = a->printers();
+  ASSERT_EQ(printers.length(), 2);
+  EXPECT_EQ(printers[0].name, u"lab");
+  EXPECT_EQ(printers[0].is_default.val(), 1u);
+  EXPECT_EQ(printers[0].share_name, u"");
+  EXPECT_EQ(printers[1].id, u"office");
+  EXPECT_EQ(printers[1].share_name, u"office");
+  EXPECT_EQ(printers[1].comment, u"Second floor");
+  EXPECT_EQ(printers[1].is_default.val(), 0u);
+  EXPECT_EQ(size_t(printers[1].devmode.length()), sizeof(DEVMODEW));
+
+  EXPECT_FALSE(a->select_printer(nullptr, tool::ustring(u"lab"))) << "the back end makes no target";
+  a->prints = true;
+  for (const char16_t* name : {u"lab", u""}) {
+    const tool::handle<gool::print_target> t = a->select_printer(nullptr, tool::ustring(name));
+    ASSERT_TRUE(t) << "by id and as the default";
+    EXPECT_EQ(t->printer_name, u"lab");
+    EXPECT_EQ(t->paper_size, gool::geom::size_t<int>(2100, 2970));
+    EXPECT_EQ(t->page_size, gool::geom::size_t<int>(2480, 3508));
+    EXPECT_EQ(t->page_rect, gool::geom::rect_t<int>(-50, -50, 2430, 3458));
+    EXPECT_EQ(t->dpi, gool::geom::size_t<int>(300, 300));
+    EXPECT_EQ(size_t(t->devmode.length()), sizeof(DEVMODEW));
+  }
+  EXPECT_FALSE(a->select_printer(nullptr, tool::ustring(u"nobody")));
+  const std::vector<platform::print_destination> none;
+  platform::set_test_print_destinations(&none);
+  EXPECT_EQ(a->printers().length(), 0);
+  EXPECT_FALSE(a->select_printer(nullptr, tool::ustring()));
+  a->prints = false;
+  platform::set_test_print_destinations(nullptr);
+}
+
 // Quit 7 returns 7 after what was posted before it; work that another
 // thread hands to the dispatcher and a timer of the dispatcher's loop run on
 // the loop's thread; the script jobs run in the idle step.
@@ -201,6 +294,20 @@ TEST(Application, LoopRunsTheDispatchersWorkOnItsThread) {
   JS_FreeValue(js, ran);
   JS_FreeContext(js);
   d->drain();  // the closed timer's handle
+}
+
+// Without a display the desktop's shell cannot be made: the workspace
+// services stay off however often they are asked for, and no receiver is
+// registered.
+TEST(Application, NoWorkspaceServicesWithoutADisplay) {
+  platform::set_headless(true);
+  mswin::application* a = mswin::app();
+  ASSERT_NE(a, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(a->enable_virtual_desktops());
+  EXPECT_FALSE(a->desktop_manager);
+  EXPECT_FALSE(a->desktop_notification_service);
+  EXPECT_EQ(a->desktop_notification_cookie, 0u);
+  EXPECT_EQ(platform::desktop_notification_receivers(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/html/behaviors/html_window_frame_ctl.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_globals.h"
+#include "engine/win/win_printers.h"
 #include "engine/win/win_registry_key.h"
 #include "engine/win/win_window.h"
 #include "engine/win/win_window_controls.h"
@@ -296,6 +297,17 @@ TEST(WindowDialogs, FileDialogArguments) {
     for (const tool::string& a : got) args.emplace_back(a.c_str());
     EXPECT_EQ(args, r.want);
   }
+}
+
+// The print setup list: the printers as rows after "--", so a name that
+// looks like an option ("--odd") stays a row; no shell meets the names.
+TEST(WindowDialogs, PrinterChooserArguments) {
+  std::vector<std::string> args;
+  for (const tool::string& a : mswin::printer_chooser_arguments({u"lab", u"--odd", u"$(x) \u00fc"}))
+    args.emplace_back(a.c_str());
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"zenity", "--list", "--title=Print Setup", "--text=Printer", "--column=Printer",
+                                      "--hide-header", "--", "lab", "--odd", "$(x) \xc3\xbc"}));
 }
 
 // The loop's modes without input: one step of an empty queue goes on, a

@@ -22,6 +22,7 @@
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_window.h"
+#include "platform/window/pl_virtual_desktop.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_window.h"
 #include "tests/support/window_loop.h"
@@ -343,6 +344,17 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
   };
   set_desktop(DefaultRootWindow(own), "_NET_CURRENT_DESKTOP", 0);
   EXPECT_TRUE(dravin_test::pump_until([&] { return js("spaces") == "1"; })) << "the workspace changed";
+  // Another subscription asks for the workspace services again: the
+  // receiver stays the one registered first, so the next change reaches
+  // each handler once.
+  js("Window.this.on('spacechange', () => spaces += 10); 0");
+  EXPECT_EQ(platform::desktop_notification_receivers(), 1);
+  set_desktop(DefaultRootWindow(own), "_NET_CURRENT_DESKTOP", 1);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return js("spaces") == "12"; }));
+  pump_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(js("spaces"), "12") << "each handler heard the change once";
+  set_desktop(DefaultRootWindow(own), "_NET_CURRENT_DESKTOP", 0);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return js("spaces") == "23"; }));
   set_desktop(platform::x_window(h), "_NET_WM_DESKTOP", 1);
   EXPECT_EQ(js("String(Window.this.isOnActiveSpace)"), "false");
   set_desktop(platform::x_window(h), "_NET_WM_DESKTOP", 0);

@@ -14,8 +14,30 @@ namespace html::clipboard {
 
 namespace {
 
-// A selection with both ends valid and apart covers something.
-bool covers_something(const selection_ctx* sel) { return sel && !sel->is_empty(); }
+// What a copy takes of the selection: a block of table cells, a stretch
+// of the document (a text range, or one element selected as a unit), or
+// nothing (no selection, a bare caret, a drop position being shown).
+enum class copied { nothing, range, cells };
+
+copied what_is_copied(view* v, selection_ctx* sel) {
+  if (!sel) return copied::nothing;
+  switch (sel->update_kind(v)) {
+    case SELECTION_CELLS: return copied::cells;
+    case SELECTION_TEXT:
+    case SELECTION_ELEMENT: return sel->is_empty() ? copied::nothing : copied::range;
+    default: return copied::nothing;
+  }
+}
+
+// The selected cells with the table that holds them, for the cell writers.
+cells_input cells_of(view* v, selection_ctx* sel, ostream& os) {
+  cells_input in;
+  in.v = v;
+  in.os = &os;
+  in.holder = sel->table.ptr();
+  in.cells = tool::slice<tool::handle<element>>(sel->selected.head(), sel->selected.size());
+  return in;
+}
 
 // The element the selection belongs to: its owner while that lives, else
 // the element holding the start of its range.
@@ -36,10 +58,19 @@ void payload_of(const ostream_8& os, const document* d, tool::array<uint8_t>& ou
 
 void html_of_selection(view* v, selection_ctx* sel, tool::array<uint8_t>& out) {
   out.clear();
-  if (!covers_something(sel)) return;
+  const copied what = what_is_copied(v, sel);
+  if (what == copied::nothing) return;
+  ostream_8 os;
+  if (what == copied::cells) {
+    // The cells' table is held by the writer while it runs.
+    const tool::handle<element> table = sel->table.ptr();
+    if (!table || !sel->selected.size()) return;
+    emit_cells_html(cells_of(v, sel, os));
+    payload_of(os, table->get_document(), out);
+    return;
+  }
   element* container = container_of(sel);
   if (!container) return;
-  ostream_8 os;
   emit_range_html(os, sel->start(), sel->end(), container);
   payload_of(os, sel->start().node->get_document(), out);
 }
@@ -57,7 +88,12 @@ void html_of_range(view* v, const bookmark& start, const bookmark& end, tool::ar
 
 void text_of_selection(view* v, selection_ctx* sel, tool::array<char16_t>& out) {
   ostream_w os;
-  if (covers_something(sel)) emit_range_text(v, os, sel->start(), sel->end());
+  // The text of anything but a cell block is that of the range between
+  // the ends, whatever the kind.
+  if (what_is_copied(v, sel) == copied::cells)
+    emit_cells_text(cells_of(v, sel, os));
+  else if (sel && !sel->is_empty())
+    emit_range_text(v, os, sel->start(), sel->end());
   out.clear();
   out.swap(os.units);
 }

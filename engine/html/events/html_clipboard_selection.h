@@ -10,6 +10,15 @@
 // covered part is marked for the payload (html_range_writers.h). A
 // selection that covers nothing gives empty text and no payload.
 //
+// What is copied follows the selection's kind (selection_ctx::update_kind,
+// which these functions ask and which therefore also refreshes the
+// elements' "selected" marks): a block of table cells copies as a table of
+// those cells, one row per run of cells of one row, and as the text of each
+// cell in turn, with the cells' document as the source; a text range or an
+// element selected as a unit copies as the range; a bare caret or a
+// selection hidden by a drop position gives no payload (the text is still
+// that of the range between the ends).
+//
 // Preconditions: the tree does not change while a function runs. Costs:
 // one walk of the range per call (put_selection walks it twice, once for
 // the text and once for the markup). UI thread only: put_selection opens

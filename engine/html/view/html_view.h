@@ -730,6 +730,9 @@ class view : public iwindow,
   // Whether the window is on the desktop's current workspace; undefined
   // when nobody can tell.
   virtual tool::byte_v is_on_active_space() { return tool::byte_v(); }
+  // The desktop's current workspace changed; the view itself does nothing
+  // (a script window tells its scripts).
+  virtual void on_space_change() {}
   // 0 stops asking for attention, 1 asks for it, 2 insists.
   virtual bool request_attention(int kind) { return false; }
   // The notification-area icon: shown or updated (a window has one),

@@ -159,6 +159,52 @@ TEST_F(ClipboardSelection, PayloadOfARange) {
   EXPECT_EQ(none.length(), 0);
 }
 
+// A drag across table cells selects a block of them: the payload is a
+// table of those cells only, one row per table row, and the text is each
+// cell's in turn. A drop position shown over the selection leaves the
+// markup out but not the text of the range.
+TEST_F(ClipboardSelection, CellBlockCopiesAsATableOfItsCells) {
+  tool::handle<html::document> grid = dravin_test::parse(
+      "<table><tbody id=tb><tr><td id=c00>a</td><td id=c01>b</td><td id=c02>c</td></tr>"
+      "<tr><td id=c10>d</td><td id=c11>e</td><td id=c12>f</td></tr>"
+      "<tr><td id=c20>g</td><td id=c21>h</td><td id=c22>i</td></tr></tbody></table>",
+      v, "file:///docs/grid.htm");
+  grid->set_view(v);
+  auto cell = [&](const char* id) {
+    return bookmark(grid->find_by_id(tool::ustring(tool::string(id)))->children[0], 0, false);
+  };
+  tool::handle<html::selection_ctx> s = select(cell("c12"), cell("c01"), nullptr);
+  ASSERT_EQ(s->update_kind(v), html::SELECTION_CELLS);
+  tool::array<uint8_t> payload;
+  clip::html_of_selection(v, s, payload);
+  std::string url;
+  EXPECT_EQ(document_of(payload, &url),
+            "<html><table><!--StartFragment--><tr><td id=\"c01\">b</td><td id=\"c02\">c</td></tr>"
+            "<tr><td id=\"c11\">e</td><td id=\"c12\">f</td></tr><!--EndFragment--></table></html>");
+  EXPECT_EQ(url, "file:///docs/grid.htm");
+  tool::array<char16_t> text;
+  clip::text_of_selection(v, s, text);
+  // Each cell's text ends its line here (the sheet gives cells no table
+  // display); d, between the ends in the document, is not in the block.
+  EXPECT_EQ(u8(tool::slice<char16_t>(text)), "b\r\nc\r\ne\r\nf\r\n");
+
+  clip::put_selection(v, s);
+  tool::array<uint8_t> fragment;
+  tool::string source;
+  ASSERT_TRUE(clip::get_html_fragment(fragment, source));
+  EXPECT_EQ(str(fragment),
+            "<tr><td id=\"c01\">b</td><td id=\"c02\">c</td></tr>"
+            "<tr><td id=\"c11\">e</td><td id=\"c12\">f</td></tr>");
+
+  s->drop_pos = cell("c00");
+  payload.push(1);
+  clip::html_of_selection(v, s, payload);
+  EXPECT_EQ(payload.length(), 0) << "a selection hidden by a drop position gives no markup";
+  clip::text_of_selection(v, s, text);
+  EXPECT_NE(u8(tool::slice<char16_t>(text)), "") << "the text is still that of the range";
+  grid->set_view(nullptr);
+}
+
 // Both formats go on the clipboard; an empty selection places its empty
 // text and no payload, wiping what was there.
 TEST_F(ClipboardSelection, PutSelection) {
