@@ -270,7 +270,7 @@ enum layout_flag : uint32_t {
   // A push button is attached (the button family): the text under the
   // element is no part of the selectable text of an editor around it, so a
   // button placed in editable content stays a button.
-  LF_BUTTON_HOST = 0x20,
+  LF_BUTTON_HOST = 0x40,
   // The reactor's marks (the first word has no bit left): the element
   // stands for a component use; the reactor made it as a host (it started
   // with the tag OBJECT).
@@ -282,6 +282,24 @@ enum layout_flag : uint32_t {
   LF_CONTENT_MODE_MASK = 0xC000000,
   LF_CONTENT_MODE_SHIFT = 26,
 };
+
+// Every bit of the second word has one meaning: two concepts sharing a bit
+// would each see the other's marks.
+constexpr bool layout_flags_are_disjoint() {
+  constexpr uint32_t bits[] = {LF_MARKER_PLACED, LF_SHADE_PLACED,      LF_NO_CONTENT_DRAWING,
+                               LF_NOT_EMPTY,     LF_EMPTY,             LF_CHILDREN_BY_POSITION,
+                               LF_CHANGE_NOTICES_SUPPRESSED,           LF_PERCENT_WIDTH_BASE,
+                               LF_PERCENT_HEIGHT_BASE,                 LF_FLOAT_CHAIN,
+                               LF_VIEW_RELEASED, LF_LISTED_FLOAT,      LF_BUTTON_HOST,
+                               LF_COMPONENT_HOST, LF_REACTOR_HOST,     LF_CONTENT_MODE_MASK};
+  uint32_t seen = 0;
+  for (uint32_t b : bits) {
+    if (seen & b) return false;
+    seen |= b;
+  }
+  return true;
+}
+static_assert(layout_flags_are_disjoint(), "two layout flags share a bit");
 
 // What a hit test looks for: the mode of element::find_element_at, handed
 // unchanged to every box, float and stacking context it asks.
