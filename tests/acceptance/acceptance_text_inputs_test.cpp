@@ -1,8 +1,9 @@
 // The text inputs as a person uses them: dvapp shows a page with an input,
 // a text area and a long text area under a private X server; typing,
 // CONTROL+Z, copying to and pasting from the desktop's clipboard (xclip)
-// change the values the page writes to its folder, and the wheel scrolls
-// the long text area.
+// change the values the page writes to its folder, a double click and a
+// drag select what CONTROL+C then copies, and the wheel scrolls the long
+// text area.
 #include <chrono>
 #include <thread>
 
@@ -34,6 +35,17 @@ class TextInputs : public ::testing::Test {
     }
     return got;
   }
+  // What the desktop's clipboard holds once it holds `want`, or after a
+  // few seconds.
+  std::string clipboard(const std::string& want) {
+    std::string clip;
+    for (int i = 0; i < 50 && clip != want; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      clip.clear();
+      dravin_test::program_output("xclip -o -selection clipboard", clip);
+    }
+    return clip;
+  }
   std::string folder;
 };
 
@@ -58,15 +70,24 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
   EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecond\"\n"), "inp=\"hello world\"\nta=\"abc\\nsecond\"\n");
 
   if (!dravin_test::find_program("xclip").empty()) {
+    // The text area's first line reads "abc": a double click on it selects
+    // the word, a drag over "ec" of "second" those two characters.
+    // Each selection is shown (the window settles) before it is copied.
+    const rgb_picture typed = app.settled_picture();
+    app.double_click(20, 58);
+    dravin_test::write_png(dravin_test::output_path("text_inputs_double_click.png"), app.changed_picture(typed));
+    app.key("ctrl+c");
+    EXPECT_EQ(clipboard("abc\n"), "abc\n") << "the word and the line break after it";
+    const rgb_picture word = app.settled_picture();
+    app.drag(23, 77, 40, 77);
+    dravin_test::write_png(dravin_test::output_path("text_inputs_dragged.png"), app.changed_picture(word));
+    app.key("ctrl+c");
+    EXPECT_EQ(clipboard("ec"), "ec");
+
     app.click(100, 22);
     app.key("ctrl+a");
     app.key("ctrl+c");
-    std::string clip;
-    for (int i = 0; i < 50 && clip != "hello world"; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      dravin_test::program_output("xclip -o -selection clipboard", clip);
-    }
-    EXPECT_EQ(clip, "hello world");
+    EXPECT_EQ(clipboard("hello world"), "hello world");
     // xclip owns the clipboard while it runs in the foreground.
     dravin_test::child owner;
     ASSERT_TRUE(owner.start({"xclip", "-quiet", "-i", "-selection", "clipboard"}));

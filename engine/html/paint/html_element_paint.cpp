@@ -320,17 +320,20 @@ void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_fl
   const style& s = used_style_of(v, this);
   const bool taken = (animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
-  if (!taken && !((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at))) {
-    if (overflow_visible(s)) {
-      draw_content(v, gx, at, flag);
-    } else {
-      const gool::graphics::layer_guard clip(gx, border_box(*ldata, at));
-      draw_content(v, gx, at, flag);
-    }
-  }
+  if (!taken) draw_own_content(v, gx, at, flag);
   // The element's own scrollbars lie over its content, inside its border.
   if (ldata->sb().internals) paint_scrollbars(v, gx, at);
   if (!overflow_visible(s)) draw_border(v, gx, at);
+}
+
+void element::draw_own_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  if ((flags.bits & EF_PAINTS_CONTENT) && v && v->paint_content_hook(gx, this, at)) return;
+  if (overflow_visible(used_style_of(v, this))) {
+    draw_content(v, gx, at, flag);
+  } else {
+    const gool::graphics::layer_guard clip(gx, border_box(*ldata, at));
+    draw_content(v, gx, at, flag);
+  }
 }
 
 void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {

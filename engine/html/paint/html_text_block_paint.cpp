@@ -59,9 +59,8 @@ bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_mar
 }
 
 void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
-  text_selection_marks marks;
   selection_ctx* sel = v ? v->current_selection() : nullptr;
-  if (sel && selection_marks(v, sel, marks)) {
+  if (sel) {
     draw_selection(v, gx, at, sel);
     return;
   }
@@ -78,6 +77,13 @@ void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t
   if (!flow) return;
   text_selection_marks marks;
   draw_text_flow(v, this, *flow, gx, content_origin(v, at), selection_marks(v, sel, marks) ? &marks : nullptr);
+  // The caret over the text: the drop position while something is dragged
+  // over the editor, else the caret, when it stands in this block. Only an
+  // editor that shows a caret keeps a caret state; it knows the caret's
+  // geometry and whether it shows now.
+  if (!sel || sel->caret_state.is_undefined()) return;
+  const bookmark& shown = sel->drop_pos.valid() ? sel->drop_pos : sel->caret;
+  if (shown.valid() && shown.node->is_inside(this, true)) sel->draw_caret(v, gx, at);
 }
 
 } // namespace html

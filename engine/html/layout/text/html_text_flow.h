@@ -56,6 +56,15 @@ struct caret_metrics {
   bool at_element = false;
   // 0 from the flow; 1 from the element-wide caret geometry.
   int32_t source = 0;
+
+  // The caret bar: `width` pixels wide (the view's pixel scale) from the
+  // caret's leading edge x1, rounded to the nearest pixel, over the
+  // rectangle's band (the glyph band, or the line at an element).
+  gool::geom::rect_t<int> bar_rect(float width = 1.0f) const {
+    const int x = int(x1 + 0.5f);
+    const int w = width < 1.0f ? 1 : int(width);
+    return gool::geom::rect_t<int>(x, top, x + w, bottom > top ? bottom : top + 1);
+  }
 };
 
 namespace tflow {
