@@ -6,6 +6,7 @@
 // decorated text, transformed boxes and text in an @font-face family, the
 // standard tags with their default styles, pre-formatted text with tabs).
 #include "tests/acceptance/acceptance_harness.h"
+#include "tests/support/files.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -50,5 +51,61 @@ INSTANTIATE_TEST_SUITE_P(
                       page_case{"tests/acceptance/pages", "standard_blocks.htm", "standard_blocks"},
                                            page_case{"tests/acceptance/pages", "pre_tabs.htm", "pre_tabs"}),
     [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
+
+// Documentation pages written elsewhere (tests/acceptance/pages/docs, with
+// their licence), which leave the root font to the reader. The root font
+// differs by design: the engine's is the desktop's interface font (the
+// master sheet's "html" rule), the browser's 16 pixels of serif. The
+// browser is shown the same page with that one rule put first, so the
+// comparison sees what the page's own styles, tables, lists and
+// pre-formatted text make of it. The goal is 8 % of differing pixels;
+// each page holds the share it reaches now, with the known differences:
+// - a block is never narrower than its widest unbreakable content here
+//   (the used-width rule's minimum), so a long pre-formatted line widens
+//   the page's body, and a 100 % table and the headings with it, where
+//   the browser lets the line overflow;
+// - glyphs stand at whole pixels here and at fractions there, which moves
+//   a line break now and then in long paragraphs.
+struct document_case {
+  const char* folder;  // below tests/acceptance/pages/docs
+  const char* page;
+  const char* name;
+  double max_share;  // of the smoothed pixels that may differ
+};
+
+class DocumentationPage : public ::testing::TestWithParam<document_case> {};
+
+TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
+  if (!dravin_test::acceptance_display::get().ok())
+    GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+  const document_case& c = GetParam();
+  const std::string folder = dravin_test::copy_to_temp(
+      dravin_test::source_path(std::string("tests/acceptance/pages/docs/") + c.folder), c.name);
+  dravin_test::dvapp_run app(folder);
+  ASSERT_TRUE(app.start(c.page));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  const dravin_test::rgb_picture got = app.settled_picture();
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(app.closes_cleanly());
+
+  // The browser's copy: the engine's root font rule ahead of the page's.
+  const std::string page = folder + "/" + c.page;
+  std::string text = dravin_test::read_text_file(page);
+  const size_t head = text.find("<head>");
+  ASSERT_NE(head, std::string::npos);
+  text.insert(head + 6, "<style>html{font-family:system-ui,sans-serif;font-size:10pt;line-height:1.2}</style>");
+  const std::string browser_page = folder + "/browser-" + c.page;
+  ASSERT_TRUE(dravin_test::write_text_file(browser_page, text));
+  std::string missing;
+  const dravin_test::rgb_picture browser = dravin_test::browser_picture(browser_page, got.width, got.height, &missing);
+  if (!browser.ok()) GTEST_SKIP() << missing;
+  EXPECT_TRUE(
+      dravin_test::matches_browser(got, browser, c.name, dravin_test::picture_tolerance{32, c.max_share, true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentationPage,
+                         ::testing::Values(document_case{"xslt", "libxslttutorial.html", "xslt_tutorial", 0.09},
+                                           document_case{"valgrind", "manual-core.html", "valgrind_core", 0.19}),
+                         [](const ::testing::TestParamInfo<document_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -379,9 +379,9 @@ rgb_picture without_scrollbar_strip(const rgb_picture& p) {
 }  // namespace
 
 ::testing::AssertionResult matches_browser(const rgb_picture& got_whole, const rgb_picture& browser_whole,
-                                           const std::string& name) {
+                                           const std::string& name, const picture_tolerance& tolerance) {
   const rgb_picture got = without_scrollbar_strip(got_whole), browser = without_scrollbar_strip(browser_whole);
-  const picture_difference d = compare_pictures(got, browser, browser_peer);
+  const picture_difference d = compare_pictures(got, browser, tolerance);
   std::printf("%s: %s from the browser's picture\n", name.c_str(), d.describe().c_str());
   // DRAVIN_KEEP_PICTURES=1 leaves the pictures of a passing comparison as
   // well, to be looked at.

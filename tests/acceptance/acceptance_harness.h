@@ -136,6 +136,7 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
 // Compares with a picture of the browser, leaving the pictures in the
 // build tree when they do not match (and also when they do, under
 // DRAVIN_KEEP_PICTURES=1).
-::testing::AssertionResult matches_browser(const rgb_picture& got, const rgb_picture& browser, const std::string& name);
+::testing::AssertionResult matches_browser(const rgb_picture& got, const rgb_picture& browser, const std::string& name,
+                                           const picture_tolerance& tolerance = browser_peer);
 
 }  // namespace dravin_test

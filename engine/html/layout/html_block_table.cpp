@@ -323,4 +323,13 @@ element* block_table::find_element_at(view* v, gool::geom::point_t<int> at, hit_
   return element::find_element_at(v, at, mode, flag);
 }
 
+bookmark block_table::position_at(view* v, gool::geom::point_t<int> at, bool exact) {
+  const gool::geom::rect_t<int> r = place_rect(v, SPACE_OWN);
+  if (r.width() > 2) {
+    if (at.x <= r.left()) at.x = r.left() + 1;
+    if (at.x >= r.right()) at.x = r.right() - 1;
+  }
+  return block::position_at(v, at, exact);
+}
+
 }  // namespace html

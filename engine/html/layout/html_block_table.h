@@ -116,6 +116,10 @@ class block_table : public block_vertical {
   // caller's flag (a section's loose search reaches a cell from the
   // spacing).
   element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
+  // The caret position for a point, its x first held one pixel inside the
+  // table's box, so that a point beside the table reaches the cell of its
+  // row nearest to it.
+  bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) override;
 
   // The table's record, or null while the element holds another one.
   layout_data* table_data() const;

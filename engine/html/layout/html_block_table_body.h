@@ -162,6 +162,10 @@ class block_table_body : public block {
   // strict mode a cell under the point (else the row under it), in loose
   // mode the cell nearest to it as the header says.
   element* find_child_at(view* v, gool::geom::point_t<int> at, hit_mode mode, bool strict);
+  // The caret position for a point of the section's box: the loose search's
+  // cell (from the spacing too) answers through its nearest block-level
+  // element; with no cell the block's own search does.
+  bookmark position_at(view* v, gool::geom::point_t<int> at, bool exact) override;
   // The first row whose bottom (by the running maximum of the bottoms)
   // is not above y; 0 when none is.
   int first_visible_row(int y) const;

@@ -51,7 +51,7 @@ int cell_content(int w, int pad_a, int pad_b, int border_a, int border_b, bool c
 // The steps after a new height: positioned descendants, scrollbars, and
 // the size notification.
 void after_height(view* v, element* e) {
-  if (e->ldata->zctx_has_items()) e->ldata->zctx().place_positioned_of(v, e);
+  if (e->ldata->zctx_has_items() && e->ldata->zctx().place_positioned_of(v, e)) e->on_extent_changed(v);
   if (used_style_of(v, e).layout().may_scroll() || e->ldata->sb().has_external_scrollbars()) e->update_scrollbars(v);
   if (!(e->ldata->notified_dim == e->ldata->layout_dim)) element::notify_size_change(v, e);
 }

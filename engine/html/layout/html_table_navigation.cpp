@@ -135,6 +135,18 @@ element* block_table_body::find_element_at(view* v, point at, hit_mode mode, hit
   return inside ? this : nullptr;
 }
 
+bookmark block_table_body::position_at(view* v, point at, bool exact) {
+  if (ldata && ldata.ptr() != null_layout_data())
+    if (element* hit = find_child_at(v, at + content_scroll_offset(), HIT_ANY, false))
+      for (element* x = hit; x && x != this; x = x->layout_parent())
+        if (x->is_block_level(v)) {
+          const bookmark b = x->position_at(v, at - x->offset_in_ancestor(v, this), exact);
+          if (b.valid()) return b;
+          break;
+        }
+  return block::position_at(v, at, exact);
+}
+
 // --- navigation -------------------------------------------------------------------------------
 
 int block_table_body::row_count() const {

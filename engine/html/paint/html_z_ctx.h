@@ -87,8 +87,13 @@ struct z_ctx {
   // (element::place_positioned), a popup item keeps its static place.
   void update(view* v, element* owner);
   // Re-places the items now: the owner's height pass calls it once the
-  // owner's size is known.
-  void place_positioned_of(view* v, element* owner) { update(v, owner); }
+  // owner's size is known. True when the items' bounds moved, which
+  // changes the extent the owner's content takes.
+  bool place_positioned_of(view* v, element* owner) {
+    const gool::geom::rect_t<int> was = list ? list->bounds : gool::geom::rect_t<int>();
+    update(v, owner);
+    return list && !(list->bounds == was);
+  }
   // One round of update: drops the items that left, then places the
   // others; items registered meanwhile clear `updated`.
   void update_once(view* v, element* owner);

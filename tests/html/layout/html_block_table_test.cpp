@@ -4,6 +4,7 @@
 // placed grid, and the drawing of the visible rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/fixed_shaper.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 
@@ -364,7 +366,9 @@ TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
                 "</tbody></table>");
   EXPECT_EQ(table("t").cols[0].min.val(), 60);
   for (const html::table_row& r : body("b")->body_data()->rows)
-    if (r.row && !html::block_table_body::is_row_skipped(v, r)) EXPECT_EQ(r.height, 20);
+    if (r.row && !html::block_table_body::is_row_skipped(v, r)) {
+      EXPECT_EQ(r.height, 20);
+    }
   EXPECT_EQ(at("z").h, 20);
   // The flow asks for it as well.
   load(css, "<table id=t style='flow:table-fixed'><tbody id=b>" + rows + "</tbody></table>");
@@ -555,6 +559,46 @@ TEST_F(TableHitTest, Navigation) {
   EXPECT_EQ(range.start, 110);
   EXPECT_FALSE(b->column_x_range(v, 2, range));
   EXPECT_EQ(b->item_at(1, 1), el("D"));
+}
+
+// A caret position for a point anywhere over the table lands in a cell's
+// text: beside the table on the nearest cell of the row, in the spacing
+// on the left cell, below the rows in the last row.
+TEST_F(TableTest, CaretPositionsFromPointsLandInCells) {
+  const dravin_test::fixed_analyzer_scope shaper;  // 10 pixels a character
+  load(
+      "table{border-spacing:10px;padding:0;margin-left:50px} tbody{border-spacing:inherit} "
+      "td{padding:0;width:100px;height:20px}",
+      "<table id=t><tbody id=b><tr><td id=A>alpha</td><td id=B>beta</td></tr>"
+      "<tr><td id=C>gamma</td><td id=D>delta</td></tr></tbody></table>");
+  struct row {
+    const char* why;
+    const char* asked;
+    point at;  // in the asked element's own coordinates
+    const char* cell;
+    int pos;
+    bool after;
+  };
+  const row rows[] = {
+      {"left of the table, first row", "t", {-40, 15}, "A", 0, false},
+      {"right of the table, second row", "t", {400, 45}, "D", 4, true},
+      {"in the spacing between two cells: the left one", "b", {105, 5}, "A", 4, true},
+      {"below the last row", "b", {5, 400}, "C", 0, false},
+      {"on a cell", "b", {156, 35}, "D", 4, true},
+      {"left of the table, second row", "t", {-40, 45}, "C", 0, false},
+      {"right of the table, first row", "t", {400, 5}, "B", 3, true},
+      {"in the spacing left of the first column", "b", {-5, 35}, "C", 0, false},
+  };
+  for (const row& r : rows) {
+    const html::bookmark b = el(r.asked)->position_at(v, r.at, false);
+    EXPECT_TRUE(b.valid()) << r.why;
+    if (!b.valid()) continue;
+    bool inside = false;
+    for (const html::node* n = b.node.ptr(); n && !inside; n = n->parent_element()) inside = n == el(r.cell);
+    EXPECT_TRUE(inside) << r.why;
+    EXPECT_EQ(b.pos.val(), r.pos) << r.why;
+    EXPECT_EQ(b.after, r.after) << r.why;
+  }
 }
 
 TEST_F(TableTest, TheFirstRowReachingAPointFollowsTheTallestSpan) {
@@ -772,6 +816,22 @@ TEST_F(TableTest, TheSectionHandsRemeasuringToItsTable) {
   ASSERT_EQ(queued.size(), 1);
   EXPECT_EQ(queued[0].e.ptr(), t);
   EXPECT_EQ(queued[0].kind, html::UPDATE_RESIZE);
+}
+
+// Placing a section's positioned cells where they were not before changes
+// the section's extent, which queues its table; placing them again where
+// they stand queues nothing.
+TEST_F(TableTest, PositionedCellsThatMoveQueueTheTable) {
+  load(plain,
+       "<table id=t><tbody id=b style=\"position:relative;z-index:0\"><tr><td id=c "
+       "style=\"position:relative;top:4px\">x</td></tr></tbody></table>");
+  const auto first = v->take_updates();
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                          [&](const auto& u) { return u.e.ptr() == el("t") && u.kind == html::UPDATE_RESIZE; }));
+  html::element* b = el("b");
+  ASSERT_TRUE(b->ldata->zctx_has_items());
+  EXPECT_FALSE(b->ldata->zctx().place_positioned_of(v, b));
+  EXPECT_EQ(v->take_updates().size(), 0);
 }
 
 }  // namespace

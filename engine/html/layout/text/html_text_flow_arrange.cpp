@@ -55,7 +55,11 @@ text_metrics measure_text(view* v, element* el, const style& s, const gool::font
     m.ascent = int(g / 2 + cap);
     m.descent = int(g / 2);
   } else if (lh.is_defined() && lh.unit != unit_type::keyword) {
-    const int h = pixels(v, el, lh, gool::geom::size_t<int>(0, m.ascent + m.descent)).height();
+    // A percentage (a unitless number is stored as one) is of the font
+    // size, as for the text inputs' lines: of the font's natural height
+    // it would make "1.2" a sixth taller than the size asks.
+    const int size = font ? int(font->size + 0.5f) : m.ascent + m.descent;
+    const int h = pixels(v, el, lh, gool::geom::size_t<int>(0, size)).height();
     m.ascent += (h - m.ascent - m.descent) / 2;
     m.descent = h - m.ascent;
   }

@@ -186,18 +186,21 @@ TEST(TextFlowArrange, LineBoxes) {
     int baseline, height;
     const char* why;
     bool fallback = false;  // the run's characters were found in a taller font
+    bool tall = false;      // the style's font is 20 pixels high at size 16
   } rows[] = {
       {"", "", 13, 16, "the font's ascent and descent"},
       {"", "", 13, 16, "the style's font, not the run's fallback font", true},
       {"2", "", 22, 32, "line-height 2 on a 16-pixel font with cap height 12: 22 and 10"},
       {"30px", "", 20, 30, "a length: the extra shared above and below"},
+      {"150%", "", 17, 24, "a percentage is of the font size, not of the font's height", false, true},
       {"", "2px", 11, 16, "a baseline shift raises the band"},
   };
   for (const row& r : rows) {
     text_flow_fixture t(100);
+    if (r.tall) t.style().font = new dravin_test::fixed_font(16, 15, 5);
     if (*r.line_height) {
       html::length_v l;
-      if (std::string(r.line_height).find("px") == std::string::npos)
+      if (std::string(r.line_height).find_first_of("x%") == std::string::npos)
         l.set_number(double(std::stoi(r.line_height)));
       else
         l = dravin_test::len(r.line_height);
