@@ -309,11 +309,10 @@ int main(int argc, char** argv) {
     std::printf("memory: empty text area %ld KiB, with the text %ld KiB: %.1f bytes a character (bound 50, %.2f)\n",
                 empty_kb, full_kb, double(full_kb - empty_kb) * 1024.0 / chars,
                 double(full_kb - empty_kb) * 1024.0 / chars / 50.0);
+    // Each key waits for its own repaint, so that none is still queued
+    // when the size is read.
     const long before = rss_kb(s.pid());
-    for (int i = 0; i < 1000; ++i) {
-      s.key(XK_b);
-      if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
+    for (int i = 0; i < 1000; ++i) s.timed_key(XK_b);
     s.quiet(std::chrono::milliseconds(500));
     const long after = rss_kb(s.pid());
     std::printf("memory: 1,000 more keystrokes grew it by %ld KiB (%.1f bytes a keystroke)\n", after - before,
