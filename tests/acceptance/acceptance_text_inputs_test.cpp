@@ -1,9 +1,9 @@
 // The text inputs as a person uses them: dvapp shows a page with an input,
 // a text area and a long text area under a private X server; typing,
 // CONTROL+Z, copying to and pasting from the desktop's clipboard (xclip)
-// change the values the page writes to its folder, a double click and a
-// drag select what CONTROL+C then copies, and the wheel scrolls the long
-// text area.
+// change the values the page writes to its folder, the wheel scrolls the
+// long text area, and a double click or a drag selects what a key then
+// types over.
 #include <chrono>
 #include <thread>
 
@@ -46,6 +46,32 @@ class TextInputs : public ::testing::Test {
     }
     return clip;
   }
+  // Types "abc", ENTER and "second" into the text area, selects the
+  // first line's "abc" by a double click or "ec" of "second" by a drag,
+  // looks at it (the window settles), then types over it; `value` is the
+  // text area's value then, as the page's JSON writes it.
+  void select_and_type(bool drag, const std::string& typed_over, const std::string& value,
+                       const std::string& picture) {
+    dvapp_run app(folder);
+    ASSERT_TRUE(app.start("text_inputs.htm"));
+    ASSERT_TRUE(app.wait_shown()) << app.errors();
+    ASSERT_TRUE(app.wait_caption("text inputs: ready")) << app.caption() << app.errors();
+    app.click(100, 100);
+    app.type("abc");
+    app.key("Return");
+    app.type("second");
+    ASSERT_EQ(wait_state("inp=\"\"\nta=\"abc\\nsecond\"\n"), "inp=\"\"\nta=\"abc\\nsecond\"\n");
+    const rgb_picture typed = app.settled_picture();
+    if (drag)
+      app.drag(23, 77, 40, 77);
+    else
+      app.double_click(20, 58);
+    dravin_test::write_png(dravin_test::output_path(picture), app.changed_picture(typed));
+    app.type(typed_over);
+    const std::string want = "inp=\"\"\nta=\"" + value + "\"\n";
+    EXPECT_EQ(wait_state(want), want);
+    EXPECT_TRUE(app.closes_cleanly());
+  }
   std::string folder;
 };
 
@@ -70,20 +96,6 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
   EXPECT_EQ(wait_state("inp=\"hello world\"\nta=\"abc\\nsecond\"\n"), "inp=\"hello world\"\nta=\"abc\\nsecond\"\n");
 
   if (!dravin_test::find_program("xclip").empty()) {
-    // The text area's first line reads "abc": a double click on it selects
-    // the word, a drag over "ec" of "second" those two characters.
-    // Each selection is shown (the window settles) before it is copied.
-    const rgb_picture typed = app.settled_picture();
-    app.double_click(20, 58);
-    dravin_test::write_png(dravin_test::output_path("text_inputs_double_click.png"), app.changed_picture(typed));
-    app.key("ctrl+c");
-    EXPECT_EQ(clipboard("abc\n"), "abc\n") << "the word and the line break after it";
-    const rgb_picture word = app.settled_picture();
-    app.drag(23, 77, 40, 77);
-    dravin_test::write_png(dravin_test::output_path("text_inputs_dragged.png"), app.changed_picture(word));
-    app.key("ctrl+c");
-    EXPECT_EQ(clipboard("ec"), "ec");
-
     app.click(100, 22);
     app.key("ctrl+a");
     app.key("ctrl+c");
@@ -108,6 +120,19 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
   const rgb_picture wheeled = app.changed_picture(top);
   EXPECT_TRUE(wheeled.ok() && wheeled.rgb != top.rgb);
   EXPECT_TRUE(app.closes_cleanly());
+}
+
+
+// Selecting with the mouse: a double click takes the word under the
+// pointer (with what separates it from the next one), a drag the
+// characters it passes over; a key typed then replaces the selection, so
+// the value the page writes shows what was selected.
+TEST_F(TextInputs, DoubleClickSelectsTheWord) {
+  select_and_type(false, "X", "Xsecond", "text_inputs_double_click.png");
+}
+
+TEST_F(TextInputs, DragSelectsTheCharactersPassedOver) {
+  select_and_type(true, "X", "abc\\nsXond", "text_inputs_dragged.png");
 }
 
 }  // namespace
