@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "benchmarks/support/bm_process.h"
 
 namespace {
 
@@ -54,21 +54,6 @@ const char* const page =
     "</style></head><body><div class='bar'>A simple page</div>"
     "<div class='block'><p>Blocks, text, borders and backgrounds.</p><p>Second line.</p></div>"
     "<div class='block'><p>Another block.</p></div></body></html>";
-
-pid_t spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
 
 long status_kb(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -192,17 +177,6 @@ template <class F> result watch(pid_t pid, F done, std::chrono::seconds limit) {
   return r;
 }
 
-std::string find_program(const char* name) {
-  std::string path = getenv("PATH") ? getenv("PATH") : "";
-  std::stringstream ss(path);
-  std::string dir;
-  while (std::getline(ss, dir, ':')) {
-    const std::string p = dir + "/" + name;
-    if (access(p.c_str(), X_OK) == 0) return p;
-  }
-  return std::string();
-}
-
 } // namespace
 
 int main() {
@@ -211,12 +185,12 @@ int main() {
   const std::string page_path = dir + "/page.htm";
   std::ofstream(page_path) << page;
 
-  const std::string xvfb = find_program("Xvfb");
+  const std::string xvfb = dravin_bench::find_program("Xvfb");
   if (xvfb.empty()) {
     std::printf("bm_host_startup: Xvfb is not installed\n");
     return 1;
   }
-  const pid_t server = spawn({xvfb, ":77", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  const pid_t server = dravin_bench::spawn_quiet({xvfb, ":77", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
   Display* dpy = nullptr;
   for (int i = 0; i < 200 && !(dpy = XOpenDisplay(":77")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   if (!dpy) {
@@ -230,7 +204,7 @@ int main() {
   {
     // The reader lets go of its shared memory before the display closes.
     screen_reader screen(dpy);
-    const pid_t dv = spawn({DVAPP_PATH, page_path});
+    const pid_t dv = dravin_bench::spawn_quiet({DVAPP_PATH, page_path});
     mine = watch(dv, [&] {
       XImage* img = screen.read();
       if (!shows_colour(img, block_colour)) return false;
@@ -242,8 +216,8 @@ int main() {
               mine.ok ? "" : " (the page never showed)");
   if (mine.ok) std::printf("dvapp: the screen at the first paint is %s\n", frame_path.c_str());
 
-  std::string chromium = find_program("chromium");
-  if (chromium.empty()) chromium = find_program("chromium-browser");
+  std::string chromium = dravin_bench::find_program("chromium");
+  if (chromium.empty()) chromium = dravin_bench::find_program("chromium-browser");
   if (chromium.empty()) {
     std::printf("chromium: not installed, no ratio\n");
   } else {
@@ -252,7 +226,7 @@ int main() {
                                   "--window-size=800,600"};
     if (geteuid() == 0) args.push_back("--no-sandbox");
     args.push_back("file://" + page_path);
-    const pid_t peer = spawn(args);
+    const pid_t peer = dravin_bench::spawn_quiet(args);
     struct stat st {};
     const result theirs = watch(peer, [&] { return ::stat(shot.c_str(), &st) == 0; }, std::chrono::seconds(60));
     std::printf("chromium: screenshot %.1f ms, peak memory %ld KiB%s\n", theirs.ms, theirs.peak_kb,

@@ -99,6 +99,10 @@ window::~window() {
 }
 
 void window::on_attach(uintptr_t h) {
+  // Whatever class made the window (a frame's class has no double clicks
+  // of its own), a window that shows a view reports double clicks.
+  const HWND hw = reinterpret_cast<HWND>(h);
+  SetClassLongW(hw, GCL_STYLE, LONG(GetClassLongW(hw, GCL_STYLE) | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
   is_child = (uintptr_t(GetWindowLongPtrW(reinterpret_cast<HWND>(h), GWL_STYLE)) & WS_CHILD) != 0;
   dvjs::xview::on_attach(h);
 }

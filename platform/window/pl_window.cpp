@@ -226,6 +226,22 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR name, WNDCLASSEXW* out) {
   return FALSE;
 }
 
+DWORD GetClassLongW(HWND h, int index) {
+  rec_ref w = find(h);
+  if (!w || !w->cls || index != GCL_STYLE) return 0;
+  std::lock_guard<std::mutex> g(reg().lock);
+  return w->cls->cls.style;
+}
+
+DWORD SetClassLongW(HWND h, int index, LONG value) {
+  rec_ref w = find(h);
+  if (!w || !w->cls || index != GCL_STYLE) return 0;
+  std::lock_guard<std::mutex> g(reg().lock);
+  const DWORD was = w->cls->cls.style;
+  w->cls->cls.style = UINT(value);
+  return was;
+}
+
 // --- windows -----------------------------------------------------------------------------------------
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, void* menu, HINSTANCE instance, void* param) {

@@ -219,6 +219,12 @@ constexpr int WH_MSGFILTER = -1;
 ATOM RegisterClassExW(const WNDCLASSEXW* cls);
 BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out);
+// The class word of a window's class; GCL_STYLE is the only index kept
+// (others, and unknown windows, answer 0 and set nothing). Setting it
+// answers the previous value and changes every window of the class.
+constexpr int GCL_STYLE = -26;
+DWORD GetClassLongW(HWND window, int index);
+DWORD SetClassLongW(HWND window, int index, LONG value);
 
 // --- windows --------------------------------------------------------------------------------------
 // Creates a window of a registered class: WM_NCCREATE (FALSE aborts),

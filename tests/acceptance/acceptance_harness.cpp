@@ -237,6 +237,21 @@ void dvapp_run::click(int x, int y) {
   run_program({xdotool(), "click", "1"});
 }
 
+void dvapp_run::double_click(int x, int y) {
+  move_pointer(x, y);
+  run_program({xdotool(), "click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+void dvapp_run::drag(int x1, int y1, int x2, int y2) {
+  move_pointer(x1, y1);
+  run_program({xdotool(), "mousedown", "1"});
+  pause_ms(50);
+  move_pointer((x1 + x2) / 2, (y1 + y2) / 2);
+  move_pointer(x2, y2);
+  run_program({xdotool(), "mouseup", "1"});
+  pause_ms(50);
+}
+
 void dvapp_run::click_with(int x, int y, const std::string& keys) {
   move_pointer(x, y);
   run_program({xdotool(), "keydown", keys, "click", "1", "keyup", keys});

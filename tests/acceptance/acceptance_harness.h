@@ -84,6 +84,11 @@ class dvapp_run {
 
   // Input through xdotool, at a point of the window's client area.
   void click(int x, int y);
+  // Two clicks of the first button close enough for a double click.
+  void double_click(int x, int y);
+  // Presses the first button at one point, moves to the other through
+  // their middle, and releases it there.
+  void drag(int x1, int y1, int x2, int y2);
   // A click with keys held ("ctrl", "shift", "ctrl+shift").
   void click_with(int x, int y, const std::string& keys);
   void type(const std::string& text);

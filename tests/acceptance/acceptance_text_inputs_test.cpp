@@ -1,8 +1,9 @@
 // The text inputs as a person uses them: dvapp shows a page with an input,
 // a text area and a long text area under a private X server; typing,
 // CONTROL+Z, copying to and pasting from the desktop's clipboard (xclip)
-// change the values the page writes to its folder, and the wheel scrolls
-// the long text area.
+// change the values the page writes to its folder, the wheel scrolls the
+// long text area, and a double click or a drag selects what a key then
+// types over.
 #include <chrono>
 #include <thread>
 
@@ -34,6 +35,43 @@ class TextInputs : public ::testing::Test {
     }
     return got;
   }
+  // What the desktop's clipboard holds once it holds `want`, or after a
+  // few seconds.
+  std::string clipboard(const std::string& want) {
+    std::string clip;
+    for (int i = 0; i < 50 && clip != want; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      clip.clear();
+      dravin_test::program_output("xclip -o -selection clipboard", clip);
+    }
+    return clip;
+  }
+  // Types "abc", ENTER and "second" into the text area, selects the
+  // first line's "abc" by a double click or "ec" of "second" by a drag,
+  // looks at it (the window settles), then types over it; `value` is the
+  // text area's value then, as the page's JSON writes it.
+  void select_and_type(bool drag, const std::string& typed_over, const std::string& value,
+                       const std::string& picture) {
+    dvapp_run app(folder);
+    ASSERT_TRUE(app.start("text_inputs.htm"));
+    ASSERT_TRUE(app.wait_shown()) << app.errors();
+    ASSERT_TRUE(app.wait_caption("text inputs: ready")) << app.caption() << app.errors();
+    app.click(100, 100);
+    app.type("abc");
+    app.key("Return");
+    app.type("second");
+    ASSERT_EQ(wait_state("inp=\"\"\nta=\"abc\\nsecond\"\n"), "inp=\"\"\nta=\"abc\\nsecond\"\n");
+    const rgb_picture typed = app.settled_picture();
+    if (drag)
+      app.drag(23, 77, 40, 77);
+    else
+      app.double_click(20, 58);
+    dravin_test::write_png(dravin_test::output_path(picture), app.changed_picture(typed));
+    app.type(typed_over);
+    const std::string want = "inp=\"\"\nta=\"" + value + "\"\n";
+    EXPECT_EQ(wait_state(want), want);
+    EXPECT_TRUE(app.closes_cleanly());
+  }
   std::string folder;
 };
 
@@ -61,12 +99,7 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
     app.click(100, 22);
     app.key("ctrl+a");
     app.key("ctrl+c");
-    std::string clip;
-    for (int i = 0; i < 50 && clip != "hello world"; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      dravin_test::program_output("xclip -o -selection clipboard", clip);
-    }
-    EXPECT_EQ(clip, "hello world");
+    EXPECT_EQ(clipboard("hello world"), "hello world");
     // xclip owns the clipboard while it runs in the foreground.
     dravin_test::child owner;
     ASSERT_TRUE(owner.start({"xclip", "-quiet", "-i", "-selection", "clipboard"}));
@@ -87,6 +120,19 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
   const rgb_picture wheeled = app.changed_picture(top);
   EXPECT_TRUE(wheeled.ok() && wheeled.rgb != top.rgb);
   EXPECT_TRUE(app.closes_cleanly());
+}
+
+
+// Selecting with the mouse: a double click takes the word under the
+// pointer (with what separates it from the next one), a drag the
+// characters it passes over; a key typed then replaces the selection, so
+// the value the page writes shows what was selected.
+TEST_F(TextInputs, DoubleClickSelectsTheWord) {
+  select_and_type(false, "X", "Xsecond", "text_inputs_double_click.png");
+}
+
+TEST_F(TextInputs, DragSelectsTheCharactersPassedOver) {
+  select_and_type(true, "X", "abc\\nsXond", "text_inputs_dragged.png");
 }
 
 }  // namespace

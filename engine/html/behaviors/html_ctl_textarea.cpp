@@ -147,11 +147,25 @@ tool::array<char16_t>& textarea_ctl::content_buffer(view& v, element* e) {
   return static_cast<html::text*>(e->children[0].ptr())->chars;
 }
 
+// A box sized by its content is measured again through the view's update
+// queue; any other keeps its size, so its text is laid out again at once,
+// in place: the caret's geometry is then current for the scrolling and
+// the caret placement that follow the edit.
 void textarea_ctl::on_content_changed(view& v, element* e) {
   if (!e) return;
-  e->drop_layout(&v);
+  const style& s = used_style_of(&v, e);
+  auto by_content = [](const length_v& l) { return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT); };
+  if (by_content(s.width) || by_content(s.min_width) || by_content(s.max_width) || by_content(s.height) ||
+      by_content(s.min_height) || by_content(s.max_height) || !e->is_text_block() || !e->has_valid_layout()) {
+    e->drop_layout(&v);
+    e->ensure_layout(&v);
+    v.add_to_update(e, UPDATE_RESIZE);
+  } else {
+    v.refresh(e, false);
+    static_cast<text_block*>(e)->drop_content_layout(&v);
+    e->remeasure(&v, false);
+  }
   e->ensure_layout(&v);
-  v.add_to_update(e, UPDATE_RESIZE);
   v.refresh(e, false);
 }
 
@@ -181,6 +195,9 @@ bool textarea_ctl::attach(view& v, element* e) {
   if (!e->is_text_block()) return false;
   element_ = e;
   set_owner(e);
+  // Hidden until the focus comes; the painter asks an editor with a caret
+  // state to draw its caret.
+  caret_state = 0;
   update_empty_state(v, e);
   schedule_spellcheck(v);
   return true;
@@ -346,14 +363,19 @@ bool textarea_ctl::draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<i
 }
 
 bool textarea_ctl::draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
-  // The element paints its own text; the painter reads the selection
-  // through get_selection_ctx.
-  return false;
+  // The element paints its own text; while there is a caret or a selection
+  // to show, it does so with this selection installed in the view, so that
+  // the text painting marks the selection and asks draw_caret.
+  if (!v || !e || e != element_) return false;
+  if (selection_ctx::is_empty() && !drop_pos.valid() && !caret_visible(*v, e)) return false;
+  const tool::auto_state<tool::handle<selection_ctx>> installed(v->selection, this);
+  e->draw_default_content(v, gx, at, DRAW_IN_FLOW);
+  return true;
 }
 
 bool textarea_ctl::get_caret_rect(view& v, element* e, gool::geom::rect_t<int>& out) {
   if (!e || !caret.valid()) return false;
-  const gool::geom::rect_t<int> r = e->caret_rect(&v, caret);
+  const gool::geom::rect_t<int> r = e->caret_bar_rect(&v, caret);
   if (r.empty()) return false;
   out = r;
   return true;
@@ -450,10 +472,12 @@ void textarea_ctl::scroll_caret_into_view(view& v) {
   gool::geom::rect_t<int> c;
   if (!get_caret_rect(v, element_, c)) return;
   if (c.p1.x > c.p2.x) std::swap(c.p1.x, c.p2.x);
+  // The caret's bar and the client box are both in the element's
+  // coordinates, the bar already moved by the current scroll position.
   scroll_geometry g;
   element_->get_scroll_geometry(&v, g);
+  const gool::geom::rect_t<int> seen = element_->client_rect(&v);
   gool::geom::point_t<int> pos = g.pos;
-  const gool::geom::rect_t<int> seen(pos.x, pos.y, pos.x + g.client.x, pos.y + g.client.y);
   if (c.p1.x < seen.p1.x)
     pos.x += c.p1.x - seen.p1.x - 1;
   else if (c.p2.x > seen.p2.x)
@@ -1183,7 +1207,9 @@ bool textarea_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
 // Pointer input needs the text layout's hit test, which answers no position
 // where the layout keeps none: the control then keeps the caret.
 bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
-  if (!element_ || e != element_) return false;
+  // Acting in one phase only, as for keys: a press handled on the way
+  // down and again on the way up would place the caret twice.
+  if (!element_ || e != element_ || evt.is_sinking()) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   const bool main_button = (evt.button_state & MAIN_BUTTON) != 0;
   const bool shift = evt.key_state & KEY_STATE_SHIFT;
@@ -1204,6 +1230,7 @@ bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       refresh(v);
       v.set_focus_element(e, FOCUS_BY_CLICK, false);
       v.set_capture(e);
+      captured = true;
       drag_candidate = in_selection(at) ? 1 : 0;
       if (!drag_candidate.val() && at.valid()) place_caret(v, at, shift);
       return true;
@@ -1214,8 +1241,12 @@ bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       if (const bookmark at = hit(); at.valid()) place_caret(v, at, true);
       return true;
     case MOUSE_UP: {
+      // The view gives up the capture before it sends the release, so the
+      // control remembers that the press captured the pointer for it.
       element* cap = v.get_capture();
-      if (!cap || !(cap == e || cap->is_inside(e, false))) return false;
+      const bool ours = captured || (cap && (cap == e || cap->is_inside(e, false)));
+      captured = false;
+      if (!ours) return false;
       refresh(v);
       v.set_capture(nullptr);
       if (drag_candidate.is_defined() && drag_candidate.val())
@@ -1234,11 +1265,17 @@ bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       if (!main_button) return false;
       refresh(v);
       v.set_focus_element(e, FOCUS_BY_CLICK, false);
+      if (const bookmark at = hit(); at.valid()) place_caret(v, at, false);
       if (code == MOUSE_TCLICK || (evt.key_state & KEY_STATE_CONTROL)) {
         move_caret(v, MOVE_LINE_START, false);
         move_caret(v, MOVE_LINE_END, true);
       } else {
-        move_caret(v, MOVE_PREV_WORD, false);
+        // The word under the pointer: back to its start unless the caret
+        // stands there already, then on to the next word's start.
+        const tool::slice<char16_t> t = text_chars();
+        const int i = index_of(caret);
+        const bool at_word_start = i < int(t.length) && is_word_char(t[i]) && (i == 0 || !is_word_char(t[i - 1]));
+        if (!at_word_start) move_caret(v, MOVE_PREV_WORD, false);
         move_caret(v, MOVE_NEXT_WORD, true);
       }
       return true;

@@ -213,6 +213,9 @@ class textarea_ctl : public ctl, public selection_ctx {
 
   element* element_ = nullptr;
   tool::byte_v drag_candidate;
+  // A left-button press captured the pointer for the control and its
+  // release has not come yet.
+  bool captured = false;
   tool::handle<e_state> undo_top;
   tool::handle<e_state> redo_top;
   bool empty = false;

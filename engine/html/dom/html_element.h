@@ -940,6 +940,10 @@ class element : public node,
   // The caret rectangle of a position, in the element's coordinates; empty
   // without a layout.
   virtual gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) { return gool::geom::rect_t<int>(); }
+  // The bar an editor draws as the caret of a position (one pixel wide, at
+  // the caret's leading edge), in the element's coordinates; empty without
+  // a layout.
+  virtual gool::geom::rect_t<int> caret_bar_rect(view* v, const bookmark& bm) { return gool::geom::rect_t<int>(); }
   // The element's origin in its document, its scroll offset, and the height
   // of its content.
   // The origin is where the element lies in its view, its ancestors'
@@ -1030,6 +1034,13 @@ class element : public node,
   virtual tool::handle<style> collect_style_rules(view* v, document* d, applied_style_list& list);
   // Runs the cascade and stores cascaded_style and c_style.
   virtual void compute_style(view* v, document* d);
+  // What the style inspector shows (html_element_style.cpp): the rules the
+  // cascade collects for the element now, each as its description (a
+  // style rule, the default or runtime declarations; the parent's computed
+  // record is no rule and is left out), in cascade order; and the used
+  // style as a map of every defined property by name.
+  void applied_style_rules(view* v, tool::value& out);
+  void used_style_properties(view* v, tool::value& out);
   // The pooled style the element would get with extra state bits; the
   // element's own styles stay.
   tool::handle<style> compute_style_for_state(view* v, ui_state extra);
@@ -1933,6 +1944,8 @@ class element : public node,
   // the view's content hook when a script painter is set and it draws;
   // otherwise draw_content, clipped to the rounded box shape (a clip
   // layer) or to the border box when the overflow is not visible.
+  // Behaviors that only wrap the element's own drawing (an editor
+  // installing its selection) call it.
   void draw_default_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content: the layout children in flow, each through its own draw
   // and followed by its outline. Layout classes replace it.

@@ -66,9 +66,8 @@ void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<i
   const tool::handle<html::layout_data> record(ldata);
   const gool::geom::point_t<int> origin = content_origin(v, at);
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
-  text_selection_marks marks;
   selection_ctx* sel = v ? v->current_selection() : nullptr;
-  if (sel && selection_marks(v, sel, marks))
+  if (sel)
     draw_selection(v, gx, at, sel);
   else
     draw_text(v, gx, at);
@@ -85,6 +84,13 @@ void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t
   if (!flow) return;
   text_selection_marks marks;
   draw_text_flow(v, this, *flow, gx, content_origin(v, at), selection_marks(v, sel, marks) ? &marks : nullptr);
+  // The caret over the text: the drop position while something is dragged
+  // over the editor, else the caret, when it stands in this block. Only an
+  // editor that shows a caret keeps a caret state; it knows the caret's
+  // geometry and whether it shows now.
+  if (!sel || sel->caret_state.is_undefined()) return;
+  const bookmark& shown = sel->drop_pos.valid() ? sel->drop_pos : sel->caret;
+  if (shown.valid() && shown.node->is_inside(this, true)) sel->draw_caret(v, gx, at);
 }
 
 } // namespace html

@@ -94,6 +94,14 @@ bool view::call_behavior_method(element* e, const char* name, const tool::value*
   for (tool::handle<ctl> b = e ? e->behaviors : window_behaviors; b; b = b->next)
     if (b->call_method(*this, e, name, argv, argc, result)) return true;
   if (name[0] != '_') return false;
+  if (e && strcmp(name, "_applied_style_rules_") == 0) {
+    e->applied_style_rules(this, result);
+    return true;
+  }
+  if (e && strcmp(name, "_used_style_properties_") == 0) {
+    e->used_style_properties(this, result);
+    return true;
+  }
   if (e && strcmp(name, "_notifyWinEvent") == 0 && argc == 1 && argv && argv[0].is_int()) {
     NotifyWinEvent(DWORD(argv[0].get_int()), HWND(get_hwnd()), LONG(e->uid), 0);
     result = tool::value(true);

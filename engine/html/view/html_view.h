@@ -532,10 +532,12 @@ class view : public iwindow,
   virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
   // A script's call of a behavior method by name: the element's behaviors
   // in chain order (the window-level ones for a null element), the first
-  // call_method that answers true ends it. Unanswered, the view serves
-  // "_notifyWinEvent" with one integer argument on an element (raises that
-  // accessibility event for the element in the view's window; the result
-  // is true). False when nobody answers.
+  // call_method that answers true ends it. Unanswered, the view serves,
+  // on an element, "_applied_style_rules_" (element::applied_style_rules),
+  // "_used_style_properties_" (element::used_style_properties) and
+  // "_notifyWinEvent" with one integer argument (raises that accessibility
+  // event for the element in the view's window; the result is true). False
+  // when nobody answers.
   virtual bool call_behavior_method(element* e, const char* name, const tool::value* argv, int argc,
                                     tool::value& result);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_css_values.h"
@@ -152,6 +153,63 @@ TEST_F(Parameters, NamedCallsGoThroughTheChainThenToTheView) {
   EXPECT_EQ(events[0].event, 0x8005u);
   EXPECT_EQ(events[0].object_id, p->uid);
   EXPECT_EQ(events[0].child_id, 0);
+  doc->set_view(nullptr);
+}
+
+// The style inspector's two calls: the rules the cascade collects for the
+// element, in order, and its used properties; a behavior answering the
+// name first takes it over.
+TEST(StyleInspector, AppliedRulesAndUsedProperties) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<document> doc = dravin_test::parse(
+      "<html><head><style>p { margin-left: 7px } #q { color: rgb(1,2,3) }</style></head>"
+      "<body><p id=q style='width: 10px'>x</p></body></html>",
+      v);
+  doc->set_view(v);
+  element* q = doc->find_by_id(tool::ustring(u"q"));
+  ASSERT_TRUE(q);
+  tool::value rules;
+  ASSERT_TRUE(v->call_behavior_method(q, "_applied_style_rules_", nullptr, 0, rules));
+  ASSERT_TRUE(rules.is_array());
+  std::vector<std::string> described;
+  for (int i = 0; rules.nth(i).is_defined(); ++i) {
+    const tool::value r = rules.nth(i);
+    std::string d = std::string(tool::string(r["type"].to_string()).c_str());
+    if (r["selector"].is_defined()) d += " " + std::string(tool::string(r["selector"].to_string()).c_str());
+    const tool::value props = r["properties"];
+    for (const char* name : {"margin-left", "color", "width"})
+      if (props[name].is_defined()) d += std::string(" ") + name;
+    described.push_back(d);
+  }
+  // The document's rules follow the master sheet's, the style attribute's
+  // declarations come last; no entry is the parent's computed record.
+  auto at = [&](const std::string& d) {
+    for (size_t i = 0; i < described.size(); ++i)
+      if (described[i] == d) return int(i);
+    return -1;
+  };
+  const int p_rule = at("style-rule p margin-left"), q_rule = at("style-rule #q color");
+  const int attr = at("runtime-style width");
+  ASSERT_GE(p_rule, 0) << ::testing::PrintToString(described);
+  ASSERT_GE(q_rule, 0) << ::testing::PrintToString(described);
+  ASSERT_GE(attr, 0) << ::testing::PrintToString(described);
+  EXPECT_LT(p_rule, q_rule);
+  EXPECT_EQ(attr, int(described.size()) - 1);
+
+  tool::value used;
+  ASSERT_TRUE(v->call_behavior_method(q, "_used_style_properties_", nullptr, 0, used));
+  ASSERT_TRUE(used.is_map());
+  EXPECT_EQ(std::string(tool::string(used["width"].to_string()).c_str()), "10px");
+  EXPECT_EQ(std::string(tool::string(used["margin-left"].to_string()).c_str()), "7px");
+  EXPECT_TRUE(used["color"].is_defined());
+  EXPECT_FALSE(used["margin"].is_defined()) << "shorthands are not exported";
+  // Without an element the view answers neither.
+  EXPECT_FALSE(v->call_behavior_method(nullptr, "_used_style_properties_", nullptr, 0, used));
+  q->behaviors = new named_method("_used_style_properties_");
+  used = tool::value();
+  EXPECT_TRUE(v->call_behavior_method(q, "_used_style_properties_", nullptr, 0, used));
+  EXPECT_EQ(used.get_int(), 42);
+  q->behaviors = nullptr;
   doc->set_view(nullptr);
 }
 

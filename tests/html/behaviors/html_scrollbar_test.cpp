@@ -12,6 +12,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/view/html_headless_view.h"
+#include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
 
 namespace {
@@ -56,16 +57,11 @@ class Scrollbars : public ::testing::Test {
   }
   html::element* el(const char* id) { return v->doc()->find_by_id(tool::ustring(tool::string(id))); }
   void paint(const char* png = nullptr) {
-    surface.reset(new test::xgl_surface(W, H));
-    v->graphics = surface->gfx.ptr();
-    v->invalidate(html::recti(0, 0, W, H));
-    v->paint(nullptr, true);
-    v->graphics = nullptr;
+    test::paint_view(v.ptr(), surface, W, H);
     if (png) shot = surface->write_png(png);
   }
   bool mouse(uint32_t cmd, int x, int y, uint32_t buttons = 0, uint32_t keys = 0) {
-    v->cursor_position = pointi(x, y);
-    return v->on_mouse(cmd, buttons, keys, pointi(x, y), 4);
+    return test::send_mouse(v.ptr(), cmd, x, y, buttons, keys);
   }
   void advance(uint64_t ms) {
     v->clock->advance(ms);

@@ -157,6 +157,8 @@ class text_block : public element {
   // box's left edge for an empty flow). False without a valid layout.
   bool get_caret_metrics(view* v, const bookmark& q, caret_metrics& k);
   gool::geom::rect_t<int> caret_rect(view* v, const bookmark& bm) override;
+  // The caret bar of the same geometry (caret_metrics::bar_rect).
+  gool::geom::rect_t<int> caret_bar_rect(view* v, const bookmark& bm) override;
   // A position of the flow's text stands between two clusters.
   bool is_caret_stop(view* v, const bookmark& bm) override;
   // A caret move of the flow (tflow::caret_move); a position of the element
@@ -166,14 +168,17 @@ class text_block : public element {
   bool contains_position(view* v, const bookmark& q);
 
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
-  // The text with the view's selection marked when the selection reaches
-  // into the flow, else plain, between the lower and the upper layer of
-  // the block's stacking context (a positioned paragraph holds its
-  // positioned inline children there).
+  // The text through draw_selection while the view has a selection, else
+  // plain, between the lower and the upper layer of the block's stacking
+  // context (a positioned paragraph holds its positioned inline children
+  // there).
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The flow without selection marks, from the content origin.
   void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
-  // The flow with the selection's glyph range and colours.
+  // The flow with the selection's glyph range and colours (plain when the
+  // selection does not reach into it), then, for a selection that keeps a
+  // caret state (an editor's), its caret (selection_ctx::draw_caret) when
+  // its drop position, else its caret, stands in the block.
   void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) override;
   // The selection's glyph range in the flow; false when it does not reach
   // into it.

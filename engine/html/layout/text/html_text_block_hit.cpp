@@ -79,6 +79,14 @@ gool::geom::rect_t<int> text_block::caret_rect(view* v, const bookmark& bm) {
   return r;
 }
 
+gool::geom::rect_t<int> text_block::caret_bar_rect(view* v, const bookmark& bm) {
+  caret_metrics k;
+  if (!get_caret_metrics(v, bm, k)) return gool::geom::rect_t<int>();
+  gool::geom::rect_t<int> r = k.bar_rect();
+  if (k.source == 0) r -= content_scroll_offset();
+  return r;
+}
+
 bool text_block::is_caret_stop(view* v, const bookmark& bm) { return get_flow(v).is_caret_position(v, bm); }
 
 bool text_block::move_caret(view* v, bookmark& q, int code, tool::array<char16_t>* chars) {
