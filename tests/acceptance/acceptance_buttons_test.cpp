@@ -57,8 +57,13 @@ TEST_F(Buttons, ClicksKeysAndLabelsChangeTheControls) {
   app.key("space");
   const std::string values_1 = "tri=true r1=true r2=undefined s1=true s2=undefined box=undefined";
   EXPECT_EQ(wait_state(values_1, "click:tri"), "click:go change:tri input:tri click:tri\n" + values_1 + "\n");
-  // Two clicks: unchecked, then mixed again.
+  // Two clicks: unchecked, then mixed again. They are a double-click time
+  // apart, since a second press within it is a double click, which clicks
+  // no button.
   app.click(40, row_y(1));
+  const std::string unchecked = "tri=false r1=true r2=undefined s1=true s2=undefined box=undefined";
+  EXPECT_NE(wait_state(unchecked).find(unchecked), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   app.click(40, row_y(1));
   const std::string values_2 = "tri=null r1=true r2=undefined s1=true s2=undefined box=undefined";
   EXPECT_NE(
