@@ -2,6 +2,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
@@ -55,7 +56,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"hyperlink", hyperlink, nullptr},
     {"selectable area", selectable, nullptr},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
-    {"selects, trees and drop-downs", selects, nullptr},
+    {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, nullptr},
     {"calendar, date and time", calendar, nullptr},
     {"masked edit", masked, nullptr},

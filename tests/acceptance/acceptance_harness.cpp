@@ -237,6 +237,11 @@ void dvapp_run::click(int x, int y) {
   run_program({xdotool(), "click", "1"});
 }
 
+void dvapp_run::click_with(int x, int y, const std::string& keys) {
+  move_pointer(x, y);
+  run_program({xdotool(), "keydown", keys, "click", "1", "keyup", keys});
+}
+
 void dvapp_run::wheel(int x, int y, int steps) {
   move_pointer(x, y);
   const std::string button = steps > 0 ? "5" : "4";

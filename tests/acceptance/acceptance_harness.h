@@ -84,6 +84,8 @@ class dvapp_run {
 
   // Input through xdotool, at a point of the window's client area.
   void click(int x, int y);
+  // A click with keys held ("ctrl", "shift", "ctrl+shift").
+  void click_with(int x, int y, const std::string& keys);
   void type(const std::string& text);
   void key(const std::string& name);
   // Turns the wheel at a point of the client area: positive steps down.

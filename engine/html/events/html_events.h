@@ -232,6 +232,10 @@ class event_key : public event {
   uint32_t get_key_code() const override { return key_code; }
   void set_key_code(uint32_t code) override { key_code = code; }
   event_int get_platform_key_code() const override { return platform_key_code; }
+  // Whether a modifier key (Control, Shift, Alt, right Shift, the command
+  // key) is held; the extended-key mark and the input-kind bits are not
+  // modifiers.
+  bool has_modifiers() const { return (get_flags() & 0x1F) != 0; }
 
   uint32_t key_code;
   event_int platform_key_code;

@@ -97,6 +97,8 @@ class block_horizontal : public block {
   // slot answers the column of a point across.
   bool first_row(view* v, int x, int& column) const override;
   element* item_at(int row, int column) const override;
+  // Its children run along the line, as a text block's do.
+  bool is_horizontal_flow() const override { return true; }
   int column_count() const override;
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;

@@ -72,6 +72,8 @@ class block_horizontal_wrap : public block {
   bool row_at(view* v, int y, int& row) override;
   bool first_row(view* v, int x, int& column) const override { return false; }
   element* item_at(int row, int column) const override;
+  // Its children run along the line, as a text block's do.
+  bool is_horizontal_flow() const override { return true; }
   int column_count() const override;
   void column_elements(int column, tool::array<tool::handle<element>>& out) const override;
   bool column_x_range(view* v, int column, gool::geom::range_t<int>& out) const override;
