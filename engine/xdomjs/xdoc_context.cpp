@@ -110,10 +110,11 @@ void context::close() {
   bound_nodes.clear();
   console_output_handler.clear();
   resource_arrival_handler.clear();
+  if (breakpoint_handler.is_defined() && xcontext::context) JS_SetDebugHook(xcontext::context, nullptr);
   breakpoint_handler.clear();
-  debugger_value.clear();
-  value_references.clear();
+  reference_table.clear();
   breakpoints.clear();
+  stop_location = breakpoint_entry();
   rejections.clear();
   if (v && v->primary_debug_sink.ptr() == sink.ptr()) v->primary_debug_sink = nullptr;
   sink->owner = nullptr;
@@ -136,8 +137,7 @@ void context::close() {
   ctor_Uint8ClampedArray.clear();
   for (hvalue& r : reserved_values) r.clear();
   sys_let_go_of_context(c);
-  last_stop_script = hatom();
-  debugger_script = hatom();
+  debug_peer_file = hatom();
   xcontext::context = nullptr;
   // the finalizer may drop the last other reference: keep this object until
   // the call returns
@@ -662,7 +662,6 @@ void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
   // the view hands its sink's output on past the sink, so it never returns
   if (v->primary_debug_sink.ptr() == sink.ptr()) {
     v->default_output(channel, severity, text);
-    if (v->is_debug_mode()) v->message_ring.push(channel, severity, text);
   } else {
     v->output(channel, severity, text);
   }
@@ -682,16 +681,11 @@ bool context::print(uint32_t severity, int argc, JSValueConst* argv) {
   return true;
 }
 
-void context::set_console_output_handler(JSValueConst handler) {
-  JSContext* c = xcontext::context;
-  html::view* v = get_view();
-  if (c && JS_IsFunction(c, handler)) {
-    console_output_handler = hvalue(c, handler);
-    if (v) v->primary_debug_sink = sink.ptr();
-    return;
-  }
-  console_output_handler.clear();
-  if (v && v->primary_debug_sink.ptr() == sink.ptr()) v->primary_debug_sink = nullptr;
+hvalue context::set_console_output_handler(JSValueConst handler) {
+  hvalue previous = console_output_handler;
+  console_output_handler = hvalue(xcontext::context, handler);
+  if (html::view* v = get_view()) v->set_debug_output(sink.ptr());
+  return previous;
 }
 
 hvalue context::get_property_value(JSValueConst obj, JSAtom name) {
@@ -713,13 +707,19 @@ bool context::get_property_flag(JSValueConst obj, JSAtom name) {
   return JS_ToBool(xcontext::context, v) > 0;
 }
 
-uint64_t context::value_reference(JSValueConst v) {
-  const uint64_t ref = JS_IsObject(v) ? uint64_t(reinterpret_cast<uintptr_t>(JS_VALUE_GET_PTR(v))) : 0;
-  for (const value_ref& r : value_references)
+uint64_t context::reference_of(JSValueConst v) {
+  const uint64_t ref = JS_VALUE_HAS_REF_COUNT(v) ? uint64_t(reinterpret_cast<uintptr_t>(JS_VALUE_GET_PTR(v))) : 0;
+  for (const value_ref& r : reference_table)
     if (r.ref == ref) return ref;
-  if (value_references.size() >= max_value_references) value_references.remove(0);
-  value_references.push(value_ref{ref, hvalue(xcontext::context, v)});
+  if (reference_table.size() >= max_value_references) reference_table.remove(0);
+  reference_table.push(value_ref{ref, hvalue(xcontext::context, v)});
   return ref;
+}
+
+hvalue context::referenced_value(uint64_t ref) const {
+  for (const value_ref& r : reference_table)
+    if (r.ref == ref) return r.value;
+  return hvalue();
 }
 
 unsigned engine_version(int index) {

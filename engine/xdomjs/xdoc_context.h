@@ -190,18 +190,50 @@ class context : public xcontext, public html::script_context {
   // line feed ends the line, which goes to the view's debug output with
   // channel 3 (without a view, to the fallback output).
   bool print(uint32_t severity, int argc, JSValueConst* argv);
-  // Installs a console output handler (a function, or void to remove it)
-  // and makes the context the view's debug sink while one is installed.
-  void set_console_output_handler(JSValueConst handler);
+  // Stores any value as the console output handler and answers the one it
+  // replaces (empty at the first call); with a view, the context becomes
+  // the view's debug output, which hands it at once what the view held back
+  // for want of one. Only a function handler sees the output (`output`).
+  hvalue set_console_output_handler(JSValueConst handler);
 
   // Properties read by atom, converted.
   hvalue get_property_value(JSValueConst obj, JSAtom name);
   tool::ustring get_property_text(JSValueConst obj, JSAtom name);
   bool get_property_flag(JSValueConst obj, JSAtom name);
 
-  // The reference the debugger gets for a value: its object pointer as a
-  // number; the newest 200 values are kept.
-  uint64_t value_reference(JSValueConst v);
+  // --- debugging ("@debug", xdebug.h) ----------------------------------------------------------
+  // One breakpoint: a file as the engine names compiled code (normally the
+  // script's URL) and a line.
+  struct breakpoint_entry {
+    hatom file;
+    int32_t line = 0;
+  };
+  // Stores the breakpoint handler. A function installs the line hook on the
+  // engine context and makes `peer_file` (empty: "dravin:debug-peer.js")
+  // the file whose lines never stop; anything else removes the hook, empties
+  // the breakpoint list and forgets the stop location (the step mode and
+  // the stop depth stay).
+  void set_breakpoint_handler(JSValueConst handler, tool::slice<char> peer_file);
+  // Replaces the whole list, keeping its order and duplicates.
+  void set_breakpoints(tool::array<breakpoint_entry>&& list) {
+    breakpoints = static_cast<tool::array<breakpoint_entry>&&>(list);
+  }
+  // The line hook's work: 1 when the code stopped (the handler was called),
+  // else 0. `forced` is 1 for a debugger statement, 0 for a line mark.
+  int on_debug_line(JSAtom file, int line, int forced);
+  // Calls the breakpoint handler with (file name, line, call stack) and
+  // takes its answer as the step mode. A handler that throws, or whose
+  // answer is no integer (a symbol), is reported and leaves the stepping
+  // state as it was; nothing unwinds into the interrupted code.
+  void call_breakpoint_handler(JSAtom file, int line);
+
+  // The reference of a described value: the address of the engine's
+  // record of it, zero-extended to 64 bits. The table keeps the newest 200
+  // values alive (the oldest goes first); a value already in it keeps its
+  // place.
+  uint64_t reference_of(JSValueConst v);
+  // The value of a reference still in the table, else the empty value.
+  hvalue referenced_value(uint64_t ref) const;
   static constexpr int max_value_references = 200;
 
   // Shuts the context down (see above); a second call does nothing.
@@ -211,10 +243,6 @@ class context : public xcontext, public html::script_context {
   bool script_object_of(html::node* n, html::script_value& out) override;
   void release_from_document() override;
 
-  struct breakpoint {
-    hatom script;
-    int line = 0;
-  };
   struct value_ref {
     uint64_t ref = 0;
     hvalue value;
@@ -250,16 +278,17 @@ class context : public xcontext, public html::script_context {
   tool::handle<tool::resource> current_signal;
   tool::array<tool::handle<tool::resource>> signals;
   tool::l2elem<tool::object_proxy> proxies;
-  tool::array<breakpoint> breakpoints;
-  hatom last_stop_script;
-  int last_stop_line = 0;
-  void* current_frame = nullptr;
+  // The debugging state: empty at the start, released with the context.
   hvalue breakpoint_handler;
-  hvalue debugger_value;
+  tool::array<breakpoint_entry> breakpoints;
+  // The file and line of the last stop while stepping, the frames on the
+  // script stack then, and the handler's last answer.
+  breakpoint_entry stop_location;
   int32_t stop_depth = 0;
   int32_t step_mode = 0;
-  hatom debugger_script;
-  tool::array<value_ref> value_references;
+  hatom debug_peer_file;
+  // The described values, oldest first.
+  tool::array<value_ref> reference_table;
   hvalue reserved_values[3];
   tool::ustring entity_text;
   // Rejections without a handler yet, in the order they happened.

@@ -10,6 +10,7 @@
 #include "engine/xdomjs/xbjson.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xdebug.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
@@ -61,6 +62,7 @@ const module_maker module_makers[] = {
     {rs::module_dravin, &register_dravin_module, &create_dravin_module},
     {rs::module_sys, &register_sys_module, &make_sys_module},
     {rs::module_storage, &register_storage_module, &make_storage_module},
+    {rs::module_debug, &debug_module::register_slot, &debug_module::register_module},
 };
 constexpr int slot_count = int(rs::count);
 
@@ -101,7 +103,7 @@ slot_def slots[slot_count] = {
     {"@env", nullptr},
     {"URL", &init_url_class},
     {"Zip", &register_zip_classes},
-    {"@debug", nullptr},
+    {"@debug", &debug_module::register_slot},
     {"BJSON", &init_bjson_class},
     {"NativeFunctor", &init_native_functor_class},
     {"navigator", nullptr},

@@ -205,6 +205,13 @@ class xview : public html::view {
   // ("dravin:debug-peer.js", skipped silently when there is none) and its
   // script context compiles for debugging in any case.
   void load_debug_peer(html::document* d);
+  // The view's handling first; then the request goes to the resource
+  // arrival handler of the requesting document's context ("@debug").
+  bool handle_request(html::request* rq) override;
+  // Calls the context's resource arrival handler, when one is set, with a
+  // "Response" over the request; what it throws is reported and the
+  // request goes on as usual.
+  void report_request(html::request* rq);
   // A document that another replaces lets go of its window subscriptions
   // and of its script context (the context and the document hold each
   // other), as a closing window's does.

@@ -9,6 +9,7 @@
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xreactor.h"
+#include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xview.h"
 
 namespace dvjs {
@@ -69,6 +70,28 @@ void xview::load_debug_peer(html::document* d) {
                      tool::slice<char>("dravin:debug-peer.js", 20), true);
   }
   if (!d->script_context.is_empty()) JS_SetDebugMode(context_of(d)->xcontext::context, 1);
+}
+
+bool xview::handle_request(html::request* rq) {
+  const bool taken = html::view::handle_request(rq);
+  report_request(rq);
+  return taken;
+}
+
+void xview::report_request(html::request* rq) {
+  html::document* d = rq->doc ? rq->doc.ptr() : doc();
+  if (!d || d->script_context.is_empty()) return;
+  context* c = context_of(d);
+  if (!c->has_engine_context() || !c->resource_arrival_handler.is_defined()) return;
+  const hvalue handler = c->resource_arrival_handler;
+  JSContext* ctx = c->xcontext::context;
+  const hvalue response(response_to_js(ctx, rq));
+  if (JS_IsException(response)) return c->report_pending_exception();
+  try {
+    c->call<void>(handler, JS_UNDEFINED, response);
+  } catch (const exec_exception&) {
+    c->report_pending_exception();
+  }
 }
 
 void xview::notify_document_created(html::document* d) {

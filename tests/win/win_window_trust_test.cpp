@@ -322,4 +322,29 @@ TEST_F(WindowTrust, AWindowWithoutADocumentCloses) {
   EXPECT_EQ(html::view::live_views().size(), 1);
 }
 
+// The debugger module is the trusted documents' own; a window's requests
+// reach the resource arrival handler its document set.
+TEST_F(WindowTrust, TheDebugModuleIsForTrustedDocumentsAndHearsTheirRequests) {
+  show("https://example.com/app.htm");
+  EXPECT_EQ(outcome_of("import('@debug').then((d) => { Window.share.r = typeof d.sublimatedValue }, "
+                       "(e) => { Window.share.r = e.message })"),
+            "\"@debug\" is not available to documents loaded from the network");
+  show("file:///app/index.htm");
+  EXPECT_EQ(
+      outcome_of(
+          "Window.share.n = 0; import('@debug').then((d) => { Window.share.r = d.setResourceArrivalHandler((r) => {"
+          " Window.share.r = (r instanceof Response) + ' ' + (++Window.share.n); }) })"),
+      "true");
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/style.css"), html::REQUEST_STYLE));
+  rq->doc = host->doc();
+  host->report_request(rq);
+  EXPECT_EQ(eval_in(host, "String(Window.share.r)"), "true 1");
+  // a handler that throws is reported; the request goes on
+  EXPECT_EQ(outcome_of("import('@debug').then((d) => { d.setResourceArrivalHandler(() => { throw new Error('arrival"
+                       " failed') }); Window.share.r = 'set' })"),
+            "set");
+  host->report_request(rq);
+  EXPECT_EQ(eval_in(host, "String(Window.share.r)"), "set");
+}
+
 }  // namespace

@@ -210,13 +210,13 @@ TEST(DocumentScripts, PerCallContextsReachTheDocumentContext) {
 TEST(DocumentScripts, DebuggerReferencesKeepTheNewest200) {
   page p("<html><body></body></html>");
   dravin_test::script_values objects = dravin_test::values_of(*p.c, "Array.from({length: 201}, () => ({}))");
-  const uint64_t first = p.c->value_reference(objects.argv[0]);
-  EXPECT_EQ(p.c->value_reference(objects.argv[0]), first);  // a value keeps its reference
-  EXPECT_EQ(p.c->value_references.size(), 1);
-  for (int i = 1; i < 201; ++i) p.c->value_reference(objects.argv[size_t(i)]);
-  ASSERT_EQ(p.c->value_references.size(), dvjs::context::max_value_references);
-  EXPECT_NE(p.c->value_references[0].ref, first);  // the oldest went first
-  EXPECT_EQ(p.c->value_references[199].value.value(), objects.argv[200]);
+  const uint64_t first = p.c->reference_of(objects.argv[0]);
+  EXPECT_EQ(p.c->reference_of(objects.argv[0]), first);  // a value keeps its reference
+  EXPECT_EQ(p.c->reference_table.size(), 1);
+  for (int i = 1; i < 201; ++i) p.c->reference_of(objects.argv[size_t(i)]);
+  ASSERT_EQ(p.c->reference_table.size(), dvjs::context::max_value_references);
+  EXPECT_NE(p.c->reference_table[0].ref, first);  // the oldest went first
+  EXPECT_EQ(p.c->reference_table[199].value.value(), objects.argv[200]);
   // properties read by atom
   dravin_test::script_values o = dravin_test::values_of(*p.c, "[{message: 'm', on: 1}]");
   dvjs::xruntime& x = dvjs::xruntime::of(*p.c);
@@ -279,8 +279,13 @@ TEST(DocumentScripts, OutputGoesThroughTheConsoleHandler) {
   p.v->output(3, 0, tool::ustring(u"text").chars());
   EXPECT_EQ(p.lines().substr(0, 29), "3/2:Error: in handler\n    at ") << p.lines();
   EXPECT_NE(p.lines().find("|3/0:text|"), std::string::npos) << p.lines();
+  // A handler that is no function keeps the routing and passes every
+  // message on.
   p.c->set_console_output_handler(JS_UNDEFINED);
-  EXPECT_EQ(p.v->primary_debug_sink.ptr(), nullptr);
+  EXPECT_EQ(p.v->primary_debug_sink.ptr(), p.c->sink.ptr());
+  p.v->debug_lines->lines.clear();
+  p.v->output(3, 0, tool::ustring(u"on").chars());
+  EXPECT_EQ(p.lines(), "3/0:on|");
 }
 
 TEST(DocumentScripts, PrintFormatsOrJoinsOneLine) {

@@ -1032,6 +1032,15 @@ class element : public node,
   // before, document, named set, style set after, runtime style map), and
   // answers the parent style.
   virtual tool::handle<style> collect_style_rules(view* v, document* d, applied_style_list& list);
+  // What an inspector shows of the cascade: the records of the property
+  // bags that apply to the element for the view, in cascade order, as an
+  // array of style_prop_bag::to_value maps (the inherited parent style is
+  // no such bag and is left out). True.
+  bool applied_style_rules(view* v, tool::value& out);
+  // The element's computed style for the view as a map of CSS property name
+  // to value (style::to_value); an element without a style gives an empty
+  // map. True.
+  bool used_style_properties(view* v, tool::value& out);
   // Runs the cascade and stores cascaded_style and c_style.
   virtual void compute_style(view* v, document* d);
   // What the style inspector shows (html_element_style.cpp): the rules the

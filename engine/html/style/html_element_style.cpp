@@ -174,6 +174,30 @@ style* element::find_shareable_style() const {
   return s->c_style;
 }
 
+bool element::applied_style_rules(view* v, tool::value& out) {
+  applied_style_list list;
+  document* d = get_document();
+  collect_style_rules(v, d, list);
+  tool::array<tool::value> rules;
+  for (const applied_style_list::entry& en : list.entries) {
+    if (!en.bag || en.bag->is_style()) continue;
+    tool::value r;
+    en.bag->to_value(r);
+    rules.push(r);
+  }
+  out = tool::value::make_array(tool::slice<tool::value>(rules.head(), uint32_t(rules.size())));
+  return true;
+}
+
+bool element::used_style_properties(view* v, tool::value& out) {
+  style* s = ensure_style_for(v, get_document());
+  if (s)
+    s->to_value(out);
+  else
+    out = tool::value::make_map();
+  return true;
+}
+
 tool::handle<style> element::collect_style_rules(view* v, document* d, applied_style_list& list) {
   const tool::handle<style> parent(get_parent_style(v));
   style_bag* master = stock_style_bag();

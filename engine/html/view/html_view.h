@@ -348,6 +348,13 @@ class view : public iwindow,
   int32_t selection_only = 0;
   // The active highlighter: text inside its target is drawn with its mark.
   tool::handle<behavior::highlighted_ctl> highlighter;
+  // Moves the highlight: makes the highlighter once, takes it off the
+  // element it marks (which is repainted), then puts it on the element and
+  // answers true; null or an element of another view marks nothing and
+  // answers false.
+  bool set_highlighted_element(element* e);
+  // The element the highlighter marks, or null.
+  element* highlighted_element() const;
   // Lays the document (when there is one) out to the client size.
   virtual void layout_document();
   // A back end could not make or lost its graphics: the host's callback
@@ -618,6 +625,10 @@ class view : public iwindow,
   void debug_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
     output(subsystem, severity, text);
   }
+  // Makes the sink the view's debug output and hands it at once, oldest
+  // first, the messages the view held back in debug mode for want of one
+  // (the ring then is empty); null goes back to the default output.
+  void set_debug_output(view_debug_output* sink);
   virtual bool is_debug_mode() { return debug_mode.is_defined() ? debug_mode.val() != 0 : debug_mode_default; }
   virtual void set_debug_mode(bool on) { debug_mode = on ? 1 : 0; }
   // Writes the caption and the element's ancestor chain as diagnostics.

@@ -38,6 +38,32 @@ void view::output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> t
   if (is_debug_mode()) message_ring.push(subsystem, severity, text);
 }
 
+void view::set_debug_output(view_debug_output* sink) {
+  primary_debug_sink = sink;
+  if (!sink) return;
+  const tool::handle<view_debug_output> held(sink);
+  // the ring is emptied first: what the sink writes while it is handed
+  // the old messages is not handed to it again
+  tool::array<debug_message> waiting;
+  for (int i = 0; i < message_ring.size(); ++i) waiting.push(message_ring.at(i));
+  message_ring.clear();
+  for (const debug_message& m : waiting) held->output(m.subsystem, m.severity, m.text.chars());
+}
+
+bool view::set_highlighted_element(element* e) {
+  if (!highlighter) highlighter = new behavior::highlighted_ctl();
+  if (const tool::handle<element> marked = highlighter->target.ptr()) {
+    highlighter->target = nullptr;
+    refresh(marked, false);
+  }
+  if (!e || e->get_view() != this) return false;
+  highlighter->target = e;
+  refresh(e, false);
+  return true;
+}
+
+element* view::highlighted_element() const { return highlighter ? highlighter->target.ptr() : nullptr; }
+
 void view::default_output(uint32_t subsystem, uint32_t severity, tool::slice<char16_t> text) {
   if (secondary_debug_sink) {
     const tool::handle<view_debug_output> sink = secondary_debug_sink;
