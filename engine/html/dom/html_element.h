@@ -1043,13 +1043,6 @@ class element : public node,
   bool used_style_properties(view* v, tool::value& out);
   // Runs the cascade and stores cascaded_style and c_style.
   virtual void compute_style(view* v, document* d);
-  // What the style inspector shows (html_element_style.cpp): the rules the
-  // cascade collects for the element now, each as its description (a
-  // style rule, the default or runtime declarations; the parent's computed
-  // record is no rule and is left out), in cascade order; and the used
-  // style as a map of every defined property by name.
-  void applied_style_rules(view* v, tool::value& out);
-  void used_style_properties(view* v, tool::value& out);
   // The pooled style the element would get with extra state bits; the
   // element's own styles stay.
   tool::handle<style> compute_style_for_state(view* v, ui_state extra);

@@ -245,24 +245,6 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   return parent;
 }
 
-void element::applied_style_rules(view* v, tool::value& out) {
-  applied_style_list list;
-  collect_style_rules(v, get_document(), list);
-  tool::array<tool::value> rules;
-  for (const applied_style_list::entry& e : list.entries) {
-    if (!e.bag || e.bag->is_style()) continue;
-    tool::value rule;
-    e.bag->to_value(rule);
-    rules.push(rule);
-  }
-  out = tool::value::make_array(tool::slice<tool::value>(rules.head(), uint32_t(rules.size())));
-}
-
-void element::used_style_properties(view* v, tool::value& out) {
-  out = tool::value();
-  if (style* s = get_style(v)) s->to_value(out);
-}
-
 void element::compute_style(view* v, document* d) {
   applied_style_list list;
   const tool::handle<style> parent = collect_style_rules(v, d, list);
