@@ -344,7 +344,7 @@ TEST(DebugModule, SublimatedPrint) {
       {"const r = dbg.sublimatedPrint(['a %O b', {k: 1}]); [r.length, r[0], r[1].type, r[1].length, r[2]].join('|')",
        "3|a |Object|1| b"},
       {"JSON.stringify(dbg.sublimatedPrint(['x%%']))", "[\"x%%\"]"},
-      // "-" is no flag here: the spec is written out and uses no argument
+      // "-" is no flag here: the conversion is written out and uses no argument
       {"JSON.stringify(dbg.sublimatedPrint(['%-5d', 1]))", "[\"%-5d\",1]"},
       // extra arguments follow as descriptions
       {"JSON.stringify(dbg.sublimatedPrint(['%d', 1, 2, 'z']))", "[\"1\",2,\"z\"]"},
