@@ -105,7 +105,9 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
     ASSERT_TRUE(owner.start({"xclip", "-quiet", "-i", "-selection", "clipboard"}));
     ASSERT_EQ(write(owner.in, "from xclip", 10), 10);
     owner.close_input();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The desktop reads xclip's text back once xclip has taken the
+    // clipboard over from dvapp; a fixed pause may end before that.
+    ASSERT_EQ(clipboard("from xclip"), "from xclip");
     app.click(100, 100);
     app.key("ctrl+End");
     app.key("ctrl+v");
