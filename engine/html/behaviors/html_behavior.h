@@ -340,6 +340,12 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   tool::handle<ctl> next;
 };
 
+// A number value as a double, 64-bit integers included (0 for values that
+// are no number).
+inline double setting_number(const tool::value& v) {
+  return v.type() == tool::value::t_int64 ? double(v.get_int64()) : v.is_number() ? v.get_double() : 0.0;
+}
+
 // Helpers of the behaviors' script passports: the value behind a script
 // value word, the behavior of class T behind a script's asset (null for
 // any other asset), and a property entry of a getter and a setter (either

@@ -62,7 +62,7 @@ bool numeric_ctl::normalize_number(tool::value& v) {
   }
   if (!v.is_number()) return false;
   const tool::int_v kind = integer_only();
-  const double d = v.get_double();
+  const double d = setting_number(v);
   if (kind.is_defined() && kind.val() == 1) {
     v = tool::value(v.is_int() ? v.to_int() : tool::truncate_to_int32(d));
   } else if (kind.is_defined()) {
@@ -158,10 +158,10 @@ void numeric_ctl::show(view& v, element* e, const tool::value& val) {
   if (value.is_defined()) normalize_number(value);
   tool::value shown = value;
   if (integer_only().val() != 0)
-    shown = tool::value(tool::ustring::format(u"%d", tool::truncate_to_int32(value.get_double())));
+    shown = tool::value(tool::ustring::format(u"%d", tool::truncate_to_int32(setting_number(value))));
   else if (fraction_digits && value.is_number())
     shown = tool::value(
-        tool::ustring::format(u"%*.*f", integer_digits + fraction_digits + 1, fraction_digits, value.get_double()));
+        tool::ustring::format(u"%*.*f", integer_digits + fraction_digits + 1, fraction_digits, setting_number(value)));
   c->set_value(&v, shown, false);
 }
 
@@ -170,8 +170,8 @@ void numeric_ctl::update_validity(view& v, element* e) {
   const bool number = caption_value(v, e, p);
   bool invalid = !number;
   const tool::value lo = setting(e, "min"), hi = setting(e, "max");
-  if (number && lo.is_number() && lo.get_double() > p.get_double()) invalid = true;
-  if (number && hi.is_number() && hi.get_double() < p.get_double()) invalid = true;
+  if (number && lo.is_number() && setting_number(lo) > setting_number(p)) invalid = true;
+  if (number && hi.is_number() && setting_number(hi) < setting_number(p)) invalid = true;
   const bool empty = p.is_undefined();
   value = number ? p : tool::value(empty ? tool::value() : p);
   const bool was_invalid = (uint64_t(e->state) & STATE_INVALID) != 0;
@@ -199,16 +199,16 @@ bool numeric_ctl::step(view& v, element* e, bool up, int reason) {
   const tool::value before = r;
   const tool::value lo = setting(e, "min"), hi = setting(e, "max");
   if (integer_only().val() != 0) {
-    const int64_t n = int64_t(tool::truncate_to_int32(r.get_double())) +
-                      (up ? 1 : -1) * int64_t(tool::truncate_to_int32(s.get_double()));
+    const int64_t n = int64_t(tool::truncate_to_int32(setting_number(r))) +
+                      (up ? 1 : -1) * int64_t(tool::truncate_to_int32(setting_number(s)));
     r = tool::value(tool::truncate_to_int32(double(n)));
-    if (hi.is_number() && n > tool::truncate_to_int32(hi.get_double())) r = hi;
-    if (lo.is_number() && n < tool::truncate_to_int32(lo.get_double())) r = lo;
+    if (hi.is_number() && n > tool::truncate_to_int32(setting_number(hi))) r = hi;
+    if (lo.is_number() && n < tool::truncate_to_int32(setting_number(lo))) r = lo;
   } else {
-    const double d = r.get_double() + (up ? 1 : -1) * s.get_double();
+    const double d = setting_number(r) + (up ? 1 : -1) * setting_number(s);
     r = tool::value(d);
-    if (hi.is_number() && d > hi.get_double()) r = hi;
-    if (lo.is_number() && d < lo.get_double()) r = lo;
+    if (hi.is_number() && d > setting_number(hi)) r = hi;
+    if (lo.is_number() && d < setting_number(lo)) r = lo;
   }
   event_behavior changing(e, e, NUMERIC_CHANGING, reason);
   changing.data = r;

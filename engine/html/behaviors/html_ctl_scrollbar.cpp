@@ -153,7 +153,7 @@ bool scrollbar_ctl::get_value(view& v, element* e, tool::value& out) {
 
 bool scrollbar_ctl::set_value(view& v, element* e, const tool::value& val) {
   if (!bar) return false;
-  bar->set_position(&v, val.is_number() ? tool::truncate_to_int32(val.get_double()) : 0, false);
+  bar->set_position(&v, val.is_number() ? tool::truncate_to_int32(setting_number(val)) : 0, false);
   bar->layout(&v, e);
   bar->refresh(&v, e);
   return true;
@@ -215,7 +215,7 @@ namespace {
 
 const tool::value* values_of(const dv_value* r) { return reinterpret_cast<const tool::value*>(r); }
 
-int int_of(const tool::value& v) { return v.is_number() ? tool::truncate_to_int32(v.get_double()) : 0; }
+int int_of(const tool::value& v) { return v.is_number() ? tool::truncate_to_int32(setting_number(v)) : 0; }
 
 template <int scrollbar::*Field> int32_t pp_range_field(vom_asset_t* a, dv_value* out) {
   scrollbar_ctl* s = behavior_of_asset<scrollbar_ctl>(a);

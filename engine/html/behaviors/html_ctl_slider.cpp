@@ -55,7 +55,7 @@ double number_attr(const element* e, uint32_t attr, bool& is_float) {
   const tool::value v = tool::value_from_string(text->chars());
   if (!v.is_number()) return slider_ctl::undefined;
   if (v.is_float()) is_float = true;
-  return v.get_double();
+  return setting_number(v);
 }
 
 double limit(double v, double lo, double hi) {
@@ -218,7 +218,7 @@ bool slider_ctl::get_value(view& v, element* e, tool::value& out) {
 }
 
 bool slider_ctl::set_value(view& v, element* e, const tool::value& val) {
-  set_and_update(v, e, val.is_number() ? val.get_double() : undefined, true);
+  set_and_update(v, e, val.is_number() ? setting_number(val) : undefined, true);
   return true;
 }
 
@@ -405,9 +405,9 @@ bool slider_ctl::call_method(view& v, element* e, const char* name, const tool::
   if (n == tool::make_slice("sliderRange") && (argc == 2 || argc == 3)) {
     for (int i = 0; i < argc; ++i)
       if (!argv[i].is_number()) return false;
-    min = argv[0].get_double();
-    max = argv[1].get_double();
-    step_size = argc == 3 ? argv[2].get_double() : undefined;
+    min = setting_number(argv[0]);
+    max = setting_number(argv[1]);
+    step_size = argc == 3 ? setting_number(argv[2]) : undefined;
     value = normalize(read(value));
     result = tool::value(true);
     return true;
@@ -433,7 +433,7 @@ template <double slider_ctl::*Field, int Default> int32_t pp_set(vom_asset_t* a,
   if (!s) return 0;
   const tool::value& given = passport_value(val);
   s->*Field = Default;
-  if (given.is_defined()) s->*Field = given.get_double(Default);
+  if (given.is_number()) s->*Field = setting_number(given);
   s->value = s->normalize(slider_ctl::read(s->value));
   return 1;
 }
