@@ -156,10 +156,13 @@ void numeric_ctl::show(view& v, element* e, const tool::value& val) {
   if (!c) return;
   value = val;
   if (value.is_defined()) normalize_number(value);
+  // No number shows as an empty caption (not as "0").
   tool::value shown = value;
-  if (integer_only().val() != 0)
+  if (!value.is_number())
+    shown = tool::value();
+  else if (integer_only().val() != 0)
     shown = tool::value(tool::ustring::format(u"%d", tool::truncate_to_int32(setting_number(value))));
-  else if (fraction_digits && value.is_number())
+  else if (fraction_digits)
     shown = tool::value(
         tool::ustring::format(u"%*.*f", integer_digits + fraction_digits + 1, fraction_digits, setting_number(value)));
   c->set_value(&v, shown, false);
