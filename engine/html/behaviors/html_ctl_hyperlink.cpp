@@ -96,6 +96,12 @@ bool hyperlink_ctl::on_key(view& v, element* e, event_key& evt) {
         send_click(v, e, evt.target, LINK_BY_KEY);
         return true;
       }
+      // Another key's release ends a key activation without a click, and
+      // takes the pressed look with it.
+      if (pressed_key && e->state.is_pressed()) {
+        e->clear_state(&v, STATE_ACTIVE);
+        e->state.set_pressed(false);
+      }
       pressed_key = 0;
       return false;
     default: return false;
