@@ -1,7 +1,7 @@
 // A slider, a decimal input and a bound scroll bar as a person uses them:
 // dvapp shows the page, the knob is dragged, a digit is typed into the
-// number and ArrowUp steps it, the bar is dragged; the page logs what its
-// controls report to the caption.
+// number, ArrowUp and its minus button step it, the bar is dragged; the
+// page logs what its controls report to the caption.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -47,13 +47,16 @@ TEST_F(Ranges, KnobNumberAndBarFollowThePointerAndKeys) {
   EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3.005 bar=0")) << app.caption();
   app.key("Up");
   EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3.25 bar=0")) << app.caption();
+  // Its minus button, the last 15 pixels of its box, steps down again.
+  app.click(126, row_y(1) + 11);
+  EXPECT_TRUE(app.wait_caption("ranges: input price level=75 price=3 bar=0")) << app.caption();
 
   // The bar's slider dragged to the right scrolls the box along; the
   // page sees the bar's position move (how far depends on the text's
   // width, so only that it moved is checked here; the picture shows
   // where).
   app.drag_in_steps(30, row_y(3) + 7, 140, row_y(3) + 7, 8);
-  const std::string moved = "ranges: bar moved level=75 price=3.25 bar=";
+  const std::string moved = "ranges: bar moved level=75 price=3 bar=";
   std::string caption;
   for (int i = 0; i < 100 && caption.rfind(moved, 0) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
