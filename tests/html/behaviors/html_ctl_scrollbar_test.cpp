@@ -13,6 +13,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -156,6 +157,45 @@ TEST_F(ScrollBars, ForBindsTheBarToAnotherElement) {
   const tool::handle<behavior::scrollbar_ctl> kept(s);
   ASSERT_TRUE(el("bar")->detach_behavior(v, s));
   EXPECT_EQ(box->ldata->sb().evsb(), nullptr) << "the detached bar left its slot";
+}
+
+// Bound to a laid-out box that scrolls along its axis, the bar mirrors the
+// box's scroll geometry (content extent, view width, a tenth of it as the
+// step) and moves it: a page forward scrolls the box by its width, and
+// the bar shows the box's new position.
+TEST(BoundScrollBar, MirrorsTheBoxItScrolls) {
+  behavior::init_scrollbar_behavior();
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  v->set_client_size(html::sizei(400, 300));
+  tool::handle<document> doc = dravin_test::parse(
+      "<html><body style='margin:0'>"
+      "<div id=box style='width:100px; height:40px; overflow-x:hidden-scroll; overflow-y:hidden'>"
+      "<div style='width:300px; height:20px'></div></div>"
+      "<div id=bar for='#box' style='behavior: scroll-bar; width:100px; height:16px'></div>"
+      "</body></html>",
+      v);
+  v->set_doc(doc);
+  v->root_doc = doc;
+  v->layout_document();
+  element* bar = doc->find_by_id(tool::ustring(u"bar"));
+  element* box = doc->find_by_id(tool::ustring(u"box"));
+  auto* s = dynamic_cast<behavior::scrollbar_ctl*>(bar->find_behavior(tool::make_slice("scroll-bar")));
+  ASSERT_TRUE(s && s->bar);
+  s->on_size(*v, bar);
+  EXPECT_EQ(s->bar->min, 0);
+  EXPECT_EQ(s->bar->max, 300);
+  EXPECT_EQ(s->bar->page, 100);
+  EXPECT_EQ(s->bar->step, 10);
+  event_scroll page(bar, 4, false, 0, 0, 0);
+  EXPECT_TRUE(bar->on_scroll(v, page));
+  scroll_geometry g;
+  box->get_scroll_geometry(v, g);
+  EXPECT_EQ(g.pos.x, 100);
+  tool::value pos;
+  v->get_element_value(bar, pos, 0);
+  EXPECT_EQ(pos.get_int(), 100);
+  v->set_doc(nullptr);
+  ctl_factory::reset_registry();
 }
 
 }  // namespace
