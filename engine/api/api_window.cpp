@@ -227,7 +227,9 @@ tool::string url_of_load_name(tool::slice<char16_t> name) {
 
 int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const dv_wchar* base_url) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return 0;
+  // No bytes for a count that promises some: nothing to load, and the
+  // document shown stays.
+  if (!v || (!html && count)) return 0;
   const tool::string base = tool::to_utf8(wide_slice(base_url));
   tool::array<unsigned char> bytes(tool::slice<unsigned char>(html, html ? count : 0));
   return run_on_view<int32_t>(v, 1, [v, base, bytes]() {

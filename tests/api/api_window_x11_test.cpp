@@ -167,7 +167,7 @@ TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
   EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 1) << "the close is asked for";
   EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 0);
   EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
-  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), -2) << "a closed window is no engine window";
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), DV_WINDOW_REFUSED) << "a closed window is no engine window";
 }
 
 void collect_diagnostics(void* param, uint32_t, uint32_t, const dv_wchar* text, uint32_t length) {
