@@ -848,6 +848,16 @@ value parse_units(double number, slice<char16_t> rest, bool percent) {
   return value();
 }
 
+value value_from_string(slice<char16_t> text) {
+  if (!text.length) return value();
+  if (text == make_slice(u"true")) return value(true);
+  if (text == make_slice(u"false")) return value(false);
+  if (text == make_slice(u"null")) return value::make_null();
+  value n = parse_number(text, false);
+  if (n.is_defined()) return n;
+  return value(ustring(text));
+}
+
 value parse_number(slice<char16_t> text, bool percent) {
   const slice<char16_t> kept = text;
   slice<char16_t> t = text;

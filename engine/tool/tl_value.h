@@ -500,6 +500,10 @@ int32_t truncate_to_int32(double d);
 // t_float, t_length, t_angle or t_duration; undefined when the text is not a
 // number or its suffix is not a unit. `percent` admits "%", "%%" and "*".
 value parse_number(slice<char16_t> text, bool percent);
+// The value a setting's text stands for: the empty text undefined, "true"
+// and "false" booleans, "null" null, then a number as parse_number reads
+// it (a unit allowed), else the text itself as a string.
+value value_from_string(slice<char16_t> text);
 // A signed integer read as tool::parse_int reads it, in 64-bit arithmetic
 // (wrapping, no overflow check); the digits read are consumed; 0 when none.
 int64_t parse_int64(slice<char16_t>& text, unsigned radix);

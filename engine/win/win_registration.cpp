@@ -3,7 +3,11 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_hyperlink.h"
+#include "engine/html/behaviors/html_ctl_numeric.h"
+#include "engine/html/behaviors/html_ctl_scrollbar.h"
 #include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/html_ctl_slider.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/tool/tl_slice.h"
@@ -55,18 +59,18 @@ constexpr const char* webgl[] = {"webgl", nullptr};
 behavior_registration standard_registrations[standard_registration_count] = {
     {"buttons", buttons, html::behavior::init_button_behaviors},
     {"forms and frames", forms, nullptr},
-    {"hyperlink", hyperlink, nullptr},
+    {"hyperlink", hyperlink, html::behavior::init_hyperlink_behavior},
     {"selectable area", selectable, nullptr},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, nullptr},
     {"calendar, date and time", calendar, nullptr},
     {"masked edit", masked, nullptr},
-    {"slider and progress", slider, nullptr},
+    {"slider and progress", slider, html::behavior::init_slider_behaviors},
     {"menus", menus, nullptr},
-    {"numeric inputs", numbers, nullptr},
+    {"numeric inputs", numbers, html::behavior::init_numeric_behaviors},
     {"swipe", swipe, nullptr},
-    {"scroll bar", scroll_bar, nullptr},
+    {"scroll bar", scroll_bar, html::behavior::init_scrollbar_behavior},
     {"column resizer", column_resizer, nullptr},
     {"collapsible lists and details", lists, nullptr},
     {"virtual list", virtual_list, nullptr},

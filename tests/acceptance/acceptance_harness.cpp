@@ -252,6 +252,18 @@ void dvapp_run::drag(int x1, int y1, int x2, int y2) {
   pause_ms(50);
 }
 
+void dvapp_run::drag_in_steps(int x1, int y1, int x2, int y2, int steps) {
+  move_pointer(x1, y1);
+  run_program({xdotool(), "mousedown", "1"});
+  pause_ms(50);
+  for (int i = 1; i <= steps; ++i) {
+    move_pointer(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    pause_ms(20);
+  }
+  run_program({xdotool(), "mouseup", "1"});
+  pause_ms(50);
+}
+
 void dvapp_run::click_with(int x, int y, const std::string& keys) {
   move_pointer(x, y);
   run_program({xdotool(), "keydown", keys, "click", "1", "keyup", keys});

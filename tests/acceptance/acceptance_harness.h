@@ -90,6 +90,10 @@ class dvapp_run {
   // their middle, and releases it there.
   void drag(int x1, int y1, int x2, int y2);
   // A click with keys held ("ctrl", "shift", "ctrl+shift").
+  // Presses the first button at (x1, y1), moves to (x2, y2) in `steps`
+  // even moves a few milliseconds apart (a control that follows the
+  // pointer sees each), then releases it there.
+  void drag_in_steps(int x1, int y1, int x2, int y2, int steps);
   void click_with(int x, int y, const std::string& keys);
   void type(const std::string& text);
   void key(const std::string& name);

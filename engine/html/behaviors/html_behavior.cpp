@@ -60,4 +60,14 @@ bool ctl::invoke_drawing_callback(view& v, element* e, uint64_t function_word, i
   return false;
 }
 
+vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
+                                     int32_t (*set)(vom_asset_t*, dv_value*)) {
+  vom_property_def_t p{};
+  p.kind = VOM_PROP_ACCESSOR;
+  p.name = dravin::om::atom_of(name);
+  p.u.accessor.getter = get;
+  p.u.accessor.setter = set;
+  return p;
+}
+
 } // namespace html

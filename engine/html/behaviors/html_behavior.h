@@ -340,6 +340,24 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   tool::handle<ctl> next;
 };
 
+// A number value as a double, 64-bit integers included (0 for values that
+// are no number).
+inline double setting_number(const tool::value& v) {
+  return v.type() == tool::value::t_int64 ? double(v.get_int64()) : v.is_number() ? v.get_double() : 0.0;
+}
+
+// Helpers of the behaviors' script passports: the value behind a script
+// value word, the behavior of class T behind a script's asset (null for
+// any other asset), and a property entry of a getter and a setter (either
+// may be null).
+inline tool::value& passport_value(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
+template <class T> T* behavior_of_asset(vom_asset_t* a) {
+  if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
+  return dynamic_cast<T*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
+}
+vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
+                                     int32_t (*set)(vom_asset_t*, dv_value*));
+
 // Makes behaviors by name for names the registry (html_ctl_factory.h) does
 // not hold: factories a test installs for names it makes up as it goes.
 // They are asked in the order they were registered, the first that makes

@@ -2091,14 +2091,25 @@ class element : public node,
   // element; false, outputs untouched, when it has none to offer.
   virtual bool first_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
   virtual bool last_line_metrics(view* v, int& top, int& height, int& baseline) { return false; }
-  // A behavior parameter (html_element_parameters.cpp): the element's own
-  // attribute of that name when present (in the number forms: when its
-  // text reads as a number), else the used style's custom value of that
-  // name; false when neither is there. A style value attr("x") reads the
-  // attribute x of the element (of its owner on a pseudo-element),
-  // parent-attr("x") that of its parent (false at the root), each again by
-  // this rule; chains of redirections end after a few steps.
-  bool get_attr_or_style(tool::slice<char> name, tool::ustring& out);
+  // A behavior setting (html_element_parameters.cpp): the element's own
+  // attribute of that name when present, else the declaration of that
+  // name in its resolved style (or a style variable of that name as the
+  // element sees it); false, `out` untouched, when neither is there.
+  //
+  // The text form takes the attribute's text as it is. The value form
+  // (tool::value) and the optional boolean (tool::byte_v, 255 undefined)
+  // read the text as tool::value_from_string does; an empty text counts
+  // as no attribute. A declaration attr(x) reads the setting x of the
+  // element (of its owner on a pseudo-element), parent-attr(x) that of its
+  // parent, each again by this rule, with exactly one string argument;
+  // when that finds nothing, or the call does not fit, or forwarding is 16
+  // calls deep, the declaration stands for itself: the value form answers
+  // the call, the optional boolean undefined, the text form the empty text
+  // (a declared number or length reads as it prints). Instances: the three
+  // types named.
+  template <class T> bool get_attr_or_style(tool::slice<char> name, T& out);
+  // The number forms: an attribute counts only when its whole text reads
+  // as a number, a declaration (after forwarding) only when it is one.
   bool get_attr_or_style(tool::slice<char> name, int& out);
   bool get_attr_or_style(tool::slice<char> name, double& out);
   // The own attribute's text read as a number; false when absent or no

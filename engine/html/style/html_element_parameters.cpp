@@ -1,103 +1,155 @@
-// Behavior parameters: an attribute of the element, or a custom value of
-// its used style that may point back to an attribute of the element or of
+// Behavior parameters: an attribute of the element, or a declaration of its
+// resolved style that may point back to an attribute of the element or of
 // its parent.
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_value.h"
+
+#include <type_traits>
 
 namespace html {
 
 namespace {
 
-// Redirections followed before a parameter counts as absent: style values
-// may point at each other ("a: attr(b)" where b's style says attr(a)).
-constexpr int MAX_REDIRECTIONS = 8;
-
-enum class param_form { text, integer, number };
+// Forwarding steps followed before a declaration stands for itself: style
+// values may point at each other ("a: attr(b)" where b's style says
+// attr(a)), or at themselves on an element without the attribute.
+constexpr int MAX_FORWARDING_DEPTH = 16;
 
 bool is_pseudo(const element* e) {
   const int t = e->tag.val();
   return t == tag::T_BEFORE || t == tag::T_AFTER || t == tag::T_MARKER;
 }
 
-element* owner_of_pseudo(element* e) { return e && is_pseudo(e) ? e->layout_parent() : e; }
+// The element a forwarding call reads from: a pseudo-element's owner, any
+// other element itself; null for a pseudo-element without one.
+element* forwarding_base(element* e) { return is_pseudo(e) ? e->layout_parent() : e; }
 
-// The attribute's text as a value of the form: text as it is, numbers only
-// when the whole text reads as one.
-bool attribute_value(const element* e, symbol_v attr, param_form form, tool::value& out) {
-  if (!e->attributes.exists(attr)) return false;
-  const tool::ustring text = e->attributes.get(attr);
-  if (form == param_form::text) {
-    out = tool::value(text);
+// How each result type takes the attribute's text and a declared value.
+// `text` answers false when the attribute counts as absent (the lookup
+// goes on with the style); `declared` false when the value gives no
+// result of the type.
+template <class T> struct setting_reader;
+
+template <> struct setting_reader<tool::ustring> {
+  static bool text(const tool::ustring& t, tool::ustring& out) {
+    out = t;
     return true;
   }
-  const tool::value n = tool::parse_number(tool::trim(text.chars()), false);
-  if (!n.is_number()) return false;
-  out = n;
+  // A string's text; a forwarding call that found nothing is no text. A
+  // declared number or length reads as it prints, as the text readers of
+  // the controls (filters, labels, targets) have always taken it.
+  static bool declared(const tool::value& v, tool::ustring& out) {
+    out = v.is_function() ? tool::ustring() : v.to_string();
+    return true;
+  }
+};
+
+template <> struct setting_reader<tool::value> {
+  static bool text(const tool::ustring& t, tool::value& out) {
+    tool::value v = tool::value_from_string(t.chars());
+    if (v.is_undefined()) return false;
+    out = v;
+    return true;
+  }
+  static bool declared(const tool::value& v, tool::value& out) {
+    out = v;
+    return true;
+  }
+};
+
+template <> struct setting_reader<tool::byte_v> {
+  static bool text(const tool::ustring& t, tool::byte_v& out) {
+    const tool::value v = tool::value_from_string(t.chars());
+    if (v.is_undefined()) return false;
+    return declared(v, out);
+  }
+  static bool declared(const tool::value& v, tool::byte_v& out) {
+    out = v.is_bool() ? tool::byte_v(v.to_bool() ? 1u : 0u) : tool::byte_v();
+    return true;
+  }
+};
+
+// The number forms: an attribute counts only when its whole text reads as
+// a number; a declared string is read as one.
+tool::value as_number(const tool::value& v) {
+  return v.is_string() ? tool::parse_number(tool::trim(v.get_string().chars()), false) : v;
+}
+
+template <class N> struct number_reader {
+  static bool text(const tool::ustring& t, N& out) {
+    return declared(tool::parse_number(tool::trim(t.chars()), false), out);
+  }
+  static bool declared(const tool::value& v, N& out) {
+    const tool::value n = as_number(v);
+    if (!n.is_number()) return false;
+    if constexpr (std::is_same_v<N, int>)
+      out = tool::truncate_to_int32(n.get_double());
+    else
+      out = n.get_double();
+    return true;
+  }
+};
+template <> struct setting_reader<int> : number_reader<int> {};
+template <> struct setting_reader<double> : number_reader<double> {};
+
+// The style's declaration of the name: the resolved style's own, else a
+// style variable of that name as the element sees it.
+bool declaration_of(element* e, gool::symbol sym, tool::value& out) {
+  if (const style* s = e->ensure_style(); s && s->find_custom_property(sym, out) && out.is_defined()) return true;
+  element_context ctx(e->get_view(), e, nullptr);
+  return e->get_var(ctx, sym, out, nullptr) && out.is_defined();
+}
+
+// The name a forwarding call names: its one string argument.
+bool forwarded_name(const tool::function_value* f, tool::string& out) {
+  if (f->params.size() != 1 || !f->params.value(0).is_string()) return false;
+  out = tool::string(f->params.value(0).get_string());
   return true;
 }
 
-bool lookup(element* e, tool::slice<char> name, param_form form, tool::value& out, int depth) {
-  if (!e || depth > MAX_REDIRECTIONS) return false;
-  const tool::string key(name);
-  const gool::symbol sym = gool::symbol_of(key);
-  if (attribute_value(e, symbol_v(sym.id()), form, out)) return true;
-  element_context ctx(e->get_view(), e, nullptr);
-  tool::value val;
-  if (!e->get_var(ctx, sym, val, nullptr) || val.is_undefined()) return false;
-  if (val.is_function()) {
-    const tool::function_value* f = val.get_function();
-    const bool attr = f->name == u"attr";
-    const bool parent_attr = f->name == u"parent-attr";
-    if ((attr || parent_attr) && f->params.size() == 1 && f->params.value(0).is_string()) {
-      const tool::string target(f->params.value(0).get_string());
-      element* at = attr ? owner_of_pseudo(e) : owner_of_pseudo(e->parent_element());
-      return lookup(at, target.chars(), form, out, depth + 1);
+template <class T> bool lookup(element* e, const tool::string& name, T& out, int depth) {
+  const gool::symbol sym = gool::symbol_of(name);
+  if (const tool::ustring* text = e->attributes.value_of(symbol_v(sym.id())))
+    if (setting_reader<T>::text(*text, out)) return true;
+  tool::value declared;
+  if (!declaration_of(e, sym, declared)) return false;
+  if (declared.is_function() && depth < MAX_FORWARDING_DEPTH) {
+    const tool::function_value* f = declared.get_function();
+    tool::string target_name;
+    element* target = nullptr;
+    if (f->name == u"attr") {
+      target = forwarding_base(e);
+    } else if (f->name == u"parent-attr") {
+      element* base = e->layout_parent() ? forwarding_base(e) : nullptr;
+      target = base ? base->parent_element() : nullptr;
     }
+    if (target && forwarded_name(f, target_name) && lookup(target, target_name, out, depth + 1)) return true;
   }
-  out = val;
-  return true;
+  return setting_reader<T>::declared(declared, out);
 }
 
 }  // namespace
 
-bool element::get_attr_or_style(tool::slice<char> name, tool::ustring& out) {
-  tool::value v;
-  if (!lookup(this, name, param_form::text, v, 0)) return false;
-  out = v.to_string();
-  return true;
+template <class T> bool element::get_attr_or_style(tool::slice<char> name, T& out) {
+  return lookup(this, tool::string(name), out, 0);
 }
+template bool element::get_attr_or_style<tool::ustring>(tool::slice<char>, tool::ustring&);
+template bool element::get_attr_or_style<tool::value>(tool::slice<char>, tool::value&);
+template bool element::get_attr_or_style<tool::byte_v>(tool::slice<char>, tool::byte_v&);
 
-bool element::get_attr_or_style(tool::slice<char> name, int& out) {
-  tool::value v;
-  if (!lookup(this, name, param_form::integer, v, 0)) return false;
-  if (v.is_string()) v = tool::parse_number(tool::trim(v.get_string().chars()), false);
-  if (!v.is_number()) return false;
-  out = tool::truncate_to_int32(v.get_double());
-  return true;
-}
+bool element::get_attr_or_style(tool::slice<char> name, int& out) { return lookup(this, tool::string(name), out, 0); }
 
 bool element::get_attr_or_style(tool::slice<char> name, double& out) {
-  double own = 0;
-  if (get_attr_number(name, own)) {
-    out = own;
-    return true;
-  }
-  tool::value v;
-  if (!lookup(this, name, param_form::number, v, 0)) return false;
-  if (v.is_string()) v = tool::parse_number(tool::trim(v.get_string().chars()), false);
-  if (!v.is_number()) return false;
-  out = v.get_double();
-  return true;
+  return lookup(this, tool::string(name), out, 0);
 }
 
 bool element::get_attr_number(tool::slice<char> name, double& out) const {
-  tool::value v;
-  if (!attribute_value(this, symbol_v(gool::symbol_of(tool::string(name)).id()), param_form::number, v)) return false;
-  out = v.get_double();
-  return true;
+  const tool::ustring* text = attributes.value_of(symbol_v(gool::symbol_of(tool::string(name)).id()));
+  return text && setting_reader<double>::text(*text, out);
 }
 
 bool element::has_disabled_attr() const { return attributes.exists(symbol_v(ATTR_DISABLED)); }

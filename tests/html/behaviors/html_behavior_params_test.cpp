@@ -14,6 +14,7 @@
 #include "engine/html/style/html_css_vars.h"
 #include "engine/html/style/html_value_readers.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -61,10 +62,13 @@ TEST_F(Parameters, AttributeThenStyleThenRedirection) {
     double number;         // the number form, when found as one
     bool numeric;
   } rows[] = {
-      {"rows", true, u"4", 4, true},     {"maxlength", true, u"x", 12, true},  // text: the attribute; numbers: the
-                                                                               // style
-      {"cols", true, u"20", 20, true},   {"hint", true, u"tip", 0, false},    {"lang-of-parent", true, u"fr", 0, false},
-      {"loop", false, u"", 0, false},  // redirections that go round end
+      {"rows", true, u"4", 4, true},
+      {"maxlength", true, u"x", 12, true},  // text: the attribute; numbers: the
+                                            // style
+      {"cols", true, u"20", 20, true},
+      {"hint", true, u"tip", 0, false},
+      {"lang-of-parent", true, u"fr", 0, false},
+      {"loop", true, u"", 0, false},  // redirections that go round end at the call itself
       {"missing", false, u"", 0, false},
   };
   for (const row& r : rows) {
@@ -98,12 +102,85 @@ TEST_F(Parameters, AttrOnAPseudoElementReadsItsOwner) {
   EXPECT_EQ(text, u"tip");
 }
 
-TEST_F(Parameters, ParentAttrAtTheRootIsAbsent) {
-  tool::ustring text;
-  EXPECT_FALSE(doc->get_attr_or_style(tool::make_slice("root-parent"), text));
+TEST_F(Parameters, ParentAttrAtTheRootStandsForItself) {
+  tool::ustring text = u"kept";
+  EXPECT_TRUE(doc->get_attr_or_style(tool::make_slice("root-parent"), text));
+  EXPECT_EQ(text, u"");
   EXPECT_FALSE(p->has_disabled_attr());
   p->attributes.set(symbol_v(ATTR_DISABLED), tool::ustring(u""));
   EXPECT_TRUE(p->has_disabled_attr());
+}
+
+// The value and optional-boolean forms against declarations of a real
+// style sheet (the resolved style's own "attr(name): value" entries): what
+// each finds, the value described ("call" for a declaration standing for
+// itself) and the optional boolean ("-" undefined).
+std::string described(const tool::value& v) {
+  if (v.is_undefined()) return "undefined";
+  if (v.is_function()) return "call";
+  return std::string(tool::to_utf8(v.to_string()).c_str());
+}
+
+TEST(SettingForms, AttributeStyleAndForwarding) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<document> doc = dravin_test::parse(
+      "<html><head><style>"
+      "p { attr(value): 5; attr(step): 7; attr(inverted): attr(flip); attr(group-step): parent-attr(step); }"
+      "#self { attr(step): attr(step); }"
+      "#none { attr(inverted): attr(); } #two { attr(inverted): attr(a, b); } #num { attr(inverted): attr(3); }"
+      "#up { attr(inverted): parent-attr(flip); }"
+      "</style></head><body>"
+      "<div id=group step=0.5 flip=false>"
+      "<p id=own value=12 step='' flip=true>x</p><p id=bare>y</p><p id=self>z</p>"
+      "<p id=none flip=true></p><p id=two flip=true></p><p id=num flip=true></p><p id=up></p>"
+      "</div></body></html>",
+      v);
+  doc->set_view(v);
+  struct row {
+    const char* why;
+    const char* id;
+    const char* name;
+    bool found;
+    const char* value;
+    const char* flag;
+  } rows[] = {
+      {"the attribute wins over the style", "own", "value", true, "12", "-"},
+      {"an empty attribute leaves it to the style", "own", "step", true, "7", "-"},
+      {"attr() finds the element's attribute", "own", "inverted", true, "true", "true"},
+      {"attr() finding nothing stands for itself", "bare", "inverted", true, "call", "-"},
+      {"parent-attr() reads the parent", "bare", "group-step", true, "0.5", "-"},
+      {"parent-attr() finds a false", "up", "inverted", true, "false", "false"},
+      {"a self-referring rule ends at its depth", "self", "step", true, "call", "-"},
+      {"attr() without an argument", "none", "inverted", true, "call", "-"},
+      {"attr() with two arguments", "two", "inverted", true, "call", "-"},
+      {"attr() with a number", "num", "inverted", true, "call", "-"},
+      {"neither attribute nor declaration", "bare", "missing", false, "undefined", "-"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    element* e = doc->find_by_id(tool::ustring(tool::string(r.id)));
+    ASSERT_TRUE(e);
+    tool::value val;
+    EXPECT_EQ(e->get_attr_or_style(tool::make_slice(r.name), val), r.found);
+    EXPECT_EQ(described(val), r.value);
+    tool::byte_v flag;
+    EXPECT_EQ(e->get_attr_or_style(tool::make_slice(r.name), flag), r.found);
+    EXPECT_EQ(flag.is_undefined() ? std::string("-") : std::string(flag.val() ? "true" : "false"), r.flag);
+  }
+  // A text lookup takes an empty attribute as it is.
+  tool::ustring text = u"kept";
+  EXPECT_TRUE(doc->find_by_id(tool::ustring(u"own"))->get_attr_or_style(tool::make_slice("step"), text));
+  EXPECT_EQ(text, u"");
+  // A detached element: parent-attr() has no parent to read.
+  tool::handle<element> loose = create_element(tag::T_P);
+  own_style_vars(loose, true)->set(gool::symbol_of("step"), css(u"parent-attr(\"step\")"));
+  tool::value val;
+  EXPECT_TRUE(loose->get_attr_or_style(tool::make_slice("step"), val));
+  EXPECT_EQ(described(val), "call");
+  tool::byte_v flag;
+  EXPECT_TRUE(loose->get_attr_or_style(tool::make_slice("step"), flag));
+  EXPECT_TRUE(flag.is_undefined());
+  doc->set_view(nullptr);
 }
 
 // A behavior that answers one named method.
