@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_progress.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -62,7 +63,9 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"file and shell icons", file_icons, nullptr},
     {"calendar, date and time", calendar, nullptr},
     {"masked edit", masked, nullptr},
-    {"slider and progress", slider, nullptr},
+    // The progress bar's initialiser stands in this slot until the slider
+    // brings its own, which then calls it.
+    {"slider and progress", slider, html::behavior::init_progress_behavior},
     {"menus", menus, nullptr},
     {"numeric inputs", numbers, nullptr},
     {"swipe", swipe, nullptr},
