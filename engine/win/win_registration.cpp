@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_progress.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
@@ -78,7 +79,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"rich-text editor", richtext, nullptr},
     {"plain text", plaintext, nullptr},
     {"terminal", terminal, nullptr},
-    {"output", output, nullptr},
+    {"output", output, html::behavior::output_ctl_init},
     {"video", video, nullptr},
     {"pager and page boxes", pager, nullptr},
     {"reactor", reactor, html::behavior::init_reactor},
