@@ -170,7 +170,7 @@ bool dd_select_ctl::update_caption(view& v, element* e) {
   element* content = option ? select_ctl::option_caption(option) : nullptr;
   if (is_editable(e)) {
     _caption->set_state(ui_state(STATE_CURRENT));
-    _caption->set_value(&v, tool::value(option ? option->get_text() : tool::ustring()), false);
+    v.set_element_value(_caption, tool::value(option ? option->get_text() : tool::ustring()), 0);
     tool::value ignored;
     v.call_behavior_method(_caption, "doSelectAll", nullptr, 0, ignored);
   } else if (content) {
@@ -236,21 +236,21 @@ element* dd_select_ctl::get_content_root(element* e) { return _popup_list.ptr() 
 element* dd_select_ctl::get_mutation_target(element* e) { return _popup_list.ptr() ? _popup_list.ptr() : e; }
 
 bool dd_select_ctl::get_value(view& v, element* e, tool::value& out) {
-  if (is_editable(e) && _caption) return _caption->get_value(&v, out, false);
+  if (is_editable(e) && _caption) return v.get_element_value(_caption, out, 0);
   if (_current_option) {
     out = select_ctl::option_value(v, _value_parser, _current_option);
     return true;
   }
-  if (element* list = _popup_list.ptr()) return list->get_value(&v, out, true);
+  if (element* list = _popup_list.ptr()) return v.get_element_value(list, out, 0);
   return true;
 }
 
 bool dd_select_ctl::set_value(view& v, element* e, const tool::value& val) {
   element* list = _popup_list.ptr();
   if (!list) return true;
-  list->set_value(&v, val, false);
+  v.set_element_value(list, val, 0);
   update_caption(v, e);
-  if (is_editable(e) && !_current_option && _caption) _caption->set_value(&v, val, false);
+  if (is_editable(e) && !_current_option && _caption) v.set_element_value(_caption, val, 0);
   return true;
 }
 
@@ -380,8 +380,8 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       _chosen_option = nullptr;
       if (list) {
         tool::value text;
-        _caption->get_value(&v, text, false);
-        list->set_value(&v, text, false);
+        v.get_element_value(_caption, text, 0);
+        v.set_element_value(list, text, 0);
       }
       post_input_event(v, e, _caption, evt.reason);
       return true;
@@ -535,7 +535,7 @@ bool dd_multi_select_ctl::update_caption(view& v, element* e) {
 }
 
 bool dd_multi_select_ctl::get_value(view& v, element* e, tool::value& out) {
-  if (element* list = _popup_list.ptr()) return list->get_value(&v, out, true);
+  if (element* list = _popup_list.ptr()) return v.get_element_value(list, out, 0);
   return dd_select_ctl::get_value(v, e, out);
 }
 

@@ -298,4 +298,106 @@ TEST_F(DropDown, PopupAndKeys) {
   EXPECT_EQ(caption(), "'Beta'");
   EXPECT_EQ(events(), "12 c c 0, 12 b b 1, 12 ? b 1, post 29 b b 0, post 6 D b 1, post 29 D b 0");
 }
+
+// The rest of the ways in and out, each from a fresh page.
+TEST_F(DropDown, MoreWaysInAndOut) {
+  const std::string single = std::string("<select id=D>") + abc + "</select>";
+  struct row {
+    const char* why;
+    std::function<void(DropDown&)> act;
+    bool shown;
+    const char* focus;
+    const char* events;
+  } rows[] = {
+      {"a sinking Tab closes and lets the Tab go on",
+       [](DropDown& t) {
+         event_key k(t.el("D"), SINKING, uint32_t(key_code_by_name(tool::make_slice("Tab"))), 0);
+         k.key_state = 0;
+         EXPECT_FALSE(t.dd->on_key(*t.v, t.el("D"), k));
+         t.dismissed();
+       },
+       false, "D", ""},
+      {"showPopup(false) closes without moving the focus",
+       [](DropDown& t) {
+         t.v->focus = t.list();
+         tool::value arg(false), r;
+         EXPECT_TRUE(t.dd->call_method(*t.v, t.el("D"), "showPopup", &arg, 1, r));
+         t.dismissed();
+       },
+       false, "?", ""},
+      {"a press outside the list closes and is handled there",
+       [](DropDown& t) {
+         event_mouse m(t.dd->_button, SINKING | 4, pointi(1, 1), 1, 0, 0);
+         EXPECT_TRUE(t.dd->on_mouse(*t.v, t.el("D"), m));
+         t.dismissed();
+       },
+       false, "D", ""},
+      {"a press inside the list goes on to the list",
+       [](DropDown& t) {
+         event_mouse m(t.el("b"), SINKING | 4, pointi(1, 1), 1, 0, 0);
+         EXPECT_FALSE(t.dd->on_mouse(*t.v, t.el("D"), m));
+       },
+       true, "?", ""},
+      {"Escape after a script took the opening option out keeps the list's choice",
+       [](DropDown& t) {
+         t.list_key("ArrowDown");
+         t.events();
+         t.el("a")->parent_element()->remove_child(t.el("a"), true, t.v);
+         EXPECT_TRUE(t.key("Escape"));
+       },
+       false, "D", ""},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(page(single)) << r.why;
+    advance(1000);
+    dd->show_popup(*v, el("D"), true);
+    mark_shown();
+    events();
+    r.act(*this);
+    EXPECT_EQ(shown(), r.shown) << r.why;
+    EXPECT_EQ(id_of(v->focus), r.focus) << r.why;
+    EXPECT_EQ(events(), r.events) << r.why;
+  }
+}
+
+TEST_F(DropDown, MultipleStaysOpenAndCounts) {
+  ASSERT_TRUE(
+      page("<select id=D multiple><option id=a>A</option><option id=b>B</option><option id=c>C</option>"
+           "<option id=d>D</option><option id=e>E</option></select>"));
+  auto* multi = dynamic_cast<behavior::dd_multi_select_ctl*>(dd);
+  ASSERT_TRUE(multi);
+  EXPECT_EQ(utf8_of(multi->_counter->get_text()), " ");
+  advance(1000);
+  dd->show_popup(*v, el("D"), true);
+  mark_shown();
+  // a release on an option leaves the popup open
+  v->pressed_element = el("b");
+  event_mouse up(el("b"), 3, pointi(1, 1), 0, 0, 0);
+  EXPECT_TRUE(dd->on_mouse(*v, el("D"), up));
+  EXPECT_TRUE(shown());
+  // four checked options: the first in the caption, +3 beside it
+  EXPECT_TRUE(dd->set_value(*v, el("D"), tool::value::make_array(tool::slice<tool::value>())));
+  tool::value four = tool::value::make_array(0);
+  for (const char16_t* t : {u"E", u"B", u"C", u"D"}) four.push(tool::value(tool::ustring(t)));
+  EXPECT_TRUE(dd->set_value(*v, el("D"), four));
+  EXPECT_EQ(caption(), "'B'");
+  EXPECT_EQ(utf8_of(multi->_counter->get_text()), "+3");
+  EXPECT_EQ(value(), "['B','C','D','E']");
+  EXPECT_FALSE(el("b")->has_state(ui_state(STATE_CURRENT)) && !el("b")->has_state(ui_state(STATE_CHECKED)));
+  // a press on the counter opens as the caption does
+  EXPECT_TRUE(dd->is_toggle_target(*v, el("D"), multi->_counter));
+}
+
+TEST_F(DropDown, AnEditableCommitComesFromTheCaption) {
+  ASSERT_TRUE(
+      page("<widget id=D type=dropdown><caption style='behavior: edit; white-space: pre'></caption>"
+           "<b role=dropdown></b><popup class=list>" +
+           std::string(abc) + "</popup></widget>"));
+  v->set_element_value(dd->_caption, tool::value(tool::ustring(u"Gamma")), 0);
+  event_behavior change(dd->_caption, dd->_caption, SINKING | behavior::LIST_VALUE_CHANGE_EVENT, 0);
+  EXPECT_TRUE(dd->on_behavior_event(*v, el("D"), change));
+  EXPECT_EQ(events(), "post 29 c c 0, post 6 D ? 0");        // the list's own change, then the commit
+  EXPECT_TRUE(el("c")->has_state(ui_state(STATE_CHECKED)));  // the text became the list's value
+}
+
 }  // namespace
