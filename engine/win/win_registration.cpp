@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_ctl_progress.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
@@ -73,7 +74,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"scroll bar", scroll_bar, nullptr},
     {"column resizer", column_resizer, nullptr},
     {"collapsible lists and details", lists, nullptr},
-    {"virtual list", virtual_list, nullptr},
+    {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
     {"sticky scroll and marquee", sticky, nullptr},
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, nullptr},
