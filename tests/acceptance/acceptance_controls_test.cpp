@@ -3,6 +3,9 @@
 // languages and zones, and progress bars; keys on the closed drop-down
 // change its value, which the view reports as "change" then "input", and
 // the window shows the captions and texts (a stored reference).
+#include <chrono>
+#include <thread>
+
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
@@ -39,6 +42,29 @@ TEST_F(Controls, ClosedDropDownKeysOutputsAndProgress) {
   EXPECT_TRUE(app.wait_caption("controls: \"3\" change,input,change,input")) << app.caption();
   app.key("Up");
   EXPECT_TRUE(app.wait_caption("controls: \"2\" change,input,change,input,change,input")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The wheel loads records as it goes; End asks for the data set's last
+// records (a request from before, -1) and shows them.
+TEST_F(Controls, VirtualListWheelAndEnd) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("vlist.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("vl: 160 undefined 1")) << app.caption() << app.errors();
+  app.wheel(100, 100, 2);
+  std::string moved = app.caption();
+  for (int i = 0; i < 50 && moved.rfind("vl: 100000 ", 0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    moved = app.caption();
+  }
+  EXPECT_EQ(moved.rfind("vl: 100000 ", 0), 0u) << moved;
+  EXPECT_NE(moved, "vl: 100000 0 1") << "the wheel did not move the list";
+  app.click(100, 100);
+  app.key("End");
+  EXPECT_TRUE(app.wait_caption("vl: 100000 99991 1,-1")) << app.caption();
+  const dravin_test::rgb_picture end = app.settled_picture();
+  EXPECT_TRUE(dravin_test::matches_reference(end, "controls-vlist-end"));
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -27,7 +27,9 @@ int64_t at_least_0(int64_t n) { return n < 0 ? 0 : n; }
 // A count the handler wrote into the event's data; false when absent or
 // not a number.
 bool count_of(const tool::value& data, const char* key, int64_t& out) {
-  const tool::value v = data[key];
+  // Keys written natively are names; a script's object has text keys.
+  tool::value v = data[key];
+  if (v.is_undefined()) v = data.get_item(tool::value(tool::string(key)));
   if (!v.is_number()) return false;
   out = v.is_float() ? int64_t(v.get_double()) : v.get_int64();
   return true;
@@ -57,6 +59,15 @@ void vlist_ctl::measure(view& v) {
   _element->relayout_in_place(&v);
 }
 
+int vlist_ctl::content_height(view& v) {
+  // What the records reach, not the element's extent, which never ends
+  // short of its box.
+  element* last = record_at(record_count() - 1);
+  if (!last) return 0;
+  last->ensure_layout(&v);
+  return tool::max(0, last->box_pos_in(&v, SPACE_PARENT).bottom());
+}
+
 int vlist_ctl::record_count() const { return _element ? _element->element_count() : 0; }
 element* vlist_ctl::record_at(int i) const { return _element && i >= 0 ? _element->child_element(i) : nullptr; }
 int64_t vlist_ctl::total_items() const { return _element ? record_count() + items_before + items_after : 0; }
@@ -76,6 +87,8 @@ void vlist_ctl::detach(view& v, element* e) { _element = nullptr; }
 void vlist_ctl::initialize(view& v) {
   if (initialized || !alive()) return;
   initialized = true;
+  // The first fill needs the list's own size.
+  element::ensure_layout_chain(&v, _element);
   const style* st = _element->used_style(&v);
   bottom_aligned = st && st->vertical_align_code() == VALIGN_BOTTOM;
   if (!bottom_aligned) {
@@ -126,7 +139,9 @@ int vlist_ctl::request_items(view& v, int count, int where, tool::int_v start) {
   const int added = tool::max(0, record_count() - before);
   if (!handled && added == 0) return 0;
   measure(v);
-  const tool::value answer = evt.data;
+  // A script handler may answer with an object of its own.
+  tool::value answer = evt.data;
+  answer.resolve_proxies();
   if (answer.is_map() || answer.is_object_proxy() || answer.is_object()) {
     int64_t n = 0;
     if (where >= 1) {
@@ -147,7 +162,7 @@ vlist_metrics vlist_ctl::metrics(view& v) {
   vlist_metrics m;
   if (!_element) return m;
   _element->ensure_layout(&v);
-  m.content_height = _element->content_extent(&v).height();
+  m.content_height = content_height(v);
   m.view_height = _element->client_size(&v).y;
   const int n = record_count();
   // An item height of 0 (records shorter than a pixel) would divide by
@@ -265,10 +280,10 @@ bool vlist_ctl::load_after(view& v, tool::int_v start, tool::int_v count, int pa
   const int added = request_items(v, count.is_defined() ? count.val() : batch_size, WHERE_AFTER, start);
   if (!added || !alive()) return false;
   measure(v);
-  const int h1 = _element->content_extent(&v).height();
+  const int h1 = content_height(v);
   const int removed = trim(v, true);
   items_before += removed;
-  removed_height = h1 - _element->content_extent(&v).height();
+  removed_height = h1 - content_height(v);
   return true;
 }
 
@@ -317,7 +332,7 @@ bool vlist_ctl::scroll_down_by(view& v, int d, tool::int_v start, tool::int_v co
   if (!alive()) return false;
   initialized = true;
   gool::geom::point_t<int> p = scroll_pos(v);
-  int content = _element->content_extent(&v).height();
+  int content = content_height(v);
   const int box = _element->client_size(&v).y;
   gool::geom::point_t<int> target(p.x, p.y + d);
   if (content - box - p.y < d || (d == 0 && content - box - p.y < 0)) {
@@ -328,7 +343,7 @@ bool vlist_ctl::scroll_down_by(view& v, int d, tool::int_v start, tool::int_v co
       target.y = p.y + d;
     } else {
       if (!alive()) return false;
-      content = _element->content_extent(&v).height();
+      content = content_height(v);
       target.y = tool::max(0, content - box);
       if (target.y < p.y) target.y = p.y;
     }
@@ -387,7 +402,7 @@ bool vlist_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
     items_before = 0;
     scroll_up_by(v, 0, tool::int_v(), tool::int_v());
     if (!alive()) return true;
-    const int content = _element->content_extent(&v).height();
+    const int content = content_height(v);
     const int box = _element->client_size(&v).y;
     scroll_to(v, gool::geom::point_t<int>(0, content - box), false);
     return true;

@@ -122,6 +122,7 @@ class vlist_ctl : public ctl {
 
  private:
   void measure(view& v);
+  int content_height(view& v);
   // Removes records beyond the window at the front (true) or the back;
   // answers how many went.
   int trim(view& v, bool front);
