@@ -533,4 +533,13 @@ ustring format_string(const char16_t* fmt, va_list args) {
 
 } // namespace detail
 
+ustring print_fixed(double d, int precision, slice<char16_t> suffix) {
+  const ustring tail(suffix);
+  char16_t* out = nullptr;
+  const int n = aswprintf(&out, u"%.*f%s", precision, d, tail.c_str());
+  ustring text = n > 0 && out ? ustring(out, uint32_t(n)) : ustring();
+  free(out);
+  return text;
+}
+
 } // namespace tool

@@ -81,4 +81,9 @@ int vaswprintf(char16_t** out, const char16_t* fmt, va_list args);
 int aswprintf(char16_t** out, const char16_t* fmt, ...);
 uint32_t vwprintf_stream(printf_output_stream& out, const char16_t* fmt, va_list args);
 
+// "%.*f%s": the number with `precision` fractional digits (at most 16),
+// then the suffix, written whole however long the number is (1e300 gives
+// its 301 digits).
+ustring print_fixed(double d, int precision, slice<char16_t> suffix);
+
 } // namespace tool

@@ -5,10 +5,12 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
+#include "engine/html/behaviors/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_scrollbar.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_slider.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
@@ -73,13 +75,13 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"scroll bar", scroll_bar, html::behavior::init_scrollbar_behavior},
     {"column resizer", column_resizer, nullptr},
     {"collapsible lists and details", lists, nullptr},
-    {"virtual list", virtual_list, nullptr},
+    {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
     {"sticky scroll and marquee", sticky, nullptr},
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, nullptr},
     {"plain text", plaintext, nullptr},
     {"terminal", terminal, nullptr},
-    {"output", output, nullptr},
+    {"output", output, html::behavior::output_ctl_init},
     {"video", video, nullptr},
     {"pager and page boxes", pager, nullptr},
     {"reactor", reactor, html::behavior::init_reactor},

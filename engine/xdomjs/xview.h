@@ -78,6 +78,7 @@ class xview : public html::view {
   // script object asked for it; the element's script handlers (listeners,
   // "on..." property, class methods) get it. False without a document or script context.
   bool handle_script_event(html::element* e, html::event& evt);
+  bool fire_script_event(html::element* e, html::event& evt) override { return e && handle_script_event(e, evt); }
   // Offers an event to the window's subscriptions (view::global_handlers:
   // the Window object's "addEventListener" and "on", the documents'
   // "onGlobalEvent"), newest first, then, when none handled it, to the

@@ -3,6 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "engine/html/behaviors/html_ctl_dropdown.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_tree.h"
 #include "engine/html/css/html_selector_query.h"
@@ -185,6 +186,7 @@ void init_select_behaviors() {
   ctl_factory::add(make_tree_factory());
   ctl_factory::add(make_tree_view_factory());
   ctl_factory::add(make_tree_checkmarks_factory());
+  init_dropdown_behaviors();
 }
 
 tool::string select_ctl::get_behavior_name() const { return factory_name(select_factory, "select"); }

@@ -267,7 +267,8 @@ inline tool::string factory_name(ctl_factory* f, const char* fallback) {
 }
 
 // Registers "select", "select-multiple", "select-checkmarks", "tree",
-// "tree-view" and "tree-checkmarks", in that order.
+// "tree-view" and "tree-checkmarks", in that order, then the drop-downs
+// (html_ctl_dropdown.h).
 void init_select_behaviors();
 
 }  // namespace html::behavior

@@ -1,5 +1,7 @@
 #include "engine/html/behaviors/html_ctl_slider.h"
 
+#include "engine/html/behaviors/html_ctl_progress.h"
+
 #include <cmath>
 
 #include "engine/html/base/html_names.h"
@@ -457,7 +459,8 @@ const dravin::om::passport* slider_ctl::asset_get_passport() {
 void init_slider_behaviors() {
   the_slider_factory = new slider_ctl_factory;
   ctl_factory::add(the_slider_factory);
-  // The progress bar's registration follows here where the build has it.
+  // The progress bar shares the slot.
+  init_progress_behavior();
 }
 
 }  // namespace html::behavior

@@ -41,7 +41,8 @@ enum ctl_type_code : int {
   CTL_FRAME_SET = 32,
   CTL_WINDOWED = 37,
   CTL_LABEL = 38,
-  CTL_IMAGE = 39,  // pictures, canvases, video, WebGL
+  CTL_OUTPUT = 38,  // an output field is typed as a label
+  CTL_IMAGE = 39,   // pictures, canvases, video, WebGL
   CTL_PLAINTEXT = 40,
   CTL_TREE_VIEW = 41,
 };

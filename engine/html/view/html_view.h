@@ -300,6 +300,9 @@ class view : public iwindow,
   virtual bool element_on_scroll(element* e, event_scroll& evt);
   virtual bool element_on_focus(element* e, event_focus& evt);
   virtual bool element_on_key(element* e, event_key& evt);
+  // Hands an event to the script handlers registered on the element alone
+  // (no behavior hears it); a view without scripts answers false.
+  virtual bool fire_script_event(element* e, event& evt) { return false; }
   virtual bool element_on_mouse(element* e, event_mouse& evt);
   // The window's accessibility notice of a new current element.
   virtual void notify_current_changed(element* e) {}

@@ -503,14 +503,15 @@ TEST_F(Select, SetCurrentCommand) {
 }
 
 TEST_F(Select, RegistrationInOrder) {
-  const char* names[] = {"select", "select-multiple", "select-checkmarks", "tree", "tree-view", "tree-checkmarks"};
-  ASSERT_EQ(ctl_factory::registry_size(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(ctl_factory::registry_name(i).c_str()), names[i]);
+  const char* names[] = {"select",    "select-multiple", "select-checkmarks", "tree",
+                         "tree-view", "tree-checkmarks", "dropdown-select",   "dropdown-multi-select"};
+  ASSERT_EQ(ctl_factory::registry_size(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(std::string(ctl_factory::registry_name(i).c_str()), names[i]);
   struct row {
     const char* name;
     int type;
-  } types[] = {{"select", 8}, {"select-multiple", 9}, {"select-checkmarks", 9},
-               {"tree", 8},   {"tree-view", 41},      {"tree-checkmarks", 41}};
+  } types[] = {{"select", 8},     {"select-multiple", 9},  {"select-checkmarks", 9}, {"tree", 8},
+               {"tree-view", 41}, {"tree-checkmarks", 41}, {"dropdown-select", 10},  {"dropdown-multi-select", 10}};
   for (const row& r : types) {
     tool::handle<ctl> b = ctl_factory::find(tool::make_slice(r.name))->create(nullptr);
     EXPECT_EQ(b->get_ctl_type(), r.type) << r.name;

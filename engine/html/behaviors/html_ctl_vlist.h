@@ -1,0 +1,134 @@
+// html::behavior::vlist_ctl: the "virtual-list" behavior, a list over a
+// data set too large to hold as elements. The element holds a window of
+// consecutive records (its element children, the buffer); the document's
+// script supplies records on demand through the "contentrequired" event
+// (254) with {length, start, where}: where 1 appends after the buffer,
+// -1 inserts before it and 0 replaces it, start being the data-set index
+// next to the buffer (undefined: the first or the last records). The
+// handler answers "morebefore" and "moreafter" in the event's data.
+//
+// The list keeps the counts of records before and after the buffer and
+// estimates the whole set's height from the buffered records' average
+// height (at least 1 pixel a record), in 64 bits, so that counts and
+// heights of any data set stay exact; what it hands to scripts and events
+// is saturated to 32 bits. It never keeps more than the window size of
+// records after a load: the far end is trimmed in one range removal, and
+// the records on screen stay where they were. A handler that takes the
+// list out of the document, or the behavior off it, ends the request.
+//
+// Scroll events (keys, the document's navigation, commands), wheel deltas
+// and the script interface "vlist" move it; scripts see virtual offsets
+// in the "scroll" events the list fires at their handlers.
+//
+// UI thread only; the posted first fill and refit hold the behavior.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gool/gool_geom.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/tool/tl_tvalue.h"
+
+namespace html {
+class event_scroll;
+}
+
+namespace html::behavior {
+
+inline constexpr uint32_t CONTENT_REQUIRED_EVENT = 254;
+inline constexpr int DEFAULT_WINDOW_SIZE = 160;
+inline constexpr int DEFAULT_BATCH_SIZE = 80;
+
+// The scroll-event codes the list answers.
+enum vlist_scroll_code : uint32_t {
+  VLIST_HOME = 0,
+  VLIST_END = 1,
+  VLIST_STEP_PLUS = 2,
+  VLIST_STEP_MINUS = 3,
+  VLIST_PAGE_PLUS = 4,
+  VLIST_PAGE_MINUS = 5,
+  VLIST_POSITION = 6,
+  VLIST_SCROLLED = 13,
+};
+
+// The heights of the whole data set as the buffer estimates them.
+struct vlist_metrics {
+  int64_t item_height = 15;
+  int64_t before_height = 0;
+  int64_t after_height = 0;
+  int64_t content_height = 0;
+  int64_t view_height = 0;
+  int64_t total_height() const { return before_height + content_height + after_height; }
+};
+
+class vlist_ctl : public ctl {
+ public:
+  vlist_ctl() : ctl(ALL_GROUPS) {}
+  static void register_factory();
+
+  const dravin::om::passport* asset_get_passport() override;
+  tool::string get_behavior_name() const override;
+  int get_ctl_type() const override { return CTL_EXPANDABLE; }
+  bool attach(view& v, element* e) override;
+  void detach(view& v, element* e) override;
+  bool is_focusable(const element* e) const override { return true; }
+  element* get_content_root(element* e) override { return e; }
+  void on_size(view& v, element* e) override;
+  // Wheel deltas load records as they go.
+  bool handle_scroll_by(view& v, element* e, float dx, float dy, int mode) override;
+  // Edges beyond which records remain are not edges.
+  bool on_scroll_overflow(element* e, int& edges) override;
+  bool on_scroll(view& v, element* e, event_scroll& evt) override;
+
+  // Asks for records; the number of record elements added.
+  virtual int request_items(view& v, int count, int where, tool::int_v start);
+
+  vlist_metrics metrics(view& v);
+  int64_t total_items() const;
+  gool::geom::point_t<int> scroll_pos(view& v);
+  // The first and last records wholly in view (else the last touching it).
+  void visible_items(view& v, element*& first, element*& last);
+  int visible_count(view& v);
+  bool advance_to(view& v, int64_t index, float fraction);
+  bool scroll_to_offset(view& v, int64_t offset);
+  void scroll_to(view& v, gool::geom::point_t<int> pos, bool flush);
+  bool scroll_down_by(view& v, int pixels, tool::int_v start, tool::int_v count);
+  bool scroll_up_by(view& v, int pixels, tool::int_v start, tool::int_v count);
+  bool extend_after(view& v, tool::int_v start, tool::int_v count);
+  bool extend_before(view& v, tool::int_v start, tool::int_v count);
+  // The posted first fill, and the refit after a size change.
+  void initialize(view& v);
+  void refit(view& v);
+  // "slidingWindowSize": n < 0 counts as 0, which restores the defaults.
+  void set_window_size(int n);
+  // The script "navigate" with a string: the scroll code it names.
+  bool navigate(view& v, const tool::value& what, tool::int_v index);
+  element* advance_to_item(view& v, int64_t index);
+  bool set_items_before(view& v, int64_t n, bool before);
+
+  int record_count() const;
+  element* record_at(int i) const;
+  // The list element while it is attached to this behavior and in a view.
+  bool alive() const;
+
+  element* _element = nullptr;
+  int window_size = DEFAULT_WINDOW_SIZE;
+  int batch_size = DEFAULT_BATCH_SIZE;
+  int64_t items_before = 0;
+  int64_t items_after = 0;
+  bool initialized = false;
+  bool bottom_aligned = false;
+
+ private:
+  void measure(view& v);
+  int content_height(view& v);
+  // Removes records beyond the window at the front (true) or the back;
+  // answers how many went.
+  int trim(view& v, bool front);
+  void fire_scrolled(view& v, int y);
+  bool load_after(view& v, tool::int_v start, tool::int_v count, int default_pages, int& removed_height);
+  bool load_before(view& v, tool::int_v start, tool::int_v count, int default_pages, int& moved);
+};
+
+}  // namespace html::behavior

@@ -1,0 +1,71 @@
+// Drop-downs, output fields and progress bars as a person sees them: dvapp
+// shows a closed drop-down and a multiple one, outputs formatted for their
+// languages and zones, and progress bars; keys on the closed drop-down
+// change its value, which the view reports as "change" then "input", and
+// the window shows the captions and texts (a stored reference).
+#include <chrono>
+#include <thread>
+
+#include "tests/acceptance/acceptance_harness.h"
+#include "tests/support/files.h"
+#include "tests/support/programs.h"
+
+namespace {
+
+using dravin_test::dvapp_run;
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dravin_test::acceptance_display::get().ok())
+      GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    folder = dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/controls"), "controls");
+  }
+  std::string folder;
+};
+
+TEST_F(Controls, ClosedDropDownKeysOutputsAndProgress) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("index.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("controls: \"1\" ")) << app.caption() << app.errors();
+  const dravin_test::rgb_picture first = app.settled_picture();
+  EXPECT_TRUE(dravin_test::matches_reference(first, "controls"));
+
+  // the drop-down is the first tab stop; Down moves its choice while it
+  // stays closed, Up moves it back
+  app.key("Tab");
+  app.key("Down");
+  EXPECT_TRUE(app.wait_caption("controls: \"2\" change,input")) << app.caption();
+  app.key("Down");
+  EXPECT_TRUE(app.wait_caption("controls: \"3\" change,input,change,input")) << app.caption();
+  app.key("Up");
+  EXPECT_TRUE(app.wait_caption("controls: \"2\" change,input,change,input,change,input")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The wheel loads records as it goes; End asks for the data set's last
+// records (a request from before, -1) and shows them.
+TEST_F(Controls, VirtualListWheelAndEnd) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("vlist.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("vl: 160 undefined 1")) << app.caption() << app.errors();
+  app.wheel(100, 100, 2);
+  std::string moved = app.caption();
+  for (int i = 0; i < 50 && moved.rfind("vl: 100000 ", 0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    moved = app.caption();
+  }
+  EXPECT_EQ(moved.rfind("vl: 100000 ", 0), 0u) << moved;
+  EXPECT_NE(moved, "vl: 100000 0 1") << "the wheel did not move the list";
+  app.click(100, 100);
+  app.key("End");
+  EXPECT_TRUE(app.wait_caption("vl: 100000 99991 1,-1")) << app.caption();
+  const dravin_test::rgb_picture end = app.settled_picture();
+  EXPECT_TRUE(dravin_test::matches_reference(end, "controls-vlist-end"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+}  // namespace

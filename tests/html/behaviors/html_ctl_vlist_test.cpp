@@ -1,0 +1,251 @@
+// The virtual list in the headless view over a data set that a handler on
+// the list serves by index: the requests it makes, the counts it keeps,
+// the window it trims, and where navigation leaves it. Records are 15
+// pixels high in a list 150 pixels high (ten in view).
+#include "engine/html/behaviors/html_ctl_vlist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/html/events/html_events.h"
+#include "tests/html/behaviors/behavior_page_fixture.h"
+
+namespace {
+
+using namespace html;
+using behavior::vlist_ctl;
+
+// Serves records [0, size) of a data set: each an element "r<index>".
+class data_set : public ctl {
+ public:
+  bool on_behavior_event(view& v, element* e, event_behavior& evt) override {
+    if (evt.event_code() != behavior::CONTENT_REQUIRED_EVENT || evt.is_sinking()) return false;
+    const int length = evt.data["length"].get_int(0);
+    const tool::value start = evt.data["start"];
+    const int where = evt.data["where"].get_int(0);
+    requests.push_back("{" + std::to_string(length) + "," +
+                       (start.is_undefined() ? "u" : std::to_string(start.get_int(0))) + "," + std::to_string(where) +
+                       "}");
+    if (on_request) on_request(v, e);
+    if (!e->parent_element()) return true;
+    int64_t first = 0;
+    if (where == 1) {
+      first = start.is_undefined() ? 0 : start.get_int(0);
+      for (int64_t i = first; i < first + length && i < size; ++i) e->append_child(record(v, i), &v);
+      low = e->element_count() ? index_of(e->child_element(0)) : first;
+    } else if (where == -1) {
+      const int64_t last = start.is_undefined() ? size - 1 : start.get_int(0);
+      first = tool::max<int64_t>(0, last - length + 1);
+      for (int64_t i = last; i >= first; --i) e->insert_child(0, record(v, i), &v);
+      low = first;
+    } else {
+      first = start.get_int(0);
+      e->remove_children(&v);
+      for (int64_t i = first; i < first + length && i < size; ++i) e->append_child(record(v, i), &v);
+      low = first;
+    }
+    const int64_t high = low + e->element_count();
+    tool::value data = evt.data;
+    data.set_item(tool::value("morebefore"), tool::value(int(low)));
+    if (size - high > INT_MAX)
+      data.set_item(tool::value("moreafter"), tool::value::make_int64(size - high));
+    else
+      data.set_item(tool::value("moreafter"), tool::value(int(size - high)));
+    evt.data = data;
+    return true;
+  }
+  static int64_t index_of(element* r) {
+    return std::stoll(std::string(tool::string(r->get_id_attr()).c_str()).substr(1));
+  }
+  tool::handle<element> record(view& v, int64_t i) {
+    tool::handle<element> r = new element(tag_id(tag::T_DIV));
+    r->attributes.set(symbol_v(ATTR_ID), tool::ustring(tool::string(("r" + std::to_string(i)).c_str())));
+    return r;
+  }
+  int64_t size = 1000;
+  int64_t low = 0;
+  std::vector<std::string> requests;
+  std::function<void(view&, element*)> on_request;
+};
+
+class VirtualList : public dravin_test::BehaviorPage {
+ public:
+  void SetUp() override { init({vlist_ctl::register_factory}); }
+  vlist_ctl* list(int64_t size, const char* style = "") {
+    make(std::string("<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
+                     "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll; ") +
+         style + "'></div>");
+    data = new data_set;
+    data->size = size;
+    el("L")->append_behavior(v, data);
+    vl = behavior_of<vlist_ctl>("L", "virtual-list");
+    v->run_tasks();
+    relayout();
+    return vl;
+  }
+  std::string requests() {
+    std::string s;
+    for (const std::string& r : data->requests) s += (s.empty() ? "" : " ") + r;
+    data->requests.clear();
+    return s;
+  }
+  // "first..last of total" of the buffer, and the first record in view.
+  std::string buffer() {
+    element *f = nullptr, *l = nullptr;
+    vl->visible_items(*v, f, l);
+    return std::to_string(vl->items_before) + "+" + std::to_string(vl->record_count()) + "+" +
+           std::to_string(vl->items_after) + " top " + (f ? std::string(tool::string(f->get_id_attr()).c_str()) : "-");
+  }
+  bool scroll(uint32_t code, int pos = 0) {
+    event_scroll evt(el("L"), code, true, pos, 1, 0);
+    return vl->on_scroll(*v, el("L"), evt);
+  }
+  vlist_ctl* vl = nullptr;
+  tool::handle<data_set> data;
+};
+
+TEST_F(VirtualList, FirstFillAndCounts) {
+  struct row {
+    const char* why;
+    int64_t size;
+    const char* style;
+    const char* requests;
+    const char* buffer;
+  } rows[] = {
+      {"an empty list asks for a window from the start", 1000, "", "{160,u,1}", "0+160+840 top r0"},
+      {"a short data set", 50, "", "{160,u,1}", "0+50+0 top r0"},
+      {"bottom aligned asks for the end", 1000, "vertical-align: bottom", "{160,u,-1}", "840+160+0 top r990"},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(list(r.size, r.style)) << r.why;
+    EXPECT_EQ(requests(), r.requests) << r.why;
+    EXPECT_EQ(buffer(), r.buffer) << r.why;
+    EXPECT_EQ(vl->total_items(), r.size) << r.why;
+  }
+}
+
+TEST_F(VirtualList, AFullWindowIsTrimmedAndTheViewStays) {
+  ASSERT_TRUE(list(1000));
+  requests();
+  // to the end of the buffer, then past it: records come after, the front goes
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 160 * 15 - 150), false);
+  EXPECT_EQ(buffer(), "0+160+840 top r150");
+  EXPECT_TRUE(vl->extend_after(*v, tool::int_v(), tool::int_v(100)));
+  EXPECT_EQ(requests(), "{100,160,1}");
+  EXPECT_EQ(buffer(), "100+160+740 top r150");  // the same record on top
+  EXPECT_TRUE(vl->extend_before(*v, tool::int_v(), tool::int_v(30)));
+  EXPECT_EQ(requests(), "{30,99,-1}");
+  EXPECT_EQ(buffer(), "70+160+770 top r150");
+}
+
+TEST_F(VirtualList, Navigation) {
+  struct row {
+    const char* why;
+    std::function<bool(VirtualList&)> act;
+    bool answer;
+    const char* requests;
+    const char* buffer;
+  } rows[] = {
+      {"advance_to 990 starts the window at 921", [](VirtualList& t) { return t.vl->advance_to(*t.v, 990, 0); }, true,
+       "{80,921,0}", "921+79+0 top r990"},
+      {"Down from 120 shows 121 on top",
+       [](VirtualList& t) {
+         t.vl->advance_to(*t.v, 120, 0);
+         t.requests();
+         return t.scroll(behavior::VLIST_STEP_PLUS);
+       },
+       true, "{80,121,0}", "121+80+799 top r121"},
+      {"Page Up from 300 with ten in view goes to 291",
+       [](VirtualList& t) {
+         t.vl->advance_to(*t.v, 300, 0);
+         t.requests();
+         return t.scroll(behavior::VLIST_PAGE_MINUS);
+       },
+       true, "{80,291,0}", "291+80+629 top r291"},
+      {"Page Up from 5 goes to 0",
+       [](VirtualList& t) {
+         t.vl->advance_to(*t.v, 5, 0);
+         t.requests();
+         return t.scroll(behavior::VLIST_PAGE_MINUS);
+       },
+       true, "{80,0,0}", "0+80+920 top r0"},
+      {"end empties the list and asks for the last page",
+       [](VirtualList& t) { return t.vl->navigate(*t.v, tool::value(tool::ustring(u"end")), tool::int_v()); }, true,
+       "{10,u,-1}", "990+10+0 top r990"},
+      {"a number reloads from that record",
+       [](VirtualList& t) { return t.vl->navigate(*t.v, tool::value(42), tool::int_v()); }, true, "{80,42,0}",
+       "42+80+878 top r42"},
+      {"position without an index",
+       [](VirtualList& t) { return t.vl->navigate(*t.v, tool::value(tool::ustring(u"position")), tool::int_v()); },
+       false, "", "0+160+840 top r0"},
+      {"an unknown word",
+       [](VirtualList& t) { return t.vl->navigate(*t.v, tool::value(tool::ustring(u"middle")), tool::int_v()); }, false,
+       "", "0+160+840 top r0"},
+      {"a horizontal event is not the list's",
+       [](VirtualList& t) {
+         event_scroll evt(t.el("L"), behavior::VLIST_STEP_PLUS, false, 0, 1, 0);
+         return t.vl->on_scroll(*t.v, t.el("L"), evt);
+       },
+       false, "", "0+160+840 top r0"},
+      {"nor one from the animator",
+       [](VirtualList& t) {
+         event_scroll evt(t.el("L"), behavior::VLIST_STEP_PLUS, true, 0, 3, 0);
+         return t.vl->on_scroll(*t.v, t.el("L"), evt);
+       },
+       false, "", "0+160+840 top r0"},
+      {"a scroll bar position past the buffer",
+       [](VirtualList& t) { return t.scroll(behavior::VLIST_POSITION, 500 * 15); }, true, "{80,500,0}",
+       "500+80+420 top r500"},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(list(1000)) << r.why;
+    requests();
+    EXPECT_EQ(r.act(*this), r.answer) << r.why;
+    EXPECT_EQ(requests(), r.requests) << r.why;
+    EXPECT_EQ(buffer(), r.buffer) << r.why;
+  }
+}
+
+TEST_F(VirtualList, ItemsByIndexAndWindowSizes) {
+  ASSERT_TRUE(list(1000));
+  EXPECT_EQ(vl->advance_to_item(*v, -1), nullptr);
+  EXPECT_EQ(vl->advance_to_item(*v, 1000), nullptr);
+  vl->advance_to(*v, 100, 0);
+  requests();
+  element* r50 = vl->advance_to_item(*v, 50);
+  EXPECT_EQ(requests(), "{80,0,0}");  // 50 - 80 + 1, held at 0
+  ASSERT_TRUE(r50);
+  EXPECT_EQ(data_set::index_of(r50), 50);
+  struct row {
+    int n;
+    int window, batch;
+  } sizes[] = {{0, 160, 80}, {101, 101, 50}, {-4, 160, 80}, {1, 1, 1}};
+  for (const row& s : sizes) {
+    vl->set_window_size(s.n);
+    EXPECT_EQ(vl->window_size, s.window) << s.n;
+    EXPECT_EQ(vl->batch_size, s.batch) << s.n;
+  }
+  int edges = SCROLL_EDGE_TOP | SCROLL_EDGE_BOTTOM;
+  vl->items_before = 3;
+  vl->items_after = 4;
+  EXPECT_TRUE(vl->on_scroll_overflow(el("L"), edges));
+  EXPECT_EQ(edges, 0);
+}
+
+// Counts beyond 32 bits stay exact; a handler that takes the list away ends
+// the request.
+TEST_F(VirtualList, HugeSetsAndVanishingLists) {
+  ASSERT_TRUE(list(5000000000LL));
+  EXPECT_EQ(vl->total_items(), 5000000000LL);
+  EXPECT_EQ(vl->metrics(*v).after_height, (5000000000LL - 160) * 15);
+  ASSERT_TRUE(list(1000));
+  requests();
+  data->on_request = [](view& v, element* e) { e->parent_element()->remove_child(e, true, &v); };
+  const tool::handle<ctl> held(vl);
+  EXPECT_EQ(vl->request_items(*v, 10, 1, tool::int_v(160)), 0);
+  EXPECT_EQ(vl->items_after, 840);  // unchanged
+}
+
+}  // namespace
