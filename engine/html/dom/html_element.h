@@ -987,7 +987,8 @@ class element : public node,
   // The "value" attribute typed by "as": "string" the text, "integer",
   // "float" and "numeric" as get_value reads them; without "as" (or with
   // "auto") "true" and "false" are booleans, "null" is null, then an
-  // integer, then a number, else the text. False without the attribute.
+  // integer, then a number, then a length with a unit, else the text.
+  // False without the attribute.
   bool get_typed_value_attr(tool::value& out) const;
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
