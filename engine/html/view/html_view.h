@@ -1032,6 +1032,12 @@ class view : public iwindow,
   tool::weak_handle<element> hover_element;
   tool::weak_handle<element> pressed_element;
   tool::weak_handle<element> tooltip_owner;
+  // The sticky-scroll probe: while a sticky-scrolling element draws, it
+  // names itself the owner and clears the result; the first text block
+  // drawn with text at the clip's vertical range becomes the result (the
+  // line the sticky header stands over).
+  tool::weak_handle<element> sticky_probe_owner;
+  tool::weak_handle<element> sticky_probe_result;
   uint32_t last_buttons = 0;
   uint32_t last_mouse_cmd = 0;
   uint64_t last_dblclick_time = 0;
