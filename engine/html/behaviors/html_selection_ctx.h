@@ -97,8 +97,8 @@ class selection_ctx : public virtual tool::resource {
   // The colour of selected glyphs; a zero alpha keeps their own colour.
   virtual gool::argb selection_text_color(view* v) { return gool::argb(0, 0, 0, 255); }
   virtual gool::argb caret_color(view* v) { return gool::argb(0, 0, 0, 255); }
-  // The fill behind the second range (composition_start to
-  // composition_end); transparent: none.
+  // The fill laid over the second range (composition_start to
+  // composition_end); transparent: the range is not marked.
   virtual gool::argb second_range_color(view* v) { return gool::argb::transparent(); }
   // The mark over selected elements (transparent: none).
   virtual gool::argb element_selection_color(view* v) { return gool::argb(0, 0, 0, 0); }

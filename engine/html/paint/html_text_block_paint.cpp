@@ -125,6 +125,8 @@ void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t
 
 bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
   if (!sel->composition_start.valid() || !sel->composition_end.valid() || !ldata) return false;
+  out.mark = sel->second_range_color(v);
+  if (!out.mark.a) return false;
   auto* flow = dynamic_cast<tflow::text_flow*>(ldata.ptr());
   if (!flow || flow->glyph_runs.size() == 0) return false;
   node* first = first_flow_node();
@@ -133,7 +135,6 @@ bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_
   const bookmark& b = forward ? sel->composition_end : sel->composition_start;
   out.mark_start = clamp_to_flow(*flow, a, first);
   out.mark_end = clamp_to_flow(*flow, b, first);
-  out.mark = sel->second_range_color(v);
   return out.has_mark();
 }
 

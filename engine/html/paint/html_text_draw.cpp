@@ -307,10 +307,10 @@ void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span
     const glyph_run middle = part(run, s, e - s);
     const float w = tflow::run_width(*flow, middle);
     if (w != 0) {
+      draw_glyphs(x, y, middle);
       const recti r = run_rtl ? recti(int(x - w + 0.5f), line.start, int(x), line.end)
                               : recti(int(x), line.start, int(x + w - 0.5f), line.end);
-      if (marks->mark.a) gfx->fill_rect(marks->mark, r);
-      draw_glyphs(x, y, middle);
+      gfx->fill_rect(marks->mark.a ? marks->mark : marks->background, r);
       x = run_rtl ? x - w : x + w;
     }
   }

@@ -37,6 +37,7 @@
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
+#include "engine/gool/gool_text_layout.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_highlighted_ctl.h"
 #include "engine/html/behaviors/html_selection_ctx.h"
@@ -836,6 +837,9 @@ class view : public iwindow,
 
   // The built-in ellipsis glyph, made once per view.
   gool::path_image* get_ellipsis_image();
+  // A new text object holding the text, attached to the document root so
+  // that it takes the document's styles (html_text_layout.cpp).
+  tool::handle<gool::text_layout> create_text_layout(tool::slice<char16_t> text);
   // The images of box shadows and glow outlines of this view.
   glow_cache& glow_images() { return glows; }
 
