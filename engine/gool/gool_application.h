@@ -20,6 +20,7 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_graphics.h"
+#include "engine/gool/gool_text_layout.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_slice.h"
@@ -56,6 +57,10 @@ class application : public tool::resource, public tool::weakable {
 
   // A new empty path of the back end; null without one.
   virtual tool::handle<path> create_path() { return nullptr; }
+  // A new text object holding the text, attached to no document; null
+  // until the document layer has installed its factory
+  // (gool_text_layout.h).
+  tool::handle<text_layout> create_text_layout(tool::slice<char16_t> text);
   // Whether the back end renders CSS filters and backdrop filters over
   // layers. The base cannot.
   virtual bool supports_filters() const { return false; }

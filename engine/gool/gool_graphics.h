@@ -56,6 +56,7 @@ class graphics;
 class image;
 class linear_brush;
 class path;
+class text_layout;
 class radial_brush;
 
 using pointf = geom::point_t<float>;
@@ -514,6 +515,10 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
 
   // The application object of this graphics' back end.
   virtual application* app() const = 0;
+  // Draws the text object with its top-left corner at the point; a colour
+  // that is not fully transparent becomes the text's default colour first.
+  // Answers 0 when the object belongs to no view (nothing is drawn).
+  int draw_text_layout(text_layout* t, pointf at, argb color);
 
   // The document a view paints through this graphics; kept from its paint
   // on (the graphics of the next frame gets it again).

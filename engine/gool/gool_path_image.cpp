@@ -265,13 +265,29 @@ bool path_image::draw(graphics* gfx, const rectf& dst, const recti& src, uint8_t
   const sizef natural = _size_dependent ? sizef(10, 10) : sizef(bounds.p2.x - bounds.p1.x, bounds.p2.y - bounds.p1.y);
   graphics::state_guard guard(gfx);
   gfx->translate(dst.p1.x, dst.p1.y);
-  if (dsize.empty() || natural.empty()) return true;
+  // A straight line has no extent across itself; only a point (or
+  // nothing) has none either way.
+  const bool flat_x = !(natural.x > 0), flat_y = !(natural.y > 0);
+  if (dsize.x <= 0 || dsize.y <= 0 || (flat_x && flat_y)) return true;
   if (_size_dependent) {
     prepare_stroke_fill(gfx, *gfx->current_style, dst, true, -1, 1.0f);
   } else {
-    const float w = prepare_stroke_fill(gfx, *gfx->current_style, dst, true, -1, natural.x / dsize.x);
-    gfx->scale(dsize.x / (natural.x + w), dsize.y / (natural.y + w));
-    gfx->translate(w / 2 - bounds.p1.x, w / 2 - bounds.p1.y);
+    const float ratio = flat_x ? natural.y / dsize.y : natural.x / dsize.x;
+    const float w = prepare_stroke_fill(gfx, *gfx->current_style, dst, true, -1, ratio);
+    float sx = dsize.x / (natural.x + w), sy = dsize.y / (natural.y + w);
+    float tx = w / 2 - bounds.p1.x, ty = w / 2 - bounds.p1.y;
+    // A line along one axis keeps the scale of that axis across it and
+    // runs through the middle of the destination.
+    if (flat_x) {
+      sx = sy;
+      tx = dsize.x / 2 / sx - bounds.p1.x;
+    }
+    if (flat_y) {
+      sy = sx;
+      ty = dsize.y / 2 / sy - bounds.p1.y;
+    }
+    gfx->scale(sx, sy);
+    gfx->translate(tx, ty);
   }
   gfx->draw_path(p, true, true);
   return true;

@@ -1,6 +1,6 @@
 // Lists and trees as a person uses them: dvapp shows a select list, a
 // select-multiple list and a tree with check marks; clicks, arrows, type-
-// ahead, CONTROL- and SHIFT-clicks and Space change the values that the
+// ahead, CONTROL- and SHIFT-clicks, Space and clicks on check marks change the values that the
 // page writes to its folder and to the caption, and the window shows the
 // marks (a stored reference).
 #include <chrono>
@@ -42,6 +42,9 @@ class Lists : public ::testing::Test {
 // start 10 pixels down, inside a 1-pixel border, 20 pixels a row.
 constexpr int row_y(int i) { return 10 + 1 + 20 * i + 10; }
 constexpr int one_x = 60, many_x = 240, tree_x = 420;
+// In the tree (inner edge at 375): a node's own icon 2 pixels in, the check
+// marks of captions and leaves 2 pixels into the 1.2em indent.
+constexpr int node_icon_x = 382, mark_x = 399;
 
 TEST_F(Lists, ClicksKeysAndCheckMarksChangeTheValues) {
   dvapp_run app(folder);
@@ -89,6 +92,17 @@ TEST_F(Lists, ClicksKeysAndCheckMarksChangeTheValues) {
   app.key("Left");
   app.key("Up");  // the option above ("plum") becomes current without being checked
   EXPECT_EQ(wait_line("tree", "[\"pear\",\"kale\",\"leek\"]"), "tree=[\"pear\",\"kale\",\"leek\"]");
+
+  // Clicks on the marks: a leaf's checks it; a node caption's unchecks
+  // the node's leaves; a node's own icon opens it without checking
+  app.click(mark_x, row_y(2));
+  EXPECT_EQ(wait_line("tree", "[\"pear\",\"plum\",\"kale\",\"leek\"]"),
+            "tree=[\"pear\",\"plum\",\"kale\",\"leek\"]");
+  app.click(mark_x, row_y(0));
+  EXPECT_EQ(wait_line("tree", "[\"kale\",\"leek\"]"), "tree=[\"kale\",\"leek\"]");
+  app.click(node_icon_x, row_y(3));
+  app.click(mark_x, row_y(5));
+  EXPECT_EQ(wait_line("tree", "[\"kale\"]"), "tree=[\"kale\"]");
 
   const dravin_test::rgb_picture shown = app.settled_picture();
   ASSERT_TRUE(shown.ok());

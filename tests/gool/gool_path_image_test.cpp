@@ -138,6 +138,44 @@ TEST(PathImage, DrawsScaledToTheDestination) {
   EXPECT_TRUE(rec.only("false"));
 }
 
+// A straight line along an axis has no extent across it: it is still
+// drawn, scaled along its length and through the middle of the box across.
+TEST(PathImage, AxisLinesDrawThroughTheMiddle) {
+  tool::handle<dravin_test::test_application> app = new dravin_test::test_application();
+  dravin_test::test_style style;
+  style.width = 2.0f;
+  struct row {
+    const char* data;
+    gool::pointf at, lands;  // a point of the path and where it lands
+    const char* why;
+  } rows[] = {
+      // The length and a stroke of 2 fit into 10 pixels: the scale is 10 / 12
+      // both ways, and the end lies half a stroke (1 * 10 / 12) inside.
+      {"M3 8 L13 8", {3, 8}, {10.0f / 12, 5}, "horizontal: half a stroke in, halfway down"},
+      {"M8 3 L8 13", {8, 3}, {5, 10.0f / 12}, "vertical: halfway across, half a stroke down"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    recording_graphics g(app);
+    g.current_element = reinterpret_cast<html::element*>(&style);
+    g.current_style = &style;
+    tool::handle<gool::path_image> img = new gool::path_image(r.data);
+    img->draw(&g, gool::rectf(0, 0, 10, 10), gool::recti(0, 0, 1, 1), 255);
+    ASSERT_EQ(g.path_transforms.size(), 1u);
+    const gool::pointf p = g.path_transforms[0].apply(r.at);
+    EXPECT_NEAR(p.x, r.lands.x, 1e-4);
+    EXPECT_NEAR(p.y, r.lands.y, 1e-4);
+    EXPECT_EQ(g.calls("stroke_width"), std::vector<std::string>{"stroke_width 2"});
+  }
+  // A single point draws nothing.
+  recording_graphics g(app);
+  g.current_element = reinterpret_cast<html::element*>(&style);
+  g.current_style = &style;
+  tool::handle<gool::path_image> dot = new gool::path_image("M0 0");
+  dot->draw(&g, gool::rectf(0, 0, 10, 10), gool::recti(0, 0, 1, 1), 255);
+  EXPECT_TRUE(g.calls("draw_path").empty());
+}
+
 TEST(PathImage, BoxedImagesKeepTheirAspect) {
   tool::handle<dravin_test::test_application> app = new dravin_test::test_application();
   recording_graphics g(app);

@@ -143,6 +143,11 @@ bool selection_ctx::draw_caret(view*, gool::graphics*, gool::geom::point_t<int>)
   return false;
 }
 
+bool selection_ctx::draw_caret_square(view*, gool::graphics*, const gool::geom::rect_t<int>&) {
+  TOOL_ASSERT(false);
+  return false;
+}
+
 bool selection_ctx::draw_marker(view*, gool::graphics*, const selection_marker&) {
   TOOL_ASSERT(false);
   return false;

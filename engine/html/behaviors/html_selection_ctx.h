@@ -97,12 +97,19 @@ class selection_ctx : public virtual tool::resource {
   // The colour of selected glyphs; a zero alpha keeps their own colour.
   virtual gool::argb selection_text_color(view* v) { return gool::argb(0, 0, 0, 255); }
   virtual gool::argb caret_color(view* v) { return gool::argb(0, 0, 0, 255); }
+  // The fill laid over the second range (composition_start to
+  // composition_end); transparent: the range is not marked.
+  virtual gool::argb second_range_color(view* v) { return gool::argb::transparent(); }
   // The mark over selected elements (transparent: none).
   virtual gool::argb element_selection_color(view* v) { return gool::argb(0, 0, 0, 0); }
   virtual bool accepts_node(node* n) { return false; }
   // Paints the caret; an editor that shows one defines it (the base
   // reports and answers false).
   virtual bool draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Paints the caret of an element selected as a unit over the square (in
+  // the graphics' coordinates); an editor that shows one defines it (the
+  // base reports and answers false).
+  virtual bool draw_caret_square(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& square);
   // Draws a mark over a selected element; a selection that lets a table
   // row be selected as a unit defines it (the base reports and answers
   // false).

@@ -5,6 +5,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/style/html_style_setter.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html {
 
@@ -143,6 +144,15 @@ void style_prop_list::export_properties(tool::value& out, const char* type) cons
 }
 
 void style_prop_list::to_value(tool::value& out) { export_properties(out, "default-style"); }
+
+tool::ustring& style_prop_list::css_text(tool::ustring& out) const {
+  for (const prop_entry& e : normal) {
+    const tool::string name = css_prop_name(e.id);
+    out = out + tool::utf8_to_ustring(name.chars()) + tool::make_slice(u": ") + e.value.to_string() +
+          tool::make_slice(u";");
+  }
+  return out;
+}
 
 void style_prop_map::to_value(tool::value& out) { export_properties(out, "runtime-style"); }
 

@@ -99,6 +99,10 @@ class style_prop_list : public style_prop_bag {
   // {"type": "default-style" (a map: "runtime-style"), "properties": {name:
   // value}}; important declarations wrapped in a function "!important".
   void to_value(tool::value& out) override;
+  // The normal declarations as CSS text: "name: value;" for each in order,
+  // the value in its printed form, nothing between the items. Appends to
+  // `out` and answers it.
+  tool::ustring& css_text(tool::ustring& out) const;
 
   // Appends a declaration; "style-set", "style-set-base", "content-isolate"
   // and "appearance" also update their fields. True.

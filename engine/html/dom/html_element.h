@@ -987,7 +987,8 @@ class element : public node,
   // The "value" attribute typed by "as": "string" the text, "integer",
   // "float" and "numeric" as get_value reads them; without "as" (or with
   // "auto") "true" and "false" are booleans, "null" is null, then an
-  // integer, then a number, else the text. False without the attribute.
+  // integer, then a number, then a length with a unit, else the text.
+  // False without the attribute.
   bool get_typed_value_attr(tool::value& out) const;
 
   // --- style resolution (html_element_style.cpp) ------------------------------------------
@@ -1950,8 +1951,30 @@ class element : public node,
   // installing its selection) call it.
   void draw_default_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content: the layout children in flow, each through its own draw
-  // and followed by its outline. Layout classes replace it.
+  // and followed by its outline, then the block caret. Layout classes
+  // replace it.
   virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  // The rectangle the content is drawn in (own coordinates), by the style's
+  // clip-box: content-box the dimension box, padding-box the padding box,
+  // border-box the border box, margin-box the margin box, hit-margin-box
+  // the hit area, otherwise the client rectangle. That is the answer for
+  // the view's root element; for any other it holds only along an axis
+  // whose overflow clips, while along the others the border box reaches a
+  // view's width to each side (ten view heights up and down), since the
+  // content may overflow there (html_content_clip.cpp).
+  gool::geom::rect_t<int> content_clip_rect(view* v);
+  // The same moved into the own coordinates of `other`; with a null
+  // `other`, into the space (SPACE_*).
+  gool::geom::rect_t<int> content_clip_rect_in(view* v, element* other, int space);
+  // The caret of an element selected as a unit: when the selection's
+  // caret is at this element and it selects one element, a square of the
+  // font size at the border box's top-left corner, or its bottom-left one
+  // when the caret is at the element's end, drawn by the selection at `at`
+  // (the border box's place in the graphics).
+  void draw_block_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel);
+  // draw_block_caret with the view's selection when its caret or drop
+  // position is valid; the content drawings end with it.
+  void draw_selected_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The foreground layer over the content, then the floats of the
   // formatting context the element owns.
   virtual void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at);

@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/tool/tl_value.h"
 
 namespace html {
 
@@ -77,19 +78,22 @@ bool element::get_typed_value_attr(tool::value& out) const {
   const tool::ustring as = attributes.get(symbol_v(ATTR_AS));
   if (as.length() && !is_word(as, u"auto")) return typed_value_attribute(this, out);
   // The automatic reading: the words of booleans and null, then an
-  // integer, then a number; any other text stays text.
+  // integer, then a number, then a length with its unit ("12px",
+  // "1.5em"); any other text stays text.
   int i = 0;
   double d = 0;
-  if (is_word(*text, u"true") || is_word(*text, u"false"))
+  if (is_word(*text, u"true") || is_word(*text, u"false")) {
     out = tool::value(is_word(*text, u"true"));
-  else if (is_word(*text, u"null"))
+  } else if (is_word(*text, u"null")) {
     out = tool::value::make_null();
-  else if (whole_number(*text, i))
+  } else if (whole_number(*text, i)) {
     out = tool::value(i);
-  else if (whole_number(*text, d))
+  } else if (whole_number(*text, d)) {
     out = tool::value(d);
-  else
-    out = tool::value(*text);
+  } else {
+    const tool::value length = tool::parse_number(text->chars(), false);
+    out = length.is_length() ? length : tool::value(*text);
+  }
   return true;
 }
 

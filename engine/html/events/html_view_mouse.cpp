@@ -419,9 +419,11 @@ bool element::on_mouse(view* v, event_mouse& evt) {
     } else {
       const style& s = used_style_of(v, this);
       if (s.cursor) evt.cursor = s.cursor;
-      // Over a list item's marker: the marker's cursor, and the event
-      // remembers the item ("isOnIcon").
-      if (is_over_marker(v, evt.pos)) {
+      // Over a list item's marker or the element's icon (its foreground
+      // picture, such as an option's check mark): the icon's cursor, and
+      // the event remembers the element ("isOnIcon"). Sinking goes down, so
+      // the innermost element with an icon there wins.
+      if (is_over_marker(v, evt.pos) || hit_icon_box(v, evt.pos)) {
         if (s.foreground_image_cursor) evt.cursor = s.foreground_image_cursor;
         evt.icon_element = this;
       }

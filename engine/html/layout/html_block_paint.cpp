@@ -36,12 +36,15 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
   }
   // Without a clip rectangle in the graphics' own coordinates (none set,
   // or a transform in force) every child may show.
-  const rect clip = gx->clip_rect();
-  if (clip.empty() || !gx->get_transform().is_identity()) {
+  const rect shown = gx->clip_rect();
+  if (shown.empty() || !gx->get_transform().is_identity()) {
     element::draw_content(v, gx, at, flag);
     return;
   }
-  draw_children_clipped(v, gx, at, clip);
+  // What may show: the graphics' clip within the block's content clip.
+  const rect clip = shown & (content_clip_rect(v) + at);
+  if (!clip.empty()) draw_children_clipped(v, gx, at, clip);
+  draw_selected_caret(v, gx, at);
 }
 
 void block::draw_children_clipped(view* v, gool::graphics* gx, point at, const rect& clip) {

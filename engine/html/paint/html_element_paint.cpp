@@ -16,6 +16,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_layer.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/css/html_style_prop_list.h"
@@ -422,6 +423,12 @@ void element::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag
   }
   // Drawing the content may have registered items.
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
+  draw_selected_caret(v, gx, at);
+}
+
+void element::draw_selected_caret(view* v, gool::graphics* gx, point at) {
+  selection_ctx* sel = v ? v->current_selection() : nullptr;
+  if (sel && (sel->caret.valid() || sel->drop_pos.valid())) draw_block_caret(v, gx, at, sel);
 }
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }

@@ -7,6 +7,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/paint/html_element_paint_style.h"
 #include "engine/html/style/html_flow_values.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -88,6 +89,9 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
   } restore{gx, gx->drawn_style, gx->current_element};
   gx->drawn_style = this;
   gx->current_element = e;
+  // Vector images are stroked and filled by this style.
+  const element_paint_style vector_style(v, e, *this, area);
+  const element_paint_style::installed drawn_with(gx, &vector_style);
 
   // 3. The transformation.
   if (layer.transformation.filter) img = img->filtered(layer.transformation.filter.ptr());

@@ -1,9 +1,13 @@
 // Painting a text block: its flow through the text painting, with the
 // view's selection turned into glyph ranges of the flow.
+#include <optional>
+
 #include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/paint/html_z_ctx.h"
+#include "engine/html/style/html_style_parts.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -61,16 +65,34 @@ bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_mar
 }
 
 void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
+  const tool::handle<html::layout_data> record(ldata);
+  const style& s = used_style_of(v, this);
+  // A block whose overflow clips draws inside its content clip; with an
+  // empty one, nothing shows.
+  const bool clips = style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0;
+  const gool::geom::rect_t<int> clip = clips ? content_clip_rect(v) + at : gool::geom::rect_t<int>();
+  if (clips && clip.empty()) return;
+  std::optional<gool::graphics::layer_guard> layer;
+  if (clips) layer.emplace(gx, clip, true);
   // The positioned elements of the block's stacking context: those of
   // negative z-index under the text, the others over it.
-  const tool::handle<html::layout_data> record(ldata);
   const gool::geom::point_t<int> origin = content_origin(v, at);
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::BELOW);
-  selection_ctx* sel = v ? v->current_selection() : nullptr;
-  if (sel)
-    draw_selection(v, gx, at, sel);
-  else
-    draw_text(v, gx, at);
+  auto* flow = record ? dynamic_cast<tflow::text_flow*>(record.ptr()) : nullptr;
+  if (flow && flow->glyph_runs.size()) {
+    // The first text block with text drawn at the clip's vertical range
+    // answers a sticky-scroll probe.
+    if (v && v->sticky_probe_owner && !v->sticky_probe_result) {
+      const gool::geom::rect_t<int> shown = gx->clip_rect();
+      if (shown.p1.y <= at.y && at.y <= shown.p2.y) v->sticky_probe_result = this;
+    }
+    selection_ctx* sel = v ? v->current_selection() : nullptr;
+    const bool positioned = sel && (sel->caret.valid() || sel->drop_pos.valid());
+    if (positioned && sel->update_kind(v) < SELECTION_ELEMENT)
+      draw_selection(v, gx, at, sel);
+    else
+      draw_text(v, gx, at);
+  }
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
 }
 
@@ -83,14 +105,37 @@ void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t
   auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
   if (!flow) return;
   text_selection_marks marks;
-  draw_text_flow(v, this, *flow, gx, content_origin(v, at), selection_marks(v, sel, marks) ? &marks : nullptr);
+  const bool selected = selection_marks(v, sel, marks);
+  // The second range (a composition being typed) is marked in its colour.
+  const bool second = sel && second_range_marks(v, sel, marks);
+  draw_text_flow(v, this, *flow, gx, content_origin(v, at), selected || second ? &marks : nullptr);
+  if (!sel) return;
   // The caret over the text: the drop position while something is dragged
   // over the editor, else the caret, when it stands in this block. Only an
   // editor that shows a caret keeps a caret state; it knows the caret's
-  // geometry and whether it shows now.
-  if (!sel || sel->caret_state.is_undefined()) return;
+  // geometry and whether it shows now. A caret that stands at no text here
+  // may be one of an element selected as a unit.
   const bookmark& shown = sel->drop_pos.valid() ? sel->drop_pos : sel->caret;
-  if (shown.valid() && shown.node->is_inside(this, true)) sel->draw_caret(v, gx, at);
+  if (shown.valid() && shown.node->is_inside(this, true)) {
+    if (!sel->caret_state.is_undefined()) sel->draw_caret(v, gx, at);
+    return;
+  }
+  draw_block_caret(v, gx, at, sel);
+}
+
+bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
+  if (!sel->composition_start.valid() || !sel->composition_end.valid() || !ldata) return false;
+  out.mark = sel->second_range_color(v);
+  if (!out.mark.a) return false;
+  auto* flow = dynamic_cast<tflow::text_flow*>(ldata.ptr());
+  if (!flow || flow->glyph_runs.size() == 0) return false;
+  node* first = first_flow_node();
+  const bool forward = sel->composition_start < sel->composition_end;
+  const bookmark& a = forward ? sel->composition_start : sel->composition_end;
+  const bookmark& b = forward ? sel->composition_end : sel->composition_start;
+  out.mark_start = clamp_to_flow(*flow, a, first);
+  out.mark_end = clamp_to_flow(*flow, b, first);
+  return out.has_mark();
 }
 
 } // namespace html

@@ -310,7 +310,7 @@ void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span
       draw_glyphs(x, y, middle);
       const recti r = run_rtl ? recti(int(x - w + 0.5f), line.start, int(x), line.end)
                               : recti(int(x), line.start, int(x + w - 0.5f), line.end);
-      gfx->fill_rect(marks->background, r);
+      gfx->fill_rect(marks->mark.a ? marks->mark : marks->background, r);
       x = run_rtl ? x - w : x + w;
     }
   }

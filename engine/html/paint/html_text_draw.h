@@ -79,7 +79,10 @@ struct text_selection_marks {
   // The colour of selected glyphs; a zero alpha keeps their own colour.
   gool::argb selected_text = gool::argb::transparent();
   uint32_t sel_start = 0, sel_end = 0;
+  // The second range and the fill laid over it (a zero alpha: the
+  // selection's background).
   uint32_t mark_start = 0, mark_end = 0;
+  gool::argb mark = gool::argb::transparent();
 
   bool has_selection() const { return sel_start < sel_end; }
   bool has_mark() const { return mark_start < mark_end; }
@@ -133,7 +136,7 @@ class text_draw_ctx {
   // then its glyphs in the selection's text colour), tail.
   void draw_selected_run(float x, float y, const glyph_run& run, span line);
   // The piece split by the marked range: the middle's glyphs first, the
-  // fill over them.
+  // fill over them (the mark's colour, else the selection's).
   void draw_marked_run(float x, float y, const glyph_run& run, span line);
   // The decoration lines of a piece (html_text_decoration_paint.cpp): those
   // of the piece's own style, then of each enclosing element's style for

@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_locale.h"
@@ -28,6 +29,8 @@ view::view()
   // hook: the first view puts the element pixel evaluation behind it,
   // unless a host installed its own.
   if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
+  // Applications make text objects as the views do.
+  if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
 }
 
 void view::finalize() {

@@ -37,6 +37,7 @@
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
+#include "engine/gool/gool_text_layout.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_highlighted_ctl.h"
 #include "engine/html/behaviors/html_selection_ctx.h"
@@ -839,6 +840,9 @@ class view : public iwindow,
 
   // The built-in ellipsis glyph, made once per view.
   gool::path_image* get_ellipsis_image();
+  // A new text object holding the text, attached to the document root so
+  // that it takes the document's styles (html_text_layout.cpp).
+  tool::handle<gool::text_layout> create_text_layout(tool::slice<char16_t> text);
   // The images of box shadows and glow outlines of this view.
   glow_cache& glow_images() { return glows; }
 
@@ -1035,6 +1039,12 @@ class view : public iwindow,
   tool::weak_handle<element> hover_element;
   tool::weak_handle<element> pressed_element;
   tool::weak_handle<element> tooltip_owner;
+  // The sticky-scroll probe: while a sticky-scrolling element draws, it
+  // names itself the owner and clears the result; the first text block
+  // drawn with text at the clip's vertical range becomes the result (the
+  // line the sticky header stands over).
+  tool::weak_handle<element> sticky_probe_owner;
+  tool::weak_handle<element> sticky_probe_result;
   uint32_t last_buttons = 0;
   uint32_t last_mouse_cmd = 0;
   uint64_t last_dblclick_time = 0;

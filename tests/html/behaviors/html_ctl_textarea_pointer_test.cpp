@@ -23,38 +23,16 @@ namespace {
 using html::pointi;
 using html::behavior::textarea_ctl;
 
-std::string pages_dir() {
-  const char* src = std::getenv("DRAVIN_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/tests/html/data/view_pages";
-}
-
-class TextAreaPointer : public ::testing::Test {
+class TextAreaPointer : public test::painted_page<320, 140> {
  public:
   void SetUp() override {
     html::names_init(true);
     html::behavior::init_textarea();
-    v = new html::headless_view(html::sizei(W, H));
-    v->set_app(xgl::app_instance());
-    v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
-    ASSERT_TRUE(v->load_file("text_area.html"));
-    paint();
+    ASSERT_TRUE(open("text_area.html"));
     ta = el("ta");
     ASSERT_NE(ta, nullptr);
     ed = dynamic_cast<textarea_ctl*>(ta->behaviors.ptr());
     ASSERT_NE(ed, nullptr);
-  }
-  void TearDown() override {
-    if (v) {
-      v->kill_all_element_timers();
-      v->graphics = nullptr;
-      v->set_doc(nullptr);
-    }
-    html::ctl_factory::reset_registry();
-  }
-  html::element* el(const char* id) { return v->doc()->find_by_id(tool::ustring(tool::string(id))); }
-  void paint(const char* png = nullptr) {
-    test::paint_view(v.ptr(), surface, W, H);
-    if (png) shot = surface->write_png(png);
   }
   bool mouse(uint32_t cmd, int x, int y, uint32_t buttons = 0, uint32_t keys = 0) {
     return test::send_mouse(v.ptr(), cmd, x, y, buttons, keys);
@@ -103,9 +81,6 @@ class TextAreaPointer : public ::testing::Test {
   }
 
   static constexpr int W = 320, H = 140;
-  tool::handle<html::headless_view> v;
-  std::unique_ptr<test::xgl_surface> surface;
-  std::string shot;
   html::element* ta = nullptr;
   textarea_ctl* ed = nullptr;
 };

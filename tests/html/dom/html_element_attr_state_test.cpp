@@ -67,6 +67,37 @@ TEST_F(AttrState, TakenWhenFirstNeeded) {
   EXPECT_EQ(el("b")->get_state() & html::STATE_CHECKED, 0u);
 }
 
+// The "value" attribute as "as" types it: the automatic reading (no "as",
+// or "auto") takes a length with its unit; the named types do not.
+TEST_F(AttrState, TypedValueAttribute) {
+  struct row {
+    const char* attributes;
+    bool answers;
+    tool::value want;
+    const char* why;
+  } rows[] = {
+      {"value=12px", true, tool::value::make_length(12, tool::value::px), "a length in pixels"},
+      {"value=1.5em as=auto", true, tool::value::make_length(1.5, tool::value::em), "\"auto\" reads the same"},
+      {"value=50%", true, tool::value(tool::ustring(u"50%")), "a percentage is no length of the reading"},
+      {"value=12px as=integer", true, tool::value(tool::ustring(u"12px")), "no integer: the text"},
+      {"value=12px as=string", true, tool::value(tool::ustring(u"12px")), "a string as written"},
+      {"value=12foo", true, tool::value(tool::ustring(u"12foo")), "no unit: the text"},
+      {"value=7", true, tool::value(7), "an integer"},
+      {"value=2.5", true, tool::value(2.5), "a number"},
+      {"value=true", true, tool::value(true), "a boolean"},
+      {"value=null", true, tool::value::make_null(), "null"},
+      {"value=''", true, tool::value(tool::ustring(u"")), "an empty text stays text"},
+      {"key=K", false, tool::value(), "no value attribute"},
+  };
+  for (const row& r : rows) {
+    doc = dravin_test::parse(std::string("<option id=o ") + r.attributes + "></option>");
+    tool::value out;
+    EXPECT_EQ(el("o")->get_typed_value_attr(out), r.answers) << r.attributes << ": " << r.why;
+    if (r.answers)
+      EXPECT_TRUE(out == r.want) << r.attributes << ": " << r.why << " " << dravin_test::u8(out.to_string());
+  }
+}
+
 TEST_F(AttrState, Value) {
   doc = dravin_test::parse(
       "<div id=text>abc</div><div id=key key=K>abc</div><option id=s value=' 12 '>x</option>"

@@ -3,12 +3,14 @@
 // the stop at the first child below it from 9 on. Children are blocks 100 x
 // 20 stacked from y 0, each filled with the colour whose red channel is
 // its number, drawn into a recording graphics whose clip is y 50..90
-// (children 2, 3 and 4 meet it).
+// (children 2, 3 and 4 meet it). Then the rectangle a block's content is
+// drawn in and the caret of an element selected as a unit.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
@@ -84,6 +86,82 @@ TEST_F(BlockPaintTest, WithoutAClipEveryChildIsDrawn) {
   dravin_test::recording_graphics g;
   p->draw_content(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
   EXPECT_EQ(g.calls("fill_rect").size(), 12u);
+}
+
+// The content clip along each axis: the client rectangle (or the box the
+// clip-box names) where the overflow clips, else the border box widened by
+// the window's width to the sides and ten window heights up and down.
+TEST_F(BlockPaintTest, ContentClipRectanglesFollowOverflowAndClipBox) {
+  html::element* p = container(html::flow_default, "clips");
+  html::element* c = child(p, "100px", "20px", "clipped");
+  for (int side = 0; side < 4; ++side) c->c_style->padding[side] = dravin_test::px(5);
+  lay_out(p, 200);
+  const gool::sizei w = v.get_client_size();
+  ASSERT_GT(w.x, 0);
+  ASSERT_GT(w.y, 0);
+  const gool::recti border = c->box_pos_in(&v, html::SPACE_OWN), client = c->client_rect(&v);
+  ASSERT_EQ(border.width(), 110);  // 100 and the paddings
+  const gool::recti wide(border.p1.x - w.x, border.p1.y - 10 * w.y, border.p2.x + w.x, border.p2.y + 10 * w.y);
+  struct row {
+    int overflow_x, overflow_y, clip_box;
+    gool::recti want;
+    const char* why;
+  } rows[] = {
+      {0, 0, 0, wide, "visible both ways: far beyond the box"},
+      {-1, -1, 0, wide, "\"none\" clips nothing either"},
+      {1, 0, 0, gool::recti(client.p1.x, wide.p1.y, client.p2.x, wide.p2.y), "hidden across: the client rectangle"},
+      {0, 3, 0, gool::recti(wide.p1.x, client.p1.y, wide.p2.x, client.p2.y), "auto down: the client rectangle"},
+      {1, 1, 3, border, "clipped both ways by the border box"},
+      {2, 2, 1, c->origin_in(&v, html::SPACE_OWN), "scrolled both ways, clipped by the content box"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    c->c_style->overflow_x = r.overflow_x;
+    c->c_style->overflow_y = r.overflow_y;
+    c->c_style->clip_box = r.clip_box;
+    EXPECT_EQ(c->content_clip_rect(&v), r.want);
+    // In the parent's coordinates it moves by the child's place there.
+    const gool::pointi at = c->origin_in(&v, html::SPACE_VIEW).p1 - p->origin_in(&v, html::SPACE_VIEW).p1;
+    EXPECT_EQ(c->content_clip_rect_in(&v, p, html::SPACE_OWN), r.want + at);
+  }
+}
+
+// A selection whose kind is one element, recording the squares it is
+// asked to draw.
+class element_selection : public html::selection_ctx {
+ public:
+  int update_kind(html::view*) override { return html::SELECTION_ELEMENT; }
+  bool draw_caret_square(html::view*, gool::graphics*, const gool::recti& r) override {
+    squares.push_back(r);
+    return true;
+  }
+  std::vector<gool::recti> squares;
+};
+
+TEST_F(BlockPaintTest, ABlockCaretIsASquareOfTheFontSizeAtTheCaretsCorner) {
+  html::element* p = container(html::flow_default, "carets");
+  html::element* c = child(p, "100px", "40px", "selected");
+  c->c_style->font_size = dravin_test::px(12);
+  lay_out(p, 200);
+  const gool::recti b = c->box_pos_in(&v, html::SPACE_OWN) + gool::pointi(7, 9);
+  tool::handle<element_selection> sel = new element_selection;
+  dravin_test::recording_graphics g;
+  struct row {
+    html::bookmark caret;
+    std::vector<gool::recti> want;
+    const char* why;
+  } rows[] = {
+      {c->start_position(&v), {gool::recti(b.p1.x, b.p1.y, b.p1.x + 12, b.p1.y + 12)}, "at the start: top-left"},
+      {c->end_position(&v), {gool::recti(b.p1.x, b.p2.y - 12, b.p1.x + 12, b.p2.y)}, "at the end: bottom-left"},
+      {p->start_position(&v), {}, "a caret at another element draws nothing here"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    sel->squares.clear();
+    sel->caret = r.caret;
+    c->draw_block_caret(&v, &g, gool::pointi(7, 9), sel.ptr());
+    EXPECT_EQ(sel->squares, r.want);
+  }
 }
 
 }  // namespace block_paint_test

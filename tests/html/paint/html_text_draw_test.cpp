@@ -310,6 +310,99 @@ TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
   }
 }
 
+// A text block whose overflow clips draws inside its content clip: nothing
+// when that is empty, else its text in a clipping layer over it.
+TEST(TextDraw, AClippingBlockDrawsWithinItsContentClip) {
+  struct row {
+    int overflow;
+    int height;  // of the block
+    bool layer;
+    lines expected;
+    const char* why;
+  } rows[] = {
+      {0, 16, false, {"glyphs 0+4 10,23 255,0,0,255"}, "overflow visible: no layer"},
+      {1, 16, true, {"glyphs 0+4 10,23 255,0,0,255"}, "hidden: a clipping layer over the client area"},
+      {1, 0, false, {}, "hidden with an empty client area: nothing"},
+  };
+  for (const row& r : rows) {
+    one_run t;
+    t.f.t.p->c_style->overflow_x = r.overflow;
+    t.f.t.p->c_style->overflow_y = r.overflow;
+    t.f.t.p->c_style->refresh_layout();
+    t.flow();
+    t.f.tb->layout_width(t.f.v(), 100);
+    // The client area's height, as the block's container would set it.
+    t.f.tb->ldata->dim.y = r.height;
+    t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+    EXPECT_EQ(drawn(t.gx), r.expected) << r.why;
+    EXPECT_EQ(!t.gx.calls("push_layer").empty(), r.layer) << r.why;
+  }
+}
+
+// A selection that marks a second range and records the block caret it is
+// asked to draw.
+class marking_selection : public html::selection_ctx {
+ public:
+  gool::argb second_range_color(html::view*) override { return GREEN; }
+  int update_kind(html::view*) override { return kind_now; }
+  bool draw_caret_square(html::view*, gool::graphics*, const gool::recti& r) override {
+    squares.push_back(r);
+    return true;
+  }
+  int kind_now = html::SELECTION_CARET;
+  std::vector<gool::recti> squares;
+};
+
+TEST(TextDraw, TheSecondRangeIsMarkedInItsColour) {
+  one_run t;
+  html::node* text = t.f.t.p->children[0];
+  tool::handle<marking_selection> sel = new marking_selection;
+  sel->caret = sel->anchor = html::bookmark(text, 0, false);
+  // The composition's ends in either order.
+  sel->composition_start = html::bookmark(text, 3, false);
+  sel->composition_end = html::bookmark(text, 1, false);
+  t.f.v()->selection = sel;
+  t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+  EXPECT_EQ(drawn(t.gx), (lines{"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255",
+                                "fill_rect 0,128,0,255 20,10,39,26", "glyphs 3+1 40,23 255,0,0,255"}));
+  EXPECT_TRUE(sel->squares.empty());
+
+  // An element selected as a unit: the text is drawn plain.
+  sel->kind_now = html::SELECTION_ELEMENT;
+  t.gx.log_lines.clear();
+  t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+  EXPECT_EQ(drawn(t.gx), lines{"glyphs 0+4 10,23 255,0,0,255"});
+}
+
+// While a sticky-scroll probe is open, the first text block drawn at the
+// clip's vertical range answers it.
+TEST(TextDraw, AStickyScrollProbeFindsTheBlockAtTheClipsTop) {
+  struct row {
+    int clip_top, clip_bottom;
+    bool found;
+    const char* why;
+  } rows[] = {
+      {0, 40, true, "the block's top (10) inside the clip"},
+      {10, 40, true, "at the clip's top edge"},
+      {0, 10, true, "at its bottom edge"},
+      {20, 40, false, "the block's top above the clip"},
+  };
+  for (const row& r : rows) {
+    one_run t;
+    tool::handle<html::element> owner = new html::element(html::tag_id(html::tag::T_DIV));
+    t.f.v()->sticky_probe_owner = owner;
+    {
+      const gool::graphics::layer_guard clip(&t.gx, gool::recti(0, r.clip_top, 100, r.clip_bottom));
+      t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+    }
+    EXPECT_EQ(t.f.v()->sticky_probe_result.ptr() == t.f.tb, r.found) << r.why;
+  }
+  // Without an owner nothing is probed.
+  one_run t;
+  t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
+  EXPECT_FALSE(t.f.v()->sticky_probe_result);
+}
+
 TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
   one_run t;
   t.flow().glyph_runs[0].glyph_count = 10000;

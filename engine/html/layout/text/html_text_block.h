@@ -168,18 +168,27 @@ class text_block : public element {
   bool contains_position(view* v, const bookmark& q);
 
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
-  // The text through draw_selection while the view has a selection, else
+  // The text through draw_selection while the view's selection has a
+  // caret or drop position and is no element or cell selection, else
   // plain, between the lower and the upper layer of the block's stacking
   // context (a positioned paragraph holds its positioned inline children
-  // there).
+  // there). A block whose overflow clips draws inside its content clip
+  // (nothing when that is empty). The first block with text drawn while a
+  // sticky-scroll probe is open, at the clip's vertical range, becomes the
+  // probe's result.
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The flow without selection marks, from the content origin.
   void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
-  // The flow with the selection's glyph range and colours (plain when the
-  // selection does not reach into it), then, for a selection that keeps a
-  // caret state (an editor's), its caret (selection_ctx::draw_caret) when
-  // its drop position, else its caret, stands in the block.
+  // The flow with the selection's glyph range and colours and its second
+  // range (plain when neither reaches into it), then, for a selection that
+  // keeps a caret state (an editor's), its caret (selection_ctx::
+  // draw_caret) when its drop position, else its caret, stands in the
+  // block; a caret standing elsewhere may be an element's (draw_block_caret).
   void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) override;
+  // The glyph range of the selection's second range (the composition's
+  // ends, in either order) and its colour; false when it does not reach
+  // into the flow.
+  bool second_range_marks(view* v, selection_ctx* sel, text_selection_marks& out);
   // The selection's glyph range in the flow; false when it does not reach
   // into it.
   bool selection_marks(view* v, selection_ctx* sel, text_selection_marks& out);
