@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -54,7 +55,7 @@ constexpr const char* webgl[] = {"webgl", nullptr};
 
 behavior_registration standard_registrations[standard_registration_count] = {
     {"buttons", buttons, html::behavior::init_button_behaviors},
-    {"forms and frames", forms, nullptr},
+    {"forms and frames", forms, html::behavior::init_frame_behaviors},
     {"hyperlink", hyperlink, nullptr},
     {"selectable area", selectable, nullptr},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
