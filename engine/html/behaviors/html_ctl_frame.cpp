@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_form.h"
+#include "engine/html/behaviors/html_ctl_history.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/css/html_css_escape.h"
 #include "engine/html/css/html_selector_query.h"
@@ -26,6 +28,7 @@ namespace {
 
 tool::handle<ctl_factory> the_frame_factory;
 tool::handle<ctl_factory> the_history_factory;
+tool::handle<ctl_factory> the_form_factory;
 
 // Behavior events of the document's life the frame sends or posts.
 enum : uint32_t {
@@ -83,6 +86,7 @@ bool write_file(const tool::ustring& path, tool::slice<uint8_t> bytes) {
 
 tool::string frame_behavior_name() { return factory_name(the_frame_factory, "frame"); }
 tool::string history_behavior_name() { return factory_name(the_history_factory, "history"); }
+tool::string form_behavior_name() { return factory_name(the_form_factory, "form"); }
 
 bool has_behavior_named(const element* e, const tool::string& name) {
   for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
@@ -149,7 +153,7 @@ bool frame_ctl::is_focusable(const element* e) const { return !e->get_state().is
 
 // --- requests ---------------------------------------------------------------------------------------
 
-void frame_ctl::send_request(view& v, request* rq) {
+void send_document_request(view& v, request* rq) {
   const tool::handle<request> hold(rq);
   v.offer_request_to_destination(rq);
   if (!v.request_data(rq) || rq->consumed) return;
@@ -157,6 +161,8 @@ void frame_ctl::send_request(view& v, request* rq) {
     const tool::handle<element> target(dst);
     v.offer_arrival_to_behaviors(rq);
     target->on_data_arrived(&v, rq);
+  } else {
+    v.load_document_from_request(rq);
   }
 }
 
@@ -171,7 +177,7 @@ bool frame_ctl::load_src(view& v) {
   rq->dst = e;
   rq->doc = holder;
   pending_request = rq;
-  send_request(v, rq);
+  send_document_request(v, rq);
   return true;
 }
 
@@ -212,7 +218,7 @@ bool frame_ctl::set_value(view& v, element* e, const tool::value& val) {
     tool::handle<request> rq = new request(html::combine_url(base.chars(), val.get_string().chars()), REQUEST_DOCUMENT);
     rq->dst = e;
     rq->doc = holder;
-    send_request(v, rq);
+    send_document_request(v, rq);
   } else if (val.type() == tool::value::t_bytes) {
     const tool::array<uint8_t> bytes = val.get_bytes();
     load_document(v, e, base, tool::slice<uint8_t>(bytes), "utf-8");
@@ -460,7 +466,7 @@ bool frame_ctl::navigate(view& v, element* e, document* current, event_behavior&
       rq->dst = frame;
       rq->source_element = evt.source.ptr() ? evt.source.ptr() : evt.target.ptr();
       rq->doc = current;
-      send_request(v, rq);
+      send_document_request(v, rq);
       return true;
     }
   }
@@ -468,7 +474,7 @@ bool frame_ctl::navigate(view& v, element* e, document* current, event_behavior&
   tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
   rq->dst = e;
   rq->doc = current;
-  send_request(v, rq);
+  send_document_request(v, rq);
   return true;
 }
 
@@ -549,7 +555,7 @@ bool frame_ctl::load_file(view& v, const tool::ustring& url_text) {
       new request(html::combine_url(holder->get_url().src.chars(), url_text.chars()), REQUEST_DOCUMENT);
   rq->dst = e;
   rq->doc = holder;
-  send_request(v, rq);
+  send_document_request(v, rq);
   return true;
 }
 
@@ -609,7 +615,7 @@ bool frame_ctl::call_method(view& v, element* e, const char* name, const tool::v
           new request(html::combine_url(base.chars(), argv[0].get_string().chars()), REQUEST_DOCUMENT);
       rq->dst = e;
       rq->doc = holder;
-      send_request(v, rq);
+      send_document_request(v, rq);
       result = tool::value(true);
     } else if (argv[0].type() == tool::value::t_bytes) {
       const tool::array<uint8_t> bytes = argv[0].get_bytes();
@@ -814,8 +820,18 @@ const dravin::om::passport* frame_ctl::asset_get_passport() {
 // --- registration -----------------------------------------------------------------------------------
 
 void init_frame_behaviors() {
-  the_frame_factory = new list_factory<frame_ctl>("frame");
-  ctl_factory::add(the_frame_factory);
+  struct entry {
+    tool::handle<ctl_factory>& slot;
+    ctl_factory* factory;
+  } entries[] = {
+      {the_frame_factory, new list_factory<frame_ctl>("frame")},
+      {the_history_factory, new list_factory<history_ctl>("history")},
+      {the_form_factory, new list_factory<form_ctl>("form")},
+  };
+  for (entry& e : entries) {
+    e.slot = e.factory;
+    ctl_factory::add(e.factory);
+  }
 }
 
 }  // namespace html::behavior

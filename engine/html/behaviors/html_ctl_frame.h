@@ -149,9 +149,6 @@ class frame_ctl : public ctl, public media_var_provider {
  protected:
   // The holding document of the frame element; null without one.
   document* holding_document() const;
-  // Hands a document request to the view; data answered at once go to the
-  // request's destination.
-  static void send_request(view& v, request* rq);
   // The holder may not give content a trusted URL it has not itself.
   bool may_use_url(const tool::string& url) const;
   bool may_write_files() const;
@@ -166,9 +163,14 @@ class frame_ctl : public ctl, public media_var_provider {
   tool::weak_handle<element> frame_element_;
 };
 
-// The registered name of the "frame" factory and of the "history" one.
+// The registered names of the family's factories.
 tool::string frame_behavior_name();
 tool::string history_behavior_name();
+tool::string form_behavior_name();
+// Hands a document request to the view; data answered at once go to the
+// request's destination element (through its behaviors first), or, for a
+// request without one, become the view's document.
+void send_document_request(view& v, request* rq);
 // Whether the element carries a behavior of the registered name.
 bool has_behavior_named(const element* e, const tool::string& name);
 
