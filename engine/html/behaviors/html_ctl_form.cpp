@@ -156,7 +156,10 @@ void form_ctl::apply_field(view& v, element* container, const tool::value& key, 
       return;
     }
     case CTL_CHECK: e->set_value(&v, val, false); return;
-    default: v.set_element_value(e, val, 1); return;
+    default:
+      // The behaviors first, else the element's own value.
+      if (!v.set_element_value(e, val, 1)) e->set_value(&v, val, false);
+      return;
   }
 }
 

@@ -134,6 +134,12 @@ class FrameTest : public ::testing::Test {
     document* d = sub(id);
     return d ? tool::to_utf8(d->get_text_value(v)).c_str() : "-";
   }
+  // Delivers the posted events through the tree, as the idle step does.
+  void deliver_posted() {
+    std::vector<tool::handle<event>> posted;
+    posted.swap(v->posted);
+    for (const tool::handle<event>& e : posted) v->send_event(static_cast<event_behavior&>(*e));
+  }
   void serve(const char* url, const char* bytes) { v->resources[url] = bytes; }
   // Delivers a queued request with the bytes.
   void answer(const tool::handle<request>& rq, const char* bytes) {

@@ -43,12 +43,6 @@ class HistoryTest : public FrameTest {
     v->posted.clear();
     return n;
   }
-  // Delivers the posted events through the tree, as the idle step does.
-  void deliver_posted() {
-    std::vector<tool::handle<event>> posted;
-    posted.swap(v->posted);
-    for (const tool::handle<event>& e : posted) v->send_event(static_cast<event_behavior&>(*e));
-  }
 };
 
 TEST_F(HistoryTest, BackAndForwardSwapTheSameDocuments) {
