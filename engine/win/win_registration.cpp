@@ -4,6 +4,7 @@
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
+#include "engine/html/behaviors/html_ctl_lists.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -69,7 +70,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"swipe", swipe, nullptr},
     {"scroll bar", scroll_bar, nullptr},
     {"column resizer", column_resizer, nullptr},
-    {"collapsible lists and details", lists, nullptr},
+    {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
     {"virtual list", virtual_list, nullptr},
     {"sticky scroll and marquee", sticky, nullptr},
     {"Lottie animation", lottie, nullptr},

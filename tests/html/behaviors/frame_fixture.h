@@ -80,6 +80,7 @@ class FrameTest : public ::testing::Test {
     v->run_tasks();
     v->tasks.clear();
     v->queued.clear();
+    v->posted.clear();
     if (doc) {
       for (element* f : frames) {
         const tool::handle<document> d = ctl_of(f)->current_document(*v, f);
