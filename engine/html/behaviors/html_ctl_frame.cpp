@@ -8,6 +8,7 @@
 #include "engine/html/behaviors/html_ctl_form.h"
 #include "engine/html/behaviors/html_ctl_history.h"
 #include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/html_ctl_style_bag.h"
 #include "engine/html/css/html_css_escape.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/css/html_style_parser.h"
@@ -29,6 +30,7 @@ namespace {
 tool::handle<ctl_factory> the_frame_factory;
 tool::handle<ctl_factory> the_history_factory;
 tool::handle<ctl_factory> the_form_factory;
+tool::handle<ctl_factory> the_style_bag_factory;
 
 // Behavior events of the document's life the frame sends or posts.
 enum : uint32_t {
@@ -87,6 +89,7 @@ bool write_file(const tool::ustring& path, tool::slice<uint8_t> bytes) {
 tool::string frame_behavior_name() { return factory_name(the_frame_factory, "frame"); }
 tool::string history_behavior_name() { return factory_name(the_history_factory, "history"); }
 tool::string form_behavior_name() { return factory_name(the_form_factory, "form"); }
+tool::string style_bag_behavior_name() { return factory_name(the_style_bag_factory, "style-bag"); }
 
 bool has_behavior_named(const element* e, const tool::string& name) {
   for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
@@ -827,6 +830,7 @@ void init_frame_behaviors() {
       {the_frame_factory, new list_factory<frame_ctl>("frame")},
       {the_history_factory, new list_factory<history_ctl>("history")},
       {the_form_factory, new list_factory<form_ctl>("form")},
+      {the_style_bag_factory, new list_factory<style_bag_ctl>("style-bag")},
   };
   for (entry& e : entries) {
     e.slot = e.factory;

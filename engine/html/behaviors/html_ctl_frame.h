@@ -167,6 +167,7 @@ class frame_ctl : public ctl, public media_var_provider {
 tool::string frame_behavior_name();
 tool::string history_behavior_name();
 tool::string form_behavior_name();
+tool::string style_bag_behavior_name();
 // Hands a document request to the view; data answered at once go to the
 // request's destination element (through its behaviors first), or, for a
 // request without one, become the view's document.
@@ -174,8 +175,8 @@ void send_document_request(view& v, request* rq);
 // Whether the element carries a behavior of the registered name.
 bool has_behavior_named(const element* e, const tool::string& name);
 
-// Registers "frame", "history", "frame-set", "form" and "style-bag", in
-// that order, each kept in a global of its file.
+// Registers "frame", "history", "form" and "style-bag", in that order,
+// each kept in a global of its file.
 void init_frame_behaviors();
 
 }  // namespace html::behavior
