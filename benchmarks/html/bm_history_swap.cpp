@@ -16,6 +16,7 @@
 #include "engine/html/behaviors/html_ctl_history.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -32,8 +33,8 @@ struct page {
   tool::handle<html::document> d;
   html::element* hist = nullptr;
   html::element* frame = nullptr;
-  tool::handle<html::behavior::frame_ctl> f = new html::behavior::frame_ctl;
-  tool::handle<html::behavior::history_ctl> h = new html::behavior::history_ctl;
+  html::behavior::frame_ctl* f = nullptr;
+  html::behavior::history_ctl* h = nullptr;
   std::string a = big_page("A"), b = big_page("B");
   page() {
     d = new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
@@ -46,8 +47,13 @@ struct page {
     hist = div;
     frame = fr;
     v->set_doc(d);
-    hist->append_behavior(v, h);
-    frame->append_behavior(v, f);
+    // As a style sheet gives them.
+    hist->attributes.set(html::symbol_v(html::ATTR_STYLE), tool::ustring(u"behavior: history"));
+    frame->attributes.set(html::symbol_v(html::ATTR_STYLE), tool::ustring(u"behavior: frame"));
+    hist->used_style(v);
+    frame->used_style(v);
+    h = static_cast<html::behavior::history_ctl*>(hist->find_behavior(tool::make_slice("history")));
+    f = static_cast<html::behavior::frame_ctl*>(frame->find_behavior(tool::make_slice("frame")));
     load(a, "file:///a.htm");
     load(b, "file:///b.htm");
   }
@@ -99,6 +105,11 @@ int main(int argc, char** argv) {
   html::behavior::init_frame_behaviors();
   page p;
   shared = &p;
+  // The runs mean something only when the steps are made.
+  if (!p.h || !p.f || p.h->length() != 1 || !p.h->back(*p.v, p.hist) || !p.h->forward(*p.v, p.hist)) {
+    std::fprintf(stderr, "the history did not record the first page (length %d)\n", p.h->length());
+    return 1;
+  }
   benchmark::RegisterBenchmark("swap", bm_swap)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("reload", bm_reload)->Unit(benchmark::kMillisecond);
   const int result = dravin_bench::run_and_print(argc, argv, true, print_ratio);
