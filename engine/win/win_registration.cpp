@@ -5,6 +5,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_lists.h"
+#include "engine/html/behaviors/html_ctl_marquee.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -72,7 +73,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"column resizer", column_resizer, nullptr},
     {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
     {"virtual list", virtual_list, nullptr},
-    {"sticky scroll and marquee", sticky, nullptr},
+    {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, nullptr},
     {"plain text", plaintext, nullptr},
