@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_ctl_lists.h"
 #include "engine/html/behaviors/html_ctl_marquee.h"
 #include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/html_ctl_swipe.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/tool/tl_slice.h"
@@ -68,7 +69,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"slider and progress", slider, nullptr},
     {"menus", menus, nullptr},
     {"numeric inputs", numbers, nullptr},
-    {"swipe", swipe, nullptr},
+    {"swipe", swipe, html::behavior::init_swipe_behaviors},
     {"scroll bar", scroll_bar, nullptr},
     {"column resizer", column_resizer, nullptr},
     {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
