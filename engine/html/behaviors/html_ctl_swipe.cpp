@@ -55,33 +55,33 @@ void swipe_touch_ctl::post_swipe(view& v, element* e, int reason) {
   swiped = true;
 }
 
+namespace {
+
+// Whether every sample is within the step time and moves more than three
+// times as far along the axis as across it; the net motion along it.
+bool straight_stroke(const sample_ring& samples, uint32_t step_ms, bool vertical, int& net) {
+  net = 0;
+  for (int i = 0; i < samples.size(); ++i) {
+    const swipe_sample& s = samples[i];
+    const int along = vertical ? s.dy : s.dx, across = vertical ? s.dx : s.dy;
+    if (s.dt > step_ms || std::abs(along) <= dominance * std::abs(across)) return false;
+    net -= along;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool swipe_touch_ctl::detect_swipe(view& v, element* e, bool h, bool vertical) {
   if (samples.size() < min_samples) return false;
-  if (!h) {
-    bool straight = true;
-    int net = 0;
-    for (int i = 0; i < samples.size() && straight; ++i) {
-      const swipe_sample& s = samples[i];
-      straight = s.dt <= horizontal_step_ms && std::abs(s.dx) > dominance * std::abs(s.dy);
-      net -= s.dx;
-    }
-    if (straight) {
-      post_swipe(v, e, net > 0 ? SWIPE_RIGHT : SWIPE_LEFT);
-      return true;
-    }
+  int net = 0;
+  if (!h && straight_stroke(samples, horizontal_step_ms, false, net)) {
+    post_swipe(v, e, net > 0 ? SWIPE_RIGHT : SWIPE_LEFT);
+    return true;
   }
-  if (!vertical) {
-    bool straight = true;
-    int net = 0;
-    for (int i = 0; i < samples.size() && straight; ++i) {
-      const swipe_sample& s = samples[i];
-      straight = s.dt <= vertical_step_ms && std::abs(s.dy) > dominance * std::abs(s.dx);
-      net -= s.dy;
-    }
-    if (straight) {
-      post_swipe(v, e, net > 0 ? SWIPE_DOWN : SWIPE_UP);
-      return true;
-    }
+  if (!vertical && straight_stroke(samples, vertical_step_ms, true, net)) {
+    post_swipe(v, e, net > 0 ? SWIPE_DOWN : SWIPE_UP);
+    return true;
   }
   return false;
 }
