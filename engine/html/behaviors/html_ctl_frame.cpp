@@ -6,6 +6,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_form.h"
+#include "engine/html/behaviors/html_ctl_frame_set.h"
 #include "engine/html/behaviors/html_ctl_history.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_style_bag.h"
@@ -29,6 +30,7 @@ namespace {
 
 tool::handle<ctl_factory> the_frame_factory;
 tool::handle<ctl_factory> the_history_factory;
+tool::handle<ctl_factory> the_frame_set_factory;
 tool::handle<ctl_factory> the_form_factory;
 tool::handle<ctl_factory> the_style_bag_factory;
 
@@ -88,6 +90,7 @@ bool write_file(const tool::ustring& path, tool::slice<uint8_t> bytes) {
 
 tool::string frame_behavior_name() { return factory_name(the_frame_factory, "frame"); }
 tool::string history_behavior_name() { return factory_name(the_history_factory, "history"); }
+tool::string frame_set_behavior_name() { return factory_name(the_frame_set_factory, "frame-set"); }
 tool::string form_behavior_name() { return factory_name(the_form_factory, "form"); }
 tool::string style_bag_behavior_name() { return factory_name(the_style_bag_factory, "style-bag"); }
 
@@ -158,7 +161,8 @@ bool frame_ctl::is_focusable(const element* e) const { return !e->get_state().is
 
 void send_document_request(view& v, request* rq) {
   const tool::handle<request> hold(rq);
-  v.offer_request_to_destination(rq);
+  // The view's entry offers the request to the destination's behaviors
+  // first (a frame claims it there).
   if (!v.request_data(rq) || rq->consumed) return;
   if (element* dst = rq->dst.ptr()) {
     const tool::handle<element> target(dst);
@@ -324,7 +328,7 @@ void frame_ctl::apply_content_style(view& v, element* e, document* d) {
   if (is_trusted_url(sheet.chars())) {
     // Local, archived and built-in sheets are read at once, so that the
     // document is styled before anyone hears it is ready.
-    if (!v.load_data(rq, true) || !rq->data.size()) return;
+    if (!v.request_now(rq, true) || !rq->data.size()) return;
     const tool::ustring text = tool::from_utf8(tool::slice<uint8_t>(rq->data));
     parse_style_sheet_text(rq->sequential_id, text.chars(), d, sheet, tool::slice<char16_t>());
     d->styles.sheets.push(style_bag::sheet{sheet, tool::handle<tool::resource>()});
@@ -829,6 +833,7 @@ void init_frame_behaviors() {
   } entries[] = {
       {the_frame_factory, new list_factory<frame_ctl>("frame")},
       {the_history_factory, new list_factory<history_ctl>("history")},
+      {the_frame_set_factory, new list_factory<frame_set_ctl>("frame-set")},
       {the_form_factory, new list_factory<form_ctl>("form")},
       {the_style_bag_factory, new list_factory<style_bag_ctl>("style-bag")},
   };

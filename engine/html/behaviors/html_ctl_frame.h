@@ -38,6 +38,7 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -166,6 +167,7 @@ class frame_ctl : public ctl, public media_var_provider {
 // The registered names of the family's factories.
 tool::string frame_behavior_name();
 tool::string history_behavior_name();
+tool::string frame_set_behavior_name();
 tool::string form_behavior_name();
 tool::string style_bag_behavior_name();
 // Hands a document request to the view; data answered at once go to the
@@ -175,8 +177,8 @@ void send_document_request(view& v, request* rq);
 // Whether the element carries a behavior of the registered name.
 bool has_behavior_named(const element* e, const tool::string& name);
 
-// Registers "frame", "history", "form" and "style-bag", in that order,
-// each kept in a global of its file.
+// Registers "frame", "history", "frame-set", "form" and "style-bag", in
+// that order, each kept in a global of its file.
 void init_frame_behaviors();
 
 }  // namespace html::behavior

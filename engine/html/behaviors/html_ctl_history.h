@@ -22,12 +22,9 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
-
-namespace html {
-class document;
-}
 
 namespace html::behavior {
 
