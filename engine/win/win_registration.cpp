@@ -3,12 +3,16 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
+#include "engine/html/behaviors/html_ctl_lists.h"
+#include "engine/html/behaviors/html_ctl_marquee.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
 #include "engine/html/behaviors/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_scrollbar.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_slider.h"
+#include "engine/html/behaviors/html_ctl_swipe.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -60,7 +64,7 @@ constexpr const char* webgl[] = {"webgl", nullptr};
 
 behavior_registration standard_registrations[standard_registration_count] = {
     {"buttons", buttons, html::behavior::init_button_behaviors},
-    {"forms and frames", forms, nullptr},
+    {"forms and frames", forms, html::behavior::init_frame_behaviors},
     {"hyperlink", hyperlink, html::behavior::init_hyperlink_behavior},
     {"selectable area", selectable, nullptr},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
@@ -71,12 +75,12 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"slider and progress", slider, html::behavior::init_slider_behaviors},
     {"menus", menus, nullptr},
     {"numeric inputs", numbers, html::behavior::init_numeric_behaviors},
-    {"swipe", swipe, nullptr},
+    {"swipe", swipe, html::behavior::init_swipe_behaviors},
     {"scroll bar", scroll_bar, html::behavior::init_scrollbar_behavior},
     {"column resizer", column_resizer, nullptr},
-    {"collapsible lists and details", lists, nullptr},
+    {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
     {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
-    {"sticky scroll and marquee", sticky, nullptr},
+    {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, nullptr},
     {"plain text", plaintext, nullptr},

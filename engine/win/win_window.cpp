@@ -117,6 +117,7 @@ void window::on_detach(uintptr_t h) {
 bool window::request_now(html::request* rq, bool wait) {
   // With the wait flag the pump's delivery records the answer and stops.
   rq->wait = true;
+  offer_request_to_destination(rq);
   const bool finished = load_request(rq);
   rq->wait = wait;
   return finished && rq->succeeded && rq->data.size() > 0;

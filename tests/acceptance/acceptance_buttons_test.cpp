@@ -72,15 +72,16 @@ TEST_F(Buttons, ClicksKeysAndLabelsChangeTheControls) {
   // A radio of the first form leaves the second form's alone, and back.
   app.click(100, row_y(2));
   const std::string values_3 = "tri=null r1=undefined r2=true s1=true s2=undefined box=undefined";
-  EXPECT_NE(wait_state(values_3, "change:r2 input:r2 click:r2").find(values_3), std::string::npos);
+  // Each form reports its radio's change as a change and an input of its own.
+  EXPECT_NE(wait_state(values_3, "change:r2 change:f1 input:r2 click:r2 input:f1").find(values_3), std::string::npos);
   app.click(100, row_y(3));
   const std::string values_4 = "tri=null r1=undefined r2=true s1=undefined s2=true box=undefined";
-  EXPECT_NE(wait_state(values_4, "change:s2 input:s2 click:s2").find(values_4), std::string::npos);
+  EXPECT_NE(wait_state(values_4, "change:s2 change:f2 input:s2 click:s2 input:f2").find(values_4), std::string::npos);
   // The label checks its box: the box's own events, nothing of the label's.
   app.click(40, row_y(4));
   const std::string values_5 = "tri=null r1=undefined r2=true s1=undefined s2=true box=true";
   const std::string last = wait_state(values_5, "click:box");
-  EXPECT_NE(last.find("click:s2 change:box input:box click:box\n"), std::string::npos) << last;
+  EXPECT_NE(last.find("click:s2 input:f2 change:box input:box click:box\n"), std::string::npos) << last;
   EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "buttons-changed"));
   EXPECT_TRUE(app.closes_cleanly());
 }

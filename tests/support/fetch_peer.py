@@ -55,7 +55,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(1)
             self.send(200, b"late")
         elif path == "/echo":
-            desc = {"method": self.command, "headers": {k.lower(): v for k, v in self.headers.items()},
+            desc = {"method": self.command, "path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                     "body": data.decode("latin-1")}
             self.send(200, json.dumps(desc).encode(), "application/json")
         elif path == "/form":

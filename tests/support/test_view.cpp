@@ -68,10 +68,12 @@ bool test_view::load_data(html::request* rq, bool) { return serve(rq); }
 
 bool test_view::request_now(html::request* rq, bool wait) {
   rq->wait = wait;
+  offer_request_to_destination(rq);
   return serve(rq);
 }
 
 bool test_view::request_data(html::request* rq) {
+  offer_request_to_destination(rq);
   if (answer_at_once) return serve(rq);
   queued.push_back(rq);
   return false;

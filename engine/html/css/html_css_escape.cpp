@@ -26,4 +26,18 @@ tool::ustring css_string(tool::slice<char16_t> text) {
   return out;
 }
 
+tool::ustring css_selector_with(const char16_t* pattern, tool::slice<char16_t> text) {
+  const tool::ustring quoted = css_string(text);
+  tool::ustring out;
+  for (const char16_t* p = pattern; *p; ++p) {
+    if (p[0] == u'%' && p[1] == u's') {
+      out += quoted.chars();
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 }  // namespace html

@@ -15,5 +15,8 @@ namespace html {
 // as "\fffd ", and other characters below U+0020 and U+007F as hexadecimal
 // escapes ("\a " for a line feed).
 tool::ustring css_string(tool::slice<char16_t> text);
+// The pattern with css_string(text) written in place of each "%s": a
+// quotation mark in a name can neither break the selector nor widen it.
+tool::ustring css_selector_with(const char16_t* pattern, tool::slice<char16_t> text);
 
 }  // namespace html

@@ -90,6 +90,19 @@ int style_bag::remove_rules_from(const tool::string& url_prefix) {
   return removed;
 }
 
+void doc_style_bag::remove_owned(const tool::string& owner_key) {
+  note_bag_changed();
+  for (int i = rules.size() - 1; i >= 0; --i)
+    if (rules[i] && starts_with(rules[i]->order_key, owner_key)) rules.remove(i);
+  const tool::string suffix = tool::string(" ") + owner_key;
+  for (int i = sheets.size() - 1; i >= 0; --i) {
+    const tool::string& key = sheets[i].url;
+    if (key.length() >= suffix.length() &&
+        key.chars()(int(key.length() - suffix.length()), int(key.length())) == suffix.chars())
+      sheets.remove(i);
+  }
+}
+
 void style_bag::copy_from(const style_bag& base) {
   if (&base == this) return;
   note_bag_changed();

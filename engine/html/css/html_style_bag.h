@@ -230,6 +230,11 @@ class doc_style_bag : public style_bag {
 
   explicit doc_style_bag(int flag) : style_bag(flag) {}
   // Every sheet, from the last to the first, drops what it caches.
+  // Withdraws what was added on an element's behalf: the rules whose order
+  // key starts with the element's sheet id (ids are of one width, the
+  // parser adds its section letters behind them) and the sheet record
+  // whose key ends with it.
+  void remove_owned(const tool::string& owner_key);
   void drop_cached_renderings() {
     for (int i = sheets.size() - 1; i >= 0; --i) sheets[i].cached = nullptr;
   }

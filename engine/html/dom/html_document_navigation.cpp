@@ -65,22 +65,6 @@ const scroll_key scroll_keys[] = {
 // The scroll event's source: the keyboard.
 constexpr int SCROLL_BY_KEY = 1;
 
-// A selector text with a CSS string value written in each "%s" of the
-// pattern.
-tool::ustring selector_with(const char16_t* pattern, const tool::ustring& value) {
-  const tool::ustring quoted = css_string(value.chars());
-  tool::ustring out;
-  for (const char16_t* p = pattern; *p; ++p) {
-    if (p[0] == u'%' && p[1] == u's') {
-      out += quoted.chars();
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 // A behavior event of the document on the document, offered to the
 // document's own behaviors.
 bool tell_own_behaviors(view* v, document* d, uint32_t code, const tool::value& data, bool& result) {
@@ -123,13 +107,16 @@ bool document::navigate(html::view* v, event_behavior& evt) {
   const tool::string url(evt.data.get_item(tool::value(tool::ustring(u"url"))).to_string());
   const tool::ustring target = evt.data.get_item(tool::value(tool::ustring(u"target"))).to_string();
   if (!url.length() || url == "#") return false;
+  // A document shown by a frame behavior leaves its links to the frame.
+  if (element* host = parent_element())
+    if (host->find_behavior_by_type(CTL_FRAME)) return false;
   // A bare fragment: the first element of the document with that id or
   // name.
   tool::url parsed;
   parsed.parse(url.chars());
   if (parsed.anchor.length() && !parsed.hostname.length() && !parsed.port && !parsed.path.length()) {
     const tool::ustring name(tool::url::unescape(parsed.anchor.chars()));
-    const tool::ustring sel = selector_with(u"[id=%s],[name=%s]", name);
+    const tool::ustring sel = css_selector_with(u"[id=%s],[name=%s]", name.chars());
     if (element* e = find_first(v, this, sel.chars(), false, false)) {
       v->request_scroll_into_view(e, true, 0);
       return true;
@@ -139,7 +126,8 @@ bool document::navigate(html::view* v, event_behavior& evt) {
     if (target == u"@system" || target == u"system") return open_with_system(v, url);
     // "_blank", "_top" and the like are other handlers' to take.
     if (target[0] == u'_') return false;
-    const tool::ustring sel = selector_with(u"frame[id=%s],frame[name=%s],iframe[id=%s],iframe[name=%s]", target);
+    const tool::ustring sel =
+        css_selector_with(u"frame[id=%s],frame[name=%s],iframe[id=%s],iframe[name=%s]", target.chars());
     // This document first, then each one that hosts the frame holding it.
     for (document* d = this; d;) {
       if (element* frame = find_first(v, d, sel.chars(), false, false)) return request_into(v, this, frame, url);

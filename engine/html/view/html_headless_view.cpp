@@ -248,6 +248,7 @@ bool headless_view::load_data(request* rq, bool synchronous) {
 
 bool headless_view::request_now(request* rq, bool wait) {
   rq->wait = wait;
+  offer_request_to_destination(rq);
   return serve(rq);
 }
 

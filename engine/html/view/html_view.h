@@ -150,6 +150,15 @@ class view : public iwindow,
   // false when the element has no document.
   virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
                                 const tool::string& base_url = tool::string());
+  // Whether the bytes' first markup is an <svg> start tag or an SVG
+  // document type declaration.
+  static bool is_svg_content(tool::slice<uint8_t> data);
+  // Parses the bytes into the document (bound to this view) under its URL:
+  // in the named encoding, or UTF-8 when it is empty (a byte-order mark
+  // wins either way).
+  void parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding);
+  // The element's content written as UTF-8 markup.
+  static tool::array<uint8_t> content_markup(const element* e);
   // Navigation to a URL: a document request answered at once is loaded as
   // the view's new document (a later answer is, when it arrives); true when
   // the new document was loaded.
@@ -194,6 +203,16 @@ class view : public iwindow,
   // request; the view's own entry is added once, and only then does the
   // view hear of the response.
   void bind_request(request* rq, element* e);
+  // Offers the request to the behaviors (those subscribed to DATA_GROUP) of
+  // its destination element and of each element above it, until one
+  // answers true: a frame claims the document requests aimed at it there.
+  void offer_request_to_destination(request* rq);
+  // The same for a finished request's data, before the destination
+  // element takes them.
+  void offer_arrival_to_behaviors(request* rq);
+  // Adds the element to the request's consumers unless it is one already,
+  // and only then lets scripts hear of the request.
+  void add_request_consumer(element* e, request* rq);
   // An archive arriving as a document is entered into the view's cabinets;
   // the base keeps none.
   virtual bool load_archive_resource(request* rq) { return false; }

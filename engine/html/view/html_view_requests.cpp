@@ -3,10 +3,12 @@
 // ready, and handing finished requests to their documents and elements.
 #include "engine/html/view/html_view.h"
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/markup/html_istream.h"
+#include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_trust.h"
 
@@ -27,6 +29,25 @@ void view::bind_request(request* rq, element* e) {
   script_on_request_response(nullptr, rq);
 }
 
+void view::offer_request_to_destination(request* rq) {
+  for (tool::handle<element> e = rq->dst.ptr(); e; e = e->parent_element())
+    for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
+      if (b->is_subscribed(DATA_GROUP) && b->on_data_request(*this, e, rq)) return;
+}
+
+void view::offer_arrival_to_behaviors(request* rq) {
+  for (tool::handle<element> e = rq->dst.ptr(); e; e = e->parent_element())
+    for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
+      if (b->is_subscribed(DATA_GROUP) && b->on_data_arrived(*this, e, rq)) return;
+}
+
+void view::add_request_consumer(element* e, request* rq) {
+  for (const tool::weak_handle<element>& c : rq->consumers)
+    if (c.ptr() == e) return;
+  rq->consumers.push(tool::weak_handle<element>(e));
+  script_on_request(e, rq);
+}
+
 bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool::string& base_url) {
   document* d = e ? e->get_document() : nullptr;
   if (!d) return false;
@@ -38,6 +59,26 @@ bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool
   in.set_utf8();
   tool::handle<element> at(e);
   return insert_markup(this, in, d, at, replace_content);
+}
+
+bool view::is_svg_content(tool::slice<uint8_t> data) {
+  istream in(data, tool::ustring());
+  return is_svg_markup(in);
+}
+
+void view::parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding) {
+  istream in(data, tool::ustring(d->get_url().src));
+  if (encoding.length())
+    in.set_charset(encoding.chars());
+  else
+    in.set_utf8();
+  parse_document(this, in, d);
+}
+
+tool::array<uint8_t> view::content_markup(const element* e) {
+  ostream_8 os;
+  e->emit_content(os, nullptr);
+  return os.bytes;
 }
 
 bool view::navigate_to(const tool::string& url) {
@@ -135,6 +176,7 @@ bool view::deliver_request(tool::handle<request> rq) {
     // An element taken out of its tree receives nothing.
     if (!dst->is_connected()) return false;
     bind_request(rq, dst);
+    offer_arrival_to_behaviors(rq);
     dst->on_data_arrived(this, rq);
     return rq->consumed;
   }
