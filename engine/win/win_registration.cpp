@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_menu.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -63,7 +64,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"calendar, date and time", calendar, nullptr},
     {"masked edit", masked, nullptr},
     {"slider and progress", slider, nullptr},
-    {"menus", menus, nullptr},
+    {"menus", menus, html::behavior::init_menu_behaviors},
     {"numeric inputs", numbers, nullptr},
     {"swipe", swipe, nullptr},
     {"scroll bar", scroll_bar, nullptr},
