@@ -89,6 +89,8 @@ class dvapp_run {
   // Presses the first button at one point, moves to the other through
   // their middle, and releases it there.
   void drag(int x1, int y1, int x2, int y2);
+  // Moves the pointer to a point of the client area and rests there.
+  void hover(int x, int y) { move_pointer(x, y); }
   // A click with keys held ("ctrl", "shift", "ctrl+shift").
   void click_with(int x, int y, const std::string& keys);
   void type(const std::string& text);
