@@ -73,7 +73,7 @@ TEST(ApiGlobals, VariablesOfTheRuntimeAndOfAWindow) {
   EXPECT_EQ(p.api->api_get_variable(unknown, nullptr, &got.v), DV_BAD_WINDOW);
   EXPECT_EQ(p.api->api_get_variable(p.w, nullptr, &got.v), DV_BAD_PARAMETER);
   EXPECT_EQ(p.api->api_get_variable(p.w, "seen", nullptr), DV_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), DV_FAILED) << "found nothing";
 
   // A window's variable lives in its document's global scope.
   value_cell text(p.api);
