@@ -12,6 +12,14 @@
 // presents the frame through the window (show_frame, update_layered: the
 // pixels are copied onto the window's surface).
 //
+// Element popups (menus, popup elements): showing one marks it "popup" and
+// its anchor "owns-popup", restyles and measures it, places it by the
+// request's placement code against the anchor's border box (2 and 18
+// below, 8 above, 23 to the left, 25 to the right; a request without an
+// anchor at its point) and opens a popup window over its ink box, then
+// posts "popupready"; closing sends "popupdismissing", closes the window,
+// clears both states and posts "popupdismissed", whoever closes it.
+//
 // The text-flow layout hands the window its text: the window analyses and
 // shapes a text block's flow and draws its glyph runs with this back end's
 // text analysis.
@@ -147,8 +155,15 @@ class window : public mswin::window, public window_host {
   // host here takes screenshots of it, reparents it and sends it input.
   bool query_native_info(void* record) override;
 
-  // --- popups -----------------------------------------------------------------------------------
+  // --- popups (xgl_window_popup.cpp) --------------------------------------------------------------
   mswin::popup* create_popup(uint16_t kind_word) override;
+  bool show_popup(html::element* popup, html::element* anchor, const popup_request& rq) override;
+  bool update_popup_of(html::element* e, bool show) override;
+  html::element* popup_anchor_of(html::element* e) override;
+  // A popup's own window for the element it shows; else the view's answer.
+  html::iwindow* popup_window_of(html::element* e) override;
+  // The anchor of a popup being shown or open; null for other elements.
+  html::element* popup_owner_of(html::element* popup) override;
 
   // --- what the device sees of the window ---------------------------------------------------------
   html::sizei get_client_size() override { return mswin::window::get_client_size(); }

@@ -274,6 +274,17 @@ void window::close_all_popups() {
     if (i < popups.size()) update_popup_of(popups[i]->root_element(), false);
 }
 
+void window::close_popups_of(html::element* e) {
+  if (!e) return;
+  for (int i = popups.size() - 1; i >= 0; --i) {
+    if (i >= popups.size()) continue;
+    html::element* root = popups[i]->root_element();
+    html::element* anchor = popups[i]->get_anchor_element();
+    html::element* owner = anchor ? anchor : root;
+    if (root && owner && owner->is_inside(e, true)) update_popup_of(root, false);
+  }
+}
+
 void window::close_other_popups(popup* keep) {
   html::element* kept = keep->root_element();
   for (int i = popups.size() - 1; i >= 0; --i) {

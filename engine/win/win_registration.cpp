@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_lists.h"
 #include "engine/html/behaviors/html_ctl_marquee.h"
+#include "engine/html/behaviors/html_ctl_menu.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
 #include "engine/html/behaviors/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_scrollbar.h"
@@ -73,7 +74,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"calendar, date and time", calendar, nullptr},
     {"masked edit", masked, nullptr},
     {"slider and progress", slider, html::behavior::init_slider_behaviors},
-    {"menus", menus, nullptr},
+    {"menus", menus, html::behavior::init_menu_behaviors},
     {"numeric inputs", numbers, html::behavior::init_numeric_behaviors},
     {"swipe", swipe, html::behavior::init_swipe_behaviors},
     {"scroll bar", scroll_bar, html::behavior::init_scrollbar_behavior},

@@ -89,6 +89,8 @@ class dvapp_run {
   // Presses the first button at one point, moves to the other through
   // their middle, and releases it there.
   void drag(int x1, int y1, int x2, int y2);
+  // Moves the pointer to a point of the client area and rests there.
+  void hover(int x, int y) { move_pointer(x, y); }
   // A click with keys held ("ctrl", "shift", "ctrl+shift").
   // Presses the first button at (x1, y1), moves to (x2, y2) in `steps`
   // even moves a few milliseconds apart (a control that follows the

@@ -84,3 +84,51 @@ TEST_F(MenuBar, ItemsChosenByMouseAndKeysClickTheirElements) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's own menus on a page: a menu bar whose File menu nests a
+// Recent menu, a button with a popup menu and a popup selector. Popups are
+// windows of their own over the page; the capture reads the screen where
+// the window is, so the open menus show in it.
+class Menus : public MenuBar {};
+
+TEST_F(Menus, HoverOpensTheSubMenuAndChoicesReachTheScript) {
+  dravin_test::dvapp_run app(
+      dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/menus"), "menus"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("menu: ready")) << app.caption() << "\n" << app.errors();
+  const dravin_test::rgb_picture shown = app.settled_picture();
+  ASSERT_TRUE(shown.ok());
+
+  // a press on File opens its menu below the bar; resting on Recent (the
+  // third row) opens the nested menu to its right
+  app.click(20, 12);
+  pause_ms(300);
+  app.hover(40, 24 + 1 + 2 + 22 * 2 + 11);
+  pause_ms(400);
+  const dravin_test::rgb_picture chain = app.changed_picture(shown);
+  ASSERT_TRUE(chain.ok());
+  EXPECT_TRUE(dravin_test::matches_reference(chain, "menus-chain")) << app.errors();
+
+  // across to Letters, the nested menu's second row, and a click chooses it
+  app.hover(160, 24 + 1 + 2 + 22 * 2 + 11);
+  app.click(190, 24 + 1 + 2 + 22 * 2 + 1 + 2 + 22 + 11);
+  EXPECT_TRUE(app.wait_caption("menu: letters")) << app.caption() << "\n" << app.errors();
+
+  // the button's menu opens below it; Paste is its second row
+  app.click(90, 213);
+  pause_ms(300);
+  app.click(90, 227 + 1 + 2 + 22 + 11);
+  EXPECT_TRUE(app.wait_caption("menu: paste")) << app.caption() << "\n" << app.errors();
+
+  // the selector opens on Medium; Large takes its place in the caption
+  app.click(360, 213);
+  pause_ms(300);
+  app.click(360, 227 + 1 + 2 + 22 * 2 + 11);
+  EXPECT_TRUE(app.wait_caption("selector: 3")) << app.caption() << "\n" << app.errors();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+}  // namespace

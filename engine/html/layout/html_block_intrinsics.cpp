@@ -66,7 +66,8 @@ void block::calc_intrinsic_widths(view* v) {
     c->ensure_layout(v);
     if (used_style_of(v, c).layout().is_collapsed()) continue;
     c->measure_horizontal_edges(v, gool::geom::size_t<int>());
-    if (c->is_out_of_flow(v)) continue;
+    // a child shown as a popup lies outside the block, as in its flow
+    if (c->is_out_of_flow(v) || c->is_in_popup()) continue;
     const int extra = c->ldata->outer_left() + c->ldata->outer_right();
     mn = tool::max(mn, min_width_bound(v, c) + extra);
     mx = tool::max(mx, max_width_bound(v, c) + extra);

@@ -46,8 +46,12 @@ gool::geom::point_t<int> styled_shift(view* v, const element* e) {
 
 gool::geom::point_t<int> element::view_position(view* v) const {
   gool::geom::point_t<int> p = placed_pos(v) + styled_shift(v, this);
-  for (const element* a = layout_parent(); a; a = a->layout_parent())
+  // an element shown as a popup is placed in view coordinates already
+  if (state.is_popup()) return p;
+  for (const element* a = layout_parent(); a; a = a->layout_parent()) {
     p += a->placed_pos(v) + styled_shift(v, a) - a->content_scroll_offset();
+    if (a->state.is_popup()) break;
+  }
   return p;
 }
 

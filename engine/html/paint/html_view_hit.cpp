@@ -12,9 +12,15 @@ namespace html {
 element* view::find_element_at(pointi at, bool popups) {
   tool::handle<document> d = doc();
   if (!d) return nullptr;
-  // The view keeps no popup records of its own: `popups` adds nothing.
-  (void)popups;
   constexpr hit_mode mode = HIT_POINTER;
+  // The elements shown in popup windows lie above everything, the newest
+  // first; they are placed in view coordinates like the rest.
+  for (int i = popups ? popup_window_count() - 1 : -1; i >= 0; --i) {
+    iwindow* w = popup_window_at(i);
+    element* root = w ? w->root_element() : nullptr;
+    if (!root || !root->state.is_popup() || root->get_view() != this) continue;
+    if (element* hit = root->find_element_at(this, at - root->view_position(this), mode, HIT_EXACT)) return hit;
+  }
   for (int i = airborn_elements.size() - 1; i >= 0; --i) {
     element* e = airborn_elements[i].ptr();
     if (!e || e->get_view() != this || !e->airborn() || e->airborn()->kind != AIRBORN_IN_VIEW) continue;

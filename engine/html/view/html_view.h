@@ -526,6 +526,17 @@ class view : public iwindow,
   // Shows the popup anchored at the element: the popup's owner becomes the
   // anchor and its popup is shown (update_popup_of).
   virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
+  // Closes the popup that shows the element; false when none does.
+  bool hide_popup_of(element* e) { return e && update_popup_of(e, false); }
+  // The element the popup showing `e` is anchored at: the popup window's
+  // anchor, else the owner of the open popup; null when no popup shows it.
+  element* get_popup_anchor(element* e) {
+    if (!e) return nullptr;
+    element* a = popup_anchor_of(e);
+    return a ? a : popup_owner_of(e);
+  }
+  // Runs a function later on the UI thread (post_functor without replacing).
+  void post_function(std::function<void()> f) { post_functor(std::move(f)); }
   // A script's request to lift an element into a window of its own:
   // position (device pixels), size (none when not `has_size`), window
   // kind 1..5 and alignment.

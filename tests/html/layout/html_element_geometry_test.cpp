@@ -297,6 +297,34 @@ TEST_F(GeometryTest, PopupsAndWindows) {
   EXPECT_EQ(el("outer")->window_pos(v), el("outer")->view_pos(v)) << "outside the popup window";
 }
 
+// A popup stands where it is placed, in view coordinates as in document
+// ones: hit tests and its window's frame read its view position.
+TEST_F(GeometryTest, APopupsViewPositionIsItsPlacement) {
+  element* deep = el("deep");
+  EXPECT_EQ(deep->view_position(v), point(10, 185));
+  deep->state.set_popup(true);
+  EXPECT_EQ(deep->view_position(v), point(0, 30));
+  EXPECT_EQ(deep->view_position(v), deep->document_pos(v));
+}
+
+// A child shown as a popup lies outside its parent: it adds nothing to the
+// parent's intrinsic widths.
+TEST_F(GeometryTest, APopupTakesNoRoomInItsParentsWidths) {
+  v->set_doc(nullptr);
+  doc = dravin_test::parse(
+      "<html><body><div id=host style='float:left'><div style='width:30px; height:5px'></div>"
+      "<div id=pop style='width:300px; height:5px'></div></div></body></html>",
+      v);
+  v->set_doc(doc);
+  v->layout_document();
+  element* host = el("host");
+  EXPECT_EQ(host->max_content_width(v), 300);
+  el("pop")->state.set_popup(true);
+  host->ldata->reset_intrinsics();
+  EXPECT_EQ(host->max_content_width(v), 30);
+  EXPECT_EQ(host->min_content_width(v), 30);
+}
+
 // Through a container scaled by 0.5 about its corner: (5, 5) maps to
 // (2.5, 2.5), kept as (2, 2), which maps back to (4, 4); a scale of 0
 // cannot be undone and leaves a view point as it is. (Style sheets do not
