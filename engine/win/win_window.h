@@ -461,7 +461,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   }
   // The newest popup anchored at the element, else a child view's window.
   html::iwindow* window_of_element(html::element* e) override;
-  void close_popups_of(html::element* e) override { close_all_popups(); }
+  // Closes the popups anchored at the element or inside it, and those
+  // whose root is the element or inside it (a focus that leaves an element
+  // takes its popups along, never those of others).
+  void close_popups_of(html::element* e) override;
   // The thread hook's look at a message: mouse input over a popup goes to
   // this window; a press outside every popup closes them all.
   bool popup_message_filter(MSG* m);

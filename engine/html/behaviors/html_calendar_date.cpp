@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
@@ -108,9 +110,21 @@ tool::date_time calendar_date::to_date_time(int y, int m, int d, int64_t zone_of
 }
 
 tool::ustring calendar_date::month_name(tool::slice<char16_t> lang) const {
+  // Names depend on the language and the month alone: the platform is
+  // asked once for each (UI thread only).
+  static std::map<std::u16string, tool::ustring> names;
+  std::u16string key(lang.start, lang.length);
+  key += char16_t(u'#');
+  key += char16_t(u'0' + (month & 0xFF));
+  if (month >= 1 && month <= 12) {
+    auto it = names.find(key);
+    if (it != names.end()) return it->second;
+  }
   tool::date_time dt = to_date_time();
   dt.set_fields(year, month, 1, 0, 0, 0, 0, 0, 0);
-  return tool::format_date(dt, tool::make_slice(u"MMMM"), lang);
+  const tool::ustring name = tool::format_date(dt, tool::make_slice(u"MMMM"), lang);
+  if (month >= 1 && month <= 12) names[key] = name;
+  return name;
 }
 
 tool::string calendar_date::to_text() const {
@@ -139,7 +153,14 @@ int first_day_of_week(element* e) {
   if (!source) return 0;
   tool::ustring text;
   source->get_attr_or_style(tool::make_slice("firstdayofweek"), text);
-  const int by_language = tool::locale_first_day_of_week(source->get_lang());
+  // The language's first day, asked of the platform once per language
+  // (UI thread only).
+  static std::map<std::u16string, int> first_days;
+  const tool::ustring lang = source->get_lang();
+  const std::u16string key(lang.c_str(), lang.length());
+  auto known = first_days.find(key);
+  const int by_language =
+      known != first_days.end() ? known->second : (first_days[key] = tool::locale_first_day_of_week(lang.chars()));
   const tool::slice<char16_t> t = tool::trim(text.chars());
   if (!t.length) return by_language;
   const tool::string narrow = tool::to_utf8(t);

@@ -7,6 +7,7 @@
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_datetime_locale.h"
@@ -201,6 +202,20 @@ void day_view::render(view& v, element* e, const calendar_date& d, markup_buffer
   emit_footer(e, d, out);
 }
 
+namespace {
+
+// The characters of a cell: its text node rewritten in place (a new one
+// only when the cell holds something else).
+void put_cell_text(view& v, element* cell, tool::slice<char16_t> t) {
+  node* first = cell->children.size() == 1 ? cell->children[0].ptr() : nullptr;
+  if (first && first->is_text())
+    static_cast<text*>(first)->replace_characters(t, nullptr);
+  else
+    cell->set_text_content(&v, t);
+}
+
+}  // namespace
+
 void day_view::update(view& v, element* e, const calendar_date& d) {
   tool::date_time s = grid_start(e, d);
   const tool::date_time today = today_in(d.zone);
@@ -210,20 +225,23 @@ void day_view::update(view& v, element* e, const calendar_date& d) {
     b->set_text_content(&v, y.chars());
   }
   days_in_month = 0;
+  // The cells' attributes and texts are written straight into the cells;
+  // the page is restyled and laid out once afterwards, not per cell.
   for (int i = 0; i < 6; ++i) {
     char sel[32];
     std::snprintf(sel, sizeof sel, "tr:nth-child(%d)", i + 2);
     element* row = query(v, e, sel);
-    if (!TOOL_ASSERT(row && (row->element_count() >= 6))) return;
+    if (!TOOL_ASSERT(row && (row->element_count() >= 6))) break;
     for (int c = 0, n = row->element_count(); c < n; ++c) {
       element* cell = row->child_element(c);
       tool::date_time::fields f;
       s.to_fields(f);
       char value[48];
       std::snprintf(value, sizeof value, "%04d-%02d-%02d", f.year, f.month, f.day);
-      set_attr(cell, symbol_v(ATTR_VALUE), widen(value), &v);
-      const tool::ustring day_text = widen(std::to_string(f.day).c_str());
-      cell->set_text_content(&v, day_text.chars());
+      cell->attributes.set(symbol_v(ATTR_VALUE), widen(value));
+      char day_text[16];
+      std::snprintf(day_text, sizeof day_text, "%d", f.day);
+      put_cell_text(v, cell, widen(day_text).chars());
       std::string cls = "day";
       if (f.day_of_week > 4) cls += " off";
       if (s.time() == today.time()) cls += " today";
@@ -231,10 +249,14 @@ void day_view::update(view& v, element* e, const calendar_date& d) {
       if (f.year != d.year || f.month != d.month) cls += " other-month";
       else days_in_month = f.day;
       const tool::ustring wanted = widen(cls.c_str());
-      if (cell->attributes.get(symbol_v(ATTR_CLASS)) != wanted) set_attr(cell, symbol_v(ATTR_CLASS), wanted, &v);
+      if (cell->attributes.get(symbol_v(ATTR_CLASS)) != wanted) cell->attributes.set(symbol_v(ATTR_CLASS), wanted);
       s.set_day(f.day + 1);
     }
   }
+  e->drop_layout_tree(&v, true);
+  v.add_to_update(e, UPDATE_RELAYOUT);
+  v.refresh_area(e, gool::geom::rect_t<int>());
+  if (days_in_month == 0) return;  // not a day page: no notice
   event_behavior evt(e, e, STATE_CHANGE_EVENT, 0);
   v.send_event(evt);
 }

@@ -444,7 +444,8 @@ bool date_ctl::on_focus(view& v, element* e, event_focus& evt) {
     return true;
   }
   if (code == FOCUS_OUT) {
-    element* to = v.get_focus_element();
+    // The element the focus goes to: the event's related element.
+    element* to = evt.get_related_target();
     if (!to || !is_within(to, e)) hide_popup(v, e);
     focus_caption(v, e, false, evt.cause);
     return true;
