@@ -1,7 +1,8 @@
 // Turning a calendar's day page to the next month: 1,000 PageDowns, which
 // rewrite the existing cells in place, against 1,000 page turns that
 // write the page's markup anew and have the view parse it (the way every
-// other page change goes), in the same run.
+// other page change goes), in the same run. Each turn is followed by what
+// the next frame does first: the styles resolved and the page laid out.
 //
 // After the runs it prints both times per 1,000 turns and the ratio of the
 // rebuild's time over the refresh's (the goal: at least 3).
@@ -47,6 +48,12 @@ struct page {
     ctl->attach(*v, cal);
   }
   ~page() { v->set_doc(nullptr); }
+  // What the next frame does first: styles resolved and the page laid out.
+  void lay_out() {
+    html::current_view_guard current(v);
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 800));
+  }
 };
 
 void bm_refresh(benchmark::State& st) {
@@ -58,6 +65,7 @@ void bm_refresh(benchmark::State& st) {
       for (int i = 0; i < TURNS; ++i) {
         html::event_key k(p.cal, 0, KEY_PAGE_DOWN, 0);
         p.ctl->on_key(*p.v, p.cal, k);
+        p.lay_out();
       }
       st.PauseTiming();
     }
@@ -80,6 +88,7 @@ void bm_rebuild(benchmark::State& st) {
         }
         days->rebuild(*p.v, p.cal, next);
         days->select(*p.v, p.cal, next, 1);
+        p.lay_out();
       }
       st.PauseTiming();
     }
