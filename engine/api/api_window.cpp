@@ -359,9 +359,11 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, fn, args, out]() {
     tool::value r;
-    if (!dvjs::call_view_function(v, fn.chars(), args.size(), args.head(), &r)) return int32_t(0);
+    bool threw = false;
+    if (!dvjs::call_view_function(v, fn.chars(), args.size(), args.head(), &r, &threw)) return int32_t(0);
+    // A thrown error is a failure; the value still carries its message.
     if (out) *out = r;
-    return int32_t(1);
+    return int32_t(threw ? 0 : 1);
   });
 }
 
@@ -373,9 +375,10 @@ int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value
   return run_on_view<int32_t>(v, 0, [v, text, out]() {
     if (!v->doc()) return int32_t(0);
     tool::value r;
-    dvjs::eval_in_view(v, text.chars(), &r);
+    bool threw = false;
+    if (!dvjs::eval_in_view(v, text.chars(), &r, &threw)) return int32_t(0);
     if (out) *out = r;
-    return int32_t(1);
+    return int32_t(threw ? 0 : 1);
   });
 }
 

@@ -241,6 +241,9 @@ typedef struct dv_api_table {
   int32_t (*api_set_media_vars)(DV_HWINDOW w, const dv_value* media);
   uint32_t (*api_get_min_width)(DV_HWINDOW w);
   uint32_t (*api_get_min_height)(DV_HWINDOW w, uint32_t width);
+  /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
+     ran and returned, 0 when the window has no script, the name names no function or the script threw
+     (the result then holds the error's text). */
   int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv,
                                dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);

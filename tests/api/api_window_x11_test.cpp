@@ -84,6 +84,24 @@ TEST_F(ApiWindowsOnX11, CreationFlagsGiveTheStyles) {
   }
 }
 
+// The native handle a host gets is the window's X id, one a second
+// connection to the server can look at.
+TEST_F(ApiWindowsOnX11, NativeHandleIsTheXWindow) {
+  const dv_rect frame{10, 20, 130, 100};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  uint32_t id = 0;
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_HANDLE, reinterpret_cast<uintptr_t>(&id), sizeof id), 1);
+  EXPECT_EQ(id, uint32_t(platform::x_window(static_cast<HWND>(w))));
+  Display* d = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(d, nullptr);
+  XWindowAttributes a{};
+  EXPECT_NE(XGetWindowAttributes(d, Window(id), &a), 0);
+  EXPECT_EQ(a.width, 120);
+  XCloseDisplay(d);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
 // Flags that only mark the creation parameters, and a parent that is an
 // engine window becoming the parent view.
 TEST_F(ApiWindowsOnX11, CreationMarksAndParent) {
