@@ -313,7 +313,8 @@ void window::close_popups_of(html::element* e) {
     if (i >= popups.size()) continue;
     html::element* anchor = popups[i]->get_anchor_element();
     html::element* root = popups[i]->root_element();
-    if ((anchor && anchor->is_inside(e, true)) || (root && root->is_inside(e, true))) update_popup_of(root, false);
+    if ((anchor && anchor->is_inside(e, true)) || (root && root != e && root->is_inside(e, false)))
+      update_popup_of(root, false);
   }
 }
 
