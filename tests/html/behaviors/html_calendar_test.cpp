@@ -433,3 +433,27 @@ TEST(MonthView, OptionsShapeTheMarkup) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace html;
+
+class CalendarInput : public DateFixture {};
+
+// Presses and releases reach the calendar through the view's own mouse
+// input, at the place the day cell is laid out.
+TEST_F(CalendarInput, APressOnADayThroughTheViewChoosesIt) {
+  make("<div lang=en-GB><widget type=calendar id=c value=2024-05-16></widget></div>");
+  element* cal = el("c");
+  element* day = find_first(v, cal, tool::make_slice(u"td[value='2024-05-20']"), false, false);
+  ASSERT_TRUE(day);
+  const gool::geom::rect_t<int> box = day->box_pos_in(v, SPACE_VIEW);
+  const pointi at(box.left() + box.width() / 2, box.top() + box.height() / 2);
+  v->on_mouse(4, 1, 0, at, 4);
+  v->on_mouse(3, 1, 0, at, 4);
+  behavior::calendar_ctl* c = ctl_of<behavior::calendar_ctl>("c");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(std::string(c->date.to_text().c_str()), "2024-05-20");
+}
+
+}  // namespace
