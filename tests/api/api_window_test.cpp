@@ -105,6 +105,11 @@ TEST(ApiLoadHtml, LoadsFromMemory) {
   p.api->api_get_root_element(p.w, &root);
   p.api->api_get_child_count(root, &count);
   EXPECT_GE(count, 1u);
+  // A count without bytes loads nothing and keeps the document.
+  EXPECT_EQ(p.api->api_load_html(p.w, nullptr, 10, u"file:///n.htm"), 0);
+  DV_HELEMENT kept = 0;
+  p.api->api_get_root_element(p.w, &kept);
+  EXPECT_EQ(kept, root);
 }
 
 uint32_t serve_later(void* record, void* param) {
