@@ -1,5 +1,6 @@
 // tool::date_time: calendar arithmetic, zones, the current time and the
 // ISO 8601 text forms.
+#include <atomic>
 #include "engine/tool/tl_datetime.h"
 
 #include <charconv>
@@ -276,7 +277,24 @@ int64_t date_time::zone_offset(bool positive, unsigned hours, unsigned minutes) 
   return positive ? t : -t;
 }
 
+namespace {
+std::atomic<bool> now_fixed{false};
+std::atomic<int64_t> fixed_now_ticks{0};
+}  // namespace
+
+void date_time::fix_now(int64_t utc_ticks) {
+  fixed_now_ticks = utc_ticks;
+  now_fixed = true;
+}
+
+void date_time::release_now() { now_fixed = false; }
+
 date_time date_time::now(bool utc) {
+  if (now_fixed) {
+    date_time fixed(fixed_now_ticks.load());
+    if (!utc) fixed.to_local();
+    return fixed;
+  }
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   // Seconds from 1601-01-01 to 1970-01-01; the clock is read to the

@@ -149,6 +149,11 @@ class date_time {
 
   // The current time: UTC, or converted to the local zone unless `utc`.
   static date_time now(bool utc);
+  // A fixed clock for programs that must see one day (the headless view's
+  // clock sets it): while fixed, now() answers this UTC instant in ticks
+  // instead of reading the system clock. Process-wide.
+  static void fix_now(int64_t utc_ticks);
+  static void release_now();
 
   // Fills a C time structure (cleared first; Sunday is weekday 0). Always
   // true.

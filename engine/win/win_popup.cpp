@@ -1,5 +1,7 @@
 #include "engine/win/win_popup.h"
 
+#include <algorithm>
+
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/win/win_window.h"
@@ -236,9 +238,40 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
 bool window::update_popup_of(html::element* e, bool show) {
   if (in_popup_menu_loop) return false;
   popup* p = popup_of_element(e);
+  if (show) {
+    // An element shown for its anchor (view::show_popup recorded it as the
+    // popup's owner) opens below the anchor's border box, as wide and as
+    // tall as its content asks.
+    if (p) return true;
+    html::element* anchor = e ? e->popup_owner() : nullptr;
+    if (!anchor || !handle()) return false;
+    e->state.set_popup(true);
+    anchor->state.set_owns_popup(true);
+    e->drop_layout_tree(this, true);
+    e->get_style(this);
+    e->ensure_layout(this);
+    anchor->refresh(this);
+    const int width = std::max(1, e->max_content_width(this));
+    const int height = std::max(1, e->set_width(this, width));
+    e->set_height(this, height);
+    const html::recti box = anchor->box_pos_in(this, html::SPACE_SCREEN);
+    if (create_popup_window(e, anchor,
+                            html::recti(html::pointi(box.left(), box.bottom() + 1), html::sizei(width, height)), 0, 0,
+                            false))
+      return true;
+    e->state.set_popup(false);
+    anchor->state.set_owns_popup(false);
+    return false;
+  }
   if (!p) return false;
   HWND h = p->handle();
   if (h && IsWindow(h)) {
+    if (html::element* anchor = p->get_anchor_element()) {
+      anchor->state.set_owns_popup(false);
+      anchor->refresh(this);
+    }
+    e->state.set_popup(false);
+    e->reset_style();
     DestroyWindow(h);
     check_hover(true);
     return true;
@@ -278,10 +311,10 @@ void window::close_popups_of(html::element* e) {
   if (!e) return;
   for (int i = popups.size() - 1; i >= 0; --i) {
     if (i >= popups.size()) continue;
-    html::element* root = popups[i]->root_element();
     html::element* anchor = popups[i]->get_anchor_element();
-    html::element* owner = anchor ? anchor : root;
-    if (root && owner && owner->is_inside(e, true)) update_popup_of(root, false);
+    html::element* root = popups[i]->root_element();
+    if ((anchor && anchor->is_inside(e, true)) || (root && root != e && root->is_inside(e, false)))
+      update_popup_of(root, false);
   }
 }
 

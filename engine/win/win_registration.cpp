@@ -1,12 +1,14 @@
 #include "engine/win/win_registration.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_calendar_date.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_lists.h"
 #include "engine/html/behaviors/html_ctl_marquee.h"
+#include "engine/html/behaviors/html_ctl_masked_edit.h"
 #include "engine/html/behaviors/html_ctl_menu.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
 #include "engine/html/behaviors/html_ctl_output.h"
@@ -71,8 +73,8 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"text area, edit and password", textarea, html::behavior::init_textarea},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, nullptr},
-    {"calendar, date and time", calendar, nullptr},
-    {"masked edit", masked, nullptr},
+    {"calendar, date and time", calendar, html::behavior::init_date_behaviors},
+    {"masked edit", masked, html::behavior::init_masked_edit_behavior},
     {"slider and progress", slider, html::behavior::init_slider_behaviors},
     {"menus", menus, html::behavior::init_menu_behaviors},
     {"numeric inputs", numbers, html::behavior::init_numeric_behaviors},

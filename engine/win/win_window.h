@@ -464,8 +464,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   }
   // The newest popup anchored at the element, else a child view's window.
   html::iwindow* window_of_element(html::element* e) override;
-  // Closes the popups anchored at the element or inside it (without an
-  // anchor: shown inside it), the newest first.
+  // Closes the popups anchored at the element or inside it, and those
+  // whose root lies inside it (a focus that leaves an element takes its
+  // popups along, never those of others; a press in a popup closes the
+  // popups opened from it, not the popup itself).
   void close_popups_of(html::element* e) override;
   // The thread hook's look at a message: mouse input over a popup goes to
   // this window; a press outside every popup closes them all.

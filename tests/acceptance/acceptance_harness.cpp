@@ -165,10 +165,10 @@ bool dvapp_run::wait_shown(std::chrono::milliseconds limit) {
   return false;
 }
 
-rgb_picture dvapp_run::capture() {
+namespace {
+
+rgb_picture picture_of(XImage* img) {
   rgb_picture p;
-  // Read from the screen: what the server shows there.
-  XImage* img = window_screen_image(acceptance_display::get().own, window_);
   if (!img) return p;
   p = rgb_picture(img->width, img->height);
   for (int row = 0; row < p.height; ++row)
@@ -181,6 +181,22 @@ rgb_picture dvapp_run::capture() {
     }
   XDestroyImage(img);
   return p;
+}
+
+}  // namespace
+
+rgb_picture dvapp_run::capture() {
+  // Read from the screen: what the server shows there.
+  return picture_of(window_screen_image(acceptance_display::get().own, window_));
+}
+
+rgb_picture dvapp_run::screen_area(int x, int y, int width, int height) {
+  Display* d = acceptance_display::get().own;
+  if (!d || !window_ || width <= 0 || height <= 0) return rgb_picture();
+  int sx = 0, sy = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+  return picture_of(XGetImage(d, DefaultRootWindow(d), sx, sy, unsigned(width), unsigned(height), AllPlanes, ZPixmap));
 }
 
 rgb_picture dvapp_run::settled_picture(std::chrono::milliseconds limit) {

@@ -117,6 +117,10 @@ class dvapp_run {
   // status 0, no process of the group left, no sanitizer report.
   ::testing::AssertionResult closes_cleanly();
 
+  // What the screen shows in a rectangle given in the window's client
+  // coordinates: popup windows above the window included.
+  rgb_picture screen_area(int x, int y, int width, int height);
+
   Window window() const { return window_; }
   int width() const { return width_; }
   int height() const { return height_; }

@@ -67,6 +67,23 @@ class event_log_ctl : public html::ctl {
   uint32_t handled_code = 0xFFFF;
 };
 
+// The recorder's lines and then the view's posted events ("post code
+// target source reason"), the current-state change (29) only with
+// `with_current`; both are emptied.
+inline std::string drain_event_lines(std::vector<std::string>& log, dravin_test::test_view& v, bool with_current) {
+  std::string s;
+  for (const std::string& l : log) s += (s.size() ? ", " : "") + l;
+  for (const tool::handle<html::event>& p : v.posted) {
+    const html::event_behavior* b = static_cast<const html::event_behavior*>(p.ptr());
+    if (b->event_code() == 29 && !with_current) continue;
+    s += (s.size() ? ", " : "") + std::string("post ") + std::to_string(b->event_code()) + " " + id_of(b->target) +
+         " " + id_of(b->source) + " " + std::to_string(b->reason);
+  }
+  log.clear();
+  v.posted.clear();
+  return s;
+}
+
 class ListFixture : public ::testing::Test {
  public:
   void SetUp() override { html::behavior::init_select_behaviors(); }
@@ -134,19 +151,7 @@ class ListFixture : public ::testing::Test {
     return printed(out);
   }
   // What was sent and posted since the last call.
-  std::string events() {
-    std::string s;
-    for (const std::string& l : log) s += (s.size() ? ", " : "") + l;
-    for (const tool::handle<html::event>& p : v->posted) {
-      const html::event_behavior* b = static_cast<const html::event_behavior*>(p.ptr());
-      if (b->event_code() == 29 && !log_current) continue;
-      s += (s.size() ? ", " : "") + std::string("post ") + std::to_string(b->event_code()) + " " + id_of(b->target) +
-           " " + id_of(b->source) + " " + std::to_string(b->reason);
-    }
-    log.clear();
-    v->posted.clear();
-    return s;
-  }
+  std::string events() { return drain_event_lines(log, *v, log_current); }
 
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
   tool::handle<html::document> doc;

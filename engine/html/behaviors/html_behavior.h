@@ -240,6 +240,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual bool style_depends_on(element* e, gool::symbol attribute, bool& affects) { return false; }
   // The element dropped its resolved style.
   virtual void on_style_reset(element* e) {}
+  // The language the element inherits (a "lang" of it or an ancestor set
+  // or removed) or its direction ("dir" set) changed.
+  virtual void on_lang_change(view& v, element* e) {}
   // The element's set of behaviors changed.
   virtual void on_behaviors_changed(view& v, element* e) {}
   // The view's notification to every behavior of an element.

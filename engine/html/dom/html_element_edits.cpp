@@ -52,11 +52,31 @@ void forget_inherited(element* e, bool language) {
   }
 }
 
+// Every element of the subtree that has a behavior, in document order.
+void collect_behavior_hosts(element* e, tool::array<tool::handle<element>>& out) {
+  tool::array<element*> pending;
+  pending.push(e);
+  while (pending.size()) {
+    element* x = pending.pop();
+    if (x->behaviors) out.push(x);
+    for (int i = x->children.size() - 1; i >= 0; --i)
+      if (x->children[i]->is_element()) pending.push(static_cast<element*>(x->children[i].ptr()));
+  }
+}
+
 void relayout_inherited(element* e, bool language) {
   view* shown = e->get_view();
   if (!shown) return;
   e->drop_layout_tree(shown, false);
   forget_inherited(e, language);
+  if (!language) return;
+  // Controls that write names and layouts of their language build their
+  // content again; they may replace their children while being told.
+  tool::array<tool::handle<element>> hosts;
+  collect_behavior_hosts(e, hosts);
+  for (int i = 0; i < hosts.size(); ++i)
+    for (tool::handle<ctl> b = hosts[i]->behaviors; b; b = tool::handle<ctl>(b->next))
+      b->on_lang_change(*shown, hosts[i]);
 }
 
 // The id index maps the old text to the element no more (and the new one,

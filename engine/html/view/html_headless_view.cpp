@@ -9,10 +9,29 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
+
+headless_clock::~headless_clock() {
+  if (wall_time_set) tool::date_time::release_now();
+}
+
+void headless_clock::advance(uint64_t ms) {
+  now_ms += ms;
+  if (wall_time_set) {
+    wall_ticks += int64_t(ms) * 10000;
+    tool::date_time::fix_now(wall_ticks);
+  }
+}
+
+void headless_clock::set_wall_time(int64_t utc_ticks) {
+  wall_time_set = true;
+  wall_ticks = utc_ticks;
+  tool::date_time::fix_now(utc_ticks);
+}
 
 namespace {
 

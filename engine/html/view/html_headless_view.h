@@ -37,14 +37,22 @@
 namespace html {
 
 // Milliseconds that move only when told to.
+// It may also stand for the calendar: set_wall_time fixes
+// tool::date_time::now (process-wide) to a UTC instant that advances with
+// the clock, until the clock goes.
 class headless_clock : public tool::resource {
  public:
   explicit headless_clock(uint64_t start_ms = 0) : now_ms(start_ms) {}
+  ~headless_clock() override;
   uint64_t now() const { return now_ms; }
-  void advance(uint64_t ms) { now_ms += ms; }
+  void advance(uint64_t ms);
+  // Today and now for tool::date_time: the UTC instant in ticks.
+  void set_wall_time(int64_t utc_ticks);
 
  private:
   uint64_t now_ms;
+  bool wall_time_set = false;
+  int64_t wall_ticks = 0;
 };
 
 // Keeps every diagnostic a view outputs.
