@@ -60,6 +60,10 @@ void text_flow::reset() {
   if (is_initializing || is_locked) return;
   clear_records();
   nodes.clear();
+  node_starts.clear();
+  plain = has_tabs = false;
+  intrinsics_known = false;
+  lines_key = -1;
 }
 
 namespace {
@@ -74,6 +78,22 @@ text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn) {
 
 text_flow_analyzer text_flow_analyzer_fn() { return the_analyzer; }
 
+namespace {
+text_range_analyzer the_range_analyzer = nullptr;
+text_flow_analyzer range_partner = nullptr;
+}  // namespace
+
+text_range_analyzer set_text_range_analyzer(text_range_analyzer fn) {
+  text_range_analyzer previous = the_range_analyzer;
+  the_range_analyzer = fn;
+  range_partner = the_analyzer;
+  return previous;
+}
+
+text_range_analyzer text_range_analyzer_fn() {
+  return the_range_analyzer && range_partner == the_analyzer ? the_range_analyzer : nullptr;
+}
+
 // --- content ----------------------------------------------------------------------------
 
 void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>> content) {
@@ -87,6 +107,8 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   for (const tool::handle<node>& n : nodes) n->set_owner(e);
   v->analyze_text_flow(e, *this, nodes);
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
+  intrinsics_known = false;
+  note_plain_content(v, e);
 }
 
 void text_flow::apply_letter_spacing(view* v, element* e) {
@@ -242,6 +264,13 @@ void view::analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<too
     flow.runs.push(analysis->runs[int(i)].run);
   flow.breakpoints = analysis->positions;
   flow.cluster_map.size(flow.text.size(), 0);
+}
+
+bool view::analyze_text_range(element* e, gool::tflow::text_flow_data& out, tool::slice<tflow::text_piece> pieces) {
+  tflow::text_range_analyzer fn = tflow::text_range_analyzer_fn();
+  if (!fn) return false;
+  fn(this, e, out, pieces);
+  return true;
 }
 
 } // namespace html
