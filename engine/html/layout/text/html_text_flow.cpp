@@ -147,13 +147,18 @@ void text_flow::seek(text_pos& c, uint32_t pos) const {
   if (n == 0) return;
   c.pos = pos;
   if (c.run < uint32_t(n) && pos < c.run_end && runs[int(c.run)].contains(pos)) return;
-  int from = c.run < uint32_t(n) && pos >= runs[int(c.run)].start ? int(c.run) : 0;
-  int found = n - 1;
-  for (int i = from; i < n; ++i)
-    if (runs[i].contains(pos)) {
-      found = i;
-      break;
-    }
+  const int from = c.run < uint32_t(n) && pos >= runs[int(c.run)].start ? int(c.run) : 0;
+  // The runs follow one another without overlapping: only the last run
+  // starting at or before pos can hold it.
+  int lo = from, hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (runs[mid].start <= pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const int found = lo > from && runs[lo - 1].contains(pos) ? lo - 1 : n - 1;
   c.run = uint32_t(found);
   c.run_end = runs[found].start + runs[found].length;
 }
