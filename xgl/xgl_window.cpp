@@ -239,14 +239,6 @@ bool window::is_transparent() {
   return (_transparency.is_defined() && _transparency.val() != 0) || html::iwindow::is_layered();
 }
 
-bool window::query_native_handle(uint32_t* cell) {
-  if (!_device || !cell) return false;
-  uintptr_t h = 0;
-  if (!_device->query_native_handle(&h)) return false;
-  *cell = uint32_t(h);
-  return true;
-}
-
 bool window::query_native_info(void* record) { return _device && _device->query_native_info(record); }
 
 mswin::popup* window::create_popup(uint16_t kind_word) { return new popup(kind_word); }

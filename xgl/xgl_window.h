@@ -146,7 +146,8 @@ class window : public mswin::window, public window_host {
   // again at the next use).
   void set_transparency(tool::int_v on);
   tool::int_v transparency() const { return _transparency; }
-  bool query_native_handle(uint32_t* cell) override;
+  // The native handle stays the X window's (the window's own answer): a
+  // host here takes screenshots of it, reparents it and sends it input.
   bool query_native_info(void* record) override;
 
   // --- popups -----------------------------------------------------------------------------------

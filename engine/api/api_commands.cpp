@@ -68,7 +68,7 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
 
 int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return -2;
+  if (!v) return DV_WINDOW_REFUSED;
   switch (command) {
     case DV_WINDOW_SET_STATE: {
       const int state = int(arg1);
@@ -103,19 +103,19 @@ int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintp
     }
     case DV_WINDOW_NATIVE_HANDLE: {
       uint32_t* cell = reinterpret_cast<uint32_t*>(arg1);
-      if (!cell) return -1;
-      if (arg2 != sizeof(uint32_t)) return -2;
+      if (!cell) return DV_WINDOW_BAD_ARGUMENT;
+      if (arg2 != sizeof(uint32_t)) return DV_WINDOW_REFUSED;
       return v->query_native_handle(cell) ? 1 : 0;
     }
     case DV_WINDOW_NATIVE_INFO: {
       void* record = reinterpret_cast<void*>(arg1);
-      if (!record) return -1;
+      if (!record) return DV_WINDOW_BAD_ARGUMENT;
       // The size of the drawing device's state record.
-      if (arg2 != 80) return -2;
+      if (arg2 != 80) return DV_WINDOW_REFUSED;
       return v->query_native_info(record) ? 1 : 0;
     }
     case DV_WINDOW_HOST_GPU_DEVICE: return v->set_host_gpu_device(reinterpret_cast<void*>(arg1)) ? 1 : 0;
-    default: return -1;
+    default: return DV_WINDOW_BAD_ARGUMENT;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/markup/html_markup_scanner.h"
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/tool/tl_ustring.h"
@@ -176,7 +177,10 @@ int32_t api_get_attribute_by_name(DV_HELEMENT h, const char* name, dv_wchar_rece
 }
 
 int32_t api_set_attribute_by_name(DV_HELEMENT h, const char* name, const dv_wchar* value) {
-  if (!name) return DV_BAD_PARAMETER;
+  // A name the markup reader would never produce could turn into other
+  // markup when the element is written out.
+  if (!name || (value && !html::is_markup_attribute_name(tool::slice<char>(name, uint32_t(strlen(name))))))
+    return DV_BAD_PARAMETER;
   element_frame f = frame_of(h, false);
   if (f.code != DV_OK) return f.code;
   // Setting makes the name known; removing an unknown name changes nothing.

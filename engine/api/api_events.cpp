@@ -66,7 +66,8 @@ int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag)
 int32_t api_detach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
   return run_element_work(h, DV_OK, [proc, tag](html::view* v, html::element* e) {
     const tool::handle<html::ctl> b(find_handler(e->behaviors, proc, tag));
-    if (b) e->detach_behavior(v, b);
+    if (!b) return int32_t(DV_FAILED);  // never attached: nothing found
+    e->detach_behavior(v, b);
     return int32_t(DV_OK);
   });
 }
@@ -85,7 +86,8 @@ int32_t api_window_detach_event_handler(DV_HWINDOW w, dv_element_proc proc, void
   if (!proc) return DV_BAD_PARAMETER;
   return run_window_work(w, DV_OK, [proc, tag](html::view* v) {
     const tool::handle<html::ctl> b(find_handler(v->window_behaviors, proc, tag));
-    if (b) v->detach_window_behavior(b);
+    if (!b) return int32_t(DV_FAILED);
+    v->detach_window_behavior(b);
     return int32_t(DV_OK);
   });
 }

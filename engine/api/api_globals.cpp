@@ -102,7 +102,7 @@ int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
   tool::value* out = &as_value(result);
   return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, out]() {
     tool::value got;
-    if (!dvjs::get_view_variable(v, n.chars(), got)) return DV_BAD_PARAMETER;
+    if (!dvjs::get_view_variable(v, n.chars(), got)) return DV_FAILED;  // no script, or no such variable: found nothing
     *out = got;
     return DV_OK;
   });

@@ -44,32 +44,30 @@ void start_scripts(html::view* v) {
   if (dvjs::context* c = dvjs::create_context(v, d)) c->run_script_elements();
 }
 
-// Loads the request as the view's document: the host is asked first, then
-// the view's own loader, without waiting for data that would come later.
+// Loads the request as the view's document through the view's loader,
+// which offers it to the host first and reports its arrival (once each),
+// without waiting for data that would come later.
 bool load_document(html::view* v, html::request* rq) {
   rq->attach(v);
-  const int host = v->host_load_data(rq);
-  bool have = false;
-  if (host == 1) have = rq->data.size() > 0 && !rq->delivery_stopped;
-  else if (!rq->delayed) {
-    have = v->request_now(rq, false);
-    if (!have && !rq->done.load()) {
-      // Pending on the network: the document loads, and its scripts start,
-      // when it arrives.
-      const tool::handle<html::view> keep(v);
-      v->add_request_callback(rq, [keep](html::request* r) {
-        if (r->succeeded && r->data.size() && keep->load_document_from_request(r)) start_scripts(keep);
-        return true;
-      });
-      return false;
-    }
+  const bool have = v->request_now(rq, false) && !rq->delivery_stopped;
+  if (!have && !rq->delayed && !rq->done.load()) {
+    // Pending on the network: the document loads, and its scripts start,
+    // when it arrives.
+    const tool::handle<html::view> keep(v);
+    v->add_request_callback(rq, [keep](html::request* r) {
+      if (r->succeeded && r->data.size() && keep->load_document_from_request(r)) start_scripts(keep);
+      return true;
+    });
+    return false;
   }
   if (!have || !rq->data.size()) {
     rq->unregister();
     return false;
   }
   rq->succeeded = true;
-  if (!v->deliver_request(rq)) return false;
+  // The loader delivered already (the host was told); what is left is to
+  // show it.
+  if (!v->load_document_from_request(rq)) return false;
   start_scripts(v);
   return true;
 }
@@ -227,7 +225,9 @@ tool::string url_of_load_name(tool::slice<char16_t> name) {
 
 int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const dv_wchar* base_url) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v) return 0;
+  // No bytes for a count that promises some: nothing to load, and the
+  // document shown stays.
+  if (!v || (!html && count)) return 0;
   const tool::string base = tool::to_utf8(wide_slice(base_url));
   tool::array<unsigned char> bytes(tool::slice<unsigned char>(html, html ? count : 0));
   return run_on_view<int32_t>(v, 1, [v, base, bytes]() {
@@ -359,9 +359,11 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, fn, args, out]() {
     tool::value r;
-    if (!dvjs::call_view_function(v, fn.chars(), args.size(), args.head(), &r)) return int32_t(0);
+    bool threw = false;
+    if (!dvjs::call_view_function(v, fn.chars(), args.size(), args.head(), &r, &threw)) return int32_t(0);
+    // A thrown error is a failure; the value still carries its message.
     if (out) *out = r;
-    return int32_t(1);
+    return int32_t(threw ? 0 : 1);
   });
 }
 
@@ -373,9 +375,10 @@ int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value
   return run_on_view<int32_t>(v, 0, [v, text, out]() {
     if (!v->doc()) return int32_t(0);
     tool::value r;
-    dvjs::eval_in_view(v, text.chars(), &r);
+    bool threw = false;
+    if (!dvjs::eval_in_view(v, text.chars(), &r, &threw)) return int32_t(0);
     if (out) *out = r;
-    return int32_t(1);
+    return int32_t(threw ? 0 : 1);
   });
 }
 

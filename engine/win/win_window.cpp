@@ -130,6 +130,13 @@ bool window::request_close(bool unconditional) {
   return true;
 }
 
+bool window::query_native_handle(uint32_t* cell) {
+  const unsigned long id = handle() ? platform::x_window(handle()) : 0;
+  if (!cell || !id) return false;
+  *cell = uint32_t(id);  // X ids are 29 bits
+  return true;
+}
+
 bool window::ask_close(bool by_window) {
   html::document* d = doc();
   if (!d) return true;

@@ -194,6 +194,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The engine's close request (window command 1 with state 0): a close
   // the document may refuse.
   bool request_close() override { return request_close(false); }
+  // The X window id: what a host on this platform takes screenshots of,
+  // reparents and sends input to.
+  bool query_native_handle(uint32_t* cell) override;
   bool destroy_window() override;
   // Drops the document and per-document state of a closing window: the
   // windows of its child views are destroyed first (all of them for the

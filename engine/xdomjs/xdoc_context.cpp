@@ -1,5 +1,6 @@
 // The document script context: its scripts, its reports and its shutdown.
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/xdomjs/xproxy.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -120,10 +121,16 @@ void context::close() {
   sink->owner = nullptr;
   JSContext* c = xcontext::context;
   if (!c) return;
-  // each proxy is held while it lets go: its last other holder may drop it
+  // each proxy is held while it lets go: its last other holder may drop it;
+  // one whose deletion is already queued is never held again (that would
+  // finalize it twice): its script object goes at once
   tool::array<tool::handle<tool::object_proxy>> live;
-  for (tool::l2elem<tool::object_proxy>* p = proxies.next; p != &proxies; p = p->next)
-    live.push(static_cast<tool::object_proxy*>(p));
+  for (tool::l2elem<tool::object_proxy>* p = proxies.next; p != &proxies; p = p->next) {
+    tool::object_proxy* proxy = static_cast<tool::object_proxy*>(p);
+    object_proxy* own = dynamic_cast<object_proxy*>(proxy);
+    if (own && own->release_queued()) own->drop_object();
+    else live.push(proxy);
+  }
   for (tool::handle<tool::object_proxy>& p : live) p->detach();
   live.clear();
   scripts.clear();

@@ -161,7 +161,8 @@ JSContext* document_context(html::document* d) {
 
 namespace {
 
-void put_result(JSContext* ctx, JSValueConst r, tool::value* out) {
+void put_result(JSContext* ctx, JSValueConst r, tool::value* out, bool* threw) {
+  if (threw) *threw = JS_IsException(r);
   if (out) *out = from_js<tool::value>(ctx, r);
   else if (JS_IsException(r)) JS_FreeValue(ctx, JS_GetException(ctx));
 }
@@ -187,8 +188,8 @@ hvalue function_at(JSContext* ctx, tool::slice<char> name) {
   return cur;
 }
 
-bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv,
-               tool::value* out) {
+bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv, tool::value* out,
+               bool* threw) {
   tool::array<hvalue> args;
   args.size(argc);
   tool::array<JSValue> raw;
@@ -199,38 +200,38 @@ bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, con
   }
   hvalue r(JS_Call(ctx, fn, self, argc, raw.head()));
   xcontext(ctx).schedule_pending_jobs();
-  put_result(ctx, r, out);
+  put_result(ctx, r, out, threw);
   return true;
 }
 
 } // namespace
 
-bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out) {
+bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out, bool* threw) {
   JSContext* ctx = document_context(d);
   if (!ctx) return false;
   tool::string t(text);
   hvalue r = eval(ctx, t.chars(), tool::slice<char>("<eval>", 6), 1);
-  put_result(ctx, r, out);
+  put_result(ctx, r, out, threw);
   return true;
 }
 
 bool call_document_function(html::document* d, tool::slice<char> name, int argc, const tool::value* argv,
-                            tool::value* out) {
+                            tool::value* out, bool* threw) {
   JSContext* ctx = document_context(d);
   if (!ctx) return false;
   hvalue fn = function_at(ctx, name);
   if (!JS_IsFunction(ctx, fn)) return false;
   hvalue global(JS_GetGlobalObject(ctx));
-  return call_with(ctx, fn, global, argc, argv, out);
+  return call_with(ctx, fn, global, argc, argv, out, threw);
 }
 
-bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out) {
-  return v && eval_in_document(v->doc(), text, out);
+bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out, bool* threw) {
+  return v && eval_in_document(v->doc(), text, out, threw);
 }
 
-bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv,
-                        tool::value* out) {
-  return v && call_document_function(v->doc(), name, argc, argv, out);
+bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv, tool::value* out,
+                        bool* threw) {
+  return v && call_document_function(v->doc(), name, argc, argv, out, threw);
 }
 
 bool set_view_variable(html::view* v, tool::slice<char> name, const tool::value& val) {
@@ -273,7 +274,7 @@ bool call_element_method(html::element* e, tool::slice<char> name, int argc, con
   hvalue fn(JS_GetPropertyStr(ctx, self, n.c_str()));
   if (JS_IsException(fn)) JS_FreeValue(ctx, JS_GetException(ctx));
   if (!JS_IsFunction(ctx, fn)) return false;
-  return call_with(ctx, fn, self, argc, argv, out);
+  return call_with(ctx, fn, self, argc, argv, out, nullptr);
 }
 
 } // namespace dvjs

@@ -47,18 +47,19 @@ JSContext* document_context(html::document* d);
 
 // Evaluates text in the document's context; the result (or the text of
 // its exception) into `out` when given. False without a script context.
-bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out);
+// `threw`, when given, says whether the text threw.
+bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out, bool* threw = nullptr);
 // Calls the function found at `name` - an identifier or a dotted path of
 // property reads from the global object, never evaluated - with the global
 // object as receiver. False when the document has no script context or the
 // name does not lead to a function; true otherwise, also when the call
-// threw (`out` then holds the error text).
+// threw (`out` then holds the error text and `threw`, when given, is set).
 bool call_document_function(html::document* d, tool::slice<char> name, int argc, const tool::value* argv,
-                            tool::value* out);
+                            tool::value* out, bool* threw = nullptr);
 // The same for the document a view shows; false without one.
-bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out);
-bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv,
-                        tool::value* out);
+bool eval_in_view(html::view* v, tool::slice<char> text, tool::value* out, bool* threw = nullptr);
+bool call_view_function(html::view* v, tool::slice<char> name, int argc, const tool::value* argv, tool::value* out,
+                        bool* threw = nullptr);
 // The view's global variables: a property of the global object of the
 // document's script context, written as the script value of `v`, and read
 // back as an engine value. False without a document or script context;

@@ -100,6 +100,7 @@ void object_proxy::finalize() {
   }
   xcontext c(_ctx);
   object_proxy* self = this;
+  _release_queued.store(true, std::memory_order_release);
   c.exec_on_ui_thread(
       [self]() {
         delete self;
@@ -378,6 +379,11 @@ bool object_proxy::isolate(tool::value& out) {
   if (!r.made) return !_ctx.is_empty();
   out = r.v;
   return true;
+}
+
+void object_proxy::drop_object() {
+  if (!_ctx.is_empty() && !is_void(_obj)) JS_FreeValue(_ctx, _obj);
+  _obj = JS_UNINITIALIZED;
 }
 
 void object_proxy::detach() {

@@ -14,6 +14,7 @@
 // calling thread, which must then be the runtime's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/tool/tl_value.h"
@@ -53,10 +54,18 @@ class object_proxy : public tool::object_proxy {
   // Owned by the UI thread: read the object only there.
   JSContext* context() const { return _ctx; }
   JSValue object() const { return _obj; }
+  // The last reference went and the deletion waits in the UI thread's
+  // queue: nothing may hold the proxy again (a new hold would finalize it
+  // a second time). Set on any thread, read on the UI thread.
+  bool release_queued() const { return _release_queued.load(std::memory_order_acquire); }
+  // Lets go of the script object now; UI thread only (a context closing
+  // while the proxy's deletion is still queued).
+  void drop_object();
 
  private:
   hcontext _ctx;
   JSValue _obj;
+  std::atomic<bool> _release_queued{false};
 };
 
 // The units of the proxy value a script object converts to: 0 array, 1

@@ -158,7 +158,13 @@ enum dv_app_command {
   DV_APP_RUN_SCRIPT = 4 /* arg1: script path or URL, arg2: dv_resource_loader */
 };
 
-/* Window commands (api_window_command). */
+/* Window commands (api_window_command). A command answers its own result (a state for
+   DV_WINDOW_GET_STATE, 1 done or 0 not done for the others; 0 also for a placement), or one of
+   the two failures below. */
+enum dv_window_command_failure {
+  DV_WINDOW_BAD_ARGUMENT = -1, /* an unknown command, or a missing cell or record */
+  DV_WINDOW_REFUSED = -2       /* the handle is no engine window, or a cell or record has the wrong size */
+};
 enum dv_window_command {
   DV_WINDOW_SET_STATE = 1,      /* arg1: state (0 close), arg2: destroy flag with state 0 */
   DV_WINDOW_GET_STATE = 2,
@@ -241,6 +247,9 @@ typedef struct dv_api_table {
   int32_t (*api_set_media_vars)(DV_HWINDOW w, const dv_value* media);
   uint32_t (*api_get_min_width)(DV_HWINDOW w);
   uint32_t (*api_get_min_height)(DV_HWINDOW w, uint32_t width);
+  /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
+     ran and returned, 0 when the window has no script, the name names no function or the script threw
+     (the result then holds the error's text). */
   int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv,
                                dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);

@@ -56,10 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
 // their licence), which leave the root font to the reader. The root font
 // differs by design: the engine's is the desktop's interface font (the
 // master sheet's "html" rule), the browser's 16 pixels of serif. The
-// browser is shown the same page with that one rule put first, so the
-// comparison sees what the page's own styles, tables, lists and
-// pre-formatted text make of it. The goal is 8 % of differing pixels;
-// each page holds the share it reaches now, with the known differences:
+// browser is shown the same page with that one rule put first and in its
+// standard mode, so the comparison sees what the page's own styles,
+// tables, lists and pre-formatted text make of it. The goal is 8 % of
+// differing pixels; the tutorial is within it (4.6 %), and the manual's
+// chapter holds the share it reaches now (18.6 %), for the first of these
+// known differences:
 // - a block is never narrower than its widest unbreakable content here
 //   (the used-width rule's minimum), so a long pre-formatted line widens
 //   the page's body, and a 100 % table and the headings with it, where
@@ -94,6 +96,13 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
   const size_t head = text.find("<head>");
   ASSERT_NE(head, std::string::npos);
   text.insert(head + 6, "<style>html{font-family:system-ui,sans-serif;font-size:10pt;line-height:1.2}</style>");
+  // The engine has one layout mode, the standard one; these old pages put
+  // the browser in its compatibility mode (an old doctype, or none), whose
+  // body-margin and table rules it would otherwise follow.
+  const size_t doctype = text.find("<!DOCTYPE");
+  const size_t html = text.find("<html");
+  if (doctype != std::string::npos && doctype < html) text.erase(doctype, text.find('>', doctype) + 1 - doctype);
+  text.insert(0, "<!DOCTYPE html>");
   const std::string browser_page = folder + "/browser-" + c.page;
   ASSERT_TRUE(dravin_test::write_text_file(browser_page, text));
   std::string missing;
@@ -104,7 +113,7 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentationPage,
-                         ::testing::Values(document_case{"xslt", "libxslttutorial.html", "xslt_tutorial", 0.09},
+                         ::testing::Values(document_case{"xslt", "libxslttutorial.html", "xslt_tutorial", 0.06},
                                            document_case{"valgrind", "manual-core.html", "valgrind_core", 0.19}),
                          [](const ::testing::TestParamInfo<document_case>& i) { return std::string(i.param.name); });
 

@@ -126,6 +126,12 @@ TEST(ApiElements, Attributes) {
   EXPECT_EQ(api->api_set_attribute_by_name(one, "b", nullptr), DV_OK);
   EXPECT_EQ(api->api_set_attribute_by_name(one, "absent-name-91", nullptr), DV_OK);
   EXPECT_FALSE(gool::find_symbol("absent-name-91").is_defined());
+  // Names the markup reader would never read are refused, so that no host
+  // text turns into other markup when the element is written out.
+  for (const char* bad : {"bad name<>", "x><script>y", "a=b", "", "#id", "|t", "q/", "\x01ctl"}) {
+    EXPECT_EQ(api->api_set_attribute_by_name(one, bad, u"v"), DV_BAD_PARAMETER) << bad;
+  }
+  EXPECT_EQ(api->api_set_attribute_by_name(one, std::string(256, 'n').c_str(), u"v"), DV_BAD_PARAMETER);
   names.clear();
   values.clear();
   api->api_get_attribute_count(one, &count);

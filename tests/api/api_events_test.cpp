@@ -80,9 +80,9 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   EXPECT_EQ(left, 1);
   EXPECT_EQ(r2.calls.back().group, 0u);
   EXPECT_EQ(r2.calls.back().word, 0u);  // "detached"
-  // A pair never attached: no error.
+  // A pair never attached is found nothing for, and told nothing.
   recorder none;
-  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), DV_OK);
+  EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), DV_FAILED);
   EXPECT_TRUE(none.calls.empty());
 }
 
@@ -113,6 +113,7 @@ TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
   EXPECT_EQ(r.calls.back().group, 0u);
   EXPECT_EQ(r.calls.back().word, 0u);
   EXPECT_EQ(p.v->window_behaviors.ptr(), nullptr);
+  EXPECT_EQ(p.api->api_window_detach_event_handler(p.w, record_proc, &r), DV_FAILED) << "detached already";
 }
 
 // A page with one paragraph whose native handler records, for the timer

@@ -104,7 +104,7 @@ TEST(ApiFrame, UnknownWindow) {
   EXPECT_EQ(api->api_get_root_element(nowhere, &out), DV_BAD_WINDOW);
   EXPECT_EQ(out, 7u);
   EXPECT_EQ(api->api_load_file(nowhere, u"/x.htm"), 0);
-  EXPECT_EQ(api->api_window_command(nowhere, 99, 0, 0), -2);
+  EXPECT_EQ(api->api_window_command(nowhere, 99, 0, 0), DV_WINDOW_REFUSED);
   EXPECT_EQ(api->api_set_option(nowhere, DV_OPTION_TRANSPARENT_WINDOW, 1), 0);
 }
 

@@ -73,7 +73,7 @@ TEST(ApiGlobals, VariablesOfTheRuntimeAndOfAWindow) {
   EXPECT_EQ(p.api->api_get_variable(unknown, nullptr, &got.v), DV_BAD_WINDOW);
   EXPECT_EQ(p.api->api_get_variable(p.w, nullptr, &got.v), DV_BAD_PARAMETER);
   EXPECT_EQ(p.api->api_get_variable(p.w, "seen", nullptr), DV_BAD_PARAMETER);
-  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_get_variable(p.w, "never_defined", &got.v), DV_FAILED) << "found nothing";
 
   // A window's variable lives in its document's global scope.
   value_cell text(p.api);
@@ -174,6 +174,24 @@ TEST(ApiGlobals, HandlesWrapAndUnwrap) {
   p.api->api_value_type(&v.v, &type, &units);
   EXPECT_EQ(type, uint32_t(DV_T_UNDEFINED));
   EXPECT_EQ(p.api->api_element_unwrap(&v.v, &e), DV_FAILED);
+}
+
+// A script object a host read and let go of, then a new document in the
+// same window: the old document's context ends with the object's release
+// still queued, and nothing is touched after it is freed.
+TEST(ApiGlobals, AReleasedScriptObjectOutlivesNoDocument) {
+  api_page p("<html></html>");
+  load_script_page(p, "var obj = { a: 1, f: function () { return { b: 2 } } };");
+  {
+    value_cell got(p.api);
+    ASSERT_EQ(p.api->api_get_variable(p.w, "obj", &got.v), DV_OK);
+    value_cell called(p.api);
+    ASSERT_EQ(p.api->api_call_function(p.w, "obj.f", 0, nullptr, &called.v), 1);
+  }
+  p.v->resources["file:///app/h.htm"] = "<html><script>var later = 3;</script></html>";
+  ASSERT_EQ(p.api->api_load_file(p.w, u"/app/h.htm"), 1);
+  p.v->run_posted_functors();  // the loop's turn: the queued releases run
+  EXPECT_EQ(eval_text(p, u"String(later)"), u"3");
 }
 
 } // namespace

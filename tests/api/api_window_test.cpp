@@ -77,6 +77,21 @@ TEST(ApiLoadFile, LoadsAndRunsScripts) {
   uint32_t n = 0;
   p.api->api_value_string_data(&result, &chars, &n);
   EXPECT_EQ(std::u16string(chars, n), u"undefined");
+  // A script that throws fails, and the result carries the error's text.
+  struct {
+    bool call;
+    const char16_t* text;
+  } throwing[] = {{false, u"throw new Error('boom')"}, {true, u"ns.g = function () { null.x }; 0"}};
+  for (const auto& t : throwing) {
+    const std::u16string text(t.text);
+    ASSERT_EQ(p.api->api_eval(p.w, text.c_str(), uint32_t(text.size()), &result), t.call ? 1 : 0);
+    if (t.call) {
+      EXPECT_EQ(p.api->api_call_function(p.w, "ns.g", 0, nullptr, &result), 0);
+    }
+    p.api->api_value_string_data(&result, &chars, &n);
+    EXPECT_NE(std::u16string(chars, n).find(t.call ? u"null" : u"boom"), std::u16string::npos)
+        << std::string(std::u16string(chars, n).begin(), std::u16string(chars, n).end());
+  }
   p.api->api_value_clear(&arg);
   p.api->api_value_clear(&result);
 }
@@ -90,6 +105,11 @@ TEST(ApiLoadHtml, LoadsFromMemory) {
   p.api->api_get_root_element(p.w, &root);
   p.api->api_get_child_count(root, &count);
   EXPECT_GE(count, 1u);
+  // A count without bytes loads nothing and keeps the document.
+  EXPECT_EQ(p.api->api_load_html(p.w, nullptr, 10, u"file:///n.htm"), 0);
+  DV_HELEMENT kept = 0;
+  p.api->api_get_root_element(p.w, &kept);
+  EXPECT_EQ(kept, root);
 }
 
 uint32_t serve_later(void* record, void* param) {

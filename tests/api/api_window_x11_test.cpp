@@ -84,6 +84,24 @@ TEST_F(ApiWindowsOnX11, CreationFlagsGiveTheStyles) {
   }
 }
 
+// The native handle a host gets is the window's X id, one a second
+// connection to the server can look at.
+TEST_F(ApiWindowsOnX11, NativeHandleIsTheXWindow) {
+  const dv_rect frame{10, 20, 130, 100};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  uint32_t id = 0;
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_HANDLE, reinterpret_cast<uintptr_t>(&id), sizeof id), 1);
+  EXPECT_EQ(id, uint32_t(platform::x_window(static_cast<HWND>(w))));
+  Display* d = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(d, nullptr);
+  XWindowAttributes a{};
+  EXPECT_NE(XGetWindowAttributes(d, Window(id), &a), 0);
+  EXPECT_EQ(a.width, 120);
+  XCloseDisplay(d);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
 // Flags that only mark the creation parameters, and a parent that is an
 // engine window becoming the parent view.
 TEST_F(ApiWindowsOnX11, CreationMarksAndParent) {
@@ -149,7 +167,40 @@ TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
   EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 1) << "the close is asked for";
   EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 0);
   EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
-  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), -2) << "a closed window is no engine window";
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), DV_WINDOW_REFUSED) << "a closed window is no engine window";
+}
+
+// What a host callback was told about each URL: offers and completions.
+struct load_log {
+  std::vector<std::u16string> offered, loaded;
+};
+
+uint32_t log_loads(void* record, void* param) {
+  auto* log = static_cast<load_log*>(param);
+  const uint32_t code = *static_cast<uint32_t*>(record);
+  if (code == DV_LOAD_DATA) log->offered.push_back(static_cast<dv_load_data*>(record)->url);
+  if (code == DV_DATA_LOADED) log->loaded.push_back(static_cast<dv_data_loaded*>(record)->url);
+  return DV_LOAD_DEFAULT;
+}
+
+// The host is offered a file's document once and told once that it came.
+TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
+  const std::string page = dravin_test::temp_dir("api_x11") + "/once.htm";
+  std::ofstream(page) << "<html><body>once</body></html>";
+  const std::u16string wide(page.begin(), page.end());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  load_log log;
+  api->api_set_callback(w, log_loads, &log);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  auto count = [&wide](const std::vector<std::u16string>& urls) {
+    return std::count_if(urls.begin(), urls.end(), [&wide](const std::u16string& u) {
+      return u.size() >= wide.size() && u.compare(u.size() - wide.size(), wide.size(), wide) == 0;
+    });
+  };
+  EXPECT_EQ(count(log.offered), 1);
+  EXPECT_EQ(count(log.loaded), 1);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
 void collect_diagnostics(void* param, uint32_t, uint32_t, const dv_wchar* text, uint32_t length) {

@@ -175,9 +175,9 @@ TEST(ComputedStyle, BoxValuesReadTheLayoutRecord) {
     const char* expected;
   } cases[] = {
       // the content box without the inner frame; the larger padding record
-      {96, "150px 53px 3px 4px 7px 5px 90px 3px 13px"},
+      {96, "150px 53px 3px 4px 7px 5px 90px 3px 16px"},
       // twice the resolution: the same element measures half as many DIPs
-      {192, "75px 26.5px 1.5px 2px 3.5px 2.5px 45px 1.5px 6.5px"},
+      {192, "75px 26.5px 1.5px 2px 3.5px 2.5px 45px 1.5px 8px"},
   };
   for (const auto& tc : cases) {
     script_page p(box_markup);

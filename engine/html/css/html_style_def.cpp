@@ -202,6 +202,12 @@ html::specificity style_def::get_specificity() const {
     s.classes += d->conditions.size() + std::popcount(uint64_t(d->required_state)) + d->marks.count();
     if (d->nth_child_offset || d->nth_child_step) ++s.classes;
     if (d->nth_last_child_offset || d->nth_last_child_step) ++s.classes;
+    // Structural and language tests are pseudo-classes like :first-child:
+    // a later :only-child must win over an earlier :first-child, as
+    // authors expect, so each weighs as much.
+    s.classes += int(d->only_child) + int(d->first_of_type) + int(d->last_of_type) + int(d->only_of_type) +
+                 int(d->child_of_type_tag != 0) + int(d->children_of_type_tag != 0) + int(d->needs_bound_attributes) +
+                 int(d->lang.length() > 0);
     if (d->tag != 0 && d->tag != -1) ++s.tags;
   }
   return s;

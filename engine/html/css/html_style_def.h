@@ -95,7 +95,7 @@ struct attribute_condition {
 // The three counts of a selector's specificity.
 struct specificity {
   int ids = 0;
-  int classes = 0;  // conditions, state bits, marks and nth pairs
+  int classes = 0;  // conditions, state bits, marks, nth pairs and structural tests
   int tags = 0;
   bool operator==(const specificity& o) const { return ids == o.ids && classes == o.classes && tags == o.tags; }
 };

@@ -101,6 +101,8 @@ bool style_parser::parse(tool::slice<char16_t> media, bool section, style_bag* t
       if (target->constants.size() == size) break;
     }
   }
+  // Rules apply in bag order: the new ones take their cascade places.
+  target->sort_rules();
   return true;
 }
 

@@ -28,11 +28,16 @@ bool no_outer_padding(view* v, element* e, const style& rec, const layout_values
   return p.is_undefined() || pixel_reader(v, e, s).width(p, rec, layout_values::PADDING + side) == 0;
 }
 
+// In the normal flow: not floated, not taken out by its position (a
+// relative offset moves the painted box, not the flow), not cleared.
+bool in_flow(const layout_values& s) {
+  return s.float_code == 0 && (s.position == 0 || s.position == int(kw::position::relative)) && s.clear == 0;
+}
+
 // Nothing on the side separates the box's margin from its content.
 bool open_side(view* v, element* e, const style& rec, int side) {
   const layout_values& s = rec.layout();
-  return s.overflow_y <= 0 && s.float_code == 0 && no_border(v, e, rec, s, side) &&
-         no_outer_padding(v, e, rec, s, side) && s.position == 0 && s.clear == 0;
+  return s.overflow_y <= 0 && in_flow(s) && no_border(v, e, rec, s, side) && no_outer_padding(v, e, rec, s, side);
 }
 
 bool through_edge(view* v, element* p, int side) {
@@ -45,17 +50,19 @@ bool through_edge(view* v, element* p, int side) {
   return parent && used_style_of(v, parent).layout().flow == 0;
 }
 
-bool child_open(view* v, element* c, int side) {
-  const style& rec = used_style_of(v, c);
-  const int f = rec.layout().flow;
-  return open_side(v, c, rec, side) && (f == 0 || f == flow_text);
+// A child's own border, padding and overflow stand between its margin and
+// its content, not between its margin and its container's edge: they are
+// tested where its margin collects its first (last) descendant's.
+bool child_open(view* v, element* c, int) {
+  const layout_values& s = used_style_of(v, c).layout();
+  return in_flow(s) && (s.flow == 0 || s.flow == flow_text);
 }
 
 void collect(view* v, element* e, int side, int& margin, int& flex) {
   const layout_values& s = used_style_of(v, e).layout();
   margin = side == TOP ? e->ldata->margin.top : e->ldata->margin.bottom;
   flex = s.margin(side).flex_weight();
-  if (e->tag.val() == tag::T_BODY || e->is_document()) return;
+  if (e->is_document()) return;
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
   const int n = e->layout_child_count();

@@ -514,4 +514,23 @@ bool markup_scanner::scan_raw_text(tool::slice<char16_t> terminator) {
   }
 }
 
+bool is_markup_attribute_name(tool::slice<char> name) {
+  if (!name.length || name.length > uint32_t(markup_scanner::max_name_length) || name[0] == '|') return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~') return false;
+    switch (c) {
+      case '/':
+      case '>':
+      case '=':
+      case '<':
+      case '!':
+      case '#':
+      case '(':
+      case '.': return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
 } // namespace html

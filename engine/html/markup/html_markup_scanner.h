@@ -180,4 +180,11 @@ class markup_scanner {
 // The scanner's white space: tab, LF, FF, CR and space.
 inline bool is_markup_space(char16_t c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
 
+// Whether the scanner could read the text as one attribute name: printable
+// ASCII, at most max_name_length characters, none that ends a name or
+// starts a shorthand ("/", ">", "=", "<", space, "!", "#", "(", ".") and no
+// leading "|". Text from outside that becomes an attribute name is held to
+// it, so that writing the element out cannot make other markup.
+bool is_markup_attribute_name(tool::slice<char> name);
+
 } // namespace html

@@ -121,7 +121,9 @@ length_v px(double n) { return length_v(n, unit_type::px); }
 TEST_F(ElementStyle, CascadeOrderOnRealSheets) {
   load("div { width: 1px; height: 1px } div.imp { height: 5px !important } div.inl { display: inline }",
        "<style>div { width: 2px } div.imp { height: 6px } div.inset { style-set: s; width: 2px }"
-       "@set s { div { width: 7px } }</style>"
+       "@set s { div { width: 7px } } #spec { width: 8px } div.spec { width: 9px }"
+       "p:first-child { height: 3px; width: 3px } p:only-child { width: 4px }</style>"
+       "<div id=spec class=spec></div><div id=single><p id=only></p></div>"
        "<div id=doc></div><div id=inl class=inl></div><div id=imp class=imp></div>"
        "<div id=inline style='width: 3px'></div><div id=inset class=inset></div>"
        "<section id=outer style='color: #ff0000'><p id=child></p></section>");
@@ -136,6 +138,10 @@ TEST_F(ElementStyle, CascadeOrderOnRealSheets) {
       {"inline", [](const style* s) { return s->width == px(3); }, "the style attribute over every sheet"},
       {"inset", [](const style* s) { return s->width == px(7); }, "a named style set over the document's rules"},
       {"child", [](const style* s) { return s->color.is_defined(); }, "the character part inherits from the parent"},
+      {"spec", [](const style* s) { return s->width == px(8); },
+       "an id rule over a later class rule of the same sheet"},
+      {"only", [](const style* s) { return s->width == px(4) && s->height == px(3); },
+       "a later :only-child over an earlier :first-child of equal weight"},
   };
   for (const row& r : rows) {
     const style* s = resolved(r.id);

@@ -72,7 +72,7 @@ TEST_F(MasterStyles, BuiltInSheetIsCompleteAndClean) {
   int light = -1, dark = -1;
   for (const tool::handle<html::style_def>& r : bag->rules) {
     if (!r->properties) continue;
-    if (!(r->tag_name == "html") || r->previous) continue;
+    if (!(r->tag_name == "html") || r->previous || r->required_state) continue;
     if (!r->theme.length() && !r->conditions.size()) light = r->properties->variables.size();
     if (r->theme == u"dark") dark = r->properties->variables.size();
   }
