@@ -61,7 +61,7 @@ void text_flow::reset() {
   clear_records();
   nodes.clear();
   node_starts.clear();
-  plain = has_tabs = false;
+  plain = false;
   intrinsics_known = false;
   lines_key = -1;
 }

@@ -285,9 +285,6 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   // marked and every bidi level is 0. Only a plain flow is edited in
   // place; anything else is built again.
   bool plain = false;
-  // Some position holds a tab (widths of tabs depend on the text before
-  // them on their hard line).
-  bool has_tabs = false;
   tool::array<uint32_t> node_starts;
   // The width the lines were broken against (the box width during the
   // last line layout) and the content width they were laid out for (the

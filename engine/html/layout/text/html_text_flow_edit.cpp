@@ -75,7 +75,7 @@ bool plain_style(view* v, element* e) {
 }  // namespace
 
 void text_flow::note_plain_content(view* v, element* e) {
-  plain = has_tabs = false;
+  plain = false;
   node_starts.clear();
   if (!v || !e || runs.size() == 0 || is_placeholder() || !plain_style(v, e)) return;
   tool::array<uint32_t> starts;
@@ -94,11 +94,6 @@ void text_flow::note_plain_content(view* v, element* e) {
     pos += covered;
   }
   if (r != runs.size() || pos != uint32_t(text.size())) return;
-  for (char16_t c : text)
-    if (c == u'\t') {
-      has_tabs = true;
-      break;
-    }
   node_starts.swap(starts);
   plain = true;
 }
@@ -145,11 +140,7 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   if (g2 < g1 || pr2 < pr1) return false;
 
   const style& s = used_style_of(v, e);
-  const int ws = style_code(s.white_space);
-  const bool wrap = ws == 0 || ws == 3;
-  const bool measure_all = f.has_tabs && wrap;
-  text_flow::extent_count before;
-  if (!measure_all) before = measure_extent(f, v, e, p, q);
+  const text_flow::extent_count before = measure_extent(f, v, e, p, q);
 
   // The window's pieces of the nodes' new text.
   tool::array<text_piece> pieces;
@@ -201,8 +192,6 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   splice(f.layout_advances, int(g1), int(g2 - g1), all_of(w.advances));
   splice(f.glyph_offsets, int(g1), int(g2 - g1), all_of(w.glyph_offsets));
   for (int i = ni + 1; i < f.node_starts.size(); ++i) f.node_starts[i] = moved(f.node_starts[i], delta);
-  for (char16_t c : w.text)
-    if (c == u'\t') f.has_tabs = true;
 
   // The window's lines, laid out apart and put in place of the old ones.
   const int y0 = f.lines[l1].y;
@@ -247,14 +236,11 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
 
   // The intrinsic widths.
   text_flow::extent_count& x = f.intrinsics;
-  bool kept = !measure_all;
-  if (kept) {
-    const text_flow::extent_count after = measure_extent(f, v, e, p, new_q);
-    kept = combine(x.widest_line, x.widest_lines, before.widest_line, before.widest_lines, after.widest_line,
-                   after.widest_lines) &&
-           combine(x.widest_chunk, x.widest_chunks, before.widest_chunk, before.widest_chunks, after.widest_chunk,
-                   after.widest_chunks);
-  }
+  const text_flow::extent_count after = measure_extent(f, v, e, p, new_q);
+  const bool kept = combine(x.widest_line, x.widest_lines, before.widest_line, before.widest_lines, after.widest_line,
+                            after.widest_lines) &&
+                    combine(x.widest_chunk, x.widest_chunks, before.widest_chunk, before.widest_chunks,
+                            after.widest_chunk, after.widest_chunks);
   if (!kept) x = measure_extent(f, v, e, 0, uint32_t(f.text.size()));
   extent_widths(x, s, out.min_width, out.max_width);
   out.dy = dy;

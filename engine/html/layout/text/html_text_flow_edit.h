@@ -27,9 +27,9 @@
 //  - the intrinsic widths are kept with the count of hard lines (chunks)
 //    of the widest width: the window's own are measured before and after
 //    the edit, and only when every widest line lay in the window and the
-//    window's new lines are all narrower is the whole text measured again.
-//    Tabs in wrapping text measure from the text's start, so with them the
-//    whole text is always measured again.
+//    window's new lines are all narrower is the whole text measured again
+//    (a tab measures from its hard line's start, so the window measures
+//    alone).
 // The result is the records a full build and layout of the new content
 // would give.
 //

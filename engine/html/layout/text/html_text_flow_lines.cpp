@@ -321,9 +321,10 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
     count(ch.inline_element ? float(ch.inline_element->min_content_width(v)) : ch.width, out.widest_chunk,
           out.widest_chunks);
     if (ch.must_break) {
-      // A hard break ends the line; the next one starts from nothing.
+      // A hard break ends the line; the next one starts from nothing (its
+      // tabs count from its start, as the lines place them).
       count(mode.wrap ? line - space : line, out.widest_line, out.widest_lines);
-      if (!mode.wrap) line_start = ch.next;
+      line_start = ch.next;
       line = space = 0;
     }
     cursor = ch.next;

@@ -112,10 +112,9 @@ bool lines_hold_at(const text_flow& f, view* v, element* e, int box_width);
 // The widest hard line and the widest chunk of [from, to), each with the
 // number of lines (chunks) of exactly that width; `from` starts a hard
 // line and `to` ends one or is the text's length (only then does the
-// text's last, unbroken line count). Measured from `from`: the tabs of
-// wrapping text, whose widths count from the text's start, measure as a
-// whole-text walk measures them only when `from` is 0. Measures only: no
-// placing advance is written.
+// text's last, unbroken line count). A tab's width counts from its hard
+// line's start, so a stretch measures as the whole text's walk measures
+// it. Measures only: no placing advance is written.
 text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32_t from, uint32_t to);
 // The min-content and max-content widths of an extent for a style: equal
 // for text that does not wrap; the widest chunk (10 when long words may be
