@@ -7,8 +7,9 @@
 // every group.
 //
 // event_handler: the same with an object-model asset beside it. It owns
-// itself: it starts with one reference, which the detach from the engine
-// (group 0, command 0) drops, and answers the engine's object-model
+// itself: it starts with one reference for its first attachment, takes one
+// for each further element it is attached to and drops one at each detach
+// from the engine (group 0, command 0), and answers the engine's object-model
 // requests with its passport (command 0) and its flat asset (command 1).
 #pragma once
 
@@ -114,10 +115,25 @@ class event_handler_raw {
   }
 };
 
+// A handler that lives while it is attached: made with the reference of
+// its first attachment, it takes one more for each further element it is
+// attached to and lets one go at each detachment, so that detaching it
+// from one element leaves it whole for the others.
 class event_handler : public event_handler_raw, public om::asset<event_handler> {
  public:
   event_handler() { asset_add_ref(); }
-  void element_detached(DV_HELEMENT) override { asset_release(); }
+  void element_attached(DV_HELEMENT) override {
+    if (attachments++ > 0) asset_add_ref();
+  }
+  void element_detached(DV_HELEMENT) override {
+    if (attachments > 0) --attachments;
+    asset_release();
+  }
+
+ private:
+  uint32_t attachments = 0;
+
+ public:
   bool dispatch_asset_request(DV_HELEMENT, dv_som_params& p) override {
     if (p.command == DV_SOM_GET_PASSPORT) {
       p.result = const_cast<om::passport*>(asset_get_passport());

@@ -56,9 +56,11 @@ uint32_t record_proc(void* tag, DV_HELEMENT e, uint32_t group, void* params) {
 }
 
 TEST(ApiEvents, ElementHandlerAttachAndDetach) {
+  // The recorders outlive the page: dropping its document detaches the
+  // handlers still attached, and they hear of it.
+  recorder r, r2, none;
   api_page p("<html><body><p id=a>x</p></body></html>");
   const DV_HELEMENT a = p.find("#a");
-  recorder r;
   EXPECT_EQ(p.api->api_attach_event_handler(a, record_proc, &r), DV_OK);
   // The subscription request (declined: the mask stays), then "attached".
   EXPECT_EQ(r.groups(), (std::vector<uint32_t>{0xFFFFFFFFu, 0}));
@@ -70,7 +72,6 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   EXPECT_EQ(x->get_content_root(p.element(a)), p.element(a));
 
   // Two attaches of one pair make two handlers; one detach takes the first.
-  recorder r2;
   p.api->api_attach_event_handler(a, record_proc, &r2);
   p.api->api_attach_event_handler(a, record_proc, &r2);
   EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &r2), DV_OK);
@@ -81,14 +82,13 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   EXPECT_EQ(r2.calls.back().group, 0u);
   EXPECT_EQ(r2.calls.back().word, 0u);  // "detached"
   // A pair never attached is found nothing for, and told nothing.
-  recorder none;
   EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), DV_FAILED);
   EXPECT_TRUE(none.calls.empty());
 }
 
 TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
+  recorder r;  // outlives the page, whose end detaches its handlers
   api_page p("<html><body><p id=a>x</p></body></html>");
-  recorder r;
   r.subscribe = DV_HANDLE_BEHAVIOR_EVENT;
   r.handle_events = true;
   EXPECT_EQ(p.api->api_window_attach_event_handler(p.w, record_proc, &r, 0), DV_BAD_PARAMETER);
@@ -119,9 +119,9 @@ TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
 // A page with one paragraph whose native handler records, for the timer
 // tests; the attach's own calls are cleared.
 struct timer_page {
+  recorder r;  // outlives the page, whose end detaches the handler
   api_page p{"<html><body><p id=a>x</p></body></html>"};
   const DV_HELEMENT a = p.find("#a");
-  recorder r;
   timer_page() {
     p.api->api_attach_event_handler(a, record_proc, &r);
     r.calls.clear();
@@ -185,13 +185,13 @@ TEST(ApiEvents, ObjectModelRequests) {
 }
 
 TEST(ApiEvents, MethodCallsAndValues) {
+  recorder r;  // outlives the page, whose end detaches its handlers
   api_page p("<html><body><p id=a>x</p></body></html>");
   const DV_HELEMENT a = p.find("#a");
   uint32_t block[4] = {5, 0, 0, 0};
   EXPECT_EQ(p.api->api_call_behavior_method(0, block), DV_BAD_HANDLE);
   EXPECT_EQ(p.api->api_call_behavior_method(a, nullptr), DV_BAD_PARAMETER);
   EXPECT_EQ(p.api->api_call_behavior_method(a, block), DV_NOT_HANDLED);  // no behaviors
-  recorder r;
   r.handle_events = true;
   p.api->api_attach_event_handler(a, record_proc, &r);
   r.calls.clear();
@@ -240,11 +240,11 @@ TEST(ApiEvents, TraverseAndFireChecks) {
 namespace {
 
 TEST(ApiEvents, DrawLayersGoToTheProcedureOnlyWhenAsked) {
+  recorder r;  // outlives the page, whose end detaches its handlers
   api_page p("<html><body><p id=a style='width:40px;height:10px'>x</p></body></html>");
   const DV_HELEMENT a = p.find("#a");
   html::element* e = p.element(a);
   dravin_test::recording_graphics gx;
-  recorder r;
   r.handle_events = true;
   // Without the draw group the engine draws every layer itself.
   html::ext_ctl mouse_only(record_proc, &r, DV_HANDLE_MOUSE);
@@ -274,9 +274,9 @@ TEST(ApiEvents, DrawLayersGoToTheProcedureOnlyWhenAsked) {
 }
 
 TEST(ApiEvents, ForwardedCallsAndFocusability) {
+  recorder r, focus, keys;  // outlive the page, whose end detaches their handlers
   api_page p("<html><body><p id=a>x</p><p id=b>y</p></body></html>");
   const DV_HELEMENT a = p.find("#a"), b = p.find("#b");
-  recorder r;
   r.handle_events = true;
   int payload = 5;
   html::ext_ctl without(record_proc, &r, DV_HANDLE_MOUSE);
@@ -290,14 +290,12 @@ TEST(ApiEvents, ForwardedCallsAndFocusability) {
   // A paragraph is no focus target of its own; a handler that asks for
   // focus events makes it one, but not when it is disabled.
   EXPECT_FALSE(p.element(a)->is_focusable(p.v));
-  recorder focus;
   focus.subscribe = DV_HANDLE_FOCUS;
   p.api->api_attach_event_handler(a, record_proc, &focus);
   p.api->api_attach_event_handler(b, record_proc, &focus);
   p.element(b)->set_state(p.v, html::STATE_DISABLED);
   EXPECT_TRUE(p.element(a)->is_focusable(p.v));
   EXPECT_FALSE(p.element(b)->is_focusable(p.v));
-  recorder keys;
   keys.subscribe = DV_HANDLE_KEY;
   const DV_HELEMENT c = p.find("body");
   p.api->api_attach_event_handler(c, record_proc, &keys);

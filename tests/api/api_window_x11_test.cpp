@@ -18,6 +18,7 @@
 #include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
+#include "sdk/include/dravin_behaviors.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
@@ -201,6 +202,37 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
   EXPECT_EQ(count(log.offered), 1);
   EXPECT_EQ(count(log.loaded), 1);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// Counts a handler's attachments and detachments.
+uint32_t count_attachment(void* tag, DV_HELEMENT, uint32_t group, void* record) {
+  if (group != DV_HANDLE_INITIALIZATION || !record) return 0;
+  int* balance = static_cast<int*>(tag);
+  const uint32_t command = *static_cast<uint32_t*>(record);
+  if (command == 1) ++*balance;
+  if (command == 0) --*balance;
+  return 1;
+}
+
+// Closing a window detaches the handlers a host attached to its elements,
+// as it does those of the window.
+TEST_F(ApiWindowsOnX11, ClosingAWindowDetachesElementHandlers) {
+  const std::string page = dravin_test::temp_dir("api_x11") + "/handlers.htm";
+  std::ofstream(page) << "<html><body><p id=a>a</p><p id=b>b</p></body></html>";
+  const std::u16string wide(page.begin(), page.end());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  DV_HELEMENT root = 0;
+  ASSERT_EQ(api->api_get_root_element(w, &root), DV_OK);
+  int element_balance = 0, window_balance = 0;
+  EXPECT_EQ(api->api_attach_event_handler(root, count_attachment, &element_balance), DV_OK);
+  EXPECT_EQ(api->api_window_attach_event_handler(w, count_attachment, &window_balance, DV_HANDLE_ALL), DV_OK);
+  EXPECT_EQ(element_balance, 1);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
+  EXPECT_EQ(element_balance, 0) << "the element handler heard of its detachment";
+  EXPECT_EQ(window_balance, 0);
 }
 
 void collect_diagnostics(void* param, uint32_t, uint32_t, const dv_wchar* text, uint32_t length) {

@@ -442,10 +442,13 @@ TEST_F(WindowProc, FixedAnswersOfFramesObjectsAndPrinting) {
   EXPECT_FALSE(w->render_element_to(doc, nullptr));
 }
 
-// A recorder that stays when the document's styles are resolved again.
+// A recorder that stays when the document's styles are resolved again. Its
+// log ends with the test's body, before the window lets go of the
+// document and detaches it: the detachment is not recorded.
 struct kept_recorder : dravin_test::recording_behavior {
   using recording_behavior::recording_behavior;
   bool is_persistent() const override { return true; }
+  void detach(html::view&, html::element*) override {}
 };
 dravin_test::recording_behavior* kept_recorder_on(html::element* e, dravin_test::event_log* log, uint32_t mask) {
   tool::handle<kept_recorder> b(new kept_recorder("doc", log, mask));

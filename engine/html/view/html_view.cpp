@@ -41,7 +41,12 @@ void view::finalize() {
 void view::set_doc(document* d) {
   if (d) d->set_view(this);
   const bool another = document_.ptr() != d;
+  const tool::handle<document> gone = another ? document_ : tool::handle<document>();
   document_ = d;
+  // The document the view stops showing lets go of the view: its elements'
+  // behaviors (a host's handlers among them) are detached, as a removed
+  // subtree's are.
+  if (gone) gone->release_view_context(this);
   // What the window shows changed: all of it is painted again. A document
   // that arrives after the window was first painted (a remote one) would
   // otherwise wait for a resize.
