@@ -120,6 +120,7 @@ application::application() {
   // This back end analyses text, so elements of inline content become
   // text blocks whose flows it fills.
   html::tflow::set_text_flow_analyzer(analyze_element_text);
+  html::tflow::set_text_range_analyzer(analyze_element_text_range);
   html::set_text_block_setup(&html::text_block::setup_with_content);
 }
 

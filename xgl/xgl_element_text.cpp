@@ -20,6 +20,9 @@ class element_text_source : public text_source {
  public:
   element_text_source(html::view* v, html::element* e, tool::slice<tool::handle<html::node>> content)
       : _view(v), _element(e), _content(content), _language(e->get_lang()) {}
+  // A source of stretches of text nodes' text (text_analysis::collect_stretches).
+  element_text_source(html::view* v, html::element* e, tool::slice<html::tflow::text_piece> pieces)
+      : _view(v), _element(e), _pieces(pieces), _stretches(true), _language(e->get_lang()) {}
 
   const text_style& paragraph_style() override { return style_for(_element->used_style(_view)); }
   tool::ustring language() override { return _language; }
@@ -27,7 +30,10 @@ class element_text_source : public text_source {
   void walk(text_collector& out) override {
     _analysis = new html::tflow::text_analysis;
     _analysis->rtl = paragraph_style().rtl;
-    _analysis->collect_paragraph(_view, _element, _content, _language.chars(), _paragraph);
+    if (_stretches)
+      _analysis->collect_stretches(_pieces, _language.chars(), _paragraph);
+    else
+      _analysis->collect_paragraph(_view, _element, _content, _language.chars(), _paragraph);
     const tool::slice<char16_t> paragraph = _paragraph;
     for (uint32_t i = 0; _analysis->runs.size() && i != html::tflow::text_analysis::none_next;
          i = _analysis->runs[int(i)].next) {
@@ -40,7 +46,7 @@ class element_text_source : public text_source {
   }
 
   bool is_single_empty_text() override {
-    return _content.length == 1 && _content[0] && _content[0]->is_text() &&
+    return !_stretches && _content.length == 1 && _content[0] && _content[0]->is_text() &&
            static_cast<html::text*>(_content[0].ptr())->length() == 0;
   }
 
@@ -77,6 +83,8 @@ class element_text_source : public text_source {
   html::view* _view;
   html::element* _element;
   tool::slice<tool::handle<html::node>> _content;
+  tool::slice<html::tflow::text_piece> _pieces;
+  bool _stretches = false;
   tool::ustring _language;
   tool::handle<html::tflow::text_analysis> _analysis;
   tool::array<char16_t> _paragraph;
@@ -93,6 +101,13 @@ void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flo
   element_text_source source(v, e, content);
   flow.clear_records();
   analyze_text(source, flow);
+}
+
+void analyze_element_text_range(html::view* v, html::element* e, gool::tflow::text_flow_data& out,
+                                tool::slice<html::tflow::text_piece> pieces) {
+  element_text_source source(v, e, pieces);
+  out.clear_records();
+  analyze_text(source, out);
 }
 
 void draw_element_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,

@@ -21,6 +21,10 @@ namespace xgl {
 
 void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flow& flow,
                           tool::slice<tool::handle<html::node>> content);
+// The same analysis of stretches of a plain flow's text nodes
+// (html::tflow::text_range_analyzer), registered beside it.
+void analyze_element_text_range(html::view* v, html::element* e, gool::tflow::text_flow_data& out,
+                                tool::slice<html::tflow::text_piece> pieces);
 
 // Draws a placed piece of a flow at its baseline origin in the colour, the
 // style's text shadows under it in list order (offsets and blur in the

@@ -21,6 +21,8 @@ class print_view : public html::print_view {
 
   void analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
                          tool::slice<tool::handle<html::node>> content) override;
+  bool analyze_text_range(html::element* e, gool::tflow::text_flow_data& out,
+                          tool::slice<html::tflow::text_piece> pieces) override;
   void draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
                       gool::geom::point_t<float> origin, gool::argb color, html::style* st) override;
   void fill_text_background(gool::graphics* gx, html::element* e, uint32_t pos, const gool::geom::rect_t<float>& r,

@@ -202,6 +202,12 @@ void window::analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
   analyze_element_text(this, e, flow, content);
 }
 
+bool window::analyze_text_range(html::element* e, gool::tflow::text_flow_data& out,
+                                tool::slice<html::tflow::text_piece> pieces) {
+  analyze_element_text_range(this, e, out, pieces);
+  return true;
+}
+
 void window::draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,
                             gool::geom::point_t<float> origin, gool::argb color, html::style* st) {
   draw_element_glyph_run(this, gx, flow, run, origin, color, st);

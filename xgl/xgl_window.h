@@ -113,10 +113,13 @@ class window : public mswin::window, public window_host {
   void on_resolution_change(int dpi) override;
 
   // --- text -------------------------------------------------------------------------------------
-  // A text block's flow analysed and shaped by this back end
-  // (analyze_element_text), whatever analyzer the process installed.
+  // A text block's flow, or a stretch of a plain flow, analysed and shaped
+  // by this back end (analyze_element_text, analyze_element_text_range),
+  // whatever analyzers the process installed.
   void analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
                          tool::slice<tool::handle<html::node>> content) override;
+  bool analyze_text_range(html::element* e, gool::tflow::text_flow_data& out,
+                          tool::slice<html::tflow::text_piece> pieces) override;
   // A placed piece drawn with the style's text shadows
   // (draw_element_glyph_run).
   void draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow, const gool::tflow::glyph_run& run,

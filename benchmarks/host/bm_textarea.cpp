@@ -5,8 +5,11 @@
 // area's pixels, read through shared memory; the window presents each
 // frame at once). Measured with the caret at the start, in the middle
 // (the slider dragged halfway, then a click into the text) and at the end,
-// and for ENTER in the middle; prints the median and the 95th percentile
-// of each against the bound (16 ms and 33 ms).
+// and for ENTER in the middle (each followed by an untimed ARROW UP, so
+// that every ENTER moves the text below the caret on the screen); prints
+// the median and the 95th percentile of each against the bound (16 ms and
+// 33 ms). Arguments: the keystrokes per case (60) and the private X
+// server's display (:79).
 //
 // Memory: dvapp's resident size with the long text against the same page
 // with an empty text area, per character of the text (bound 50 bytes),
@@ -232,8 +235,11 @@ stats summarise(std::vector<double> ms, int missed) {
 }
 
 // `count` timed keystrokes with a pause between them (the caret's blink
-// restarts at each key, so it never changes the area in between).
-stats measure(session& s, KeySym sym, int count) {
+// restarts at each key, so it never changes the area in between). With
+// `back`, an untimed key after each (ARROW UP after ENTER keeps the caret
+// on its screen line: an ENTER on the last visible line below blank lines
+// only scrolls them, which changes no pixel).
+stats measure(session& s, KeySym sym, int count, KeySym back = 0) {
   std::vector<double> ms;
   int missed = 0;
   for (int i = 0; i < count; ++i) {
@@ -243,6 +249,10 @@ stats measure(session& s, KeySym sym, int count) {
     else
       ms.push_back(t);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    if (back) {
+      s.key(back);
+      s.quiet(std::chrono::milliseconds(100));
+    }
   }
   return summarise(ms, missed);
 }
@@ -266,7 +276,8 @@ int main(int argc, char** argv) {
     std::printf("bm_textarea: Xvfb is not installed\n");
     return 1;
   }
-  const char* display = ":79";
+  // The private server's display: the second argument, else :79.
+  const char* display = argc > 2 ? argv[2] : ":79";
   const pid_t server = dravin_bench::spawn_quiet({xvfb, display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
   Display* dpy = nullptr;
   for (int i = 0; i < 200 && !(dpy = XOpenDisplay(display)); ++i)
@@ -301,7 +312,7 @@ int main(int argc, char** argv) {
     s.click(100, 200);
     s.quiet(std::chrono::milliseconds(300));
     report("middle: a character", measure(s, XK_a, samples));
-    report("middle: ENTER", measure(s, XK_Return, samples));
+    report("middle: ENTER", measure(s, XK_Return, samples, XK_Up));
     s.key(XK_End, XK_Control_L);
     s.quiet(std::chrono::milliseconds(300));
     report("end: a character", measure(s, XK_a, samples));

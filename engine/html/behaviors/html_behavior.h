@@ -361,23 +361,9 @@ template <class T> T* behavior_of_asset(vom_asset_t* a) {
 vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
                                      int32_t (*set)(vom_asset_t*, dv_value*));
 
-// Makes behaviors by name for names the registry (html_ctl_factory.h) does
-// not hold: factories a test installs for names it makes up as it goes.
-// They are asked in the order they were registered, the first that makes
-// one wins. A factory stays registered until it unregisters itself.
-class behavior_factory {
- public:
-  virtual ~behavior_factory() = default;
-  // A new behavior of that name for the element, or null.
-  virtual tool::handle<ctl> create(element* e, tool::slice<char> name) = 0;
-};
-void register_behavior_factory(behavior_factory* f);
-void unregister_behavior_factory(behavior_factory* f);
-// The behavior the first such factory makes, or null.
-tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name);
-// A behavior by name: the registry's factory of exactly that name, else
-// the installed factories; null when nobody makes one (a factory that
-// answers null counts as none).
+// A behavior by name: the registry's factory of exactly that name
+// (html_ctl_factory.h); null when the registry has none or its factory
+// answers null.
 tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
 
 } // namespace html

@@ -48,6 +48,9 @@ class password_ctl : public edit_ctl {
     return tool::slice<char16_t>(password_text.head(), password_text.size());
   }
   void on_content_changed(view& v, element* e) override;
+  // The shown node holds masks, not the edited characters: it is always
+  // built again.
+  void on_text_edited(view& v, element* e, int, int, int) override { on_content_changed(v, e); }
   bool reveals_text() const override { return false; }
   bool cut_allowed(view& v) const override { return false; }
   bool copy_allowed(view& v) const override { return false; }

@@ -40,7 +40,7 @@ tool::handle<ctl> create_behavior(element* e, tool::slice<char> name) {
   const tool::handle<ctl_factory> f(ctl_factory::find(name));
   if (f)
     if (ctl* b = f->create(e)) return tool::handle<ctl>(b);
-  return create_test_behavior(e, name);
+  return tool::handle<ctl>();
 }
 
 } // namespace html

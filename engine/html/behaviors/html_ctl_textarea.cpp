@@ -147,16 +147,22 @@ tool::array<char16_t>& textarea_ctl::content_buffer(view& v, element* e) {
   return static_cast<html::text*>(e->children[0].ptr())->chars;
 }
 
+namespace {
+bool sized_by_content(view& v, element* e) {
+  const style& s = used_style_of(&v, e);
+  auto by_content = [](const length_v& l) { return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT); };
+  return by_content(s.width) || by_content(s.min_width) || by_content(s.max_width) || by_content(s.height) ||
+         by_content(s.min_height) || by_content(s.max_height);
+}
+}  // namespace
+
 // A box sized by its content is measured again through the view's update
 // queue; any other keeps its size, so its text is laid out again at once,
 // in place: the caret's geometry is then current for the scrolling and
 // the caret placement that follow the edit.
 void textarea_ctl::on_content_changed(view& v, element* e) {
   if (!e) return;
-  const style& s = used_style_of(&v, e);
-  auto by_content = [](const length_v& l) { return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT); };
-  if (by_content(s.width) || by_content(s.min_width) || by_content(s.max_width) || by_content(s.height) ||
-      by_content(s.min_height) || by_content(s.max_height) || !e->is_text_block() || !e->has_valid_layout()) {
+  if (sized_by_content(v, e) || !e->is_text_block() || !e->has_valid_layout()) {
     e->drop_layout(&v);
     e->ensure_layout(&v);
     v.add_to_update(e, UPDATE_RESIZE);
@@ -169,10 +175,22 @@ void textarea_ctl::on_content_changed(view& v, element* e) {
   v.refresh(e, false);
 }
 
+// A box of a fixed size takes the edit into its laid-out text: only the
+// lines around it are built again (text_block::edit_in_place).
+void textarea_ctl::on_text_edited(view& v, element* e, int at, int removed, int inserted) {
+  html::text* t = text_node();
+  // The style first: a notification may have reset it since the last edit.
+  if (e && t && e->is_text_block() && !sized_by_content(v, e) && e->has_valid_layout() &&
+      static_cast<text_block*>(e)->edit_in_place(&v, t, uint32_t(at), uint32_t(removed), uint32_t(inserted))) {
+    e->remeasure(&v, false);
+    v.refresh(e, false);
+    return;
+  }
+  on_content_changed(v, e);
+}
+
 void textarea_ctl::update_empty_state(view& v, element* e) {
-  tool::ustring now;
-  get_text(v, e, now);
-  const bool is_empty_now = now.length() == 0;
+  const bool is_empty_now = content_buffer(v, e).size() == 0;
   if (is_empty_now == empty) return;
   empty = is_empty_now;
   v.add_to_update(e, UPDATE_REPAINT);
@@ -743,7 +761,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t>
   const int at = tool::limit(index_of(pos), 0, buf.size());
   if (record_undo) record_insert(position_at_index(at), chars);
   buf.insert(at, chars);
-  on_content_changed(v, element_);
+  on_text_edited(v, element_, at, 0, int(chars.length));
   pos = position_at_index(at + int(chars.length));
   return true;
 }
@@ -759,7 +777,7 @@ bookmark textarea_ctl::remove_chars_between(view& v, bookmark from, bookmark to,
   if (record_undo)
     record_remove(position_at_index(a), position_at_index(b), tool::slice<char16_t>(buf.head() + a, b - a));
   buf.remove(a, b - a);
-  on_content_changed(v, element_);
+  on_text_edited(v, element_, a, b - a, 0);
   schedule_spellcheck(v);
   return position_at_index(a);
 }

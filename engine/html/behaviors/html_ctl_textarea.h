@@ -154,6 +154,10 @@ class textarea_ctl : public ctl, public selection_ctx {
   // The content node's characters after restoring the content shape.
   virtual tool::array<char16_t>& content_buffer(view& v, element* e);
   virtual void on_content_changed(view& v, element* e);
+  // `removed` characters at `at` of the content replaced by `inserted`
+  // ones (already in the content node): taken into the laid-out text in
+  // place where it can be, else as on_content_changed.
+  virtual void on_text_edited(view& v, element* e, int at, int removed, int inserted);
   void update_empty_state(view& v, element* e);
   bool caret_visible(view& v, element* e) const;
   virtual bool reveals_text() const { return true; }

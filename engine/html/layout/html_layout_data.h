@@ -242,4 +242,15 @@ class layout_data : public tool::resource {
   tool::handle<rare_parts> parts;
 };
 
+// Holds a record's is_initializing set for a scope, putting the previous
+// value back on every exit: the record counts as busy meanwhile.
+struct initializing_scope {
+  layout_data& d;
+  uint8_t was;
+  explicit initializing_scope(layout_data& l) : d(l), was(l.is_initializing) { d.is_initializing = 1; }
+  ~initializing_scope() { d.is_initializing = was; }
+  initializing_scope(const initializing_scope&) = delete;
+  initializing_scope& operator=(const initializing_scope&) = delete;
+};
+
 } // namespace html

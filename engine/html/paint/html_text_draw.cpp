@@ -134,12 +134,50 @@ void text_draw_ctx::draw() {
   draw_all_runs();
 }
 
+void text_draw_ctx::shown_pieces(int& first, int& last) const {
+  first = 0;
+  last = flow->glyph_runs.size() - 1;
+  // Only a plain flow is known to draw nothing far outside its lines: its
+  // text is all in the block's own style, and that casts no shadow.
+  if (!flow->plain || !block_style || block_style->text_shadow.ptr() || !gfx->get_transform().is_identity()) return;
+  const recti clip = gfx->clip_rect();
+  const int n = flow->lines.size();
+  if (clip.empty() || n == 0) return;
+  // Glyphs may reach a line's height beyond their line's band.
+  auto below_top = [&](const gool::tflow::text_line& l) { return origin.y + l.y + 2 * l.height > clip.p1.y; };
+  auto above_bottom = [&](const gool::tflow::text_line& l) { return origin.y + l.y - l.height < clip.p2.y; };
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (below_top(flow->lines[mid]))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  const int top = lo;
+  hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (above_bottom(flow->lines[mid]))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo <= top) {
+    last = first - 1;
+    return;
+  }
+  first = flow->lines[top].first_glyph_run;
+  last = flow->lines[lo - 1].last_glyph_run;
+}
+
 void text_draw_ctx::draw_all_runs() {
-  const int n = flow->glyph_runs.size();
+  int first = 0, last = -1;
+  shown_pieces(first, last);
   if (rtl) {
-    for (int i = n - 1; i >= 0; --i) draw_run(flow->glyph_runs[i]);
+    for (int i = last; i >= first; --i) draw_run(flow->glyph_runs[i]);
   } else {
-    for (int i = 0; i < n; ++i) draw_run(flow->glyph_runs[i]);
+    for (int i = first; i <= last; ++i) draw_run(flow->glyph_runs[i]);
   }
 }
 

@@ -122,8 +122,13 @@ class text_draw_ctx {
   text_draw_ctx& operator=(const text_draw_ctx&) = delete;
 
   // Paints the whole flow: right to left blocks from the last piece to the
-  // first.
+  // first. Of a plain flow (html_text_flow.h) in a style without text
+  // shadows, drawn without a transform, only the pieces of the lines that
+  // come within a line's height of the graphics' clip rectangle are drawn.
   void draw();
+  // The pieces draw paints, as an inclusive index range (empty: last <
+  // first).
+  void shown_pieces(int& first, int& last) const;
   // Paints one piece; always false.
   bool draw_run(const glyph_run& run);
   // The piece's inline background over its font's ascent and descent.

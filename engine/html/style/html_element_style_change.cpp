@@ -17,30 +17,6 @@
 
 namespace html {
 
-// --- behavior factories -------------------------------------------------------------------------
-
-namespace {
-tool::array<behavior_factory*>& factories() {
-  static tool::array<behavior_factory*> list;
-  return list;
-}
-} // namespace
-
-void register_behavior_factory(behavior_factory* f) {
-  if (f && factories().get_index(f) < 0) factories().push(f);
-}
-
-void unregister_behavior_factory(behavior_factory* f) {
-  const int i = factories().get_index(f);
-  if (i >= 0) factories().remove(i);
-}
-
-tool::handle<ctl> create_test_behavior(element* e, tool::slice<char> name) {
-  for (behavior_factory* f : factories())
-    if (tool::handle<ctl> b = f->create(e, name)) return b;
-  return tool::handle<ctl>();
-}
-
 void view::notify_behaviors_changed(element* e, const tool::string& was, const tool::string& now) {
   for (ctl* b = e->behaviors; b; b = b->next) b->on_behaviors_changed(*this, e);
 }

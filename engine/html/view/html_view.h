@@ -68,10 +68,12 @@ class data;
 }
 namespace tflow {
 class text_flow;
+struct text_piece;
 }
 } // namespace html
 namespace gool::tflow {
 struct glyph_run;
+struct text_flow_data;
 }
 namespace html {
 
@@ -850,6 +852,10 @@ class view : public iwindow,
   // The back end's analysis and shaping of a text block's flow from its
   // content nodes (html_text_flow.h, text_flow_analyzer).
   virtual void analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<tool::handle<node>> content);
+  // The analysis of a stretch of a plain flow's content into `out`
+  // (html_text_flow.h, text_range_analyzer): false, and nothing filled,
+  // when this view's back end offers none.
+  virtual bool analyze_text_range(element* e, gool::tflow::text_flow_data& out, tool::slice<tflow::text_piece> pieces);
 
   // --- fonts and language --------------------------------------------------------------------
   // The largest font size in pixels. FreeType refuses sizes of more than

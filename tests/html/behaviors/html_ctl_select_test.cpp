@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/list_fixture.h"
+#include "tests/support/test_behaviors.h"
 
 namespace {
 
@@ -329,16 +330,13 @@ class dropdown_stand_in : public ctl {
 };
 
 TEST_F(Select, ADropDownsListStartsCurrentNotSelected) {
-  struct stand_in_factory : behavior_factory {
-    tool::handle<ctl> create(element*, tool::slice<char> name) override {
-      return name == tool::make_slice("dropdown-stand-in") ? tool::handle<ctl>(new dropdown_stand_in) : nullptr;
-    }
-  } factory;
-  register_behavior_factory(&factory);
-  ASSERT_TRUE(make(select_sheet +
-                   "<div id=D style='behavior: dropdown-stand-in' as=integer><div id=L style='behavior: "
-                   "select'><option id=a value=1>a</option><option id=b value=2>b</option></div></div>"));
-  unregister_behavior_factory(&factory);
+  {
+    const dravin_test::test_behaviors stand_in({"dropdown-stand-in"},
+                                               [](const std::string&) -> ctl* { return new dropdown_stand_in; });
+    ASSERT_TRUE(make(select_sheet +
+                     "<div id=D style='behavior: dropdown-stand-in' as=integer><div id=L style='behavior: "
+                     "select'><option id=a value=1>a</option><option id=b value=2>b</option></div></div>"));
+  }
   EXPECT_TRUE(select_ctl::is_dropdown_list(*v, list));
   EXPECT_EQ(marks(), "a=c");
   EXPECT_EQ(value(), "undefined");

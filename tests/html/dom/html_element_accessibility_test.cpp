@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/test_behaviors.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -45,13 +46,11 @@ class fake : public html::ctl {
   std::string name;
 };
 
-class fake_factory : public html::behavior_factory {
+// The fake behaviors, registered under the names the tests give.
+class fake_factory {
  public:
-  fake_factory() { html::register_behavior_factory(this); }
-  ~fake_factory() override { html::unregister_behavior_factory(this); }
-  tool::handle<html::ctl> create(element*, tool::slice<char> name) override {
-    return new fake(std::string(name.start, name.length));
-  }
+  dravin_test::test_behaviors names{{"t2", "t5", "t26", "t38", "value", "state", "current", "claim", "kids"},
+                                    [](const std::string& n) -> html::ctl* { return new fake(n); }};
 };
 
 class Accessibility : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "tests/support/listed_element.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_behaviors.h"
 
 namespace {
 
@@ -43,16 +44,14 @@ class fake : public html::ctl {
   std::vector<std::string>* log;
 };
 
-class fake_factory : public html::behavior_factory {
+// The fake behaviors, registered under the names the tests attach ("unknown"
+// is never registered); each logs to `log`.
+class fake_factory {
  public:
-  fake_factory() { html::register_behavior_factory(this); }
-  ~fake_factory() override { html::unregister_behavior_factory(this); }
-  tool::handle<html::ctl> create(element*, tool::slice<char> name) override {
-    const std::string n(name.start, name.length);
-    if (n.rfind("unknown", 0) == 0) return tool::handle<html::ctl>();
-    return new fake(n, &log);
-  }
   std::vector<std::string> log;
+  dravin_test::test_behaviors names{
+      {"a", "b", "s-x", "s-y", "no-way", "plain", "m-1", "m-2", "t5-b", "t26-a", "t2-edit"},
+      [this](const std::string& n) -> html::ctl* { return new fake(n, &log); }};
 };
 
 class BehaviorChain : public ::testing::Test, public dravin_test::dom_fixture {

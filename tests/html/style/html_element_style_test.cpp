@@ -20,6 +20,7 @@
 #include "engine/html/view/html_animation.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/test_behaviors.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -54,15 +55,13 @@ std::vector<std::string> attachments(const std::vector<std::string>& log) {
   return out;
 }
 
-// Makes a named_behavior for any name.
-class test_factory : public html::behavior_factory {
+// Makes a named_behavior under each name the tests' styles give.
+class test_factory {
  public:
-  test_factory() { html::register_behavior_factory(this); }
-  ~test_factory() override { html::unregister_behavior_factory(this); }
-  tool::handle<html::ctl> create(element*, tool::slice<char> name) override {
-    return new named_behavior(tool::string(name), &log);
-  }
   std::vector<std::string> log;
+  dravin_test::test_behaviors names{{"b", "foo", "bar", "video", "x", "y"}, [this](const std::string& n) -> html::ctl* {
+                                      return new named_behavior(tool::string(n.c_str()), &log);
+                                    }};
 };
 
 // The test view, also recording the animations a style change starts.

@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_basic.h"
@@ -266,6 +267,22 @@ void text_analysis::collect_paragraph(view* v, element* c, tool::slice<tool::han
     else
       split_preserving(n, t, marks, paragraph, add, language);
   });
+  positions.size(paragraph.size());
+  text = paragraph;
+}
+
+void text_analysis::collect_stretches(tool::slice<text_piece> pieces, tool::slice<char16_t> language,
+                                      tool::array<char16_t>& paragraph) {
+  const run_receiver add = [this](node* n, uint32_t start, uint32_t length, uint32_t node_offset, text_mark mark) {
+    append_run(n, start, length, node_offset, mark);
+  };
+  for (const text_piece& piece : pieces) {
+    if (!piece.n || !piece.n->is_text()) continue;
+    const tool::slice<char16_t> own = static_cast<html::text*>(piece.n.ptr())->chars;
+    if (piece.offset > own.length || piece.length > own.length - piece.offset) continue;
+    split_preserving(piece.n, tool::slice<char16_t>(own.start + piece.offset, piece.length), tool::slice<text_mark>(),
+                     paragraph, add, language);
+  }
   positions.size(paragraph.size());
   text = paragraph;
 }

@@ -44,6 +44,7 @@ class view;
 namespace tflow {
 
 using gool::tflow::text_mark;
+struct text_piece;
 
 // Receives a piece of content: its text, its marks (empty: none) and its
 // node.
@@ -104,6 +105,11 @@ class text_analysis : public tool::resource {
   // `text` at it.
   void collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content,
                          tool::slice<char16_t> language, tool::array<char16_t>& paragraph);
+  // The same for stretches of text nodes' own text whose white space is
+  // kept (split_preserving, no marks): the stretch of a plain flow that an
+  // in-place edit analyses again (html_text_flow.h, text_piece).
+  void collect_stretches(tool::slice<text_piece> pieces, tool::slice<char16_t> language,
+                         tool::array<char16_t>& paragraph);
 
   // --- the run list ---------------------------------------------------------------------
   // Appends a run linked after the run appended before it.

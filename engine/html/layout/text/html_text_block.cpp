@@ -6,6 +6,7 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_flow_edit.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -18,15 +19,6 @@ namespace {
 bool is_text_block_data(const html::layout_data* d) {
   return d && d->is_of_type(text_block::layout_data::class_id());
 }
-
-// Holds is_initializing set for a scope, putting the previous value back
-// on every exit.
-struct initializing_scope {
-  html::layout_data& d;
-  uint8_t was;
-  explicit initializing_scope(html::layout_data& l) : d(l), was(l.is_initializing) { d.is_initializing = 1; }
-  ~initializing_scope() { d.is_initializing = was; }
-};
 
 // Lines are broken against the element's box width: for one pass it is
 // widened to the width the lines must take, and put back after.
@@ -244,19 +236,33 @@ int text_block::layout_width(view* v, int width) {
   d.dim.x = width;
   int w = client_rect(v).width();
   if (style_code(s.overflow_x) != -1 && d.dim_min.x.is_defined()) w = tool::max(w, d.dim_min.x._v);
-  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && d.layout_dim.x == w) return d.dim_min.y._v;
+  // The lines kept are those of this width: either the last pass was at
+  // it, or the lines were laid out for it (the height pass records the
+  // client width, which a box widened to its min-content width exceeds).
+  const bool same_lines = d.layout_dim.x == w || (d.lines_key == w && d.lines_width == tool::max(width, w));
+  if (d.dim_min.x.is_defined() && d.dim_min.y.is_defined() && same_lines) return d.dim_min.y._v;
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) {
     calc_intrinsic_widths(v);
     if (style_code(s.overflow_x) != -1) w = tool::max(w, d.dim_min.x.val());
   }
-  const bfc_scope scope(v, this);
-  if (d.floats()) d.floats()->reset(v);
   const int ws = style_code(s.white_space);
   if (ws == 1 || ws == 2) w = tool::max(w, d.dim_max.x.val());
+  // Lines that this width would break the same way are kept.
+  if (d.dim_min.y.is_defined() && d.lines_key >= 0 && is_formatting_root(v) &&
+      !(d.floats() && !d.floats()->is_empty()) && tflow::lines_hold_at(d, v, this, tool::max(width, w))) {
+    d.layout_dim = gool::geom::size_t<int>(w, 0);
+    d.lines_width = tool::max(width, w);
+    d.lines_key = w;
+    return d.dim_min.y.val();
+  }
+  const bfc_scope scope(v, this);
+  if (d.floats()) d.floats()->reset(v);
   d.layout_dim = gool::geom::size_t<int>(w, 0);
   int h;
   {
     const box_width_scope lines_at(d, tool::max(width, w));
+    d.lines_width = tool::max(width, w);
+    d.lines_key = w;
     h = tflow::layout_lines(d, v, this);
   }
   if (d.floats() && !d.floats()->is_empty()) h = tool::max(h, d.floats()->clearance(v, this, 3));
@@ -282,6 +288,26 @@ int text_block::layout_height(view* v, int height) {
   }
   d.layout_dim = client_rect(v).size();
   return d.dim.x;
+}
+
+bool text_block::edit_in_place(view* v, node* n, uint32_t at, uint32_t removed, uint32_t inserted) {
+  if (!v || !is_text_block_data(ldata.ptr())) return false;
+  layout_data& d = static_cast<layout_data&>(*ldata);
+  // Only a formatting root's lines are known to meet no float but its own.
+  if (!d.dim_min.x.is_defined() || !d.dim_min.y.is_defined() || !is_formatting_root(v) ||
+      (d.floats() && !d.floats()->is_empty()))
+    return false;
+  const bfc_scope scope(v, this);
+  tflow::flow_edit edit;
+  {
+    const box_width_scope lines_at(d, d.lines_width);
+    if (!tflow::edit_in_place(d, v, this, n, at, removed, inserted, edit)) return false;
+  }
+  d.dim_min.x = edit.min_width + d.inner_width_extra();
+  d.dim_max.x = edit.max_width + d.inner_width_extra();
+  d.dim_min.y = d.dim_min.y.val() + edit.dy;
+  d.dim_max.y = d.dim_min.y;
+  return true;
 }
 
 bool text_block::first_line_metrics(view* v, int& top, int& height, int& baseline) {

@@ -132,6 +132,13 @@ class text_block : public element {
   // content through scroll_pos (unless the element is a box in a line).
   // Answers the box width.
   int layout_height(view* v, int h) override;
+  // Takes an edit of one of the flow's text nodes (`removed` code units at
+  // `at` of n's own text replaced by `inserted`; n already holds its new
+  // text) into the flow and its lines in place (tflow::edit_in_place), and
+  // keeps the measured content height and intrinsic widths current. False,
+  // with nothing changed, when the flow must be built again instead (then
+  // drop_content_layout and measure the element again).
+  bool edit_in_place(view* v, node* n, uint32_t at, uint32_t removed, uint32_t inserted);
   bool first_line_metrics(view* v, int& top, int& height, int& baseline) override;
   // False for a text block that clips or scrolls vertically.
   bool last_line_metrics(view* v, int& top, int& height, int& baseline) override;

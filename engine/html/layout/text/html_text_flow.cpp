@@ -60,6 +60,10 @@ void text_flow::reset() {
   if (is_initializing || is_locked) return;
   clear_records();
   nodes.clear();
+  node_starts.clear();
+  plain = false;
+  intrinsics_known = false;
+  lines_key = -1;
 }
 
 namespace {
@@ -74,6 +78,22 @@ text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn) {
 
 text_flow_analyzer text_flow_analyzer_fn() { return the_analyzer; }
 
+namespace {
+text_range_analyzer the_range_analyzer = nullptr;
+text_flow_analyzer range_partner = nullptr;
+}  // namespace
+
+text_range_analyzer set_text_range_analyzer(text_range_analyzer fn) {
+  text_range_analyzer previous = the_range_analyzer;
+  the_range_analyzer = fn;
+  range_partner = the_analyzer;
+  return previous;
+}
+
+text_range_analyzer text_range_analyzer_fn() {
+  return the_range_analyzer && range_partner == the_analyzer ? the_range_analyzer : nullptr;
+}
+
 // --- content ----------------------------------------------------------------------------
 
 void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>> content) {
@@ -87,6 +107,8 @@ void text_flow::init_content(view* v, element* e, tool::slice<tool::handle<node>
   for (const tool::handle<node>& n : nodes) n->set_owner(e);
   v->analyze_text_flow(e, *this, nodes);
   if (e->flags.bits & EF_LETTER_SPACING_USED) apply_letter_spacing(v, e);
+  intrinsics_known = false;
+  note_plain_content(v, e);
 }
 
 void text_flow::apply_letter_spacing(view* v, element* e) {
@@ -125,13 +147,18 @@ void text_flow::seek(text_pos& c, uint32_t pos) const {
   if (n == 0) return;
   c.pos = pos;
   if (c.run < uint32_t(n) && pos < c.run_end && runs[int(c.run)].contains(pos)) return;
-  int from = c.run < uint32_t(n) && pos >= runs[int(c.run)].start ? int(c.run) : 0;
-  int found = n - 1;
-  for (int i = from; i < n; ++i)
-    if (runs[i].contains(pos)) {
-      found = i;
-      break;
-    }
+  const int from = c.run < uint32_t(n) && pos >= runs[int(c.run)].start ? int(c.run) : 0;
+  // The runs follow one another without overlapping: only the last run
+  // starting at or before pos can hold it.
+  int lo = from, hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (runs[mid].start <= pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const int found = lo > from && runs[lo - 1].contains(pos) ? lo - 1 : n - 1;
   c.run = uint32_t(found);
   c.run_end = runs[found].start + runs[found].length;
 }
@@ -242,6 +269,13 @@ void view::analyze_text_flow(element* e, tflow::text_flow& flow, tool::slice<too
     flow.runs.push(analysis->runs[int(i)].run);
   flow.breakpoints = analysis->positions;
   flow.cluster_map.size(flow.text.size(), 0);
+}
+
+bool view::analyze_text_range(element* e, gool::tflow::text_flow_data& out, tool::slice<tflow::text_piece> pieces) {
+  tflow::text_range_analyzer fn = tflow::text_range_analyzer_fn();
+  if (!fn) return false;
+  fn(this, e, out, pieces);
+  return true;
 }
 
 } // namespace html

@@ -122,6 +122,27 @@ using text_flow_analyzer = void (*)(view* v, element* e, text_flow& flow, tool::
 text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn);
 text_flow_analyzer text_flow_analyzer_fn();
 
+// A stretch of one text node's own text, as an in-place edit of a flow
+// hands it to the back end.
+struct text_piece {
+  tool::handle<node> n;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+// The back end's analysis and shaping of a stretch of a plain flow's
+// content (text nodes of the text block, kept white space): fills `out`
+// exactly as the full analyzer would fill a flow of those pieces alone,
+// positions counted from the first piece, each run's node offset in its
+// node. It is used only while the full analyzer it was registered beside
+// is in force (set_text_range_analyzer records which one that is);
+// view::analyze_text_range calls it.
+using text_range_analyzer = void (*)(view* v, element* e, gool::tflow::text_flow_data& out,
+                                     tool::slice<text_piece> pieces);
+text_range_analyzer set_text_range_analyzer(text_range_analyzer fn);
+// The range analyzer, or null when none is registered or the full
+// analyzer in force is not the one it was registered beside.
+text_range_analyzer text_range_analyzer_fn();
+
 class text_flow : public layout_data, public gool::tflow::text_flow_data {
  public:
   text_flow() = default;
@@ -246,11 +267,44 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   bool line_list(int line, element* t, tool::array<uint32_t>& list, bookmark& q) const;
 
  public:
+  // --- editing in place (html_text_flow_edit.cpp) ---------------------------------------
+  // Called after the content is built: decides whether the flow is plain
+  // (below) and records where each node's text starts in it.
+  void note_plain_content(view* v, element* e);
+
   // --- fields ---------------------------------------------------------------------------
   // The content nodes in document order: text nodes and inline elements.
   tool::array<tool::handle<node>> nodes;
   // Set while hit testing walks into inline elements.
   bool is_locked = false;
+
+  // A plain flow holds only text nodes that are children of its text
+  // block, in a style that keeps white space, transforms no text, adds no
+  // letter spacing and runs left to right; its text is the nodes' text
+  // unchanged (position = node_starts[i] + offset in node i), no run is
+  // marked and every bidi level is 0. Only a plain flow is edited in
+  // place; anything else is built again.
+  bool plain = false;
+  tool::array<uint32_t> node_starts;
+  // The width the lines were broken against (the box width during the
+  // last line layout) and the content width they were laid out for (the
+  // text block's width pass; -1 before any).
+  int lines_width = 0;
+  int lines_key = -1;
+  // The lines that end where the text does not break by force (wrapped
+  // lines).
+  int soft_breaks = 0;
+  // What the intrinsic widths were measured from: the widest hard line and
+  // the widest chunk, each with the number of lines (chunks) that reach
+  // it, so that an edit can tell whether the widest one may have gone.
+  struct extent_count {
+    float widest_line = 0;
+    int widest_lines = 0;
+    float widest_chunk = 0;
+    int widest_chunks = 0;
+  };
+  extent_count intrinsics;
+  bool intrinsics_known = false;
 };
 
 } // namespace tflow

@@ -93,11 +93,19 @@ bookmark text_flow::pos_to_bookmark(uint32_t pos, bool after) const {
 }
 
 bool text_flow::line_of_pos(uint32_t pos, int& line) const {
-  for (int i = lines.size() - 1; i >= 0; --i)
-    if (lines[i].start <= pos) {
-      line = i;
-      return true;
-    }
+  // Lines start in text order: the last one starting at or before pos.
+  int lo = 0, hi = lines.size();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (lines[mid].start <= pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo > 0) {
+    line = lo - 1;
+    return true;
+  }
   if (pos == 0) {
     line = 0;
     return true;

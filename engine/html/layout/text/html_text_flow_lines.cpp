@@ -71,8 +71,8 @@ float tab_stop_distance(float x, float interval, float space) {
   return d;
 }
 
-float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
-                const text_pos& to) {
+float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from, const text_pos& to,
+                bool place) {
   if (f.glyph_of(from) == f.glyph_of(to)) return 0;
   style* s = style_of(v, e);
   uint32_t tab_size = default_tab_size;
@@ -95,7 +95,7 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
       w = tab_stop_distance(x, interval, space);
       if (c.pos >= from.pos) {
         const uint32_t g = f.glyph_of(c);
-        if (g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
+        if (place && g < uint32_t(f.layout_advances.size())) f.layout_advances[g] = w;
         total += w;
       }
     } else {
@@ -108,7 +108,7 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
 }
 
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
-                float limit) {
+                float limit, bool place_tabs) {
   out.width = out.space = 0;
   out.must_break = false;
   out.inline_element = nullptr;
@@ -131,11 +131,13 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
     if (next.pos <= c.pos) f.seek(next, c.pos + 1);  // a cursor always moves on
     out.next = next;
     if (f.is_space(c.pos)) {
-      out.space += f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
+      out.space +=
+          f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
     } else {
       // A tab that a back end does not analyse as white space still
       // reaches its tab stop, inside the chunk.
-      const float w = f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next) : f.range_width(c, next);
+      const float w =
+          f.text[c.pos] == u'\t' ? tab_width(f, v, e, line_start, c, next, place_tabs) : f.range_width(c, next);
       if (taken > 0 && out.width + w >= limit) {
         out.next = c;
         return true;
@@ -234,33 +236,52 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
 
 int layout_lines(text_flow& f, view* v, element* e) {
   TOOL_ASSERT(!f.is_initializing);
-  struct busy {
-    text_flow& f;
-    uint8_t was;
-    explicit busy(text_flow& fl) : f(fl), was(fl.is_initializing) { f.is_initializing = 1; }
-    ~busy() { f.is_initializing = was; }
-  } hold(f);
-
+  const initializing_scope hold(f);
   f.glyph_runs.clear();
   f.lines.clear();
   f.layout_advances = f.advances;
   const uint32_t len = f.text.size();
   if (len == 0) return 0;
-
-  int y = f.inner_top();
-  const wrap_mode mode(used_style_of(v, e));
   text_pos s;
   f.seek(s, 0);
+  const int bottom = layout_line_range(f, v, e, f.inner_top(), s, len) + f.inner_bottom();
+  f.soft_breaks = count_soft_breaks(f, 0, f.lines.size());
+  return bottom;
+}
+
+int count_soft_breaks(const text_flow& f, int from, int to) {
+  const uint32_t len = uint32_t(f.text.size());
+  int n = 0;
+  for (int i = from; i < to; ++i) {
+    const uint32_t end = f.lines[i].end;
+    if (end < len && end > 0 && f.text[int(end - 1)] != u'\n') ++n;
+  }
+  return n;
+}
+
+bool lines_hold_at(const text_flow& f, view* v, element* e, int box_width) {
+  const style& s = used_style_of(v, e);
+  if (!f.plain || f.lines.size() == 0 || f.soft_breaks != 0 || !f.intrinsics_known) return false;
+  if (resolve_text_align(s) != 1 || s.text_indent.is_defined()) return false;
+  if (!wrap_mode(s).wrap || box_width >= f.lines_width) return true;
+  const int available =
+      box_width - f.inner_border.left - f.inner_padding.left - f.inner_border.right - f.inner_padding.right;
+  return !(f.intrinsics.widest_line - float(available) > 0);
+}
+
+int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to) {
+  const wrap_mode mode(used_style_of(v, e));
+  text_pos s = from;
   line_fill line;
-  while (s.pos < len) {
+  while (s.pos < to) {
     line.clear();
     text_pos line_end;
-    if (!fill_line(f, v, e, mode.wrap, y, s, len, false, line_end, line)) {
+    if (!fill_line(f, v, e, mode.wrap, y, s, to, false, line_end, line)) {
       // Nothing fitted beside the floats: try again below them, taking
       // the first chunk whatever its width.
       y = v->next_fit_y(e, y, int(line.chunk_width + 0.5f));
       line.clear();
-      fill_line(f, v, e, mode.wrap, y, s, len, true, line_end, line);
+      fill_line(f, v, e, mode.wrap, y, s, to, true, line_end, line);
     }
     if (line_end.pos <= s.pos) break;  // never loops in place
     int line_height = 0;
@@ -273,40 +294,62 @@ int layout_lines(text_flow& f, view* v, element* e) {
     for (const tool::handle<element>& fl : line.deferred_right) v->push_right_float(fl.ptr(), y, e);
     s = line_end;
   }
-  return y + f.inner_bottom();
+  return y;
 }
 
-void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width) {
-  min_width = max_width = 0;
-  if (f.runs.size() == 0) return;
+text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32_t from, uint32_t to) {
+  text_flow::extent_count out;
+  if (f.runs.size() == 0) return out;
   const wrap_mode mode(used_style_of(v, e));
+  auto count = [](float w, float& widest, int& n) {
+    if (w > widest) {
+      widest = w;
+      n = 1;
+    } else if (w == widest) {
+      ++n;
+    }
+  };
   text_pos line_start;
-  f.seek(line_start, 0);
+  f.seek(line_start, from);
   text_pos cursor = line_start;
-  float line = 0, space = 0, widest = 0, largest = 0;
+  float line = 0, space = 0;
   chunk ch;
-  while (next_chunk(f, v, e, line_start, cursor, ch, no_limit)) {
+  while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;
     line += ch.width + ch.space;
     space = ch.space;
-    const float w = ch.inline_element ? float(ch.inline_element->min_content_width(v)) : ch.width;
-    if (w > largest) largest = w;
+    count(ch.inline_element ? float(ch.inline_element->min_content_width(v)) : ch.width, out.widest_chunk,
+          out.widest_chunks);
     if (ch.must_break) {
-      // A hard break ends the line; the next one starts from nothing.
-      const float candidate = mode.wrap ? line - space : line;
-      if (candidate > widest) widest = candidate;
-      if (!mode.wrap) line_start = ch.next;
+      // A hard break ends the line; the next one starts from nothing (its
+      // tabs count from its start, as the lines place them).
+      count(mode.wrap ? line - space : line, out.widest_line, out.widest_lines);
+      line_start = ch.next;
       line = space = 0;
     }
     cursor = ch.next;
   }
-  const float last = mode.wrap ? line - space : line;
-  if (last > widest) widest = last;
-  max_width = int(std::ceil(widest));
+  // The text's last line counts even without a break after it.
+  if (to >= uint32_t(f.text.size())) count(mode.wrap ? line - space : line, out.widest_line, out.widest_lines);
+  return out;
+}
+
+void extent_widths(const text_flow::extent_count& x, const style& s, int& min_width, int& max_width) {
+  const wrap_mode mode(s);
+  max_width = int(std::ceil(x.widest_line));
   if (!mode.wrap)
     min_width = max_width;
   else
-    min_width = mode.break_words ? 10 : int(std::ceil(largest));
+    min_width = mode.break_words ? 10 : int(std::ceil(x.widest_chunk));
+}
+
+void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width) {
+  min_width = max_width = 0;
+  f.intrinsics = text_flow::extent_count();
+  f.intrinsics_known = true;
+  if (f.runs.size() == 0) return;
+  f.intrinsics = measure_extent(f, v, e, 0, f.text.size());
+  extent_widths(f.intrinsics, used_style_of(v, e), min_width, max_width);
 }
 
 } // namespace tflow

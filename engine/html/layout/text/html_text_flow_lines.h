@@ -67,19 +67,21 @@ struct line_fill {
   void clear();
 };
 
-// Measures the chunk that begins at `cursor` (tabs count from line_start);
+// Measures the chunk that begins at `cursor` (tabs count from line_start,
+// and are placed there only with `place_tabs`);
 // false only when the cursor is at or past the end of the text. A chunk
 // always keeps its first cluster; a further cluster whose width would
 // bring the chunk to `limit` or beyond is left for the next chunk.
 bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& cursor, chunk& out,
-                float limit);
+                float limit, bool place_tabs = true);
 // The width of the tabs between two cursors, each written into the placing
-// advance of its glyph: a tab reaches the next tab stop, the stops lying
+// advance of its glyph (unless `place` is false: measuring only): a tab
+// reaches the next tab stop, the stops lying
 // every tab-size space advances of the element's font from the line start
 // (the clusters before it measured as shaped). Costs a walk from the line
 // start.
-float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from,
-                const text_pos& to);
+float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, const text_pos& from, const text_pos& to,
+                bool place = true);
 // The advance of a tab at `x` from the line start: to the next multiple of
 // `interval`, or the one after when that is less than half a `space` away;
 // 0 for an interval of 0 (tab-size 0), which is never divided by.
@@ -93,9 +95,33 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
 // answers the bottom of the content, inner bottom border and padding
 // included; 0 for an empty text.
 int layout_lines(text_flow& f, view* v, element* e);
-// The flow's min-content and max-content widths: 0 and 0 without runs;
-// equal for text that does not wrap; the widest chunk (10 when long words
-// may be cut) and the widest line between hard breaks for text that does.
+// Lays out the lines of the text from `from` (a line's start) to `to`,
+// from y, appending them and their pieces to the flow's records; answers
+// the y below the last. The placing advances of those glyphs must start as
+// the shaped ones.
+int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to);
+// The lines among [from, to) that do not end with a line feed, the
+// text's last line apart: the wrapped ones.
+int count_soft_breaks(const text_flow& f, int from, int to);
+// Whether lines laid out for one box width are those another box width
+// gives: for a plain flow aligned to the left without wrapped lines, a
+// width that is not narrower, or one whose line range still holds the
+// widest hard line (intrinsics known). Lines of text that does not wrap
+// never depend on the width.
+bool lines_hold_at(const text_flow& f, view* v, element* e, int box_width);
+// The widest hard line and the widest chunk of [from, to), each with the
+// number of lines (chunks) of exactly that width; `from` starts a hard
+// line and `to` ends one or is the text's length (only then does the
+// text's last, unbroken line count). A tab's width counts from its hard
+// line's start, so a stretch measures as the whole text's walk measures
+// it. Measures only: no placing advance is written.
+text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32_t from, uint32_t to);
+// The min-content and max-content widths of an extent for a style: equal
+// for text that does not wrap; the widest chunk (10 when long words may be
+// cut) and the widest hard line for text that does.
+void extent_widths(const text_flow::extent_count& x, const style& s, int& min_width, int& max_width);
+// The flow's min-content and max-content widths (extent_widths of the
+// whole text; 0 and 0 without runs), the extent kept in f.intrinsics.
 void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width);
 
 } // namespace tflow

@@ -115,6 +115,22 @@ TEST(TextFlowLines, TabsAdvanceToTabStops) {
   }
 }
 
+// In wrapping text too a tab's stop counts from its hard line's start, as
+// the lines place it: "xyzuvw" (60) reaches the stop at 64 with its tab
+// (4), so the second line is as wide as the first (10 + 54 + 10); counted
+// from the text's start (84 + 60) its tab would take 48.
+TEST(TextFlowLines, TabsOfWrappingTextMeasureFromTheirLine) {
+  text_flow_fixture t(300);
+  t.style().white_space = WS_PRE_WRAP;
+  t.shape({t.text(u"a\tb\nxyzuvw\tb")});
+  int min_w = 0, max_w = 0;
+  calc_intrinsic_widths(*t.flow, t.v(), t.p, min_w, max_w);
+  EXPECT_EQ(max_w, 74);
+  layout_lines(*t.flow, t.v(), t.p);
+  ASSERT_EQ(t.flow->lines.size(), 2);
+  EXPECT_EQ(t.flow->layout_advances[10], 4);
+}
+
 TEST(TextFlowLines, InlineElementsOnLines) {
   {
     // An absolutely positioned inline element takes no width on the line

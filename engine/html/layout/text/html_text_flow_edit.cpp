@@ -1,0 +1,251 @@
+#include "engine/html/layout/text/html_text_flow_edit.h"
+
+#include "engine/html/css/html_css_keywords.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_flow_lines.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view.h"
+
+namespace html {
+namespace tflow {
+
+namespace {
+
+// Replaces `count` elements of `a` from `at` by `with`, moving the tail
+// once.
+template <class T> void splice(tool::array<T>& a, int at, int count, tool::slice<T> with) {
+  const int n = int(with.length);
+  if (n > count)
+    a.insert(at + count, T(), n - count);
+  else if (n < count)
+    a.remove(at + n, count - n);
+  for (int i = 0; i < n; ++i) a[at + i] = with[uint32_t(i)];
+}
+
+template <class T> tool::slice<T> all_of(const tool::array<T>& a) {
+  return tool::slice<T>(a.head(), uint32_t(a.size()));
+}
+
+// A position or index moved by a signed change.
+uint32_t moved(uint32_t value, int change) { return uint32_t(int(value) + change); }
+
+// The first index in [0, n) whose key is not below `key` (keys ascending).
+template <class F> int lower_bound(int n, uint32_t key, F key_of) {
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (key_of(mid) < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// Combines the extent kept for the whole text with the window's extent
+// before and after the edit; false when the widest width may have left
+// with the window (the whole text must be measured again).
+bool combine(float& widest, int& count, float old_widest, int old_count, float new_widest, int new_count) {
+  if (old_widest > widest) return false;
+  const int rest = count - (old_widest == widest ? old_count : 0);
+  if (rest < 0) return false;
+  if (new_widest > widest) {
+    widest = new_widest;
+    count = new_count;
+  } else if (new_widest == widest) {
+    count = rest + new_count;
+  } else if (rest > 0) {
+    count = rest;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The text block's style keeps a flow of its text nodes plain: white space
+// kept, no transform, no letter spacing, left to right.
+bool plain_style(view* v, element* e) {
+  const style& s = used_style_of(v, e);
+  const int ws = style_code(s.white_space);
+  return (ws == 2 || ws == 3) && style_code(s.text_transform) <= 0 && style_code(s.direction) != 1 &&
+         !(e->flags.bits & EF_LETTER_SPACING_USED);
+}
+
+}  // namespace
+
+void text_flow::note_plain_content(view* v, element* e) {
+  plain = false;
+  node_starts.clear();
+  if (!v || !e || runs.size() == 0 || is_placeholder() || !plain_style(v, e)) return;
+  tool::array<uint32_t> starts;
+  uint32_t pos = 0;
+  int r = 0;
+  for (const tool::handle<node>& n : nodes) {
+    if (!n || !n->is_text() || n->parent_element() != e) return;
+    starts.push(pos);
+    uint32_t covered = 0;
+    for (; r < runs.size() && run_node(runs[r]) == n.ptr(); ++r) {
+      const text_run& run = runs[r];
+      if (!run.mark.is_empty() || run.level() != 0 || run.node_offset != covered || run.start != pos + covered) return;
+      covered += run.length;
+    }
+    if (covered != uint32_t(static_cast<const html::text*>(n.ptr())->chars.size())) return;
+    pos += covered;
+  }
+  if (r != runs.size() || pos != uint32_t(text.size())) return;
+  node_starts.swap(starts);
+  plain = true;
+}
+
+bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint32_t removed, uint32_t inserted,
+                   flow_edit& out) {
+  if (!v || !e || !n || !n->is_text() || !f.plain || f.is_initializing || f.is_locked || !f.intrinsics_known ||
+      f.lines.size() == 0 || f.node_starts.size() != f.nodes.size() || !plain_style(v, e))
+    return false;
+  int ni = -1;
+  for (int i = 0; i < f.nodes.size(); ++i)
+    if (f.nodes[i].ptr() == n) ni = i;
+  if (ni < 0) return false;
+  const tool::slice<char16_t> chars = static_cast<html::text*>(n)->chars;
+  if (uint64_t(at) + inserted > chars.length) return false;
+  const uint32_t old_node_len = chars.length - inserted + removed;
+  const uint32_t len = uint32_t(f.text.size());
+  const uint32_t a = f.node_starts[ni] + at, b = a + removed;
+  if (uint64_t(at) + removed > old_node_len || b > len) return false;
+  const uint32_t next_start = ni + 1 < f.nodes.size() ? f.node_starts[ni + 1] : len;
+  if (next_start - f.node_starts[ni] != old_node_len) return false;
+  const int delta = int(inserted) - int(removed);
+
+  // The window [p, q) of whole hard lines, in the old text.
+  uint32_t p = a;
+  while (p > 0 && f.text[int(p - 1)] != u'\n') --p;
+  uint32_t q = b;
+  while (q < len && f.text[int(q)] != u'\n') ++q;
+  if (q < len) ++q;
+  if (p == 0 && q == len) return false;  // the whole text: build it again
+
+  const int r1 = lower_bound(f.runs.size(), p, [&](int i) { return f.runs[i].start; });
+  const int r2 = lower_bound(f.runs.size(), q, [&](int i) { return f.runs[i].start; });
+  const int l1 = lower_bound(f.lines.size(), p, [&](int i) { return f.lines[i].start; });
+  const int l2 = lower_bound(f.lines.size(), q, [&](int i) { return f.lines[i].start; });
+  if (r1 >= f.runs.size() || f.runs[r1].start != p || (r2 < f.runs.size() && f.runs[r2].start != q)) return false;
+  if (l1 >= f.lines.size() || l2 <= l1 || f.lines[l1].start != p || f.lines[l2 - 1].end != q ||
+      (l2 < f.lines.size() && f.lines[l2].start != q))
+    return false;
+  const uint32_t g1 = f.runs[r1].first_glyph;
+  const uint32_t g2 = r2 < f.runs.size() ? f.runs[r2].first_glyph : uint32_t(f.glyph_indices.size());
+  const int pr1 = f.lines[l1].first_glyph_run;
+  const int pr2 = l2 < f.lines.size() ? f.lines[l2].first_glyph_run : f.glyph_runs.size();
+  if (g2 < g1 || pr2 < pr1) return false;
+
+  const style& s = used_style_of(v, e);
+  const text_flow::extent_count before = measure_extent(f, v, e, p, q);
+
+  // The window's pieces of the nodes' new text.
+  tool::array<text_piece> pieces;
+  const uint32_t new_q = moved(q, delta);
+  for (int i = 0; i < f.nodes.size(); ++i) {
+    const uint32_t start = f.node_starts[i] + (i > ni ? uint32_t(delta) : 0);
+    const uint32_t length = uint32_t(static_cast<html::text*>(f.nodes[i].ptr())->chars.size());
+    const uint32_t from = tool::max(start, p), to = tool::min(start + length, new_q);
+    if (from >= to && i != ni) continue;
+    if (from > to) return false;
+    text_piece piece;
+    piece.n = f.nodes[i];
+    piece.offset = from - start;
+    piece.length = to - from;
+    if (piece.length) pieces.push(piece);
+  }
+  gool::tflow::text_flow_data w;
+  if (!v->analyze_text_range(e, w, all_of(pieces))) return false;
+  if (uint32_t(w.text.size()) != new_q - p || uint32_t(w.breakpoints.size()) != new_q - p ||
+      uint32_t(w.cluster_map.size()) != new_q - p || w.runs.size() == 0 ||
+      w.advances.size() != w.glyph_indices.size() || w.glyph_offsets.size() != w.glyph_indices.size())
+    return false;
+  for (const text_run& r : w.runs)
+    if (r.level() != 0 || !r.mark.is_empty()) return false;
+
+  // The break properties the neighbours of the window give its ends.
+  if (p > 0) w.breakpoints[0].set_before(gool::tflow::BREAK_CAN);
+  if (q < len) w.breakpoints.last().set_after(gool::tflow::BREAK_MUST);
+
+  // The analysis records.
+  const int old_soft = count_soft_breaks(f, l1, l2);
+  const int gdelta = w.glyph_indices.size() - int(g2 - g1);
+  for (text_run& r : w.runs) {
+    r.start += p;
+    r.first_glyph += g1;
+  }
+  for (int i = r2; i < f.runs.size(); ++i) {
+    text_run& r = f.runs[i];
+    r.start = moved(r.start, delta);
+    r.first_glyph = moved(r.first_glyph, gdelta);
+    if (run_node(r) == n) r.node_offset = moved(r.node_offset, delta);
+  }
+  splice(f.runs, r1, r2 - r1, all_of(w.runs));
+  splice(f.text, int(p), int(q - p), all_of(w.text));
+  splice(f.breakpoints, int(p), int(q - p), all_of(w.breakpoints));
+  splice(f.cluster_map, int(p), int(q - p), all_of(w.cluster_map));
+  splice(f.glyph_indices, int(g1), int(g2 - g1), all_of(w.glyph_indices));
+  splice(f.advances, int(g1), int(g2 - g1), all_of(w.advances));
+  splice(f.layout_advances, int(g1), int(g2 - g1), all_of(w.advances));
+  splice(f.glyph_offsets, int(g1), int(g2 - g1), all_of(w.glyph_offsets));
+  for (int i = ni + 1; i < f.node_starts.size(); ++i) f.node_starts[i] = moved(f.node_starts[i], delta);
+
+  // The window's lines, laid out apart and put in place of the old ones.
+  const int y0 = f.lines[l1].y;
+  const int old_end = f.lines[l2 - 1].y + f.lines[l2 - 1].height;
+  tool::array<text_line> lines;
+  tool::array<glyph_run> placed;
+  int new_end;
+  {
+    f.lines.swap(lines);
+    f.glyph_runs.swap(placed);
+    const initializing_scope hold(f);
+    text_pos from;
+    f.seek(from, p);
+    new_end = layout_line_range(f, v, e, y0, from, new_q);
+    f.lines.swap(lines);
+    f.glyph_runs.swap(placed);
+  }
+  const int dy = new_end - old_end;
+  const int ldelta = lines.size() - (l2 - l1);
+  const int pdelta = placed.size() - (pr2 - pr1);
+  for (text_line& l : lines) {
+    l.first_glyph_run += pr1;
+    l.last_glyph_run += pr1;
+  }
+  for (glyph_run& g : placed) g.line += uint32_t(l1);
+  for (int i = l2; i < f.lines.size(); ++i) {
+    text_line& l = f.lines[i];
+    l.y += dy;
+    l.start = moved(l.start, delta);
+    l.end = moved(l.end, delta);
+    l.first_glyph_run += pdelta;
+    l.last_glyph_run += pdelta;
+  }
+  for (int i = pr2; i < f.glyph_runs.size(); ++i) {
+    glyph_run& g = f.glyph_runs[i];
+    g.first_glyph = moved(g.first_glyph, gdelta);
+    g.line = moved(g.line, ldelta);
+  }
+  splice(f.lines, l1, l2 - l1, all_of(lines));
+  splice(f.glyph_runs, pr1, pr2 - pr1, all_of(placed));
+  f.soft_breaks += count_soft_breaks(f, l1, l1 + lines.size()) - old_soft;
+
+  // The intrinsic widths.
+  text_flow::extent_count& x = f.intrinsics;
+  const text_flow::extent_count after = measure_extent(f, v, e, p, new_q);
+  const bool kept = combine(x.widest_line, x.widest_lines, before.widest_line, before.widest_lines, after.widest_line,
+                            after.widest_lines) &&
+                    combine(x.widest_chunk, x.widest_chunks, before.widest_chunk, before.widest_chunks,
+                            after.widest_chunk, after.widest_chunks);
+  if (!kept) x = measure_extent(f, v, e, 0, uint32_t(f.text.size()));
+  extent_widths(x, s, out.min_width, out.max_width);
+  out.dy = dy;
+  return true;
+}
+
+}  // namespace tflow
+}  // namespace html
