@@ -10,6 +10,8 @@
 // concrete behavior overrides what it serves.
 #pragma once
 
+#include <stdexcept>
+
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
@@ -354,12 +356,27 @@ inline double setting_number(const tool::value& v) {
 // any other asset), and a property entry of a getter and a setter (either
 // may be null).
 inline tool::value& passport_value(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
+inline const tool::value* passport_values(const dv_value* r) { return reinterpret_cast<const tool::value*>(r); }
 template <class T> T* behavior_of_asset(vom_asset_t* a) {
   if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
   return dynamic_cast<T*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
 }
 vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
                                      int32_t (*set)(vom_asset_t*, dv_value*));
+// Runs a passport member over the asset's behavior of class T, held for the
+// call: 0 when the asset is no such behavior, else 1, a runtime error's
+// message becoming the result.
+template <class T, class F> int32_t run_passport_member(vom_asset_t* a, tool::value& out, F&& member) {
+  T* b = behavior_of_asset<T>(a);
+  if (!b) return 0;
+  const tool::handle<ctl> hold(b);
+  try {
+    member(*b, out);
+  } catch (const std::runtime_error& err) {
+    out = tool::value::make_string(err.what());
+  }
+  return 1;
+}
 
 // A behavior by name: the registry's factory of exactly that name
 // (html_ctl_factory.h); null when the registry has none or its factory

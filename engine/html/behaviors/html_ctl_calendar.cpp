@@ -280,29 +280,15 @@ bool calendar_ctl::step_up(view& v, element* e, int n) {
 
 namespace {
 
-tool::value& value_of(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
-const tool::value* values_of(const dv_value* r) { return reinterpret_cast<const tool::value*>(r); }
 
-calendar_ctl* calendar_of_asset(vom_asset_t* a) {
-  if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
-  return dynamic_cast<calendar_ctl*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
-}
 
 template <class F> int32_t run_member(vom_asset_t* a, tool::value& out, F&& member) {
-  calendar_ctl* c = calendar_of_asset(a);
-  if (!c) return 0;
-  const tool::handle<ctl> hold(c);
-  try {
-    member(*c, out);
-  } catch (const std::runtime_error& err) {
-    out = tool::value::make_string(err.what());
-  }
-  return 1;
+  return run_passport_member<calendar_ctl>(a, out, static_cast<F&&>(member));
 }
 
 int32_t step_member(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result, int missing) {
-  const int n = argc > 0 && argv && values_of(argv)[0].is_defined() ? values_of(argv)[0].get_int(missing) : missing;
-  return run_member(a, value_of(result), [&](calendar_ctl& c, tool::value& r) {
+  const int n = argc > 0 && argv && passport_values(argv)[0].is_defined() ? passport_values(argv)[0].get_int(missing) : missing;
+  return run_member(a, passport_value(result), [&](calendar_ctl& c, tool::value& r) {
     element* e = c.element_;
     view* v = e ? e->get_view() : nullptr;
     r = tool::value(v != nullptr && c.step_up(*v, e, n));
@@ -318,12 +304,12 @@ int32_t pp_step_down(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_val
 }
 
 int32_t pp_get_mode(vom_asset_t* a, dv_value* out) {
-  return run_member(a, value_of(out), [](calendar_ctl& c, tool::value& r) { r = tool::value(c.mode_name()); });
+  return run_member(a, passport_value(out), [](calendar_ctl& c, tool::value& r) { r = tool::value(c.mode_name()); });
 }
 
 int32_t pp_set_mode(vom_asset_t* a, dv_value* val) {
   const tool::value given = *reinterpret_cast<const tool::value*>(val);
-  calendar_ctl* c = calendar_of_asset(a);
+  calendar_ctl* c = behavior_of_asset<calendar_ctl>(a);
   if (!c) return 0;
   const tool::handle<ctl> hold(c);
   element* e = c->element_;

@@ -553,26 +553,10 @@ bool dd_multi_select_ctl::get_intrinsic_width(view& v, element* e, int& out) {
 
 namespace {
 
-tool::value& value_of(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
-const tool::value* values_of(const dv_value* r) { return reinterpret_cast<const tool::value*>(r); }
 
-dd_select_ctl* dropdown_of_asset(vom_asset_t* a) {
-  if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
-  return dynamic_cast<dd_select_ctl*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
-}
 
-// Runs a member over the asset's drop-down; a runtime error's message
-// becomes the result.
 template <class F> int32_t run_member(vom_asset_t* a, tool::value& out, F&& member) {
-  dd_select_ctl* d = dropdown_of_asset(a);
-  if (!d) return 0;
-  const tool::handle<ctl> hold(d);
-  try {
-    member(*d, out);
-  } catch (const std::runtime_error& e) {
-    out = tool::value::make_string(e.what());
-  }
-  return 1;
+  return run_passport_member<dd_select_ctl>(a, out, static_cast<F&&>(member));
 }
 
 // The attached element and its view; false for a detached control or an
@@ -583,8 +567,8 @@ bool placed(dd_select_ctl& d, view*& v) {
 }
 
 int32_t pp_show_popup(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const bool focus = !(argc > 0 && argv && values_of(argv)[0].is_bool()) || values_of(argv)[0].get_bool();
-  return run_member(a, value_of(result), [&](dd_select_ctl& d, tool::value& r) {
+  const bool focus = !(argc > 0 && argv && passport_values(argv)[0].is_bool()) || passport_values(argv)[0].get_bool();
+  return run_member(a, passport_value(result), [&](dd_select_ctl& d, tool::value& r) {
     view* v = nullptr;
     if (!placed(d, v)) {
       r = tool::value(false);
@@ -597,7 +581,7 @@ int32_t pp_show_popup(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_va
 }
 
 int32_t pp_hide_popup(vom_asset_t* a, uint32_t, const dv_value*, dv_value* result) {
-  return run_member(a, value_of(result), [&](dd_select_ctl& d, tool::value& r) {
+  return run_member(a, passport_value(result), [&](dd_select_ctl& d, tool::value& r) {
     view* v = nullptr;
     if (!placed(d, v)) {
       r = tool::value(false);
@@ -610,7 +594,7 @@ int32_t pp_hide_popup(vom_asset_t* a, uint32_t, const dv_value*, dv_value* resul
 }
 
 int32_t pp_options(vom_asset_t* a, dv_value* out) {
-  return run_member(a, value_of(out), [](dd_select_ctl& d, tool::value& r) { r = element_value(d._popup_list.ptr()); });
+  return run_member(a, passport_value(out), [](dd_select_ctl& d, tool::value& r) { r = element_value(d._popup_list.ptr()); });
 }
 
 }  // namespace

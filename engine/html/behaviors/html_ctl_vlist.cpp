@@ -653,15 +653,6 @@ int32_t pp_set_window_size(vom_asset_t* a, dv_value* val) {
   });
 }
 
-vom_property_def_t accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
-                            int32_t (*set)(vom_asset_t*, dv_value*)) {
-  vom_property_def_t p{};
-  p.kind = VOM_PROP_ACCESSOR;
-  p.name = dravin::om::atom_of(name);
-  p.u.accessor.getter = get;
-  p.u.accessor.setter = set;
-  return p;
-}
 
 }  // namespace
 
@@ -674,16 +665,16 @@ const dravin::om::passport* vlist_ctl::asset_get_passport() {
   methods[1] = {nullptr, atom_of("navigateTo"), 2, &pp_navigate};
   methods[2] = {nullptr, atom_of("advanceTo"), 1, &pp_advance_to};
   methods[3] = {nullptr, atom_of("scrollBy"), 1, &pp_scroll_by};
-  properties[0] = accessor("firstVisibleItem", &pp_first_visible, nullptr);
-  properties[1] = accessor("lastVisibleItem", &pp_last_visible, nullptr);
-  properties[2] = accessor("firstVisibleItemIndex", &pp_first_visible_index, nullptr);
-  properties[3] = accessor("lastVisibleItemIndex", &pp_last_visible_index, nullptr);
-  properties[4] = accessor("firstBufferIndex", &pp_first_buffer_index, nullptr);
-  properties[5] = accessor("lastBufferIndex", &pp_last_buffer_index, nullptr);
-  properties[6] = accessor("itemsBefore", &pp_items_before, &pp_set_items_before);
-  properties[7] = accessor("itemsAfter", &pp_items_after, &pp_set_items_after);
-  properties[8] = accessor("itemsTotal", &pp_items_total, nullptr);
-  properties[9] = accessor("slidingWindowSize", &pp_window_size, &pp_set_window_size);
+  properties[0] = passport_accessor("firstVisibleItem", &pp_first_visible, nullptr);
+  properties[1] = passport_accessor("lastVisibleItem", &pp_last_visible, nullptr);
+  properties[2] = passport_accessor("firstVisibleItemIndex", &pp_first_visible_index, nullptr);
+  properties[3] = passport_accessor("lastVisibleItemIndex", &pp_last_visible_index, nullptr);
+  properties[4] = passport_accessor("firstBufferIndex", &pp_first_buffer_index, nullptr);
+  properties[5] = passport_accessor("lastBufferIndex", &pp_last_buffer_index, nullptr);
+  properties[6] = passport_accessor("itemsBefore", &pp_items_before, &pp_set_items_before);
+  properties[7] = passport_accessor("itemsAfter", &pp_items_after, &pp_set_items_after);
+  properties[8] = passport_accessor("itemsTotal", &pp_items_total, nullptr);
+  properties[9] = passport_accessor("slidingWindowSize", &pp_window_size, &pp_set_window_size);
   p.name = atom_of("vlist");
   p.methods = methods;
   p.n_methods = 4;
