@@ -204,6 +204,16 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
+// A host's worker thread ends the loop, even one that shows no window.
+TEST_F(ApiWindowsOnX11, AQuitFromAnotherThreadEndsTheLoop) {
+  std::thread worker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    api->api_app_exec(DV_APP_QUIT, 7, 0);
+  });
+  EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 7);
+  worker.join();
+}
+
 // Counts a handler's attachments and detachments.
 uint32_t count_attachment(void* tag, DV_HELEMENT, uint32_t group, void* record) {
   if (group != DV_HANDLE_INITIALIZATION || !record) return 0;
