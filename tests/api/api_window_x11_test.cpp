@@ -204,6 +204,23 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
+// A document in debug mode asks for no debug peer the engine does not
+// carry: the host hears of no request that could only fail.
+TEST_F(ApiWindowsOnX11, DebugModeAsksForNoMissingPeer) {
+  const std::string page = dravin_test::temp_dir("api_x11") + "/debugged.htm";
+  std::ofstream(page) << "<html><body><script>var x = 1;</script></body></html>";
+  const std::u16string wide(page.begin(), page.end());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  api->api_set_option(w, DV_OPTION_DEBUG_MODE, 1);
+  load_log log;
+  api->api_set_callback(w, log_loads, &log);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  for (const std::vector<std::u16string>* urls : {&log.offered, &log.loaded})
+    for (const std::u16string& u : *urls) EXPECT_EQ(u.find(u"debug-peer"), std::u16string::npos);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
 // A host's worker thread ends the loop, even one that shows no window.
 TEST_F(ApiWindowsOnX11, AQuitFromAnotherThreadEndsTheLoop) {
   std::thread worker([this] {
