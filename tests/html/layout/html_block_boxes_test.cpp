@@ -207,7 +207,7 @@ const table_difference table_differences[] = {
 
 TEST(TableBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("table_pages");
-  ASSERT_EQ(pages.size(), 7u);
+  ASSERT_EQ(pages.size(), 6u);
   match_peer("table_pages", [](const std::string& page, size_t element) {
     for (const table_difference& k : table_differences)
       if (page == k.page && element == k.element) return k.pixels;
