@@ -100,6 +100,12 @@ bool popup::paint_root(graphics* g) {
     g->current_element = e;
     e->prepare_drawing(v);
     g->reset_state();
+    // a restyle while open (the list taking the focus) measures the popup
+    // again, which leaves its least extents to be asked for
+    if (!e->ldata->dim_min.x.is_defined() || !e->ldata->dim_min.y.is_defined()) {
+      e->min_content_width(v);
+      e->min_content_height(v);
+    }
     const html::layout_data& d = *e->ldata;
     TOOL_ASSERT(d.dim_min.x.is_defined() && d.dim_min.y.is_defined());
     TOOL_ASSERT(d.dim.x > 0 && d.dim.y > 0);

@@ -68,4 +68,48 @@ TEST_F(Controls, VirtualListWheelAndEnd) {
   EXPECT_TRUE(app.closes_cleanly());
 }
 
+// The drop-down's list opens in a window of its own under it (the capture
+// reads the screen, so the popup shows): keys move in it and Enter keeps
+// the choice, a click on an option picks it, Escape after moving puts the
+// value back. A closed popup is not opened again within 402 ms, hence the
+// pauses.
+TEST_F(Controls, DropDownPopupByKeysAndMouse) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("index.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("controls: \"1\" ")) << app.caption() << app.errors();
+  ASSERT_TRUE(app.settled_picture().ok());
+  const auto pause_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const dravin_test::rgb_picture closed = app.screen_area(0, 0, 260, 120);
+
+  // a click on the caption opens the list below the drop-down, its rows
+  // of 17 pixels from y = 37
+  app.click(40, 23);
+  dravin_test::rgb_picture open;
+  for (int i = 0; i < 40 && (open = app.screen_area(0, 0, 260, 120)) == closed; ++i) pause_ms(100);
+  pause_ms(400);
+  EXPECT_TRUE(dravin_test::matches_reference(app.screen_area(0, 0, 260, 120), "controls-dropdown-open"));
+  app.key("Down");
+  app.key("Down");
+  app.key("Return");
+  EXPECT_TRUE(app.wait_caption("controls: \"3\" change,input")) << app.caption() << app.errors();
+
+  // Banana, the second row, picked with the mouse
+  pause_ms(500);
+  app.click(40, 23);
+  pause_ms(500);
+  app.click(30, 62);
+  EXPECT_TRUE(app.wait_caption("controls: \"2\" change,input,change,input")) << app.caption();
+
+  // moving, then Escape: the value stays, no event
+  pause_ms(500);
+  app.click(40, 23);
+  pause_ms(500);
+  app.key("Down");
+  app.key("Escape");
+  pause_ms(500);
+  EXPECT_EQ(app.caption(), "controls: \"2\" change,input,change,input");
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
 }  // namespace

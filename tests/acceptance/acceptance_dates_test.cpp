@@ -22,6 +22,14 @@ class Dates : public ::testing::Test {
     if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     folder = dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/dates"), "dates");
   }
+  // Starts dvapp on the page and waits for the caption of its first values.
+  ::testing::AssertionResult shown_as_loaded(dvapp_run& app) {
+    if (!app.start("index.htm")) return ::testing::AssertionFailure() << "dvapp did not start";
+    if (!app.wait_shown()) return ::testing::AssertionFailure() << app.errors();
+    if (!app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=09:30 cal=2024-05-16"))
+      return ::testing::AssertionFailure() << app.caption() << app.errors();
+    return ::testing::AssertionSuccess();
+  }
   std::string folder;
 };
 
@@ -31,10 +39,7 @@ constexpr int row_y(int row) { return 10 + 34 * row + 11; }
 
 TEST_F(Dates, PopupCalendarTypingAndSteps) {
   dvapp_run app(folder);
-  ASSERT_TRUE(app.start("index.htm"));
-  ASSERT_TRUE(app.wait_shown()) << app.errors();
-  ASSERT_TRUE(app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=09:30 cal=2024-05-16"))
-      << app.caption() << app.errors();
+  ASSERT_TRUE(shown_as_loaded(app));
   const dravin_test::rgb_picture page = app.settled_picture();
   ASSERT_TRUE(page.ok());
 
@@ -63,6 +68,38 @@ TEST_F(Dates, PopupCalendarTypingAndSteps) {
   app.click(20, row_y(1));
   app.key("Up");
   EXPECT_NE(app.caption().find("us=06/16/2024"), std::string::npos) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The popup shows the next month after PageDown, and a click on one of its
+// days chooses it: the field shows the day and the popup closes, leaving
+// the rows below the field as they were.
+TEST_F(Dates, PopupDayChosenByAClick) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(shown_as_loaded(app));
+  ASSERT_TRUE(app.settled_picture().ok());
+  const auto pause_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const dravin_test::rgb_picture below = app.screen_area(0, 45, 260, 170);
+
+  app.click(155, row_y(0));
+  dravin_test::rgb_picture may;
+  for (int i = 0; i < 40 && (may = app.screen_area(0, 45, 260, 170)) == below; ++i) pause_ms(100);
+  pause_ms(400);
+  may = app.screen_area(0, 45, 260, 170);
+  app.key("Next");
+  ASSERT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16")) << app.caption();
+  // the popup painted June over May
+  dravin_test::rgb_picture june;
+  for (int i = 0; i < 40 && (june = app.screen_area(0, 45, 260, 170)) == may; ++i) pause_ms(100);
+  EXPECT_FALSE(june == may) << "the popup did not repaint after PageDown";
+
+  // June 2024, Monday first: the fourth week (17 to 23) lies at y = 157,
+  // Thursday's column at x = 127
+  app.click(127, 157);
+  EXPECT_TRUE(app.wait_caption("dates: de=20.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16")) << app.caption();
+  dravin_test::rgb_picture after;
+  for (int i = 0; i < 40 && !((after = app.screen_area(0, 45, 260, 170)) == below); ++i) pause_ms(100);
+  EXPECT_TRUE(after == below) << "the popup stayed open";
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -293,7 +293,7 @@ void dd_select_ctl::show_popup(view& v, element* e, bool focus_list) {
     hide_popup(v, e, true);
     return;
   }
-  _dismissed_at = 0;
+  _dismissed = false;
   e->set_state(&v, ui_state(STATE_EXPANDED));
   view::popup_request rq;
   rq.placement = LIST_PLACEMENT;
@@ -336,7 +336,9 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       return false;
     case POPUP_DISMISSED_EVENT:
     case POPUP_DISMISSED_EVENT | HANDLED:
-      if (!list || evt.get_source() != list) return false;
+      // the view names the popup as the target, its anchor as the source
+      if (!list || target != list) return false;
+      _dismissed = true;
       _dismissed_at = uint32_t(v.get_ticks());
       e->set_state(&v, ui_state(STATE_COLLAPSED));
       if (_chosen_option && _chosen_option != _option_at_open)
@@ -358,7 +360,7 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       return true;
     case DROPDOWN_OPEN_REQUEST:
       if (target != e || is_popup_shown(v, e)) return false;
-      if (uint32_t(uint32_t(v.get_ticks()) - _dismissed_at) <= REOPEN_GUARD_MS) return false;
+      if (_dismissed && uint32_t(uint32_t(v.get_ticks()) - _dismissed_at) <= REOPEN_GUARD_MS) return false;
       show_popup(v, e, true);
       return true;
     case SINKING | LIST_CHANGE_EVENT: {

@@ -115,6 +115,9 @@ class dd_select_ctl : public ctl {
   tool::handle<element> _option_at_open;
   tool::handle<element> _chosen_option;
   bool _has_novalue_text = false;
+  // When the popup last closed; the reopen guard holds only after a
+  // dismissal (the tick clock may start near 0, as a process's does).
+  bool _dismissed = false;
   uint32_t _dismissed_at = 0;
   option_value_parser _value_parser = nullptr;
   bool _attaching = false;

@@ -98,21 +98,23 @@ element* block::find_child_at(view* v, point at, hit_mode mode, hit_flag flag) {
 }
 
 element* block::find_child_at_sorted(view* v, point at, hit_mode mode, hit_flag flag) {
-  const layout_data& d = block_data();
+  // The probes may restyle a child and so redo this block's layout (a
+  // popup closing under the pointer): the search walks a copy.
+  const tool::array<tool::handle<element>> kids = block_data().children;
   child_search s;
   s.v = v;
-  s.children = tool::slice<tool::handle<element>>(d.children.head(), uint32_t(d.children.size()));
+  s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
   s.y = at.y;
   if (flag == HIT_EXACT) {
     const int i = child_containing_y(s);
     if (i < 0) return nullptr;
-    element* c = d.children[i].ptr();
+    element* c = kids[i].ptr();
     if (!(c->place_rect(v, SPACE_OWN) + c->placed_pos(v)).contains(at)) return nullptr;
     return child_answer_at(v, c, at, mode, flag);
   }
   const int i = first_child_reaching(s);
   if (s.holding) return child_answer_at(v, s.holding.ptr(), at, mode, flag);
-  return i >= 0 ? child_answer_at(v, d.children[i].ptr(), at, mode, flag) : nullptr;
+  return i >= 0 ? child_answer_at(v, kids[i].ptr(), at, mode, flag) : nullptr;
 }
 
 element* block::find_child_element_at(view* v, point inner, hit_mode mode, hit_flag flag) {

@@ -237,6 +237,15 @@ TEST_F(DropDown, AnEditableCaptionHoldsTheText) {
   EXPECT_EQ(value(), "'Omega'");
 }
 
+// The reopen guard follows a dismissal only: a drop-down never closed opens
+// at once, however early on the view's clock the first press comes.
+TEST_F(DropDown, FirstPressOpensBeforeAnyDismissal) {
+  ASSERT_TRUE(page(std::string("<select id=D>") + abc + "</select>"));
+  press(dd->_caption);
+  deliver();
+  EXPECT_TRUE(shown());
+}
+
 // Events, in the order the drop-down raises them ("post" for the queued
 // ones; 12 and 23 are what the list and the caption send).
 TEST_F(DropDown, PopupAndKeys) {
