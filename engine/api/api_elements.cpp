@@ -195,7 +195,7 @@ int32_t api_set_attribute_by_name(DV_HELEMENT h, const char* name, const dv_wcha
     return int32_t(DV_OK);
   };
   if (!f.v) return work(nullptr, f.e);
-  return run_on_view<int32_t>(f.v, DV_OK, [work, v = f.v, e = f.e]() { return work(v, e); });
+  return run_on_view<int32_t>(f.v, DV_OK, [work, v = f.v, e = f.e]() { return work(v, e); }, DV_FAILED);
 }
 
 int32_t api_clear_attributes(DV_HELEMENT h) {

@@ -122,7 +122,7 @@ int32_t api_call_behavior_method(DV_HELEMENT h, void* params) {
     mp.method = method;
     mp.host_block = params;
     return int32_t(v->call_element_method(e, mp) ? DV_OK : DV_NOT_HANDLED);
-  });
+  }, DV_FAILED);
 }
 
 int32_t api_traverse_ui_event(uint32_t kind, void* record, int32_t* handled) {

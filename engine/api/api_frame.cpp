@@ -39,13 +39,14 @@ int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(h
   element_frame f = frame_of(h, true);
   if (f.code != DV_OK) return f.code;
   html::view* v = f.v;
-  return run_on_view<int32_t>(v, initial, [v = f.v, e = f.e, fn = std::move(work)]() { return fn(v, e); });
+  return run_on_view<int32_t>(
+      v, initial, [v = f.v, e = f.e, fn = std::move(work)]() { return fn(v, e); }, DV_FAILED);
 }
 
 int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return DV_BAD_WINDOW;
-  return run_on_view<int32_t>(v, initial, [v, fn = std::move(work)]() { return fn(v); });
+  return run_on_view<int32_t>(v, initial, [v, fn = std::move(work)]() { return fn(v); }, DV_FAILED);
 }
 
 uint32_t wide_length(const dv_wchar* s) {

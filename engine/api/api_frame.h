@@ -60,9 +60,10 @@ template <class R> class work_state : public tool::resource {
 };
 
 // Runs `work` on the view's thread and answers what it returned; `initial`
-// when the view's thread did not take the work in time. The work's
-// captures are released on the thread that ran it.
-template <class R> R run_on_view(html::view* v, R initial, std::function<R()> work) {
+// without a view, `timed_out` when the view's thread did not take the work
+// in time (nothing was done: an entry answers its failure, never success).
+// The work's captures are released on the thread that ran it.
+template <class R> R run_on_view(html::view* v, R initial, std::function<R()> work, R timed_out) {
   if (!v) return initial;
   const tool::handle<work_state<R>> state(new work_state<R>(initial));
   const tool::handle<html::view> held(v);
@@ -74,9 +75,13 @@ template <class R> R run_on_view(html::view* v, R initial, std::function<R()> wo
   });
   if (!ran) {
     state->cancelled.store(true);
-    return initial;
+    return timed_out;
   }
   return state->result;
+}
+// The same for entries whose initial answer is a failure already.
+template <class R> R run_on_view(html::view* v, R initial, std::function<R()> work) {
+  return run_on_view<R>(v, initial, std::move(work), initial);
 }
 
 // The element frame: the element of a handle and the view that shows it.

@@ -90,7 +90,7 @@ int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
   const tool::string n(name);
   return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, copy]() {
     return dvjs::set_view_variable(v, n.chars(), copy) ? DV_OK : DV_BAD_PARAMETER;
-  });
+  }, DV_FAILED);
 }
 
 int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
@@ -105,7 +105,7 @@ int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
     if (!dvjs::get_view_variable(v, n.chars(), got)) return DV_FAILED;  // no script, or no such variable: found nothing
     *out = got;
     return DV_OK;
-  });
+  }, DV_FAILED);
 }
 
 int32_t api_element_wrap(dv_value* v, DV_HELEMENT e) { return wrap(v, e); }

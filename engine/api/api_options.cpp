@@ -52,7 +52,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
         if (option == DV_OPTION_TRANSPARENT_WINDOW) v->set_transparent(on);
         else v->set_layered(on);
         return int32_t(1);
-      });
+      }, 0);
     }
     case DV_OPTION_DEBUG_MODE: {
       if (!w) {

@@ -164,7 +164,7 @@ int32_t api_data_ready(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, u
   return run_on_view<int32_t>(v, 1, [rq]() {
     rq->complete(200);
     return int32_t(1);
-  });
+  }, int32_t(0));
 }
 
 intptr_t api_proc(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
@@ -241,7 +241,7 @@ int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const d
     rq->unregister();
     if (ok) start_scripts(v);
     return int32_t(ok ? 1 : 0);
-  });
+  }, int32_t(0));
 }
 
 void api_set_callback(DV_HWINDOW w, dv_host_callback callback, void* param) {
@@ -293,7 +293,7 @@ int32_t api_set_css(DV_HWINDOW w, const uint8_t* utf8, uint32_t count, const dv_
     v->update(false);
     v->invalidate(html::recti(html::pointi(0, 0), v->get_client_size()));
     return int32_t(1);
-  });
+  }, int32_t(0));
 }
 
 int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
@@ -304,7 +304,7 @@ int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
   return run_on_view<int32_t>(v, 1, [v, type]() {
     set_media_type(v, type.chars(), true);
     return int32_t(1);
-  });
+  }, int32_t(0));
 }
 
 int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
@@ -323,7 +323,7 @@ int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
       v->add_to_update(d, html::UPDATE_RELAYOUT);
     }
     return int32_t(1);
-  });
+  }, int32_t(0));
 }
 
 uint32_t api_get_min_width(DV_HWINDOW w) {

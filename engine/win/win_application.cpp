@@ -135,7 +135,16 @@ bool application::start(const tool::array<tool::ustring>& args) {
   return html::application::start(args);
 }
 
-void application::post_quit(int code) { PostQuitMessage(code); }
+void application::post_quit(int code) {
+  // A quit asked for on another thread (a host's worker) ends the loop that
+  // runs, not that thread's queue, which no loop reads.
+  const DWORD running = loop_thread.load();
+  if (running && running != platform::current_thread_id()) {
+    PostThreadMessageW(running, WM_QUIT, WPARAM(code), 0);
+    return;
+  }
+  PostQuitMessage(code);
+}
 
 void application::idle_step() { dvjs::idle_step(); }
 

@@ -102,7 +102,8 @@ class application : public html::application {
 
   // Runs the loop on the calling thread until a quit message; its code.
   virtual int run();
-  // Posts the quit message with the code to the calling thread's queue.
+  // Posts the quit message with the code to the running loop's queue (the
+  // calling thread's when no loop runs or the loop is its own).
   virtual void post_quit(int code);
   // One idle step: the thread's asynchronous completions, then the pending
   // script jobs.

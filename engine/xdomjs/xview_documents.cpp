@@ -60,10 +60,15 @@ void xview::bind_script_classes(html::document* d) {
 }
 
 void xview::load_debug_peer(html::document* d) {
+  // A peer the engine does not carry is skipped without a word: it is asked
+  // for only when it is there, so no host hears of a request that fails.
+  if (builtin_resource(tool::string("debug-peer.js")).size() == 0) {
+    if (!d->script_context.is_empty()) JS_SetDebugMode(context_of(d)->xcontext::context, 1);
+    return;
+  }
   tool::handle<html::request> rq(new html::request(tool::string("dravin:debug-peer.js"), html::REQUEST_SCRIPT));
   rq->doc = d;
   rq->view = this;
-  // a peer the engine does not carry is skipped without a word
   if (request_now(rq, true) && rq->data.size()) {
     const tool::slice<unsigned char> bytes = rq->data;
     eval_in_document(d, tool::slice<char>(reinterpret_cast<const char*>(bytes.start), bytes.length),

@@ -13,9 +13,20 @@
  *   entry answers DV_BAD_HANDLE for it. Handing one element out twice
  *   gives the same number. api_use_element keeps an element alive.
  *
- * Threads: an entry that works on a document runs that work on the thread
- * of the document's window; called from another thread it waits for it (up
- * to the engine's time limit, then answers the entry's initial result).
+ * Threads: an entry that changes a document, or runs its scripts, runs that
+ * work on the thread of the document's window; called from another thread
+ * it waits for it up to the engine's time limit, and when that thread does
+ * not take the work in time nothing is done and the entry answers its
+ * failure (DV_FAILED, or 0 for the entries that answer 1 for done).
+ * Reading entries run on the caller's thread, which must then not race the
+ * window's: api_get_child_count, api_get_nth_child, api_get_parent_element,
+ * api_get_element_html, api_get_element_text, api_get_attribute_count,
+ * api_get_nth_attribute_name, api_get_nth_attribute_value,
+ * api_get_attribute_by_name, api_get_element_index, api_get_element_type
+ * (and its receiver form), api_get_element_uid, api_combine_url, and the
+ * handle, value and window-record entries (api_use_element,
+ * api_unuse_element, api_value_*, api_window_command, api_set_callback,
+ * api_get_callback_param, api_get_ppi); api_clear_attributes, too.
  *
  * Texts leave the engine through receivers: receiver(units, count, param)
  * is called at most once, during the entry, and the units are valid only

@@ -33,7 +33,7 @@ TEST(ApiFrame, SecondThreadGetsTheValueWhileTheViewPumps) {
   EXPECT_EQ(got, p.root());
 }
 
-TEST(ApiFrame, BlockedViewGivesTheInitialValueAndTheLateItemWritesNothing) {
+TEST(ApiFrame, BlockedViewAnswersFailureAndTheLateItemWritesNothing) {
   api_page p("<html><body><p>x</p></body></html>");
   const uint32_t limit = html::view::call_limit_ms;
   html::view::call_limit_ms = 30;
@@ -47,8 +47,23 @@ TEST(ApiFrame, BlockedViewGivesTheInitialValueAndTheLateItemWritesNothing) {
   EXPECT_TRUE(reports.only("false"));  // the time-out is reported
   EXPECT_EQ(*cell, 0xABCDu);
   delete cell;
-  EXPECT_EQ(code, DV_OK);     // the entry's initial value
-  p.v->pump();                // the queued item runs nothing
+  EXPECT_EQ(code, DV_FAILED);  // nothing was done: never success
+  p.v->pump();                 // the queued item runs nothing
+  // A change and a script call marshalled while the view is blocked fail too.
+  const DV_HELEMENT root = p.root();
+  int32_t set = -100, called = -100;
+  dravin_test::report_recorder more;
+  std::thread other([&] {
+    set = p.api->api_set_element_text(root, u"late", 4);
+    called = p.api->api_call_function(p.w, "f", 0, nullptr, nullptr);
+  });
+  other.join();
+  EXPECT_EQ(set, DV_FAILED);
+  EXPECT_EQ(called, 0);
+  p.v->pump();
+  std::u16string text;
+  p.api->api_get_element_text(root, dravin_test::wide_into, &text);
+  EXPECT_EQ(text.find(u"late"), std::u16string::npos) << "the late change was never made";
   html::view::call_limit_ms = limit;
 }
 

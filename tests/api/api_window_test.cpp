@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/html/base/html_engine_options.h"
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_view_callback.h"
@@ -94,6 +95,22 @@ TEST(ApiLoadFile, LoadsAndRunsScripts) {
   }
   p.api->api_value_clear(&arg);
   p.api->api_value_clear(&result);
+}
+
+// A document replaced by another takes its elements out of the window:
+// their handles name nothing a host may still change.
+TEST(ApiLoadHtml, HandlesOfAReplacedDocumentLeaveTheWindow) {
+  api_page p("<html></html>");
+  const char first[] = "<html><body><p id=old>old</p></body></html>";
+  ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(first), sizeof first - 1, u"file:///a.htm"), 1);
+  const DV_HELEMENT old =
+      html::handle_of(html::find_first(nullptr, p.v->doc(), tool::make_slice(u"#old"), false, true));
+  ASSERT_NE(old, 0u);
+  EXPECT_EQ(p.api->api_use_element(old), DV_OK);  // kept alive by the host
+  const char second[] = "<html><body><p id=new>new</p></body></html>";
+  ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(second), sizeof second - 1, u"file:///b.htm"), 1);
+  EXPECT_EQ(p.api->api_set_element_text(old, u"x", 1), DV_NO_VIEW);
+  EXPECT_EQ(p.api->api_unuse_element(old), DV_OK);
 }
 
 TEST(ApiLoadHtml, LoadsFromMemory) {

@@ -42,6 +42,13 @@ class ApiWindowsOnX11 : public ::testing::Test {
   const dv_api_table* api = nullptr;
 };
 
+// Writes the markup into a file of the test's folder; its path.
+std::u16string page_file(const char* name, const char* markup) {
+  const std::string page = dravin_test::temp_dir("api_x11") + "/" + name;
+  std::ofstream(page) << markup;
+  return std::u16string(page.begin(), page.end());
+}
+
 struct delegate_log {
   std::vector<uint32_t> messages;
 };
@@ -157,9 +164,7 @@ TEST_F(ApiWindowsOnX11, DelegateAndWindowProcedure) {
 // not refuse lets the window close, and the main window's end ends the
 // loop with 0.
 TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
-  const std::string page = dravin_test::temp_dir("api_x11") + "/page.htm";
-  std::ofstream(page) << "<html><body></body></html>";
-  const std::u16string wide(page.begin(), page.end());
+  const std::u16string wide = page_file("page.htm", "<html><body></body></html>");
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 0) << "no document yet: nothing to ask";
@@ -186,9 +191,7 @@ uint32_t log_loads(void* record, void* param) {
 
 // The host is offered a file's document once and told once that it came.
 TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
-  const std::string page = dravin_test::temp_dir("api_x11") + "/once.htm";
-  std::ofstream(page) << "<html><body>once</body></html>";
-  const std::u16string wide(page.begin(), page.end());
+  const std::u16string wide = page_file("once.htm", "<html><body>once</body></html>");
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   load_log log;
@@ -204,6 +207,31 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
+// A document in debug mode asks for no debug peer the engine does not
+// carry: the host hears of no request that could only fail.
+TEST_F(ApiWindowsOnX11, DebugModeAsksForNoMissingPeer) {
+  const std::u16string wide = page_file("debugged.htm", "<html><body><script>var x = 1;</script></body></html>");
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  api->api_set_option(w, DV_OPTION_DEBUG_MODE, 1);
+  load_log log;
+  api->api_set_callback(w, log_loads, &log);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  for (const std::vector<std::u16string>* urls : {&log.offered, &log.loaded})
+    for (const std::u16string& u : *urls) EXPECT_EQ(u.find(u"debug-peer"), std::u16string::npos);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// A host's worker thread ends the loop, even one that shows no window.
+TEST_F(ApiWindowsOnX11, AQuitFromAnotherThreadEndsTheLoop) {
+  std::thread worker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    api->api_app_exec(DV_APP_QUIT, 7, 0);
+  });
+  EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 7);
+  worker.join();
+}
+
 // Counts a handler's attachments and detachments.
 uint32_t count_attachment(void* tag, DV_HELEMENT, uint32_t group, void* record) {
   if (group != DV_HANDLE_INITIALIZATION || !record) return 0;
@@ -217,9 +245,7 @@ uint32_t count_attachment(void* tag, DV_HELEMENT, uint32_t group, void* record) 
 // Closing a window detaches the handlers a host attached to its elements,
 // as it does those of the window.
 TEST_F(ApiWindowsOnX11, ClosingAWindowDetachesElementHandlers) {
-  const std::string page = dravin_test::temp_dir("api_x11") + "/handlers.htm";
-  std::ofstream(page) << "<html><body><p id=a>a</p><p id=b>b</p></body></html>";
-  const std::u16string wide(page.begin(), page.end());
+  const std::u16string wide = page_file("handlers.htm", "<html><body><p id=a>a</p><p id=b>b</p></body></html>");
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);

@@ -121,7 +121,7 @@ TEST(PaintPages, MatchChromiumScreenshots) {
   const dravin_test::dom_fixture names;  // the tag names the parser knows
   const char* pages[] = {"01_colours",         "02_linear_gradients",   "03_radial_gradients",
                          "04_rounded_corners", "05_gradient_shorthand", "06_gradient_angles",
-                         "07_relative_shifts", "08_relative_more"};
+                         "07_relative_shifts", "08_relative_more",      "09_positioned_in_text"};
   for (const char* page : pages) {
     SCOPED_TRACE(page);
     tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
