@@ -221,4 +221,27 @@ TEST_F(ColumnResizerTest, ALostCaptureEndsTheLoop) {
   EXPECT_FALSE(resizer()->tracking);
 }
 
+// On an element around the table no table is found from the behavior's
+// element up: the first width is written and the drag stops there.
+TEST_F(ColumnResizerTest, WithoutATableAroundTheFirstWidthEndsTheDrag) {
+  doc = dravin_test::parse(
+      "<style>html, body { margin: 0 } th { padding: 0; border: 0 }</style>"
+      "<div id=t style=\"behavior: column-resizer\"><table cellspacing=0><thead><tr>"
+      "<th id=a style=\"width:100px\">A</th><th id=b style=\"width:100px\">B</th>"
+      "</tr></thead></table></div>",
+      v, "file:///site/page.htm");
+  doc->set_view(v);
+  v->root_doc = doc;
+  el("t")->used_style(v);
+  ASSERT_TRUE(resizer());
+  lay_out();
+  const int x = edge_of("a");
+  v->steps.push_back([&] { EXPECT_TRUE(mouse(2 | SINKING, x + 20, el("a"))); });
+  v->steps.push_back([&] { mouse(2 | SINKING, x + 40, el("a")); });
+  EXPECT_TRUE(mouse(4 | SINKING, x, el("a")));
+  EXPECT_EQ(v->steps.size(), 1u) << "the loop ended after the first move";
+  EXPECT_EQ(width("a"), "120ppx");
+  EXPECT_TRUE(v->posted.empty()) << "no statechange without a table";
+}
+
 }  // namespace
