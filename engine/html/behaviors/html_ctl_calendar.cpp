@@ -331,11 +331,7 @@ const dravin::om::passport* calendar_ctl::asset_get_passport() {
   using dravin::om::atom_of;
   methods[0] = {nullptr, atom_of("stepUp"), 1, &pp_step_up};
   methods[1] = {nullptr, atom_of("stepDown"), 1, &pp_step_down};
-  properties[0] = vom_property_def_t{};
-  properties[0].kind = VOM_PROP_ACCESSOR;
-  properties[0].name = atom_of("mode");
-  properties[0].u.accessor.getter = &pp_get_mode;
-  properties[0].u.accessor.setter = &pp_set_mode;
+  properties[0] = passport_accessor("mode", &pp_get_mode, &pp_set_mode);
   p.name = atom_of("calendar");
   p.methods = methods;
   p.n_methods = 2;

@@ -606,11 +606,7 @@ const dravin::om::passport* dd_select_ctl::asset_get_passport() {
   using dravin::om::atom_of;
   methods[0] = {nullptr, atom_of("showPopup"), 1, &pp_show_popup};
   methods[1] = {nullptr, atom_of("hidePopup"), 0, &pp_hide_popup};
-  properties[0] = vom_property_def_t{};
-  properties[0].kind = VOM_PROP_ACCESSOR;
-  properties[0].name = atom_of("options");
-  properties[0].u.accessor.getter = &pp_options;
-  properties[0].u.accessor.setter = nullptr;
+  properties[0] = passport_accessor("options", &pp_options, nullptr);
   p.name = atom_of("select");
   p.methods = methods;
   p.n_methods = 2;
