@@ -3,6 +3,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_calendar_date.h"
 #include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/html_ctl_column_resizer.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
@@ -80,7 +81,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"numeric inputs", numbers, html::behavior::init_numeric_behaviors},
     {"swipe", swipe, html::behavior::init_swipe_behaviors},
     {"scroll bar", scroll_bar, html::behavior::init_scrollbar_behavior},
-    {"column resizer", column_resizer, nullptr},
+    {"column resizer", column_resizer, html::behavior::init_column_resizer_behavior},
     {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
     {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
     {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},

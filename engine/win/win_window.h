@@ -344,7 +344,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // the view's pending asynchronous work. False when the window, its
   // document or its life is gone, for another mode, or when a quit was met
   // (it goes back on the queue).
-  bool run_event_loop(int mode, bool& ok);
+  bool run_event_loop(int mode, bool& ok) override;
 
   // --- drag images (win_window_drag_images.cpp) ------------------------------------------------------
   // The pictures of a drag of the image (compose_drag_images,

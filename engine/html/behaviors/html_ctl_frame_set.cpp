@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
@@ -17,7 +18,10 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { VISUAL_STATE_CHANGE = 17, CONTENT_CHANGE = 21 };
+enum : uint32_t { VISUAL_STATE_CHANGE = 17, CONTENT_CHANGE = 21, STATE_CHANGE = 149 };
+enum : uint32_t { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_CHECK = 4095 };
+// Stock cursors: resizing east-west and north-south.
+enum : int { CURSOR_EW_RESIZE = 7, CURSOR_NS_RESIZE = 8 };
 
 // The extent a frame-set records when a lone frame is left, so that the
 // next size change takes the shrink branch.
@@ -50,6 +54,34 @@ tool::slice<char16_t> trimmed(tool::slice<char16_t> s) {
 }
 
 const length_v& computed_size(const style* s, bool widths) { return widths ? s->width : s->height; }
+
+bool is_share(view& v, element* frame, bool widths) {
+  const style* s = frame->used_style(&v);
+  return s && computed_size(s, widths).unit == unit_type::sp;
+}
+
+tool::value share(double n) { return tool::value::make_length(n, uint32_t(unit_type::sp)); }
+tool::value ppx(int n) { return tool::value::make_length(double(n), uint32_t(unit_type::ppx)); }
+
+int extent_of(element* e, bool widths) {
+  const gool::geom::size_t<int> d = e->dim();
+  return widths ? d.x : d.y;
+}
+
+bool in_box(element* e, gool::geom::point_t<int> p) {
+  const gool::geom::size_t<int> d = e->dim();
+  return p.x >= 0 && p.y >= 0 && p.x < d.x && p.y < d.y;
+}
+
+void set_resize_cursor(event_mouse& evt, bool widths) {
+  evt.cursor = gool::cursor::stock(widths ? CURSOR_EW_RESIZE : CURSOR_NS_RESIZE);
+}
+
+// Restyles the frame now, as after any run-time size it was given.
+void restyle_frame(view& v, element* frame) {
+  frame->reset_style();
+  frame->used_style(&v);
+}
 
 }  // namespace
 
@@ -162,6 +194,259 @@ bool frame_set_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
     attach(v, e);
   }
   return false;
+}
+
+// --- dragging the gaps ----------------------------------------------------------------------------
+
+bool frame_set_ctl::on_splitter(view& v, element* frame_set, event_mouse& evt) {
+  element* t = evt.target.ptr();
+  if (t == frame_set) return v.find_element_at(evt.pos_view, false) == frame_set;
+  for (element* e = t; e && e != frame_set; e = e->parent_element())
+    if (is_splitter(frame_set, e)) return true;
+  return false;
+}
+
+int frame_set_ctl::largest_frame(view& v, tool::slice<tool::handle<element>> frames, bool widths) {
+  int best = -1, best_extent = 0, last_visible = -1;
+  for (uint32_t i = 0; i < frames.length; ++i) {
+    if (!frames[i]->is_visible_in(&v)) continue;
+    last_visible = int(i);
+    if (extent_of(frames[i], widths) > best_extent) {
+      best = int(i);
+      best_extent = extent_of(frames[i], widths);
+    }
+  }
+  return best >= 0 ? best : last_visible;
+}
+
+void frame_set_ctl::normalize_sizes(view& v, element* frame_set) {
+  const bool horizontal = is_horizontal(v, frame_set);
+  tool::array<tool::handle<element>> frames;
+  collect_frames(v, frame_set, frames);
+  const int b = largest_frame(v, tool::slice<tool::handle<element>>(frames), horizontal);
+  if (b < 0) return;
+  const gool::geom::size_t<int> ppi = v.get_ppi();
+  const int per_inch = tool::max(1, horizontal ? ppi.x : ppi.y);
+  for (int i = 0; i < frames.size(); ++i) {
+    element* f = frames[i];
+    if (!f->is_visible_in(&v)) continue;
+    const tool::value pinned =
+        tool::value::make_length(double(extent_of(f, horizontal)) * 96 / per_inch, uint32_t(unit_type::px));
+    set_runtime_size(f, horizontal, i == b ? share(1) : pinned);
+    f->refresh(&v);
+    set_runtime_size(f, !horizontal, share(1));
+    restyle_frame(v, f);
+  }
+}
+
+bool frame_set_ctl::limit_growth(view& v, element* frame_set, element* frame, bool widths, int& d, int& grown) {
+  const int set_extent = extent_of(frame_set, widths);
+  const int least_content = widths ? frame_set->min_content_width(&v) : frame_set->min_content_height(&v);
+  if (d > 0 && least_content + d >= set_extent) d = set_extent - least_content;
+  const int now = extent_of(frame, widths);
+  if (d < 0) {
+    const int least = widths ? frame->min_layout_width(&v, false) : frame->min_layout_height(&v, false);
+    if (now + d < least) d = least - now;
+  }
+  grown = now + d;
+  return grown >= 0;
+}
+
+bool frame_set_ctl::press_horizontal(view& v, element* frame_set, event_mouse& evt,
+                                     tool::slice<tool::handle<element>> frames, bool rtl) {
+  // Right to left the frames run leftwards: a gap lies right of the next
+  // frame's origin.
+  for (int i = 0; i + 1 < int(frames.length); ++i) {
+    const int next = frames[i + 1]->position_in(frame_set).x;
+    if (rtl ? evt.pos.x > next : evt.pos.x < next) {
+      drag_index = i;
+      break;
+    }
+  }
+  drag_pos = evt.pos.x;
+  element* t = evt.target.ptr();
+  v.set_strict_capture(t && is_splitter(frame_set, t) ? t : frame_set);
+  return false;
+}
+
+int frame_set_ctl::pick_resized(view& v, tool::slice<tool::handle<element>> frames, bool widths) {
+  // A fixed frame before the gap grows itself; a flexible one leaves the
+  // change to the frame after the gap (before it, at the last gap).
+  const int s = drag_index.val();
+  resize_before = true;
+  if (!is_share(v, frames[s], widths)) return s;
+  if (s == int(frames.length) - 1) return s - 1;
+  resize_before = false;
+  return s + 1;
+}
+
+bool frame_set_ctl::drag_horizontal(view& v, element* frame_set, event_mouse& evt,
+                                    tool::slice<tool::handle<element>> frames) {
+  if (evt.target.ptr() == frame_set && in_box(frame_set, evt.pos)) set_resize_cursor(evt, true);
+  if (!evt.is_first_button_only()) return false;
+  const int last = int(frames.length) - 1;
+  if (evt.cmd() == MOUSE_DOWN) return press_horizontal(v, frame_set, evt, frames, false);
+  if (drag_index.is_undefined() || drag_index.val() < 0 || drag_index.val() > last) return false;
+  const int resized = pick_resized(v, frames, true);
+  if (resized < 0) return false;
+  int d = resize_before ? evt.pos.x - drag_pos : drag_pos - evt.pos.x;
+  int grown = 0;
+  if (!limit_growth(v, frame_set, frames[resized], true, d, grown)) return false;
+  drag_pos += resize_before ? d : -d;
+  saved_sizes.size(int(frames.length));
+  for (int i = 0; i <= last; ++i) {
+    element* f = frames[i];
+    tool::value written;
+    if (i == resized)
+      written = ppx(grown);
+    else if (!is_share(v, f, true))
+      written = ppx(extent_of(f, true));
+    if (written.is_defined()) set_runtime_size(f, true, written);
+    saved_sizes[i] = written;
+    f->refresh(&v);
+    restyle_frame(v, f);
+  }
+  return true;
+}
+
+bool frame_set_ctl::drag_horizontal_rtl(view& v, element* frame_set, event_mouse& evt,
+                                        tool::slice<tool::handle<element>> frames) {
+  if (evt.target.ptr() == frame_set && in_box(frame_set, evt.pos)) set_resize_cursor(evt, true);
+  if (!evt.is_first_button_only()) return false;
+  const int last = int(frames.length) - 1;
+  if (evt.cmd() == MOUSE_DOWN) return press_horizontal(v, frame_set, evt, frames, true);
+  if (drag_index.is_undefined() || drag_index.val() < 0 || drag_index.val() > last) return false;
+  const int b = largest_frame(v, frames, true);
+  if (b < 0) return false;
+  set_resize_cursor(evt, true);
+  const int s = drag_index.val();
+  int resized;
+  if (frames.length > 2 && s >= last - 1) {
+    if (b == last) {
+      drag_index = last - 1;
+      resized = last - 1;
+      resize_before = true;
+    } else {
+      drag_index = last;
+      resized = last;
+      resize_before = false;
+    }
+  } else if (s == b) {
+    resized = s + 1;
+    resize_before = false;
+  } else {
+    resized = s;
+    resize_before = true;
+  }
+  if (resized > last) return false;
+  int d = resize_before ? drag_pos - evt.pos.x : evt.pos.x - drag_pos;
+  int grown = 0;
+  if (!limit_growth(v, frame_set, frames[resized], true, d, grown)) return false;
+  drag_pos += resize_before ? -d : d;
+  saved_sizes.size(int(frames.length));
+  for (int i = 0; i <= last; ++i) {
+    element* f = frames[i];
+    const tool::value written = i == resized ? ppx(grown) : i == b ? share(1) : ppx(extent_of(f, true));
+    set_runtime_size(f, true, written);
+    saved_sizes[i] = i == b ? tool::value() : written;
+    restyle_frame(v, f);
+  }
+  return true;
+}
+
+bool frame_set_ctl::drag_vertical(view& v, element* frame_set, event_mouse& evt,
+                                  tool::slice<tool::handle<element>> frames) {
+  if (evt.target.ptr() == frame_set && in_box(frame_set, evt.pos)) set_resize_cursor(evt, false);
+  if (!evt.is_first_button_only()) return false;
+  const int last = int(frames.length) - 1;
+  if (evt.cmd() == MOUSE_DOWN) {
+    drag_index = -1;
+    element* t = evt.target.ptr();
+    if (t && is_splitter(frame_set, t)) {
+      element* before = t->prev_element_sibling();
+      for (int i = 0; before && i <= last; ++i)
+        if (frames[i].ptr() == before) drag_index = i;
+    } else {
+      for (int i = 0; i < last; ++i)
+        if (evt.pos.y < frames[i + 1]->position_in(frame_set).y) {
+          drag_index = i;
+          break;
+        }
+    }
+    if (drag_index.val() >= 0 && drag_index.val() <= last) {
+      drag_pos = evt.pos.y;
+      v.set_strict_capture(t && is_splitter(frame_set, t) ? t : frame_set);
+    }
+    return false;
+  }
+  if (drag_index.is_undefined() || drag_index.val() < 0 || drag_index.val() > last) return false;
+  set_resize_cursor(evt, false);
+  const int resized = pick_resized(v, frames, false);
+  if (resized < 0) return false;
+  int d = resize_before ? evt.pos.y - drag_pos : drag_pos - evt.pos.y;
+  int grown = 0;
+  if (!limit_growth(v, frame_set, frames[resized], false, d, grown)) return false;
+  drag_pos += resize_before ? d : -d;
+  for (int i = 0; i <= last; ++i) {
+    element* f = frames[i];
+    if (i == resized)
+      set_runtime_size(f, false, ppx(grown));
+    else if (!is_share(v, f, false))
+      set_runtime_size(f, false, ppx(extent_of(f, false)));
+    restyle_frame(v, f);
+  }
+  return true;
+}
+
+bool frame_set_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
+  const bool horizontal = is_horizontal(v, e);
+  if (drag_index.is_undefined() && !on_splitter(v, e, evt)) return false;
+  switch (evt.cmd()) {
+    case MOUSE_UP:
+      if (evt.target.ptr() == e && in_box(e, evt.pos)) set_resize_cursor(evt, horizontal);
+      v.set_capture(nullptr);
+      normalize_sizes(v, e);
+      drag_index = tool::int_v();
+      return false;
+    case MOUSE_CHECK:
+      if (evt.target.ptr() != e) return false;
+      if (in_box(e, evt.pos)) set_resize_cursor(evt, horizontal);
+      return true;
+    case MOUSE_DOWN:
+      normalize_sizes(v, e);
+      if (!in_box(e, evt.pos)) return false;
+      break;
+    case MOUSE_MOVE:
+      if (evt.is_first_button_only() && drag_index.is_undefined()) return false;
+      if (!evt.is_first_button_only() && !in_box(e, evt.pos)) return false;
+      break;
+    default: return false;
+  }
+  tool::array<tool::handle<element>> frames;
+  if (!collect_frames(v, e, frames)) return false;
+  if (frames.size() == 1) {
+    set_runtime_size(frames[0], true, share(1));
+    set_runtime_size(frames[0], false, share(1));
+    return false;
+  }
+  const tool::slice<tool::handle<element>> all(frames);
+  const style* s = e->used_style(&v);
+  const bool rtl = s && s->direction.is_defined() && s->direction.val() == 1;
+  const bool changed = !horizontal ? drag_vertical(v, e, evt, all)
+                       : rtl       ? drag_horizontal_rtl(v, e, evt, all)
+                                   : drag_horizontal(v, e, evt, all);
+  if (changed && evt.cmd() == MOUSE_MOVE) {
+    // The frames' measurements are dropped and the last size forgotten, so
+    // that the set is laid out from scratch with the frames' new sizes.
+    e->drop_layout_tree(&v, false);
+    e->ensure_layout(&v);
+    if (e->ldata && e->ldata.ptr() != element::null_layout_data()) e->ldata->dim = gool::geom::size_t<int>();
+    e->remeasure(&v, false);
+    v.refresh_area(e, gool::geom::rect_t<int>());
+    v.update_window();
+    v.post_event(event_behavior(e, e, STATE_CHANGE, 0), true);
+  }
+  return true;
 }
 
 tool::value frame_set_ctl::state(view& v, element* frame_set) {

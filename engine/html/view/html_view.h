@@ -424,6 +424,11 @@ class view : public iwindow,
   virtual bool ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag);
   // Runs the queue of pending element updates now.
   void flush_updates();
+  // One step or one nested loop of the window's event queue (the window
+  // names the modes; 0 waits for one message and dispatches it). False
+  // when the loop must end: the window or its life is gone, a quit was
+  // met, or, as here, there is no window to run.
+  virtual bool run_event_loop(int mode, bool& ok) { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);
