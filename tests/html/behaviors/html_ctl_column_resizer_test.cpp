@@ -131,7 +131,9 @@ TEST_F(ColumnResizerTest, GrabZone) {
     const int x = edge_of(r.cell) + r.offset;
     EXPECT_EQ(resizer()->hit_test(*v, el("t"), el(r.cell), pointi(x, 5)) == el(r.cell), r.hit) << r.why;
     EXPECT_EQ(mouse(2, x, el(r.cell), 0), r.hit) << r.why << ": the hover";
-    if (r.hit) EXPECT_EQ(cursor, gool::cursor::stock(7)) << r.why;
+    if (r.hit) {
+      EXPECT_EQ(cursor, gool::cursor::stock(7)) << r.why;
+    }
     TearDown();
     SetUp();
   }

@@ -363,10 +363,12 @@ TEST_F(FormTest, ThePeerGetsTheSubmission) {
         << r.why;
     const std::string answer(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.size()));
     EXPECT_NE(answer.find(r.answer_has), std::string::npos) << r.why << "\n" << answer;
-    if (std::string(r.why).find("file") != std::string::npos)
+    if (std::string(r.why).find("file") != std::string::npos) {
       EXPECT_NE(answer.find("\"size\": 70000"), std::string::npos) << answer;
-    if (std::string(r.why).find("POST") != std::string::npos)
+    }
+    if (std::string(r.why).find("POST") != std::string::npos) {
       EXPECT_NE(answer.find("\"body\": \"a=1&b=x%20y\""), std::string::npos) << answer;
+    }
     TearDown();
     SetUp();
     frames.clear();

@@ -238,7 +238,9 @@ TEST_F(FrameTest, TrustRefusals) {
       ASSERT_TRUE(frame()->load_html(*v, tool::value(tool::ustring(u"<p>z</p>")), u"z.htm")) << r.why;
     }
     EXPECT_EQ(frame()->set_url(url), r.loads) << r.why;
-    if (!r.loads) EXPECT_NE(std::string(sub()->get_url().src.c_str()), r.content_url) << r.why;
+    if (!r.loads) {
+      EXPECT_NE(std::string(sub()->get_url().src.c_str()), r.content_url) << r.why;
+    }
     if (sub() && !r.loads && document_trust(sub()) == trust::trusted) ADD_FAILURE() << r.why << ": trusted content";
     const std::string path = folder + "/saved.htm";
     unlink(path.c_str());
