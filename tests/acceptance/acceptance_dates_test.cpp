@@ -54,7 +54,8 @@ TEST_F(Dates, PopupCalendarTypingAndSteps) {
   EXPECT_TRUE(dravin_test::matches_reference(app.screen_area(0, 30, 260, 185), "dates-popup"));
   // PageDown goes to the calendar: a month on, the day kept.
   app.key("Next");
-  EXPECT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1")) << app.caption();
+  EXPECT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1"))
+      << app.caption();
   app.key("Escape");
 
   // A time typed into the cleared field.
@@ -87,7 +88,8 @@ TEST_F(Dates, PopupDayChosenByAClick) {
   pause_ms(400);
   may = app.screen_area(0, 45, 260, 170);
   app.key("Next");
-  ASSERT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1")) << app.caption();
+  ASSERT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1"))
+      << app.caption();
   // the popup painted June over May
   dravin_test::rgb_picture june;
   for (int i = 0; i < 40 && (june = app.screen_area(0, 45, 260, 170)) == may; ++i) pause_ms(100);
