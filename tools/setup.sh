@@ -60,6 +60,8 @@ packages=(
   # the locale data the date and time inputs' layouts are checked against (test-only): ICU's
   # patterns through Python, and glibc's locales as a second look
   python3-icu locales-all
+  # the independent SVG path data reader the path parser is checked against (test-only)
+  python3-svgelements
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
