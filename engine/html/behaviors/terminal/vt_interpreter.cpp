@@ -1,6 +1,5 @@
 #include "vt_interpreter.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace html {
@@ -128,15 +127,25 @@ void repeat(vt_terminal* t, uint32_t count) {
   for (uint64_t i = 0; i < n; ++i) vt_write_char(t, ch);
 }
 
+// Writes v in decimal at p (at most 10 digits); answers the end.
+char* put_decimal(char* p, uint32_t v) {
+  char digits[10];
+  int n = 0;
+  do digits[n++] = char('0' + v % 10);
+  while ((v /= 10) != 0);
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
 void position_report(vt_terminal* t) {
   // "ESC [ row ; column R", 1-based, unsigned decimals.
   char text[2 + 10 + 1 + 10 + 2];
   char* p = text;
   *p++ = char(esc);
   *p++ = '[';
-  p = std::to_chars(p, text + sizeof text, t->cursor.row + 1).ptr;
+  p = put_decimal(p, t->cursor.row + 1);
   *p++ = ';';
-  p = std::to_chars(p, text + sizeof text, t->cursor.column + 1).ptr;
+  p = put_decimal(p, t->cursor.column + 1);
   *p++ = 'R';
   *p = 0;
   send(t, vt_msg_answer, text);
@@ -296,7 +305,7 @@ bool vt_handle_byte(vt_terminal* t, uint8_t byte) {
         return true;
       }
       if (is_text_control(byte)) return act(t, byte, text_action);
-      return no_match(t);
+      return false;  // text; in this state the parser is reset already
     case vt_state_escape:
       if (byte == esc) return true;
       if (is_in(escape_finals, byte)) return act(t, byte, escape_action);
