@@ -29,6 +29,9 @@ packages=(
   chromium
   # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)
   libgmp-dev libmpfr-dev
+  # the terminal emulator the terminal core's differential test and benchmark compare with
+  # (test-only, never linked by the engine)
+  libvterm-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests
   libmbedtls-dev ca-certificates openssl
   # markup parser peer of the parsing benchmark (black box, never linked by the engine)
