@@ -31,14 +31,14 @@ void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) 
   const int f = layout_type();
   const bool sorted = (f == flow_default || f == flow_vertical) && &block_data() == ldata.ptr();
   if (!gx || !sorted || block_data().children.size() < clipped_drawing_threshold) {
-    element::draw_content(v, gx, at, flag);
+    draw_children(v, gx, at);
     return;
   }
   // Without a clip rectangle in the graphics' own coordinates (none set,
   // or a transform in force) every child may show.
   const rect shown = gx->clip_rect();
   if (shown.empty() || !gx->get_transform().is_identity()) {
-    element::draw_content(v, gx, at, flag);
+    draw_children(v, gx, at);
     return;
   }
   // What may show: the graphics' clip within the block's content clip.
