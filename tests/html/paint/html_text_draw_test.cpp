@@ -291,8 +291,7 @@ TEST(TextDraw, InAClipLayerInlineBoxOutlinesFollowTheText) {
     f.tb->draw_content(f.v(), &gx, {10, 10}, html::DRAW_IN_FLOW);
     lines seq;
     for (const std::string& l : gx.log_lines)
-      if (l.rfind("fill_rect", 0) == 0 || l.rfind(tail, 0) == 0 || l == "pop_layer" ||
-          l.rfind("push_layer", 0) == 0)
+      if (l.rfind("fill_rect", 0) == 0 || l.rfind(tail, 0) == 0 || l == "pop_layer" || l.rfind("push_layer", 0) == 0)
         seq.push_back(l.rfind(tail, 0) == 0 ? tail : l);
     lines expected;
     if (r.overflow) expected.push_back("push_layer 10,10,210,70");
@@ -342,12 +341,21 @@ TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
     owner_kind owner;
     lines expected;
   } rows[] = {
-      {"a selection inside the text: the base colours", 1, 3, BLOCK,
+      {"a selection inside the text: the base colours",
+       1,
+       3,
+       BLOCK,
        {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 0,0,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,0,255",
         "glyphs 3+1 40,23 255,0,0,255"}},
-      {"a selection from before the flow's first node starts at its first glyph", -1, 2, BLOCK,
+      {"a selection from before the flow's first node starts at its first glyph",
+       -1,
+       2,
+       BLOCK,
        {"fill_rect 0,0,0,255 10,10,30,26", "glyphs 0+2 10,23 0,0,0,255", "glyphs 2+2 30,23 255,0,0,255"}},
-      {"a selection of no editor concerns every block", 1, 3, NONE,
+      {"a selection of no editor concerns every block",
+       1,
+       3,
+       NONE,
        {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 0,0,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,0,255",
         "glyphs 3+1 40,23 255,0,0,255"}},
       {"the selection of an owner that is gone is not drawn", 1, 3, GONE, plain},
