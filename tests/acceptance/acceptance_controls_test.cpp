@@ -51,7 +51,9 @@ TEST_F(Controls, VirtualListWheelAndEnd) {
   dvapp_run app(folder);
   ASSERT_TRUE(app.start("vlist.htm"));
   ASSERT_TRUE(app.wait_shown()) << app.errors();
-  ASSERT_TRUE(app.wait_caption("vl: 160 undefined 1")) << app.caption() << app.errors();
+  // the first fill brings the bar, which narrows the records: the list
+  // fits them again and reports where it stands
+  ASSERT_TRUE(app.wait_caption("vl: 100000 0 1")) << app.caption() << app.errors();
   app.wheel(100, 100, 2);
   std::string moved = app.caption();
   for (int i = 0; i < 50 && moved.rfind("vl: 100000 ", 0) != 0; ++i) {
