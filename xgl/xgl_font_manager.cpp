@@ -151,7 +151,11 @@ bool bound_family(const tool::string& family) {
 
 bool font_manager::has_family(const tool::string& family) {
   if (!family.length()) return false;
-  return listed_family(family) || bound_family(family);
+  bool known = false;
+  if (_installed.find(family, known)) return known;
+  known = listed_family(family) || bound_family(family);
+  _installed[family] = known;
+  return known;
 }
 
 tool::handle<typeface> font_manager::match_family_style(const tool::string& family, int weight, bool italic) {

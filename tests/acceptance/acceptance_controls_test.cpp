@@ -51,7 +51,9 @@ TEST_F(Controls, VirtualListWheelAndEnd) {
   dvapp_run app(folder);
   ASSERT_TRUE(app.start("vlist.htm"));
   ASSERT_TRUE(app.wait_shown()) << app.errors();
-  ASSERT_TRUE(app.wait_caption("vl: 160 undefined 1")) << app.caption() << app.errors();
+  // the first fill brings the bar, which narrows the records: the list
+  // fits them again and reports where it stands
+  ASSERT_TRUE(app.wait_caption("vl: 100000 0 1")) << app.caption() << app.errors();
   app.wheel(100, 100, 2);
   std::string moved = app.caption();
   for (int i = 0; i < 50 && moved.rfind("vl: 100000 ", 0) != 0; ++i) {
@@ -109,6 +111,38 @@ TEST_F(Controls, DropDownPopupByKeysAndMouse) {
   app.key("Escape");
   pause_ms(500);
   EXPECT_EQ(app.caption(), "controls: \"2\" change,input,change,input");
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The multiple drop-down: a click on its counter opens the list, which
+// stays open while clicks on the options' marks uncheck and check them
+// (the counter follows); a press outside closes it and reports the change.
+TEST_F(Controls, MultipleDropDownThreeClicks) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("multi.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("multi: [\"red\",\"green\",\"blue\"] [+2] ")) << app.caption() << app.errors();
+  ASSERT_TRUE(app.settled_picture().ok());
+  const auto pause_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const dravin_test::rgb_picture closed = app.screen_area(0, 0, 200, 120);
+
+  // the counter "+2" stands right of the caption; the list opens below
+  // with rows of 19 pixels from y = 36, each mark at its left
+  app.click(50, 20);
+  dravin_test::rgb_picture open;
+  for (int i = 0; i < 40 && (open = app.screen_area(0, 0, 200, 120)) == closed; ++i) pause_ms(100);
+  EXPECT_FALSE(open == closed) << "a click on the counter opened nothing";
+  app.click(17, 64);
+  EXPECT_TRUE(app.wait_caption("multi: [\"red\",\"blue\"] [+1] ")) << app.caption();
+  // a second press this soon would be a double click, which checks nothing
+  pause_ms(700);
+  app.click(17, 64);
+  EXPECT_TRUE(app.wait_caption("multi: [\"red\",\"green\",\"blue\"] [+2] ")) << app.caption();
+  pause_ms(300);
+  EXPECT_TRUE(dravin_test::matches_reference(app.screen_area(0, 0, 200, 120), "controls-multi-open"));
+
+  app.click(150, 150);
+  EXPECT_TRUE(app.wait_caption("multi: [\"red\",\"green\",\"blue\"] [+2] change,input")) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -12,6 +12,7 @@
 
 #include "tests/support/programs.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 
@@ -44,26 +45,7 @@ ymd fields_of(const date_time& dt) {
          << e.hours << ":" << e.minutes << ":" << e.seconds << "." << e.millis;
 }
 
-// Sets TZ for the scope of a test and restores it.
-class zone_scope {
- public:
-  explicit zone_scope(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~zone_scope() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using dravin_test::zone_scope;
 
 // --- calendar -------------------------------------------------------------------------
 

@@ -162,6 +162,12 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // A scroll position was clamped to the range; `edges` holds scroll_edge
   // flags the behavior may clear (edges beyond which it still has items).
   virtual bool on_scroll_overflow(element* e, int& edges) { return false; }
+  // True for a behavior that keeps the element's vertical scroll bar
+  // itself (a range and position of its own, not the content's): the
+  // element's vertical content position then stands apart from the bar,
+  // scrolling the content leaves the bar where it is, and laying the
+  // element out leaves the bar as the behavior set it.
+  virtual bool owns_vertical_bar(const element* e) const { return false; }
   // Offered before the element scrolls to a position; true when the
   // behavior moves its own viewport there.
   virtual bool handle_scroll_to(view& v, element* e, gool::geom::point_t<int> target, int options) { return false; }

@@ -6,6 +6,8 @@
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 
@@ -212,9 +214,24 @@ void vlist_ctl::scroll_to(view& v, gool::geom::point_t<int> pos, bool flush) {
   _element->ensure_layout(&v);
   _element->set_scroll_pos(&v, pos, false, false);
   v.refresh_area(_element, gool::geom::rect_t<int>());
+  const int y = _element->scroll_pos().y;
+  update_bar(v, y);
+  fire_scrolled(v, y);
+}
+
+void vlist_ctl::update_bar(view& v, int y) {
+  layout_data* d = _element->ldata.ptr();
+  if (!d || d == element::null_layout_data()) return;
   const vlist_metrics m = metrics(v);
-  fire_scrolled(v, _element->scroll_pos().y);
-  (void)m;
+  scroll_ctx& sc = d->kept_sb();
+  // The bar runs over the whole data set as the buffer estimates it; its
+  // position is the virtual offset of what is on top.
+  const bool room =
+      sc.update_v_bar(&v, _element, 0, saturate(m.total_height()), saturate(m.view_height), BAR_FROM_STYLE);
+  if (scrollbar* bar = sc.own_vsb()) bar->set_position(&v, saturate(m.before_height + y), false);
+  // A bar that came or went changes the records' width.
+  if (room) v.add_to_update(_element, UPDATE_RELAYOUT);
+  v.refresh_area(_element, gool::geom::rect_t<int>());
 }
 
 void vlist_ctl::fire_scrolled(view& v, int y) {
@@ -314,6 +331,7 @@ bool vlist_ctl::extend_after(view& v, tool::int_v start, tool::int_v count) {
   if (!load_after(v, start, count, 2, removed)) return false;
   p.y -= removed;
   _element->set_scroll_pos(&v, p, true, false);
+  update_bar(v, scroll_pos(v).y);
   return true;
 }
 
@@ -325,6 +343,7 @@ bool vlist_ctl::extend_before(view& v, tool::int_v start, tool::int_v count) {
   if (!load_before(v, start, count, 2, moved)) return false;
   p.y += moved;
   _element->set_scroll_pos(&v, p, true, false);
+  update_bar(v, scroll_pos(v).y);
   return true;
 }
 
@@ -348,7 +367,11 @@ bool vlist_ctl::scroll_down_by(view& v, int d, tool::int_v start, tool::int_v co
       if (target.y < p.y) target.y = p.y;
     }
   }
-  if (target == p) return false;
+  if (target == p) {
+    // the records may have come or gone all the same
+    if (alive()) update_bar(v, scroll_pos(v).y);
+    return false;
+  }
   scroll_to(v, target, false);
   return true;
 }
@@ -370,7 +393,11 @@ bool vlist_ctl::scroll_up_by(view& v, int d, tool::int_v start, tool::int_v coun
     }
   }
   if (target.y < 0) target.y = 0;
-  if (target == p) return false;
+  if (target == p) {
+    // the records may have come or gone all the same
+    if (alive()) update_bar(v, scroll_pos(v).y);
+    return false;
+  }
   scroll_to(v, target, false);
   return true;
 }

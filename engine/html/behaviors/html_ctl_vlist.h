@@ -16,9 +16,12 @@
 // the records on screen stay where they were. A handler that takes the
 // list out of the document, or the behavior off it, ends the request.
 //
-// Scroll events (keys, the document's navigation, commands), wheel deltas
-// and the script interface "vlist" move it; scripts see virtual offsets
-// in the "scroll" events the list fires at their handlers.
+// Scroll events (keys, the document's navigation, commands, its vertical
+// bar), wheel deltas and the script interface "vlist" move it; scripts see
+// virtual offsets in the "scroll" events the list fires at their handlers.
+// The list keeps its vertical bar itself, over the whole data set: the
+// bar's position is the virtual offset of the top, the element's content
+// position the offset within the buffer.
 //
 // UI thread only; the posted first fill and refit hold the behavior.
 #pragma once
@@ -79,6 +82,8 @@ class vlist_ctl : public ctl {
   bool handle_scroll_by(view& v, element* e, float dx, float dy, int mode) override;
   // Edges beyond which records remain are not edges.
   bool on_scroll_overflow(element* e, int& edges) override;
+  // The vertical bar spans the whole data set (see update_bar).
+  bool owns_vertical_bar(const element* e) const override { return true; }
   bool on_scroll(view& v, element* e, event_scroll& evt) override;
 
   // Asks for records; the number of record elements added.
@@ -127,6 +132,11 @@ class vlist_ctl : public ctl {
   // answers how many went.
   int trim(view& v, bool front);
   void fire_scrolled(view& v, int y);
+  // Sets the vertical bar to the data set: range 0 to the total height,
+  // the view's height as the page, the records before the buffer and the
+  // content position `y` as its position; the bar kind follows
+  // "overflow-y".
+  void update_bar(view& v, int y);
   bool load_after(view& v, tool::int_v start, tool::int_v count, int default_pages, int& removed_height);
   bool load_before(view& v, tool::int_v start, tool::int_v count, int default_pages, int& moved);
 };

@@ -85,6 +85,8 @@ void element::update_scrollbars(view* v) {
   const style& s = used_style_of(v, this);
   const int hm = scrollbar_mode(s.overflow_x), vm = scrollbar_mode(s.overflow_y);
   if (!v->shows_scrollbars() || (!d->sb().hsb() && !d->sb().vsb() && hm == 0 && vm == 0)) return;
+  // a vertical bar that a behavior keeps stays as the behavior set it
+  const bool own_vertical = !behavior_owns_vertical_bar(this);
   const int width = d->dim.x;
   scroll_geometry g;
   get_scroll_geometry(v, g);
@@ -95,7 +97,7 @@ void element::update_scrollbars(view* v) {
       changed = true;
       get_scroll_geometry(v, g);
     }
-    if (update_axis(v, this, d->kept_sb(), true, g, vm)) {
+    if (own_vertical && update_axis(v, this, d->kept_sb(), true, g, vm)) {
       changed = true;
       // The client width changed: the content is laid out again in it.
       layout_width(v, width);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_used_style.h"
@@ -21,6 +22,12 @@ bool content_at_end(view* v, element* e, bool vertical) {
 }
 
 }  // namespace
+
+bool behavior_owns_vertical_bar(const element* e) {
+  for (const ctl* b = e ? e->behaviors.ptr() : nullptr; b; b = b->next.ptr())
+    if (b->owns_vertical_bar(e)) return true;
+  return false;
+}
 
 int scroll_bar_mode_of(int overflow_code) {
   switch (overflow_code) {
@@ -51,10 +58,10 @@ bool scroll_ctx::update_bar(view* v, element* e, bool vertical, int min, int max
   const bool needed = min < max && page < max - min;
   if (mode == BAR_NONE || (mode != BAR_ALWAYS && !needed)) {
     const bool removed = remove_bar(v, e, vertical);
-    if (vertical)
-      requested_y = y = min;
-    else
+    if (!vertical)
       requested_x = x = min;
+    else if (!behavior_owns_vertical_bar(e))
+      requested_y = y = min;
     return removed;
   }
   if (!internals) internals = new scroll_internals;
@@ -87,10 +94,11 @@ bool scroll_ctx::remove_bar(view* v, element* e, bool vertical) {
   const tool::handle<scrollbar> gone = slot;
   gone->on_remove(v, e);
   slot = nullptr;
-  if (vertical)
-    y = requested_y = 0;
-  else
+  if (vertical) {
+    if (!behavior_owns_vertical_bar(e)) y = requested_y = 0;
+  } else {
     x = requested_x = 0;
+  }
   if (!internals->v_bar && !internals->h_bar) internals = nullptr;
   return true;
 }
@@ -143,6 +151,8 @@ scrollbar* position_target(const scroll_ctx& sc, const element* e, bool vertical
   scrollbar* own = vertical ? sc.own_vsb() : sc.own_hsb();
   const uint32_t flag = vertical ? SCROLL_FLAG_Y : SCROLL_FLAG_X;
   if (!own || (e && (e->flags.layout_bits & flag))) return vertical ? sc.evsb() : sc.ehsb();
+  // a bar its behavior keeps is moved by the behavior alone
+  if (vertical && behavior_owns_vertical_bar(e)) return nullptr;
   return own;
 }
 
@@ -184,7 +194,8 @@ gool::geom::point_t<int> scroll_ctx::scroll_position(const element* e) const {
   gool::geom::point_t<int> p(x, y);
   const uint32_t bits = e ? e->flags.layout_bits : 0;
   if (const scrollbar* h = own_hsb(); h && !(bits & SCROLL_FLAG_X)) p.x = h->get_position();
-  if (const scrollbar* vs = own_vsb(); vs && !(bits & SCROLL_FLAG_Y)) p.y = vs->get_position();
+  if (const scrollbar* vs = own_vsb(); vs && !(bits & SCROLL_FLAG_Y) && !behavior_owns_vertical_bar(e))
+    p.y = vs->get_position();
   return p;
 }
 

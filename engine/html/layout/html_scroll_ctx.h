@@ -70,6 +70,10 @@ enum scroll_bar_mode : int {
 inline constexpr uint32_t SCROLL_FLAG_Y = 0x10000;
 inline constexpr uint32_t SCROLL_FLAG_X = 0x20000;
 
+// Whether a behavior of the element keeps its vertical bar
+// (ctl::owns_vertical_bar): a walk of the element's behaviors.
+bool behavior_owns_vertical_bar(const element* e);
+
 // The scroll mode an overflow keyword asks for ("scroll" 2, "auto" 3,
 // "scroll-indicator" 5; anything else none).
 int scroll_bar_mode_of(int overflow_code);
@@ -100,7 +104,9 @@ struct scroll_ctx {
   // min .. max - page) with `page` visible: a bar is needed when min < max
   // and page < max - min, and "scroll" keeps one regardless. A
   // new bar is reversed when the element's content is aligned to the end
-  // of the axis. True when the room bars take may have changed.
+  // of the axis. True when the room bars take may have changed. Removing
+  // a bar puts the axis back at its start, except the vertical axis of an
+  // element whose behavior keeps the bar (its content position is its own).
   bool update_h_bar(view* v, element* e, int min, int max, int page, int mode);
   bool update_v_bar(view* v, element* e, int min, int max, int page, int mode);
   // The same, then the bar takes the position unclamped; false when no bar
@@ -125,7 +131,7 @@ struct scroll_ctx {
   // animation carrying the content past its ends).
   bool set_scroll_unclamped(view* v, element* e, bool vertical, int pos);
   // The effective position, or the own bar's where an axis has one and its
-  // flag is not set.
+  // flag is not set (nor, vertically, a behavior keeps the bar).
   gool::geom::point_t<int> scroll_position(const element* e) const;
 
   // The thickness of the own bar of the axis, 0 without one.

@@ -41,15 +41,19 @@ bool view::ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int a
   client.p1 += at;
   client.p2 += at;
   const gool::geom::point_t<int> now = e->scroll_pos();
+  // The content stays within its scroll range: a rectangle near an end
+  // (the last row of a list asked to stand in the middle) moves it only as
+  // far as the end, never past it. `flag` is the caller's manner, not an
+  // overscroll.
   bool moved = false;
   // Only an axis that scrolls moves; "visible" and "none" content does not.
   if (style_code(s.overflow_x) >= 1) {
     const int x = tool::max(0, aligned_offset(now.x, r.p1.x, r.p2.x, client.p1.x, client.p2.x, alignment));
-    if (x != now.x) moved = e->set_scroll_x(this, x, flag) || moved;
+    if (x != now.x) moved = e->set_scroll_x(this, x, false) || moved;
   }
   if (style_code(s.overflow_y) >= 1) {
     const int y = tool::max(0, aligned_offset(now.y, r.p1.y, r.p2.y, client.p1.y, client.p2.y, alignment));
-    if (y != now.y) moved = e->set_scroll_y(this, y, flag) || moved;
+    if (y != now.y) moved = e->set_scroll_y(this, y, false) || moved;
   }
   return moved;
 }

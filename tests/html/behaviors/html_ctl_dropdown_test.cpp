@@ -185,6 +185,27 @@ TEST_F(DropDown, PartsCaptionAndValue) {
   }
 }
 
+// The options in the popup are styled by the list's own set, inside the
+// drop-down's: padded rows, and in a multiple one a check mark each (its
+// icon box is what a click toggles).
+TEST_F(DropDown, PopupOptionsTakeTheListsSet) {
+  struct row {
+    const char* markup;
+    bool mark;
+  } rows[] = {
+      {"<select id=D>%s</select>", false},
+      {"<select id=D multiple>%s</select>", true},
+  };
+  for (const row& r : rows) {
+    std::string markup = r.markup;
+    markup.replace(markup.find("%s"), 2, abc);
+    ASSERT_TRUE(page(markup)) << r.markup;
+    const style* os = el("b")->used_style(v);
+    EXPECT_TRUE(os->padding[0].is_defined()) << r.markup;
+    EXPECT_EQ(style_field::is_set(os->foreground.image), r.mark) << r.markup;
+  }
+}
+
 TEST_F(DropDown, ACaptionCopiesTheOptionWithoutIdAndName) {
   ASSERT_TRUE(page("<widget id=D type=dropdown><option id=a name=z class=k><i id=q name=n>Alpha</i></option>"
                    "<option id=b>Beta</option></widget>"));

@@ -1,7 +1,8 @@
 // The "output" behavior in the headless view: each kind's text for values,
 // formats, languages and zones, the "invalid" state and the "negative"
 // attribute it leaves, and how little it touches the tree. Languages and
-// zones are fixed by attributes, so nothing depends on the machine's own.
+// zones are fixed by attributes, and the local kinds run in a zone the
+// test sets, so nothing depends on the machine's own.
 #include "engine/html/behaviors/html_ctl_output.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "engine/tool/tl_printf.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 
@@ -87,6 +89,31 @@ TEST_F(Output, KindsFormatsLanguagesAndZones) {
     ASSERT_TRUE(o) << r.attrs;
     EXPECT_TRUE(o->set_value(*v, el("O"), r.val));
     EXPECT_EQ(shown(), r.shown) << r.attrs << " " << utf8_of(r.val.to_string());
+  }
+}
+
+// The local kinds convert to the process's zone as it is now, whatever
+// the element's "timezone" says.
+TEST_F(Output, LocalKindsTakeTheProcessZone) {
+  struct row {
+    const char* zone;
+    const char* attrs;
+    const char* shown;
+    const char* why;
+  } rows[] = {
+      {"UTC0", "type=date-local", "8/31/2001", "in UTC the day it is"},
+      {"EST5", "type=date-local", "8/30/2001", "five hours west: the day before"},
+      {"IST-5:30", "type=date-local timezone=-10:00", "8/31/2001", "east of UTC; the attribute is not read"},
+      {"EST5", "type=time-local format=long", "11:24:14\u202FPM", "the local time"},
+      {"IST-5:30", "type=time-local format=long timezone=UTC", "9:54:14\u202FAM", "half hours count"},
+      {"EST5", "type=date", "8/30/2001", "the plain kind without a timezone is local too"},
+  };
+  for (const row& r : rows) {
+    const dravin_test::zone_scope zone(r.zone);
+    output_ctl* o = field(r.attrs);
+    ASSERT_TRUE(o) << r.why;
+    EXPECT_TRUE(o->set_value(*v, el("O"), text(u"2001-08-31T04:24:14Z")));
+    EXPECT_EQ(shown(), r.shown) << r.why;
   }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/html_scrollbar.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 
 namespace {
@@ -206,6 +208,41 @@ TEST_F(VirtualList, Navigation) {
     EXPECT_EQ(requests(), r.requests) << r.why;
     EXPECT_EQ(buffer(), r.buffer) << r.why;
   }
+}
+
+// The list keeps its vertical bar over the whole data set (1000 records
+// of 15 pixels): the bar's position is the virtual offset of the top,
+// while the element's content position is that within the buffer; the
+// element's own scrolling and laying out leave the bar alone, and a drag
+// of the slider goes to the offset it names.
+TEST_F(VirtualList, TheVerticalBarSpansTheDataSet) {
+  ASSERT_TRUE(list(1000));
+  element* l = el("L");
+  auto bar = [&]() { return l->ldata->sb().own_vsb(); };
+  ASSERT_TRUE(bar());
+  EXPECT_EQ(bar()->min, 0);
+  EXPECT_EQ(bar()->max, 1000 * 15 - 1);
+  EXPECT_EQ(bar()->page, 150);
+  EXPECT_EQ(bar()->get_position(), 0);
+
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 300), false);
+  EXPECT_EQ(bar()->get_position(), 300);
+  EXPECT_EQ(l->scroll_pos().y, 300);
+  EXPECT_TRUE(vl->advance_to(*v, 500, 0));
+  EXPECT_EQ(buffer(), "500+80+420 top r500");
+  EXPECT_EQ(bar()->get_position(), 500 * 15);
+  EXPECT_EQ(l->scroll_pos().y, 0) << "the content position is the buffer's";
+
+  l->set_scroll_pos(v, gool::geom::point_t<int>(0, 30), false, false);
+  EXPECT_EQ(l->scroll_pos().y, 30);
+  EXPECT_EQ(bar()->get_position(), 500 * 15) << "scrolling the content leaves the bar";
+  relayout();
+  ASSERT_TRUE(bar());
+  EXPECT_EQ(bar()->max, 1000 * 15 - 1) << "laying out keeps the data set's range";
+
+  bar()->notify(v, l, scrollbar::SLIDER_MOVE, 200 * 15, 0);
+  EXPECT_EQ(buffer(), "200+80+720 top r200");
+  EXPECT_EQ(bar()->get_position(), 200 * 15);
 }
 
 TEST_F(VirtualList, ItemsByIndexAndWindowSizes) {

@@ -141,6 +141,34 @@ TEST_F(AncestorsTest, ScrollToViewAligns) {
   }
 }
 
+// Whatever the caller's manner, the content stays within its range: c
+// asked to stand in the middle of a box whose content (b, 5..85) fits
+// leaves it where it is.
+TEST_F(AncestorsTest, ScrollToViewKeepsTheContentWithinItsRange) {
+  struct row {
+    int b_height;
+    bool flag;
+    int expected_y;
+    const char* why;
+  };
+  const row rows[] = {
+      {80, false, 0, "content that fits does not scroll"},
+      {80, true, 0, "nor with the caller's flag, which names a manner, not an overscroll"},
+  };
+  for (const row& r : rows) {
+    a->ldata->dim = {180, 100};
+    b->ldata->dim = {100, r.b_height};
+    html::style& s = own_style(a);
+    s.overflow_y = 3;
+    s.display = 3;
+    s.height = dravin_test::len("100px");
+    for (html::element* e : {f.owner, a, b, c}) f.settle(e);
+    a->ldata->kept_sb().requested_y = a->ldata->kept_sb().y = 0;
+    a->scroll_to_view(&f.v, c, 0, 2, r.flag);
+    EXPECT_EQ(a->scroll_pos().y, r.expected_y) << r.why;
+  }
+}
+
 TEST_F(AncestorsTest, AttributeOrStyleVariable) {
   c->attributes.set(tool::make_slice("aria-label"), tool::ustring(u"from the attribute").chars());
   c->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"hidden")), true);
