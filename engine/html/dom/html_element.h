@@ -897,6 +897,30 @@ class element : public node,
   // (backward) from it.
   bookmark start_position(view* v) const override;
   bookmark end_position(view* v) const override;
+  // A caret stands at the first or last position of a caret-atomic
+  // element; at the edges of others by their neighbours: never beside a
+  // text block that follows (precedes) them or non-blank text, never in a
+  // generated box of a line break, a line break's edge unless real text
+  // touches it, a block box's edges by is_block_boundary_caret.
+  bool is_caret_position(view* v, const bookmark& bm) const override;
+  bool is_caret_stop_boundary(view* v, const bookmark& bm) const override;
+  // The first (last) caret position: repeated forward (backward) caret
+  // moves from the first (last) position until one lands on a caret
+  // position, that position itself when a move fails; a caret-atomic
+  // element answers the position unmoved. The starting position is never
+  // tested.
+  bookmark first_caret_position(view* v) const override;
+  bookmark last_caret_position(view* v) const override;
+  // The first (last) caret position met walking the element's range from
+  // its start (end) that lies inside it; its first (last) position when
+  // none does.
+  bookmark first_caret_position_inside(view* v) const;
+  bookmark last_caret_position_inside(view* v) const;
+  // Whether a block box's edge takes a caret: an atomic inline always, a
+  // paragraph-like element (P, TEXT, BLOCKQUOTE, DD, DT, LI) or one beside
+  // a paragraph-like sibling on that side never, a list, table or figure
+  // at its start or, at its end, when no element follows it.
+  bool is_block_boundary_caret(view* v, bool at_end) const;
   // Moves a caret inside the element by a navigation code (navigation_code,
   // html_navigate.cpp); `at` is the caret's point, for line moves. False,
   // the bookmark unchanged, when there is nowhere to go.
