@@ -69,6 +69,7 @@ struct method_params;
 class style_set_holder;
 class element;
 class request;
+class iwindow;
 struct image_ref;
 class element_context;
 class selection_ctx;
@@ -983,10 +984,17 @@ class element : public node,
   bool is_popup_root() const { return (flags.bits & EF_POPUP_ROOT) != 0; }
 
   // --- resources (html_document_resources.cpp) -----------------------------------------------
-  // A request of the element completed: the view hears of it; content data
-  // (a request of type 0 not yet consumed) go to the view for the element;
-  // then the parent is offered the request.
-  virtual void on_data_arrived(view* v, request* rq);
+  // Data for a request arrived (html_element_hooks.cpp): the view offers
+  // them to the element's behaviors subscribed to data; markup data (type
+  // 0) that nobody has taken yet are marked taken and become the
+  // element's content; then the parent hears of them, up to the root.
+  // Always false.
+  virtual bool on_data_arrived(view* v, request* rq);
+  // A request is about to be made: the parent is asked first (so the root
+  // before anyone), then the view offers it to the element's behaviors
+  // subscribed to data; the answer is whether one of those took it over
+  // (the parents' answers are not used).
+  bool on_data_request(view* v, request* rq);
   // An image the element may show has arrived (its cache record): an
   // element whose background or foreground image has that URL is
   // repainted, then the behaviors hear of the URL, in chain order, as of
@@ -1184,6 +1192,18 @@ class element : public node,
   // Device pixels per DIP on each axis: the view's resolution over 96, or
   // (1, 1) without a view.
   gool::geom::size_t<float> pixels_per_dip() const;
+  // The window whose root is this element (the view's search of its
+  // windows), or null; a root document with a view of its own answers it.
+  virtual iwindow* accept(view* v);
+  // Gives (asks) the element a value through the view: its behaviors
+  // first, an INPUT's "value" attribute when getting, then the element's
+  // own get_value and set_value with `flags` (non-zero: no text).
+  bool set_value_through_view(view* v, const tool::value& val, uint32_t flags);
+  bool get_value_through_view(view* v, tool::value& out, uint32_t flags);
+  // The kind of text input the element takes ("text", ...): the first
+  // behavior in chain order that answers, after the style is resolved;
+  // false when none does.
+  bool get_text_input_kind(view* v, tool::ustring& out);
   // The names of the attached behaviors the "behavior" property manages
   // (not empty, not beginning with a space), in chain order.
   void style_behavior_names(tool::array<tool::string>& out) const;
