@@ -632,9 +632,16 @@ class element : public node,
   virtual void v_scroll_changed(view* v) {}
   // The element's parent is a text block.
   bool in_text_block() const;
-  // Scrolls the element's content to a position; false when it cannot
-  // scroll.
-  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag) { return false; }
+  // Scrolls the element's content to a position (html_element_scrollbars.cpp):
+  // at once when the element is measured both ways and no pending update
+  // of the view's queue covers it, else as a scroll request of the queue
+  // (one per element, the last point, options and smoothness win), run at
+  // the queue's next flush. `smooth` non-zero animates. False without a
+  // view.
+  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t smooth);
+  // Scrolls now: the first behavior that takes the request
+  // (ctl::handle_scroll_to), else the view (view::scroll_element_to).
+  void scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t options, bool smooth);
 
   // --- state changes with their effects (html_element_states.cpp) -------------------------
   // Sets states: nothing when any of them is set already (true). Otherwise

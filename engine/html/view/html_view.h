@@ -416,6 +416,10 @@ class view : public iwindow,
   virtual void set_hover_element(element* e) { hover_element = e; }
   // Scrolls the element into view (true: at the top, false: nearest).
   virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Scrolls the element's content to a position: animated when smooth,
+  // else at once; with `clamp` within the element's scroll range
+  // (html_scroll_animator.cpp).
+  virtual void scroll_element_to(element* e, gool::geom::point_t<int> pos, uint32_t options, bool clamp, bool smooth);
   // Scrolls the element's content so that the rectangle (view coordinates)
   // comes into sight in its client box: alignment 0 moves it the least
   // way, 1 to the start, 2 to the middle, 3 to the end of each axis that
