@@ -1937,6 +1937,10 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The exact hit test of find_element_at; with `strict` null where only
+  // the element's own box is hit (no content, pseudo box or scrollbar of
+  // it), so a caller learns whether anything inside the element is there.
+  element* hit_test_at(view* v, gool::geom::point_t<int> at, hit_mode mode, bool strict);
   // Whether hit tests look at the element (and so at its subtree) at all:
   // not when its style hides it; for pointer input (HIT_POINTER) neither
   // when it is disabled, takes no pointer events, or its parent is being
