@@ -1572,7 +1572,9 @@ class element : public node,
   // Both scrollbars of the element's scroll record, when it has them,
   // drop their part styles (html_element_scrollbars.cpp).
   void reset_scrollbars();
-  // Scroll position, client size and content extent.
+  // Scroll position, client size and content extent; then, with a view,
+  // the behaviors in chain order are offered the record until one answers
+  // true (a behavior with a viewport of its own sets it).
   virtual void get_scroll_geometry(view* v, scroll_geometry& g);
   // Runs after the vertical scrollbar came, went or changed.
   virtual void after_vertical_scrollbar(view* v) {}

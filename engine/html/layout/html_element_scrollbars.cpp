@@ -97,6 +97,10 @@ void element::get_scroll_geometry(view* v, scroll_geometry& g) {
   const int w = tool::max(tool::max(d->extent.x.val(), d->dim_min.x.val()), g.client.x);
   const int h = tool::max(tool::max(d->extent.y.val(), d->dim_min.y.val()), g.client.y);
   g.extent = gool::geom::rect_t<int>(0, 0, w, h);
+  if (!v) return;
+  const tool::handle<element> hold(this);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (b->get_scroll_geometry(*v, this, g)) return;
 }
 
 void element::update_scrollbars(view* v) {

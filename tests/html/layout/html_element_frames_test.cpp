@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_scrollbar.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -185,6 +187,38 @@ TEST(ScrollRequests, DeferredUntilTheQueueRuns) {
   EXPECT_EQ(v->queue.scroll_requests().size(), 1);
   EXPECT_EQ(s->scroll_pos(), point(0, 20));
   v->set_doc(nullptr);
+}
+
+// A behavior with a viewport of its own: it answers the geometry, or
+// leaves it as the element worked it out.
+class own_viewport : public html::ctl {
+ public:
+  explicit own_viewport(bool answers) : answers(answers) {}
+  bool get_scroll_geometry(html::view&, element*, html::scroll_geometry& g) override {
+    ++asked;
+    if (answers) g.extent = rect(0, 0, 500, 900);
+    return answers;
+  }
+  bool answers;
+  int asked = 0;
+};
+
+TEST_F(ElementFrames, ScrollGeometryIsOfferedToTheBehaviors) {
+  element* e = el("scroller");
+  html::scroll_geometry plain;
+  e->get_scroll_geometry(v, plain);
+  auto* quiet = new own_viewport(false);
+  auto* answering = new own_viewport(true);
+  auto* after = new own_viewport(true);
+  ASSERT_TRUE(e->append_behavior(v, quiet));
+  ASSERT_TRUE(e->append_behavior(v, answering));
+  ASSERT_TRUE(e->append_behavior(v, after));
+  html::scroll_geometry g;
+  e->get_scroll_geometry(v, g);
+  EXPECT_EQ(g.extent, rect(0, 0, 500, 900));
+  EXPECT_EQ(g.client, plain.client) << "what the behavior left alone";
+  EXPECT_EQ(quiet->asked, 1);
+  EXPECT_EQ(after->asked, 0) << "the first true answer ends the offers";
 }
 
 }  // namespace
