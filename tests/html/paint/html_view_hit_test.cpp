@@ -215,7 +215,7 @@ struct StrictHit : ViewHit {
   const char* markup() const override { return strict_page; }
 };
 
-TEST_F(StrictHit, OnlyContentAndScrollbarsAnswerStrictly) {
+TEST_F(StrictHit, OnlyContentAnswersStrictly) {
   html::element* outer = el("outer");
   html::element* scroller = el("scroller");
   const struct {
