@@ -63,8 +63,15 @@ class test_view : public html::headless_view {
   void notify_document_complete(html::document* d) override { completed.push_back(d); }
   tool::ustring get_lang() override { return lang; }
   html::document* doc() override { return root_doc ? root_doc : html::headless_view::doc(); }
-  void on_request_completed(html::element* e, html::request* rq) override { completions.push_back(e); }
-  void on_content_data(html::element* e, html::request* rq) override { content.push_back(e); }
+  bool offer_data_arrived(html::element* e, html::request* rq) override {
+    completions.push_back(e);
+    return html::headless_view::offer_data_arrived(e, rq);
+  }
+  using html::headless_view::set_element_html;
+  bool set_element_html(html::element* e, tool::slice<unsigned char> bytes, const tool::string& base_url) override {
+    content.push_back(e);
+    return html::headless_view::set_element_html(e, bytes, base_url);
+  }
   tool::ustring get_theme() override { return theme; }
 
   html::element* get_focus_element() override { return focus; }
@@ -163,8 +170,8 @@ class test_view : public html::headless_view {
   tool::ustring lang;
   tool::ustring theme;
   html::document* root_doc = nullptr;
-  std::vector<html::element*> completions;  // on_request_completed, in order
-  std::vector<html::element*> content;      // on_content_data
+  std::vector<html::element*> completions;  // offer_data_arrived, in order
+  std::vector<html::element*> content;      // set_element_html of bytes
 
   html::element* focus = nullptr;
   bool window_active = false;

@@ -38,6 +38,7 @@ class node;
 class view;
 class request;
 class selection_ctx;
+struct scroll_geometry;
 
 // A behavior method call: its code, then the call's data.
 struct method_params {
@@ -171,6 +172,10 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // Offered before the element scrolls to a position; true when the
   // behavior moves its own viewport there.
   virtual bool handle_scroll_to(view& v, element* e, gool::geom::point_t<int> target, int options) { return false; }
+  // Offered the element's scroll geometry as the element worked it out;
+  // true when the behavior set it (a behavior that scrolls a viewport of
+  // its own answers for it); the first true answer ends the offers.
+  virtual bool get_scroll_geometry(view& v, element* e, scroll_geometry& g) { return false; }
   // Offered before the element starts a decelerating scroll by a delta.
   virtual bool on_scroll_animation_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) {
     return false;

@@ -166,7 +166,6 @@ void send_document_request(view& v, request* rq) {
   if (!v.request_data(rq) || rq->consumed) return;
   if (element* dst = rq->dst.ptr()) {
     const tool::handle<element> target(dst);
-    v.offer_arrival_to_behaviors(rq);
     target->on_data_arrived(&v, rq);
   } else {
     v.load_document_from_request(rq);
@@ -210,7 +209,13 @@ bool frame_ctl::on_data_request(view& v, element* e, request* rq) {
 
 bool frame_ctl::on_data_arrived(view& v, element* e, request* rq) {
   v.bind_request(rq, e);
-  if (rq->data_type != REQUEST_DOCUMENT || rq->consumed || rq != pending_request.ptr()) return false;
+  if (rq->data_type != REQUEST_DOCUMENT || rq->consumed) return false;
+  if (rq != pending_request.ptr()) {
+    // A load asked for before the latest one: its document is dropped, not
+    // taken as markup for the frame element.
+    if (rq->dst.ptr() == e) rq->consumed = true;
+    return false;
+  }
   rq->consumed = true;
   source_request = rq;
   const tool::string final_url = rq->content_url.length() ? rq->content_url : rq->url;

@@ -91,6 +91,10 @@ struct bookmark {
   bool at_row_end() const;
   // The unit at a boundary position (the node's char_at_position), else 0.
   char16_t char_at(html::view* v) const;
+  // Valid and in the element or in one of its descendants.
+  bool is_inside(const html::node* e) const;
+  // Valid and a place where a caret may stand (node::is_caret_position).
+  bool is_caret_position(html::view* v) const;
 };
 
 inline void swap(bookmark& a, bookmark& b) {

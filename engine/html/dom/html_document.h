@@ -233,7 +233,10 @@ class document : public block_vertical {
   virtual void on_cursor_data(html::request* rq);
   // A request completed: images, style sheets and cursors go to their
   // handlers; the last outstanding one completes the document.
-  void on_data_arrived(html::view* v, html::request* rq) override;
+  bool on_data_arrived(html::view* v, html::request* rq) override;
+  // A root document shown by a view answers that view's window; any other
+  // the element's search.
+  iwindow* accept(html::view* v) override;
   // The document that hosts this one (the document of its frame element);
   // null for a root document.
   document* containing_document() const override;

@@ -527,9 +527,13 @@ bookmark element::last_position() const {
   return bookmark(const_cast<element*>(this), tool::max(0, children.size() - 1), true);
 }
 
-bool element::is_start_position(const bookmark& bm) const { return bm.pos.val() == 0 && !bm.after; }
+bool element::is_start_position(const bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  return bm.pos.val() == 0 && !bm.after;
+}
 
 bool element::is_end_position(const bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
   return bm.pos.val() == tool::max(0, children.size() - 1) && bm.after;
 }
 

@@ -69,6 +69,7 @@ struct method_params;
 class style_set_holder;
 class element;
 class request;
+class iwindow;
 struct image_ref;
 class element_context;
 class selection_ctx;
@@ -631,9 +632,16 @@ class element : public node,
   virtual void v_scroll_changed(view* v) {}
   // The element's parent is a text block.
   bool in_text_block() const;
-  // Scrolls the element's content to a position; false when it cannot
-  // scroll.
-  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag) { return false; }
+  // Scrolls the element's content to a position (html_element_scrollbars.cpp):
+  // at once when the element is measured both ways and no pending update
+  // of the view's queue covers it, else as a scroll request of the queue
+  // (one per element, the last point, options and smoothness win), run at
+  // the queue's next flush. `smooth` non-zero animates. False without a
+  // view.
+  virtual bool scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t smooth);
+  // Scrolls now: the first behavior that takes the request
+  // (ctl::handle_scroll_to), else the view (view::scroll_element_to).
+  void scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t options, bool smooth);
 
   // --- state changes with their effects (html_element_states.cpp) -------------------------
   // Sets states: nothing when any of them is set already (true). Otherwise
@@ -897,6 +905,30 @@ class element : public node,
   // (backward) from it.
   bookmark start_position(view* v) const override;
   bookmark end_position(view* v) const override;
+  // A caret stands at the first or last position of a caret-atomic
+  // element; at the edges of others by their neighbours: never beside a
+  // text block that follows (precedes) them or non-blank text, never in a
+  // generated box of a line break, a line break's edge unless real text
+  // touches it, a block box's edges by is_block_boundary_caret.
+  bool is_caret_position(view* v, const bookmark& bm) const override;
+  bool is_caret_stop_boundary(view* v, const bookmark& bm) const override;
+  // The first (last) caret position: repeated forward (backward) caret
+  // moves from the first (last) position until one lands on a caret
+  // position, that position itself when a move fails; a caret-atomic
+  // element answers the position unmoved. The starting position is never
+  // tested.
+  bookmark first_caret_position(view* v) const override;
+  bookmark last_caret_position(view* v) const override;
+  // The first (last) caret position met walking the element's range from
+  // its start (end) that lies inside it; its first (last) position when
+  // none does.
+  bookmark first_caret_position_inside(view* v) const;
+  bookmark last_caret_position_inside(view* v) const;
+  // Whether a block box's edge takes a caret: an atomic inline always, a
+  // paragraph-like element (P, TEXT, BLOCKQUOTE, DD, DT, LI) or one beside
+  // a paragraph-like sibling on that side never, a list, table or figure
+  // at its start or, at its end, when no element follows it.
+  bool is_block_boundary_caret(view* v, bool at_end) const;
   // Moves a caret inside the element by a navigation code (navigation_code,
   // html_navigate.cpp); `at` is the caret's point, for line moves. False,
   // the bookmark unchanged, when there is nowhere to go.
@@ -959,10 +991,17 @@ class element : public node,
   bool is_popup_root() const { return (flags.bits & EF_POPUP_ROOT) != 0; }
 
   // --- resources (html_document_resources.cpp) -----------------------------------------------
-  // A request of the element completed: the view hears of it; content data
-  // (a request of type 0 not yet consumed) go to the view for the element;
-  // then the parent is offered the request.
-  virtual void on_data_arrived(view* v, request* rq);
+  // Data for a request arrived (html_element_hooks.cpp): the view offers
+  // them to the element's behaviors subscribed to data; markup data (type
+  // 0) that nobody has taken yet are marked taken and become the
+  // element's content; then the parent hears of them, up to the root.
+  // Always false.
+  virtual bool on_data_arrived(view* v, request* rq);
+  // A request is about to be made: the parent is asked first (so the root
+  // before anyone), then the view offers it to the element's behaviors
+  // subscribed to data; the answer is whether one of those took it over
+  // (the parents' answers are not used).
+  bool on_data_request(view* v, request* rq);
   // An image the element may show has arrived (its cache record): an
   // element whose background or foreground image has that URL is
   // repainted, then the behaviors hear of the URL, in chain order, as of
@@ -1160,6 +1199,18 @@ class element : public node,
   // Device pixels per DIP on each axis: the view's resolution over 96, or
   // (1, 1) without a view.
   gool::geom::size_t<float> pixels_per_dip() const;
+  // The window whose root is this element (the view's search of its
+  // windows), or null; a root document with a view of its own answers it.
+  virtual iwindow* accept(view* v);
+  // Gives (asks) the element a value through the view: its behaviors
+  // first, an INPUT's "value" attribute when getting, then the element's
+  // own get_value and set_value with `flags` (non-zero: no text).
+  bool set_value_through_view(view* v, const tool::value& val, uint32_t flags);
+  bool get_value_through_view(view* v, tool::value& out, uint32_t flags);
+  // The kind of text input the element takes ("text", ...): the first
+  // behavior in chain order that answers, after the style is resolved;
+  // false when none does.
+  bool get_text_input_kind(view* v, tool::ustring& out);
   // The names of the attached behaviors the "behavior" property manages
   // (not empty, not beginning with a space), in chain order.
   void style_behavior_names(tool::array<tool::string>& out) const;
@@ -1521,7 +1572,9 @@ class element : public node,
   // Both scrollbars of the element's scroll record, when it has them,
   // drop their part styles (html_element_scrollbars.cpp).
   void reset_scrollbars();
-  // Scroll position, client size and content extent.
+  // Scroll position, client size and content extent; then, with a view,
+  // the behaviors in chain order are offered the record until one answers
+  // true (a behavior with a viewport of its own sets it).
   virtual void get_scroll_geometry(view* v, scroll_geometry& g);
   // Runs after the vertical scrollbar came, went or changed.
   virtual void after_vertical_scrollbar(view* v) {}
@@ -1886,6 +1939,10 @@ class element : public node,
   // coordinates (the element itself when no child is there), or null when
   // the point is outside its box.
   virtual element* find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag);
+  // The exact hit test of find_element_at; with `strict` null where only
+  // the element's own box is hit (no content, pseudo box or scrollbar of
+  // it), so a caller learns whether anything inside the element is there.
+  element* hit_test_at(view* v, gool::geom::point_t<int> at, hit_mode mode, bool strict);
   // Whether hit tests look at the element (and so at its subtree) at all:
   // not when its style hides it; for pointer input (HIT_POINTER) neither
   // when it is disabled, takes no pointer events, or its parent is being

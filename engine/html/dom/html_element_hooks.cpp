@@ -2,8 +2,10 @@
 // an element: its behaviors answer first, in chain order, and the element
 // itself when none does.
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_image_rec.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -74,6 +76,56 @@ gool::geom::size_t<float> element::pixels_per_dip() const {
   if (!v) return gool::geom::size_t<float>(1.0f, 1.0f);
   const gool::geom::size_t<int> ppi = v->get_ppi();
   return gool::geom::size_t<float>(float(ppi.x) / 96.0f, float(ppi.y) / 96.0f);
+}
+
+bool element::on_data_arrived(view* v, request* rq) {
+  const tool::handle<element> hold(this);
+  if (v) v->offer_data_arrived(this, rq);
+  if (rq->data_type == REQUEST_DOCUMENT && !rq->consumed) {
+    rq->consumed = true;
+    if (v) v->set_element_html(this, tool::slice<unsigned char>(rq->data), rq->url);
+  }
+  if (element* p = parent_element()) p->on_data_arrived(v, rq);
+  return false;
+}
+
+bool element::on_data_request(view* v, request* rq) {
+  // The root is asked first: the chain of ancestors, then each from the top.
+  tool::array<tool::handle<element>> chain;
+  for (element* e = this; e; e = e->parent_element()) chain.push(e);
+  bool taken = false;
+  for (int i = chain.size() - 1; i >= 0; --i) taken = v && v->offer_data_request(chain[i], rq);
+  return taken;
+}
+
+iwindow* element::accept(view* v) { return v ? v->popup_window_of(this) : nullptr; }
+
+iwindow* document::accept(html::view* v) {
+  if (!parent_element())
+    if (html::view* own = get_view()) return own;
+  return element::accept(v);
+}
+
+// The view's forms answer for the behaviors (and an INPUT's attribute);
+// the element's own value comes last. Callers of the view's forms (the
+// script reactor, the form collector) rely on their false for an element
+// no behavior answers for.
+bool element::set_value_through_view(view* v, const tool::value& val, uint32_t flags) {
+  const tool::handle<element> hold(this);
+  return (v && v->set_element_value(this, val, flags)) || set_value(v, val, flags != 0);
+}
+
+bool element::get_value_through_view(view* v, tool::value& out, uint32_t flags) {
+  const tool::handle<element> hold(this);
+  return (v && v->get_element_value(this, out, flags)) || get_value(v, out, flags != 0);
+}
+
+bool element::get_text_input_kind(view* v, tool::ustring& out) {
+  const tool::handle<element> hold(this);
+  get_style(v);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (b->get_text_input_kind(this, out)) return true;
+  return false;
 }
 
 }  // namespace html

@@ -267,6 +267,17 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // boundary: also one of a replaced element).
   virtual bool is_boundary_position(view* v, const bookmark& bm) const { return false; }
   virtual bool is_edge_position(view* v, const bookmark& bm) const { return false; }
+  // Whether a caret may stand at the position for the view: a text asks its
+  // text block, an element answers by its kind and its neighbours
+  // (html_positions.cpp). The base node answers false.
+  virtual bool is_caret_position(view* v, const bookmark& bm) const { return false; }
+  // A caret stop at an edge of the node: a text as is_caret_position, an
+  // element at its first or last position when it is caret-atomic.
+  virtual bool is_caret_stop_boundary(view* v, const bookmark& bm) const { return false; }
+  // The first (last) place a caret may stand, met by caret moves from the
+  // first (last) position; the base node answers that position itself.
+  virtual bookmark first_caret_position(view* v) const { return first_position(); }
+  virtual bookmark last_caret_position(view* v) const { return last_position(); }
   // The unit at the position of a text; 0 elsewhere.
   virtual char16_t char_at_position(const bookmark& bm) const { return 0; }
   virtual char16_t code_unit_at_position(const bookmark& bm) const { return char_at_position(bm); }

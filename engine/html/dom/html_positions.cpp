@@ -3,6 +3,7 @@
 // moves, clamping, the boundary tests).
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_range_walk.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -157,6 +158,10 @@ bool bookmark::at_row_start() const { return at_start() && static_cast<element*>
 bool bookmark::at_row_end() const { return at_end() && static_cast<element*>(node.ptr())->tag.val() == tag::T_TR; }
 
 char16_t bookmark::char_at(html::view* v) const { return at_boundary(v) ? node->char_at_position(*this) : 0; }
+
+bool bookmark::is_inside(const html::node* e) const { return valid() && node->is_descendant_of(e, true); }
+
+bool bookmark::is_caret_position(html::view* v) const { return valid() && node->is_caret_position(v, *this); }
 
 bool bookmark::move(html::view* v, int direction, tool::array<char16_t>* out_text) {
   if (!valid()) return false;
@@ -409,6 +414,109 @@ bool element::move_position(view* v, bookmark& bm, int direction, tool::array<ch
 bool element::is_boundary_position(view*, const bookmark& bm) const {
   return (bm == first_position() || bm == last_position()) && is_replaced();
 }
+
+// --- caret positions ---------------------------------------------------------------------------
+namespace {
+
+bool is_paragraph_like(const element* e) {
+  switch (e->tag.val()) {
+    case tag::T_P:
+    case tag::T_TEXT:
+    case tag::T_BLOCKQUOTE:
+    case tag::T_DD:
+    case tag::T_DT:
+    case tag::T_LI: return true;
+    default: return false;
+  }
+}
+
+// Real text: a text node that is not white space only.
+bool is_real_text(const node* n) { return n && n->is_text() && !n->is_insignificant(); }
+
+// A text block, or an element whose first (last) layout child is one.
+bool leads_to_text_block(const element* e, bool first) {
+  if (e->is_text_block()) return true;
+  const element* c = first ? e->first_layout_child() : e->last_layout_child();
+  return c && c->is_text_block();
+}
+
+}  // namespace
+
+bool element::is_caret_stop_boundary(view*, const bookmark& bm) const {
+  return (bm == last_position() || bm == first_position()) && const_cast<element*>(this)->is_caret_atomic();
+}
+
+bool element::is_caret_position(view* v, const bookmark& bm) const {
+  const pseudo_element_kind pk = pseudo_kind();
+  if (pk == PSEUDO_BEFORE || pk == PSEUDO_AFTER) {
+    const element* host = parent_element();
+    if (host && host->tag.val() == tag::T_BR) return false;
+  }
+  const bool at_end = bm == last_position();
+  if (!at_end && bm != first_position()) return false;
+  if (tag.val() == tag::T_BR) return !is_real_text(at_end ? next_sibling() : prev_sibling());
+  if (const_cast<element*>(this)->is_caret_atomic()) return true;
+  if (const element* s = at_end ? next_element_sibling() : prev_element_sibling()) {
+    if (leads_to_text_block(s, at_end)) return false;
+  } else if (const node* n = at_end ? next_sibling() : prev_sibling()) {
+    if (!n->is_insignificant()) return false;
+  }
+  return is_block_box(v) && is_block_boundary_caret(v, at_end);
+}
+
+bool element::is_block_boundary_caret(view* v, bool at_end) const {
+  if (is_atomic_inline(v)) return true;
+  if (is_paragraph_like(this)) return false;
+  const element* s = at_end ? next_element_sibling() : prev_element_sibling();
+  if (s && is_paragraph_like(s)) return false;
+  switch (tag.val()) {
+    case tag::T_UL:
+    case tag::T_OL:
+    case tag::T_DL:
+    case tag::T_TABLE:
+    case tag::T_FIGURE: return !at_end || !s;
+    default: return false;
+  }
+}
+
+namespace {
+
+// Caret moves from `from` (not itself tested) until one lands on a caret
+// position; `from` when a move fails or stands still.
+bookmark first_moved_caret_position(view* v, const bookmark& from, int direction) {
+  bookmark bm = from;
+  for (;;) {
+    const bookmark before = bm;
+    if (!bm.move(v, direction) || bm == before) return from;
+    if (bm.is_caret_position(v)) return bm;
+  }
+}
+
+bookmark caret_position_inside(view* v, const element* e, bool forward) {
+  each_in_range walk(e->first_position(), e->last_position(), forward);
+  bookmark p;
+  while (walk(p))
+    if (p.is_inside(e) && p.is_caret_position(v)) return p;
+  return forward ? e->first_position() : e->last_position();
+}
+
+}  // namespace
+
+bookmark element::first_caret_position(view* v) const {
+  const bookmark from = first_position();
+  if (const_cast<element*>(this)->is_caret_atomic()) return from;
+  return first_moved_caret_position(v, from, 2);
+}
+
+bookmark element::last_caret_position(view* v) const {
+  const bookmark from = last_position();
+  if (const_cast<element*>(this)->is_caret_atomic()) return from;
+  return first_moved_caret_position(v, from, 3);
+}
+
+bookmark element::first_caret_position_inside(view* v) const { return caret_position_inside(v, this, true); }
+
+bookmark element::last_caret_position_inside(view* v) const { return caret_position_inside(v, this, false); }
 
 bookmark element::start_position(view* v) const {
   bookmark bm = first_position();

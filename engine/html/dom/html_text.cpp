@@ -115,6 +115,16 @@ bookmark text::last_position() const {
   return bookmark(const_cast<text*>(this), chars.size() - 1, true);
 }
 
+bool text::is_start_position(const bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  return bm.linear_pos() <= 0;
+}
+
+bool text::is_end_position(const bookmark& bm) const {
+  TOOL_ASSERT(bm.node.ptr() == this);
+  return bm.linear_pos() >= length();
+}
+
 void text::normalize_position(bookmark& bm) const {
   const int n = chars.size();
   int pos = tool::limit(bm.pos.val(), 0, n);

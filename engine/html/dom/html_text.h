@@ -78,8 +78,10 @@ class text : public node {
 
   bookmark first_position() const override;
   bookmark last_position() const override;
-  bool is_start_position(const bookmark& bm) const override { return bm.pos.val() + int(bm.after) <= 0; }
-  bool is_end_position(const bookmark& bm) const override { return bm.pos.val() + int(bm.after) >= length(); }
+  // At the start (end) when the linear position is 0 or less (the length
+  // or more); the bookmark must be one of this text.
+  bool is_start_position(const bookmark& bm) const override;
+  bool is_end_position(const bookmark& bm) const override;
   // The position clamped into the text; an after-position moves forward
   // one code point (a surrogate pair is one) and becomes a before-position.
   void normalize_position(bookmark& bm) const override;
@@ -97,6 +99,8 @@ class text : public node {
   // position).
   bool is_boundary_position(view* v, const bookmark& bm) const override;
   bool is_edge_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  bool is_caret_position(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
+  bool is_caret_stop_boundary(view* v, const bookmark& bm) const override { return is_boundary_position(v, bm); }
   char16_t char_at_position(const bookmark& bm) const override;
 
   // The text, escaped as the stream says; with marks that fall into it, one

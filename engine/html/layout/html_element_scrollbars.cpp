@@ -7,6 +7,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -63,6 +64,26 @@ bool element::forward_timer_to_scrollbars(view* v, uint32_t id) {
   return d->kept_sb().forward_timer(v, this, id);
 }
 
+bool element::scroll_to(view* v, gool::geom::point_t<int> pos, uint32_t options, uint8_t smooth) {
+  if (!v) return false;
+  update_queue* q = v->get_update_queue();
+  if (q && !(has_width_intrinsics() && has_height_intrinsics() && !q->covers(this))) {
+    q->request_scroll_to(this, pos, options, smooth);
+    v->request_idle();
+    return true;
+  }
+  scroll_to_now(v, pos, options, smooth != 0);
+  return true;
+}
+
+void element::scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t options, bool smooth) {
+  if (!v) return;
+  const tool::handle<element> hold(this);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (b->handle_scroll_to(*v, this, pos, int(options))) return;
+  v->scroll_element_to(this, pos, options, true, smooth);
+}
+
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
   g.pos = scroll_pos();
   g.client = client_rect(v).size();
@@ -76,6 +97,10 @@ void element::get_scroll_geometry(view* v, scroll_geometry& g) {
   const int w = tool::max(tool::max(d->extent.x.val(), d->dim_min.x.val()), g.client.x);
   const int h = tool::max(tool::max(d->extent.y.val(), d->dim_min.y.val()), g.client.y);
   g.extent = gool::geom::rect_t<int>(0, 0, w, h);
+  if (!v) return;
+  const tool::handle<element> hold(this);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (b->get_scroll_geometry(*v, this, g)) return;
 }
 
 void element::update_scrollbars(view* v) {

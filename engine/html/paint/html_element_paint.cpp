@@ -653,4 +653,15 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   return border_box(d, point()).contains(at) ? this : nullptr;
 }
 
+element* element::hit_test_at(view* v, point at, hit_mode mode, bool strict) {
+  element* hit = find_element_at(v, at, mode, HIT_EXACT);
+  if (!strict || hit != this) return hit;
+  // The element answered for itself: strictly only over one of its
+  // scrollbars (the point taken as find_element_at takes it).
+  const layout_data& d = *ldata;
+  const point local = untransform_point(v, at);
+  const bool on_bar = d.sb().internals && !overflow_visible(used_style_of(v, this)) && is_over_scrollbar(v, local);
+  return on_bar ? this : nullptr;
+}
+
 } // namespace html

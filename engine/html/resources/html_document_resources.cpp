@@ -84,7 +84,7 @@ gool::cursor* document::get_cursor(const tool::string& url, const gool::geom::po
 
 void document::on_cursor_data(html::request* rq) { cursors[rq->url] = gool::cursor::from_bytes(rq->data, rq->url); }
 
-void document::on_data_arrived(html::view* v, html::request* rq) {
+bool document::on_data_arrived(html::view* v, html::request* rq) {
   if (!rq->consumed && rq->data_type >= REQUEST_IMAGE && rq->data_type <= REQUEST_CURSOR) {
     switch (rq->data_type) {
       case REQUEST_IMAGE: on_image_data(v, rq); break;
@@ -97,16 +97,7 @@ void document::on_data_arrived(html::view* v, html::request* rq) {
       if (pending_requests.val() == 0 && v) v->notify_document_complete(this);
     }
   }
-  element::on_data_arrived(v, rq);
-}
-
-void element::on_data_arrived(view* v, html::request* rq) {
-  if (v) v->on_request_completed(this, rq);
-  if (rq->data_type == REQUEST_DOCUMENT && !rq->consumed) {
-    rq->consumed = true;
-    if (v) v->on_content_data(this, rq);
-  }
-  if (element* p = parent_element()) p->on_data_arrived(v, rq);
+  return element::on_data_arrived(v, rq);
 }
 
 } // namespace html

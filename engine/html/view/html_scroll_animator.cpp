@@ -270,4 +270,19 @@ void scroll_animator::add_velocity(view* v, element* e, gool::geom::point_t<floa
   velocity.y += delta.y / wheel_divisor;
 }
 
+void view::scroll_element_to(element* e, gool::geom::point_t<int> pos, uint32_t, bool clamp, bool smooth) {
+  if (!e) return;
+  if (clamp) {
+    const gool::geom::rect_t<int> range = scroll_range(this, e);
+    pos.x = tool::limit(pos.x, range.left(), tool::max(range.left(), range.right()));
+    pos.y = tool::limit(pos.y, range.top(), tool::max(range.top(), range.bottom()));
+  }
+  if (smooth) {
+    scroll_to_x(this, e, pos.x);
+    scroll_to_y(this, e, pos.y);
+    return;
+  }
+  e->set_scroll_pos(this, pos, true, true);
+}
+
 } // namespace html

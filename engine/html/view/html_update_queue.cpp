@@ -83,7 +83,8 @@ void update_queue::flush(view* v) {
     tool::handle<element> e = r.element.ptr();
     if (!e || e->get_view() != v) continue;
     if (r.into_view != 255) v->scroll_to_view(e, r.into_view != 0, r.options);
-    else e->scroll_to(v, r.pos, r.options, r.flag);
+    else
+      e->scroll_to_now(v, r.pos, r.options, r.flag != 0);
   }
   if (processed) {
     v->check_hover(true);
@@ -324,6 +325,12 @@ void update_queue::request_scroll_to(element* e, gool::geom::point_t<int> pos, u
   r.options = options;
   r.flag = flag;
   scrolls.push(r);
+}
+
+bool update_queue::covers(const element* e) const {
+  for (const qitem& item : items.values())
+    if (item.element && e->is_descendant_of(item.element, true)) return true;
+  return false;
 }
 
 // --- restyling ---------------------------------------------------------------------------------

@@ -93,6 +93,10 @@ class update_queue {
   // --- scrolling -----------------------------------------------------------------------------
   void request_scroll_into_view(element* e, bool into_view, uint32_t options);
   void request_scroll_to(element* e, gool::geom::point_t<int> pos, uint32_t options, uint8_t flag);
+  // Whether a queued update is for the element or one of its ancestors.
+  bool covers(const element* e) const;
+  // The pending scroll requests, in order of first request.
+  const tool::array<scroll_request>& scroll_requests() const { return scrolls; }
 
   // --- restyling -----------------------------------------------------------------------------
   // Restyles the element's subtree now and remembers the topmost element

@@ -152,6 +152,8 @@ class view : public iwindow,
   // false when the element has no document.
   virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
                                 const tool::string& base_url = tool::string());
+  // The same for markup in UTF-8 bytes (a byte-order mark wins).
+  virtual bool set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url);
   // Whether the bytes' first markup is an <svg> start tag or an SVG
   // document type declaration.
   static bool is_svg_content(tool::slice<uint8_t> data);
@@ -181,10 +183,6 @@ class view : public iwindow,
   // Serves "dravin:" and "res:" resources and the cabinets of the request's
   // document; true when it did.
   virtual bool load_builtin_resource(request* rq) { return false; }
-  // A request of an element completed; for content data (type 0) the view
-  // takes the data for the element.
-  virtual void on_request_completed(element* e, request* rq) {}
-  virtual void on_content_data(element* e, request* rq) {}
   // Whether a load, resize or reset is under way: arriving images then
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
@@ -205,13 +203,15 @@ class view : public iwindow,
   // request; the view's own entry is added once, and only then does the
   // view hear of the response.
   void bind_request(request* rq, element* e);
-  // Offers the request to the behaviors (those subscribed to DATA_GROUP) of
-  // its destination element and of each element above it, until one
-  // answers true: a frame claims the document requests aimed at it there.
+  // Asks the request's destination element, if any, whether anyone takes
+  // the request over (element::on_data_request: the root's behaviors
+  // first): a frame claims the document requests aimed at it there.
   void offer_request_to_destination(request* rq);
-  // The same for a finished request's data, before the destination
-  // element takes them.
-  void offer_arrival_to_behaviors(request* rq);
+  // Offers a request about to be made (whose data arrived) to the
+  // element's behaviors subscribed to DATA_GROUP, in chain order, until
+  // one answers true; answers whether one did.
+  virtual bool offer_data_request(element* e, request* rq);
+  virtual bool offer_data_arrived(element* e, request* rq);
   // Adds the element to the request's consumers unless it is one already,
   // and only then lets scripts hear of the request.
   void add_request_consumer(element* e, request* rq);
@@ -416,6 +416,10 @@ class view : public iwindow,
   virtual void set_hover_element(element* e) { hover_element = e; }
   // Scrolls the element into view (true: at the top, false: nearest).
   virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Scrolls the element's content to a position: animated when smooth,
+  // else at once; with `clamp` within the element's scroll range
+  // (html_scroll_animator.cpp).
+  virtual void scroll_element_to(element* e, gool::geom::point_t<int> pos, uint32_t options, bool clamp, bool smooth);
   // Scrolls the element's content so that the rectangle (view coordinates)
   // comes into sight in its client box: alignment 0 moves it the least
   // way, 1 to the start, 2 to the middle, 3 to the end of each axis that
@@ -486,12 +490,14 @@ class view : public iwindow,
   // "change" that can refuse them. Any thread may post.
   virtual bool post_event(const event_behavior& evt, bool replace_equal);
   // Offers a value to the element's behaviors, the first that takes it
-  // wins; answers whether one did. Flag 1: the value comes from a signal
-  // the element is bound to (the value then holds that signal).
+  // wins; answers whether one did (element::set_value_through_view then
+  // gives it to the element). Flag 1: the value comes from a signal the
+  // element is bound to (the value then holds that signal).
   virtual bool set_element_value(element* e, const tool::value& v, uint32_t flags);
   // Asks the element's behaviors for its value (style and layout made
   // current first), the first that answers wins; without one an INPUT
-  // answers its "value" attribute, any other element nothing (false).
+  // answers its "value" attribute as a string, any other element nothing
+  // (false): element::get_value_through_view then asks the element.
   virtual bool get_element_value(element* e, tool::value& out, uint32_t flags);
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).

@@ -30,15 +30,21 @@ void view::bind_request(request* rq, element* e) {
 }
 
 void view::offer_request_to_destination(request* rq) {
-  for (tool::handle<element> e = rq->dst.ptr(); e; e = e->parent_element())
-    for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
-      if (b->is_subscribed(DATA_GROUP) && b->on_data_request(*this, e, rq)) return;
+  if (const tool::handle<element> dst = rq->dst.ptr()) dst->on_data_request(this, rq);
 }
 
-void view::offer_arrival_to_behaviors(request* rq) {
-  for (tool::handle<element> e = rq->dst.ptr(); e; e = e->parent_element())
-    for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
-      if (b->is_subscribed(DATA_GROUP) && b->on_data_arrived(*this, e, rq)) return;
+bool view::offer_data_request(element* e, request* rq) {
+  const tool::handle<element> hold(e);
+  for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (b->is_subscribed(DATA_GROUP) && b->on_data_request(*this, e, rq)) return true;
+  return false;
+}
+
+bool view::offer_data_arrived(element* e, request* rq) {
+  const tool::handle<element> hold(e);
+  for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (b->is_subscribed(DATA_GROUP) && b->on_data_arrived(*this, e, rq)) return true;
+  return false;
 }
 
 void view::add_request_consumer(element* e, request* rq) {
@@ -49,13 +55,18 @@ void view::add_request_consumer(element* e, request* rq) {
 }
 
 bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool::string& base_url) {
+  const tool::string bytes(markup);
+  return set_element_html(
+      e, tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.c_str()), uint32_t(bytes.length())),
+      base_url);
+}
+
+bool view::set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url) {
   document* d = e ? e->get_document() : nullptr;
   if (!d) return false;
   const tool::handle<view> hold(this);
-  const tool::string bytes(markup);
   const tool::ustring url(base_url.length() ? base_url : d->get_url().src);
-  istream in(
-      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.c_str()), uint32_t(bytes.length())), url);
+  istream in(bytes, url);
   in.set_utf8();
   tool::handle<element> at(e);
   return insert_markup(this, in, d, at, replace_content);
@@ -176,7 +187,6 @@ bool view::deliver_request(tool::handle<request> rq) {
     // An element taken out of its tree receives nothing.
     if (!dst->is_connected()) return false;
     bind_request(rq, dst);
-    offer_arrival_to_behaviors(rq);
     dst->on_data_arrived(this, rq);
     return rq->consumed;
   }

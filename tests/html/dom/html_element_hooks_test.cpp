@@ -124,3 +124,135 @@ TEST_F(ElementHooks, StyleExportAndDipScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A behavior that logs the data questions it is asked (under its name) and
+// answers them, values and the text input kind as it was told.
+class data_log : public html::ctl {
+ public:
+  data_log(std::vector<std::string>& log, std::string name, bool takes = false)
+      : html::ctl(html::DATA_GROUP), log(log), name(std::move(name)), takes(takes) {}
+  bool on_data_request(html::view&, element*, html::request*) override {
+    log.push_back(name + " request");
+    return takes;
+  }
+  bool on_data_arrived(html::view&, element*, html::request*) override {
+    log.push_back(name + " arrived");
+    return takes;
+  }
+  bool get_value(html::view&, element*, tool::value& out) override {
+    if (!value.length()) return false;
+    out = tool::value(value);
+    return true;
+  }
+  bool set_value(html::view&, element*, const tool::value& val) override {
+    if (!value.length()) return false;
+    value = val.to_string();
+    return true;
+  }
+  bool get_text_input_kind(element*, tool::ustring& out) override {
+    if (!kind.length()) return false;
+    out = kind;
+    return true;
+  }
+  std::vector<std::string>& log;
+  std::string name;
+  bool takes;
+  tool::ustring value;
+  tool::ustring kind;
+};
+
+// The root's behaviors hear of a request first, the element's own last;
+// only the element's own offer answers.
+TEST_F(ElementHooks, DataRequestsAskTheRootFirst) {
+  std::vector<std::string> log;
+  ASSERT_TRUE(doc->append_behavior(v, new data_log(log, "doc", true)));
+  ASSERT_TRUE(el("top")->append_behavior(v, new data_log(log, "top", true)));
+  ASSERT_TRUE(el("a")->append_behavior(v, new data_log(log, "a")));
+  tool::handle<html::request> rq = new html::request(tool::string("http://h/x.css"), html::REQUEST_STYLE);
+  EXPECT_FALSE(el("a")->on_data_request(v, rq)) << "the parents' answers are not used";
+  EXPECT_EQ(log, (std::vector<std::string>{"doc request", "top request", "a request"}));
+  log.clear();
+  EXPECT_TRUE(el("top")->on_data_request(v, rq));
+  EXPECT_EQ(log, (std::vector<std::string>{"doc request", "top request"}));
+  // The view's entry asks the destination the same way.
+  log.clear();
+  rq->dst = el("a");
+  v->offer_request_to_destination(rq);
+  EXPECT_EQ(log, (std::vector<std::string>{"doc request", "top request", "a request"}));
+}
+
+// Markup data become the first element's content once, however many of
+// its ancestors hear of them and however often they arrive; each
+// element's behaviors hear of them on the way up.
+TEST_F(ElementHooks, MarkupDataAreAppliedOnce) {
+  std::vector<std::string> log;
+  ASSERT_TRUE(el("top")->append_behavior(v, new data_log(log, "top")));
+  ASSERT_TRUE(el("a")->append_behavior(v, new data_log(log, "a", true)));
+  tool::handle<html::request> rq = new html::request(tool::string("http://h/part.htm"), html::REQUEST_DOCUMENT);
+  const char markup[] = "<b id=got>new</b>";
+  rq->data.push(reinterpret_cast<const unsigned char*>(markup), uint32_t(sizeof(markup) - 1));
+  EXPECT_FALSE(el("a")->on_data_arrived(v, rq));
+  EXPECT_TRUE(rq->consumed);
+  EXPECT_EQ(log, (std::vector<std::string>{"a arrived", "top arrived"}));
+  ASSERT_NE(el("got"), nullptr);
+  EXPECT_EQ(el("got")->parent_element(), el("a"));
+  EXPECT_EQ(v->content, (std::vector<element*>{el("a")}));
+  el("got")->set_text(tool::make_slice(u"edited"), v);
+  el("a")->on_data_arrived(v, rq);
+  EXPECT_EQ(el("got")->get_text(), tool::ustring(u"edited")) << "a second delivery leaves the content alone";
+  EXPECT_EQ(v->content.size(), 1u);
+  // Data of other types are not markup for the element.
+  tool::handle<html::request> data = new html::request(tool::string("http://h/d.json"), html::REQUEST_DATA);
+  data->data.push(reinterpret_cast<const unsigned char*>(markup), uint32_t(sizeof(markup) - 1));
+  el("b")->on_data_arrived(v, data);
+  EXPECT_EQ(el("b")->get_text(), tool::ustring(u"b"));
+}
+
+// Values go to the behaviors first; an INPUT without one answers its
+// attribute as a string, any other element its own value.
+TEST_F(ElementHooks, ValuesAreRoutedThroughTheView) {
+  tool::handle<element> input = new element(html::tag_id(html::tag::T_INPUT));
+  input->attributes.set(html::symbol_v(html::ATTR_VALUE), tool::ustring(u"12"));
+  el("top")->append_child(input, v);
+  tool::value out;
+  ASSERT_TRUE(input->get_value_through_view(v, out, 0));
+  EXPECT_TRUE(out.is_string());
+  EXPECT_EQ(out.to_string(), tool::ustring(u"12"));
+  std::vector<std::string> log;
+  auto* b = new data_log(log, "input");
+  b->value = u"behind";
+  ASSERT_TRUE(input->append_behavior(v, b));
+  ASSERT_TRUE(input->get_value_through_view(v, out, 0));
+  EXPECT_EQ(out.to_string(), tool::ustring(u"behind"));
+  EXPECT_TRUE(input->set_value_through_view(v, tool::value(tool::ustring(u"taken")), 0));
+  EXPECT_EQ(b->value, tool::ustring(u"taken"));
+  EXPECT_EQ(input->attributes.get(html::ATTR_VALUE), tool::ustring(u"12")) << "the behavior took it";
+  // A paragraph without behaviors: its own value, its text; with the flag
+  // its text is left out.
+  ASSERT_TRUE(el("b")->get_value_through_view(v, out, 0));
+  EXPECT_EQ(out.to_string(), tool::ustring(u"b"));
+  EXPECT_FALSE(el("b")->get_value_through_view(v, out, 1));
+  EXPECT_TRUE(el("b")->set_value_through_view(v, tool::value(tool::ustring(u"set")), 0));
+  EXPECT_EQ(el("b")->get_text(), tool::ustring(u"set"));
+  EXPECT_FALSE(el("a")->set_value_through_view(v, tool::value(tool::ustring(u"no")), 1));
+  EXPECT_EQ(el("a")->get_text(), tool::ustring(u"a"));
+}
+
+TEST_F(ElementHooks, WindowAndTextInputKind) {
+  EXPECT_EQ(doc->accept(v), static_cast<html::iwindow*>(v.ptr())) << "the root document's own view";
+  EXPECT_EQ(el("a")->accept(v), nullptr) << "no window has it as its root";
+  tool::ustring kind;
+  EXPECT_FALSE(el("a")->get_text_input_kind(v, kind));
+  std::vector<std::string> log;
+  auto* quiet = new data_log(log, "quiet");
+  auto* editor = new data_log(log, "editor");
+  editor->kind = u"text|textMultiLine";
+  ASSERT_TRUE(el("a")->append_behavior(v, quiet));
+  ASSERT_TRUE(el("a")->append_behavior(v, editor));
+  EXPECT_TRUE(el("a")->get_text_input_kind(v, kind));
+  EXPECT_EQ(kind, tool::ustring(u"text|textMultiLine"));
+}
+
+}  // namespace

@@ -334,3 +334,128 @@ TEST(Positions, CellRowAndNodeTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Caret positions over a laid-out page, where paragraphs are text blocks.
+const char* const caret_page =
+    "<html><body>"
+    "<div id=d1><br id=br1>x</div>"
+    "<div id=d2><br id=br2><!--c--></div>"
+    "<div id=d3><ul id=ul1><li>i</li></ul></div>"
+    "<div id=d4><ul id=ul2><li>j</li></ul><p id=q>q</p></div>"
+    "<div id=d5><img id=img></div>"
+    "<div id=empty></div>"
+    "<div id=wrap><p id=para>abc</p></div>"
+    "<p id=blank></p>"
+    "</body></html>";
+
+class CaretPositions : public ::testing::Test {
+ public:
+  void SetUp() override {
+    v->set_client_size(html::sizei(400, 400));
+    doc = dravin_test::parse(caret_page, v);
+    v->set_doc(doc);
+    v->root_doc = doc;
+    v->layout_document();
+  }
+  void TearDown() override { v->set_doc(nullptr); }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  // "id,pos,b" or "id,pos,a"; a text is named "#id" after its parent.
+  std::string name(const bookmark& bm) {
+    if (!bm.node) return "none";
+    const html::node* n = bm.node;
+    std::string who = n->is_text() ? "#" : "";
+    const html::element* e = n->is_text() ? n->parent_element() : static_cast<const html::element*>(n);
+    tool::string id(e->attributes.get(html::ATTR_ID));
+    who += id.c_str();
+    return who + "," + std::to_string(bm.pos.val()) + (bm.after ? ",a" : ",b");
+  }
+  bookmark start_of(const char* id) { return el(id)->first_position(); }
+  bookmark end_of(const char* id) { return el(id)->last_position(); }
+
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc;
+};
+
+TEST_F(CaretPositions, EdgesOfElementsAndTexts) {
+  html::element* para = el("para");
+  html::node* abc = para->first_child();
+  ASSERT_TRUE(abc && abc->is_text());
+  const struct {
+    const char* what;
+    bookmark bm;
+    bool caret;
+  } rows[] = {
+      {"a line break before real text, its end", end_of("br1"), false},
+      {"a line break before real text, its start", start_of("br1"), true},
+      {"a line break before a comment, its end", end_of("br2"), true},
+      {"a list, the last element of its parent, its end", end_of("ul1"), true},
+      {"a list, its start", start_of("ul1"), true},
+      {"a list followed by a paragraph, its end", end_of("ul2"), false},
+      {"an image, its start", start_of("img"), true},
+      {"an image, its end", end_of("img"), true},
+      {"a paragraph's edge", start_of("para"), false},
+      {"an element's inner slot", bookmark(el("d4"), 1, false), false},
+      {"text after its last unit", bookmark(abc, 2, true), true},
+      {"text before its end", bookmark(abc, 3, false), true},
+      {"text past its end", bookmark(abc, 4, false), false},
+      {"text before its start", bookmark(abc, -1, true), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.bm.is_caret_position(v), r.caret);
+  }
+  // A caret-atomic element stops at its edges; a text's edge stops are its
+  // caret positions.
+  EXPECT_TRUE(el("img")->is_caret_stop_boundary(v, end_of("img")));
+  EXPECT_FALSE(el("ul1")->is_caret_stop_boundary(v, end_of("ul1")));
+  EXPECT_TRUE(abc->is_caret_stop_boundary(v, bookmark(abc, 0, false)));
+  EXPECT_FALSE(abc->is_caret_stop_boundary(v, bookmark(abc, 4, false)));
+  // An invalid bookmark is never one.
+  EXPECT_FALSE(bookmark().is_caret_position(v));
+}
+
+TEST_F(CaretPositions, StartAndEndOfEmptyNodes) {
+  html::element* empty = el("empty");
+  EXPECT_EQ(name(empty->first_position()), "empty,0,b");
+  EXPECT_EQ(name(empty->last_position()), "empty,0,a");
+  EXPECT_TRUE(empty->is_end_position(bookmark(empty, 0, true)));
+  EXPECT_FALSE(empty->is_start_position(bookmark(empty, 0, true)));
+  dravin_test::dom_fixture f;
+  html::text* none = f.tx("none", u"");
+  el("blank")->append_child(none, nullptr);
+  EXPECT_EQ(none->first_position(), bookmark(none, 0, false));
+  EXPECT_EQ(none->last_position(), bookmark(none, 0, false));
+  EXPECT_TRUE(bookmark(none, 0, false).is_caret_position(v));
+  // Start and end tests are asked of the bookmark's own node.
+  dravin_test::report_recorder rec;
+  empty->is_start_position(bookmark(none, 0, false));
+  EXPECT_TRUE(rec.only("bm.node.ptr() == this"));
+}
+
+TEST_F(CaretPositions, FirstAndLastCaretPositions) {
+  const struct {
+    const char* id;
+    const char* first;
+    const char* last;
+    const char* first_inside;
+    const char* last_inside;
+  } rows[] = {
+      // Moves from the edges of a block into its paragraph's text.
+      {"wrap", "#para,0,b", "#para,2,a", "#para,0,b", "#para,2,a"},
+      // An atomic element answers its own edges unmoved.
+      {"img", "img,0,b", "img,0,a", "img,0,b", "img,0,a"},
+      {"d5", "img,0,b", "img,0,a", "img,0,b", "img,0,a"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    html::element* e = el(r.id);
+    EXPECT_EQ(name(e->first_caret_position(v)), r.first);
+    EXPECT_EQ(name(e->last_caret_position(v)), r.last);
+    EXPECT_EQ(name(e->first_caret_position_inside(v)), r.first_inside);
+    EXPECT_EQ(name(e->last_caret_position_inside(v)), r.last_inside);
+  }
+}
+
+}  // namespace

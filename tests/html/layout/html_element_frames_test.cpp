@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_scrollbar.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -136,6 +139,86 @@ TEST_F(ElementFrames, ContentExtentTakesTheLargerPerAxis) {
   e->ldata->extent.x = 20;
   e->ldata->extent.y = 70;
   EXPECT_EQ(e->content_extent(v), rect(0, 0, 30, 70));
+}
+
+// A view with an update queue of its own, as a window has.
+class queued_view : public dravin_test::test_view {
+ public:
+  html::update_queue* get_update_queue() override { return &queue; }
+  html::update_queue queue;
+};
+
+// A scroll request runs at once for a measured element that no pending
+// update covers; otherwise the queue keeps one request per element, the
+// last one's point, options and smoothness, until it flushes.
+TEST(ScrollRequests, DeferredUntilTheQueueRuns) {
+  tool::handle<queued_view> v = new queued_view;
+  v->set_client_size(html::sizei(200, 200));
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<html><body style='margin:0'><div id=s style='width:50px; height:30px; overflow:scroll'>"
+      "<div style='height:200px'></div></div></body></html>",
+      v);
+  v->set_doc(doc);
+  v->root_doc = doc;
+  v->layout_document();
+  element* s = doc->find_by_id(tool::ustring(u"s"));
+  ASSERT_TRUE(s->has_width_intrinsics() && s->has_height_intrinsics());
+  ASSERT_TRUE(s->scroll_to(v, point(0, 40), 0, 0));
+  EXPECT_EQ(s->scroll_pos(), point(0, 40)) << "measured and not covered: at once";
+  EXPECT_EQ(v->queue.scroll_requests().size(), 0);
+
+  v->queue.add(v, s->parent_element(), html::UPDATE_RELAYOUT);
+  ASSERT_TRUE(v->queue.covers(s));
+  s->scroll_to(v, point(0, 10), 1, 1);
+  s->scroll_to(v, point(0, 20), 2, 0);
+  ASSERT_EQ(v->queue.scroll_requests().size(), 1) << "merged into one request";
+  const html::update_queue::scroll_request& r = v->queue.scroll_requests()[0];
+  EXPECT_EQ(r.pos, point(0, 20));
+  EXPECT_EQ(r.options, 2u);
+  EXPECT_EQ(r.flag, 0);
+  EXPECT_EQ(s->scroll_pos(), point(0, 40)) << "nothing moved yet";
+  v->queue.flush(v);
+  EXPECT_EQ(v->queue.scroll_requests().size(), 0);
+  EXPECT_EQ(s->scroll_pos(), point(0, 20));
+
+  // An element not measured yet waits as well.
+  s->ldata->dim_min.x = tool::int_v();
+  s->scroll_to(v, point(0, 5), 0, 0);
+  EXPECT_EQ(v->queue.scroll_requests().size(), 1);
+  EXPECT_EQ(s->scroll_pos(), point(0, 20));
+  v->set_doc(nullptr);
+}
+
+// A behavior with a viewport of its own: it answers the geometry, or
+// leaves it as the element worked it out.
+class own_viewport : public html::ctl {
+ public:
+  explicit own_viewport(bool answers) : answers(answers) {}
+  bool get_scroll_geometry(html::view&, element*, html::scroll_geometry& g) override {
+    ++asked;
+    if (answers) g.extent = rect(0, 0, 500, 900);
+    return answers;
+  }
+  bool answers;
+  int asked = 0;
+};
+
+TEST_F(ElementFrames, ScrollGeometryIsOfferedToTheBehaviors) {
+  element* e = el("scroller");
+  html::scroll_geometry plain;
+  e->get_scroll_geometry(v, plain);
+  auto* quiet = new own_viewport(false);
+  auto* answering = new own_viewport(true);
+  auto* after = new own_viewport(true);
+  ASSERT_TRUE(e->append_behavior(v, quiet));
+  ASSERT_TRUE(e->append_behavior(v, answering));
+  ASSERT_TRUE(e->append_behavior(v, after));
+  html::scroll_geometry g;
+  e->get_scroll_geometry(v, g);
+  EXPECT_EQ(g.extent, rect(0, 0, 500, 900));
+  EXPECT_EQ(g.client, plain.client) << "what the behavior left alone";
+  EXPECT_EQ(quiet->asked, 1);
+  EXPECT_EQ(after->asked, 0) << "the first true answer ends the offers";
 }
 
 }  // namespace

@@ -200,3 +200,39 @@ TEST_F(ShapedHit, RoundedClipsAndTransformsMoveTheHitArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strict hits: an element that answers only for its own box answers
+// nothing; its children still answer (this view shows no scrollbars).
+const char* const strict_page =
+    "<html><body style='margin:0'>"
+    "<div id=outer style='width:80px; height:40px'><div id=child style='width:20px; height:10px'></div></div>"
+    "<div id=scroller style='width:60px; height:30px; overflow-y:scroll'><div style='height:100px'></div></div>"
+    "</body></html>";
+
+struct StrictHit : ViewHit {
+  const char* markup() const override { return strict_page; }
+};
+
+TEST_F(StrictHit, OnlyContentAnswersStrictly) {
+  html::element* outer = el("outer");
+  html::element* scroller = el("scroller");
+  const struct {
+    html::element* e;
+    int x, y;
+    bool strict;
+    html::element* want;
+    const char* why;
+  } rows[] = {
+      {outer, 5, 5, true, el("child"), "a child under the point"},
+      {outer, 50, 30, false, outer, "the element's own box"},
+      {outer, 50, 30, true, nullptr, "only the element's own box, strictly"},
+      {outer, 200, 30, false, nullptr, "outside the box"},
+      {scroller, 5, 5, true, scroller->first_element_child(), "scrolled content"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(r.e->hit_test_at(v, html::pointi(r.x, r.y), html::HIT_ANY, r.strict), r.want) << r.why;
+}
+
+}  // namespace

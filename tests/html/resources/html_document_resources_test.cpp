@@ -111,7 +111,9 @@ TEST(DocumentResources, Cursors) {
 }
 
 TEST(DocumentResources, RequestCompletion) {
-  dravin_test::test_view v;
+  // On the heap: markup data for an element are parsed, which holds the view.
+  tool::handle<dravin_test::test_view> held = new dravin_test::test_view;
+  dravin_test::test_view& v = *held;
   tool::handle<html::document> d = dravin_test::parse("<p>x</p>", &v, "http://h/page.htm");
   d->pending_requests = 2;
   tool::handle<html::request> cursor = new html::request(tool::string("http://h/a.cur"), html::REQUEST_CURSOR);
