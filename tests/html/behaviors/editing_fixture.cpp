@@ -1,0 +1,125 @@
+#include "tests/html/behaviors/editing_fixture.h"
+
+#include "engine/html/behaviors/html_remove_range.h"
+
+namespace dravin_test {
+
+using namespace html;
+using namespace html::behavior;
+
+namespace {
+
+// The texts under the root in document order.
+void collect_texts(node* n, std::vector<html::text*>& out) {
+  if (n->is_text()) {
+    out.push_back(static_cast<html::text*>(n));
+    return;
+  }
+  if (!n->is_element()) return;
+  for (const tool::handle<node>& c : static_cast<element*>(n)->children) collect_texts(c, out);
+}
+
+} // namespace
+
+bool walk_ctx::is_caret_position(view* v, const bookmark& bm) {
+  if (!bm.valid()) return false;
+  if (bm.node->is_text()) {
+    const int i = bm.linear_pos();
+    return i >= 0 && i <= static_cast<html::text*>(bm.node.ptr())->length();
+  }
+  return node_caret_position(v, bm);
+}
+
+bool walk_ctx::move_caret(view* v, bookmark& bm, int kind) {
+  if (!bm.valid() || !root_el) return false;
+  std::vector<html::text*> texts;
+  collect_texts(root_el, texts);
+  const bool forward = kind != CARET_PREV_CHAR && kind != CARET_PREV_STOP;
+  if (bm.node->is_text()) {
+    html::text* t = static_cast<html::text*>(bm.node.ptr());
+    const int i = bm.linear_pos();
+    if (forward && i < t->length()) {
+      bm = bookmark(t, i, true);
+      return true;
+    }
+    if (!forward && i > 0) {
+      bm = i - 1 > 0 ? bookmark(t, i - 2, true) : bookmark(t, 0, false);
+      return true;
+    }
+    for (size_t k = 0; k < texts.size(); ++k)
+      if (texts[k] == t) {
+        if (forward && k + 1 < texts.size()) {
+          bm = bookmark(texts[k + 1], 0, false);
+          return true;
+        }
+        if (!forward && k > 0) {
+          bm = ops::end_of(texts[k - 1]);
+          return true;
+        }
+      }
+    return false;
+  }
+  // From an element position, to the nearest text on that side.
+  for (size_t k = 0; k < texts.size(); ++k) {
+    html::text* t = forward ? texts[k] : texts[texts.size() - 1 - k];
+    const bookmark at = forward ? bookmark(t, 0, false) : ops::end_of(t);
+    if (forward ? bm < at : at < bm) {
+      bm = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+void editing_fixture::load(const std::string& markup) {
+  if (doc) doc->set_view(nullptr);
+  doc = parse("<html><body>" + markup + "</body></html>");
+  doc->set_view(v);
+  element* r = el("r");
+  if (!r) r = doc->find_descendant_by_tag(tag::T_BODY, false, false);
+  ctx.root_el = r;
+  stack.set_owner(r);
+  v->posted.clear();
+}
+
+std::vector<std::pair<int, int>> editing_fixture::take_events() {
+  std::vector<std::pair<int, int>> out;
+  for (const tool::handle<event>& e : v->posted) out.push_back({int(e->cmd()), e->get_reason()._v});
+  v->posted.clear();
+  return out;
+}
+
+bool editing_fixture::type(const char16_t* chars) {
+  const tool::slice<char16_t> s(chars, uint32_t(std::char_traits<char16_t>::length(chars)));
+  bookmark caret = ctx.caret();
+  if (ctx.anchor() == caret && stack.fold_typing(v, caret, s)) return true;
+  return step(u"insert text", [&](action& a) {
+    a.reason = s.length == 1 ? EDIT_REASON_NONE : EDIT_REASON_INSERT_TEXT;
+    bookmark at = ctx.caret();
+    if (ctx.anchor() != at) at = remove_range(v, ctx, a, ctx.anchor(), at, false);
+    ops::insert_text(v, ctx, a, at, s);
+    ctx.set_selection(v, at, bookmark());
+    return true;
+  });
+}
+
+bool editing_fixture::erase(bool forward) {
+  bookmark caret = ctx.caret();
+  if (!caret.valid() || !caret.node->is_text()) return false;
+  html::text* t = static_cast<html::text*>(caret.node.ptr());
+  const int k = caret.linear_pos();
+  const int first = forward ? k : k - 1;
+  const int last = forward ? k + 1 : k;
+  if (first < 0 || last > t->length()) return false;
+  if (stack.fold_deletion(v, t, first, last, forward, caret)) return true;
+  return step(u"delete character", [&](action& a) {
+    bookmark at = forward ? ops::remove_chars_forward(v, ctx, a, t, first, last)
+                          : ops::remove_chars_backward(v, ctx, a, t, first, last);
+    if (!at.valid()) return false;
+    at = finish_removal(v, ctx, a, at, false);
+    ctx.set_selection(v, at, bookmark());
+    return true;
+  });
+}
+
+} // namespace dravin_test
