@@ -58,16 +58,16 @@ element* enclosing_block(view* v, node* n) {
   return top;
 }
 
+}  // namespace
+
+// --- helpers ---------------------------------------------------------------------------------
+
 void take_out(element* parent, int first, int end, bool clear_link, view* v) {
   for (int i = end - 1; i >= first; --i) {
     const tool::handle<node> n = parent->children[i];
     n->detach(clear_link, v);
   }
 }
-
-} // namespace
-
-// --- helpers ---------------------------------------------------------------------------------
 
 bool is_collapsible_space(char16_t c) { return c < 256 && c != nbsp && tool::is_space(c); }
 

@@ -65,6 +65,9 @@ void text_remove_char(view* v, html::text* t, int at);
 // Queues the text's enclosing block (the nearest block-level ancestor, or
 // the topmost) for a new measure.
 void refresh_text_block(view* v, node* n);
+// Takes the children [first, end) of `parent` out, the last first, each
+// kept linked to the document (a move) or let go of (`clear_link`).
+void take_out(element* parent, int first, int end, bool clear_link, view* v);
 // Queues the node's parent element.
 void update_parent(view* v, node* n);
 node* next_text_sibling(node* n);

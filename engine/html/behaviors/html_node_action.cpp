@@ -15,15 +15,6 @@ void update(view* v, element* e) {
   if (v && e) v->add_to_update(e, UPDATE_RELAYOUT);
 }
 
-// Takes the children [first, end) of `parent` out, the last first, each
-// kept linked to the document (a move) or let go of (`clear_link`).
-void take_out(element* parent, int first, int end, bool clear_link, view* v) {
-  for (int i = end - 1; i >= first; --i) {
-    const tool::handle<node> n = parent->children[i];
-    n->detach(clear_link, v);
-  }
-}
-
 } // namespace
 
 // --- insertion and removal -------------------------------------------------------------------
@@ -63,7 +54,7 @@ void delete_node::undo(view* v, editing_ctx& ctx) {
 }
 
 void delete_nodes_range::redo(view* v, editing_ctx& ctx) {
-  take_out(parent, first, end, true, v);
+  ops::take_out(parent, first, end, true, v);
   ctx.nodes_removed(parent, first, end - first);
 }
 
@@ -80,7 +71,7 @@ void split_node::undo(view* v, editing_ctx& ctx) { ops::join_next(v, node); }
 
 void wrap_nodes::redo(view* v, editing_ctx& ctx) {
   const node_list moved(node_list(tool::slice<tool::handle<node>>(parent->children)(first, end)));
-  take_out(parent, first, end, false, nullptr);
+  ops::take_out(parent, first, end, false, nullptr);
   for (const tool::handle<html::node>& n : moved) wrapper->append_child(n, nullptr);
   parent->insert_child(first, wrapper, v);
   update(v, wrapper);
@@ -90,20 +81,20 @@ void wrap_nodes::redo(view* v, editing_ctx& ctx) {
 void wrap_nodes::undo(view* v, editing_ctx& ctx) {
   const node_list moved = wrapper->children.copy();
   wrapper->detach(false, nullptr);
-  take_out(wrapper, 0, wrapper->children.size(), false, nullptr);
+  ops::take_out(wrapper, 0, wrapper->children.size(), false, nullptr);
   parent->insert_children(first, moved, v);
 }
 
 void unwrap_element::redo(view* v, editing_ctx& ctx) {
   element->drop_layout(nullptr);
-  take_out(element, 0, element->children.size(), true, nullptr);
+  ops::take_out(element, 0, element->children.size(), true, nullptr);
   element->detach(true, nullptr);
   parent->insert_children(index, children, nullptr);
   update(v, parent);
 }
 
 void unwrap_element::undo(view* v, editing_ctx& ctx) {
-  take_out(parent, index, index + children.size(), true, nullptr);
+  ops::take_out(parent, index, index + children.size(), true, nullptr);
   parent->insert_child(index, element, nullptr);
   element->insert_children(0, children, nullptr);
   update(v, parent);

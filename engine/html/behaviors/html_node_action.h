@@ -12,6 +12,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_atomic_action.h"
+#include "engine/html/behaviors/html_edit_events.h"
 #include "engine/html/dom/html_attributes.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
@@ -150,27 +151,6 @@ class attributes_changed : public atomic_action {
  private:
   void apply(view* v, const attribute_bag& list);
 };
-
-// The behavior event codes and edit reasons the editing code posts.
-enum edit_event_code : uint32_t {
-  EDIT_EVENT_INPUT = 4,
-  EDIT_EVENT_CONTENT_CHANGE = 21,
-  EDIT_EVENT_CONTENT_MODIFICATION = 26,
-};
-
-enum edit_reason : int {
-  EDIT_REASON_NONE = 0,
-  EDIT_REASON_INSERT_TEXT = 1,
-  EDIT_REASON_DELETE_CHAR = 2,
-  EDIT_REASON_DELETE_RANGE = 3,
-  EDIT_REASON_UNDO_REDO = 4,
-  EDIT_REASON_TYPING_MERGED = 5,
-  EDIT_REASON_DELETION_MERGED = 6,
-  EDIT_REASON_OTHER = 7,
-};
-
-// The reason of a "content-change" that a tag change posts.
-inline constexpr int content_change_tag_reason = 4;
 
 } // namespace behavior
 } // namespace html

@@ -68,7 +68,10 @@ void undo_stack::commit_action(view* v, action* act) {
 }
 
 void undo_stack::replay_failed(bool broken) {
-  if (broken) clear();
+  if (!broken) return;
+  // The document is in no state the history knows.
+  clear();
+  saved_serial = modified_always;
 }
 
 bool undo_stack::undo(view* v) {
