@@ -113,7 +113,7 @@ void remove_nodes_between(view* v, editing_ctx& ctx, action& act, element* conta
   while (pending.size()) {
     node* n = pending.pop();
     const bool own = n == start.node.ptr() || n == end.node.ptr();
-    if (!own && start < n->this_position(false) && n->this_position(true) < end) {
+    if (!own && start < ops::start_of(n) && ops::end_of(n) < end) {
       found.push(n);
       continue;
     }

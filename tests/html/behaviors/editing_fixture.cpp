@@ -59,11 +59,13 @@ bool walk_ctx::move_caret(view* v, bookmark& bm, int kind) {
       }
     return false;
   }
-  // From an element position, to the nearest text on that side.
+  // From an element position: the nearest text edge on that side stands
+  // where the position does; the move is one step on from there.
   for (size_t k = 0; k < texts.size(); ++k) {
     html::text* t = forward ? texts[k] : texts[texts.size() - 1 - k];
-    const bookmark at = forward ? bookmark(t, 0, false) : ops::end_of(t);
+    bookmark at = forward ? bookmark(t, 0, false) : bookmark(t, t->length(), false);
     if (forward ? bm < at : at < bm) {
+      if (!move_caret(v, at, kind)) return false;
       bm = at;
       return true;
     }
