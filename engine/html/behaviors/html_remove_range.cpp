@@ -122,7 +122,9 @@ void remove_nodes_between(view* v, editing_ctx& ctx, action& act, element* conta
       for (int i = e->children.size() - 1; i >= 0; --i) pending.push(e->children[i]);
     }
   }
-  for (node* n : found) ops::delete_node(v, ctx, act, n);
+  // The last first: a removal joins the texts on either side of it, and
+  // the text on its right may be one still to be removed.
+  for (int i = found.size() - 1; i >= 0; --i) ops::delete_node(v, ctx, act, found[i]);
 }
 
 bookmark join_at(view* v, editing_ctx& ctx, action& act, element* parent, int index, bookmark* tracked,

@@ -48,7 +48,7 @@ bookmark remove_range(view* v, editing_ctx& ctx, action& act, bookmark start, bo
 // parent that is not the boundary is split as well.
 element* split_to_common_base(view* v, editing_ctx& ctx, action& act, bookmark& start, bookmark& end, bool lift);
 // Removes each node below the container that lies wholly between the two
-// positions (their own nodes excepted), in document order.
+// positions (their own nodes excepted), the last first.
 void remove_nodes_between(view* v, editing_ctx& ctx, action& act, element* container, const bookmark& start,
                           const bookmark& end);
 // Merges the children that meet at (parent, index), again and again while
