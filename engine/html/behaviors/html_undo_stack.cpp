@@ -75,7 +75,7 @@ void undo_stack::replay_failed(bool broken) {
 }
 
 bool undo_stack::undo(view* v) {
-  settle(v);
+  cancel_composition(v);
   const bool was_modified = is_modified();
   const tool::handle<action> act = top_action();
   if (!act) return false;
@@ -96,7 +96,7 @@ bool undo_stack::undo(view* v) {
 }
 
 bool undo_stack::redo(view* v) {
-  settle(v);
+  cancel_composition(v);
   if (undo_top >= undo_actions.size()) return false;
   const bool was_modified = is_modified();
   const tool::handle<action> act = undo_actions[undo_top];
@@ -115,9 +115,9 @@ bool undo_stack::redo(view* v) {
   return true;
 }
 
-bool undo_stack::transact(view* v, tool::slice<char16_t> name, const step& body) {
+bool undo_stack::transact(view* v, tool::slice<char16_t> name, const step& body, bool caret_only) {
   if (open_action) return body(*open_action);
-  const tool::handle<action> act = new range_action(ctx_, name);
+  const tool::handle<action> act = caret_only ? new action(ctx_, name) : new range_action(ctx_, name);
   open_action = act;
   bool ok = false;
   try {

@@ -68,8 +68,13 @@ class undo_stack {
 
   using step = std::function<bool(action&)>;
   // Runs an editing step (see above); answers whether it was committed (or,
-  // joined to an open step, what the step answered).
-  bool transact(view* v, tool::slice<char16_t> name, const step& body);
+  // joined to an open step, what the step answered). A new step is a
+  // range_action unless `caret_only` (a plain action, which brings back
+  // only the caret).
+  bool transact(view* v, tool::slice<char16_t> name, const step& body, bool caret_only = false);
+  // Ends the editor's pending input-method composition, the first thing
+  // of every editing operation and of undo and redo; nothing here.
+  virtual void cancel_composition(view* v) {}
   action* open() const { return open_action.ptr(); }
 
   // Typed characters that continue the top action's newest insert_text at
@@ -97,9 +102,6 @@ class undo_stack {
   tool::handle<action> open_action;
 
  protected:
-  // Settles the editor's pending input (a composition) before undo and
-  // redo; nothing here.
-  virtual void settle(view* v) {}
   void post_input(view* v, int reason);
   // The selection after a fold is the caret; the top action's after-caret
   // follows, so that redo ends after the whole run.

@@ -1,5 +1,6 @@
 #include "tests/html/behaviors/editing_fixture.h"
 
+#include "engine/html/behaviors/html_delete_chars.h"
 #include "engine/html/behaviors/html_remove_range.h"
 
 namespace dravin_test {
@@ -105,23 +106,6 @@ bool editing_fixture::type(const char16_t* chars) {
   });
 }
 
-bool editing_fixture::erase(bool forward) {
-  bookmark caret = ctx.caret();
-  if (!caret.valid() || !caret.node->is_text()) return false;
-  html::text* t = static_cast<html::text*>(caret.node.ptr());
-  const int k = caret.linear_pos();
-  const int first = forward ? k : k - 1;
-  const int last = forward ? k + 1 : k;
-  if (first < 0 || last > t->length()) return false;
-  if (stack.fold_deletion(v, t, first, last, forward, caret)) return true;
-  return step(u"delete character", [&](action& a) {
-    bookmark at = forward ? ops::remove_chars_forward(v, ctx, a, t, first, last)
-                          : ops::remove_chars_backward(v, ctx, a, t, first, last);
-    if (!at.valid()) return false;
-    at = finish_removal(v, ctx, a, at, false);
-    ctx.set_selection(v, at, bookmark());
-    return true;
-  });
-}
+bool editing_fixture::erase(bool forward) { return delete_char(v, stack, ctx.caret(), forward).valid(); }
 
 } // namespace dravin_test

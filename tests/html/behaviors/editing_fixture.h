@@ -71,7 +71,7 @@ class editing_fixture : public ::testing::Test {
   // Types one character as the editor does: folded into the top action's
   // insertion when it continues it, else a new "insert text" step.
   bool type(const char16_t* chars);
-  // Backspace (Delete with `forward`) at the caret within its text.
+  // Backspace (Delete with `forward`) at the caret, as the editor's keys.
   bool erase(bool forward);
   // Runs a step in a new action named `name`, committing it.
   bool step(const char16_t* name, const html::behavior::undo_stack::step& body) {
