@@ -429,7 +429,10 @@ bookmark remove_emptied_text(view* v, editing_ctx& ctx, action& act, node* n, bo
       candidate = next ? start_of(next) : start_of(p);
     }
     const tool::handle<element> keep(p);
-    delete_node(v, ctx, act, current);
+    const bookmark joined = delete_node(v, ctx, act, current);
+    // The removal joined the texts on either side: the candidate on the
+    // right was absorbed, the join is where the caret belongs.
+    if (candidate.node && candidate.node->is_text() && !candidate.node->parent_element()) candidate = joined;
     if (!is_blank_element(p)) break;
     if (p->is_block_level(v)) {
       tool::handle<html::text> empty = new html::text(tool::slice<char16_t>());

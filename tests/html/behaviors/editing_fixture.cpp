@@ -82,6 +82,9 @@ void editing_fixture::load(const std::string& markup) {
   if (!r) r = doc->find_descendant_by_tag(tag::T_BODY, false, false);
   ctx.root_el = r;
   stack.set_owner(r);
+  stack.undo_actions.clear();
+  stack.undo_top = 0;
+  stack.saved_serial = 0;
   v->posted.clear();
 }
 

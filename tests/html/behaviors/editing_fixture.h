@@ -60,6 +60,12 @@ class editing_fixture : public ::testing::Test {
   void TearDown() override {
     if (doc) doc->set_view(nullptr);
   }
+  // Styles and lays the document out (800 pixels wide), as the table
+  // queries need.
+  void lay_out() {
+    doc->ensure_subtree_styles(v);
+    doc->set_height(v, doc->set_width(v, 800));
+  }
   html::element* el(const char* id) { return doc->find_by_id(tool::ustring(id)); }
   html::text* text_in(const char* id, int child = 0) {
     return static_cast<html::text*>(el(id)->children[child].ptr());

@@ -1,5 +1,5 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs and range deletions over small documents
+// Backspace and Delete runs, range deletions and table rows over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -8,6 +8,9 @@
 #include <random>
 #include <sstream>
 
+#include <algorithm>
+
+#include "engine/html/behaviors/html_insert_row.h"
 #include "engine/html/behaviors/html_remove_range.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -57,7 +60,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 4);
+    const int kind = int(rng() % 5);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -70,6 +73,18 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
       const int n = 1 + int(rng() % 3);
       log << (kind == 1 ? "backspace" : "delete") << n << "@" << ctx.caret().linear_pos() << " ";
       for (int i = 0; i < n; ++i) erase(kind == 2);
+    } else if (kind == 4) {
+      // A row where the caret stands on one (tables only).
+      std::vector<element*> rows;
+      for (text* t : texts())
+        for (element* e = t->parent_element(); e && e != ctx.root(); e = e->parent_element())
+          if (e->tag.val() == tag::T_TR && std::find(rows.begin(), rows.end(), e) == rows.end()) rows.push_back(e);
+      if (rows.empty()) return "";
+      element* tr = rows[rng() % rows.size()];
+      const bool at_end = rng() % 2;
+      log << "row" << (at_end ? "-after " : "-before ");
+      lay_out();
+      insert_row(v, stack, at_end ? bookmark(tr, tr->children.size() - 1, true) : bookmark(tr, 0, false));
     } else {
       const bookmark a = random_position(rng), b = random_position(rng);
       log << "range ";
