@@ -10,20 +10,8 @@
 namespace html {
 namespace behavior {
 
-namespace {
-
-// A block whose children are all inline: text and inline-level elements.
-bool holds_inline_content(view* v, const element* e) {
-  if (e->is_text_block()) return true;
-  for (const tool::handle<node>& c : e->children)
-    if (c->is_element() && static_cast<element*>(c.ptr())->is_block_level(v)) return false;
-  return true;
-}
-
-}  // namespace
-
 bool is_joinable_block(view* v, element* e) {
-  return e && e->children.size() > 0 && !e->is_caret_atomic() && holds_inline_content(v, e);
+  return e && e->children.size() > 0 && !e->is_caret_atomic() && ops::holds_inline_content(v, e);
 }
 
 void join_range_across_blocks(view* v, bookmark& first, bookmark& second) {

@@ -133,6 +133,13 @@ bool is_blank(tool::slice<tool::handle<node>> nodes) {
 
 bool is_blank_element(const element* e) { return e && is_blank(e->children); }
 
+bool holds_inline_content(view* v, const element* e) {
+  if (e->is_text_block()) return true;
+  for (const tool::handle<node>& c : e->children)
+    if (c->is_element() && static_cast<element*>(c.ptr())->is_block_level(v)) return false;
+  return true;
+}
+
 bookmark start_of(node* n) { return bookmark(n, 0, false); }
 
 bookmark end_of(node* n) {
@@ -530,7 +537,7 @@ tool::handle<node> split_up_to(view* v, editing_ctx& ctx, action& act, bookmark&
     if (right) {
       if (tracked && tracked->node.ptr() == n && tracked->linear_pos() >= off)
         *tracked = bookmark(right, tracked->linear_pos() - off, false);
-      else if (tracked && tracked->node.ptr() == parent && tracked->pos.val() > n->index())
+      else if (tracked && tracked->node.ptr() == parent && tracked->linear_pos() > n->index())
         tracked->pos = tracked->pos.val() + 1;
       pos = side ? n->this_position(true) : right->this_position(false);
       if (split) *split = true;

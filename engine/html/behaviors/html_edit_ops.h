@@ -78,6 +78,9 @@ bool preserves_spaces(const html::text* t, view* v);
 // An empty list, or one of comments, white-space texts and BR elements.
 bool is_blank(tool::slice<tool::handle<node>> nodes);
 bool is_blank_element(const element* e);
+// A text block, or an element none of whose children is block-level: a
+// block of inline content.
+bool holds_inline_content(view* v, const element* e);
 // The start and end positions of a node (see above).
 bookmark start_of(node* n);
 bookmark end_of(node* n);

@@ -1,5 +1,5 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions and table rows over small documents
+// Backspace and Delete runs, range deletions, span toggles and table rows over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -12,6 +12,7 @@
 
 #include "engine/html/behaviors/html_insert_row.h"
 #include "engine/html/behaviors/html_remove_range.h"
+#include "engine/html/behaviors/html_span_format.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -30,6 +31,8 @@ const char* const fixtures[] = {
 
 class UndoRoundTrip : public dravin_test::editing_fixture {
  public:
+  pending_spans pending;
+  const tag_id bold = tag_id(tag::T_B);
   std::vector<text*> texts() {
     std::vector<text*> out;
     std::vector<node*> pending{ctx.root()};
@@ -60,7 +63,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 5);
+    const int kind = int(rng() % 6);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -73,6 +76,19 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
       const int n = 1 + int(rng() % 3);
       log << (kind == 1 ? "backspace" : "delete") << n << "@" << ctx.caret().linear_pos() << " ";
       for (int i = 0; i < n; ++i) erase(kind == 2);
+    } else if (kind == 5) {
+      // A span toggled over a range inside one content boundary.
+      const bookmark a = random_position(rng), b = random_position(rng);
+      if (!a.valid() || !b.valid() || ctx.boundary_at(v, a) != ctx.boundary_at(v, b)) return "";
+      ctx.set_selection(v, b, a);
+      const bool on = rng() % 2;
+      log << (on ? "bold " : "unbold ");
+      const tool::array<tag_id> tags(tool::slice<tag_id>(&bold, 1));
+      step(on ? u"apply span" : u"remove spans", [&](action& act) {
+        return on ? apply_span(v, stack, pending, act, bold, span_attributes())
+                  : remove_spans(v, stack, pending, act, tags, span_attributes());
+      });
+      pending.clear();
     } else if (kind == 4) {
       // A row where the caret stands on one (tables only).
       std::vector<element*> rows;
