@@ -70,12 +70,11 @@ bookmark delete_char(view* v, undo_stack& history, bookmark caret, bool forward)
   html::text* t = static_cast<html::text*>(first.node.ptr());
   const int f = first.linear_pos(), e = second.linear_pos();
   const bookmark before = t->this_position(false), after = t->this_position(true);
-  bookmark folded;
-  if (history.fold_deletion(v, t, f, e, forward, folded)) return folded;
   bookmark result;
   const bool done = history.transact(
       v, tool::make_slice(u"delete character"),
       [&](action& act) {
+        if (history.fold_deletion(v, t, f, e, forward, result)) return true;
         bookmark at = forward ? ops::remove_chars_forward(v, ctx, act, t, f, e)
                               : ops::remove_chars_backward(v, ctx, act, t, f, e);
         if (!at.valid()) at = forward ? after : before;

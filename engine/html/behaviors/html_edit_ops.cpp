@@ -1,5 +1,6 @@
 #include "engine/html/behaviors/html_edit_ops.h"
 
+#include "engine/html/behaviors/html_actions_stack.h"
 #include "engine/html/behaviors/html_edit_check.h"
 #include "engine/html/behaviors/html_node_action.h"
 #include "engine/html/behaviors/html_undo_action.h"
@@ -14,10 +15,6 @@ namespace behavior {
 namespace ops {
 
 namespace {
-
-constexpr int model_inline_block = 1;
-constexpr int model_inline = 3;
-constexpr int model_hidden = 8;
 
 html::text* as_text(node* n) { return n && n->is_text() ? static_cast<html::text*>(n) : nullptr; }
 
@@ -623,7 +620,7 @@ bool change_tag(view* v, editing_ctx& ctx, action& act, element* e, tag_id t) {
       node* c = e->children[i];
       if (!c->is_element()) continue;
       const int model = tag::type_of(static_cast<element*>(c)->tag);
-      if (model == model_inline_block || model == model_inline || model == model_hidden) continue;
+      if (model == TAG_MODEL_INLINE_BLOCK || model == TAG_MODEL_INLINE || model == TAG_MODEL_HIDDEN) continue;
       const tool::handle<node> moved(c);
       delete_node(v, ctx, act, c);
       insert_node(v, ctx, act, above, e->index() + 1, moved);

@@ -1,17 +1,14 @@
 #include "engine/html/behaviors/html_editing_ctx.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_actions_stack.h"
 #include "engine/html/dom/html_element.h"
 
 namespace html {
 namespace behavior {
 
-namespace {
-constexpr int cell_model = 7;
-} // namespace
-
 bool is_content_boundary(const element* e) {
-  return e && (e->tag.val() == tag::T_BODY || tag::type_of(e->tag) == cell_model);
+  return e && (e->tag.val() == tag::T_BODY || tag::type_of(e->tag) == TAG_MODEL_CELL);
 }
 
 bool node_caret_position(view* v, const bookmark& bm) {

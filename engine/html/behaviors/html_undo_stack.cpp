@@ -116,7 +116,18 @@ bool undo_stack::redo(view* v) {
 }
 
 bool undo_stack::transact(view* v, tool::slice<char16_t> name, const step& body, bool caret_only) {
-  if (open_action) return body(*open_action);
+  if (open_action) {
+    ++joined_;
+    bool ok = false;
+    try {
+      ok = body(*open_action);
+    } catch (...) {
+      --joined_;
+      throw;
+    }
+    --joined_;
+    return ok;
+  }
   const tool::handle<action> act = caret_only ? new action(ctx_, name) : new range_action(ctx_, name);
   open_action = act;
   bool ok = false;
@@ -155,7 +166,7 @@ void undo_stack::after_fold(view* v, const bookmark& caret, int reason) {
 
 bool undo_stack::fold_typing(view* v, bookmark& caret, tool::slice<char16_t> chars) {
   action* top = top_action();
-  if (open_action || !top || top->serial == saved_serial || !caret.valid() || !caret.node->is_text()) return false;
+  if (!may_fold() || !top || top->serial == saved_serial || !caret.valid() || !caret.node->is_text()) return false;
   atomic_action* last = top->newest();
   if (!last || !last->is_insert_text()) return false;
   bookmark at = caret;
@@ -171,7 +182,7 @@ bool undo_stack::fold_typing(view* v, bookmark& caret, tool::slice<char16_t> cha
 
 bool undo_stack::fold_deletion(view* v, html::text* t, int first, int last, bool forward, bookmark& caret) {
   action* top = top_action();
-  if (open_action || !top || top->serial == saved_serial) return false;
+  if (!may_fold() || !top || top->serial == saved_serial) return false;
   atomic_action* newest = top->newest();
   if (!newest || (forward ? !newest->is_remove_char_forward() : !newest->is_remove_char_backward())) return false;
   remove_chars* run = static_cast<remove_chars*>(newest);

@@ -7,7 +7,7 @@
 // undone and can be redone; a commit drops the redo tail first. Nothing
 // merges actions on the stack; consecutive typing and deletions grow the
 // newest record of the top action instead (fold_typing, fold_deletion),
-// only while no step is open and never into the saved action.
+// never from inside an enclosing step and never into the saved action.
 //
 // Modified: the top action is not the saved one, compared by the actions'
 // serial numbers, which are never reused, so a released action can never
@@ -108,9 +108,15 @@ class undo_stack {
   void after_fold(view* v, const bookmark& caret, int reason);
   // A failed replay: `broken` when it could not be put back.
   void replay_failed(bool broken);
+  // A fold grows a step already on the history: only from a step of its
+  // own that has recorded nothing yet (or from no step at all), never from
+  // inside an enclosing one, whose rollback would miss it.
+  bool may_fold() const { return joined_ == 0 && (!open_action || open_action->is_empty()); }
 
  private:
   tool::weak_handle<element> owner_;
+  // How many steps run joined to the open one.
+  int joined_ = 0;
   editing_ctx& ctx_;
 };
 

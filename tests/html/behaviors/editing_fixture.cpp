@@ -2,6 +2,7 @@
 
 #include "engine/html/behaviors/html_delete_chars.h"
 #include "engine/html/behaviors/html_remove_range.h"
+#include "engine/html/behaviors/html_typed_text.h"
 
 namespace dravin_test {
 
@@ -96,17 +97,7 @@ std::vector<std::pair<int, int>> editing_fixture::take_events() {
 }
 
 bool editing_fixture::type(const char16_t* chars) {
-  const tool::slice<char16_t> s(chars, uint32_t(std::char_traits<char16_t>::length(chars)));
-  bookmark caret = ctx.caret();
-  if (ctx.anchor() == caret && stack.fold_typing(v, caret, s)) return true;
-  return step(u"insert text", [&](action& a) {
-    a.reason = s.length == 1 ? EDIT_REASON_NONE : EDIT_REASON_INSERT_TEXT;
-    bookmark at = ctx.caret();
-    if (ctx.anchor() != at) at = remove_range(v, ctx, a, ctx.anchor(), at, false);
-    ops::insert_text(v, ctx, a, at, s);
-    ctx.set_selection(v, at, bookmark());
-    return true;
-  });
+  return insert_text_action(v, stack, pending, tool::make_slice(chars));
 }
 
 bool editing_fixture::erase(bool forward) { return delete_char(v, stack, ctx.caret(), forward).valid(); }

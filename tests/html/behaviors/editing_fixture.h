@@ -15,6 +15,7 @@
 
 #include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_editing_ctx.h"
+#include "engine/html/behaviors/html_pending_spans.h"
 #include "engine/html/behaviors/html_undo_action.h"
 #include "engine/html/behaviors/html_undo_stack.h"
 #include "engine/html/dom/html_document.h"
@@ -74,8 +75,8 @@ class editing_fixture : public ::testing::Test {
   std::string content() { return inner_markup(ctx.root_el); }
   // The (code, reason) of the behavior events posted since the last call.
   std::vector<std::pair<int, int>> take_events();
-  // Types one character as the editor does: folded into the top action's
-  // insertion when it continues it, else a new "insert text" step.
+  // Types as the editor does: the selection replaced by the text, folded
+  // into the top action's insertion when it continues it.
   bool type(const char16_t* chars);
   // Backspace (Delete with `forward`) at the caret, as the editor's keys.
   bool erase(bool forward);
@@ -87,6 +88,7 @@ class editing_fixture : public ::testing::Test {
   tool::handle<test_view> v = new test_view;
   tool::handle<html::document> doc;
   walk_ctx ctx;
+  html::behavior::pending_spans pending;
   html::behavior::undo_stack stack{nullptr, ctx};
 };
 

@@ -19,7 +19,6 @@ class SpanFormat : public dravin_test::editing_fixture {
     const tool::array<tag_id> list(tool::slice<tag_id>(tags.begin(), uint32_t(tags.size())));
     return step(u"remove spans", [&](action& a) { return remove_spans(v, stack, pending, a, list, atts); });
   }
-  pending_spans pending;
 };
 
 const tag_id b = tag_id(tag::T_B), strong = tag::symbol_of(tool::make_slice("strong")), i_tag = tag_id(tag::T_I);

@@ -31,7 +31,6 @@ const char* const fixtures[] = {
 
 class UndoRoundTrip : public dravin_test::editing_fixture {
  public:
-  pending_spans pending;
   const tag_id bold = tag_id(tag::T_B);
   std::vector<text*> texts() {
     std::vector<text*> out;
