@@ -65,7 +65,13 @@ bool insert_text::append(view* v, editing_ctx& ctx, action& act, bookmark& caret
 // --- replace_text, delete_text_range ---------------------------------------------------------
 
 void replace_text::exchange(view* v) {
-  text->chars.swap(chars);
+  // The run [first, first + current_length) and the other version trade
+  // places.
+  const tool::array<char16_t> now(text->chars(first, first + current_length));
+  text->chars.remove(first, current_length);
+  text->chars.insert(first, tool::slice<char16_t>(chars));
+  current_length = chars.size();
+  chars = now;
   // The per-character records follow the characters' count.
   if (text->char_origins.size()) text->char_origins.size(text->chars.size());
   if (text->marks.size()) text->marks.size(text->chars.size());

@@ -67,7 +67,9 @@ class insert_text : public atomic_action {
   tool::array<char16_t> chars;
 };
 
-// The whole of a text's characters exchanged with another version.
+// A text's characters exchanged with another version of them, kept as
+// the run where the two differ: `chars` is the other version of the run
+// that now stands at [first, first + current_length).
 class replace_text : public atomic_action {
  public:
   void undo(view* v, editing_ctx& ctx) override { exchange(v); }
@@ -76,6 +78,8 @@ class replace_text : public atomic_action {
 
   tool::handle<html::text> text;
   tool::array<char16_t> chars;
+  int first = 0;
+  int current_length = 0;
 
  private:
   void exchange(view* v);

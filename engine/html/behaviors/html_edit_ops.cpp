@@ -453,10 +453,21 @@ bookmark remove_emptied_text(view* v, editing_ctx& ctx, action& act, node* n, bo
 bool replace_text(view* v, editing_ctx& ctx, action& act, html::text* t, tool::slice<char16_t> chars) {
   EDIT_CHECK(t);
   EDIT_CHECK(t->is_text());
+  // Only the run that differs is kept: the versions share what lies before
+  // and after it, so a space rule over a long text costs its few units.
+  const int old_len = t->length(), new_len = int(chars.length);
+  int head = 0;
+  while (head < old_len && head < new_len && t->chars[head] == chars[head]) ++head;
+  int tail = 0;
+  while (tail < old_len - head && tail < new_len - head && t->chars[old_len - 1 - tail] == chars[new_len - 1 - tail])
+    ++tail;
   html::behavior::replace_text* rec = act.add(new html::behavior::replace_text);
   rec->text = t;
-  rec->chars = t->chars;
-  t->chars = chars;
+  rec->first = head;
+  rec->chars = t->chars(head, old_len - tail);
+  rec->current_length = new_len - tail - head;
+  t->chars.remove(head, old_len - tail - head);
+  t->chars.insert(head, chars(head, new_len - tail));
   if (t->char_origins.size()) t->char_origins.size(t->chars.size());
   if (t->marks.size()) t->marks.size(t->chars.size());
   if (element* p = t->parent_element()) {

@@ -255,3 +255,22 @@ TEST_F(EditOps, TheContextHearsOfInsertionsAndRemovals) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditOps, ASpaceRuleOverALongTextKeepsOnlyTheChangedRun) {
+  load("<p id=p>" + std::string(5000, 'x') + "</p>");
+  text* t = text_in("p");
+  tool::handle<action> a = begin();
+  bookmark at(t, t->length(), false);
+  ops::insert_text(v, ctx, *a, at, tool::make_slice(u" "));
+  // The trailing space became a no-break space through the space rule.
+  ASSERT_EQ(t->chars.last(), u'\u00a0');
+  EXPECT_LE(a->payload_bytes(), 8);
+  a->undo(v, ctx);
+  EXPECT_EQ(t->length(), 5000);
+  a->redo(v, ctx);
+  EXPECT_EQ(t->chars.last(), u'\u00a0');
+}
+
+}  // namespace
