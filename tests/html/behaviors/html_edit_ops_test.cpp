@@ -274,3 +274,21 @@ TEST_F(EditOps, ASpaceRuleOverALongTextKeepsOnlyTheChangedRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditOps, CaretsAtTheStartOfATextNeverStandBeforeIt) {
+  load("<p id=p>ab</p>");
+  text* t = text_in("p");
+  tool::handle<action> a = begin();
+  bookmark at(t, 0, false);
+  ops::insert_text(v, ctx, *a, at, tool::make_slice(u"x"));
+  // The record's own caret (the action then restores the one it began
+  // with).
+  a->newest()->undo(v, ctx);
+  EXPECT_EQ(ctx.caret(), bookmark(t, 0, false)) << "the undone run began the text";
+  tool::handle<action> b = begin();
+  EXPECT_EQ(ops::delete_text(v, ctx, *b, t, 0, -1), bookmark(t, 0, false)) << "the text is empty now";
+}
+
+}  // namespace

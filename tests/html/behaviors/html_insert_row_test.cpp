@@ -73,3 +73,19 @@ TEST_F(InsertRow, NothingOffARow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InsertRow, InsideAnOpenStepTheRowJoinsIt) {
+  load("<div id=r><table><tbody id=t><tr id=x><td>a</td></tr></tbody></table></div>");
+  lay_out();
+  const std::string before = table();
+  EXPECT_FALSE(step(u"outer", [&](action&) {
+    EXPECT_TRUE(insert_row(v, stack, bookmark(el("x"), 0, true)));
+    return false;
+  }));
+  EXPECT_EQ(table(), before) << "the outer rollback takes the row back";
+  EXPECT_EQ(stack.undo_count(), 0);
+}
+
+}  // namespace
