@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_delete_chars.h"
 #include "engine/html/behaviors/html_editing_ctx.h"
 #include "engine/html/behaviors/html_pending_spans.h"
@@ -55,6 +56,7 @@ size_t heap_in_use() { return mallinfo2().uordblks; }
 // Bytes the history keeps per keystroke after 10,000 of them into a
 // document of `paragraphs` paragraphs of about 100 characters.
 double bytes_per_key(int paragraphs) {
+  html::names_init(true);
   tool::handle<html::headless_view> v = new html::headless_view;
   tool::handle<html::document> d =
       new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
@@ -71,9 +73,7 @@ double bytes_per_key(int paragraphs) {
   ctx.root_el = body;
   html::behavior::undo_stack history(body, ctx);
   html::behavior::pending_spans pending;
-  const size_t before = heap_in_use();
   const char16_t* word = u"typing ";
-  int typed_chars = 0;
   for (int key = 0; key < 10000; ++key) {
     if (key % 40 == 0) {
       // A caret move: the next keys make a new step.
@@ -82,15 +82,16 @@ double bytes_per_key(int paragraphs) {
     }
     if (key % 13 == 12) {
       html::behavior::delete_char(v, history, ctx.caret(), false);
-      --typed_chars;
       continue;
     }
     const char16_t c[2] = {word[key % 7], 0};
     html::behavior::insert_text_action(v, history, pending, tool::slice<char16_t>(c, 1));
-    ++typed_chars;
   }
-  // The document itself grew by the typed characters.
-  const double kept = double(heap_in_use() - before) - double(typed_chars) * sizeof(char16_t);
+  // What the history holds: the heap it gives back when it forgets every
+  // step (the document and the view's queues stay as they are).
+  const size_t with_history = heap_in_use();
+  history.clear();
+  const double kept = double(with_history - heap_in_use());
   v->set_doc(nullptr);
   return kept / 10000.0;
 }
