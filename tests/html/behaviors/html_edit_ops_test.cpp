@@ -61,8 +61,7 @@ TEST_F(EditOps, EachChangeUndoesAndRedoesExactly) {
        [](EditOps& f, action& a) { ops::set_attribute(f.v, f.ctx, a, f.el("p"), ATTR_TITLE, u""); },
        "<p id=\"p\" title>a</p>"},
       {"an attribute removed", "<p id=p title=t>a</p>",
-       [](EditOps& f, action& a) { ops::remove_attribute(f.v, f.ctx, a, f.el("p"), ATTR_TITLE); },
-       "<p id=\"p\">a</p>"},
+       [](EditOps& f, action& a) { ops::remove_attribute(f.v, f.ctx, a, f.el("p"), ATTR_TITLE); }, "<p id=\"p\">a</p>"},
       {"a whole attribute list", "<p id=p class=c>a</p>",
        [](EditOps& f, action& a) {
          attribute_bag next;
@@ -84,6 +83,17 @@ TEST_F(EditOps, EachChangeUndoesAndRedoesExactly) {
        "<p id=\"p\">new one</p>"},
       {"characters deleted from the middle", "<p id=p>abcdef</p>",
        [](EditOps& f, action& a) { ops::delete_text(f.v, f.ctx, a, f.text_in("p"), 1, 4); }, "<p id=\"p\">aef</p>"},
+      {"a list of nodes inserted", "<p id=p>ab</p>",
+       [](EditOps& f, action& a) {
+         html::behavior::node_list nodes;
+         nodes.push(new element(tag_id(tag::T_B)));
+         nodes.push(new text(tool::make_slice(u"t")));
+         ops::insert_nodes_at(f.v, f.ctx, a, f.el("p"), 0, nodes);
+       },
+       "<p id=\"p\"><b></b>tab</p>"},
+      {"a Delete run swallowing the spaces after it", "<p id=p>ab   cd</p>",
+       [](EditOps& f, action& a) { ops::remove_chars_forward(f.v, f.ctx, a, f.text_in("p"), 1, 2); },
+       "<p id=\"p\">a&nbsp;cd</p>"},
       {"a text's last letter of an inline element with nothing else", "<p id=p><b>x</b></p>",
        [](EditOps& f, action& a) {
          ops::remove_chars_backward(f.v, f.ctx, a, static_cast<text*>(f.el("p")->children[0]->first_child()), 0, 1);
