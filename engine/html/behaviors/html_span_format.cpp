@@ -92,8 +92,10 @@ bool spans_children(const bookmark& s, const bookmark& e, const element* base) {
 
 element* text_block_of(view* v, node* n) {
   if (element* tb = n->text_block_container()) return tb;
+  // Loose inline content among the blocks of a cell or a division belongs
+  // to that element: spans go around it there as in any text block.
   for (element* e = n->parent_element(); e; e = e->parent_element())
-    if (e->is_block_level(v) || !e->parent_element()) return ops::holds_inline_content(v, e) ? e : nullptr;
+    if (e->is_block_level(v) || !e->parent_element()) return e;
   return nullptr;
 }
 

@@ -47,8 +47,10 @@ using span_attributes = tool::array<span_attribute>;
 
 inline constexpr uint32_t state_change_event = 149;
 
-// The text block of a node: the block of inline content its text is laid
-// out in (the layout's text block when the node is laid out), or null.
+// The text block of a node: the block its text is laid out in (the
+// layout's text block when the node is laid out), else its nearest
+// block-level ancestor - for loose inline content among the blocks of a
+// cell, that cell - or null without one.
 element* text_block_of(view* v, node* n);
 // Whether the element is a span of the list carrying the attributes.
 bool is_matching_span(const element* e, tool::slice<tag_id> tags, const span_attributes& atts);

@@ -1,5 +1,5 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions, span toggles and table rows over small documents
+// Backspace and Delete runs, range deletions, span toggles, pastes and table rows over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "engine/html/behaviors/html_insert_row.h"
+#include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_remove_range.h"
 #include "engine/html/behaviors/html_span_format.h"
 #include "tests/html/behaviors/editing_fixture.h"
@@ -62,7 +63,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 6);
+    const int kind = int(rng() % 7);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -75,6 +76,20 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
       const int n = 1 + int(rng() % 3);
       log << (kind == 1 ? "backspace" : "delete") << n << "@" << ctx.caret().linear_pos() << " ";
       for (int i = 0; i < n; ++i) erase(kind == 2);
+    } else if (kind == 6) {
+      // A paste of inline content or of blocks at a caret.
+      ctx.set_selection(v, random_position(rng), bookmark());
+      if (!ctx.caret().valid()) return "";
+      static const char* pastes[] = {"<b>pasted</b>", "<p>one</p><p>two</p>", "x<i>y</i>"};
+      const std::string markup = pastes[rng() % 3];
+      log << "paste " << markup << " ";
+      step(u"insert html", [&](action& act) {
+        bookmark at;
+        return insert_html(
+            v, stack, act,
+            tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+            at, nullptr);
+      });
     } else if (kind == 5) {
       // A span toggled over a range inside one content boundary.
       const bookmark a = random_position(rng), b = random_position(rng);
