@@ -69,6 +69,22 @@ TEST_F(PasteHtml, ASelectionIsReplaced) {
   EXPECT_EQ(content(), "<p id=\"a\">a<i>x</i>d</p>");
 }
 
+TEST_F(PasteHtml, AClipboardItemIsOfferedFirst) {
+  load("<div id=r><p id=a>abcd</p></div>");
+  ctx.set_selection(v, bookmark(text_in("a"), 2, false), bookmark());
+  const std::string markup = "<b>c</b>";
+  clipboard::html_item item(tool::string(markup.c_str()), tool::string("file:///source.htm"));
+  // Nobody takes "pastehtml" here: the paste goes on.
+  ASSERT_TRUE(step(u"insert html", [&](action& a) {
+    bookmark at;
+    return insert_html(
+        v, stack, a,
+        tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())), at,
+        &item);
+  }));
+  EXPECT_EQ(content(), "<p id=\"a\">ab<b>c</b>cd</p>");
+}
+
 TEST_F(PasteHtml, RowsGoBesideARow) {
   load("<div id=r><table><tbody id=t><tr id=x><td>a</td></tr></tbody></table></div>");
   element* tr = el("x");
