@@ -21,6 +21,25 @@ extern const tool::int_v list_tags[list_tag_count];
 // DIV, TD, TH, BLOCKQUOTE, CAPTION, ADDRESS, FIELDSET, LEGEND, DD, DT, LI.
 extern const tool::int_v block_container_tags[block_container_tag_count];
 
+// The tag model of the tag registry (tag::type_of), by which the editing
+// code classes elements; a tag the registry does not hold is inline.
+enum tag_model : int {
+  TAG_MODEL_INLINE_BLOCK = 1,  // replaced elements and controls
+  TAG_MODEL_BLOCK = 2,
+  TAG_MODEL_INLINE = 3,
+  TAG_MODEL_TABLE = 4,
+  TAG_MODEL_SECTION = 5,
+  TAG_MODEL_ROW = 6,
+  TAG_MODEL_CELL = 7,
+  TAG_MODEL_HIDDEN = 8,  // not rendered
+};
+
+// The content kind of the tag registry (tag::content_model_of).
+enum tag_content : int {
+  TAG_CONTENT_FLOW = 0,
+  TAG_CONTENT_INLINE = 1,
+};
+
 bool is_paragraph_tag(int tag_id);
 bool is_list_tag(int tag_id);
 bool is_block_container_tag(int tag_id);

@@ -1,0 +1,180 @@
+// The undo round trip over random editing: seeded sequences of typing,
+// Backspace and Delete runs, range deletions, span toggles, pastes and table rows over small documents
+// (spans, lists, a table with a spanning cell, collapsing and preformatted
+// white space). After every step undo then redo gives back the markup byte
+// for byte; undoing everything gives the original markup, redoing
+// everything the edited one; a refused step changes no byte. A failure
+// names its seed and the shortest prefix of its steps that fails.
+#include <random>
+#include <sstream>
+
+#include <algorithm>
+
+#include "engine/html/behaviors/html_insert_row.h"
+#include "engine/html/behaviors/html_paste_html.h"
+#include "engine/html/behaviors/html_remove_range.h"
+#include "engine/html/behaviors/html_span_format.h"
+#include "tests/html/behaviors/editing_fixture.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+using namespace html;
+using namespace html::behavior;
+
+const char* const fixtures[] = {
+    "<div id=r><p>one <b>two</b> three</p><p>four <i>five</i> six</p></div>",
+    "<div id=r><ul><li>alpha</li><li>beta <u>gamma</u></li></ul><p>after it</p></div>",
+    "<div id=r><table><tbody><tr><td rowspan=2>a1</td><td>b1</td></tr><tr><td>b2 c</td></tr></tbody></table>"
+    "<p>tail</p></div>",
+    "<div id=r><pre>line one\nline  two</pre><p>x  y <b>z</b></p></div>",
+};
+
+class UndoRoundTrip : public dravin_test::editing_fixture {
+ public:
+  const tag_id bold = tag_id(tag::T_B);
+  std::vector<text*> texts() {
+    std::vector<text*> out;
+    std::vector<node*> pending{ctx.root()};
+    while (!pending.empty()) {
+      node* n = pending.back();
+      pending.pop_back();
+      if (n->is_text()) out.push_back(static_cast<text*>(n));
+      if (!n->is_element()) continue;
+      element* e = static_cast<element*>(n);
+      for (int i = e->children.size() - 1; i >= 0; --i) pending.push_back(e->children[i]);
+    }
+    return out;
+  }
+  bookmark random_position(std::mt19937& rng) {
+    std::vector<text*> all = texts();
+    if (all.empty()) return bookmark();
+    text* t = all[rng() % all.size()];
+    return bookmark(t, int(rng() % (t->length() + 1)), false);
+  }
+
+  // One random step; a description goes to `log`. Answers an empty string
+  // or what failed.
+  std::string random_step(std::mt19937& rng, std::ostringstream& log) {
+    dravin_test::report_recorder reports;
+    std::string failure = unchecked_step(rng, log);
+    if (failure.empty() && reports.size()) failure = "check failed: " + reports.reports()[0].expr;
+    return failure;
+  }
+  std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
+    const std::string before = content();
+    const int kind = int(rng() % 7);
+    const int undo_before = stack.undo_count();
+    if (kind == 0) {
+      ctx.set_selection(v, random_position(rng), bookmark());
+      static const char16_t* keys[] = {u"a", u"b", u" ", u"\u00e9"};
+      const int n = 1 + int(rng() % 3);
+      log << "type" << n << "@" << ctx.caret().linear_pos() << " ";
+      for (int i = 0; i < n && ctx.caret().valid(); ++i) type(keys[rng() % 4]);
+    } else if (kind == 1 || kind == 2) {
+      ctx.set_selection(v, random_position(rng), bookmark());
+      const int n = 1 + int(rng() % 3);
+      log << (kind == 1 ? "backspace" : "delete") << n << "@" << ctx.caret().linear_pos() << " ";
+      for (int i = 0; i < n; ++i) erase(kind == 2);
+    } else if (kind == 6) {
+      // A paste of inline content or of blocks at a caret.
+      ctx.set_selection(v, random_position(rng), bookmark());
+      if (!ctx.caret().valid()) return "";
+      static const char* pastes[] = {"<b>pasted</b>", "<p>one</p><p>two</p>", "x<i>y</i>"};
+      const std::string markup = pastes[rng() % 3];
+      log << "paste " << markup << " ";
+      step(u"insert html", [&](action& act) {
+        bookmark at;
+        return insert_html(
+            v, stack, act,
+            tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+            at, nullptr);
+      });
+    } else if (kind == 5) {
+      // A span toggled over a range inside one content boundary.
+      const bookmark a = random_position(rng), b = random_position(rng);
+      if (!a.valid() || !b.valid() || ctx.boundary_at(v, a) != ctx.boundary_at(v, b)) return "";
+      ctx.set_selection(v, b, a);
+      const bool on = rng() % 2;
+      log << (on ? "bold " : "unbold ");
+      const tool::array<tag_id> tags(tool::slice<tag_id>(&bold, 1));
+      step(on ? u"apply span" : u"remove spans", [&](action& act) {
+        return on ? apply_span(v, stack, pending, act, bold, span_attributes())
+                  : remove_spans(v, stack, pending, act, tags, span_attributes());
+      });
+      pending.clear();
+    } else if (kind == 4) {
+      // A row where the caret stands on one (tables only).
+      std::vector<element*> rows;
+      for (text* t : texts())
+        for (element* e = t->parent_element(); e && e != ctx.root(); e = e->parent_element())
+          if (e->tag.val() == tag::T_TR && std::find(rows.begin(), rows.end(), e) == rows.end()) rows.push_back(e);
+      if (rows.empty()) return "";
+      element* tr = rows[rng() % rows.size()];
+      const bool at_end = rng() % 2;
+      log << "row" << (at_end ? "-after " : "-before ");
+      lay_out();
+      insert_row(v, stack, at_end ? bookmark(tr, tr->children.size() - 1, true) : bookmark(tr, 0, false));
+    } else {
+      const bookmark a = random_position(rng), b = random_position(rng);
+      log << "range ";
+      if (!a.valid() || !b.valid()) return "";
+      const bool refused = ctx.boundary_at(v, a) != ctx.boundary_at(v, b);
+      step(u"delete range", [&](action& act) {
+        if (refused) return false;
+        const bookmark caret = remove_range(v, ctx, act, a, b, false);
+        ctx.set_selection(v, caret, bookmark());
+        return caret.valid();
+      });
+      if (refused && (content() != before || stack.undo_count() != undo_before))
+        return "a refused step changed the document";
+    }
+    const std::string after = content();
+    if (stack.undo_count() == 0) return after == before ? "" : "a change without a step";
+    stack.undo(v);
+    stack.redo(v);
+    if (content() != after) return "undo then redo gave\n" + content() + "\ninstead of\n" + after;
+    log << "-> " << after << "\n";
+    return "";
+  }
+
+  // Runs `steps` steps of a seed; answers what failed, or empty.
+  std::string run(unsigned seed, int steps, std::ostringstream& log) {
+    std::mt19937 rng(seed);
+    load(fixtures[seed % (sizeof(fixtures) / sizeof(fixtures[0]))]);
+    stack.clear();
+    const std::string original = content();
+    for (int i = 0; i < steps; ++i) {
+      const std::string failure = random_step(rng, log);
+      if (!failure.empty()) return failure;
+    }
+    const std::string edited = content();
+    while (stack.undo(v)) {
+    }
+    if (content() != original) return "undo of everything gave\n" + content() + "\ninstead of\n" + original;
+    while (stack.redo(v)) {
+    }
+    if (content() != edited) return "redo of everything gave\n" + content() + "\ninstead of\n" + edited;
+    return "";
+  }
+};
+
+TEST_F(UndoRoundTrip, RandomEditingUndoesAndRedoesExactly) {
+  constexpr int steps = 24;
+  for (unsigned seed = 1; seed <= 240; ++seed) {
+    std::ostringstream log;
+    if (run(seed, steps, log).empty()) continue;
+    // The shortest prefix that still fails.
+    for (int n = 1; n <= steps; ++n) {
+      std::ostringstream prefix;
+      const std::string failure = run(seed, n, prefix);
+      if (failure.empty()) continue;
+      ADD_FAILURE() << "seed " << seed << " (" << fixtures[seed % (sizeof(fixtures) / sizeof(fixtures[0]))] << ")"
+                    << ", first " << n << " steps: " << prefix.str() << "\n"
+                    << failure;
+      break;
+    }
+  }
+}
+
+}  // namespace
