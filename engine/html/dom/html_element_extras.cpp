@@ -45,17 +45,18 @@ document_fragment* fragment_of(const element* e) {
 
 void attach_value(element* e, const tool::value& v) { add_holder(e, &value_holder::value, v); }
 
-bool take_value(element* e, tool::value& out) {
-  const bool found = each_holder<value_holder>(e, [&out](value_holder* h) {
-    out = h->value;
-    return true;
-  });
-  if (!found) return false;
+void drop_value_holders(element* e) {
   // From the last entry down, so the indexes still to visit stay valid.
   tool::array<tool::handle<tool::resource>>& extras = e->kept_extras();
   for (int i = extras.size() - 1; i >= 0; --i)
     if (extras[i]->is_of_type(value_holder::class_id())) extras.remove(i);
-  return true;
+}
+
+bool take_value(element* e, tool::value& out) {
+  return drop_values_if(e, [&out](value_holder* h) {
+    out = h->value;
+    return true;
+  });
 }
 
 void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important) {

@@ -98,6 +98,16 @@ document_fragment* fragment_of(const element* e);
 
 // Appends a value holder with a copy of the value.
 void attach_value(element* e, const tool::value& v);
+// Removes every value holder of the element, from the last to the first.
+void drop_value_holders(element* e);
+// Asks `selects` (bool (value_holder*)) about each value holder, first to
+// last; at the first it accepts, every value holder goes and the answer is
+// true. When it accepts none (or there is none), false and nothing changes.
+template <class F> bool drop_values_if(element* e, F&& selects) {
+  if (!each_holder<value_holder>(e, selects)) return false;
+  drop_value_holders(e);
+  return true;
+}
 // Copies out the first held value and drops every value holder; false (and
 // nothing dropped) when there is none.
 bool take_value(element* e, tool::value& out);

@@ -127,7 +127,8 @@ void text::normalize_position(bookmark& bm) const {
 }
 
 void text::debug_print(const char* prefix) const {
-  tool::debug_printf("%s {text} in", prefix ? prefix : "");
+  tool::debug_printf("%s text(%S)[%d] in", prefix ? prefix : "",
+                     tool::ustring(chars.head(), uint32_t(chars.size())).c_str(), int(index()));
   if (element* p = parent_element()) p->debug_print("");
 }
 

@@ -103,6 +103,8 @@ class text : public node {
   // character at a time with the callbacks in between.
   void emit(ostream& os, const emit_marks* marks) const override;
 
+  // "<prefix> text(<characters>)[<index>] in" on the debugger's channel,
+  // then the parent's own line when there is a parent.
   void debug_print(const char* prefix) const override;
 
   tool::array<char16_t> chars;

@@ -47,6 +47,23 @@ TEST(ElementExtras, TakingAValueDropsEveryValueHolder) {
   EXPECT_EQ(html::line_no_of(e).val(), 3);
 }
 
+// A selection that accepts none changes nothing; one that accepts any
+// holder (here the second) drops all of them, other holders staying.
+TEST(ElementExtras, DroppingValuesIfOneIsSelected) {
+  dravin_test::dom_fixture f;
+  element* e = f.el("e");
+  auto holds = [](int n) { return [n](html::value_holder* h) { return h->value == tool::value(n); }; };
+  EXPECT_FALSE(html::drop_values_if(e, holds(7)));  // no extras at all
+  html::attach_value(e, tool::value(7));
+  html::add_line_no(e, 3);
+  html::attach_value(e, tool::value(8));
+  EXPECT_FALSE(html::drop_values_if(e, holds(9)));
+  EXPECT_EQ(e->extras().size(), 3);
+  EXPECT_TRUE(html::drop_values_if(e, holds(8)));
+  EXPECT_EQ(e->extras().size(), 1);
+  EXPECT_EQ(html::line_no_of(e).val(), 3);
+}
+
 // The fragment of a template goes with the element's script context.
 TEST(ElementExtras, FragmentHolderForwardsContextRelease) {
   dravin_test::dom_fixture f;

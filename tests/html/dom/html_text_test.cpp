@@ -86,6 +86,25 @@ TEST(Text, SplitAndMerge) {
   EXPECT_TRUE(loose->split_at(nullptr, 1, true).is_null());
 }
 
+// A text's diagnostic line names its characters and index; a loose text
+// writes only its own line, one in an element the element's after it.
+TEST(Text, DebugPrint) {
+  dravin_test::dom_fixture f;
+  tool::handle<text> loose = new text(tool::make_slice(u"abc"));
+  testing::internal::CaptureStderr();
+  loose->debug_print("at");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "at text(abc)[-1] in");
+  html::element* p = f.el("p", html::tag::T_P);
+  p->append_child(f.el("first"), nullptr);
+  text* t = f.tx("t", u"xy");
+  p->append_child(t, nullptr);
+  testing::internal::CaptureStderr();
+  t->debug_print("");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind(" text(xy)[1] in", 0), 0u) << out;
+  EXPECT_NE(out.find("<p"), std::string::npos) << out;
+}
+
 // Origins are sized to the text on first use; one past the end is refused.
 TEST(Text, CharOrigins) {
   html::names_init(true);
