@@ -602,6 +602,9 @@ class element : public node,
   // element and its ancestors that is a table cell.
   virtual element* find_table() const;
   element* find_table_cell() const;
+  // The first of the element and its ancestors whose tag is TABLE, or null;
+  // the tags alone decide, not the layout classes.
+  element* nearest_table() const;
   // Takes the child out of the child list without telling anyone (the
   // following children are renumbered); its index becomes -1, its parent
   // and owner links stay (detach decides what they become). The child must

@@ -59,21 +59,32 @@ bool take_value(element* e, tool::value& out) {
   });
 }
 
-void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important) {
+namespace {
+
+style_set_holder* fresh_style_set(element* e) {
   tool::handle<style_set_holder> h = new style_set_holder;
+  h->element = e;
+  e->style_set = h;
+  return h.ptr();
+}
+
+}  // namespace
+
+style_set_holder* assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important) {
+  style_set_holder* h = fresh_style_set(e);
   h->name = name;
   h->url = url;
   h->important = important ? 1 : 0;
-  h->element = e;
-  e->style_set = h;
+  return h;
 }
 
-void assign_keyframes(element* e, html::keyframes* k) {
-  tool::handle<style_set_holder> h = new style_set_holder;
-  h->keyframes = k;
-  h->element = e;
-  e->style_set = h;
+style_set_holder* assign_style_bag(element* e, style_bag* bag) {
+  style_set_holder* h = fresh_style_set(e);
+  h->set = bag;
+  return h;
 }
+
+void assign_keyframes(element* e, html::keyframes* k) { fresh_style_set(e)->keyframes = k; }
 
 void replace_taken_style_set(element* e, style_set_holder* h) {
   if (e->style_set && e->style_set->element != e) e->style_set = h;

@@ -116,8 +116,12 @@ bool take_value(element* e, tool::value& out);
 // when it has none (else null then).
 named_value_map* own_style_vars(element* e, bool create);
 
-// Gives the element a fresh style-set holder with the name, URL and mark.
-void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important);
+// Gives the element a fresh style-set holder with the name, URL and mark,
+// made for the element; the holder it had goes. Answers the new holder.
+style_set_holder* assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important);
+// The same with a style bag built elsewhere (the script reactor's) as the
+// set, without a name or URL.
+style_set_holder* assign_style_bag(element* e, style_bag* bag);
 // Gives the element a fresh holder with the keyframes and no names.
 void assign_keyframes(element* e, html::keyframes* k);
 // Takes the holder instead of one the element took over from another

@@ -100,4 +100,22 @@ TEST(ElementExtras, StyleSets) {
   EXPECT_TRUE(c->style_set.is_null());
 }
 
+// A second assignment replaces the first holder; a bag built elsewhere
+// comes in a holder without names.
+TEST(ElementExtras, StyleSetAssignedTwice) {
+  dravin_test::dom_fixture f;
+  element* e = f.el("e");
+  tool::handle<html::style_set_holder> first = html::assign_style_set(e, tool::string("a"), tool::string("u1"), false);
+  html::style_set_holder* second = html::assign_style_set(e, tool::string("b"), tool::string("u2"), true);
+  EXPECT_EQ(e->style_set.ptr(), second);
+  EXPECT_EQ(int(first->_ref_cntr), 1) << "only the test holds the first one";
+  EXPECT_TRUE(second->name == "b" && second->url == "u2");
+  tool::handle<html::style_bag> bag = new html::style_bag(nullptr, 0);
+  html::style_set_holder* third = html::assign_style_bag(e, bag);
+  EXPECT_EQ(e->style_set.ptr(), third);
+  EXPECT_EQ(third->set.ptr(), bag.ptr());
+  EXPECT_EQ(third->element, e);
+  EXPECT_TRUE(third->name.is_empty() && third->url.is_empty());
+}
+
 } // namespace
