@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_error.h"
 #include "tests/support/dom_fixture.h"
 
 namespace {
@@ -75,11 +76,13 @@ TEST(Text, SplitAndMerge) {
   ASSERT_TRUE(none);
   f.keep("empty", none.ptr());
   EXPECT_EQ(f.kids(p), "t empty tail after");
-  EXPECT_TRUE(t->merge_with_next(nullptr));
-  EXPECT_TRUE(t->merge_with_next(nullptr));
+  EXPECT_EQ(t->merge_with_next(nullptr), 2);  // the joined text starts after "he"
+  EXPECT_EQ(t->merge_with_next(nullptr), 2);
   EXPECT_EQ(s16(t->get_text()), u"hello");
   EXPECT_EQ(f.kids(p), "t after");
-  EXPECT_FALSE(t->merge_with_next(nullptr));  // the next sibling is no text
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(t->merge_with_next(nullptr), tool::exception);  // the next sibling is no text
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(dravin_test::check_tree(p), "");
   // A text without a parent never splits.
   tool::handle<text> loose = new text(tool::make_slice(u"abc"));
