@@ -350,14 +350,21 @@ int element::list_item_number(view* v) {
   int counted = 0;
   int number = 0;
   bool found = false;
-  for (element* e = this; e; e = e->prev_element_sibling()) {
-    if (!is_list_item(v, e) || used_style_of(v, e).list_style_type._v != type._v) break;
+  // The walk reads the list's children in place: asking each item for its
+  // previous sibling would find its place in the list again at every step.
+  const tool::handle<node>* kids = list->children.head();
+  int at = index();
+  if (at < 0 || at >= list->children.size() || kids[at].ptr() != this) at = -1;
+  for (element* e = this; e;) {
+    const style& s = used_style_of(v, e);
+    if (style_code(s.display) != DISPLAY_LIST_ITEM || s.list_style_type._v != type._v) break;
     if (e != this && memo && memo->item.ptr() == e && memo->type == type._v) {
       number = saturated(int64_t(memo->number) + counted);
       found = true;
       break;
     }
-    const tool::marker_v given = read_int_attribute(e->attributes.get(symbol_v(ATTR_VALUE)).chars());
+    const tool::ustring* value = e->attributes.value_of(symbol_v(ATTR_VALUE));
+    const tool::marker_v given = value ? read_int_attribute(value->chars()) : tool::marker_v();
     if (given.val() != 0) {
       // The number given is the item's own: the list's start does not move
       // it.
@@ -366,6 +373,13 @@ int element::list_item_number(view* v) {
       break;
     }
     ++counted;
+    if (at < 0) {
+      e = e->prev_element_sibling();
+      continue;
+    }
+    e = nullptr;
+    while (!e && --at >= 0)
+      if (kids[at]->is_element()) e = static_cast<element*>(kids[at].ptr());
   }
   if (!found) {
     const tool::marker_v start = read_int_attribute(list->attributes.get(symbol_v(ATTR_START)).chars());
