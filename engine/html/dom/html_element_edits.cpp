@@ -258,6 +258,9 @@ bool exchanges_in_place(element* a, element* b, element* p, view* v) {
   if (!v || !p || a->parent_element() != b->parent_element()) return false;
   if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) return false;
   if (a->tag.val() != b->tag.val() || !laid_out(a) || !laid_out(b)) return false;
+  // Inline content keeps a text flow whose runs name its elements in
+  // order, and a box out of the flow stands where its style puts it.
+  if (p->is_text_block() || a->is_out_of_flow(v) || b->is_out_of_flow(v)) return false;
   if (!(a->ldata->dim == b->ldata->dim) || !a->c_style || !b->c_style || !(*a->c_style == *b->c_style)) return false;
   if (a->tag.val() != tag::T_TR) return true;
   // Rows of one section: one height, and cells that stay within their rows.

@@ -58,8 +58,9 @@ bool replace_child(element* p, node* old_child, node* n, view* v);
 // Exchanges the places of two elements (parent, index, slot); false, the
 // tree unchanged, when exactly one of them is a table row or exactly one a
 // table cell (TD), or when either is an ancestor of the other. With a view,
-// two laid-out siblings of one tag, size and used style record (under a
-// parent whose children are not styled by their places) trade their boxes
+// two laid-out siblings in the flow of a block (not of inline content) of
+// one tag, size and used style (under a parent whose children are not
+// styled by their places) trade their boxes
 // where they stand - two rows of one height, no cell spanning rows, their
 // cells and grid rows too - with both areas repainted and nothing laid
 // out again; any other pair moves as a removal and an insertion.
