@@ -159,7 +159,7 @@ struct SwapRows : ::testing::Test {
   void show(const std::string& rows) {
     v->set_client_size(html::sizei(300, 300));
     doc = dravin_test::parse(
-        "<html><head><style>tr { height: 20px } td { width: 40px }</style></head>"
+        "<html><head><style>td { width: 40px; height: 20px }</style></head>"
         "<body style='margin:0'><table id=t style='border-spacing:0'>" +
             rows + "</table><div id=d>d</div></body></html>",
         v);
@@ -178,7 +178,7 @@ struct SwapRows : ::testing::Test {
 };
 
 TEST_F(SwapRows, EqualRowsTradeTheirBoxesInPlace) {
-  // Rows without ids, so that they share one style record.
+  // Three rows alike in style and size.
   show(
       "<tr><td id=a1>a</td><td id=a2>b</td></tr><tr><td>c</td><td>d</td></tr>"
       "<tr><td id=c1>e</td><td id=c2>f</td></tr>");
@@ -188,6 +188,7 @@ TEST_F(SwapRows, EqualRowsTradeTheirBoxesInPlace) {
   const html::layout_data* record = r1->ldata.ptr();
   ASSERT_NE(p1, p3);
   const bool was_valid = r1->ldata->is_valid();
+  const html::pointi a1_shown = el("a1")->view_position(v);
   v->clear_calls();
   EXPECT_TRUE(html::swap_with(r1, r3, v));
   element* body = r1->parent_element();
@@ -210,10 +211,15 @@ TEST_F(SwapRows, EqualRowsTradeTheirBoxesInPlace) {
   EXPECT_EQ(grid->rows[0].row.ptr(), r3);
   EXPECT_EQ(grid->rows[0].cells[0].el.ptr(), el("c1"));
   EXPECT_EQ(grid->rows[2].cells[1].el.ptr(), el("a2"));
+  // A point over the first row's first cell finds the cell that moved there.
+  const html::pointi c1_at = el("c1")->view_position(v);
+  element* hit = doc->find_element_at(v, html::pointi(c1_at.x + 1, c1_at.y + 1), html::HIT_ANY, html::HIT_EXACT);
+  EXPECT_EQ(c1_at, a1_shown) << "the cell stands where the first row's first cell stood";
+  EXPECT_TRUE(hit == el("c1") || (hit && hit->is_descendant_of(el("c1"), false)));
 }
 
 TEST_F(SwapRows, OtherPairsMoveOrAreRefused) {
-  show("<tr id=r1><td>a</td></tr><tr id=r2 style='height:30px'><td>b</td></tr>");
+  show("<tr id=r1><td>a</td></tr><tr id=r2><td style='height:30px'>b</td></tr>");
   element *r1 = el("r1"), *r2 = el("r2");
   EXPECT_FALSE(html::swap_with(r1, el("d"), v)) << "a row with a div";
   EXPECT_EQ(r1->index(), 0);
